@@ -1,0 +1,30 @@
+# The dependencies as one interface target, ostrel_deps.
+# Windows build: static libraries from the cross-built cache prefix
+# (OSTREL_DEPS_PREFIX, set by scripts/build-deps.sh) and Debian's MinGW zlib.
+# Native build: the host's own -dev packages.
+add_library(ostrel_deps INTERFACE)
+if(WIN32)
+  if(NOT OSTREL_DEPS_PREFIX)
+    message(FATAL_ERROR "OSTREL_DEPS_PREFIX is not set: run scripts/build-deps.sh")
+  endif()
+  list(APPEND CMAKE_PREFIX_PATH ${OSTREL_DEPS_PREFIX} ${OSTREL_DEPS_PREFIX}/cmake)
+  set(ZLIB_USE_STATIC_LIBS ON)
+  set(PCRE2_USE_STATIC_LIBS ON)
+  find_package(ZLIB REQUIRED)
+  find_package(PNG REQUIRED)
+  find_package(JPEG REQUIRED)
+  find_package(expat CONFIG REQUIRED)
+  find_package(PCRE2 CONFIG REQUIRED COMPONENTS 8BIT)
+  find_library(ARCHIVE_STATIC NAMES archive_static REQUIRED)
+  target_compile_definitions(ostrel_deps INTERFACE LIBARCHIVE_STATIC XML_STATIC PCRE2_STATIC PCRE2_CODE_UNIT_WIDTH=8)
+  target_include_directories(ostrel_deps INTERFACE ${OSTREL_DEPS_PREFIX}/include)
+  target_link_libraries(ostrel_deps INTERFACE
+    ${ARCHIVE_STATIC} expat::expat PCRE2::8BIT PNG::PNG JPEG::JPEG ZLIB::ZLIB bcrypt)
+else()
+  find_package(EXPAT REQUIRED)
+  find_package(ZLIB REQUIRED)
+  find_package(LibArchive REQUIRED)
+  find_package(PkgConfig)
+  target_compile_definitions(ostrel_deps INTERFACE PCRE2_CODE_UNIT_WIDTH=8)
+  target_link_libraries(ostrel_deps INTERFACE EXPAT::EXPAT LibArchive::LibArchive ZLIB::ZLIB)
+endif()

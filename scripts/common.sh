@@ -1,0 +1,117 @@
+# Shared settings for the project's scripts: where the caches live and how
+# Wine is run. Sourced, never executed.
+set -euo pipefail
+
+OSTREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+OSTREL_CACHE=${OSTREL_CACHE:-$HOME/.cache/ostrel}
+OSTREL_BUILD=${OSTREL_BUILD:-$OSTREL_ROOT/build}
+JOBS=${JOBS:-$(nproc)}
+
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+export WINEARCH=win64
+
+APT_PACKAGES="g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine xvfb xauth
+  libz-mingw-w64-dev cmake ninja-build fonts-wine imagemagick x11-apps nasm
+  clang libclang-rt-14-dev libexpat1-dev libarchive-dev libcapstone-dev dpkg-dev
+  libgtest-dev libgmock-dev googletest x11-utils"
+
+log() { printf '== %s\n' "$*" >&2; }
+
+ensure_apt_packages() {
+  local missing=()
+  for p in $APT_PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing: ${missing[*]}"
+  local sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# ---- Wine ------------------------------------------------------------------
+# Prefixes live in the cache and are made once: a template from wineboot, then
+# copies of it. "default" keeps Wine's own visual style; "classic" turns visual
+# styles off so that the classic drawing paths can be tested too.
+OSTREL_WINEPREFIX=${OSTREL_WINEPREFIX:-$OSTREL_CACHE/wine-default}
+OSTREL_WINEPREFIX_CLASSIC=${OSTREL_WINEPREFIX_CLASSIC:-$OSTREL_CACHE/wine-classic}
+WINE=$(command -v wine64 || command -v wine || echo wine)
+
+wine_in() {  # wine_in PREFIX args...: a quiet Wine command that holds no pipe open
+  local p=$1; shift
+  WINEPREFIX=$p "$WINE" "$@" </dev/null >/dev/null 2>&1
+}
+
+make_wine_template() {
+  local t=$OSTREL_CACHE/wine-template
+  [ -f "$t/.complete" ] && return 0
+  log "creating the Wine prefix template (once)"
+  rm -rf "$t"
+  WINEPREFIX=$t wineboot -i </dev/null >/dev/null 2>&1 || true
+  WINEPREFIX=$t wineserver -w
+  # No window manager under Xvfb: unmanaged windows, or each hide stalls.
+  wine_in "$t" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
+  mkdir -p "$t/drive_c/windows/Fonts"
+  cp /usr/share/wine/fonts/*.ttf "$t/drive_c/windows/Fonts/" 2>/dev/null || true
+  WINEPREFIX=$t wineserver -w
+  touch "$t/.complete"
+}
+
+ensure_wine_prefix() {  # ensure_wine_prefix PREFIX [classic]
+  local p=$1 kind=${2:-default}
+  [ -f "$p/.complete" ] && return 0
+  make_wine_template
+  rm -rf "$p"
+  cp -a "$OSTREL_CACHE/wine-template" "$p"
+  if [ "$kind" = classic ]; then
+    wine_in "$p" reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager' /v ThemeActive /d 0 /f
+    WINEPREFIX=$p wineserver -w
+  fi
+  touch "$p/.complete"
+}
+
+XVFB_PID=""
+start_xvfb() {  # sets DISPLAY to a fresh Xvfb unless OSTREL_USE_DISPLAY=1
+  if [ "${OSTREL_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then return 0; fi
+  local n
+  for n in $(seq 91 199); do
+    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=:$n
+    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && return 0; sleep 0.1; done
+  done
+  log "could not start Xvfb"; return 1
+}
+
+# One persistent wineserver per prefix for the whole run; Wine's services are
+# started with stdio on /dev/null so that they never hold a test's pipe open,
+# and one small process keeps Wine's desktop alive between test processes.
+KEEPALIVE_PIDS=()
+start_wine_session() {  # start_wine_session KEEPALIVE_EXE PREFIX...
+  local exe=$1 p; shift
+  for p in "$@"; do
+    WINEPREFIX=$p wineserver -p
+    wine_in "$p" cmd /c exit
+    ( WINEPREFIX=$p exec "$WINE" "$exe" </dev/null >/dev/null 2>&1 ) &
+    KEEPALIVE_PIDS+=($!)
+  done
+}
+
+stop_wine_session() {  # stop_wine_session PREFIX...
+  local p
+  for p in "$@"; do WINEPREFIX=$p wineserver -k 2>/dev/null || true; done
+  for p in "${KEEPALIVE_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  KEEPALIVE_PIDS=()
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=""
+}
+
+configure_win_build() {  # configure_win_build DEPS_PREFIX BUILD_DIR [extra cmake args]
+  local deps=$1 dir=$2; shift 2
+  cmake -S "$OSTREL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
+    -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" -DOSTREL_DEPS_PREFIX="$deps" \
+    -DOSTREL_WINEPREFIX="$OSTREL_WINEPREFIX" -DOSTREL_WINEPREFIX_CLASSIC="$OSTREL_WINEPREFIX_CLASSIC" \
+    "$@" >/dev/null
+}

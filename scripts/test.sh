@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the Win32 tests under Wine (one Xvfb,
+# one persistent wineserver per prefix), the Win32-free units natively under
+# AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a short
+# bounded time, and the install/find_package consumer check.
+# Installs what it needs on a fresh Debian machine (apt packages, dependency
+# cache, Wine prefixes). Environment: OSTREL_CACHE, OSTREL_BUILD, JOBS,
+# FUZZ_SECONDS (per target, default 10), OSTREL_SKIP_NATIVE=1, OSTREL_SKIP_FUZZ=1.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+FUZZ_SECONDS=${FUZZ_SECONDS:-10}
+status=0
+summary=()
+
+ensure_apt_packages
+DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
+
+# ---- Windows build and tests under Wine ------------------------------------
+log "building for Windows"
+configure_win_build "$DEPS" "$OSTREL_BUILD/win"
+cmake --build "$OSTREL_BUILD/win" -j"$JOBS"
+
+ensure_wine_prefix "$OSTREL_WINEPREFIX" default
+ensure_wine_prefix "$OSTREL_WINEPREFIX_CLASSIC" classic
+start_xvfb
+trap 'stop_wine_session "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"' EXIT
+start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"
+
+log "running the Windows tests under Wine"
+if ! (cd "$OSTREL_BUILD/win" && ctest --output-on-failure -j"$JOBS" </dev/null); then
+  status=1; summary+=("Windows tests: FAILED")
+else
+  summary+=("Windows tests: passed")
+fi
+stop_wine_session "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"
+trap - EXIT
+
+# ---- The installed package, found from another MinGW project -------------------
+log "install and find_package(Ostrel) from a consumer project"
+rm -rf "$OSTREL_BUILD/install" "$OSTREL_BUILD/consumer"
+cmake --install "$OSTREL_BUILD/win" --prefix "$OSTREL_BUILD/install" >/dev/null
+if cmake -S "$OSTREL_ROOT/tests/consumer" -B "$OSTREL_BUILD/consumer" -G Ninja \
+     -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
+     -DOstrel_DIR="$OSTREL_BUILD/install/lib/cmake/Ostrel" >/dev/null &&
+   cmake --build "$OSTREL_BUILD/consumer" >/dev/null; then
+  summary+=("consumer project: built")
+else
+  status=1; summary+=("consumer project: FAILED")
+fi
+
+# ---- Native build of the Win32-free code, under the sanitizers --------------
+if [ "${OSTREL_SKIP_NATIVE:-0}" != 1 ]; then
+  log "native build with sanitizers"
+  cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build "$OSTREL_BUILD/native" -j"$JOBS"
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  if (cd "$OSTREL_BUILD/native" && ctest --output-on-failure -j"$JOBS" </dev/null); then
+    summary+=("native sanitizer tests: passed")
+  else
+    status=1; summary+=("native sanitizer tests: FAILED")
+  fi
+fi
+
+# ---- Fuzz targets, each for a bounded time -----------------------------------
+if [ "${OSTREL_SKIP_FUZZ:-0}" != 1 ] && ls "$OSTREL_ROOT"/tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  log "fuzz targets, $FUZZ_SECONDS s each"
+  CC=clang CXX=clang++ cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD/fuzz" -G Ninja -DOSTREL_FUZZ=ON >/dev/null
+  cmake --build "$OSTREL_BUILD/fuzz" -j"$JOBS"
+  fuzz_fail=0
+  for exe in "$OSTREL_BUILD"/fuzz/tests/*_fuzz; do
+    name=$(basename "$exe")
+    seeds="$OSTREL_ROOT/tests/fuzz/corpus/$name"
+    corpus="$OSTREL_BUILD/fuzz/corpus/$name"; mkdir -p "$corpus"
+    args=("$corpus"); [ -d "$seeds" ] && args+=("$seeds")
+    if "$exe" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
+         "${args[@]}" >"$OSTREL_BUILD/fuzz/$name.log" 2>&1; then
+      log "fuzz $name: clean"
+    else
+      fuzz_fail=1; log "fuzz $name: FAILED"; tail -40 "$OSTREL_BUILD/fuzz/$name.log" >&2
+    fi
+  done
+  if [ $fuzz_fail = 0 ]; then summary+=("fuzz targets: clean"); else status=1; summary+=("fuzz targets: FAILED"); fi
+fi
+
+printf '\n'
+for s in "${summary[@]}"; do printf '  %s\n' "$s"; done
+exit $status

@@ -1,0 +1,251 @@
+// testsupport.cpp - see testsupport.h.
+#include "testsupport.h"
+#include "runtime/msgbox.h"
+#include <commctrl.h>
+#include <cstdio>
+#include <cstdlib>
+
+namespace testsupport {
+
+bool classicRun()
+{
+    const char *v = std::getenv("OSTREL_CLASSIC");
+    return v && *v == '1';
+}
+
+void pumpUntilIdle(DWORD idleMs, DWORD maxMs)
+{
+    DWORD start = GetTickCount();
+    DWORD lastBusy = start;
+    for (;;) {
+        MSG msg;
+        bool any = false;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            any = true;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        DWORD now = GetTickCount();
+        if (any)
+            lastBusy = now;
+        if (now - lastBusy >= idleMs || now - start >= maxMs)
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+Dib::Dib(int width, int height) : width_(width), height_(height)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bits_ = static_cast<uint32_t *>(bits);
+    old_ = static_cast<HBITMAP>(SelectObject(dc_, bitmap_));
+    fill(0);
+}
+
+Dib::~Dib()
+{
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+}
+
+void Dib::fill(uint32_t argb)
+{
+    GdiFlush();
+    for (size_t i = 0, n = size_t(width_) * height_; i < n; ++i)
+        bits_[i] = argb;
+}
+
+std::vector<uint32_t> bitmapPixels(HBITMAP bitmap, int *width, int *height)
+{
+    BITMAP bm = {};
+    std::vector<uint32_t> out;
+    if (!GetObjectW(bitmap, sizeof(bm), &bm))
+        return out;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = bm.bmWidth;
+    bi.bmiHeader.biHeight = -bm.bmHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    out.resize(size_t(bm.bmWidth) * bm.bmHeight);
+    HDC dc = GetDC(nullptr);
+    GdiFlush();
+    GetDIBits(dc, bitmap, 0, bm.bmHeight, out.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    if (width) *width = bm.bmWidth;
+    if (height) *height = bm.bmHeight;
+    return out;
+}
+
+std::vector<uint32_t> captureClient(HWND window, int *width, int *height)
+{
+    RECT rc;
+    GetClientRect(window, &rc);
+    Dib dib(rc.right, rc.bottom);
+    HDC wdc = GetDC(window);
+    BitBlt(dib.dc(), 0, 0, rc.right, rc.bottom, wdc, 0, 0, SRCCOPY);
+    ReleaseDC(window, wdc);
+    GdiFlush();
+    std::vector<uint32_t> out(dib.bits(), dib.bits() + size_t(rc.right) * rc.bottom);
+    for (auto &p : out)
+        p &= 0xFFFFFF;
+    if (width) *width = rc.right;
+    if (height) *height = rc.bottom;
+    return out;
+}
+
+int rgbDistance(uint32_t a, uint32_t b)
+{
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int x = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        d = std::max(d, x < 0 ? -x : x);
+    }
+    return d;
+}
+
+// ---- MessageRecorder -------------------------------------------------------
+
+MessageRecorder::MessageRecorder() = default;
+
+MessageRecorder::~MessageRecorder()
+{
+    for (HWND w : watched_)
+        if (IsWindow(w))
+            RemoveWindowSubclass(w, subclassProc, reinterpret_cast<UINT_PTR>(this));
+}
+
+void MessageRecorder::watch(HWND window)
+{
+    if (SetWindowSubclass(window, subclassProc, reinterpret_cast<UINT_PTR>(this),
+                          reinterpret_cast<DWORD_PTR>(this)))
+        watched_.push_back(window);
+}
+
+LRESULT CALLBACK MessageRecorder::subclassProc(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data)
+{
+    auto *self = reinterpret_cast<MessageRecorder *>(data);
+    bool keep = self->only_.empty();
+    for (UINT o : self->only_)
+        keep = keep || o == m;
+    if (keep)
+        self->messages_.push_back({w, m, wp, lp});
+    if (m == WM_NCDESTROY)
+        RemoveWindowSubclass(w, subclassProc, reinterpret_cast<UINT_PTR>(self));
+    return DefSubclassProc(w, m, wp, lp);
+}
+
+std::vector<RecordedMessage> MessageRecorder::messagesOf(HWND window) const
+{
+    std::vector<RecordedMessage> out;
+    for (const auto &m : messages_)
+        if (m.window == window)
+            out.push_back(m);
+    return out;
+}
+
+bool MessageRecorder::matches(HWND window, const std::vector<ExpectedMessage> &expected, std::string *why) const
+{
+    std::vector<RecordedMessage> got = messagesOf(window);
+    size_t g = 0;
+    char buf[200];
+    for (size_t e = 0; e < expected.size(); ++e) {
+        const ExpectedMessage &x = expected[e];
+        bool ok = g < got.size() && got[g].message == x.message &&
+                  (!(x.flags & MSG_WPARAM) || got[g].wParam == x.wParam) &&
+                  (!(x.flags & MSG_LPARAM) || got[g].lParam == x.lParam);
+        if (ok) {
+            ++g;
+        } else if (!(x.flags & MSG_OPTIONAL)) {
+            if (why) {
+                if (g < got.size())
+                    snprintf(buf, sizeof buf, "expected #%zu message 0x%04x wp=%llu lp=%lld, got 0x%04x wp=%llu lp=%lld",
+                             e, x.message, (unsigned long long)x.wParam, (long long)x.lParam,
+                             got[g].message, (unsigned long long)got[g].wParam, (long long)got[g].lParam);
+                else
+                    snprintf(buf, sizeof buf, "expected #%zu message 0x%04x, got no more messages", e, x.message);
+                *why = buf;
+            }
+            return false;
+        }
+    }
+    if (g != got.size()) {
+        if (why) {
+            snprintf(buf, sizeof buf, "%zu unexpected message(s) after the sequence, first 0x%04x",
+                     got.size() - g, got[g].message);
+            *why = buf;
+        }
+        return false;
+    }
+    return true;
+}
+
+// ---- MessageBoxRecorder ----------------------------------------------------
+
+static std::vector<RecordedBox> recordedBoxes;
+static int recordedAnswer = IDOK;
+
+static int recordBox(HWND, const wchar_t *text, const wchar_t *title, UINT flags)
+{
+    recordedBoxes.push_back({title ? title : L"", text ? text : L"", flags});
+    return recordedAnswer;
+}
+
+MessageBoxRecorder::MessageBoxRecorder(int answer)
+{
+    recordedBoxes.clear();
+    recordedAnswer = answer;
+    rt::setMessageBoxHandler(recordBox);
+}
+
+MessageBoxRecorder::~MessageBoxRecorder()
+{
+    rt::setMessageBoxHandler(nullptr);
+}
+
+const std::vector<RecordedBox> &MessageBoxRecorder::boxes() const { return recordedBoxes; }
+void MessageBoxRecorder::clear() { recordedBoxes.clear(); }
+
+// ---- Test windows ----------------------------------------------------------
+
+HWND createTestWindow(int width, int height, const wchar_t *title, WNDPROC proc)
+{
+    static const wchar_t *className = L"OstrelTestWindow";
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        wc.lpszClassName = className;
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    RECT rc = {0, 0, width, height};
+    AdjustWindowRect(&rc, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND w = CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                             40, 40, rc.right - rc.left, rc.bottom - rc.top,
+                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (w && proc)
+        SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+    if (w) {
+        ShowWindow(w, SW_SHOW);
+        UpdateWindow(w);
+        pumpUntilIdle();
+    }
+    return w;
+}
+
+} // namespace testsupport

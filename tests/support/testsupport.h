@@ -1,0 +1,120 @@
+// testsupport.h - helpers for the Win32 tests: message pumping, pixel read-back,
+// message-sequence recording and a message-box recorder.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Marks a test source that should also run with visual styles off (see tests/CMakeLists.txt).
+#define OSTREL_ALSO_CLASSIC
+
+namespace testsupport {
+
+// True when this run uses the prefix with visual styles turned off.
+bool classicRun();
+
+// Dispatches messages of this thread until the queue has stayed empty for
+// idleMs milliseconds, or maxMs have passed.
+void pumpUntilIdle(DWORD idleMs = 30, DWORD maxMs = 2000);
+
+// A 32-bit top-down DIB section selected into its own memory DC.
+class Dib {
+public:
+    Dib(int width, int height);
+    ~Dib();
+    Dib(const Dib &) = delete;
+    Dib &operator=(const Dib &) = delete;
+    HDC dc() const { return dc_; }
+    HBITMAP bitmap() const { return bitmap_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    uint32_t *bits() const { return bits_; }
+    // 0xAARRGGBB as stored in the DIB.
+    uint32_t pixel(int x, int y) const { return bits_[size_t(y) * width_ + x]; }
+    void fill(uint32_t argb);
+private:
+    int width_, height_;
+    HDC dc_;
+    HBITMAP bitmap_, old_;
+    uint32_t *bits_;
+};
+
+// Copies the 32-bit pixels of any bitmap (0xAARRGGBB, top-down).
+std::vector<uint32_t> bitmapPixels(HBITMAP bitmap, int *width = nullptr, int *height = nullptr);
+
+// Reads back what a window shows on the screen: its client area, 0x00RRGGBB.
+std::vector<uint32_t> captureClient(HWND window, int *width = nullptr, int *height = nullptr);
+
+// Colour distance per channel (max of |dr|, |dg|, |db|, ignoring alpha).
+int rgbDistance(uint32_t a, uint32_t b);
+
+// ---- Message-sequence recording -----------------------------------------
+
+enum MsgFlags : unsigned {
+    MSG_WPARAM = 1,    // compare wParam
+    MSG_LPARAM = 2,    // compare lParam
+    MSG_OPTIONAL = 4,  // may be missing
+};
+
+struct RecordedMessage {
+    HWND window;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+struct ExpectedMessage {
+    UINT message;
+    unsigned flags;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Records the messages that chosen windows receive, by subclassing them.
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    // Start recording a window (subclass); only messages in `only` are kept when it is not empty.
+    void watch(HWND window);
+    void onlyMessages(std::vector<UINT> only) { only_ = std::move(only); }
+    void clear() { messages_.clear(); }
+    const std::vector<RecordedMessage> &messages() const { return messages_; }
+    // Messages received by one window, in order.
+    std::vector<RecordedMessage> messagesOf(HWND window) const;
+    // Compares the messages of `window` against an expected sequence; on a mismatch
+    // returns false and describes it in *why.
+    bool matches(HWND window, const std::vector<ExpectedMessage> &expected, std::string *why) const;
+
+private:
+    static LRESULT CALLBACK subclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    std::vector<HWND> watched_;
+    std::vector<UINT> only_;
+    std::vector<RecordedMessage> messages_;
+};
+
+// ---- Message boxes --------------------------------------------------------
+
+struct RecordedBox {
+    std::wstring title;
+    std::wstring text;
+    UINT flags;
+};
+
+// While alive, every toolkit message box is recorded instead of shown and
+// answered with `answer`.
+class MessageBoxRecorder {
+public:
+    explicit MessageBoxRecorder(int answer = IDOK);
+    ~MessageBoxRecorder();
+    const std::vector<RecordedBox> &boxes() const;
+    void clear();
+};
+
+// A plain top-level window of a registered test class, shown, with a client area
+// of the given size; `proc` (may be null: DefWindowProc) is its window procedure.
+HWND createTestWindow(int width, int height, const wchar_t *title = L"test",
+                      WNDPROC proc = nullptr);
+
+} // namespace testsupport
