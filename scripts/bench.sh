@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (bench/*_bench.cpp, Google Benchmark) and runs them under
+# Wine. Within a file, benchmarks are named "Group/Baseline" and "Group/<case>";
+# each case is printed as a ratio of its time to its group's baseline, both
+# measured in this run. No timing is asserted anywhere.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+ensure_apt_packages
+DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
+BUILD_TYPE=Release configure_win_build "$DEPS" "$OSTREL_BUILD/bench" -DOSTREL_BENCH=ON -DOSTREL_TESTS=ON
+cmake --build "$OSTREL_BUILD/bench" -j"$JOBS"
+ensure_wine_prefix "$OSTREL_WINEPREFIX" default
+start_xvfb
+trap 'stop_wine_session "$OSTREL_WINEPREFIX"' EXIT
+start_wine_session "$OSTREL_BUILD/bench/tests/ostrel_keepalive.exe" "$OSTREL_WINEPREFIX"
+cd "$OSTREL_BUILD/bench/bench"
+for exe in *_bench.exe; do
+  [ -e "$exe" ] || { log "no benchmarks yet"; exit 0; }
+  log "$exe"
+  WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$exe" --benchmark_format=json --benchmark_out="${exe%.exe}.json" \
+    --benchmark_out_format=json </dev/null >/dev/null 2>&1 || { log "$exe failed"; continue; }
+  python3 - "${exe%.exe}.json" <<'PY'
+import json, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+base = {}
+for b in runs:
+    g, _, case = b["name"].partition("/")
+    if case.split("/")[0] == "Baseline":
+        base[g] = b["real_time"]
+for b in runs:
+    g, _, case = b["name"].partition("/")
+    if case.split("/")[0] == "Baseline":
+        continue
+    t = b["real_time"]
+    r = f"{t / base[g]:.2f}x baseline" if g in base else "no baseline"
+    print(f"  {b['name']:<50} {t:12.1f} {b['time_unit']}   {r}")
+PY
+done
