@@ -82,6 +82,11 @@ extern "C" {
 #endif
 
 /* One header per area; each declares its functions inside extern "C". */
-#include "ostrel_core.h"
+#include "ostrel_core.h"      /* start and end, control IDs, system access */
+#include "ostrel_colour.h"    /* colour text and arithmetic, UI styles, colour modes */
+#include "ostrel_drawing.h"   /* gradients, fonts, formatted text */
+#include "ostrel_image.h"     /* image files, conversion, adjustment, border images */
+#include "ostrel_skin.h"      /* skin tree, style language, skin properties */
+#include "ostrel_skinfile.h"  /* skin files and packs */
 
 #endif /* OSTREL_H */

@@ -5,7 +5,8 @@
 # bounded time, and the install/find_package consumer check.
 # Installs what it needs on a fresh Debian machine (apt packages, dependency
 # cache, Wine prefixes). Environment: OSTREL_CACHE, OSTREL_BUILD, JOBS,
-# FUZZ_SECONDS (per target, default 10), OSTREL_SKIP_NATIVE=1, OSTREL_SKIP_FUZZ=1.
+# FUZZ_SECONDS (per target, default 10), OSTREL_SKIP_NATIVE=1, OSTREL_SKIP_FUZZ=1,
+# OSTREL_TEST_REGEX (run only the CTest entries that match, Wine and native).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 status=0
@@ -26,7 +27,8 @@ trap 'stop_wine_session "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"' EXIT
 start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"
 
 log "running the Windows tests under Wine"
-if ! (cd "$OSTREL_BUILD/win" && ctest --output-on-failure -j"$JOBS" </dev/null); then
+ctest_filter=(); [ -n "${OSTREL_TEST_REGEX:-}" ] && ctest_filter=(-R "$OSTREL_TEST_REGEX")
+if ! (cd "$OSTREL_BUILD/win" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null); then
   status=1; summary+=("Windows tests: FAILED")
 else
   summary+=("Windows tests: passed")
@@ -53,7 +55,7 @@ if [ "${OSTREL_SKIP_NATIVE:-0}" != 1 ]; then
   cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$OSTREL_BUILD/native" -j"$JOBS"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  if (cd "$OSTREL_BUILD/native" && ctest --output-on-failure -j"$JOBS" </dev/null); then
+  if (cd "$OSTREL_BUILD/native" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null); then
     summary+=("native sanitizer tests: passed")
   else
     status=1; summary+=("native sanitizer tests: FAILED")
