@@ -8,7 +8,7 @@
 
 struct SkinChangeBroadcast {
     uint64_t processId;  // the toolkit's own process
-    LONG_PTR skin;       // the changed skin; 0 for all skins
+    INT_PTR skin;       // the changed skin; 0 for all skins
     HWND redrawParent;   // the top-level window being visited when visible, else 0
 };
 

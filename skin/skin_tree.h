@@ -144,7 +144,7 @@ struct SkinListCursorGuard {
 
 // Walks skinList from the start to the skin with this handle; the cursor stays on
 // it (or on the last skin when absent). nullptr when absent.
-Skin *walkToSkin(LONG_PTR handle);
+Skin *walkToSkin(INT_PTR handle);
 // The current skin (the skinList cursor's element), or nullptr.
 inline Skin *currentSkin() { return skinList.current(); }
 // The current property of the current skin (under the three node cursors), or nullptr.
@@ -163,7 +163,7 @@ int findSkinProperty(const std::wstring &component, const std::wstring &state, c
 // On the current skin; names compared and stored exactly; cursors on the property; 0.
 int findOrAddSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property);
 // The same on the given skin (which must be in skinList); skinList cursor put back.
-int findOrAddSkinPropertyIn(LONG_PTR skin, const std::wstring &component, const std::wstring &state,
+int findOrAddSkinPropertyIn(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                             const std::wstring &property);
 // The component name to read with: "component:scheme" when the current skin has the
 // property under it, else the plain component name.
@@ -173,16 +173,16 @@ std::wstring qualifySkinComponentName(const std::wstring &component, const std::
 // ---- Objects and tags ------------------------------------------------------------
 
 // SKINPROP_IMAGE: the image's bitmap handle; other kinds: the object; 0 when absent.
-uint64_t getSkinPropertyObject(LONG_PTR skin, const std::wstring &component, const std::wstring &state,
+uint64_t getSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                                const std::wstring &property);
-int64_t getSkinPropertyTag(LONG_PTR skin, const std::wstring &component, const std::wstring &state,
+int64_t getSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                            const std::wstring &property);
 // Stores an object the caller keeps ownership of (kind SKINPROP_OBJECT), e.g. the
 // native bitmaps of the built-in skins. A later tag SKINPROP_TAG_GRADIENT makes it
 // a GradientFill that the skin releases. The replaced object is not released.
-int setSkinPropertyObject(LONG_PTR skin, const std::wstring &component, const std::wstring &state,
+int setSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                           const std::wstring &property, uint64_t object);
-int setSkinPropertyTag(LONG_PTR skin, const std::wstring &component, const std::wstring &state,
+int setSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                        const std::wstring &property, int64_t tag);
 
 // Stores an object that the skin owns (released by FreeSkin of its last holder) in
