@@ -4,6 +4,8 @@
 // variants built on the twelve embedded images.
 #include "skin/builtin_skins.h"
 
+#include "core/system_access.h"
+#include "core/toolkit.h"
 #include "skin/skin_tree.h"
 
 #include <cmath>
@@ -51,11 +53,11 @@ HBITMAP drawHeaderGlyph(const HeaderGlyph &g)
     HBITMAP image = createSkinImage(size, size, &bits);
     if (!image) return nullptr;
     fillSkinImage(bits, size, size, 0, 0, size, size, 0x00FFFFFFu);
-    const bool themed = systemVisualStylesActive();
+    const bool themed = visualStylesActive;
     {
         ImagePainter painter(image);
         if (themed) {
-            drawSystemThemePart(systemExplorerBarTheme(), painter.dc, g.part, g.state, RECT{0, 0, size, size});
+            drawSystemThemePart(explorerBarTheme, painter.dc, g.part, g.state, RECT{0, 0, size, size});
             GdiFlush();
         } else if (g.classic != GLYPH_NOTHING) {
             // The black set's glyph, centred in (1,1)-(18,18): x = 17/2 - 9/2 + 1, y = 17/2 - 11/2 + 1.
@@ -74,7 +76,7 @@ HBITMAP drawHeaderGlyph(const HeaderGlyph &g)
         }
     }
     floodFillSkinImage(bits, size, size, 0, 0, 0x00FFFFFFu);
-    if (themed && systemWindowsVersion() <= 60) {
+    if (themed && windowsVersion <= 60) {
         // Old themes have no alpha: white is the key, everything else opaque.
         for (int i = 0; i < size * size; ++i)
             bits[i] = (bits[i] & 0x00FFFFFFu) == 0x00FFFFFFu ? 0x00FFFFFFu : (bits[i] | 0xFF000000u);
@@ -103,7 +105,7 @@ XBarTextLook menuFontLook()
 {
     XBarTextLook look;
     LOGFONTW lf = {};
-    HFONT font = systemMenuFont();
+    HFONT font = menuFont;
     if (font && GetObjectW(font, sizeof lf, &lf)) {
         look.face = lf.lfFaceName;
         int height = lf.lfHeight;
@@ -125,20 +127,21 @@ XBarTextLook menuFontLook()
 // gives no font, and without visual styles, the menu font in black.
 XBarTextLook readXBarTextLook()
 {
-    if (!systemVisualStylesActive()) return menuFontLook();
+    if (!visualStylesActive) return menuFontLook();
     uint32_t *bits = nullptr;
     HBITMAP probe = createSkinImage(1, 1, &bits);
     LOGFONTW lf = {};
     HRESULT result = E_FAIL;
     {
         ImagePainter painter(probe);
-        result = systemThemeFont(systemExplorerBarTheme(), painter.dc, 1, 1, 210, &lf);
+        if (getThemeFontProc && explorerBarTheme)
+            result = getThemeFontProc(explorerBarTheme, painter.dc, 1, 1, 210, &lf);
     }
     DeleteObject(probe);
     if (result != S_OK) return menuFontLook();
     XBarTextLook look;
     COLORREF c = 0;
-    if (systemThemeColour(systemExplorerBarTheme(), 5, 1, 3803, &c) == S_OK) look.colour = c;
+    if (getThemeColorProc && getThemeColorProc(explorerBarTheme, 5, 1, 3803, &c) == S_OK) look.colour = c;
     look.face = lf.lfFaceName;
     look.size = roundHalfEven(std::abs(lf.lfHeight) * 72.0 / screenDpiY());
     return look;
@@ -191,7 +194,7 @@ INT_PTR buildSysXBarSkin()
     setText(skin, BAR, normal, L"header height", L"25;");
     setText(skin, BAR, normal, L"item height", L"22;");
 
-    const bool uxTheme = systemUxThemeLoaded() != 0;
+    const bool uxTheme = uxThemeModule != nullptr;
     XBarTextLook look;
     for (int s = 0; s < 7; ++s) {
         const wchar_t *state = headerStates[s];

@@ -11,6 +11,7 @@
 //   5. createDefaultSkin
 #include "skin/builtin_skins.h"
 
+#include "core/system_access.h"
 #include "skin/skin_tree.h"
 
 #include <png.h>
@@ -121,58 +122,11 @@ ImagePainter::~ImagePainter()
 }
 
 // ---- 2. System look -------------------------------------------------------------
-// The theme handles and flags the toolkit start opened (core/system_access).
-
-static HMODULE uxTheme()
-{
-    static HMODULE module = LoadLibraryW(L"uxtheme.dll");
-    return module;
-}
-
-template <class F> static F uxThemeProc(const char *name)
-{
-    return uxTheme() ? reinterpret_cast<F>(GetProcAddress(uxTheme(), name)) : nullptr;
-}
-
-static HTHEME openTheme(const wchar_t *cls)
-{
-    auto open = uxThemeProc<HTHEME(WINAPI *)(HWND, LPCWSTR)>("OpenThemeData");
-    auto active = uxThemeProc<BOOL(WINAPI *)()>("IsThemeActive");
-    return open && active && active() ? open(nullptr, cls) : nullptr;
-}
-
-int systemVisualStylesActive() { return systemButtonTheme() != nullptr; }
-HTHEME systemButtonTheme() { static HTHEME t = openTheme(L"button"); return t; }
-HTHEME systemExplorerBarTheme() { static HTHEME t = openTheme(L"explorerbar"); return t; }
-int systemUxThemeLoaded() { return uxTheme() != nullptr; }
-int systemWindowsVersion() { return 61; }
-HFONT systemMenuFont()
-{
-    static HFONT font = [] {
-        NONCLIENTMETRICSW m = {};
-        m.cbSize = sizeof m;
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
-        return CreateFontIndirectW(&m.lfMenuFont);
-    }();
-    return font;
-}
+// The theme handles and flags are those the toolkit start opened (core/system_access).
 
 void drawSystemThemePart(HTHEME theme, HDC dc, int part, int state, const RECT &rect)
 {
-    auto draw = uxThemeProc<HRESULT(WINAPI *)(HTHEME, HDC, int, int, const RECT *, const RECT *)>("DrawThemeBackground");
-    if (draw && theme) draw(theme, dc, part, state, &rect, nullptr);
-}
-
-HRESULT systemThemeFont(HTHEME theme, HDC dc, int part, int state, int property, LOGFONTW *font)
-{
-    auto get = uxThemeProc<HRESULT(WINAPI *)(HTHEME, HDC, int, int, int, LOGFONTW *)>("GetThemeFont");
-    return get && theme ? get(theme, dc, part, state, property, font) : E_FAIL;
-}
-
-HRESULT systemThemeColour(HTHEME theme, int part, int state, int property, COLORREF *colour)
-{
-    auto get = uxThemeProc<HRESULT(WINAPI *)(HTHEME, int, int, int, COLORREF *)>("GetThemeColor");
-    return get && theme ? get(theme, part, state, property, colour) : E_FAIL;
+    if (drawThemeBackgroundProc && theme) drawThemeBackgroundProc(theme, dc, part, state, &rect, nullptr);
 }
 
 // ---- 3. Embedded images ------------------------------------------------------------
@@ -225,9 +179,9 @@ static HBITMAP drawButtonGlyph(bool radio, const GlyphLook &look)
     fillSkinImage(bits, 16, 16, 0, 0, 16, 16, radio ? 0x007D7D7Du : 0x00FFFFFFu);
     {
         ImagePainter painter(image);
-        if (systemVisualStylesActive()) {
+        if (visualStylesActive) {
             RECT r = {0, 0, 16, 16};
-            drawSystemThemePart(systemButtonTheme(), painter.dc, radio ? 2 : 3, look.themeState, r);
+            drawSystemThemePart(buttonTheme, painter.dc, radio ? 2 : 3, look.themeState, r);
         } else {
             fillSkinImage(bits, 16, 16, 0, 0, 16, 16, 0x0000FF00u);
             RECT r = radio ? RECT{1, 1, 15, 15} : RECT{1, 1, 14, 14};

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <uxtheme.h>
 
 // Builds the built-in skin of that name (request name, any case) unless a skin of
 // that name exists; always 0. Afterwards the skin's global below holds its handle.
@@ -61,17 +62,8 @@ struct ImagePainter {
     ImagePainter &operator=(const ImagePainter &) = delete;
 };
 
-// ---- System look the built-in skins are drawn with ----
-typedef HANDLE HTHEME;
-int systemVisualStylesActive();
-HTHEME systemButtonTheme();
-HTHEME systemExplorerBarTheme();
-int systemUxThemeLoaded();    // UxTheme.dll is loaded (visual styles on or off)
-int systemWindowsVersion();   // 60 and below: Windows XP and older
-HFONT systemMenuFont();
+// DrawThemeBackground through the toolkit's UxTheme entry (nothing when absent).
 void drawSystemThemePart(HTHEME theme, HDC dc, int part, int state, const RECT &rect);
-HRESULT systemThemeFont(HTHEME theme, HDC dc, int part, int state, int property, LOGFONTW *font);
-HRESULT systemThemeColour(HTHEME theme, int part, int state, int property, COLORREF *colour);
 
 // Built by builtin_explorerbar.cpp and builtin_splitter.cpp.
 INT_PTR buildSysXBarSkin();
