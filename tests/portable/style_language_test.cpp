@@ -90,7 +90,7 @@ TEST(StyleLanguage, ParameterNumbers)
     for (const Case &c : cases) {
         std::wstring out;
         EXPECT_EQ(skinParameter(L"a, b ,c", c.n, out), c.found) << c.n;
-        if (c.found) EXPECT_EQ(out, c.text) << c.n;
+        if (c.found) { EXPECT_EQ(out, c.text) << c.n; }
     }
 }
 
@@ -110,7 +110,7 @@ TEST(StyleLanguage, SingleColourTest)
     for (const Case &c : cases) {
         int64_t colour = -1;
         EXPECT_EQ(isSingleSkinColour(c.value, parseColour, &colour), c.single) << c.value;
-        if (c.single) EXPECT_EQ(colour, c.colour) << c.value;
+        if (c.single) { EXPECT_EQ(colour, c.colour) << c.value; }
     }
 }
 
