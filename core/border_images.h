@@ -1,0 +1,83 @@
+// border_images.h - nine-part border images: image sets that hold the cut
+// pieces of a holder's border image and border mask (cached per source bitmap,
+// validated by a CRC-32 of its pixels), the slice-rectangle detection and the
+// drawing of the pieces around a rectangle. Masks and regions: border_masks.h.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+
+// Rectangle of a border image's centre, in source pixels: left is the width of
+// the left column, top the height of the top row, right the x where the right
+// column starts, bottom the y where the bottom row starts.
+struct SliceRect {
+    int32_t left, top, right, bottom;
+};
+
+// Order of the eight pieces in a piece or mask set.
+enum BorderPieceIndex {
+    PIECE_TOPLEFT, PIECE_TOPRIGHT, PIECE_BOTTOMLEFT, PIECE_BOTTOMRIGHT,
+    PIECE_TOP, PIECE_LEFT, PIECE_RIGHT, PIECE_BOTTOM, PIECE_COUNT
+};
+
+// One cut piece.
+struct BorderPiece {
+    HANDLE handle = nullptr;          // image list of the piece (piece set) or region of its cut-away pixels (mask set)
+    HBITMAP stretchBitmap = nullptr;  // premultiplied 32-bit copy of a stretched edge (piece set only)
+    int32_t width = 0, height = 0;    // the piece's size in pixels
+};
+
+// The cut of one border image.
+struct BorderPieceSet {
+    int64_t checksum = 0;             // CRC-32 of the source's pixel memory when cut
+    SliceRect sliceRect = {};
+    BorderPiece pieces[PIECE_COUNT];
+};
+
+// The cut of one border mask, with the shape last composed from it.
+struct BorderMaskSet {
+    int64_t checksum = 0;
+    SliceRect sliceRect = {};
+    HRGN shapeRegion = nullptr;       // composed by getBorderMaskRegion; owned here
+    int64_t shapeWidth = 0, shapeHeight = 0;
+    BorderPiece pieces[PIECE_COUNT];
+};
+
+// The border image and mask of one holder; its address is its handle.
+struct ImageSet {
+    std::wstring imageKey;            // key of the piece set to draw; empty: none
+    std::wstring maskKey;             // key of the mask set that shapes the holder; empty: none
+    std::unordered_map<std::wstring, BorderPieceSet> pieceSets;
+    std::unordered_map<std::wstring, BorderMaskSet> maskSets;
+    int32_t stretchEdges[4] = {0, 0, 0, 0};  // left, top, right, bottom: 1 stretches, 0 tiles
+};
+
+// Every image set (addresses stay put), and holders per set address (decimal text).
+extern std::list<ImageSet> imageSetList;
+extern std::unordered_map<std::wstring, int64_t> imageSetRefMap;
+
+// A new empty set with one holder, or null.
+ImageSet *createImageSet();
+// Cuts or reuses the pieces of image and mask (a bitmap or one of the
+// BORDERMASK_ values of ostrel.h) and points the set's keys at them.
+// sliceRect and stretchEdges (four values) may be null. Returns 1 or 0.
+int prepareBorderImage(ImageSet *set, HBITMAP image, INT_PTR mask, const SliceRect *sliceRect,
+                       const int32_t *stretchEdges);
+// Finds the slice rectangle of a framed bitmap or icon; 1 when written.
+int detectBorderInsets(HANDLE image, SliceRect *sliceRect);
+// CRC-32 (the zlib one) of a memory block, 0 to 4294967295.
+int64_t checksumMemoryBlock(const void *address, uint32_t length);
+// Drops one holder; at the last one frees every piece and removes the set. Returns 0.
+int releaseImageSet(ImageSet *set);
+// As releaseImageSet but keeps the emptied record; returns the number of piece
+// and mask sets freed, or 0.
+int releaseImageSetCounted(ImageSet *set);
+// Least power of two not below n (0 for 0).
+int64_t roundUpToPowerOfTwo(int64_t n);
+
+// Paints the set's border image around the rectangle: corners once, edges
+// tiled or stretched, centre untouched. 1 when drawn, 0 without a border image.
+int drawBorderImage(HDC dc, const ImageSet *set, int left, int top, int right, int bottom);

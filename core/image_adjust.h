@@ -1,0 +1,11 @@
+// image_adjust.h - internal image tinting and the disabled look of menu and
+// toolbar images. AdjustImage itself is public (ostrel_image.h).
+#pragma once
+#include <windows.h>
+
+// Recolours an image by its luminance with the hue and saturation of tint,
+// then blends in a second colour; flags as AdjustImage (greyscale ignored).
+HANDLE colouriseImage(HANDLE image, float opacity, COLORREF tintColour, float saturationOffset,
+                      float lightness, COLORREF secondColour, float amount, int flags);
+// A new icon with the disabled look of the image for a UI style.
+HICON createDisabledImage(HANDLE image, int uiStyle);

@@ -1,0 +1,48 @@
+// image_convert.h - internal image conversions: icons and bitmaps into 32-bit
+// alpha bitmaps, GDI+ bitmaps, runtime images and icons; image-list insertion,
+// alpha repair and the white-key drawing filter; and the pixel walk that the
+// adjustment routines share with ConvertToAlphaBitmap.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+#include <cstdint>
+
+namespace rt { struct Image; }
+// Opaque GDI+ bitmap (GpBitmap of the flat API).
+struct GpBitmapOpaque;
+
+// One source pixel as the pixel walk hands it to a routine.
+struct WalkPixel {
+    uint8_t blue, green, red;
+    uint8_t alpha;      // the alpha byte of a 32-bit source, else 0
+    bool hasAlpha;      // the source has 32 bits per pixel
+    bool maskOpaque;    // an icon's mask bit is clear (opaque) at this pixel
+    bool hasMask;       // the source is an icon with a usable mask
+    bool isIcon;        // the source is an icon
+};
+// A routine's rule: turns one source pixel into 0xAARRGGBB.
+using PixelRule = uint32_t (*)(const WalkPixel &pixel, void *context);
+
+// Runs the pixel walk over an icon or bitmap of 24 or 32 bits per pixel and
+// returns a new 32-bit bitmap (or an icon when asIcon) of the rule's colours.
+// Returns 0 for a handle that is neither, an empty image or an unsupported
+// depth; *wasIcon tells the caller what the source was (may be null).
+HANDLE walkImagePixels(HANDLE image, PixelRule rule, void *context, bool asIcon, bool *wasIcon);
+
+// A GDI+ bitmap of a bitmap handle or a runtime image; 0 without GDI+. A 32-bit
+// source is shown upright; the source's own pixels are never changed.
+GpBitmapOpaque *createGdiPlusBitmap(const void *image);
+// A runtime image copied from a DIB section at the given depth (0: its own).
+rt::Image *createImageFromBitmap(HBITMAP bitmap, int depth);
+// An icon made from a bitmap through a one-image 32-bit image list.
+HICON convertBitmapToIcon(HBITMAP bitmap);
+// Appends the icon (when given) and moves the last image to index.
+int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index);
+// Gives every pixel of a 32-bit bitmap whose alpha is 0 the given alpha.
+int setTransparentPixelsAlpha(HDC dc, HBITMAP bitmap, int alpha);
+// Runtime drawing filter: white becomes transparent, all else opaque. Colours
+// are packed red in bits 0-7, green 8-15, blue 16-23, alpha 24-31.
+uint32_t whiteKeyFilterCallback(int x, int y, uint32_t sourceColour, uint32_t targetColour);
+
+// A 32-bit top-down DIB section of the given size (bits may be null).
+HBITMAP createDibSection32(int width, int height, uint32_t **bits);
