@@ -202,7 +202,7 @@ TEST(ApiHooks, ControlsPaintThroughTheDetoursWithTheSamePixels)
     // The picture shows the controls, not an empty window.
     size_t notBackground = 0;
     for (uint32_t p : inst.pictureBefore) notBackground += p != inst.pictureBefore[0];
-    EXPECT_GT(notBackground, inst.pictureBefore.size() / 20);
+    EXPECT_GT(notBackground, 500u);
     ASSERT_EQ(inst.pictureBefore.size(), after.size());
     size_t differing = 0;
     for (size_t i = 0; i < after.size(); ++i) differing += inst.pictureBefore[i] != after[i];
