@@ -4,6 +4,7 @@
 // segment; "\\" adds one backslash to it. A code ends the segment and becomes
 // one Step. Everything that reads after a code checks the text's end first.
 #include "core/portable/format_codes.h"
+#include "core/portable/colour_text.h"
 
 namespace formatcodes {
 
@@ -19,25 +20,12 @@ bool isDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-int hexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    c = lowerAscii(c);
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
-// A colour pair reads like "$" and the two characters through the integer
-// reader: the value of its leading hexadecimal digits, 0 when there are none.
+// A colour pair is read by the integer reader with "$" in front: the value of
+// its leading hexadecimal digits, 0 when there are none.
 uint8_t readHexPair(char16_t first, char16_t second)
 {
-    int high = hexDigit(first);
-    if (high < 0)
-        return 0;
-    int low = hexDigit(second);
-    return uint8_t(low < 0 ? high : high * 16 + low);
+    const wchar_t pair[3] = {L'$', wchar_t(first), wchar_t(second)};
+    return uint8_t(readTextInteger(std::wstring_view(pair, 3)));
 }
 
 // The text a closing "\l" measures: style codes (lower-case forms) removed,
