@@ -54,7 +54,10 @@ int64_t convertHslToRgb(const HueColour *colour)
         r = g = b = l;
     } else {
         const float third = 1.0f / 3.0f;
-        float q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
+        // L + (S - L*S) rather than (L + S) - L*S: in float the latter leaves
+        // q just under 1 for L = 1 and some S (1.3f - 0.3f), and lightness 1
+        // must give white whatever the saturation.
+        float q = l < 0.5f ? l * (1.0f + s) : l + (s - l * s);
         float p = 2.0f * l - q;
         float h = colour->hue / 360.0f;
         r = hslChannel(p, q, h + third);

@@ -1,12 +1,11 @@
 // colour_neighbours.cpp - the colour functions' calls into other areas (see
-// colour_neighbours.h): system access and start values of the core, the skin
-// broadcast's shared list, and the menu and bar caches.
+// colour_neighbours.h): system access and start values of the core, and the
+// menu and bar caches.
 #include "core/colour_neighbours.h"
 
 #include "core/colour.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
-#include "skin/skin_broadcast.h"
 
 bool paletteThemeOpen()
 {
@@ -41,9 +40,4 @@ void dropMenuSnapshots()
 
 void redrawBarHostWindows()
 {
-}
-
-std::vector<HWND> &colourRedrawSuspendedList()
-{
-    return redrawSuspendedList;
 }

@@ -1,12 +1,10 @@
 // colour_neighbours.h - what the colour functions use of other areas, in one
 // place: the scrollbar theme and the Windows version (toolkit start), the shared
 // result string, the menu and bar caches that hold palette colours (rebar
-// backgrounds, disabled images, menu snapshots, bar-host windows) and the
-// redraw-suspension list shared with the skin broadcast.
+// backgrounds, disabled images, menu snapshots, bar-host windows).
 #pragma once
 #include <windows.h>
 #include <string>
-#include <vector>
 
 // True while the "scrollbar" visual-styles theme is open, and its active-caption colour.
 bool paletteThemeOpen();
@@ -26,6 +24,3 @@ void flushPaletteCaches();
 void dropMenuSnapshots();
 // Redraws every subclassed bar-host window with its children.
 void redrawBarHostWindows();
-
-// The shared list of windows whose redrawing is switched off for a moment.
-std::vector<HWND> &colourRedrawSuspendedList();
