@@ -8,6 +8,7 @@
 // menu snapshots), and last the skins are re-applied under the new name.
 #include "core/colour.h"
 #include "core/colour_neighbours.h"
+#include "skin/skin_broadcast.h"
 
 #include <algorithm>
 
@@ -27,7 +28,7 @@ BOOL CALLBACK suspendChildRedrawEnumProc(HWND child, LPARAM parent)
     HWND parentWindow = reinterpret_cast<HWND>(parent);
     // EnumChildWindows also reports grandchildren; only direct children count.
     if (parentWindow && (GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) && GetParent(child) == parentWindow) {
-        colourRedrawSuspendedList().push_back(child);
+        redrawSuspendedList.push_back(child);
         SendMessageW(child, WM_SETREDRAW, 0, 0);
     }
     return TRUE;
@@ -38,7 +39,7 @@ BOOL CALLBACK redrawProcessWindowsEnumProc(HWND window, LPARAM processId)
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner != DWORD(processId)) return TRUE;
-    std::vector<HWND> &suspended = colourRedrawSuspendedList();
+    std::vector<HWND> &suspended = redrawSuspendedList;
     suspended.clear();
     bool visible = (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0;
     EnumChildWindows(window, suspendChildRedrawEnumProc, visible ? reinterpret_cast<LPARAM>(window) : 0);
