@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
+#include <vector>
 
 namespace rt { struct Image; }
 // Opaque GDI+ bitmap (GpBitmap of the flat API).
@@ -44,5 +45,19 @@ int setTransparentPixelsAlpha(HDC dc, HBITMAP bitmap, int alpha);
 // are packed red in bits 0-7, green 8-15, blue 16-23, alpha 24-31.
 uint32_t whiteKeyFilterCallback(int x, int y, uint32_t sourceColour, uint32_t targetColour);
 
+// ---- Bitmap helpers shared by the image units ----
+
+// What GetObject tells of a bitmap.
+struct BitmapFacts {
+    int width, height, bitsPerPixel;
+    void *bits;        // pixel memory of a DIB section, null for a device-dependent bitmap
+    bool topDown;      // a DIB section whose first row in memory is the top row
+};
+bool getBitmapFacts(HBITMAP bitmap, BitmapFacts *facts);
+// A DIB section of the given size and depth (bits may be null).
+HBITMAP createDibSection(int width, int height, int bitsPerPixel, bool topDown, void **bits);
 // A 32-bit top-down DIB section of the given size (bits may be null).
 HBITMAP createDibSection32(int width, int height, uint32_t **bits);
+// Reads any bitmap as 32-bit pixels 0xAARRGGBB, top row first; the alpha byte
+// means something only for a 32-bit source.
+bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint32_t> &pixels);

@@ -3,6 +3,7 @@
 // reader the skin engine uses. The public functions are in ostrel_image.h.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <cstdint>
 #include <list>
 #include <string>
