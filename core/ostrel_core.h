@@ -1,5 +1,6 @@
 /*
- * ostrel_core.h - toolkit start and end (part of ostrel.h; include that).
+ * ostrel_core.h - toolkit start and end, and native windows (part of
+ * ostrel.h; include that).
  */
 #ifndef OSTREL_CORE_H
 #define OSTREL_CORE_H
@@ -8,12 +9,21 @@
 extern "C" {
 #endif
 
-/* Starts the toolkit on the calling (user-interface) thread. */
+/* Starts the toolkit on the calling (user-interface) thread, once per process,
+   before any other toolkit function. Returns 0. */
 OSTREL_API int InitialiseToolkit(void);
-/* Ends the toolkit: stops its threads, frees bars and menus, destroys windows. */
+/* Ends the toolkit after the event loop: stops its threads, frees bars and
+   menus, destroys the process's top-level windows, releases the libraries.
+   Returns 0. */
 OSTREL_API int FreeToolkit(void);
 /* The toolkit version as a float (2.01). */
 OSTREL_API float GetToolkitVersion(void);
+
+/* Opens a top-level window with the given title, position, client-area size
+   and window styles (WS_...), owned by parent (0 for none). `reserved` is not
+   used. Returns the window, or 0 when it could not be made. */
+OSTREL_API HWND OpenNativeWindow(const wchar_t *title, int x, int y, int innerWidth, int innerHeight,
+                                 DWORD flags, INT_PTR reserved, HWND parent);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,350 @@
-// toolkit.cpp - toolkit start and end.
+// toolkit.cpp - the toolkit start and end: InitialiseToolkit creates what
+// every area reads (toolkit.h) and loads the system libraries in a fixed
+// order; FreeToolkit stops the animation thread, frees the bars, unhooks,
+// destroys the process's top-level windows and releases the libraries.
+//
+// Sections: start-up globals / icons stored in the program / system values /
+// InitialiseToolkit / FreeToolkit / small services.
+#include "core/toolkit.h"
 #include "ostrel.h"
+#include "core/control_ids.h"
+#include "core/message_boxes.h"
+#include "core/system_access.h"
+#include "render/animation_thread.h"
+#include "render/avrt.h"
+#include <shlwapi.h>
+
+// ---- Start-up globals -------------------------------------------------------------
+
+CRITICAL_SECTION workerThreadLock;
+CRITICAL_SECTION menuLock;
+CRITICAL_SECTION menuBarCreateLock;
+CRITICAL_SECTION reservedLock;
+CRITICAL_SECTION dirtyRegionLock;
+CRITICAL_SECTION shortcutLock;
+CRITICAL_SECTION animationRequestLock;
+CRITICAL_SECTION controlIdLock;
+
+ATOM panelExAtom = 0;
+ATOM panelExPageAtom = 0;
+ATOM trackWinAtom = 0;
+ATOM textControlAtom = 0;
+ATOM buttonExAtom = 0;
+ATOM splitterExAtom = 0;
+ATOM explorerBarAtom = 0;
+ATOM graphAtom = 0;
+
+HANDLE frameEvent = nullptr;
+HANDLE animationRemovedEvent = nullptr;
+HANDLE animationNotFoundEvent = nullptr;
+
+HICON blankImage = nullptr;
+HIMAGELIST menuCheckGlyphList = nullptr;
+HIMAGELIST menuRadioGlyphList = nullptr;
+
+HCURSOR arrowCursor = nullptr;
+HCURSOR splitterSizeNSCursor = nullptr;
+HCURSOR rebarSizeNSCursor = nullptr;
+HCURSOR handCursor = nullptr;
+HCURSOR sizeWECursor = nullptr;
+
+HFONT menuFont = nullptr;
+BOOL systemDropShadow = FALSE;
+int scrollThumbWidth = 0;
+int scrollThumbHeight = 0;
+int maxTrackWidth = 0;
+int maxTrackHeight = 0;
+int windowsVersion = 0;
+DWORD comctlVersionMajor = 0;
+DWORD comctlVersionMinor = 0;
+GdiAlphaBlendFn gdiAlphaBlendProc = nullptr;
+HMODULE gdi32Module = nullptr;
+
+// ---- Icons stored in the program (ICO files, 32 bits per pixel with a mask) -------
+//
+// blank: 1 x 1, fully transparent.
+// tick (7 x 7):      disc (7 x 7):
+//   .......            .......
+//   ......#            ..###..
+//   .....##            .#####.
+//   #...##.            .#####.
+//   ##.##..            .#####.
+//   .###...            ..###..
+//   ..#....            .......
+
+static const unsigned char blankIconData[70] = {
+    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x30, 0x00,
+    0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x80, 0x00, 0x00, 0x00,
+};
+
+static const unsigned char tickIconData[286] = {
+    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x07, 0x07, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x08, 0x01,
+    0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x0e, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0xe0, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0xde, 0x00, 0x00, 0x00, 0x8e, 0x00, 0x00, 0x00, 0x26, 0x00, 0x00, 0x00, 0x72, 0x00,
+    0x00, 0x00, 0xf8, 0x00, 0x00, 0x00, 0xfc, 0x00, 0x00, 0x00, 0xfe, 0x00, 0x00, 0x00,
+};
+
+static const unsigned char discIconData[286] = {
+    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x07, 0x07, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x08, 0x01,
+    0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x0e, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0xe0, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
+    0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
+    0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
+    0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0xfe, 0x00, 0x00, 0x00, 0xc6, 0x00, 0x00, 0x00, 0x82, 0x00, 0x00, 0x00, 0x82, 0x00,
+    0x00, 0x00, 0x82, 0x00, 0x00, 0x00, 0xc6, 0x00, 0x00, 0x00, 0xfe, 0x00, 0x00, 0x00,
+};
+
+
+// Decodes the one image of an ICO file held in memory.
+static HICON iconFromIcoData(const unsigned char *data, int width, int height)
+{
+    auto directory = const_cast<PBYTE>(data);
+    int offset = LookupIconIdFromDirectoryEx(directory, TRUE, width, height, LR_DEFAULTCOLOR);
+    if (offset <= 0)
+        return nullptr;
+    DWORD size = *reinterpret_cast<const DWORD *>(data + 6 + 8);  // dwBytesInRes of the first entry
+    return CreateIconFromResourceEx(directory + offset, size, TRUE, 0x00030000, width, height, LR_DEFAULTCOLOR);
+}
+
+// A 7 x 7 image list holding one glyph icon.
+static HIMAGELIST glyphList(const unsigned char *data)
+{
+    HIMAGELIST list = ImageList_Create(7, 7, ILC_COLOR32 | ILC_MASK, 0, 0);
+    if (HICON icon = iconFromIcoData(data, 7, 7)) {
+        if (list)
+            ImageList_ReplaceIcon(list, -1, icon);
+        DestroyIcon(icon);  // the list keeps its own copy
+    }
+    return list;
+}
+
+// ---- System values ------------------------------------------------------------------
+
+int windowsVersionCode(DWORD major, DWORD minor, bool workstation)
+{
+    if (major == 5 && minor == 0)
+        return 50;
+    if (major == 5 && minor == 1)
+        return 60;
+    if (major == 5 && minor == 2)
+        return workstation ? 60 : 65;
+    if (major == 6 && minor <= 3)
+        return int(70 + minor * 10) + (workstation ? 0 : 5);
+    if (major == 10 && minor == 0)
+        return 110;
+    return 200;
+}
+
+// RtlGetVersion is not fooled by compatibility shims; GetVersionExW stands in where it is missing.
+static int readWindowsVersion()
+{
+    OSVERSIONINFOEXW info = {};
+    info.dwOSVersionInfoSize = sizeof(info);
+    using RtlGetVersionFn = LONG(WINAPI *)(OSVERSIONINFOEXW *);
+    auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"));
+    bool read = rtlGetVersion ? rtlGetVersion(&info) == 0
+                              : GetVersionExW(reinterpret_cast<OSVERSIONINFOW *>(&info)) != FALSE;
+    if (!read)
+        return 200;
+    return windowsVersionCode(info.dwMajorVersion, info.dwMinorVersion, info.wProductType == VER_NT_WORKSTATION);
+}
+
+static void readComctlVersion()
+{
+    HMODULE comctl = LoadLibraryW(L"Comctl32.dll");
+    if (!comctl)
+        return;
+    if (auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(GetProcAddress(comctl, "DllGetVersion"))) {
+        DLLVERSIONINFO info = {};
+        info.cbSize = 20;
+        if (SUCCEEDED(getVersion(&info))) {
+            comctlVersionMajor = info.dwMajorVersion;
+            comctlVersionMinor = info.dwMinorVersion;
+        }
+    }
+    FreeLibrary(comctl);
+}
+
+static void readSystemValues()
+{
+    // The structure size is given as 500, as the menu font has always been read.
+    union {
+        NONCLIENTMETRICSW metrics;
+        BYTE room[512];
+    } nonClient = {};
+    nonClient.metrics.cbSize = 500;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 500, &nonClient.metrics, 0))
+        menuFont = CreateFontIndirectW(&nonClient.metrics.lfMenuFont);
+    SystemParametersInfoW(SPI_GETDROPSHADOW, 0, &systemDropShadow, 0);
+    scrollThumbWidth = GetSystemMetrics(SM_CXHTHUMB);
+    scrollThumbHeight = GetSystemMetrics(SM_CYVTHUMB);
+    maxTrackWidth = GetSystemMetrics(SM_CXMAXTRACK);
+    maxTrackHeight = GetSystemMetrics(SM_CYMAXTRACK);
+    windowsVersion = readWindowsVersion();
+}
+
+// ---- InitialiseToolkit --------------------------------------------------------------
+
+int InitialiseToolkit(void)
+{
+    // 1. Registries. The other areas' registries are static objects that exist
+    //    empty before the start; only the control-ID array needs its two slots.
+    createControlIdRegistries();
+
+    // 2. Locks, 3. atoms, 4. events.
+    for (CRITICAL_SECTION *lock : {&workerThreadLock, &menuLock, &menuBarCreateLock, &reservedLock,
+                                   &dirtyRegionLock, &shortcutLock, &animationRequestLock, &controlIdLock})
+        InitializeCriticalSection(lock);
+
+    panelExAtom = GlobalAddAtomW(L"Ostrel_PanelEx");
+    panelExPageAtom = GlobalAddAtomW(L"Ostrel_PanelExPage");
+    trackWinAtom = GlobalAddAtomW(L"Ostrel_trackWin");
+    textControlAtom = GlobalAddAtomW(L"Ostrel_TextControl");
+    buttonExAtom = GlobalAddAtomW(L"Ostrel_ButtonEx");
+    splitterExAtom = GlobalAddAtomW(L"Ostrel_SplitterEx");
+    explorerBarAtom = GlobalAddAtomW(L"Ostrel_ExplorerBar");
+    graphAtom = GlobalAddAtomW(L"Ostrel_Graph");
+
+    frameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    animationRemovedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    animationNotFoundEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+
+    // 7. The blank image and the two menu glyph lists.
+    blankImage = iconFromIcoData(blankIconData, 1, 1);
+    menuCheckGlyphList = glyphList(tickIconData);
+    menuRadioGlyphList = glyphList(discIconData);
+
+    // 8. Cursors.
+    arrowCursor = LoadCursorW(nullptr, IDC_ARROW);
+    splitterSizeNSCursor = LoadCursorW(nullptr, IDC_SIZENS);
+    rebarSizeNSCursor = LoadCursorW(nullptr, IDC_SIZENS);
+    handCursor = LoadCursorW(nullptr, IDC_HAND);
+    sizeWECursor = LoadCursorW(nullptr, IDC_SIZEWE);
+
+    // 10., 11. Values read from the system.
+    readSystemValues();
+    readComctlVersion();
+
+    // 12. GdiAlphaBlend by name; the library stays open until the process ends.
+    gdi32Module = LoadLibraryW(L"Gdi32.dll");
+    if (gdi32Module)
+        gdiAlphaBlendProc = reinterpret_cast<GdiAlphaBlendFn>(GetProcAddress(gdi32Module, "GdiAlphaBlend"));
+    else
+        showErrorMessage(L"Can't open Gdi32.dll", 0);
+
+    // 13.-16. The libraries, in the order their users rely on.
+    loadUxTheme();
+    loadDwmApi();
+    loadAvrt();
+    startGdiPlus();
+    return 0;
+}
+
+// ---- FreeToolkit ----------------------------------------------------------------------
+
+static BOOL CALLBACK hideProcessWindowsEnumProc(HWND window, LPARAM processId)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == DWORD(processId))
+        ShowWindow(window, SW_HIDE);
+    return TRUE;
+}
+
+static BOOL CALLBACK destroyProcessWindowsEnumProc(HWND window, LPARAM processId)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == DWORD(processId))
+        DestroyWindow(window);
+    return TRUE;
+}
+
+// Posts WM_CLOSE to the animation thread until it has ended, at most 101
+// times, 10 ms apart; an animation thread that does not end is left running.
+static void stopAnimationThread()
+{
+    if (!animationThreadHandle)
+        return;
+    for (int attempt = 0; attempt < 101; ++attempt) {
+        if (HWND window = animationThreadWindow)
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        DWORD exitCode = 0;
+        if (!GetExitCodeThread(animationThreadHandle, &exitCode) || exitCode != STILL_ACTIVE)
+            return;
+        Sleep(10);
+    }
+}
+
+int FreeToolkit(void)
+{
+    stopAnimationThread();
+
+    LPARAM processId = LPARAM(GetCurrentProcessId());
+    EnumWindows(hideProcessWindowsEnumProc, processId);
+
+    EnumWindows(destroyProcessWindowsEnumProc, processId);
+
+    unloadUxTheme();
+    stopGdiPlus();
+    unloadDwmApi();
+    unloadAvrt();
+
+    for (ATOM *atom : {&panelExAtom, &panelExPageAtom, &trackWinAtom, &textControlAtom, &buttonExAtom,
+                       &splitterExAtom, &explorerBarAtom, &graphAtom}) {
+        if (*atom)
+            GlobalDeleteAtom(*atom);
+        *atom = 0;
+    }
+    return 0;
+}
+
+// ---- Small services ----------------------------------------------------------------------
 
 float GetToolkitVersion(void)
 {
     return 2.01f;
+}
+
+int logDebug(const wchar_t *)
+{
+    return 0;
+}
+
+BOOL alphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source, int sourceX,
+                int sourceY, int sourceWidth, int sourceHeight, BLENDFUNCTION blend)
+{
+    if (!gdiAlphaBlendProc)
+        return FALSE;
+    return gdiAlphaBlendProc(dest, destX, destY, destWidth, destHeight, source, sourceX, sourceY, sourceWidth,
+                             sourceHeight, blend);
 }

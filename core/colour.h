@@ -1,0 +1,116 @@
+// colour.h - the toolkit's colours inside the library: colour text, colour
+// arithmetic, the three UI-style palettes with their brush and blit caches, the
+// colour mode and the scheme names.
+//
+// Palette rows are indexed by colour role 0 to 55 (row 56 stays zero). A cell
+// holds a COLORREF when its top byte is 0 and an ARGB value otherwise. Direct
+// roles are stored and returned as they are; converted roles are stored as
+// opaque ARGB and read back as COLORREF.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "ostrel.h"
+#include "core/portable/colour_text.h"
+
+// ---- Colour text ----------------------------------------------------------------
+
+// The colour value of a colour text, -1 when it is no colour (system colours
+// through GetSysColor, "getuicolour" through GetUIColour).
+int64_t parseColourValue(const wchar_t *text);
+int64_t parseColourValue(std::wstring_view text);
+
+// ---- Colour arithmetic (COLORREF channels; top bytes of inputs ignored) -----------
+
+struct HueColour {
+    float hue;         // degrees, 0 up to but excluding 360
+    float saturation;  // 0 to 1
+    float level;       // lightness (convertHslToRgb) or value (convertRgbToHsv), 0 to 1
+};
+
+// HSL to a COLORREF in 32-bit float arithmetic; channels truncated, not rounded.
+int64_t convertHslToRgb(const HueColour *colour);
+// A colour to hue, saturation and value; returns 0.
+int convertRgbToHsv(int64_t colour, HueColour *out);
+// channel - trunc(channel * factor / 255); factor 0 keeps, 255 gives 0.
+int darkenChannel(int factor, int channel);
+int64_t darkenColour(int factor, int64_t colour);
+// (c2 * weight + c1 * (256 - weight)) / 256 per channel; nothing clamped.
+int64_t blendColours(int64_t colour1, int64_t colour2, int weight);
+
+// ---- UI styles and palettes -------------------------------------------------------
+
+// The Office 2003 look as menu records store it; the palette readers and
+// drawUIStyleElement accept it beside UISTYLE_OFFICE2003.
+enum { UISTYLE_OFFICE2003_MENU = 6 };
+enum { PALETTE_ROWS = 57, PALETTE_COLUMNS = 8 };
+
+// One cached drawing of a role at one size (the list mode of drawUIStyleElement).
+struct BlitCache {
+    HDC dc;           // memory DC, 0 once released
+    HBITMAP bitmap;   // selected into dc
+    int width, height;
+};
+
+// One colour role of a palette.
+struct PaletteEntry {
+    int32_t colours[PALETTE_COLUMNS];  // default blue, olive, silver, grey, then the custom ones
+    HDC cacheDC;                        // the role's single blit cache (0: none)
+    HBITMAP cacheBitmap;                // selected into cacheDC
+    int cacheWidth, cacheHeight;
+    std::vector<BlitCache> sizedCaches; // list mode; released elements stay with size 0 x 0
+    int sizedCacheCurrent;              // index of the cache the last lookup chose, -1 none
+};
+
+// The solid brush of a role, shared by every style and both readers.
+struct PaletteBrush {
+    HBRUSH brush;    // 0 when none
+    int32_t colour;  // the COLORREF it was made from
+};
+
+extern PaletteEntry whidbeyPaletteArray[PALETTE_ROWS];
+extern PaletteEntry office2003PaletteArray[PALETTE_ROWS];
+extern PaletteEntry office2007PaletteArray[PALETTE_ROWS];
+extern PaletteBrush paletteBrushArray[PALETTE_ROWS];
+
+// The colour mode, UICOLOURMODE_DEFAULT at start; changed by SetUIColourMode.
+extern int64_t currentColourMode;
+// Scheme name of the last mode switch ("" in the automatic modes), and the one
+// detected from the system theme ("" without visual styles). Skin lookups
+// qualify component names with them.
+extern std::wstring colourSchemeName;
+extern std::wstring systemColourSchemeName;
+
+// Fills the three palettes with their defaults (custom columns start as copies);
+// InitialiseToolkit calls it once. Returns 0.
+int initialiseColourTables();
+
+// A role of an Office palette (style 6, UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007)
+// under the current colour mode. flags 1: the stored value; 2: as COLORREF;
+// 0: a cached solid brush (as an integer; never delete it). A negative role
+// gives the scheme number 6 to 9; a role above 55 gives -1 (no colour), or a 0
+// brush with flags 0.
+int64_t getOfficePaletteColour(int64_t style, int role, int flags);
+// The Whidbey twin: the colour for roles 0-4, 20, 27, 29, a cached brush for the
+// others, the scheme number for a negative role; -1 / 0 brush above 55.
+int64_t getWhidbeyPaletteColour(int64_t style, int role);
+
+// True for the roles that SetUIColour stores and GetUIColour returns unchanged.
+bool isDirectColourRole(int role);
+
+// Sets systemColourSchemeName from the scrollbar theme's active-caption colour.
+int detectSystemColourScheme(COLORREF colour);
+// The scheme name for a theme colour on a Windows version code (70: Vista).
+const wchar_t *systemSchemeNameFor(COLORREF colour, int versionCode);
+
+// Releases every blit cache of the two Office palettes; returns 0.
+int freeBlitCaches();
+
+// Stores the lower-cased, space-trimmed name and re-applies every skin; returns 1.
+int setColourSchemeName(const wchar_t *name);
+
+// The window enumeration of the colour-mode switch: WM_SETREDRAW off and on for
+// every visible direct child of every visible top-level window of the process.
+BOOL CALLBACK redrawProcessWindowsEnumProc(HWND window, LPARAM processId);
+BOOL CALLBACK suspendChildRedrawEnumProc(HWND child, LPARAM parent);

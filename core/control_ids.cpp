@@ -1,0 +1,203 @@
+// control_ids.cpp - control IDs, their registry and the ID counters; see
+// control_ids.h.
+#include "core/control_ids.h"
+#include "core/message_boxes.h"
+#include "core/toolkit.h"
+#include "runtime/msgbox.h"
+#include <algorithm>
+#include <new>
+
+std::vector<ControlIdEntry *> controlIdArray;
+std::unordered_map<std::wstring, std::unique_ptr<ControlIdEntry>> dynamicControlIdMap;
+
+int32_t dynamicIdCounter = 2147483647;
+uint16_t buttonExIdCounter = 65535;
+uint16_t commandIdCounter = 10001;
+int32_t animationIdCounter = 2147483647;
+
+// Guards the two registries themselves (not the counters): held shortly by
+// every look-up (shared) and change (exclusive), never across a message box.
+static SRWLOCK registryLock = SRWLOCK_INIT;
+
+namespace {
+
+constexpr int64_t highestExplicitId = 10000;
+
+const wchar_t negativeIdText[] = L"Error: Control ID must not be a negative index!";
+const wchar_t veryHighIdText[] = L"Error: Control ID index is very high (over 10000), are you sure of that? "
+                                 L"Use #Ostrel_Any If you require dynamic objects.";
+const wchar_t limitReachedText[] = L"Error: Could not allocate control ID, limit reached!";
+const wchar_t noMemoryText[] = L"Error: Could not allocate control ID, not enough memory!";
+
+struct SharedLock {
+    SharedLock() { AcquireSRWLockShared(&registryLock); }
+    ~SharedLock() { ReleaseSRWLockShared(&registryLock); }
+};
+struct ExclusiveLock {
+    ExclusiveLock() { AcquireSRWLockExclusive(&registryLock); }
+    ~ExclusiveLock() { ReleaseSRWLockExclusive(&registryLock); }
+};
+
+struct ControlIdLockHolder {
+    ControlIdLockHolder() { EnterCriticalSection(&controlIdLock); }
+    ~ControlIdLockHolder() { LeaveCriticalSection(&controlIdLock); }
+};
+
+void showIdError(const wchar_t *text)
+{
+    rt::messageBox(messageBoxOwner(), text, L"Ostrel", MB_OK);
+}
+
+std::wstring idKey(int64_t id)
+{
+    return std::to_wstring(id);
+}
+
+// A dynamic-ID range: the counter counts down from `top` to `bottom` and wraps.
+template <typename Counter>
+struct DynamicRange {
+    Counter &counter;
+    int64_t top, bottom;
+    int64_t next(int64_t n) const { return n - 1 < bottom ? top : n - 1; }
+};
+
+// Takes the first ID at or after the counter that is not in use, skipping
+// those still held after a wrap. There are at most as many IDs in use as the
+// map holds, so a free one is found within that many + 1 steps when any exists.
+template <typename Counter>
+ControlIdEntry *allocateDynamicId(DynamicRange<Counter> range)
+{
+    int64_t n = range.counter;
+    bool found = false;
+    {
+        SharedLock lock;
+        uint64_t steps = std::min<uint64_t>(uint64_t(range.top - range.bottom + 1), dynamicControlIdMap.size() + 1);
+        for (uint64_t i = 0; i < steps && !found; ++i) {
+            found = dynamicControlIdMap.count(idKey(n)) == 0;
+            if (!found)
+                n = range.next(n);
+        }
+    }
+    if (!found) {
+        showIdError(limitReachedText);
+        return nullptr;
+    }
+    ControlIdEntry *entry = nullptr;
+    try {
+        auto made = std::make_unique<ControlIdEntry>();
+        made->id = n;
+        entry = made.get();
+        ExclusiveLock lock;
+        dynamicControlIdMap.emplace(idKey(n), std::move(made));
+    } catch (const std::bad_alloc &) {
+        showIdError(noMemoryText);
+        return nullptr;
+    }
+    range.counter = Counter(range.next(n));
+    return entry;
+}
+
+ControlIdEntry *allocateExplicitId(int64_t id)
+{
+    try {
+        ExclusiveLock lock;
+        if (controlIdArray.size() < size_t(id) + 1)
+            controlIdArray.resize(size_t(id) + 1, nullptr);
+        if (controlIdArray[size_t(id)])
+            return nullptr;  // in use: no message
+        auto *entry = new ControlIdEntry();
+        entry->id = id;
+        controlIdArray[size_t(id)] = entry;
+        return entry;
+    } catch (const std::bad_alloc &) {
+    }
+    showIdError(noMemoryText);
+    return nullptr;
+}
+
+template <typename Counter>
+ControlIdEntry *allocateId(int64_t id, DynamicRange<Counter> range)
+{
+    ControlIdLockHolder hold;
+    if (id == -1)
+        return allocateDynamicId(range);
+    if (id < -1) {
+        showIdError(negativeIdText);
+        return nullptr;
+    }
+    if (id > highestExplicitId) {
+        showIdError(veryHighIdText);
+        return nullptr;
+    }
+    return allocateExplicitId(id);
+}
+
+} // namespace
+
+void createControlIdRegistries()
+{
+    ExclusiveLock lock;
+    dynamicControlIdMap.clear();
+    dynamicControlIdMap.reserve(10000);
+    for (ControlIdEntry *entry : controlIdArray)
+        delete entry;
+    controlIdArray.assign(2, nullptr);
+    // Explicit IDs end at 10000, so reserving that room means the array never
+    // moves while it grows.
+    controlIdArray.reserve(size_t(highestExplicitId) + 1);
+}
+
+ControlIdEntry *allocateControlId(int64_t id)
+{
+    return allocateId(id, DynamicRange<int32_t>{dynamicIdCounter, 2147483647, 16777216});
+}
+
+ControlIdEntry *allocateButtonExId(int64_t id)
+{
+    return allocateId(id, DynamicRange<uint16_t>{buttonExIdCounter, 65535, 10001});
+}
+
+HWND getControlWindow(int64_t id)
+{
+    if (id < 0)
+        return nullptr;
+    SharedLock lock;
+    if (uint64_t(id) < controlIdArray.size()) {
+        ControlIdEntry *entry = controlIdArray[size_t(id)];
+        return entry ? entry->window.load() : nullptr;
+    }
+    auto found = dynamicControlIdMap.find(idKey(id));
+    return found == dynamicControlIdMap.end() ? nullptr : found->second->window.load();
+}
+
+int releaseControlId(int64_t id)
+{
+    if (id < 0)
+        return 0;
+    ExclusiveLock lock;
+    if (uint64_t(id) < controlIdArray.size()) {
+        ControlIdEntry *&slot = controlIdArray[size_t(id)];
+        if (!slot)
+            return 0;
+        delete slot;
+        slot = nullptr;
+        return 1;
+    }
+    return dynamicControlIdMap.erase(idKey(id)) ? 1 : 0;
+}
+
+uint16_t allocateCommandId()
+{
+    ControlIdLockHolder hold;
+    uint16_t n = commandIdCounter;
+    commandIdCounter = n + 1 >= 65535 ? 10001 : uint16_t(n + 1);
+    return n;
+}
+
+int32_t allocateAnimationId()
+{
+    ControlIdLockHolder hold;
+    int32_t n = animationIdCounter;
+    animationIdCounter = n - 1 <= 10000 ? 2147483647 : n - 1;
+    return n;
+}

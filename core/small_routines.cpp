@@ -1,0 +1,46 @@
+// small_routines.cpp - see small_routines.h.
+#include "core/small_routines.h"
+
+int drawDropDownArrow(HDC dc, int x, int y, int width, int height, COLORREF colour)
+{
+    HPEN pen = CreatePen(PS_SOLID, 0, colour);
+    HBRUSH brush = CreateSolidBrush(colour);
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, brush);
+    int w = width - 1, h = height - 1;
+    POINT corners[3] = {{x + w / 2, y + h}, {x, y}, {x + w, y}};
+    Polygon(dc, corners, 3);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+    DeleteObject(pen);
+    return 0;
+}
+
+BOOL deleteGdiObject(HGDIOBJ object)
+{
+    return DeleteObject(object);
+}
+
+int storeOutValue(int32_t *address, int32_t value)
+{
+    if (!address)
+        return 0;
+    *address = value;
+    return 1;
+}
+
+uint32_t getHighWord(int32_t value)
+{
+    return uint32_t(value >> 16) & 0xFFFF;
+}
+
+uint32_t getLowWord(int32_t value)
+{
+    return uint32_t(value) & 0xFFFF;
+}
+
+int64_t packWords(int64_t lowWord, int64_t highWord)
+{
+    return int64_t(int16_t(uint16_t(highWord & 0xFFFF))) * 65536 + (lowWord & 0xFFFF);
+}

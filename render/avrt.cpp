@@ -1,0 +1,24 @@
+// avrt.cpp - see avrt.h.
+#include "render/avrt.h"
+
+HMODULE avrtModule = nullptr;
+AvSetMmThreadCharacteristicsFn avSetMmThreadCharacteristicsProc = nullptr;
+
+int loadAvrt()
+{
+    avrtModule = LoadLibraryW(L"Avrt.dll");
+    if (avrtModule)
+        avSetMmThreadCharacteristicsProc = reinterpret_cast<AvSetMmThreadCharacteristicsFn>(
+            GetProcAddress(avrtModule, "AvSetMmThreadCharacteristicsW"));
+    return 0;
+}
+
+int unloadAvrt()
+{
+    if (avrtModule)
+        FreeLibrary(avrtModule);
+    // A later start must not reach into the released library.
+    avrtModule = nullptr;
+    avSetMmThreadCharacteristicsProc = nullptr;
+    return 0;
+}

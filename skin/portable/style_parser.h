@@ -1,0 +1,68 @@
+// style_parser.h - the style language of skin values, as plain text work with no
+// Win32 in it (it also builds natively, under the sanitizers and a fuzzer).
+//
+//   value      = field { ";" field }     split at every ";"; the list ends at the
+//                                         first field with no characters
+//   field      = name [ ":" params [ ":" dropped ] ]
+//                                         a bare word or an empty params text has
+//                                         the params text "true"
+//   params     = param { "," param }     a "," inside a bracketed or quoted run
+//                                         does not split; brackets and quotes do
+//                                         not nest
+// Trimming removes the space character only; tabs are text.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One item of a value: its name (case as written) and its parameters text.
+struct SkinOption {
+    std::wstring name;
+    std::wstring parameters;
+};
+
+// Removes leading and trailing U+0020 characters only.
+std::wstring trimSkinSpaceChars(const std::wstring &text);
+// Lower case of the basic Latin letters and, through towlower, of the others.
+std::wstring lowerSkinChars(const std::wstring &text);
+// Field n (from 1) of the text split at `separator`; "" past the last field.
+std::wstring skinTextField(const std::wstring &text, wchar_t separator, size_t n);
+
+// Splits a value into items, in order; true when at least one item was found.
+bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &options);
+// The first option whose lower-cased name equals the lower-cased item; nullptr when none.
+const SkinOption *findSkinOption(const std::vector<SkinOption> &options, const std::wstring &item);
+// Splits a parameters text into parameters, each trimmed (the bracket and quote rules).
+// The raw (untrimmed) lengths go to rawLengths when given.
+std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters,
+                                              std::vector<size_t> *rawLengths = nullptr);
+// The number of parameters up to, not including, the first one with no characters
+// before trimming.
+size_t countSkinParameters(const std::wstring &parameters);
+// Parameter n (0 taken as 1; negative or past the end: false).
+bool skinParameter(const std::wstring &parameters, int64_t n, std::wstring &out);
+
+// Whether a value is one single colour, given the colour parser (text -> colour or -1):
+// rgba(...) and rgb(...) runs are replaced by numbers, then the value may contain no
+// ",", no ":" and at most one ";". The colour is parsed from the whole value.
+bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const std::wstring &),
+                        int64_t *colour);
+
+// The first ";" field when it has characters, else the whole text; trimmed.
+std::wstring getSkinValueFileName(const std::wstring &text);
+// True for a non-empty text of digits and dots that is not "." alone.
+bool isPlainNumber(const std::wstring &text);
+// The text after the last "\" or "/".
+std::wstring skinFilePart(const std::wstring &path);
+// True when the name is not empty and has no control character and none of " * / : < > ? \ |.
+bool isUsableSkinFileName(const std::wstring &name);
+// Whether a value's first field names a file: it has a ".", text before the first
+// "." and between the first and second ".", is no plain number, and its file part is usable.
+bool namesSkinFile(const std::wstring &fileName);
+// A relative path that stays inside its base folder: no drive, root, UNC or device
+// prefix, no ":" (streams), no device name, no control or wildcard character, and no
+// ".." step that climbs above the start once "." and ".." are resolved.
+bool isConfinedSkinPath(const std::wstring &path);
+
+// Replaces (in place) or appends one item of a value, the way SetSkinPropertyItem does.
+std::wstring replaceSkinItem(const std::wstring &value, const std::wstring &item, const std::wstring &itemValue);

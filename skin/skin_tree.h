@@ -1,0 +1,196 @@
+// skin_tree.h - internal interface of the skin tree: the four records, the
+// global skin list with its shared cursor, the node lookups every reader and
+// writer uses, and the storage of the objects made from values.
+//
+// Cursor rules, which callers rely on:
+//  - every list has one current-element cursor shared by all code;
+//  - node lookups work on the current skin (the one the skinList cursor stands
+//    on) and leave the node cursors on the node found;
+//  - readers and setters put the skinList cursor back where they found it
+//    (SkinListCursorGuard); IsSkin, CreateSkin, CopySkin, CopySkinComponent
+//    leave it on the skin, FreeSkin on the skin before the freed one.
+#pragma once
+#include "ostrel.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// ---- Property kinds ---------------------------------------------------------
+
+#define SKINPROP_TEXT   0
+#define SKINPROP_ICON   1
+#define SKINPROP_IMAGE  2
+#define SKINPROP_OBJECT 3
+#define SKINPROP_TAG_GRADIENT 8
+
+// What a stored object really is, kept beside the public kind so that release
+// never has to guess from the tag (a raw block of 8 bytes also has tag 8).
+enum SkinObjectKind {
+    SKINOBJ_NONE = 0,
+    SKINOBJ_FOREIGN,   // stored through setSkinPropertyObject; not the skin's to release
+    SKINOBJ_ICON,      // HICON, DestroyIcon
+    SKINOBJ_IMAGE,     // HBITMAP of a decoded image (DIB section), DeleteObject
+    SKINOBJ_FONT,      // HFONT, DeleteObject
+    SKINOBJ_GRADIENT,  // GradientFill, FreeGradient
+    SKINOBJ_RAW,       // raw-data block from malloc, free
+};
+
+// One object held by one or more properties (a skin and its copies share it).
+// The last holder to be freed releases the object.
+struct SkinObjectShare {
+    SkinObjectKind kind;
+    uint64_t object;
+    long holders;
+};
+
+// ---- Cursor list ----------------------------------------------------------------
+
+// Ordered list of records with one shared current-element cursor. Records are
+// allocated singly and never move while they exist (a skin handle is the
+// address of its record).
+template <class T>
+struct SkinNodeList {
+    std::vector<std::unique_ptr<T>> items;
+    long cursor = -1;  // index of the current element; -1: none
+
+    T *current() const { return cursor >= 0 && cursor < long(items.size()) ? items[cursor].get() : nullptr; }
+    size_t size() const { return items.size(); }
+    bool empty() const { return items.empty(); }
+    // Walking: reset() stands before the first element; next() steps and returns
+    // the element, or nullptr past the end (the cursor then stays on the last).
+    void reset() { cursor = -1; }
+    T *next()
+    {
+        if (cursor + 1 >= long(items.size())) return nullptr;
+        return items[++cursor].get();
+    }
+    // Inserts after the current element (at the front when there is none) and
+    // makes the new element current.
+    T *addAfterCurrent(std::unique_ptr<T> item)
+    {
+        long at = cursor + 1;
+        items.insert(items.begin() + at, std::move(item));
+        cursor = at;
+        return items[at].get();
+    }
+    T *append(std::unique_ptr<T> item)
+    {
+        cursor = long(items.size()) - 1;
+        return addAfterCurrent(std::move(item));
+    }
+    // Removes the current element; the cursor goes to the element before it
+    // (none when it was the first).
+    std::unique_ptr<T> removeCurrent()
+    {
+        std::unique_ptr<T> out = std::move(items[cursor]);
+        items.erase(items.begin() + cursor);
+        cursor -= 1;
+        return out;
+    }
+    // Makes the element with this address current; false when absent.
+    bool select(const T *item)
+    {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].get() == item) { cursor = long(i); return true; }
+        return false;
+    }
+};
+
+// ---- Records ---------------------------------------------------------------------
+
+struct SkinProperty {
+    std::wstring name;
+    std::wstring value;            // the value text, in the style language
+    int64_t kind = SKINPROP_TEXT;  // SKINPROP_*
+    uint64_t object = 0;           // object made from or stored for the value; 0: none
+    int64_t tag = 0;               // SKINPROP_TAG_GRADIENT, byte count of raw data, or 0
+    SkinObjectShare *share = nullptr;  // holder record of an object the skin releases
+};
+
+struct SkinState {
+    std::wstring name;
+    SkinNodeList<SkinProperty> properties;
+};
+
+struct SkinComponent {
+    std::wstring name;  // class, optionally ":" and a colour-scheme name
+    SkinNodeList<SkinState> states;
+};
+
+struct Skin {
+    std::wstring name;  // exactly as given
+    std::wstring author, date, version, url;
+    SkinNodeList<SkinComponent> components;
+    uint8_t autoUpdate = 1;
+};
+
+// Every skin in creation order.
+extern SkinNodeList<Skin> skinList;
+// 1 while a skin file is loaded or a built-in skin is built: SetSkinProperty then
+// does not broadcast, and names of files in values are confined to the skin folder.
+extern int skinLoading;
+
+// Remembers the skinList cursor and puts it back when it goes out of scope.
+struct SkinListCursorGuard {
+    long saved;
+    SkinListCursorGuard() : saved(skinList.cursor) {}
+    ~SkinListCursorGuard() { skinList.cursor = saved; }
+    SkinListCursorGuard(const SkinListCursorGuard &) = delete;
+    SkinListCursorGuard &operator=(const SkinListCursorGuard &) = delete;
+};
+
+// ---- Lookups ----------------------------------------------------------------------
+
+// Walks skinList from the start to the skin with this handle; the cursor stays on
+// it (or on the last skin when absent). nullptr when absent.
+Skin *walkToSkin(INT_PTR handle);
+// The current skin (the skinList cursor's element), or nullptr.
+inline Skin *currentSkin() { return skinList.current(); }
+// The current property of the current skin (under the three node cursors), or nullptr.
+SkinProperty *currentSkinProperty();
+
+// Text helpers of the skin engine: lower case (the system's mapping), and
+// trimming of space characters only (tabs stay).
+std::wstring lowerSkinText(const std::wstring &text);
+std::wstring trimSkinSpaces(const std::wstring &text);
+// "a : b : c" -> "a:b" (parts trimmed, text after a second ":" dropped); a name
+// without ":" comes back trimmed of nothing (unchanged).
+std::wstring normaliseSkinComponentName(const std::wstring &component);
+
+// On the current skin; the names are lower-cased first. 1 found (node cursors on it), else 0.
+int findSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property);
+// On the current skin; names compared and stored exactly; cursors on the property; 0.
+int findOrAddSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property);
+// The same on the given skin (which must be in skinList); skinList cursor put back.
+int findOrAddSkinPropertyIn(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                            const std::wstring &property);
+// The component name to read with: "component:scheme" when the current skin has the
+// property under it, else the plain component name.
+std::wstring qualifySkinComponentName(const std::wstring &component, const std::wstring &state,
+                                      const std::wstring &property);
+
+// ---- Objects and tags ------------------------------------------------------------
+
+// SKINPROP_IMAGE: the image's bitmap handle; other kinds: the object; 0 when absent.
+uint64_t getSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                               const std::wstring &property);
+int64_t getSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                           const std::wstring &property);
+// Stores an object the caller keeps ownership of (kind SKINPROP_OBJECT), e.g. the
+// native bitmaps of the built-in skins. A later tag SKINPROP_TAG_GRADIENT makes it
+// a GradientFill that the skin releases. The replaced object is not released.
+int setSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                          const std::wstring &property, uint64_t object);
+int setSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                       const std::wstring &property, int64_t tag);
+
+// Stores an object that the skin owns (released by FreeSkin of its last holder) in
+// a property, with its public kind and tag. The replaced object is not released.
+void storeSkinObject(SkinProperty *property, int64_t kind, SkinObjectKind objectKind, uint64_t object,
+                     int64_t tag);
+// Releases an object by its kind (used when the last holder goes).
+void releaseSkinObject(SkinObjectKind kind, uint64_t object);
+
+// The shared result string of the public text getters.
+const wchar_t *returnPublicText(const std::wstring &text);
