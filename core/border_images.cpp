@@ -22,7 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <zlib.h>
+#include "runtime/crc32.h"
+#include "core/toolkit.h"
 
 std::list<ImageSet> imageSetList;
 std::unordered_map<std::wstring, int64_t> imageSetRefMap;
@@ -125,9 +126,7 @@ int64_t roundUpToPowerOfTwo(int64_t n)
 
 int64_t checksumMemoryBlock(const void *address, uint32_t length)
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, static_cast<const Bytef *>(address), uInt(length));
-    return int64_t(crc & 0xFFFFFFFFu);
+    return int64_t(rt::crc32(address, length));
 }
 
 // CRC-32 of a DIB section's pixel memory (whole padded rows); 0 without memory.
@@ -333,9 +332,24 @@ static HBITMAP cutImagePiece(const std::vector<uint32_t> &pixels, int width, boo
             dst[x] = opaque ? src[x] | 0xFF000000u : src[x];
     }
     GdiFlush();
+    // An image list takes a 32-bit image whose alpha is 0 throughout for one
+    // without alpha and would draw it opaque: a mask of the fully transparent
+    // pixels keeps such a piece (a clear corner, say) transparent.
+    HBITMAP mask = nullptr;
+    if (!opaque) {
+        int stride = (piece.width + 15) / 16 * 2;
+        std::vector<uint8_t> maskBits(size_t(stride) * size_t(piece.height), 0);
+        for (int y = 0; y < piece.height; ++y)
+            for (int x = 0; x < piece.width; ++x)
+                if ((bits[size_t(y) * size_t(piece.width) + size_t(x)] >> 24) == 0)
+                    maskBits[size_t(y) * stride + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        mask = CreateBitmap(piece.width, piece.height, 1, 1, maskBits.data());
+    }
     HIMAGELIST list = ImageList_Create(piece.width, piece.height, ILC_COLOR32 | ILC_MASK, 0, 0);
     if (list)
-        ImageList_Add(list, copy, nullptr);
+        ImageList_Add(list, copy, mask);
+    if (mask)
+        DeleteObject(mask);
     piece.handle = list;
     return copy;
 }
@@ -524,7 +538,7 @@ static void drawEdge(HDC dc, const BorderPiece &piece, bool horizontal, bool str
         BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         int x = horizontal ? from : across, y = horizontal ? across : from;
         int w = horizontal ? to - from : piece.width, h = horizontal ? piece.height : to - from;
-        GdiAlphaBlend(dc, left + x, top + y, w, h, source, 0, 0, piece.width, piece.height, blend);
+        alphaBlend(dc, left + x, top + y, w, h, source, 0, 0, piece.width, piece.height, blend);
         SelectObject(source, old);
         DeleteDC(source);
         return;

@@ -10,9 +10,30 @@
 #include "ostrel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
-// ---- Small bitmap helpers ---------------------------------------------------
+// ---- Small helpers ---------------------------------------------------------------
+
+std::wstring handleKey(const void *handle)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"%lld", static_cast<long long>(reinterpret_cast<intptr_t>(handle)));
+    return text;
+}
+
+bool isIconHandle(HANDLE image)
+{
+    ICONINFO info = {};
+    if (!image || !GetIconInfo(static_cast<HICON>(image), &info))
+        return false;
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return true;
+}
+
 
 HBITMAP createDibSection(int width, int height, int bitsPerPixel, bool topDown, void **bits)
 {

@@ -10,9 +10,17 @@
 #include "tests/win/image_fixtures.h"
 #include "core/border_images.h"
 #include "core/border_masks.h"
+#include "core/toolkit.h"
 #include "ostrel.h"
 
 using namespace imagefixtures;
+
+// Stretched edges blend through the entry point the toolkit start takes from Gdi32.
+static const bool alphaBlendReady = [] {
+    if (!gdiAlphaBlendProc)
+        gdiAlphaBlendProc = reinterpret_cast<GdiAlphaBlendFn>(GetProcAddress(LoadLibraryW(L"gdi32.dll"), "GdiAlphaBlend"));
+    return gdiAlphaBlendProc != nullptr;
+}();
 
 static const uint32_t background = 0xFF102030;
 
@@ -23,12 +31,12 @@ static uint32_t sourceColour(int x, int y)
     return 0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 40) << 8 | 0x33;
 }
 
-static HBITMAP makeGridSource(int w = 6, int h = 6)
+static HBITMAP makeGridSource(int w = 6, int h = 6, bool clearTopRight = false)
 {
     std::vector<uint32_t> px;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            px.push_back(sourceColour(x, y));
+            px.push_back(clearTopRight && x >= w - 2 && y < 2 ? 0 : sourceColour(x, y));
     return makeDib(32, w, h, px);
 }
 
@@ -347,39 +355,44 @@ struct DrawCase {
     int32_t stretch[4];
     // Expected source column for each x of row 0 (-1: background).
     std::vector<int> topRowColumns;
+    bool clearTopRight;  // the top-right corner is transparent, so overdraw under it shows
 };
 
 TEST(DrawBorderImage, TiledStretchedAndUndersizedDraws)
 {
-    HBITMAP source = makeGridSource();
     const DrawCase cases[] = {
         {"source size", 6, 6, {0, 0, 0, 0}, {0, 1, 2, 3, 4, 5}},
         {"half a tile wider", 7, 6, {0, 0, 0, 0}, {0, 1, 2, 3, 2, 4, 5}},
+        {"half a tile, clear corner", 7, 6, {0, 0, 0, 0}, {0, 1, 2, 3, 2, -1, -1}, true},
+        {"stretched, clear corner", 7, 6, {0, 1, 0, 0}, {0, 1, 2, 2, 3, -1, -1}, true},
         {"tiled three times", 10, 6, {0, 0, 0, 0}, {0, 1, 2, 3, 2, 3, 2, 3, 4, 5}},
         {"stretched", 10, 6, {0, 1, 0, 0}, {0, 1, 2, 2, 2, 3, 3, 3, 4, 5}},
         {"narrower than the corners", 3, 6, {0, 0, 0, 0}, {0, 4, 5}},
         {"stretched, span below zero", 3, 6, {1, 1, 1, 1}, {0, 4, 5}},
     };
     for (const DrawCase &c : cases) {
+        HBITMAP source = makeGridSource(6, 6, c.clearTopRight);
         ImageSet *set = createImageSet();
         ASSERT_EQ(prepareBorderImage(set, source, BORDERMASK_NONE, &gridSlice, c.stretch), 1);
         testsupport::Dib dib(c.width + 4, c.height + 4);
         dib.fill(background);
         ASSERT_EQ(drawBorderImage(dib.dc(), set, 2, 2, 2 + c.width, 2 + c.height), 1);
         GdiFlush();
-        for (int x = 0; x < c.width; ++x)
-            EXPECT_EQ(dib.pixel(2 + x, 2) & 0xFFFFFF, sourceColour(c.topRowColumns[x], 0) & 0xFFFFFF)
-                << c.what << " x " << x;
+        for (int x = 0; x < c.width; ++x) {
+            uint32_t expected = c.topRowColumns[x] < 0 ? background : sourceColour(c.topRowColumns[x], 0);
+            EXPECT_EQ(dib.pixel(2 + x, 2) & 0xFFFFFF, expected & 0xFFFFFF) << c.what << " x " << x;
+        }
         // Nothing outside the rectangle, nothing in the centre.
         EXPECT_EQ(dib.pixel(1, 1), background) << c.what;
         EXPECT_EQ(dib.pixel(2 + c.width, 2 + c.height), background) << c.what;
-        if (c.width >= 6)
+        if (c.width >= 6) {
             EXPECT_EQ(dib.pixel(2 + c.width / 2, 2 + c.height / 2), background) << c.what;
+        }
         // The bottom-right corner is always whole at its place.
         EXPECT_EQ(dib.pixel(2 + c.width - 1, 2 + c.height - 1) & 0xFFFFFF, sourceColour(5, 5) & 0xFFFFFF) << c.what;
         releaseImageSet(set);
+        DeleteObject(source);
     }
-    DeleteObject(source);
 }
 
 TEST(DrawBorderImage, EachSetFollowsItsOwnStretchSettings)
@@ -426,8 +439,9 @@ TEST(DrawBorderImage, TinyImagesAndZeroLengthEdgesFinishPromptly)
                 testsupport::Dib dib(50, 50);
                 dib.fill(background);
                 EXPECT_EQ(drawBorderImage(dib.dc(), set, 5, 5, 45, 45), 1) << c.what;
-                if (mask == BORDERMASK_FROMIMAGE)
+                if (mask == BORDERMASK_FROMIMAGE) {
                     EXPECT_TRUE(getBorderMaskRegion(set, 5, 5, 45, 45)) << c.what;
+                }
                 EXPECT_LT(GetTickCount() - start, 2000u) << c.what;
                 GdiFlush();
                 // The top-left corner (when there is one) is the source's top-left pixel;
