@@ -1,0 +1,3 @@
+// crc32.h - the CRC-32 checksum (portable, see portable/crc32.h).
+#pragma once
+#include "runtime/portable/crc32.h"

@@ -1,0 +1,224 @@
+// cursor_list.h - the ordered list with one shared current-element cursor that
+// the toolkit's registries are built on (skins and their nodes, image sets,
+// menus, bars, pages ...).
+//
+// The list holds the records themselves; an element's address stays valid until
+// that element is deleted, so records may be handed out by address. Text-keyed
+// maps and growable arrays of the toolkit are plain std::unordered_map and
+// std::vector: only the cursor behaviour needed a type of its own.
+//
+// Cursor rules (every registry relies on them):
+//  - the cursor stands on one element or on none; a new list stands on none;
+//  - next() steps forward, from none to the first element; stepping past the
+//    last element returns false and leaves the cursor on the last element;
+//  - addAfterCurrent() inserts directly after the current element (at the
+//    front when the cursor stands on none) and puts the cursor on the new one;
+//  - deleteCurrent() removes the current element and puts the cursor on the
+//    element before it, or on none when the first element was removed;
+//  - a copy of a list is deep (each record copied with its own texts and
+//    lists) and its cursor stands at the same position as the source's.
+#pragma once
+#include <cstddef>
+#include <iterator>
+#include <list>
+#include <utility>
+
+namespace rt {
+
+template <typename T>
+class CursorList {
+    using Store = std::list<T>;
+public:
+    CursorList() : cursor_(items_.end()) {}
+    CursorList(const CursorList &other) : items_(other.items_), cursor_(items_.end())
+    {
+        copyCursorFrom(other);
+    }
+    CursorList &operator=(const CursorList &other)
+    {
+        if (this != &other) {
+            items_ = other.items_;
+            cursor_ = items_.end();
+            copyCursorFrom(other);
+        }
+        return *this;
+    }
+    // Moving keeps element addresses and the cursor (std::list nodes move with
+    // the list; only the end iterator must be made anew).
+    CursorList(CursorList &&other) noexcept : cursor_(items_.end()) { take(other); }
+    CursorList &operator=(CursorList &&other) noexcept
+    {
+        if (this != &other)
+            take(other);
+        return *this;
+    }
+
+    // --- cursor -------------------------------------------------------------
+    // Puts the cursor on none, before the first element (start of a walk).
+    void resetCursor() { cursor_ = items_.end(); }
+
+    // One step of a walk; false (cursor left on the last element) past the end.
+    bool next()
+    {
+        if (items_.empty())
+            return false;
+        if (cursor_ == items_.end()) {
+            cursor_ = items_.begin();
+            return true;
+        }
+        auto following = std::next(cursor_);
+        if (following == items_.end())
+            return false;
+        cursor_ = following;
+        return true;
+    }
+
+    // The element the cursor stands on, or nullptr.
+    T *current() { return cursor_ == items_.end() ? nullptr : &*cursor_; }
+    const T *current() const { return cursor_ == items_.end() ? nullptr : &*cursor_; }
+
+    // Puts the cursor on the first / last element; nullptr (cursor on none) when empty.
+    T *first()
+    {
+        cursor_ = items_.begin();
+        return current();
+    }
+    T *last()
+    {
+        cursor_ = items_.empty() ? items_.end() : std::prev(items_.end());
+        return current();
+    }
+
+    // Puts the cursor on the given element when it belongs to this list; false
+    // (cursor unchanged) otherwise. nullptr puts the cursor on none and answers
+    // true, so a remembered cursor can always be given back.
+    bool select(const T *element)
+    {
+        if (!element) {
+            cursor_ = items_.end();
+            return true;
+        }
+        for (auto it = items_.begin(); it != items_.end(); ++it)
+            if (&*it == element) {
+                cursor_ = it;
+                return true;
+            }
+        return false;
+    }
+
+    bool contains(const T *element) const
+    {
+        for (const T &item : items_)
+            if (&item == element)
+                return true;
+        return false;
+    }
+
+    // --- changes ------------------------------------------------------------
+    T &addAfterCurrent(T value = T())
+    {
+        auto at = cursor_ == items_.end() ? items_.begin() : std::next(cursor_);
+        cursor_ = items_.insert(at, std::move(value));
+        return *cursor_;
+    }
+
+    // Walks to the end and adds there (the common way registries grow).
+    T &append(T value = T())
+    {
+        last();
+        return addAfterCurrent(std::move(value));
+    }
+
+    // Inserts directly before the given element of this list (at the end when
+    // it is nullptr) and puts the cursor on the new element. Returns nullptr,
+    // changing nothing, when the element is not in the list.
+    T *insertBefore(const T *element, T value = T())
+    {
+        auto at = items_.end();
+        if (element) {
+            at = find(element);
+            if (at == items_.end())
+                return nullptr;
+        }
+        cursor_ = items_.insert(at, std::move(value));
+        return &*cursor_;
+    }
+
+    // Removes the current element (see the rules above); false when on none.
+    bool deleteCurrent()
+    {
+        if (cursor_ == items_.end())
+            return false;
+        auto previous = cursor_ == items_.begin() ? items_.end() : std::prev(cursor_);
+        items_.erase(cursor_);
+        cursor_ = previous;
+        return true;
+    }
+
+    // Removes every element; the cursor stands on none.
+    void clear()
+    {
+        items_.clear();
+        cursor_ = items_.end();
+    }
+
+    // --- reading without moving the cursor -------------------------------------
+    std::size_t count() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    // Zero-based position of the cursor, or -1 when it stands on none.
+    long cursorIndex() const
+    {
+        return cursor_ == items_.end() ? -1 : static_cast<long>(std::distance(items_.begin(), typename Store::const_iterator(cursor_)));
+    }
+
+    typename Store::iterator begin() { return items_.begin(); }
+    typename Store::iterator end() { return items_.end(); }
+    typename Store::const_iterator begin() const { return items_.begin(); }
+    typename Store::const_iterator end() const { return items_.end(); }
+
+private:
+    typename Store::iterator find(const T *element)
+    {
+        for (auto it = items_.begin(); it != items_.end(); ++it)
+            if (&*it == element)
+                return it;
+        return items_.end();
+    }
+    void copyCursorFrom(const CursorList &other)
+    {
+        long index = other.cursorIndex();
+        if (index >= 0)
+            cursor_ = std::next(items_.begin(), index);
+    }
+    void take(CursorList &other)
+    {
+        bool onElement = other.cursor_ != other.items_.end();
+        auto at = other.cursor_;
+        items_ = std::move(other.items_);
+        cursor_ = onElement ? at : items_.end();
+        other.items_.clear();
+        other.cursor_ = other.items_.end();
+    }
+
+    Store items_;
+    typename Store::iterator cursor_;
+};
+
+// Remembers a list's cursor and puts it back when the scope ends, on every path.
+template <typename T>
+class CursorKeeper {
+public:
+    explicit CursorKeeper(CursorList<T> &list) : list_(list), saved_(list.current()) {}
+    ~CursorKeeper()
+    {
+        if (!list_.select(saved_))
+            list_.resetCursor();
+    }
+    CursorKeeper(const CursorKeeper &) = delete;
+    CursorKeeper &operator=(const CursorKeeper &) = delete;
+private:
+    CursorList<T> &list_;
+    const T *saved_;
+};
+
+} // namespace rt

@@ -1,0 +1,373 @@
+// xml.cpp - see xml.h. Parsing on expat with every DTD refused; export with the
+// toolkit's fixed layout.
+#include "runtime/portable/xml.h"
+#include "runtime/portable/strings.h"
+#include <expat.h>
+
+namespace rt {
+
+// ---- tree ----------------------------------------------------------------------
+
+const std::wstring *XmlNode::attribute(std::wstring_view attributeName) const
+{
+    for (const auto &a : attributes)
+        if (a.first == attributeName)
+            return &a.second;
+    return nullptr;
+}
+
+void XmlNode::setAttribute(std::wstring_view attributeName, std::wstring_view value)
+{
+    for (auto &a : attributes)
+        if (a.first == attributeName) {
+            a.second = value;
+            return;
+        }
+    attributes.emplace_back(std::wstring(attributeName), std::wstring(value));
+}
+
+XmlNode &XmlNode::addElement(std::wstring_view elementName)
+{
+    XmlNode child;
+    child.name = elementName;
+    children.push_back(std::move(child));
+    return children.back();
+}
+
+void XmlNode::addText(std::wstring_view content)
+{
+    XmlNode child;
+    child.kind = Kind::Text;
+    child.text = content;
+    children.push_back(std::move(child));
+}
+
+std::wstring XmlNode::ownText() const
+{
+    std::wstring out;
+    for (const XmlNode &c : children)
+        if (c.kind == Kind::Text || c.kind == Kind::CData)
+            out += c.text;
+    return out;
+}
+
+// ---- parsing -------------------------------------------------------------------
+
+namespace {
+
+struct ParseState {
+    XML_Parser parser = nullptr;
+    XmlDocument *document = nullptr;
+    std::vector<XmlNode *> open; // elements from the root to the innermost open one
+    bool inCData = false;
+    XmlParseResult stopReason = XmlParseResult::Ok;
+
+    // Children vectors only grow at the innermost open element, so the pointers
+    // in open (all its ancestors and itself) stay valid.
+    XmlNode *top() { return open.empty() ? nullptr : open.back(); }
+
+    void stop(XmlParseResult why)
+    {
+        if (stopReason == XmlParseResult::Ok)
+            stopReason = why;
+        XML_StopParser(parser, XML_FALSE);
+    }
+};
+
+void XMLCALL onStartElement(void *user, const XML_Char *name, const XML_Char **attributes)
+{
+    auto *s = static_cast<ParseState *>(user);
+    if (static_cast<int>(s->open.size()) >= maxXmlDepth) {
+        s->stop(XmlParseResult::TooLarge);
+        return;
+    }
+    XmlNode *node;
+    if (XmlNode *parent = s->top()) {
+        node = &parent->addElement(fromUtf8(name));
+    } else {
+        s->document->root = XmlNode();
+        s->document->root.name = fromUtf8(name);
+        node = &s->document->root;
+    }
+    for (const XML_Char **a = attributes; a[0] && a[1]; a += 2)
+        node->attributes.emplace_back(fromUtf8(a[0]), fromUtf8(a[1]));
+    s->open.push_back(node);
+}
+
+void XMLCALL onEndElement(void *user, const XML_Char *)
+{
+    auto *s = static_cast<ParseState *>(user);
+    if (!s->open.empty())
+        s->open.pop_back();
+}
+
+void XMLCALL onCharacters(void *user, const XML_Char *data, int length)
+{
+    auto *s = static_cast<ParseState *>(user);
+    XmlNode *parent = s->top();
+    if (!parent)
+        return;
+    // Expat hands one text over in several pieces: they are joined into one
+    // node (the CDATA node was made when its section began).
+    XmlNode::Kind kind = s->inCData ? XmlNode::Kind::CData : XmlNode::Kind::Text;
+    std::wstring piece = fromUtf8(std::string_view(data, std::size_t(length)));
+    if (!parent->children.empty() && parent->children.back().kind == kind)
+        parent->children.back().text += piece;
+    else if (kind == XmlNode::Kind::Text)
+        parent->addText(piece);
+}
+
+void XMLCALL onStartCData(void *user)
+{
+    auto *s = static_cast<ParseState *>(user);
+    s->inCData = true;
+    if (XmlNode *parent = s->top()) {
+        XmlNode node;
+        node.kind = XmlNode::Kind::CData;
+        parent->children.push_back(std::move(node));
+    }
+}
+
+void XMLCALL onEndCData(void *user)
+{
+    static_cast<ParseState *>(user)->inCData = false;
+}
+
+void XMLCALL onComment(void *user, const XML_Char *data)
+{
+    auto *s = static_cast<ParseState *>(user);
+    if (XmlNode *parent = s->top()) { // comments outside the root element are dropped
+        XmlNode node;
+        node.kind = XmlNode::Kind::Comment;
+        node.text = fromUtf8(data);
+        parent->children.push_back(std::move(node));
+    }
+}
+
+void XMLCALL onProcessingInstruction(void *user, const XML_Char *target, const XML_Char *data)
+{
+    auto *s = static_cast<ParseState *>(user);
+    if (XmlNode *parent = s->top()) {
+        XmlNode node;
+        node.kind = XmlNode::Kind::ProcessingInstruction;
+        node.name = fromUtf8(target);
+        node.text = fromUtf8(data ? data : "");
+        parent->children.push_back(std::move(node));
+    }
+}
+
+// Any document type declaration ends the parse: no internal subset (entity
+// expansion bombs), no external subset or entity (file and network access).
+void XMLCALL onStartDoctype(void *user, const XML_Char *, const XML_Char *, const XML_Char *, int)
+{
+    static_cast<ParseState *>(user)->stop(XmlParseResult::Refused);
+}
+
+void XMLCALL onEntityDecl(void *user, const XML_Char *, int, const XML_Char *, int,
+                          const XML_Char *, const XML_Char *, const XML_Char *, const XML_Char *)
+{
+    static_cast<ParseState *>(user)->stop(XmlParseResult::Refused);
+}
+
+int XMLCALL onExternalEntity(XML_Parser, const XML_Char *, const XML_Char *, const XML_Char *,
+                             const XML_Char *)
+{
+    return XML_STATUS_ERROR;
+}
+
+} // namespace
+
+XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &document, std::string *error)
+{
+    document = XmlDocument();
+    if (size > maxXmlBytes) {
+        if (error)
+            *error = "document too large";
+        return XmlParseResult::TooLarge;
+    }
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser) {
+        if (error)
+            *error = "out of memory";
+        return XmlParseResult::Malformed;
+    }
+    ParseState state;
+    state.parser = parser;
+    state.document = &document;
+    XML_SetUserData(parser, &state);
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetElementHandler(parser, onStartElement, onEndElement);
+    XML_SetCharacterDataHandler(parser, onCharacters);
+    XML_SetCdataSectionHandler(parser, onStartCData, onEndCData);
+    XML_SetCommentHandler(parser, onComment);
+    XML_SetProcessingInstructionHandler(parser, onProcessingInstruction);
+    XML_SetStartDoctypeDeclHandler(parser, onStartDoctype);
+    XML_SetEntityDeclHandler(parser, onEntityDecl);
+    XML_SetExternalEntityRefHandler(parser, onExternalEntity);
+
+    XML_Status status = XML_Parse(parser, static_cast<const char *>(data), static_cast<int>(size), XML_TRUE);
+    XmlParseResult result = XmlParseResult::Ok;
+    if (state.stopReason != XmlParseResult::Ok) {
+        result = state.stopReason;
+        if (error)
+            *error = result == XmlParseResult::Refused ? "document type declarations are not accepted"
+                                                       : "elements nested too deeply";
+    } else if (status != XML_STATUS_OK || document.empty()) {
+        result = XmlParseResult::Malformed;
+        if (error) {
+            const char *reason = status != XML_STATUS_OK ? XML_ErrorString(XML_GetErrorCode(parser)) : "no root element";
+            *error = std::string(reason ? reason : "malformed") + " at line " +
+                     std::to_string(static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)));
+        }
+    }
+    XML_ParserFree(parser);
+    if (result != XmlParseResult::Ok)
+        document = XmlDocument();
+    return result;
+}
+
+// ---- export --------------------------------------------------------------------
+
+namespace {
+
+bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+bool isBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
+
+bool isLayoutOnly(const XmlNode &n)
+{
+    if (n.kind != XmlNode::Kind::Text)
+        return false;
+    for (wchar_t c : n.text)
+        if (!isBlank(c) && !isBreak(c))
+            return false;
+    return true;
+}
+
+// Characters XML 1.0 cannot carry at all (not even as references) become U+FFFD.
+wchar_t xmlSafe(wchar_t c)
+{
+    unsigned u = static_cast<unsigned>(c);
+    if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
+        return wchar_t(0xFFFD);
+    return c;
+}
+
+std::wstring escapeText(std::wstring_view text)
+{
+    std::wstring out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        wchar_t c = text[i];
+        if (isBlank(c)) {
+            while (i + 1 < text.size() && isBlank(text[i + 1]))
+                ++i;
+            out += L' ';
+        } else if (isBreak(c)) {
+            while (i + 1 < text.size() && isBreak(text[i + 1]))
+                ++i;
+            out += L"\r\n";
+        } else if (c == L'&') {
+            out += L"&amp;";
+        } else if (c == L'<') {
+            out += L"&lt;";
+        } else if (c == L'>') {
+            out += L"&gt;";
+        } else {
+            out += xmlSafe(c);
+        }
+    }
+    return out;
+}
+
+std::wstring escapeAttribute(std::wstring_view text)
+{
+    std::wstring out;
+    for (wchar_t c : text) {
+        switch (c) {
+        case L'&': out += L"&amp;"; break;
+        case L'<': out += L"&lt;"; break;
+        case L'>': out += L"&gt;"; break;
+        case L'"': out += L"&quot;"; break;
+        case L'\t': out += L"&#9;"; break;
+        case L'\n': out += L"&#10;"; break;
+        case L'\r': out += L"&#13;"; break;
+        default: out += xmlSafe(c);
+        }
+    }
+    return out;
+}
+
+std::wstring cdataText(std::wstring_view text)
+{
+    // "]]>" cannot stand inside a CDATA section: split the section there.
+    return replaceAll(text, L"]]>", L"]]]]><![CDATA[>");
+}
+
+void writeNode(std::wstring &out, const XmlNode &node, int level)
+{
+    const std::wstring indent(std::size_t(level) * 3, L' ');
+    switch (node.kind) {
+    case XmlNode::Kind::Text:
+        out += indent + escapeText(node.text) + L"\r\n";
+        return;
+    case XmlNode::Kind::CData:
+        out += indent + L"<![CDATA[" + cdataText(node.text) + L"]]>\r\n";
+        return;
+    case XmlNode::Kind::Comment:
+        out += indent + L"<!--" + replaceAll(node.text, L"--", L"- -") + L"-->\r\n";
+        return;
+    case XmlNode::Kind::ProcessingInstruction:
+        out += indent + L"<?" + node.name;
+        if (!node.text.empty())
+            out += L" " + replaceAll(node.text, L"?>", L"? >");
+        out += L"?>\r\n";
+        return;
+    case XmlNode::Kind::Element:
+        break;
+    }
+    out += indent + L"<" + node.name;
+    for (const auto &a : node.attributes)
+        out += L" " + a.first + L"=\"" + escapeAttribute(a.second) + L"\"";
+
+    bool anyContent = false, onlyText = true;
+    for (const XmlNode &c : node.children) {
+        if (isLayoutOnly(c))
+            continue;
+        anyContent = true;
+        if (c.kind != XmlNode::Kind::Text && c.kind != XmlNode::Kind::CData)
+            onlyText = false;
+    }
+    if (!anyContent) {
+        out += L"/>\r\n";
+        return;
+    }
+    if (onlyText) {
+        // A text-only element stays on one line: <Property id="x">value</Property>.
+        out += L">";
+        for (const XmlNode &c : node.children) {
+            if (c.kind == XmlNode::Kind::Text)
+                out += escapeText(c.text);
+            else
+                out += L"<![CDATA[" + cdataText(c.text) + L"]]>";
+        }
+        out += L"</" + node.name + L">\r\n";
+        return;
+    }
+    out += L">\r\n";
+    for (const XmlNode &c : node.children)
+        if (!isLayoutOnly(c))
+            writeNode(out, c, level + 1);
+    out += indent + L"</" + node.name + L">\r\n";
+}
+
+} // namespace
+
+std::string exportXml(const XmlDocument &document)
+{
+    if (document.empty())
+        return std::string();
+    std::wstring text = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    writeNode(text, document.root, 0);
+    return toUtf8(text);
+}
+
+} // namespace rt

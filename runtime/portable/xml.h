@@ -1,0 +1,68 @@
+// xml.h - a small XML document tree on expat: parse, build in code, export.
+//
+// A skin file is outside input, so parsing refuses any document type
+// declaration (and with it every DTD, entity declaration and external entity),
+// caps the input size and the element depth, and reports malformed input as a
+// failure, never as a partial tree.
+//
+// Export writes UTF-8 without a byte-order mark, an XML declaration, three
+// spaces of indent per level and CR LF line ends; whitespace-only text between
+// elements is layout and is replaced by the new indentation; inside other
+// texts every run of blanks (space, tab) becomes one space and every run of
+// line breaks one CR LF.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace rt {
+
+struct XmlNode {
+    enum class Kind { Element, Text, Comment, CData, ProcessingInstruction };
+    Kind kind = Kind::Element;
+    std::wstring name;  // element name, or the target of a processing instruction
+    std::wstring text;  // text, comment, CDATA or processing-instruction content
+    std::vector<std::pair<std::wstring, std::wstring>> attributes; // in document order
+    std::vector<XmlNode> children;                                  // in document order
+
+    bool isElement() const { return kind == Kind::Element; }
+
+    // Value of an attribute (exact name), or nullptr.
+    const std::wstring *attribute(std::wstring_view attributeName) const;
+    // Sets or adds an attribute (added at the end).
+    void setAttribute(std::wstring_view attributeName, std::wstring_view value);
+    // Appends a child element and returns it (valid until children changes again).
+    XmlNode &addElement(std::wstring_view elementName);
+    // Appends a text child.
+    void addText(std::wstring_view content);
+    // The node's own text: its Text and CDATA children joined, in order.
+    std::wstring ownText() const;
+};
+
+struct XmlDocument {
+    XmlNode root; // the document element; an empty name means there is none
+
+    bool empty() const { return root.name.empty(); }
+};
+
+enum class XmlParseResult {
+    Ok,
+    Malformed,     // not well-formed XML, or a bad encoding
+    Refused,       // a document type declaration (DTD, entities) is not accepted
+    TooLarge,      // input beyond maxXmlBytes, or elements nested beyond maxXmlDepth
+};
+
+inline constexpr std::size_t maxXmlBytes = 32u * 1024 * 1024;
+inline constexpr int maxXmlDepth = 256;
+
+// Parses a whole document held in memory. On any result but Ok the document
+// is left empty. error, when given, receives a short reason with the line.
+XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &document,
+                        std::string *error = nullptr);
+
+// The document as UTF-8 text in the export format above (empty for an empty document).
+std::string exportXml(const XmlDocument &document);
+
+} // namespace rt

@@ -1,0 +1,43 @@
+// style_parser_fuzz.cpp - libFuzzer target for the style language of skin values:
+// every splitter, the single-colour test, the file-name and path tests and the
+// item replacement, on arbitrary texts.
+#include "skin/portable/style_parser.h"
+#include "core/portable/colour_text.h"
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+static int64_t parseColour(const std::wstring &text) { return parseColourText(text, ColourTextLookups{nullptr, nullptr}); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // Two bytes per character, as the texts arrive from UTF-16 skin files.
+    std::wstring text;
+    for (size_t i = 0; i + 1 < size; i += 2) text.push_back(wchar_t(data[i] | (data[i + 1] << 8)));
+
+    std::vector<SkinOption> options;
+    parseSkinOptions(text, options);
+    for (const SkinOption &option : options) {
+        std::vector<size_t> raw;
+        std::vector<std::wstring> all = splitSkinParameters(option.parameters, &raw);
+        size_t count = countSkinParameters(option.parameters);
+        if (count > all.size() || raw.size() != all.size()) abort();
+        std::wstring out;
+        if (skinParameter(option.parameters, int64_t(all.size()) + 1, out)) abort();
+        if (!skinParameter(option.parameters, int64_t(all.size()), out)) abort();
+        if (findSkinOption(options, option.name) == nullptr) abort();
+    }
+    int64_t colour;
+    isSingleSkinColour(text, parseColour, &colour);
+    std::wstring f = getSkinValueFileName(text);
+    namesSkinFile(f);
+    // A confined path never starts at a root and never contains a drive or stream colon.
+    if (isConfinedSkinPath(f) && (f[0] == L'\\' || f[0] == L'/' || f.find(L':') != std::wstring::npos)) abort();
+    std::wstring item = options.empty() ? std::wstring(L"x") : options[0].name;
+    std::wstring replaced = replaceSkinItem(text, item, L"1");
+    std::vector<SkinOption> after;
+    parseSkinOptions(replaced, after);
+    return 0;
+}
