@@ -12,7 +12,7 @@
 #pragma once
 #include "ostrel.h"
 #include <cstdint>
-#include <memory>
+#include "runtime/cursor_list.h"
 #include <string>
 #include <vector>
 
@@ -30,8 +30,8 @@ enum SkinObjectKind {
     SKINOBJ_NONE = 0,
     SKINOBJ_FOREIGN,   // stored through setSkinPropertyObject; not the skin's to release
     SKINOBJ_ICON,      // HICON, DestroyIcon
-    SKINOBJ_IMAGE,     // HBITMAP of a decoded image (DIB section), DeleteObject
-    SKINOBJ_FONT,      // HFONT, DeleteObject
+    SKINOBJ_IMAGE,     // rt::Image, rt::freeImage
+    SKINOBJ_FONT,      // rt::Font, rt::freeFont
     SKINOBJ_GRADIENT,  // GradientFill, FreeGradient
     SKINOBJ_RAW,       // raw-data block from malloc, free
 };
@@ -42,59 +42,6 @@ struct SkinObjectShare {
     SkinObjectKind kind;
     uint64_t object;
     long holders;
-};
-
-// ---- Cursor list ----------------------------------------------------------------
-
-// Ordered list of records with one shared current-element cursor. Records are
-// allocated singly and never move while they exist (a skin handle is the
-// address of its record).
-template <class T>
-struct SkinNodeList {
-    std::vector<std::unique_ptr<T>> items;
-    long cursor = -1;  // index of the current element; -1: none
-
-    T *current() const { return cursor >= 0 && cursor < long(items.size()) ? items[cursor].get() : nullptr; }
-    size_t size() const { return items.size(); }
-    bool empty() const { return items.empty(); }
-    // Walking: reset() stands before the first element; next() steps and returns
-    // the element, or nullptr past the end (the cursor then stays on the last).
-    void reset() { cursor = -1; }
-    T *next()
-    {
-        if (cursor + 1 >= long(items.size())) return nullptr;
-        return items[++cursor].get();
-    }
-    // Inserts after the current element (at the front when there is none) and
-    // makes the new element current.
-    T *addAfterCurrent(std::unique_ptr<T> item)
-    {
-        long at = cursor + 1;
-        items.insert(items.begin() + at, std::move(item));
-        cursor = at;
-        return items[at].get();
-    }
-    T *append(std::unique_ptr<T> item)
-    {
-        cursor = long(items.size()) - 1;
-        return addAfterCurrent(std::move(item));
-    }
-    // Removes the current element; the cursor goes to the element before it
-    // (none when it was the first).
-    std::unique_ptr<T> removeCurrent()
-    {
-        std::unique_ptr<T> out = std::move(items[cursor]);
-        items.erase(items.begin() + cursor);
-        cursor -= 1;
-        return out;
-    }
-    // Makes the element with this address current; false when absent.
-    bool select(const T *item)
-    {
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].get() == item) { cursor = long(i); return true; }
-        return false;
-    }
 };
 
 // ---- Records ---------------------------------------------------------------------
@@ -108,36 +55,35 @@ struct SkinProperty {
     SkinObjectShare *share = nullptr;  // holder record of an object the skin releases
 };
 
+// A copy of a property shares its object: the holder count goes up.
+// (rt::CursorList copies records deeply; the copying code then counts the
+// new holders of shared objects.)
 struct SkinState {
     std::wstring name;
-    SkinNodeList<SkinProperty> properties;
+    rt::CursorList<SkinProperty> properties;
 };
 
 struct SkinComponent {
     std::wstring name;  // class, optionally ":" and a colour-scheme name
-    SkinNodeList<SkinState> states;
+    rt::CursorList<SkinState> states;
 };
 
 struct Skin {
     std::wstring name;  // exactly as given
     std::wstring author, date, version, url;
-    SkinNodeList<SkinComponent> components;
+    rt::CursorList<SkinComponent> components;
     uint8_t autoUpdate = 1;
 };
 
 // Every skin in creation order.
-extern SkinNodeList<Skin> skinList;
+extern rt::CursorList<Skin> skinList;
 // 1 while a skin file is loaded or a built-in skin is built: SetSkinProperty then
 // does not broadcast, and names of files in values are confined to the skin folder.
 extern int skinLoading;
 
 // Remembers the skinList cursor and puts it back when it goes out of scope.
-struct SkinListCursorGuard {
-    long saved;
-    SkinListCursorGuard() : saved(skinList.cursor) {}
-    ~SkinListCursorGuard() { skinList.cursor = saved; }
-    SkinListCursorGuard(const SkinListCursorGuard &) = delete;
-    SkinListCursorGuard &operator=(const SkinListCursorGuard &) = delete;
+struct SkinListCursorGuard : rt::CursorKeeper<Skin> {
+    SkinListCursorGuard() : rt::CursorKeeper<Skin>(skinList) {}
 };
 
 // ---- Lookups ----------------------------------------------------------------------
