@@ -1,0 +1,300 @@
+// builtin_skins.cpp - createDefaultSkin, the six built-in button skins with
+// their radio and check glyphs, the embedded explorer-bar images, and the image
+// drawing shared by the built-in skins (builtin_explorerbar.cpp and
+// builtin_splitter.cpp build the other five skins).
+//
+// Sections:
+//   1. Drawing on 32-bit images
+//   2. System look (visual styles and the theme parts the glyphs use)
+//   3. Embedded images
+//   4. Button skins and glyphs
+//   5. createDefaultSkin
+#include "skin/builtin_skins.h"
+
+#include "core/system_access.h"
+#include "skin/skin_tree.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+INT_PTR imageButtonSkin, sysButtonSkin, sysToggleButtonSkin, sysStickyButtonSkin, sysRadioButtonSkin,
+    sysCheckButtonSkin, sysXBarSkin, office2007XBarSkin, sysSplitterSkin, sysSplitter2Skin,
+    office2007SplitterSkin;
+
+int defaultSkinImagesLoaded;
+HBITMAP defaultSkinImages[12];
+HBITMAP radioGlyphImages[7];
+HBITMAP checkGlyphImages[10];
+
+// ---- 1. Drawing on 32-bit images ---------------------------------------------
+
+HBITMAP createSkinImage(int width, int height, uint32_t **bits)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (!bitmap) {
+        *bits = nullptr;
+        return nullptr;
+    }
+    *bits = static_cast<uint32_t *>(pixels);
+    std::memset(pixels, 0, size_t(width) * height * 4);
+    return bitmap;
+}
+
+void fillSkinImage(uint32_t *bits, int width, int height, int x, int y, int w, int h, uint32_t argb)
+{
+    if (!bits) return;
+    const int x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+    const int x1 = x + w > width ? width : x + w, y1 = y + h > height ? height : y + h;
+    for (int row = y0; row < y1; ++row)
+        for (int col = x0; col < x1; ++col) bits[size_t(row) * width + col] = argb;
+}
+
+void fillSkinImageAlpha(uint32_t *bits, int width, int height, uint8_t alpha)
+{
+    if (!bits) return;
+    for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
+        bits[i] = (bits[i] & 0x00FFFFFFu) | (uint32_t(alpha) << 24);
+}
+
+void floodFillSkinImage(uint32_t *bits, int width, int height, int x, int y, uint32_t argb)
+{
+    if (!bits || x < 0 || y < 0 || x >= width || y >= height) return;
+    const uint32_t target = bits[size_t(y) * width + x];
+    if (target == argb) return;
+    std::vector<std::pair<int, int>> stack{{x, y}};
+    while (!stack.empty()) {
+        auto [px, py] = stack.back();
+        stack.pop_back();
+        if (px < 0 || py < 0 || px >= width || py >= height) continue;
+        uint32_t &p = bits[size_t(py) * width + px];
+        if (p != target) continue;
+        p = argb;
+        stack.push_back({px + 1, py});
+        stack.push_back({px - 1, py});
+        stack.push_back({px, py + 1});
+        stack.push_back({px, py - 1});
+    }
+}
+
+void drawSkinImage(uint32_t *bits, int width, int height, HBITMAP source, int x, int y)
+{
+    DIBSECTION dib = {};
+    if (!bits || !source || GetObjectW(source, sizeof dib, &dib) != sizeof dib || dib.dsBm.bmBitsPixel != 32 ||
+        !dib.dsBm.bmBits)
+        return;
+    const int sw = dib.dsBm.bmWidth, sh = dib.dsBm.bmHeight;
+    const bool topDown = dib.dsBmih.biHeight < 0;
+    const auto *src = static_cast<const uint32_t *>(dib.dsBm.bmBits);
+    for (int row = 0; row < sh; ++row) {
+        const int ty = y + row;
+        if (ty < 0 || ty >= height) continue;
+        const uint32_t *line = src + size_t(topDown ? row : sh - 1 - row) * sw;
+        for (int col = 0; col < sw; ++col) {
+            const int tx = x + col;
+            if (tx >= 0 && tx < width) bits[size_t(ty) * width + tx] = line[col];
+        }
+    }
+}
+
+void setSkinImageProperty(INT_PTR skin, const wchar_t *component, const wchar_t *state, const wchar_t *property,
+                          HBITMAP image)
+{
+    setSkinPropertyObject(skin, component, state, property, uint64_t(reinterpret_cast<uintptr_t>(image)));
+}
+
+ImagePainter::ImagePainter(HBITMAP image) : dc(CreateCompatibleDC(nullptr)), old(SelectObject(dc, image)) {}
+
+ImagePainter::~ImagePainter()
+{
+    GdiFlush();
+    SelectObject(dc, old);
+    DeleteDC(dc);
+}
+
+// ---- 2. System look -------------------------------------------------------------
+// The theme handles and flags are those the toolkit start opened (core/system_access).
+
+void drawSystemThemePart(HTHEME theme, HDC dc, int part, int state, const RECT &rect)
+{
+    if (drawThemeBackgroundProc && theme) drawThemeBackgroundProc(theme, dc, part, state, &rect, nullptr);
+}
+
+// ---- 3. Embedded images ------------------------------------------------------------
+
+// Decodes one embedded PNG into a 32-bit DIB section with straight alpha; 0 on failure.
+static HBITMAP decodeEmbeddedPng(const EmbeddedImage &png)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data, png.size)) return nullptr;
+    image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB, the DIB's layout
+    uint32_t *bits = nullptr;
+    HBITMAP bitmap = createSkinImage(int(image.width), int(image.height), &bits);
+    if (!bitmap || !png_image_finish_read(&image, nullptr, bits, int(image.width) * 4, nullptr)) {
+        png_image_free(&image);
+        if (bitmap) DeleteObject(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
+void loadDefaultSkinImages()
+{
+    if (defaultSkinImagesLoaded) return;
+    for (int i = 0; i < 12; ++i) defaultSkinImages[i] = decodeEmbeddedPng(explorerBarPngImages[i]);
+    defaultSkinImagesLoaded = 1;
+}
+
+// ---- 4. Button skins and glyphs ---------------------------------------------------------
+
+static const wchar_t *const buttonStates[10] = {
+    L"normal", L"hot", L"pressed", L"disabled", L"selected", L"selected hot", L"selected pressed",
+    L"inbetween", L"inbetween hot", L"inbetween pressed"};
+
+// Theme state and classic DrawFrameControl flags of each glyph, in state order.
+struct GlyphLook { int themeState; UINT classicFlags; };
+static const GlyphLook radioGlyphLooks[7] = {
+    {0, 0x4}, {2, 0x4}, {3, 0x204}, {4, 0x104}, {5, 0x404}, {6, 0x404}, {7, 0x604}};
+static const GlyphLook checkGlyphLooks[10] = {
+    {0, 0x0}, {2, 0x0}, {3, 0x200}, {4, 0x100}, {5, 0x400}, {6, 0x400}, {7, 0x600},
+    {9, 0x408}, {10, 0x408}, {11, 0x608}};
+
+// One 16 x 16 glyph: the theme's radio or check part, or the classic frame control
+// made opaque with the key colour around it turned transparent.
+static HBITMAP drawButtonGlyph(bool radio, const GlyphLook &look)
+{
+    uint32_t *bits = nullptr;
+    HBITMAP image = createSkinImage(16, 16, &bits);
+    if (!image) return nullptr;
+    fillSkinImage(bits, 16, 16, 0, 0, 16, 16, radio ? 0x007D7D7Du : 0x00FFFFFFu);
+    {
+        ImagePainter painter(image);
+        if (visualStylesActive) {
+            RECT r = {0, 0, 16, 16};
+            drawSystemThemePart(buttonTheme, painter.dc, radio ? 2 : 3, look.themeState, r);
+        } else {
+            fillSkinImage(bits, 16, 16, 0, 0, 16, 16, 0x0000FF00u);
+            RECT r = radio ? RECT{1, 1, 15, 15} : RECT{1, 1, 14, 14};
+            DrawFrameControl(painter.dc, &r, DFC_BUTTON, look.classicFlags);
+            GdiFlush();
+            fillSkinImageAlpha(bits, 16, 16, 255);
+            floodFillSkinImage(bits, 16, 16, 0, 0, 0x00FFFFFFu);
+        }
+    }
+    return image;
+}
+
+static void setText(INT_PTR skin, const wchar_t *component, const wchar_t *state, const wchar_t *property,
+                    const wchar_t *value)
+{
+    SetSkinProperty(skin, component, state, property, value);
+}
+
+static INT_PTR buildImageButtonSkin()
+{
+    INT_PTR skin = imageButtonSkin = CreateSkin(L"imageButtonSkin");
+    for (int s = 0; s < 4; ++s) {
+        setText(skin, L"imagebuttonex", buttonStates[s], L"background", L"-1;");
+        setText(skin, L"imagebuttonex", buttonStates[s], L"image position", L"x: 50%; y: 50%;");
+    }
+    return skin;
+}
+
+// The three push-button skins differ in component and in the backgrounds of their states.
+static INT_PTR buildPushButtonSkin(INT_PTR &global, const wchar_t *name, const wchar_t *component,
+                                   const wchar_t *const backgrounds[7])
+{
+    INT_PTR skin = global = CreateSkin(name);
+    for (int s = 0; s < 7; ++s) {
+        setText(skin, component, buttonStates[s], L"background", backgrounds[s]);
+        setText(skin, component, buttonStates[s], L"image position", L"x: 50%; y: 50%;");
+        setText(skin, component, buttonStates[s], L"image padding", L"top: 2; left: 6; bottom: 2; right: 4;");
+        setText(skin, component, buttonStates[s], L"text position", L"x: 50%; y: 50%;");
+        setText(skin, component, buttonStates[s], L"text padding", L"top: 2; left: 2; bottom: 2; right: 6;");
+    }
+    return skin;
+}
+
+static const wchar_t *const plainBackgrounds[7] = {L"8;", L"9;", L"10;", L"11;", L"8;", L"9;", L"10;"};
+static const wchar_t *const stickyBackgrounds[7] = {L"8;", L"9;", L"10;", L"11;", L"10;", L"10;", L"10;"};
+
+// Radio and check skins: the state's glyph, then the same five texts in every state.
+static INT_PTR buildGlyphButtonSkin(bool radio)
+{
+    const int count = radio ? 7 : 10;
+    HBITMAP *images = radio ? radioGlyphImages : checkGlyphImages;
+    for (int s = 0; s < count; ++s) images[s] = drawButtonGlyph(radio, radio ? radioGlyphLooks[s] : checkGlyphLooks[s]);
+    const wchar_t *component = radio ? L"radiobuttonex" : L"checkbuttonex";
+    INT_PTR skin = CreateSkin(radio ? L"sysRadioButtonSkin" : L"sysCheckButtonSkin");
+    (radio ? sysRadioButtonSkin : sysCheckButtonSkin) = skin;
+    for (int s = 0; s < count; ++s) {
+        setSkinImageProperty(skin, component, buttonStates[s], L"image", images[s]);
+        setText(skin, component, buttonStates[s], L"background", L"-1;");
+        setText(skin, component, buttonStates[s], L"image position", L"x: 0; y: centre;");
+        setText(skin, component, buttonStates[s], L"image padding", L"top: 2; left: 0; bottom: 2; right: 4;");
+        setText(skin, component, buttonStates[s], L"text position", L"x: 0; y: centre;");
+        setText(skin, component, buttonStates[s], L"text padding", L"top: 2; left: 2; bottom: 2; right: 6;");
+    }
+    return skin;
+}
+
+// ---- 5. createDefaultSkin ---------------------------------------------------------------------
+
+// The eleven skins in the order their request names are compared.
+struct BuiltinSkin {
+    const wchar_t *requestName;
+    INT_PTR *global;
+    INT_PTR (*build)();
+};
+static const BuiltinSkin builtinSkins[11] = {
+    {L"imagebuttonskin", &imageButtonSkin, buildImageButtonSkin},
+    {L"sysbuttonskin", &sysButtonSkin,
+     [] { return buildPushButtonSkin(sysButtonSkin, L"sysButtonSkin", L"buttonex", plainBackgrounds); }},
+    {L"systogglebuttonskin", &sysToggleButtonSkin,
+     [] { return buildPushButtonSkin(sysToggleButtonSkin, L"sysToggleButtonSkin", L"togglebuttonex", plainBackgrounds); }},
+    {L"sysstickybuttonskin", &sysStickyButtonSkin,
+     [] { return buildPushButtonSkin(sysStickyButtonSkin, L"sysStickyButtonSkin", L"togglebuttonex", stickyBackgrounds); }},
+    {L"sysradiobuttonskin", &sysRadioButtonSkin, [] { return buildGlyphButtonSkin(true); }},
+    {L"syscheckbuttonskin", &sysCheckButtonSkin, [] { return buildGlyphButtonSkin(false); }},
+    {L"sysxbarskin", &sysXBarSkin, buildSysXBarSkin},
+    {L"office2007xbarskin", &office2007XBarSkin, buildOffice2007XBarSkin},
+    {L"syssplitterskin", &sysSplitterSkin, buildSysSplitterSkin},
+    {L"syssplitter2skin", &sysSplitter2Skin, buildSysSplitter2Skin},
+    {L"office2007splitterskin", &office2007SplitterSkin, buildOffice2007SplitterSkin},
+};
+
+int createDefaultSkin(const wchar_t *name)
+{
+    loadDefaultSkinImages();
+    const std::wstring lower = lowerSkinText(name ? name : L"");
+
+    if (INT_PTR existing = FindSkin(lower.c_str())) {
+        // A skin of that name exists (built before, or loaded from a file): the
+        // asking control reads the kind's global, so point it at that skin
+        // rather than leave it at 0 or at a skin the application freed.
+        const std::wstring key = trimSkinSpaces(lower);
+        for (const BuiltinSkin &b : builtinSkins)
+            if (key == b.requestName && !IsSkin(*b.global)) *b.global = existing;
+        return 0;
+    }
+
+    skinLoading = 1;
+    for (const BuiltinSkin &b : builtinSkins) {
+        if (lower == b.requestName) {
+            b.build();
+            break;
+        }
+    }
+    skinLoading = 0;
+    return 0;
+}

@@ -1,0 +1,474 @@
+// skin_files.cpp - skin folders and packs: SetSkinFolder, LoadSkin, SaveSkin
+// and isCommonFontFace. The document itself is read and written by the portable
+// layer (skin/portable/skin_document.*); this file does the Win32 side: the
+// current directory, files, fonts, and the skins.
+//
+// Skin files and packs are outside input. Loading uses only the names
+// "<name>.skn", "<name>\<name>.skn" and "<name>.sknz" that the caller gave and
+// the pack entry "define_skin.xml"; the file names in values are confined by
+// SetSkinProperty while skinLoading is 1. Saving copies only files that resolve
+// inside the skin folder (or come from the skin's pack) and writes each under
+// its plain file part inside the target.
+#include "skin/skin_files.h"
+
+#include "skin/portable/skin_document.h"
+#include "skin/portable/style_parser.h"
+#include "skin/skin_property.h"
+#include "skin/skin_tree.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+// ---- Text and path helpers --------------------------------------------------------
+
+std::string toUtf8(const std::wstring &text)
+{
+    if (text.empty()) return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring fromUtf8(const std::string &text)
+{
+    if (text.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), &out[0], n);
+    return out;
+}
+
+std::wstring currentDirectory()
+{
+    const DWORD n = GetCurrentDirectoryW(0, nullptr);
+    std::wstring dir(n, L'\0');
+    const DWORD got = n ? GetCurrentDirectoryW(n, &dir[0]) : 0;
+    dir.resize(got < n ? got : 0);
+    return dir;
+}
+
+std::wstring fullPath(const std::wstring &path)
+{
+    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (!n) return std::wstring();
+    std::wstring out(n, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), n, &out[0], nullptr);
+    out.resize(got < n ? got : 0);
+    return out;
+}
+
+std::wstring withBackslash(std::wstring dir)
+{
+    if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+    return dir;
+}
+
+bool samePathText(const std::wstring &a, const std::wstring &b)
+{
+    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// True when the full path lies inside the folder (given with its final "\").
+bool pathInside(const std::wstring &path, const std::wstring &folder)
+{
+    return !folder.empty() && path.size() > folder.size() && samePathText(path.substr(0, folder.size()), folder);
+}
+
+// Folder part (up to and including the last separator) and file part of a name.
+size_t filePartStart(const std::wstring &name)
+{
+    const size_t slash = name.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? 0 : slash + 1;
+}
+
+// The file part up to its first ".".
+std::wstring baseName(const std::wstring &name)
+{
+    const std::wstring part = name.substr(filePartStart(name));
+    return part.substr(0, part.find(L'.'));
+}
+
+// Size of a file, -1 when it is no file.
+int64_t fileSize(const std::wstring &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return -1;
+    return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool readWholeFile(const std::wstring &path, size_t cap, std::string &out)
+{
+    out.clear();
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && uint64_t(size.QuadPart) <= cap;
+    if (ok) {
+        out.resize(size_t(size.QuadPart));
+        DWORD got = 0;
+        ok = out.empty() || (ReadFile(file, &out[0], DWORD(out.size()), &got, nullptr) && got == out.size());
+    }
+    CloseHandle(file);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool writeWholeFile(const std::wstring &path, const void *data, size_t size)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, data, DWORD(size), &written, nullptr) && written == size;
+    CloseHandle(file);
+    if (!ok) DeleteFileW(path.c_str());
+    return ok;
+}
+
+// Puts back the current directory of the call's start, on every path out, and
+// tells the skin engine where that is.
+class CurrentDirectoryKeeper {
+public:
+    CurrentDirectoryKeeper() : entry_(currentDirectory()), outer_(savedCurrentDirectory)
+    {
+        savedCurrentDirectory = entry_;
+    }
+    ~CurrentDirectoryKeeper()
+    {
+        if (!entry_.empty()) SetCurrentDirectoryW(entry_.c_str());
+        savedCurrentDirectory = outer_;
+    }
+    CurrentDirectoryKeeper(const CurrentDirectoryKeeper &) = delete;
+    CurrentDirectoryKeeper &operator=(const CurrentDirectoryKeeper &) = delete;
+    const std::wstring &entry() const { return entry_; }
+
+private:
+    std::wstring entry_, outer_;
+};
+
+// Makes skinFolder current when it is set; false when that fails.
+bool enterSkinFolder()
+{
+    return skinFolder.empty() || SetCurrentDirectoryW(skinFolder.c_str());
+}
+
+archive *openPackForReading(const std::wstring &path)
+{
+    archive *pack = archive_read_new();
+    if (!pack) return nullptr;
+    archive_read_support_format_zip(pack);
+    if (archive_read_open_filename_w(pack, path.c_str(), 65536) != ARCHIVE_OK) {
+        archive_read_free(pack);
+        return nullptr;
+    }
+    return pack;
+}
+
+// Reads an entry (exact name) of a pack on disk, with the size cap.
+bool readPackEntry(const std::wstring &packPath, const std::string &entry, size_t cap, std::string &out)
+{
+    archive *pack = openPackForReading(packPath);
+    if (!pack) return false;
+    const bool found = skindoc::extractArchiveEntry(pack, entry, cap, out) == skindoc::PACK_FOUND;
+    archive_read_free(pack);
+    return found;
+}
+
+// ---- Loading ----------------------------------------------------------------------
+
+// Reads the document of the three forms; false when none gives one. A form that
+// exists but is refused (too large, unreadable) ends the search.
+bool readSkinDocumentFile(const std::wstring &name, std::string &document, std::wstring &packPath)
+{
+    const size_t cut = filePartStart(name);
+    const std::wstring folder = name.substr(0, cut), part = name.substr(cut), base = baseName(name);
+    for (const std::wstring &candidate : {name, folder + base + L"\\" + part}) {
+        const int64_t size = fileSize(candidate);
+        if (size > 0) return readWholeFile(candidate, skindoc::kMaxSkinDocumentBytes, document);
+    }
+    const std::wstring pack = folder + base + L".sknz";
+    if (fileSize(pack) < 1) return false;
+    if (!readPackEntry(pack, skindoc::kPackDocumentName, skindoc::kMaxSkinDocumentBytes, document)) return false;
+    packPath = fullPath(pack);
+    return true;
+}
+
+// ---- Saving -----------------------------------------------------------------------
+
+// Where the files of the saved skin go: a folder on disk or a pack being written.
+struct SkinWriter {
+    bool pack = false;
+    std::wstring prefix;          // folder form: "<base>\"
+    archive *zip = nullptr;       // pack form
+    std::set<std::string> added;  // pack form: entry names written so far (UTF-8)
+
+    bool addEntry(const std::string &name, const std::string &data)
+    {
+        archive_entry *entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_size(entry, la_int64_t(data.size()));
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        bool ok = archive_write_header(zip, entry) == ARCHIVE_OK;
+        if (ok && !data.empty()) ok = archive_write_data(zip, data.data(), data.size()) == la_ssize_t(data.size());
+        archive_entry_free(entry);
+        if (ok) added.insert(name);
+        return ok;
+    }
+
+    // Writes a named file of the skin (plain name) from its bytes.
+    bool put(const std::wstring &plainName, const std::string &data)
+    {
+        if (pack) {
+            // An entry of that name would hide the document from the loader.
+            const std::string entry = toUtf8(plainName);
+            return entry != skindoc::kPackDocumentName && addEntry(entry, data);
+        }
+        return writeWholeFile(prefix + plainName, data.data(), data.size());
+    }
+};
+
+// The bytes of a file named in a value, from the first source that resolves
+// inside the skin folder: the name itself, "<skin>\<file part>", or the entry of
+// the skin's pack. A name that leaves the folder gives nothing.
+bool readSkinValueFile(const std::wstring &root, const std::wstring &skinName, const std::wstring &fileName,
+                       std::string &data)
+{
+    const std::wstring part = skinFilePart(fileName);
+    for (const std::wstring &candidate : {root + fileName, root + skinName + L"\\" + part}) {
+        const std::wstring path = fullPath(candidate);
+        if (!pathInside(path, root) || fileSize(path) < 0) continue;
+        if (readWholeFile(path, skinResourceSizeCap, data)) return true;
+    }
+    if (part != fileName) return false;  // pack entries are found only by plain names
+    const std::wstring pack = fullPath(root + skinName + L".sknz");
+    return pathInside(pack, root) && fileSize(pack) > 0 &&
+           readPackEntry(pack, toUtf8(fileName), skinResourceSizeCap, data);
+}
+
+// The whole font file behind a font handle (GetFontData of table 0).
+bool readFontFile(HFONT font, std::string &data)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) return false;
+    HGDIOBJ old = SelectObject(dc, font);
+    bool ok = false;
+    const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+    if (size != GDI_ERROR && size > 0) {
+        data.assign(size, '\0');
+        ok = GetFontData(dc, 0, 0, &data[0], size) == size;
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return ok;
+}
+
+// The face of a value's "font" item when it has at least two parameters.
+bool valueFontFace(const std::wstring &value, std::wstring &face)
+{
+    std::vector<SkinOption> options;
+    parseSkinOptions(value, options);
+    const SkinOption *font = findSkinOption(options, L"font");
+    return font && countSkinParameters(font->parameters) >= 2 && skinParameter(font->parameters, 1, face);
+}
+
+// The text written for a property whose value names a file: its file part,
+// then the value with every occurrence of the name taken out.
+std::wstring reducedFileValue(const std::wstring &value, const std::wstring &fileName)
+{
+    std::wstring rest = value;
+    for (size_t at; !fileName.empty() && (at = rest.find(fileName)) != std::wstring::npos;)
+        rest.erase(at, fileName.size());
+    return skinFilePart(fileName) + rest;
+}
+
+}  // namespace
+
+// ---- Public functions ---------------------------------------------------------------
+
+int isCommonFontFace(const std::wstring &face)
+{
+    static const wchar_t *const commonFaces[] = {
+        L"Arial, Helvetica,", L"Arial Black,", L"Comic Sans MS,", L"Courier New, Courier,", L"Georgia,",
+        L"Impact, Charcoal,", L"Lucida Console, Monaco,", L"Lucida Sans Unicode, Lucida Grande,",
+        L"Palatino Linotype, Book Antiqua, Palatino,", L"Tahoma, Geneva,", L"Times New Roman, Times,",
+        L"Trebuchet MS,", L"Verdana,", L"Symbol,", L"Webdings,", L"Wingdings, Zapf Dingbats,", L"MS Sans Serif,",
+        L"MS Serif, New York,", L"Serif, Sans-serif, monospace, cursive,"};
+    static const std::wstring list = [] {
+        std::wstring all;
+        for (const wchar_t *f : commonFaces) all += f;
+        return lowerSkinText(all);
+    }();
+    const std::wstring key = trimSkinSpaces(lowerSkinText(face.substr(0, face.find(L'.'))));
+    return !key.empty() && list.find(key) != std::wstring::npos;
+}
+
+extern "C" OSTREL_API int SetSkinFolder(const wchar_t *folder)
+{
+    if (!folder || !*folder) return 0;
+    const DWORD attributes = GetFileAttributesW(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+    std::wstring stored = folder;
+    if (stored.back() != L'\\') stored += L'\\';
+    skinFolder = stored;
+    return 1;
+}
+
+extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
+{
+    if (!nameArgument || !*nameArgument) return 0;
+    CurrentDirectoryKeeper keeper;
+    if (!enterSkinFolder()) return 0;
+
+    std::wstring name = nameArgument;
+    const size_t cut = filePartStart(name);
+    const std::wstring part = name.substr(cut);
+    const size_t dot = part.rfind(L'.');
+    if (dot == std::wstring::npos || part.compare(dot + 1, std::wstring::npos, L"skn") != 0)
+        name = name.substr(0, cut) + baseName(name) + L".skn";
+
+    std::string document;
+    std::wstring packPath;
+    if (!readSkinDocumentFile(name, document, packPath)) return 0;
+    std::vector<skindoc::SkinEntry> entries;
+    const skindoc::ReadResult read = skindoc::readSkinDocument(document.data(), document.size(), entries);
+    document.clear();
+    if (read == skindoc::READ_NOT_SKIN) return 0;
+
+    const INT_PTR skin = CreateSkin(baseName(name).c_str());
+    if (!skin) return 0;
+    loadingSkinPack = packPath;
+    INT_PTR result = skin;
+    for (const skindoc::SkinEntry &e : entries) {
+        skinLoading = 1;
+        const int r = SetSkinProperty(skin, fromUtf8(e.component).c_str(), fromUtf8(e.state).c_str(),
+                                      fromUtf8(e.property).c_str(), fromUtf8(e.value).c_str());
+        skinLoading = 0;
+        if (r < 0) {
+            result = -2;
+            break;
+        }
+    }
+    loadingSkinPack.clear();
+    if (result == skin && read == skindoc::READ_FOREIGN) result = -1;
+    if (result == skin && entries.empty()) result = 0;
+    if (result != skin) FreeSkin(skin);
+    else walkToSkin(skin);
+    return result;
+}
+
+extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgument, int flags)
+{
+    const std::wstring target = targetArgument ? targetArgument : L"";
+    const size_t cut = filePartStart(target);
+    if (!target.empty() && !isUsableSkinFileName(target.substr(cut))) return 0;
+    Skin *skin = walkToSkin(skinHandle);
+    if (!skin) return 0;
+
+    CurrentDirectoryKeeper keeper;
+    if (!enterSkinFolder()) return 0;
+    // Files named in values are resolved against the skin folder (the directory
+    // of the call's start when none is set), before the target folder is entered.
+    const std::wstring root = withBackslash(fullPath(skinFolder.empty() ? keeper.entry() : skinFolder));
+    if (cut > 0 && !SetCurrentDirectoryW(target.substr(0, cut).c_str())) return 0;
+
+    std::wstring base = baseName(target);
+    if (base.empty()) base = skin->name;
+    // The base name becomes a folder or file name: a skin named with a path is not saved.
+    if (!isUsableSkinFileName(base) || base == L"." || base == L"..") return 0;
+    const std::wstring skinName = skin->name;
+
+    SkinWriter writer;
+    writer.pack = (flags & 1) != 0;
+    std::wstring packTemp, packFinal;
+    if (writer.pack) {
+        // The pack is written under a temporary name and moved into place at the
+        // end, so that a skin loaded from the same pack can still be read from it.
+        packFinal = fullPath(base + L".sknz");
+        wchar_t temp[MAX_PATH + 1];
+        if (!GetTempFileNameW(L".", L"skn", 0, temp)) return 0;
+        packTemp = fullPath(temp);
+        writer.zip = archive_write_new();
+        archive_write_set_format_zip(writer.zip);
+        archive_write_set_format_option(writer.zip, "zip", "compression-level", "6");
+        if (archive_write_open_filename_w(writer.zip, packTemp.c_str()) != ARCHIVE_OK) {
+            archive_write_free(writer.zip);
+            DeleteFileW(packTemp.c_str());
+            return 0;
+        }
+    } else {
+        const DWORD attributes = GetFileAttributesW(base.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (!CreateDirectoryW(base.c_str(), nullptr)) return 0;
+        } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return 0;  // a file of that name: never write into the current directory instead
+        }
+        writer.prefix = base + L"\\";
+    }
+
+    skindoc::DocSkin doc;
+    doc.name = toUtf8(base);
+    doc.author = toUtf8(skin->author);
+    doc.date = toUtf8(skin->date);
+    doc.version = toUtf8(skin->version);
+    doc.url = toUtf8(skin->url);
+
+    bool filesComplete = true;
+    for (const auto &component : skin->components.items) {
+        skindoc::DocComponent docComponent{toUtf8(component->name), {}};
+        for (const auto &state : component->states.items) {
+            skindoc::DocState docState{toUtf8(state->name), {}};
+            for (const auto &property : state->properties.items) {
+                std::wstring text = property->value;
+                if (property->object) {
+                    walkToSkin(skinHandle);
+                    const std::wstring fileName = getSkinValueFileName(property->value);
+                    std::wstring face;
+                    if (namesSkinFile(fileName)) {
+                        const std::wstring part = skinFilePart(fileName);
+                        text = reducedFileValue(property->value, fileName);
+                        std::string data;
+                        const bool already = writer.pack && writer.added.count(toUtf8(part));
+                        if (!already && !(readSkinValueFile(root, skinName, fileName, data) && writer.put(part, data)))
+                            filesComplete = false;
+                    } else if (valueFontFace(property->value, face) && !isCommonFontFace(face)) {
+                        const std::wstring fontName = face + L".fnt";
+                        bool present = false;
+                        for (const std::string &e : writer.added)
+                            present = present || lowerSkinText(fromUtf8(e)).find(face) != std::wstring::npos;
+                        std::string data;
+                        // Faces come from values: only a plain name is written.
+                        if (isUsableSkinFileName(fontName) && !(writer.pack && present) &&
+                            readFontFile(reinterpret_cast<HFONT>(uintptr_t(property->object)), data))
+                            writer.put(fontName, data);
+                    }
+                }
+                docState.properties.push_back({toUtf8(property->name), toUtf8(text)});
+            }
+            docComponent.states.push_back(std::move(docState));
+        }
+        doc.components.push_back(std::move(docComponent));
+    }
+    walkToSkin(skinHandle);
+
+    const std::string written = skindoc::writeSkinDocument(doc);
+    bool documentWritten;
+    if (writer.pack) {
+        documentWritten = writer.addEntry(skindoc::kPackDocumentName, written);
+        documentWritten = archive_write_close(writer.zip) == ARCHIVE_OK && documentWritten;
+        archive_write_free(writer.zip);
+        documentWritten = documentWritten && MoveFileExW(packTemp.c_str(), packFinal.c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (!documentWritten) DeleteFileW(packTemp.c_str());
+    } else {
+        documentWritten = writeWholeFile(writer.prefix + base + L".skn", written.data(), written.size());
+    }
+    return documentWritten && filesComplete ? 1 : 0;
+}

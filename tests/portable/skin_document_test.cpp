@@ -1,0 +1,177 @@
+// skin_document_test.cpp - the portable skin document reader and writer and the
+// pack lookup: reading rules, refused documents, hostile packs, round trips.
+#include "skin/portable/skin_document.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace skindoc;
+
+namespace {
+
+std::string doc(const std::string &body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body;
+}
+
+std::string joinEntries(const std::vector<SkinEntry> &entries)
+{
+    std::string s;
+    for (const SkinEntry &e : entries) s += e.component + "|" + e.state + "|" + e.property + "=" + e.value + "\n";
+    return s;
+}
+
+// A zip built in memory with libarchive, entries in the order given.
+std::string makeZip(const std::vector<std::pair<std::string, std::string>> &files)
+{
+    std::vector<char> buffer(1 << 20);
+    size_t used = 0;
+    archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
+    for (const auto &f : files) {
+        archive_entry *e = archive_entry_new();
+        archive_entry_set_pathname(e, f.first.c_str());
+        archive_entry_set_size(e, la_int64_t(f.second.size()));
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_write_header(a, e);
+        archive_write_data(a, f.second.data(), f.second.size());
+        archive_entry_free(e);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    return std::string(buffer.data(), used);
+}
+
+void put16(std::string &s, unsigned v) { s += char(v & 0xFF); s += char(v >> 8); }
+void put32(std::string &s, uint32_t v) { put16(s, v & 0xFFFF); put16(s, v >> 16); }
+
+// A stored zip entry whose local header declares `declared` bytes.
+std::string zipDeclaring(const std::string &name, const std::string &data, uint32_t declared)
+{
+    std::string z;
+    put32(z, 0x04034b50); put16(z, 10); put16(z, 0); put16(z, 0); put16(z, 0); put16(z, 0);
+    put32(z, 0); put32(z, declared); put32(z, declared);
+    put16(z, unsigned(name.size())); put16(z, 0);
+    return z + name + data;
+}
+
+}  // namespace
+
+TEST(SkinDocument, ReadingRules)
+{
+    struct Case { const char *what; std::string xml; ReadResult result; std::string entries; };
+    const std::string P = "<Component id=\"buttonex\"><State id=\"normal\">";
+    const Case cases[] = {
+        {"header then components", doc("<Skin><Name id=\"x\"/><Author id=\"a\"/><!-- note -->" + P +
+             "<Property id=\"background\">8;</Property><Property id=\"Text Padding\"> top: 2;\r\n\t left: 6; </Property></State></Component></Skin>"),
+         READ_OK, "buttonex|normal|background=8;\nbuttonex|normal|Text Padding=top: 2; left: 6;\n"},
+        {"root in capitals", doc("<SKIN>" + P + "<PROPERTY id=\"a\">1;</PROPERTY></State></Component></SKIN>"), READ_OK,
+         "buttonex|normal|a=1;\n"},
+        {"other root", doc("<Theme>" + P + "<Property id=\"a\">1;</Property></State></Component></Theme>"), READ_NOT_SKIN, ""},
+        {"parse error", doc("<Skin>" + P + "<Property id=\"a\">1;</State></Component></Skin>"), READ_NOT_SKIN, ""},
+        {"comment between properties", doc("<Skin>" + P + "<Property id=\"a\">1;</Property><!-- x --><Property id=\"b\">2;</Property></State></Component></Skin>"),
+         READ_FOREIGN, "buttonex|normal|a=1;\n"},
+        {"element among components", doc("<Skin>" + P + "</State></Component><Name id=\"late\"/></Skin>"), READ_FOREIGN, ""},
+        {"CDATA among states", doc("<Skin><Component id=\"c\"><![CDATA[x]]></Component></Skin>"), READ_FOREIGN, ""},
+        {"instruction among properties", doc("<Skin>" + P + "<?pi x?></State></Component></Skin>"), READ_FOREIGN, ""},
+        {"CDATA inside a property is its text", doc("<Skin>" + P + "<Property id=\"a\"><![CDATA[a<b]]></Property></State></Component></Skin>"),
+         READ_OK, "buttonex|normal|a=a<b\n"},
+        {"header children are not read", doc("<Skin><Name id=\"n\"><State id=\"s\"/></Name>" + P +
+             "<Property id=\"a\">1;</Property></State></Component></Skin>"), READ_OK, "buttonex|normal|a=1;\n"},
+        {"empty skin", doc("<Skin><Name id=\"n\"/></Skin>"), READ_OK, ""},
+        {"escapes", doc("<Skin>" + P + "<Property id=\"a&amp;b\">&lt;&quot;&gt;</Property></State></Component></Skin>"), READ_OK,
+         "buttonex|normal|a&b=<\">\n"},
+        {"UTF-16 document", std::string("\xFF\xFE<\0S\0k\0i\0n\0/\0>\0", 16), READ_OK, ""},
+        {"internal entities", doc("<!DOCTYPE Skin [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><Skin>" + P +
+             "<Property id=\"a\">&b;</Property></State></Component></Skin>"), READ_NOT_SKIN, ""},
+        {"external entity", doc("<!DOCTYPE Skin SYSTEM \"file:///etc/passwd\"><Skin/>"), READ_NOT_SKIN, ""},
+        {"empty text", "", READ_NOT_SKIN, ""},
+    };
+    for (const Case &c : cases) {
+        std::vector<SkinEntry> entries;
+        EXPECT_EQ(c.result, readSkinDocument(c.xml.data(), c.xml.size(), entries)) << c.what;
+        EXPECT_EQ(c.entries, joinEntries(entries)) << c.what;
+    }
+}
+
+TEST(SkinDocument, BillionLaughsAndOversizeAreRefused)
+{
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE Skin [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"" + std::string() +
+                  [&] { std::string r; for (int k = 0; k < 10; ++k) r += "&l" + std::to_string(i - 1) + ";"; return r; }() + "\">";
+    laughs += "]><Skin><Component id=\"c\"><State id=\"s\"><Property id=\"p\">&l9;</Property></State></Component></Skin>";
+    std::vector<SkinEntry> entries;
+    EXPECT_EQ(READ_NOT_SKIN, readSkinDocument(laughs.data(), laughs.size(), entries));
+
+    std::string big = "<Skin>" + std::string(kMaxSkinDocumentBytes, ' ') + "</Skin>";
+    EXPECT_EQ(READ_NOT_SKIN, readSkinDocument(big.data(), big.size(), entries));
+}
+
+TEST(SkinDocument, WriterLayoutAndRoundTrip)
+{
+    DocSkin skin;
+    skin.name = "demo";
+    skin.version = "2";
+    skin.components = {{"buttonex", {{"normal", {{"background", "8;"}, {"image", ""}, {"text", "a  &  <b> \"q\"\x01"}}}}}};
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "<Skin>\r\n"
+        "   <Name id=\"demo\"/>\r\n"
+        "   <Version id=\"2\"/>\r\n"
+        "   <Component id=\"buttonex\">\r\n"
+        "      <State id=\"normal\">\r\n"
+        "         <Property id=\"background\">8;</Property>\r\n"
+        "         <Property id=\"image\"/>\r\n"
+        "         <Property id=\"text\">a &amp; &lt;b&gt; \"q\"</Property>\r\n"
+        "      </State>\r\n"
+        "   </Component>\r\n"
+        "</Skin>\r\n";
+    const std::string written = writeSkinDocument(skin);
+    EXPECT_EQ(expected, written);
+
+    std::vector<SkinEntry> entries;
+    ASSERT_EQ(READ_OK, readSkinDocument(written.data(), written.size(), entries));
+    EXPECT_EQ("buttonex|normal|background=8;\nbuttonex|normal|image=\nbuttonex|normal|text=a & <b> \"q\"\n",
+              joinEntries(entries));
+}
+
+TEST(SkinDocument, PackLookup)
+{
+    const std::string xml = "<Skin/>";
+    struct Case { const char *what; std::string zip; PackResult result; std::string data; };
+    const std::string good = makeZip({{"a.png", "PNG"}, {"define_skin.xml", xml}, {"define_skin.xml", "second"}});
+    const Case cases[] = {
+        {"document after another entry; first of two wins", good, PACK_FOUND, xml},
+        {"name differing in case", makeZip({{"Define_Skin.xml", xml}}), PACK_MISSING, ""},
+        {"zip-slip and absolute names never match",
+         makeZip({{"../define_skin.xml", xml}, {"/define_skin.xml", xml}, {"C:\\define_skin.xml", xml},
+                  {"\\\\server\\share\\define_skin.xml", xml}, {"sub/define_skin.xml", xml}}),
+         PACK_MISSING, ""},
+        {"truncated archive", good.substr(0, 40), PACK_BROKEN, ""},
+        {"not an archive", "plain text, no zip here", PACK_BROKEN, ""},
+        {"2 GB declared entry", zipDeclaring("define_skin.xml", xml, 0x80000000u), PACK_TOO_LARGE, ""},
+    };
+    for (const Case &c : cases) {
+        std::string out = "stale";
+        EXPECT_EQ(c.result, extractPackEntry(c.zip.data(), c.zip.size(), kPackDocumentName, kMaxSkinDocumentBytes, out)) << c.what;
+        EXPECT_EQ(c.data, out) << c.what;
+    }
+    // An entry longer than the cap is refused also when its size is read, not declared.
+    std::string out;
+    EXPECT_EQ(PACK_TOO_LARGE, extractPackEntry(good.data(), good.size(), "a.png", 2, out));
+}
+
+TEST(SkinDocument, PlainFileNames)
+{
+    const struct { const char *name; bool plain; } cases[] = {
+        {"button.png", true}, {"my font.fnt", true}, {"", false}, {".", false}, {"..", false},
+        {"../x.png", false}, {"a\\b.png", false}, {"c:x.png", false}, {"a?.png", false}, {"a\x01.png", false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.plain, isPlainFileName(c.name)) << c.name;
+}
