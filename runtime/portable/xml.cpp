@@ -51,6 +51,15 @@ std::wstring XmlNode::ownText() const
     return out;
 }
 
+std::vector<const XmlNode *> XmlNode::elements() const
+{
+    std::vector<const XmlNode *> out;
+    for (const XmlNode &c : children)
+        if (c.isElement())
+            out.push_back(&c);
+    return out;
+}
+
 // ---- parsing -------------------------------------------------------------------
 
 namespace {

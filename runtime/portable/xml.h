@@ -39,6 +39,8 @@ struct XmlNode {
     void addText(std::wstring_view content);
     // The node's own text: its Text and CDATA children joined, in order.
     std::wstring ownText() const;
+    // The element children in order (text, comments and the like left out).
+    std::vector<const XmlNode *> elements() const;
 };
 
 struct XmlDocument {

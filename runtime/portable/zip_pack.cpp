@@ -5,6 +5,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <ctime>
+#ifndef _WIN32
+#include <locale.h>
+#endif
 
 namespace rt {
 
@@ -31,10 +34,38 @@ bool isUnsafeEntryName(std::wstring_view name)
 
 // ---- reading -------------------------------------------------------------------
 
+// libarchive converts UTF-8 entry names into the thread's locale and drops
+// names it cannot convert. On Windows it converts through UTF-16 and needs no
+// help; elsewhere the thread reads packs under a UTF-8 character type for the
+// time of the call, without touching the process's global locale.
+class NameLocaleScope {
+public:
+#ifndef _WIN32
+    NameLocaleScope()
+    {
+        utf8_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        if (utf8_)
+            previous_ = uselocale(utf8_);
+    }
+    ~NameLocaleScope()
+    {
+        if (utf8_) {
+            uselocale(previous_);
+            freelocale(utf8_);
+        }
+    }
+private:
+    locale_t utf8_ = static_cast<locale_t>(0);
+    locale_t previous_ = static_cast<locale_t>(0);
+#endif
+};
+
 static std::wstring entryName(archive_entry *entry)
 {
     if (const char *utf8 = archive_entry_pathname_utf8(entry))
         return fromUtf8(utf8);
+    if (const wchar_t *wide = archive_entry_pathname_w(entry))
+        return std::wstring(wide);
     // Names that libarchive cannot convert are taken as UTF-8 bytes; what is
     // not UTF-8 becomes U+FFFD, so such a name never matches a real one.
     const char *raw = archive_entry_pathname(entry);
@@ -68,6 +99,7 @@ static bool nextHeader(archive *a, archive_entry **entry, bool &faulted)
 
 bool ZipReader::list(std::vector<ZipEntry> &entries) const
 {
+    [[maybe_unused]] NameLocaleScope names;
     entries.clear();
     archive *a = open();
     if (!a)
@@ -112,6 +144,7 @@ static bool extractFirst(archive *a, Match matches, std::vector<unsigned char> &
                          std::wstring *foundName, std::size_t cap)
 {
     out.clear();
+    [[maybe_unused]] NameLocaleScope names;
     if (!a)
         return false;
     archive_entry *entry;

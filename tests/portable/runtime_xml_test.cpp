@@ -1,0 +1,153 @@
+// The XML document tree of the runtime layer: parse, build, export format,
+// refusal of DTDs and entities, and caps.
+#include "runtime/portable/strings.h"
+#include "runtime/portable/xml.h"
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace rt;
+
+static const char golden[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<Skin>\r\n"
+    "   <Name id=\"my \u00E9skin\"/>\r\n"
+    "   <Author id=\"A &amp; B &lt;x&gt; &quot;q&quot;&#9;\"/>\r\n"
+    "   <Component id=\"buttonex\">\r\n"
+    "      <State id=\"normal\">\r\n"
+    "         <Property id=\"background\">pic.png; width: 3 &amp; &lt;b&gt;</Property>\r\n"
+    "         <Property id=\"empty\"/>\r\n"
+    "      </State>\r\n"
+    "   </Component>\r\n"
+    "</Skin>\r\n";
+
+static XmlDocument buildGoldenDocument()
+{
+    XmlDocument doc;
+    doc.root.name = L"Skin";
+    doc.root.addElement(L"Name").setAttribute(L"id", L"my \u00E9skin");
+    doc.root.addElement(L"Author").setAttribute(L"id", L"A & B <x> \"q\"\t");
+    XmlNode &component = doc.root.addElement(L"Component");
+    component.setAttribute(L"id", L"buttonex");
+    XmlNode &state = component.addElement(L"State");
+    state.setAttribute(L"id", L"normal");
+    XmlNode &property = state.addElement(L"Property");
+    property.setAttribute(L"id", L"background");
+    property.addText(L"pic.png; width: 3 & <b>");
+    state.addElement(L"Property").setAttribute(L"id", L"empty");
+    return doc;
+}
+
+static XmlParseResult parseText(const std::string &text, XmlDocument &doc)
+{
+    return parseXml(text.data(), text.size(), doc);
+}
+
+TEST(RuntimeXml, BuiltDocumentExportsToTheGoldenText)
+{
+    EXPECT_EQ(exportXml(buildGoldenDocument()), golden);
+}
+
+TEST(RuntimeXml, GoldenTextRoundTripsByteForByte)
+{
+    XmlDocument doc;
+    ASSERT_EQ(parseText(golden, doc), XmlParseResult::Ok);
+    EXPECT_EQ(exportXml(doc), golden);
+    ASSERT_EQ(doc.root.elements().size(), 3u);
+    const XmlNode &property = *doc.root.elements()[2]->elements()[0]->elements()[0];
+    EXPECT_EQ(*property.attribute(L"id"), L"background");
+    EXPECT_EQ(property.ownText(), L"pic.png; width: 3 & <b>");
+    EXPECT_EQ(property.attribute(L"ID"), nullptr); // attribute names are exact
+}
+
+TEST(RuntimeXml, ExportReindentsAnyLayout)
+{
+    // Same tree written with tabs, LF line ends, odd spacing and a byte-order mark.
+    const std::string messy =
+        "\xEF\xBB\xBF<?xml version='1.0'?>\n<Skin><Name id='my \xC3\xA9skin'/>\n\t\t<Author id=\"A &amp; B &lt;x&gt; &quot;q&quot;&#9;\"></Author>"
+        "<Component id=\"buttonex\">\n<State id=\"normal\">   <Property id=\"background\">pic.png; width: 3 &amp; &lt;b></Property>\n"
+        "\t<Property id=\"empty\">  \n </Property></State></Component>\n</Skin>\n";
+    XmlDocument doc;
+    ASSERT_EQ(parseText(messy, doc), XmlParseResult::Ok);
+    EXPECT_EQ(exportXml(doc), golden);
+}
+
+TEST(RuntimeXml, TextRunsCollapseAndEveryNodeKindIsKept)
+{
+    XmlDocument doc;
+    ASSERT_EQ(parseText("<a>x  \t y\n\n\n z<!--note--><![CDATA[<raw>]]><?pi data?></a>", doc), XmlParseResult::Ok);
+    ASSERT_EQ(doc.root.children.size(), 4u);
+    EXPECT_EQ(doc.root.children[0].kind, XmlNode::Kind::Text);
+    EXPECT_EQ(doc.root.children[1].kind, XmlNode::Kind::Comment);
+    EXPECT_EQ(doc.root.children[2].kind, XmlNode::Kind::CData);
+    EXPECT_EQ(doc.root.children[2].text, L"<raw>");
+    EXPECT_EQ(doc.root.children[3].kind, XmlNode::Kind::ProcessingInstruction);
+    EXPECT_EQ(doc.root.children[3].name, L"pi");
+    EXPECT_EQ(exportXml(doc),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\r\n   x y\r\n z\r\n   <!--note-->\r\n"
+              "   <![CDATA[<raw>]]>\r\n   <?pi data?>\r\n</a>\r\n");
+}
+
+TEST(RuntimeXml, OtherEncodingsAreRead)
+{
+    XmlDocument doc;
+    ASSERT_EQ(parseText("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r id=\"caf\xE9\"/>", doc), XmlParseResult::Ok);
+    EXPECT_EQ(*doc.root.attribute(L"id"), L"caf\u00E9");
+    const char utf16[] = "\xFF\xFE<\0r\0/\0>\0";
+    ASSERT_EQ(parseXml(utf16, sizeof utf16 - 1, doc), XmlParseResult::Ok);
+    EXPECT_EQ(doc.root.name, L"r");
+}
+
+TEST(RuntimeXml, HostileAndBrokenDocumentsFailCleanly)
+{
+    const std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+        "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+        "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]><lolz>&lol3;</lolz>";
+    struct { const char *what; std::string text; XmlParseResult want; } cases[] = {
+        {"billion laughs", laughs, XmlParseResult::Refused},
+        {"external entity", "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>", XmlParseResult::Refused},
+        {"external DTD", "<!DOCTYPE x SYSTEM \"http://example.invalid/x.dtd\"><x/>", XmlParseResult::Refused},
+        {"parameter entity", "<!DOCTYPE x [<!ENTITY % p SYSTEM \"p.dtd\"> %p;]><x/>", XmlParseResult::Refused},
+        {"undefined entity", "<x>&e;</x>", XmlParseResult::Malformed},
+        {"truncated", "<a><b id=\"1\">", XmlParseResult::Malformed},
+        {"two roots", "<a/><b/>", XmlParseResult::Malformed},
+        {"empty", "", XmlParseResult::Malformed},
+        {"bad UTF-8", "<a>\xC0\xAF</a>", XmlParseResult::Malformed},
+        {"too deep", std::string(300 * 3, ' '), XmlParseResult::TooLarge},
+    };
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<a>";
+    cases[9].text = deep;
+    for (const auto &c : cases) {
+        XmlDocument doc;
+        doc.root.name = L"stale";
+        std::string error;
+        EXPECT_EQ(parseXml(c.text.data(), c.text.size(), doc, &error), c.want) << c.what;
+        EXPECT_TRUE(doc.empty()) << c.what << ": no partial tree";
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+TEST(RuntimeXml, InputBeyondTheCapIsRefusedBeforeParsing)
+{
+    std::string big(maxXmlBytes + 1, ' ');
+    big.replace(0, 3, "<a>");
+    XmlDocument doc;
+    EXPECT_EQ(parseText(big, doc), XmlParseResult::TooLarge);
+}
+
+TEST(RuntimeXml, ExportKeepsTextsThatCannotBeWrittenPlainlyWellFormed)
+{
+    XmlDocument doc;
+    doc.root.name = L"r";
+    XmlNode cdata;
+    cdata.kind = XmlNode::Kind::CData;
+    cdata.text = L"a]]>b";
+    doc.root.children.push_back(cdata);
+    doc.root.addText(std::wstring(L"bell") + wchar_t(7));
+    std::string text = exportXml(doc);
+    XmlDocument back;
+    ASSERT_EQ(parseText(text, back), XmlParseResult::Ok) << text;
+    EXPECT_EQ(back.root.ownText(), L"a]]>bbell\uFFFD");
+}
