@@ -11,6 +11,7 @@
 //                                         not nest
 // Trimming removes the space character only; tabs are text (rt::trim).
 #pragma once
+#include "runtime/portable/strings.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const 
 std::wstring getSkinValueFileName(const std::wstring &text);
 // True for a non-empty text of digits and dots that is not "." alone.
 bool isPlainNumber(const std::wstring &text);
+// The text after the last "\\" or "/".
+inline std::wstring skinFilePart(const std::wstring &path) { return rt::pathFilePart(path); }
 // True when the name is not empty and has no control character and none of " * / : < > ? \ |.
 bool isUsableSkinFileName(const std::wstring &name);
 // Whether a value's first field names a file: it has a ".", text before the first
