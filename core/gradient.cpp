@@ -1,15 +1,16 @@
 // gradient.cpp - GradientFill records: building, changing, reading, freeing,
 // and painting them with GDI+ (fillGradientRect).
 #include "core/gradient.h"
+#include "core/system_access.h"
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 namespace {
 
-bool isPartlyTransparent(const std::vector<uint32_t> &colours)
+bool isPartlyTransparent(const std::vector<DWORD> &colours)
 {
-    for (uint32_t c : colours)
+    for (DWORD c : colours)
         if ((c >> 24) != 255)
             return true;
     return false;
@@ -30,7 +31,7 @@ struct GradientFill *CreateGradient(int kind, DWORD colour1, DWORD colour2)
     try {
         g->colours.reserve(2);
         g->positions.reserve(2);
-        g->colours = {uint32_t(colour1), uint32_t(colour2)};
+        g->colours = {colour1, colour2};
         g->positions = {0.0f, 1.0f};
     } catch (const std::bad_alloc &) {
         delete g;
@@ -59,7 +60,7 @@ int AddGradientStop(struct GradientFill *g, float position, DWORD colour)
             // Inserting at the sorted place is the append-then-sort of the stops.
             try {
                 g->positions.insert(at, position);
-                g->colours.insert(g->colours.begin() + index, uint32_t(colour));
+                g->colours.insert(g->colours.begin() + index, colour);
             } catch (const std::bad_alloc &) {
                 if (g->positions.size() != g->colours.size())
                     g->positions.erase(g->positions.begin() + index);
@@ -77,7 +78,7 @@ int RemoveGradientStop(struct GradientFill *g, float position)
     if (!g || std::isnan(position) || position < -1.0f || position >= 1.0f || position == 0.0f)
         return 0;
     if (position == -1.0f) {
-        uint32_t last = g->colours.back();
+        DWORD last = g->colours.back();
         g->colours.resize(2);
         g->positions.resize(2);
         g->colours[1] = last;
@@ -119,5 +120,135 @@ int FreeGradient(struct GradientFill *g)
     if (!g)
         return 0;
     delete g;
+    return 1;
+}
+
+// ---- Painting --------------------------------------------------------------------
+
+namespace {
+
+// The preset blend of a brush: every stop, colours and positions in order.
+template <typename SetBlend>
+void setPresetBlend(SetBlend set, GpBrush *brush, const struct GradientFill *g)
+{
+    if (set)
+        set(brush, g->colours.data(), g->positions.data(), g->stopCount);
+}
+
+// The end colours of a path brush as its centre and surround colours. The
+// preset blend set after them decides the picture; GDI+ implementations that
+// do not paint path preset blends (Wine's) still show the first colour on the
+// outline and the last at the centre. These two entry points are not in the
+// shared tables, so they are resolved here once GDI+ runs.
+void setPathEndColours(GpBrush *brush, const struct GradientFill *g)
+{
+    using CentreFn = GpStatus(WINAPI *)(GpBrush *, ARGB);
+    using SurroundFn = GpStatus(WINAPI *)(GpBrush *, const ARGB *, INT *);
+    static HMODULE resolvedFrom = nullptr;
+    static CentreFn setCentreColour = nullptr;
+    static SurroundFn setSurroundColours = nullptr;
+    if (resolvedFrom != gdiPlusModule) {
+        resolvedFrom = gdiPlusModule;
+        setCentreColour = reinterpret_cast<CentreFn>(
+            gdiPlusModule ? getProcAddressByName(gdiPlusModule, L"GdipSetPathGradientCenterColor") : nullptr);
+        setSurroundColours = reinterpret_cast<SurroundFn>(
+            gdiPlusModule ? getProcAddressByName(gdiPlusModule, L"GdipSetPathGradientSurroundColorsWithCount")
+                          : nullptr);
+    }
+    if (setCentreColour)
+        setCentreColour(brush, g->colours.back());
+    if (setSurroundColours) {
+        ARGB outline = g->colours.front();
+        INT count = 1;
+        setSurroundColours(brush, &outline, &count);
+    }
+}
+
+// The centre point of a path brush, the halves truncated toward zero.
+void setCentre(GpBrush *brush, const RECT &r)
+{
+    if (!gdiPlusVectorEntries.GdipSetPathGradientCenterPointI)
+        return;
+    GpPoint centre = {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+    gdiPlusVectorEntries.GdipSetPathGradientCenterPointI(brush, &centre);
+}
+
+} // namespace
+
+int fillGradientRect(HDC dc, const struct GradientFill *g, const RECT *rect)
+{
+    if (!dc || !g || !rect)
+        return 0;
+    const GdiPlusVectorEntries &gp = gdiPlusVectorEntries;
+    if (!gdiPlusToken || !gp.GdipCreateFromHDC || !gp.GdipDeleteGraphics || !gp.GdipFillRectangleI ||
+        !gp.GdipDeleteBrush)
+        return 1;
+
+    const RECT r = *rect;
+    const INT width = r.right - r.left, height = r.bottom - r.top;
+    GpGraphics *graphics = nullptr;
+    if (gp.GdipCreateFromHDC(dc, &graphics) != GpOk || !graphics)
+        return 1;
+    if (gp.GdipSetCompositingMode)
+        gp.GdipSetCompositingMode(graphics, g->partlyTransparent ? GpCompositingModeSourceOver
+                                                                 : GpCompositingModeSourceCopy);
+    if (gp.GdipSetCompositingQuality)
+        gp.GdipSetCompositingQuality(graphics, GpCompositingQualityHighSpeed);
+    if (gp.GdipSetPixelOffsetMode)
+        gp.GdipSetPixelOffsetMode(graphics, GpPixelOffsetModeNone);
+    if (gp.GdipSetSmoothingMode)
+        gp.GdipSetSmoothingMode(graphics, GpSmoothingModeNone);
+    if (gp.GdipSetInterpolationMode)
+        gp.GdipSetInterpolationMode(graphics, GpInterpolationModeDefault);
+
+    GpBrush *brush = nullptr;
+    GpPath *path = nullptr;
+    const ARGB first = g->colours.front(), last = g->colours.back();
+    if (g->stopCount == 2 && first == last) {
+        if (gp.GdipCreateSolidFill && gp.GdipCreateSolidFill(first, &brush) != GpOk)
+            brush = nullptr;
+    } else if (g->kind == 0 || g->kind == 1) {
+        // Linear: along the top edge, or down the left edge.
+        GpPoint from = {r.left, r.top};
+        GpPoint to = g->kind == 0 ? GpPoint{r.right, r.top} : GpPoint{r.left, r.bottom};
+        if (gp.GdipCreateLineBrushI &&
+            gp.GdipCreateLineBrushI(&from, &to, first, last, GpWrapModeTileFlipX, &brush) == GpOk && brush) {
+            if (g->stopCount > 2)
+                setPresetBlend(gp.GdipSetLinePresetBlend, brush, g);
+        } else {
+            brush = nullptr;
+        }
+    } else if (g->kind == 2) {
+        GpPoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+        if (gp.GdipCreatePathGradientI &&
+            gp.GdipCreatePathGradientI(corners, 4, GpWrapModeTile, &brush) == GpOk && brush) {
+            setCentre(brush, r);
+            setPathEndColours(brush, g);
+            setPresetBlend(gp.GdipSetPathGradientPresetBlend, brush, g);
+        } else {
+            brush = nullptr;
+        }
+    } else if (g->kind == 3) {
+        if (gp.GdipCreatePath && gp.GdipAddPathEllipseI && gp.GdipCreatePathGradientFromPath &&
+            gp.GdipDeletePath && gp.GdipCreatePath(GpFillModeAlternate, &path) == GpOk && path) {
+            gp.GdipAddPathEllipseI(path, r.left, r.top, width, height);
+            if (gp.GdipCreatePathGradientFromPath(path, &brush) == GpOk && brush) {
+                setCentre(brush, r);
+                setPathEndColours(brush, g);
+                setPresetBlend(gp.GdipSetPathGradientPresetBlend, brush, g);
+            } else {
+                brush = nullptr;
+            }
+        }
+    }
+    // Any other kind, negative ones included, builds no brush and paints nothing.
+
+    if (brush) {
+        gp.GdipFillRectangleI(graphics, brush, r.left, r.top, width, height);
+        gp.GdipDeleteBrush(brush);
+    }
+    if (path)
+        gp.GdipDeletePath(path);
+    gp.GdipDeleteGraphics(graphics);
     return 1;
 }

@@ -14,7 +14,7 @@
 struct GradientFill {
     int32_t kind;                 // 0 horizontal, 1 vertical, 2 four-corner path, 3 elliptic path
     uint8_t partlyTransparent;    // 1 when some stop's alpha is not 255
-    std::vector<uint32_t> colours;    // ARGB stop colours
+    std::vector<DWORD> colours;       // ARGB stop colours
     std::vector<float> positions;     // stop positions, 0 to 1
     int32_t stopCount;
 };

@@ -1,0 +1,204 @@
+// formatted_text.cpp - drawFormattedText: measures and draws the segments that
+// the code parser (portable/format_codes) splits a text into, with DrawTextW,
+// switching fonts and colours at each code, and records hyperlink rectangles
+// into a TextControl.
+#include "core/formatted_text.h"
+#include "controls/text_control.h"
+#include "core/portable/format_codes.h"
+#include <algorithm>
+#include <cwchar>
+
+int64_t formattedTextLineSpacing = 0;
+
+namespace {
+
+using formatcodes::Code;
+
+// The size of a text as DrawTextW measures it in the DC's current font.
+SIZE measureText(HDC dc, const std::wstring &text)
+{
+    RECT r = {0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_EXPANDTABS);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+UINT drawFormat(int flags)
+{
+    UINT format;
+    if (flags & FORMATTEXT_TOP)
+        format = DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP;
+    else if ((flags & FORMATTEXT_HCENTRE) && (flags & FORMATTEXT_VCENTRE))
+        format = DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | DT_CENTER | DT_VCENTER;
+    else
+        format = DT_SINGLELINE | DT_EXPANDTABS | DT_NOCLIP | DT_VCENTER;
+    if (flags & FORMATTEXT_PATHELLIPSIS)
+        format |= DT_PATH_ELLIPSIS;
+    if (flags & FORMATTEXT_ENDELLIPSIS)
+        format |= DT_END_ELLIPSIS;
+    return format;
+}
+
+// The fonts of one call: the base font, the font it replaced in the DC, and at
+// most one font made by the style codes from the current description.
+struct FontSwitch {
+    HDC dc;
+    HFONT base;
+    HFONT created = nullptr;
+    LOGFONTW baseLog = {};
+    TEXTMETRICW description = {};
+    wchar_t face[LF_FACESIZE] = {};
+
+    void backToBase()
+    {
+        SelectObject(dc, base);
+        if (created)
+            DeleteObject(created);
+        created = nullptr;
+    }
+
+    // A font from the description, selected in place of the previous one.
+    void applyDescription()
+    {
+        backToBase();
+        const TEXTMETRICW &d = description;
+        created = CreateFontW(d.tmHeight, d.tmAveCharWidth, 0, 0, d.tmWeight, d.tmItalic,
+                              d.tmUnderlined, d.tmStruckOut, d.tmCharSet, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, baseLog.lfQuality, d.tmPitchAndFamily, face);
+        if (created)
+            SelectObject(dc, created);
+    }
+};
+
+} // namespace
+
+std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT font,
+                               int flags, HWND window)
+{
+    std::wstring result;
+    if (!dc || !text || !rect)
+        return result;
+
+    TextControl *control = nullptr;
+    if ((flags & FORMATTEXT_LINKS) && window) {
+        control = getTextControl(window);
+        if (!control)
+            return result;
+        control->hyperlinks.clear();
+    }
+
+    UINT format = drawFormat(flags);
+    const bool measureOnly = (flags & FORMATTEXT_MEASURE) != 0;
+    HFONT previous = font ? HFONT(SelectObject(dc, font)) : HFONT(GetCurrentObject(dc, OBJ_FONT));
+    FontSwitch fonts{dc, font ? font : previous};
+    GetObjectW(fonts.base, sizeof(LOGFONTW), &fonts.baseLog);
+    const COLORREF baseColour = GetTextColor(dc);
+    SetBkMode(dc, TRANSPARENT);
+
+    if ((flags & FORMATTEXT_PLAIN) || !wcschr(text, L'\\')) {
+        if (measureOnly)
+            DrawTextW(dc, text, -1, rect, DT_CALCRECT | DT_EXPANDTABS);
+        else
+            DrawTextW(dc, text, -1, rect, format);
+        if (flags & FORMATTEXT_STRIP)
+            result = text;
+        SelectObject(dc, previous);
+        return result;
+    }
+
+    GetTextFaceW(dc, LF_FACESIZE, fonts.face);
+    GetTextMetricsW(dc, &fonts.description);
+    const int64_t lineSpacing = wcsstr(text, L"\\|") ? formattedTextLineSpacing : 0;
+    const bool colourCodes = !(flags & FORMATTEXT_NOCOLOUR) || measureOnly;
+    int64_t x = 0, y = 0, widest = 0, totalHeight = 0;
+    int32_t linkLeft = 0, linkTop = 0;
+
+    const std::u16string source(text, text + wcslen(text));
+    for (const formatcodes::Step &step : formatcodes::parseFormatCodes(source)) {
+        std::wstring segment(step.segment.begin(), step.segment.end());
+        const bool last = step.code == Code::End;
+
+        // An empty segment is as high as a space and has no width.
+        SIZE size = measureText(dc, segment.empty() ? std::wstring(L" ") : segment);
+        if (segment.empty())
+            size.cx = 0;
+        const int64_t lineHeight = size.cy + (last ? 0 : lineSpacing);
+
+        if (!measureOnly) {
+            RECT box;
+            box.left = LONG(rect->left + x);
+            box.top = LONG(rect->top + y);
+            box.right = box.left + size.cx;
+            box.bottom = (flags & FORMATTEXT_TOP) ? box.top + size.cy : rect->bottom;
+            if (box.right > rect->right) {
+                box.right = rect->right;
+                format &= ~UINT(DT_NOCLIP);
+                if ((format & DT_END_ELLIPSIS) && segment.size() == 1)
+                    segment = L"...";
+            }
+            if (box.bottom > rect->bottom) {
+                format &= ~UINT(DT_NOCLIP);
+                box.bottom = rect->bottom;
+            }
+            if (!segment.empty())
+                DrawTextW(dc, segment.c_str(), int(segment.size()), &box, format);
+        }
+        if (flags & FORMATTEXT_STRIP)
+            result += segment;
+        widest = std::max(widest, x + size.cx);
+        totalHeight = std::max(totalHeight, y + lineHeight);
+        x += size.cx;
+
+        switch (step.code) {
+        case Code::Bold:
+            fonts.description.tmWeight = fonts.description.tmWeight == FW_BOLD ? FW_NORMAL : FW_BOLD;
+            fonts.applyDescription();
+            break;
+        case Code::Italic:
+            fonts.description.tmItalic = fonts.description.tmItalic ? 0 : 1;
+            fonts.applyDescription();
+            break;
+        case Code::Underline:
+            fonts.description.tmUnderlined = fonts.description.tmUnderlined ? 0 : 1;
+            fonts.applyDescription();
+            break;
+        case Code::StrikeOut:
+            fonts.description.tmStruckOut = fonts.description.tmStruckOut ? 0 : 1;
+            fonts.applyDescription();
+            break;
+        case Code::Normal:
+            fonts.backToBase();
+            GetTextMetricsW(dc, &fonts.description);
+            SetTextColor(dc, baseColour);
+            break;
+        case Code::Colour:
+            if (colourCodes)
+                SetTextColor(dc, RGB(step.red, step.green, step.blue));
+            break;
+        case Code::LinkOpen:
+            linkLeft = int32_t(rect->left + x);
+            linkTop = int32_t(rect->top + y);
+            break;
+        case Code::LinkClose: {
+            SIZE link = measureText(dc, std::wstring(step.linkText.begin(), step.linkText.end()));
+            if (control)
+                control->hyperlinks.push_back(
+                    {step.linkId, linkLeft, linkTop, linkLeft + link.cx, linkTop + link.cy});
+            break;
+        }
+        case Code::LineBreak:
+            x = 0;
+            y += lineHeight;
+            break;
+        case Code::Other:
+        case Code::End:
+            break;
+        }
+    }
+
+    SelectObject(dc, previous);
+    if (fonts.created)
+        DeleteObject(fonts.created);
+    if (measureOnly)
+        *rect = RECT{0, 0, LONG(widest), LONG(totalHeight)};
+    return result;
+}
