@@ -199,6 +199,15 @@ std::string rejectionKind(const uint8_t *p, bool mode64, const cs_insn &insn)
     static const uint8_t groups[] = {0x00, 0x01, 0x18, 0x71, 0x72, 0x73, 0xAE, 0xBA, 0xC7};
     if (std::find(std::begin(groups), std::end(groups), op[1]) != std::end(groups))
         return "group form not accepted";
+    // The decoder sets the F2/F3 flags only when the 0F escape follows the
+    // prefix directly, and REX.W sets the operand size that 66 had made 16.
+    for (size_t i = pre.count; i-- > 0;) {
+        if (p[i] == 0xF2 || p[i] == 0xF3) {
+            if (p[i + 1] != 0x0F) return "F2/F3 not right before the 0F escape";
+            break;
+        }
+    }
+    if (pre.has66 && pre.rexWLast) return "66 overridden by REX.W where 66 is required";
     if (op[1] >= 0x20 && op[1] <= 0x23 && (op[2] >> 6) != 3)
         return "memory form of a control or debug register move";
     // Two-byte opcodes outside the known sets: SMX, PadLock, ud0 and the like.
@@ -211,7 +220,7 @@ std::string rejectionKind(const uint8_t *p, bool mode64, const cs_insn &insn)
         // prefix it needs (66 not overridden by REX.W, or F2 for crc32).
         const bool known = inAnyGroup(insn, {X86_GRP_SSSE3, X86_GRP_SSE41, X86_GRP_SSE42});
         if (!known) return "three-byte opcode outside the known instruction sets";
-        if (!pre.has66 || pre.rexWLast) return "three-byte opcode without its 66 prefix";
+        if (!pre.has66) return "three-byte opcode without its 66 prefix";
         if (op[1] == 0x38 && op[2] >= 0xF0 && !pre.hasF2) return "crc32 without its F2 prefix";
     }
     return "";
