@@ -244,6 +244,10 @@ int InitialiseToolkit(void)
     animationRemovedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     animationNotFoundEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
+    // 5. The colour tables belong to the colour code (see below: not yet).
+    // 6. The runtime's PNG and JPEG decoders and zip packer need no
+    //    registration: they are always available.
+
     // 7. The blank image and the two menu glyph lists.
     blankImage = iconFromIcoData(blankIconData, 1, 1);
     menuCheckGlyphList = glyphList(tickIconData);
