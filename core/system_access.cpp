@@ -5,8 +5,10 @@
 // (module, entry points, handles, tokens), so that a later start, or a stray
 // call after the end, finds 0 rather than a released library.
 #include "core/system_access.h"
+#include "core/colour.h"
 #include <objbase.h>
 #include <cstring>
+#include <new>
 #include <vector>
 
 // ---- Visual styles ------------------------------------------------------------
@@ -79,8 +81,10 @@ HMODULE loadUxTheme()
 
     HWND foreground = GetForegroundWindow();
     scrollbarTheme = openTheme(foreground, L"scrollbar");
-    if (scrollbarTheme && getThemeSysColorProc)
+    if (scrollbarTheme && getThemeSysColorProc) {
         themeColour = getThemeSysColorProc(scrollbarTheme, COLOR_ACTIVECAPTION);
+        detectSystemColourScheme(themeColour);
+    }
     explorerBarTheme = openTheme(foreground, L"explorerbar");
     rebarTheme = openTheme(foreground, L"rebar");
     tabTheme = openTheme(foreground, L"tab");
@@ -222,9 +226,13 @@ FARPROC getProcAddressByName(HMODULE module, const wchar_t *name)
 {
     if (!module || !name)
         return nullptr;
-    size_t length = wcslen(name);
-    std::vector<char> narrow(length + 1, 0);
-    for (size_t i = 0; i < length; ++i)
-        narrow[i] = static_cast<char>(name[i]);
-    return GetProcAddress(module, narrow.data());
+    try {
+        size_t length = wcslen(name);
+        std::vector<char> narrow(length + 1, 0);
+        for (size_t i = 0; i < length; ++i)
+            narrow[i] = static_cast<char>(name[i]);
+        return GetProcAddress(module, narrow.data());
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
 }
