@@ -217,7 +217,8 @@ struct SkinSources {
     bool read(const std::wstring &fileName, std::vector<unsigned char> &data)
     {
         const std::wstring part = skinFilePart(fileName);
-        for (const std::wstring &candidate : {root + fileName, root + skinName + L"\\" + part}) {
+        const bool absolute = (fileName.size() > 1 && fileName[1] == L':') || fileName[0] == L'\\' || fileName[0] == L'/';
+        for (const std::wstring &candidate : {absolute ? fileName : root + fileName, root + skinName + L"\\" + part}) {
             const std::wstring path = fullPath(candidate);
             if (pathInside(path, root) && fileSize(path) >= 0 && readWholeFile(path, skinResourceSizeCap, data))
                 return true;
