@@ -8,6 +8,7 @@
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 #include "testsupport.h"
+#include "tests/support/skin_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <vector>
 
+using skinfixtures::readFile;
 using testsupport::bitmapPixels;
 
 namespace {
@@ -36,17 +38,6 @@ std::wstring dataFolder()
     for (wchar_t &c : out)
         if (c == L'/') c = L'\\';
     return out[0] == L'\\' ? L"Z:" + out : out;
-}
-
-std::string readFile(const std::wstring &path)
-{
-    FILE *f = _wfopen(path.c_str(), L"rb");
-    if (!f) return std::string();
-    std::string data;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) data.append(buffer, n);
-    fclose(f);
-    return data;
 }
 
 std::wstring makeTempFolder(const wchar_t *name)

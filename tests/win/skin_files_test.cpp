@@ -9,11 +9,9 @@
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
 #include "testsupport.h"
+#include "tests/support/skin_fixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,18 +20,10 @@
 
 namespace {
 
-std::string narrow(const std::wstring &w) { return std::string(w.begin(), w.end()); }
+using skinfixtures::makeZip;
+using skinfixtures::readFile;
 
-std::string readFile(const std::wstring &path)
-{
-    FILE *f = _wfopen(path.c_str(), L"rb");
-    if (!f) return std::string();
-    std::string data;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) data.append(buffer, n);
-    fclose(f);
-    return data;
-}
+std::string narrow(const std::wstring &w) { return std::string(w.begin(), w.end()); }
 
 void writeFile(const std::wstring &path, const std::string &data)
 {
@@ -64,29 +54,6 @@ std::vector<std::wstring> listFolder(const std::wstring &folder)
     FindClose(find);
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// A zip in memory, entries in order (names as given, also hostile ones).
-std::string makeZip(const std::vector<std::pair<std::string, std::string>> &files)
-{
-    std::vector<char> buffer(1 << 20);
-    size_t used = 0;
-    archive *a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-    for (const auto &f : files) {
-        archive_entry *e = archive_entry_new();
-        archive_entry_set_pathname(e, f.first.c_str());
-        archive_entry_set_size(e, la_int64_t(f.second.size()));
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_write_header(a, e);
-        archive_write_data(a, f.second.data(), f.second.size());
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    return std::string(buffer.data(), used);
 }
 
 std::string pngBytes()
