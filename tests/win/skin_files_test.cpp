@@ -68,7 +68,7 @@ std::string skinXml(const std::string &properties, const char *root = "Skin")
            "<State id=\"normal\">" + properties + "</State></Component></" + root + ">";
 }
 
-int skinCount() { return int(skinList.size()); }
+int skinCount() { return int(skinList.items.size()); }
 
 class SkinFiles : public ::testing::Test {
 protected:
