@@ -462,3 +462,45 @@ TEST(ToolkitStart, DetoursAreInstalled)
     EXPECT_GT(apiHookCalls(HOOK_BEGIN_PAINT), before);
     DestroyWindow(w);
 }
+
+TEST(SystemAccess, UnloadersClearWhatTheyReleaseSoALaterLoadStartsAfresh)
+{
+    // UxTheme: unloading twice is harmless; a later load opens the library and
+    // the handles anew instead of answering with the released module.
+    bool themed = !classicRun();
+    ASSERT_EQ(unloadUxTheme(), 0);
+    EXPECT_EQ(uxThemeModule, nullptr);
+    EXPECT_EQ(scrollbarTheme, nullptr);
+    EXPECT_EQ(getCurrentThemeNameProc, nullptr);
+    EXPECT_EQ(unloadUxTheme(), 0);
+    ASSERT_NE(loadUxTheme(), nullptr);
+    EXPECT_EQ(visualStylesActive, themed ? 1 : 0);
+    EXPECT_EQ(buttonTheme != nullptr, themed);
+
+    // GDI+: a stop clears the token and both tables; the next start runs
+    // GDI+ again and fills them.
+    ASSERT_EQ(stopGdiPlus(), 0);
+    EXPECT_EQ(gdiPlusToken, 0u);
+    EXPECT_EQ(gdiPlusImagingEntries.GdipCreateFromHDC, nullptr);
+    EXPECT_EQ(gdiPlusVectorEntries.GdipFillPath, nullptr);
+    EXPECT_EQ(stopGdiPlus(), 0);
+    ASSERT_NE(startGdiPlus(), 0u);
+    ASSERT_NE(gdiPlusVectorEntries.GdipCreateFromHDC, nullptr);
+    Dib dib(4, 4);
+    GpGraphics *graphics = nullptr;
+    EXPECT_EQ(gdiPlusVectorEntries.GdipCreateFromHDC(dib.dc(), &graphics), GpOk);
+    gdiPlusVectorEntries.GdipDeleteGraphics(graphics);
+
+    // dwmapi and Avrt.
+    unloadDwmApi();
+    EXPECT_EQ(dwmApiModule, nullptr);
+    EXPECT_EQ(dwmFlushProc, nullptr);
+    EXPECT_EQ(compositionEnabled, FALSE);
+    loadDwmApi();
+    EXPECT_NE(dwmFlushProc, nullptr);
+    unloadAvrt();
+    EXPECT_EQ(avrtModule, nullptr);
+    EXPECT_EQ(avSetMmThreadCharacteristicsProc, nullptr);
+    loadAvrt();
+    EXPECT_NE(avSetMmThreadCharacteristicsProc, nullptr);
+}
