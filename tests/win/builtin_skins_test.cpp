@@ -319,7 +319,8 @@ TEST_F(BuiltinSkins, GlyphPixels)
             // The theme draws the glyph; something of it is visible and the corner is not.
             int visible = 0;
             for (uint32_t p : px) visible += (p >> 24) != 0;
-            EXPECT_GT(visible, 20);
+            EXPECT_GT(visible, 20) << k.flags;
+            EXPECT_EQ(0u, px[0] >> 24) << k.flags;
             continue;
         }
         // Classic: the frame control's pixels, opaque; the key colour around them

@@ -258,11 +258,13 @@ TEST_F(SkinFiles, HostilePacksAndFolders)
     const std::wstring outside = parent_ + L"outside.png";
     writeFile(outside, pngBytes());
 
+    // Result 1: the skin loads, with the value as plain text and no object (a
+    // name that begins with "." names no file at all).
     struct Case { const char *what; std::string pack; INT_PTR result; };
     const Case cases[] = {
         {"zip-slip entry named in a value",
-         makeZip({{"../escape.png", pngBytes()}, {"define_skin.xml", skinXml("<Property id=\"image\">../escape.png</Property>")}}), -2},
-        {"parent folder named in a value", makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">..\\outside.png</Property>")}}), -2},
+         makeZip({{"../escape.png", pngBytes()}, {"define_skin.xml", skinXml("<Property id=\"image\">../escape.png</Property>")}}), 1},
+        {"parent folder named in a value", makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">..\\outside.png</Property>")}}), 1},
         {"absolute name in a value",
          makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">" + narrow(outside) + "</Property>")}}), -2},
         {"absolute and UNC entry names",
@@ -277,15 +279,22 @@ TEST_F(SkinFiles, HostilePacksAndFolders)
     for (const Case &c : cases) {
         writeFile(folder_ + L"hostile.sknz", c.pack);
         const int before = skinCount();
-        EXPECT_EQ(c.result, LoadSkin(L"hostile")) << c.what;
+        const INT_PTR result = LoadSkin(L"hostile");
+        if (c.result == 1) {
+            ASSERT_GT(result, 0) << c.what;
+            EXPECT_EQ(0u, getSkinPropertyObject(result, L"buttonex", L"normal", L"image")) << c.what;
+            FreeSkin(result);
+        } else {
+            EXPECT_EQ(c.result, result) << c.what;
+        }
         EXPECT_EQ(before, skinCount()) << c.what;
         EXPECT_EQ(start_, currentDirectory()) << c.what;
         EXPECT_EQ((std::vector<std::wstring>{L".", L"..", L"hostile.sknz"}), listFolder(folder_)) << c.what;
     }
     EXPECT_EQ(parentBefore, listFolder(parent_)) << "nothing written outside the skin folder";
 
-    // The same names in a skin folder document.
-    writeFile(folder_ + L"loose.skn", skinXml("<Property id=\"image\">..\\outside.png</Property>"));
+    // An absolute name in a skin folder document.
+    writeFile(folder_ + L"loose.skn", skinXml("<Property id=\"image\">" + narrow(outside) + "</Property>"));
     EXPECT_EQ(-2, LoadSkin(L"loose"));
 }
 
