@@ -395,6 +395,31 @@ TEST(DrawBorderImage, TiledStretchedAndUndersizedDraws)
     }
 }
 
+TEST(DrawBorderImage, SourceWithoutAnyAlphaDrawsOpaque)
+{
+    // A 32-bit bitmap drawn by GDI carries alpha 0 everywhere: it is an opaque image.
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            px.push_back(sourceColour(x, y) & 0xFFFFFF);
+    HBITMAP source = makeDib(32, 6, 6, px);
+    for (int32_t s : {0, 1}) {
+        const int32_t stretch[4] = {s, s, s, s};
+        ImageSet *set = createImageSet();
+        ASSERT_EQ(prepareBorderImage(set, source, BORDERMASK_NONE, &gridSlice, stretch), 1);
+        testsupport::Dib dib(8, 8);
+        dib.fill(background);
+        drawBorderImage(dib.dc(), set, 0, 0, 8, 8);
+        GdiFlush();
+        const int probes[][4] = {{0, 0, 0, 0}, {2, 0, 2, 0}, {7, 7, 5, 5}, {0, 3, 0, s ? 2 : 3}, {7, 4, 5, s ? 3 : 2}};
+        for (auto &p : probes)
+            EXPECT_EQ(dib.pixel(p[0], p[1]) & 0xFFFFFF, sourceColour(p[2], p[3]) & 0xFFFFFF)
+                << "stretch " << s << " at " << p[0] << "," << p[1];
+        releaseImageSet(set);
+    }
+    DeleteObject(source);
+}
+
 TEST(DrawBorderImage, EachSetFollowsItsOwnStretchSettings)
 {
     HBITMAP source = makeGridSource();
