@@ -289,9 +289,7 @@ static BOOL CALLBACK destroyProcessWindowsEnumProc(HWND window, LPARAM processId
     return TRUE;
 }
 
-// Posts WM_CLOSE to the animation thread until it has ended, at most 101
-// times, 10 ms apart; an animation thread that does not end is left running.
-static void stopAnimationThread()
+void stopAnimationThread()
 {
     if (!animationThreadHandle)
         return;

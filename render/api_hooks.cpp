@@ -1,0 +1,178 @@
+// api_hooks.cpp - installs the detours of the sixteen window-system functions
+// that diverted rendering stands on, through the detour layer (detours.h).
+// Until the diverted device contexts are built, every detour passes its call
+// unchanged to the trampoline of the real function and counts it.
+#include "render/api_hooks.h"
+#include "render/detours.h"
+
+HDC (WINAPI *trampolineBeginPaint)(HWND, LPPAINTSTRUCT);
+BOOL (WINAPI *trampolineEndPaint)(HWND, const PAINTSTRUCT *);
+HDC (WINAPI *trampolineGetDC)(HWND);
+HDC (WINAPI *trampolineGetDCEx)(HWND, HRGN, DWORD);
+HDC (WINAPI *trampolineGetWindowDC)(HWND);
+int (WINAPI *trampolineReleaseDC)(HWND, HDC);
+UINT_PTR (WINAPI *trampolineSetTimer)(HWND, UINT_PTR, UINT, TIMERPROC);
+BOOL (WINAPI *trampolineCreateCaret)(HWND, HBITMAP, int, int);
+BOOL (WINAPI *trampolineDestroyCaret)();
+BOOL (WINAPI *trampolineShowCaret)(HWND);
+BOOL (WINAPI *trampolineHideCaret)(HWND);
+BOOL (WINAPI *trampolineSetCaretPos)(int, int);
+int (WINAPI *trampolineScrollWindowEx)(HWND, int, int, const RECT *, const RECT *, HRGN, LPRECT, UINT);
+HWND (WINAPI *trampolineSetParent)(HWND, HWND);
+int (WINAPI *trampolineSetScrollInfo)(HWND, int, LPCSCROLLINFO, BOOL);
+HANIMATIONBUFFER (WINAPI *trampolineBeginBufferedAnimation)(HWND, HDC, const RECT *, BP_BUFFERFORMAT,
+                                                            BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *,
+                                                            HDC *, HDC *);
+
+namespace {
+
+// Detours run on whichever thread calls the function.
+volatile LONG callCounts[API_HOOK_COUNT];
+
+void countCall(ApiHookIndex hook) { InterlockedIncrement(&callCounts[hook]); }
+
+template <typename F>
+void **slot(F *pointer) { return reinterpret_cast<void **>(pointer); }
+
+} // namespace
+
+const ApiHookRow apiHookRows[API_HOOK_COUNT] = {
+    {L"user32", L"BeginPaint", reinterpret_cast<void *>(detourBeginPaint), slot(&trampolineBeginPaint)},
+    {L"user32", L"EndPaint", reinterpret_cast<void *>(detourEndPaint), slot(&trampolineEndPaint)},
+    {L"user32", L"GetDC", reinterpret_cast<void *>(detourGetDC), slot(&trampolineGetDC)},
+    {L"user32", L"GetDCEx", reinterpret_cast<void *>(detourGetDCEx), slot(&trampolineGetDCEx)},
+    {L"user32", L"GetWindowDC", reinterpret_cast<void *>(detourGetWindowDC), slot(&trampolineGetWindowDC)},
+    {L"user32", L"ReleaseDC", reinterpret_cast<void *>(detourReleaseDC), slot(&trampolineReleaseDC)},
+    {L"user32", L"SetTimer", reinterpret_cast<void *>(detourSetTimer), slot(&trampolineSetTimer)},
+    {L"user32", L"CreateCaret", reinterpret_cast<void *>(detourCreateCaret), slot(&trampolineCreateCaret)},
+    {L"user32", L"DestroyCaret", reinterpret_cast<void *>(detourDestroyCaret), slot(&trampolineDestroyCaret)},
+    {L"user32", L"ShowCaret", reinterpret_cast<void *>(detourShowCaret), slot(&trampolineShowCaret)},
+    {L"user32", L"HideCaret", reinterpret_cast<void *>(detourHideCaret), slot(&trampolineHideCaret)},
+    {L"user32", L"SetCaretPos", reinterpret_cast<void *>(detourSetCaretPos), slot(&trampolineSetCaretPos)},
+    {L"user32", L"ScrollWindowEx", reinterpret_cast<void *>(detourScrollWindowEx), slot(&trampolineScrollWindowEx)},
+    {L"user32", L"SetParent", reinterpret_cast<void *>(detourSetParent), slot(&trampolineSetParent)},
+    {L"user32", L"SetScrollInfo", reinterpret_cast<void *>(detourSetScrollInfo), slot(&trampolineSetScrollInfo)},
+    {L"UxTheme", L"BeginBufferedAnimation", reinterpret_cast<void *>(detourBeginBufferedAnimation),
+     slot(&trampolineBeginBufferedAnimation)},
+};
+
+long apiHookCalls(ApiHookIndex hook)
+{
+    return InterlockedCompareExchange(&callCounts[hook], 0, 0);
+}
+
+int installApiHooks()
+{
+    // No result is examined: a function whose hook could not be made keeps
+    // reaching the real function, for every window.
+    MH_Initialize();
+    for (const ApiHookRow &row : apiHookRows) {
+        char name[64];
+        if (!WideCharToMultiByte(CP_ACP, 0, row.function, -1, name, sizeof name, nullptr, nullptr)) continue;
+        MH_CreateHookApiEx(row.module, name, row.detour, row.trampoline, nullptr);
+    }
+    MH_EnableHook(MH_ALL_HOOKS);
+    return 0;
+}
+
+// ---- Pass-through detours ---------------------------------------------------
+
+HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
+{
+    countCall(HOOK_BEGIN_PAINT);
+    return trampolineBeginPaint(window, paint);
+}
+
+BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint)
+{
+    countCall(HOOK_END_PAINT);
+    return trampolineEndPaint(window, paint);
+}
+
+HDC WINAPI detourGetDC(HWND window)
+{
+    countCall(HOOK_GET_DC);
+    return trampolineGetDC(window);
+}
+
+HDC WINAPI detourGetDCEx(HWND window, HRGN clip, DWORD flags)
+{
+    countCall(HOOK_GET_DC_EX);
+    return trampolineGetDCEx(window, clip, flags);
+}
+
+HDC WINAPI detourGetWindowDC(HWND window)
+{
+    countCall(HOOK_GET_WINDOW_DC);
+    return trampolineGetWindowDC(window);
+}
+
+int WINAPI detourReleaseDC(HWND window, HDC dc)
+{
+    countCall(HOOK_RELEASE_DC);
+    return trampolineReleaseDC(window, dc);
+}
+
+UINT_PTR WINAPI detourSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    countCall(HOOK_SET_TIMER);
+    return trampolineSetTimer(window, id, elapse, proc);
+}
+
+BOOL WINAPI detourCreateCaret(HWND window, HBITMAP bitmap, int width, int height)
+{
+    countCall(HOOK_CREATE_CARET);
+    return trampolineCreateCaret(window, bitmap, width, height);
+}
+
+BOOL WINAPI detourDestroyCaret()
+{
+    countCall(HOOK_DESTROY_CARET);
+    return trampolineDestroyCaret();
+}
+
+BOOL WINAPI detourShowCaret(HWND window)
+{
+    countCall(HOOK_SHOW_CARET);
+    return trampolineShowCaret(window);
+}
+
+BOOL WINAPI detourHideCaret(HWND window)
+{
+    countCall(HOOK_HIDE_CARET);
+    return trampolineHideCaret(window);
+}
+
+BOOL WINAPI detourSetCaretPos(int x, int y)
+{
+    countCall(HOOK_SET_CARET_POS);
+    return trampolineSetCaretPos(x, y);
+}
+
+int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip,
+                                HRGN update, LPRECT updateRect, UINT flags)
+{
+    countCall(HOOK_SCROLL_WINDOW_EX);
+    return trampolineScrollWindowEx(window, dx, dy, scroll, clip, update, updateRect, flags);
+}
+
+HWND WINAPI detourSetParent(HWND child, HWND newParent)
+{
+    countCall(HOOK_SET_PARENT);
+    return trampolineSetParent(child, newParent);
+}
+
+int WINAPI detourSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw)
+{
+    countCall(HOOK_SET_SCROLL_INFO);
+    return trampolineSetScrollInfo(window, bar, info, redraw);
+}
+
+HANIMATIONBUFFER WINAPI detourBeginBufferedAnimation(HWND window, HDC target, const RECT *targetRect,
+                                                     BP_BUFFERFORMAT format, BP_PAINTPARAMS *paintParams,
+                                                     BP_ANIMATIONPARAMS *animationParams, HDC *from, HDC *to)
+{
+    countCall(HOOK_BEGIN_BUFFERED_ANIMATION);
+    return trampolineBeginBufferedAnimation(window, target, targetRect, format, paintParams, animationParams,
+                                            from, to);
+}

@@ -1,0 +1,364 @@
+// The toolkit start: what InitialiseToolkit makes and reads, the libraries it
+// loads by name, the GDI+ entry tables, and the small services beside it.
+#include <windows.h>
+#include <commctrl.h>
+#include <shlwapi.h>
+#include <gtest/gtest.h>
+#include <string>
+#include "testsupport.h"
+#include "ostrel.h"
+#include "core/control_ids.h"
+#include "core/message_boxes.h"
+#include "core/system_access.h"
+#include "core/toolkit.h"
+#include "render/avrt.h"
+
+using namespace testsupport;
+
+OSTREL_ALSO_CLASSIC
+
+namespace {
+
+struct StartedToolkit : ::testing::Environment {
+    void SetUp() override { ASSERT_EQ(InitialiseToolkit(), 0); }
+};
+const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
+
+} // namespace
+
+TEST(ToolkitStart, VersionIsTheSinglePrecisionValue)
+{
+    float version = GetToolkitVersion();
+    EXPECT_EQ(version, 2.01f);
+    EXPECT_NE(double(version), 2.01);
+    EXPECT_EQ(double(version), 2.0099999904632568);
+}
+
+TEST(ToolkitStart, ControlIdRegistriesStartEmpty)
+{
+    ASSERT_EQ(controlIdArray.size(), 2u);
+    EXPECT_EQ(controlIdArray[0], nullptr);
+    EXPECT_EQ(controlIdArray[1], nullptr);
+    EXPECT_TRUE(dynamicControlIdMap.empty());
+    for (int64_t id : {0, 1, 5, 2147483647, -1})
+        EXPECT_EQ(getControlWindow(id), nullptr) << id;
+}
+
+TEST(ToolkitStart, AtomsNameTheRecordProperties)
+{
+    struct { ATOM atom; const wchar_t *name; } atoms[] = {
+        {panelExAtom, L"Ostrel_PanelEx"},         {panelExPageAtom, L"Ostrel_PanelExPage"},
+        {trackWinAtom, L"Ostrel_trackWin"},       {textControlAtom, L"Ostrel_TextControl"},
+        {buttonExAtom, L"Ostrel_ButtonEx"},       {splitterExAtom, L"Ostrel_SplitterEx"},
+        {explorerBarAtom, L"Ostrel_ExplorerBar"}, {graphAtom, L"Ostrel_Graph"},
+    };
+    for (const auto &a : atoms) {
+        wchar_t name[64] = {};
+        ASSERT_NE(a.atom, 0);
+        GlobalGetAtomNameW(a.atom, name, 64);
+        EXPECT_STREQ(name, a.name);
+        // A property set through the atom is found under the name.
+        HWND w = createTestWindow(10, 10);
+        SetPropW(w, MAKEINTATOM(a.atom), reinterpret_cast<HANDLE>(0x1234));
+        EXPECT_EQ(GetPropW(w, a.name), reinterpret_cast<HANDLE>(0x1234));
+        DestroyWindow(w);
+    }
+}
+
+TEST(ToolkitStart, EventsAreAutoResetAndUnsignalled)
+{
+    for (HANDLE event : {frameEvent, animationRemovedEvent, animationNotFoundEvent}) {
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(WaitForSingleObject(event, 0), DWORD(WAIT_TIMEOUT));
+        SetEvent(event);
+        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(event, 0), DWORD(WAIT_TIMEOUT));  // reset by the wait
+    }
+}
+
+TEST(ToolkitStart, LocksAreRecursive)
+{
+    for (CRITICAL_SECTION *lock : {&workerThreadLock, &menuLock, &menuBarCreateLock, &reservedLock,
+                                   &dirtyRegionLock, &shortcutLock, &animationRequestLock, &controlIdLock}) {
+        EnterCriticalSection(lock);
+        EXPECT_TRUE(TryEnterCriticalSection(lock));
+        LeaveCriticalSection(lock);
+        LeaveCriticalSection(lock);
+        // Free again: another thread can take it.
+        HANDLE t = CreateThread(nullptr, 0, [](void *p) -> DWORD {
+            auto *cs = static_cast<CRITICAL_SECTION *>(p);
+            if (!TryEnterCriticalSection(cs))
+                return 0;
+            LeaveCriticalSection(cs);
+            return 1;
+        }, lock, 0, nullptr);
+        WaitForSingleObject(t, 5000);
+        DWORD code = 0;
+        GetExitCodeThread(t, &code);
+        CloseHandle(t);
+        EXPECT_EQ(code, 1u);
+    }
+}
+
+TEST(ToolkitStart, BlankImageIsATransparentOnePixelIcon)
+{
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(blankImage, &info));
+    EXPECT_TRUE(info.fIcon);
+    ASSERT_NE(info.hbmColor, nullptr);
+    int width = 0, height = 0;
+    auto pixels = bitmapPixels(info.hbmColor, &width, &height);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, 1);
+    ASSERT_EQ(pixels.size(), 1u);
+    EXPECT_EQ(pixels[0] >> 24, 0u);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+
+    // Drawn over a colour it leaves the colour as it was.
+    Dib dib(3, 3);
+    dib.fill(0xFF336699);
+    DrawIconEx(dib.dc(), 1, 1, blankImage, 1, 1, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    EXPECT_EQ(dib.pixel(1, 1) & 0xFFFFFF, 0x336699u);
+}
+
+// Draws image 0 of a glyph list onto white and returns which pixels turned dark.
+static std::string glyphPixels(HIMAGELIST list)
+{
+    Dib dib(7, 7);
+    dib.fill(0xFFFFFFFF);
+    ImageList_Draw(list, 0, dib.dc(), 0, 0, ILD_NORMAL);
+    GdiFlush();
+    std::string rows;
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 7; ++x)
+            rows += (dib.pixel(x, y) & 0xFFFFFF) < 0x404040 ? '#' : '.';
+        rows += '/';
+    }
+    return rows;
+}
+
+TEST(ToolkitStart, GlyphListsHoldTheTickAndTheDisc)
+{
+    struct { HIMAGELIST list; const char *pixels; } glyphs[] = {
+        {menuCheckGlyphList, "......./......#/.....##/#...##./##.##../.###.../..#..../"},
+        {menuRadioGlyphList, "......./..###../.#####./.#####./.#####./..###../......./"},
+    };
+    for (const auto &g : glyphs) {
+        ASSERT_NE(g.list, nullptr);
+        EXPECT_EQ(ImageList_GetImageCount(g.list), 1);
+        int cx = 0, cy = 0;
+        ImageList_GetIconSize(g.list, &cx, &cy);
+        EXPECT_EQ(cx, 7);
+        EXPECT_EQ(cy, 7);
+        EXPECT_EQ(glyphPixels(g.list), g.pixels);
+    }
+}
+
+TEST(ToolkitStart, CursorsAndSystemValues)
+{
+    EXPECT_EQ(arrowCursor, LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(splitterSizeNSCursor, LoadCursorW(nullptr, IDC_SIZENS));
+    EXPECT_EQ(rebarSizeNSCursor, LoadCursorW(nullptr, IDC_SIZENS));
+    EXPECT_EQ(handCursor, LoadCursorW(nullptr, IDC_HAND));
+    EXPECT_EQ(sizeWECursor, LoadCursorW(nullptr, IDC_SIZEWE));
+
+    LOGFONTW font = {};
+    ASSERT_EQ(GetObjectW(menuFont, sizeof(font), &font), int(sizeof(font)));
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
+    EXPECT_STREQ(font.lfFaceName, metrics.lfMenuFont.lfFaceName);
+    EXPECT_EQ(font.lfHeight, metrics.lfMenuFont.lfHeight);
+
+    EXPECT_EQ(scrollThumbWidth, GetSystemMetrics(SM_CXHTHUMB));
+    EXPECT_EQ(scrollThumbHeight, GetSystemMetrics(SM_CYVTHUMB));
+    EXPECT_EQ(maxTrackWidth, GetSystemMetrics(SM_CXMAXTRACK));
+    EXPECT_EQ(maxTrackHeight, GetSystemMetrics(SM_CYMAXTRACK));
+    EXPECT_NE(gdiAlphaBlendProc, nullptr);
+    EXPECT_NE(windowsVersion, 0);
+}
+
+TEST(ToolkitStart, CommonControlsVersionIsWhatComctl32Reports)
+{
+    HMODULE comctl = LoadLibraryW(L"Comctl32.dll");
+    ASSERT_NE(comctl, nullptr);
+    auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(GetProcAddress(comctl, "DllGetVersion"));
+    ASSERT_NE(getVersion, nullptr);
+    DLLVERSIONINFO info = {};
+    info.cbSize = sizeof(info);
+    ASSERT_EQ(getVersion(&info), S_OK);
+    FreeLibrary(comctl);
+    EXPECT_EQ(comctlVersionMajor, info.dwMajorVersion);
+    EXPECT_EQ(comctlVersionMinor, info.dwMinorVersion);
+    EXPECT_NE(comctlVersionMajor, 0u);
+}
+
+TEST(ToolkitStart, WindowsVersionCodes)
+{
+    struct { DWORD major, minor; bool workstation; int code; } cases[] = {
+        {5, 0, true, 50},   {5, 0, false, 50},  {5, 1, true, 60},   {5, 2, true, 60},   {5, 2, false, 65},
+        {6, 0, true, 70},   {6, 0, false, 75},  {6, 1, true, 80},   {6, 1, false, 85},  {6, 2, true, 90},
+        {6, 2, false, 95},  {6, 3, true, 100},  {6, 3, false, 105}, {10, 0, true, 110}, {10, 0, false, 110},
+        {6, 4, true, 200},  {4, 0, true, 200},  {10, 1, true, 200}, {11, 0, true, 200}, {5, 3, false, 200},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(windowsVersionCode(c.major, c.minor, c.workstation), c.code)
+            << c.major << "." << c.minor << (c.workstation ? " workstation" : " server");
+}
+
+TEST(ToolkitStart, VisualStylesFollowTheSystemTheme)
+{
+    ASSERT_NE(uxThemeModule, nullptr);
+    bool themed = !classicRun();
+    EXPECT_EQ(visualStylesActive, themed ? 1 : 0);
+    for (HTHEME theme : {scrollbarTheme, rebarTheme, tabTheme, toolbarTheme, menuTheme, buttonTheme})
+        EXPECT_EQ(theme != nullptr, themed);
+    for (void *entry : {(void *)openThemeDataProc, (void *)closeThemeDataProc, (void *)drawThemeBackgroundProc,
+                        (void *)drawThemeParentBackgroundProc, (void *)getThemeSysColorProc,
+                        (void *)getThemeColorProc, (void *)getThemeFontProc, (void *)setWindowThemeProc,
+                        (void *)getCurrentThemeNameProc})
+        EXPECT_NE(entry, nullptr);
+
+    // A second load returns the module without opening the handles anew.
+    HTHEME scrollbarBefore = scrollbarTheme, buttonBefore = buttonTheme;
+    EXPECT_EQ(loadUxTheme(), uxThemeModule);
+    EXPECT_EQ(scrollbarTheme, scrollbarBefore);
+    EXPECT_EQ(buttonTheme, buttonBefore);
+}
+
+TEST(ToolkitStart, CompositionIsWhatDwmapiSays)
+{
+    ASSERT_NE(dwmApiModule, nullptr);
+    ASSERT_NE(dwmIsCompositionEnabledProc, nullptr);
+    EXPECT_NE(dwmFlushProc, nullptr);
+    EXPECT_NE(dwmGetCompositionTimingInfoProc, nullptr);
+    BOOL enabled = 2;
+    dwmIsCompositionEnabledProc(&enabled);
+    EXPECT_EQ(compositionEnabled, enabled);
+}
+
+TEST(ToolkitStart, AvrtIsLoadedWithItsEntryPoint)
+{
+    ASSERT_NE(avrtModule, nullptr);
+    EXPECT_EQ(reinterpret_cast<FARPROC>(avSetMmThreadCharacteristicsProc),
+              GetProcAddress(avrtModule, "AvSetMmThreadCharacteristicsW"));
+}
+
+TEST(ToolkitStart, GdiPlusRunsWithEveryEntrySlotFilled)
+{
+    ASSERT_NE(gdiPlusModule, nullptr);
+    ASSERT_NE(gdiPlusToken, 0u);
+#define OSTREL_CHECK_SLOT(table, name) \
+    EXPECT_EQ(reinterpret_cast<FARPROC>(table.name), GetProcAddress(gdiPlusModule, #name)) << #name; \
+    EXPECT_NE(reinterpret_cast<FARPROC>(table.name), nullptr) << #name;
+#define OSTREL_CHECK_IMAGING(name, ...) OSTREL_CHECK_SLOT(gdiPlusImagingEntries, name)
+#define OSTREL_CHECK_VECTOR(name, ...) OSTREL_CHECK_SLOT(gdiPlusVectorEntries, name)
+    OSTREL_GDIPLUS_IMAGING_ENTRIES(OSTREL_CHECK_IMAGING)
+    OSTREL_GDIPLUS_VECTOR_ENTRIES(OSTREL_CHECK_VECTOR)
+    // Started once per process: a second start gives the same token.
+    EXPECT_EQ(startGdiPlus(), gdiPlusToken);
+}
+
+TEST(ToolkitStart, GdiPlusTablesDraw)
+{
+    // A red rectangle through the imaging table, a blue ellipse through the vector table.
+    Dib dib(20, 10);
+    dib.fill(0xFFFFFFFF);
+    GpGraphics *graphics = nullptr;
+    ASSERT_EQ(gdiPlusImagingEntries.GdipCreateFromHDC(dib.dc(), &graphics), GpOk);
+    GpSolidFill *red = nullptr;
+    ASSERT_EQ(gdiPlusImagingEntries.GdipCreateSolidFill(0xFFFF0000, &red), GpOk);
+    EXPECT_EQ(gdiPlusImagingEntries.GdipFillRectangleI(graphics, red, 0, 0, 10, 10), GpOk);
+    GpSolidFill *blue = nullptr;
+    ASSERT_EQ(gdiPlusVectorEntries.GdipCreateSolidFill(0xFF0000FF, &blue), GpOk);
+    GpPath *path = nullptr;
+    ASSERT_EQ(gdiPlusVectorEntries.GdipCreatePath(GpFillModeAlternate, &path), GpOk);
+    gdiPlusVectorEntries.GdipAddPathEllipseI(path, 10, 0, 10, 10);
+    EXPECT_EQ(gdiPlusVectorEntries.GdipFillPath(graphics, blue, path), GpOk);
+    gdiPlusVectorEntries.GdipDeletePath(path);
+    gdiPlusVectorEntries.GdipDeleteBrush(blue);
+    gdiPlusImagingEntries.GdipDeleteBrush(red);
+    gdiPlusImagingEntries.GdipDeleteGraphics(graphics);
+    GdiFlush();
+    EXPECT_EQ(dib.pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(dib.pixel(15, 5) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(dib.pixel(10, 0) & 0xFFFFFF, 0xFFFFFFu);  // corner outside the ellipse
+}
+
+TEST(ToolkitStart, ProcAddressByWideName)
+{
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    EXPECT_EQ(getProcAddressByName(kernel, L"GetTickCount"), GetProcAddress(kernel, "GetTickCount"));
+    EXPECT_EQ(getProcAddressByName(kernel, L"NoSuchExportAnywhere"), nullptr);
+    EXPECT_EQ(getProcAddressByName(uxThemeModule, L"OpenThemeData"), GetProcAddress(uxThemeModule, "OpenThemeData"));
+}
+
+TEST(ToolkitStart, AlphaBlendIsGuardedWhenTheEntryPointIsMissing)
+{
+    Dib source(2, 2), dest(2, 2);
+    source.fill(0xFFFF0000);
+    dest.fill(0xFF00FF00);
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    EXPECT_TRUE(alphaBlend(dest.dc(), 0, 0, 1, 1, source.dc(), 0, 0, 1, 1, blend));
+    GdiAlphaBlendFn saved = gdiAlphaBlendProc;
+    gdiAlphaBlendProc = nullptr;
+    EXPECT_FALSE(alphaBlend(dest.dc(), 1, 1, 1, 1, source.dc(), 0, 0, 1, 1, blend));
+    gdiAlphaBlendProc = saved;
+    GdiFlush();
+    EXPECT_EQ(dest.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(dest.pixel(1, 1) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST(ToolkitStart, LogDebugDiscards)
+{
+    EXPECT_EQ(logDebug(L"Animation thread started..."), 0);
+    EXPECT_EQ(logDebug(nullptr), 0);
+}
+
+TEST(MessageBoxes, ErrorAndWarningBoxes)
+{
+    MessageBoxRecorder recorder(IDCANCEL);
+    EXPECT_EQ(showErrorMessage(L"Printing failed", 0), IDCANCEL);
+    EXPECT_EQ(showWarningMessage(L"Bad value", MB_OKCANCEL), IDCANCEL);
+    ASSERT_EQ(recorder.boxes().size(), 2u);
+    EXPECT_EQ(recorder.boxes()[0].title, L"Error!");
+    EXPECT_EQ(recorder.boxes()[0].text, L"Printing failed");
+    EXPECT_EQ(recorder.boxes()[0].flags, UINT(MB_ICONERROR));
+    EXPECT_EQ(recorder.boxes()[1].title, L"Warning!");
+    EXPECT_EQ(recorder.boxes()[1].text, L"Bad value");
+    EXPECT_EQ(recorder.boxes()[1].flags, UINT(MB_ICONWARNING | MB_OKCANCEL));
+}
+
+TEST(MessageBoxes, OwnerIsTheForegroundWindowOfThisProcess)
+{
+    HWND w = createTestWindow(50, 50);
+    SetForegroundWindow(w);
+    pumpUntilIdle();
+    HWND foreground = GetForegroundWindow();
+    DWORD process = 0;
+    GetWindowThreadProcessId(foreground, &process);
+    EXPECT_EQ(messageBoxOwner(), process == GetCurrentProcessId() ? foreground : nullptr);
+    DestroyWindow(w);
+}
+
+TEST(NativeWindows, OpenNativeWindowHasTheInnerSizeAndParent)
+{
+    HWND parent = createTestWindow(50, 50);
+    HWND w = OpenNativeWindow(L"Native", 30, 40, 200, 120, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, parent);
+    ASSERT_NE(w, nullptr);
+    RECT client;
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.right, 200);
+    EXPECT_EQ(client.bottom, 120);
+    wchar_t title[32] = {};
+    GetWindowTextW(w, title, 32);
+    EXPECT_STREQ(title, L"Native");
+    EXPECT_EQ(GetWindow(w, GW_OWNER), parent);
+    EXPECT_TRUE(IsWindowVisible(w));
+    DestroyWindow(w);
+    DestroyWindow(parent);
+    // A window that cannot be made gives 0: a child style with no parent.
+    EXPECT_EQ(OpenNativeWindow(L"Child", 0, 0, 10, 10, WS_CHILD, 0, nullptr), nullptr);
+}
