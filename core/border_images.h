@@ -9,6 +9,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // Rectangle of a border image's centre, in source pixels: left is the width of
 // the left column, top the height of the top row, right the x where the right
@@ -81,3 +82,31 @@ int64_t roundUpToPowerOfTwo(int64_t n);
 // Paints the set's border image around the rectangle: corners once, edges
 // tiled or stretched, centre untouched. 1 when drawn, 0 without a border image.
 int drawBorderImage(HDC dc, const ImageSet *set, int left, int top, int right, int bottom);
+
+// ---- Shared with the mask unit (border_masks.cpp) ----
+
+// A probe that walks from the middle of one side of an image towards its centre.
+struct EdgeProbe {
+    int x = 0, y = 0;                  // current pixel
+    int bestLuminance = 255, bestAlpha = 0;
+    int bestX = 0, bestY = 0;          // best position (one step inward of the best pixel)
+    bool matched = false;
+};
+enum { PROBE_TOP, PROBE_LEFT, PROBE_BOTTOM, PROBE_RIGHT };
+
+// Luminance 0.2989 R + 0.587 G + 0.114 B of 0xAARRGGBB, single precision, rounded half to even.
+int pixelLuminance(uint32_t pixel);
+// Puts the four probes at the middles of the sides: (W/2,0), (0,H/2), (W/2,H-1), (W-1,H/2).
+void startEdgeProbes(int width, int height, EdgeProbe probes[4]);
+// One step towards the centre for each probe that can; false when the right
+// probe could not step, which ends a pass after the current round.
+bool stepEdgeProbes(int width, int height, EdgeProbe probes[4]);
+// Sets the probe's best position one step inward of its current pixel.
+void markBestInward(EdgeProbe &probe, int which);
+// The pixel at (x, y) of a top-down buffer, the position held inside the image.
+uint32_t probePixel(const std::vector<uint32_t> &pixels, int width, int height, int x, int y);
+// The 32-bit pixels of a bitmap or an icon's colour bitmap, top row first.
+bool readImagePixels(HANDLE image, int *width, int *height, bool *hasAlpha, std::vector<uint32_t> &pixels);
+// Rectangle of one piece (BorderPieceIndex) in the source for a slice rectangle;
+// empty pieces come out with zero width or height.
+void pieceRect(const SliceRect &slice, int width, int height, int piece, RECT *rect);

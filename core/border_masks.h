@@ -17,3 +17,8 @@ HRGN createRegionFromBitmap(HBITMAP image, uint32_t key);
 // The set's shape for the rectangle's size, origin at its top-left corner; the
 // set keeps the region (callers borrow it). Null when the set has no mask.
 HRGN getBorderMaskRegion(ImageSet *set, int left, int top, int right, int bottom);
+
+// The region of the pixels of rect (in a top-down buffer of the given row
+// width) whose value differs from key, relative to rect's top-left corner;
+// built from runs of each row.
+HRGN regionFromPixels(const uint32_t *pixels, int width, const RECT &rect, uint32_t key);

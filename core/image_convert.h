@@ -6,10 +6,11 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace rt { struct Image; }
-// Opaque GDI+ bitmap (GpBitmap of the flat API).
-struct GpBitmapOpaque;
+struct GpImage;  // a GDI+ bitmap is a GDI+ image (core/system_access.h)
 
 // One source pixel as the pixel walk hands it to a routine.
 struct WalkPixel {
@@ -31,7 +32,7 @@ HANDLE walkImagePixels(HANDLE image, PixelRule rule, void *context, bool asIcon,
 
 // A GDI+ bitmap of a bitmap handle or a runtime image; 0 without GDI+. A 32-bit
 // source is shown upright; the source's own pixels are never changed.
-GpBitmapOpaque *createGdiPlusBitmap(const void *image);
+GpImage *createGdiPlusBitmap(const void *image);
 // A runtime image copied from a DIB section at the given depth (0: its own).
 rt::Image *createImageFromBitmap(HBITMAP bitmap, int depth);
 // An icon made from a bitmap through a one-image 32-bit image list.
@@ -44,5 +45,24 @@ int setTransparentPixelsAlpha(HDC dc, HBITMAP bitmap, int alpha);
 // are packed red in bits 0-7, green 8-15, blue 16-23, alpha 24-31.
 uint32_t whiteKeyFilterCallback(int x, int y, uint32_t sourceColour, uint32_t targetColour);
 
+// ---- Helpers shared by the image units ----
+
+// True when GetIconInfo accepts the handle.
+bool isIconHandle(HANDLE image);
+// Decimal text of a handle's or record's address, as the registries key it.
+std::wstring handleKey(const void *handle);
+
+// What GetObject tells of a bitmap.
+struct BitmapFacts {
+    int width, height, bitsPerPixel;
+    void *bits;        // pixel memory of a DIB section, null for a device-dependent bitmap
+    bool topDown;      // a DIB section whose first row in memory is the top row
+};
+bool getBitmapFacts(HBITMAP bitmap, BitmapFacts *facts);
+// A DIB section of the given size and depth (bits may be null).
+HBITMAP createDibSection(int width, int height, int bitsPerPixel, bool topDown, void **bits);
 // A 32-bit top-down DIB section of the given size (bits may be null).
 HBITMAP createDibSection32(int width, int height, uint32_t **bits);
+// Reads any bitmap as 32-bit pixels 0xAARRGGBB, top row first; the alpha byte
+// means something only for a 32-bit source.
+bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint32_t> &pixels);

@@ -3,6 +3,7 @@
 // reader the skin engine uses. The public functions are in ostrel_image.h.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -34,9 +35,3 @@ extern std::list<ListViewIcon> listViewIconList;
 // Writes width and height of an icon (colour bitmap, else mask bitmap) or a
 // bitmap; returns 1 for an icon, 0 otherwise. Both addresses must be valid.
 int getImageSize(HANDLE image, int64_t *width, int64_t *height);
-
-// True when GetIconInfo accepts the handle.
-bool isIconHandle(HANDLE image);
-
-// Decimal text of a handle's value, as the registries key it.
-std::wstring handleKey(const void *handle);

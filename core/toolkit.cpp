@@ -10,7 +10,13 @@
 #include "core/control_ids.h"
 #include "core/message_boxes.h"
 #include "core/system_access.h"
+#include "bars/bar_host.h"
+#include "bars/menu.h"
+#include "bars/rebar.h"
+#include "bars/toolbar.h"
+#include "graph/graph_support.h"
 #include "render/animation_thread.h"
+#include "render/api_hooks.h"
 #include "render/avrt.h"
 #include <shlwapi.h>
 
@@ -250,6 +256,9 @@ int InitialiseToolkit(void)
     handCursor = LoadCursorW(nullptr, IDC_HAND);
     sizeWECursor = LoadCursorW(nullptr, IDC_SIZEWE);
 
+    // 9. The menu and bar state.
+    initialiseBarState();
+
     // 10., 11. Values read from the system.
     readSystemValues();
     readComctlVersion();
@@ -266,6 +275,11 @@ int InitialiseToolkit(void)
     loadDwmApi();
     loadAvrt();
     startGdiPlus();
+
+    // 17. The Graph support draws on GDI+; 18. the detours come last, once
+    //     everything they read exists.
+    initialiseGraphSupport();
+    installApiHooks();
     return 0;
 }
 
@@ -309,6 +323,20 @@ int FreeToolkit(void)
 
     LPARAM processId = LPARAM(GetCurrentProcessId());
     EnumWindows(hideProcessWindowsEnumProc, processId);
+
+    FreeRebar(-1);
+    FreeToolbar(-1);
+    FreeMenu(-1);
+
+    for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook})
+        if (hook)
+            UnhookWindowsHookEx(hook);
+
+    // Windows the bar code subclassed get their own procedures back before
+    // they are destroyed.
+    for (const SubclassEntry &entry : subclassedWindowList)
+        if (entry.previousProcedure && IsWindow(entry.window))
+            SetWindowLongPtrW(entry.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(entry.previousProcedure));
 
     EnumWindows(destroyProcessWindowsEnumProc, processId);
 

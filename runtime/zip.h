@@ -12,6 +12,10 @@ inline constexpr std::size_t maxPackBytes = 512u * 1024 * 1024;
 // A pack file held in memory with its reader.
 class ZipFile {
 public:
+    ZipFile() = default;
+    ZipFile(const ZipFile &) = delete; // the reader points into bytes_
+    ZipFile &operator=(const ZipFile &) = delete;
+
     // Reads the file; false when it is missing, empty, unreadable or too large.
     bool open(const std::wstring &path);
     const ZipReader &reader() const { return reader_; }
@@ -31,9 +35,10 @@ private:
 class ZipFileWriter {
 public:
     bool create(const std::wstring &path);
+    // Adds a memory block under the name (see ZipWriter::add for refused names).
     bool addMemory(std::wstring_view name, const void *data, std::size_t size)
     {
-        return writer_.add(name, data, size);
+        return !path_.empty() && writer_.add(name, data, size);
     }
     // Adds the file's bytes under the name; false when it cannot be read.
     bool addFile(std::wstring_view name, const std::wstring &path);

@@ -16,33 +16,15 @@
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
 
-#include <archive.h>
-#include <archive_entry.h>
+#include "runtime/portable/strings.h"
+#include "runtime/portable/zip_pack.h"
 
-#include <set>
+#include <memory>
 #include <vector>
 
 namespace {
 
 // ---- Text and path helpers --------------------------------------------------------
-
-std::string toUtf8(const std::wstring &text)
-{
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring fromUtf8(const std::string &text)
-{
-    if (text.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), &out[0], n);
-    return out;
-}
 
 std::wstring currentDirectory()
 {
@@ -104,7 +86,7 @@ int64_t fileSize(const std::wstring &path)
     return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-bool readWholeFile(const std::wstring &path, size_t cap, std::string &out)
+bool readWholeFile(const std::wstring &path, size_t cap, std::vector<unsigned char> &out)
 {
     out.clear();
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -160,102 +142,98 @@ bool enterSkinFolder()
     return skinFolder.empty() || SetCurrentDirectoryW(skinFolder.c_str());
 }
 
-archive *openPackForReading(const std::wstring &path)
-{
-    archive *pack = archive_read_new();
-    if (!pack) return nullptr;
-    archive_read_support_format_zip(pack);
-    if (archive_read_open_filename_w(pack, path.c_str(), 65536) != ARCHIVE_OK) {
-        archive_read_free(pack);
-        return nullptr;
+// A pack file read whole into memory with its reader; empty when missing.
+struct PackFile {
+    std::vector<unsigned char> bytes;
+    std::unique_ptr<rt::ZipReader> reader;
+    bool open(const std::wstring &path)
+    {
+        if (!readWholeFile(path, rt::maxZipEntryBytes, bytes) || bytes.empty()) return false;
+        reader.reset(new rt::ZipReader(bytes.data(), bytes.size()));
+        return true;
     }
-    return pack;
-}
-
-// Reads an entry (exact name) of a pack on disk, with the size cap.
-bool readPackEntry(const std::wstring &packPath, const std::string &entry, size_t cap, std::string &out)
-{
-    archive *pack = openPackForReading(packPath);
-    if (!pack) return false;
-    const bool found = skindoc::extractArchiveEntry(pack, entry, cap, out) == skindoc::PACK_FOUND;
-    archive_read_free(pack);
-    return found;
-}
+};
 
 // ---- Loading ----------------------------------------------------------------------
 
 // Reads the document of the three forms; false when none gives one. A form that
 // exists but is refused (too large, unreadable) ends the search.
-bool readSkinDocumentFile(const std::wstring &name, std::string &document, std::wstring &packPath)
+bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &document, std::wstring &packPath)
 {
     const size_t cut = filePartStart(name);
     const std::wstring folder = name.substr(0, cut), part = name.substr(cut), base = baseName(name);
     for (const std::wstring &candidate : {name, folder + base + L"\\" + part}) {
-        const int64_t size = fileSize(candidate);
-        if (size > 0) return readWholeFile(candidate, skindoc::kMaxSkinDocumentBytes, document);
+        if (fileSize(candidate) > 0) return readWholeFile(candidate, skindoc::kMaxSkinDocumentBytes, document);
     }
     const std::wstring pack = folder + base + L".sknz";
     if (fileSize(pack) < 1) return false;
-    if (!readPackEntry(pack, skindoc::kPackDocumentName, skindoc::kMaxSkinDocumentBytes, document)) return false;
+    std::vector<unsigned char> bytes;
+    if (!readWholeFile(pack, rt::maxZipEntryBytes, bytes) ||
+        !skindoc::extractPackDocument(bytes.data(), bytes.size(), document))
+        return false;
     packPath = fullPath(pack);
     return true;
 }
 
 // ---- Saving -----------------------------------------------------------------------
 
-// Where the files of the saved skin go: a folder on disk or a pack being written.
+// Where the files of the saved skin go: a folder on disk or a pack being built.
 struct SkinWriter {
     bool pack = false;
-    std::wstring prefix;          // folder form: "<base>\"
-    archive *zip = nullptr;       // pack form
-    std::set<std::string> added;  // pack form: entry names written so far (UTF-8)
+    std::wstring prefix;  // folder form: "<base>\"
+    rt::ZipWriter zip;    // pack form
+    std::vector<std::wstring> added;  // pack form: entries added so far
 
-    bool addEntry(const std::string &name, const std::string &data)
+    // Writes a named file of the skin under its plain name.
+    bool put(const std::wstring &plainName, const std::vector<unsigned char> &data)
     {
-        archive_entry *entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.c_str());
-        archive_entry_set_size(entry, la_int64_t(data.size()));
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        bool ok = archive_write_header(zip, entry) == ARCHIVE_OK;
-        if (ok && !data.empty()) ok = archive_write_data(zip, data.data(), data.size()) == la_ssize_t(data.size());
-        archive_entry_free(entry);
-        if (ok) added.insert(name);
-        return ok;
+        if (!pack) return writeWholeFile(prefix + plainName, data.data(), data.size());
+        // An entry of that name would hide the document from the loader.
+        if (plainName == skindoc::kPackDocumentName || !zip.add(plainName, data.data(), data.size())) return false;
+        added.push_back(plainName);
+        return true;
     }
 
-    // Writes a named file of the skin (plain name) from its bytes.
-    bool put(const std::wstring &plainName, const std::string &data)
+    // Pack form: an entry whose lower-cased name contains the (lower-case) text.
+    bool hasEntryContaining(const std::wstring &text) const
     {
-        if (pack) {
-            // An entry of that name would hide the document from the loader.
-            const std::string entry = toUtf8(plainName);
-            return entry != skindoc::kPackDocumentName && addEntry(entry, data);
-        }
-        return writeWholeFile(prefix + plainName, data.data(), data.size());
+        for (const std::wstring &name : added)
+            if (lowerSkinText(name).find(text) != std::wstring::npos) return true;
+        return false;
     }
 };
 
-// The bytes of a file named in a value, from the first source that resolves
-// inside the skin folder: the name itself, "<skin>\<file part>", or the entry of
-// the skin's pack. A name that leaves the folder gives nothing.
-bool readSkinValueFile(const std::wstring &root, const std::wstring &skinName, const std::wstring &fileName,
-                       std::string &data)
-{
-    const std::wstring part = skinFilePart(fileName);
-    for (const std::wstring &candidate : {root + fileName, root + skinName + L"\\" + part}) {
-        const std::wstring path = fullPath(candidate);
-        if (!pathInside(path, root) || fileSize(path) < 0) continue;
-        if (readWholeFile(path, skinResourceSizeCap, data)) return true;
+// The files a saved skin may take its named files from: those that resolve
+// inside the skin folder, and the skin's own pack there.
+struct SkinSources {
+    std::wstring root;      // the skin folder, full path ending in "\"
+    std::wstring skinName;
+    PackFile pack;
+    bool packTried = false;
+
+    // The bytes of a file named in a value, from the first source that resolves
+    // inside the skin folder: the name itself, "<skin>\<file part>", or the
+    // entry of the skin's pack. A name that leaves the folder gives nothing.
+    bool read(const std::wstring &fileName, std::vector<unsigned char> &data)
+    {
+        const std::wstring part = skinFilePart(fileName);
+        for (const std::wstring &candidate : {root + fileName, root + skinName + L"\\" + part}) {
+            const std::wstring path = fullPath(candidate);
+            if (pathInside(path, root) && fileSize(path) >= 0 && readWholeFile(path, skinResourceSizeCap, data))
+                return true;
+        }
+        if (part != fileName) return false;  // pack entries are found only by plain names
+        if (!packTried) {
+            packTried = true;
+            const std::wstring path = fullPath(root + skinName + L".sknz");
+            if (pathInside(path, root)) pack.open(path);
+        }
+        return pack.reader && pack.reader->extract(fileName, data, skinResourceSizeCap);
     }
-    if (part != fileName) return false;  // pack entries are found only by plain names
-    const std::wstring pack = fullPath(root + skinName + L".sknz");
-    return pathInside(pack, root) && fileSize(pack) > 0 &&
-           readPackEntry(pack, toUtf8(fileName), skinResourceSizeCap, data);
-}
+};
 
 // The whole font file behind a font handle (GetFontData of table 0).
-bool readFontFile(HFONT font, std::string &data)
+bool readFontFile(HFONT font, std::vector<unsigned char> &data)
 {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return false;
@@ -263,7 +241,7 @@ bool readFontFile(HFONT font, std::string &data)
     bool ok = false;
     const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
     if (size != GDI_ERROR && size > 0) {
-        data.assign(size, '\0');
+        data.assign(size, 0);
         ok = GetFontData(dc, 0, 0, &data[0], size) == size;
     }
     SelectObject(dc, old);
@@ -335,7 +313,7 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     if (dot == std::wstring::npos || part.compare(dot + 1, std::wstring::npos, L"skn") != 0)
         name = name.substr(0, cut) + baseName(name) + L".skn";
 
-    std::string document;
+    std::vector<unsigned char> document;
     std::wstring packPath;
     if (!readSkinDocumentFile(name, document, packPath)) return 0;
     std::vector<skindoc::SkinEntry> entries;
@@ -349,8 +327,7 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     INT_PTR result = skin;
     for (const skindoc::SkinEntry &e : entries) {
         skinLoading = 1;
-        const int r = SetSkinProperty(skin, fromUtf8(e.component).c_str(), fromUtf8(e.state).c_str(),
-                                      fromUtf8(e.property).c_str(), fromUtf8(e.value).c_str());
+        const int r = SetSkinProperty(skin, e.component.c_str(), e.state.c_str(), e.property.c_str(), e.value.c_str());
         skinLoading = 0;
         if (r < 0) {
             result = -2;
@@ -377,33 +354,20 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     if (!enterSkinFolder()) return 0;
     // Files named in values are resolved against the skin folder (the directory
     // of the call's start when none is set), before the target folder is entered.
-    const std::wstring root = withBackslash(fullPath(skinFolder.empty() ? keeper.entry() : skinFolder));
+    SkinSources sources;
+    sources.root = withBackslash(fullPath(skinFolder.empty() ? keeper.entry() : skinFolder));
+    sources.skinName = skin->name;
     if (cut > 0 && !SetCurrentDirectoryW(target.substr(0, cut).c_str())) return 0;
 
     std::wstring base = baseName(target);
     if (base.empty()) base = skin->name;
     // The base name becomes a folder or file name: a skin named with a path is not saved.
     if (!isUsableSkinFileName(base) || base == L"." || base == L"..") return 0;
-    const std::wstring skinName = skin->name;
 
     SkinWriter writer;
-    writer.pack = (flags & 1) != 0;
-    std::wstring packTemp, packFinal;
+    writer.pack = (flags & SKINSAVE_PACK) != 0;
     if (writer.pack) {
-        // The pack is written under a temporary name and moved into place at the
-        // end, so that a skin loaded from the same pack can still be read from it.
-        packFinal = fullPath(base + L".sknz");
-        wchar_t temp[MAX_PATH + 1];
-        if (!GetTempFileNameW(L".", L"skn", 0, temp)) return 0;
-        packTemp = fullPath(temp);
-        writer.zip = archive_write_new();
-        archive_write_set_format_zip(writer.zip);
-        archive_write_set_format_option(writer.zip, "zip", "compression-level", "6");
-        if (archive_write_open_filename_w(writer.zip, packTemp.c_str()) != ARCHIVE_OK) {
-            archive_write_free(writer.zip);
-            DeleteFileW(packTemp.c_str());
-            return 0;
-        }
+        if (!writer.zip.ok()) return 0;
     } else {
         const DWORD attributes = GetFileAttributesW(base.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -414,44 +378,33 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
         writer.prefix = base + L"\\";
     }
 
-    skindoc::DocSkin doc;
-    doc.name = toUtf8(base);
-    doc.author = toUtf8(skin->author);
-    doc.date = toUtf8(skin->date);
-    doc.version = toUtf8(skin->version);
-    doc.url = toUtf8(skin->url);
-
+    skindoc::DocSkin doc{base, skin->author, skin->date, skin->version, skin->url, {}};
     bool filesComplete = true;
     for (const auto &component : skin->components.items) {
-        skindoc::DocComponent docComponent{toUtf8(component->name), {}};
+        skindoc::DocComponent docComponent{component->name, {}};
         for (const auto &state : component->states.items) {
-            skindoc::DocState docState{toUtf8(state->name), {}};
+            skindoc::DocState docState{state->name, {}};
             for (const auto &property : state->properties.items) {
                 std::wstring text = property->value;
                 if (property->object) {
-                    walkToSkin(skinHandle);
                     const std::wstring fileName = getSkinValueFileName(property->value);
                     std::wstring face;
+                    std::vector<unsigned char> data;
                     if (namesSkinFile(fileName)) {
                         const std::wstring part = skinFilePart(fileName);
                         text = reducedFileValue(property->value, fileName);
-                        std::string data;
-                        const bool already = writer.pack && writer.added.count(toUtf8(part));
-                        if (!already && !(readSkinValueFile(root, skinName, fileName, data) && writer.put(part, data)))
+                        const bool already = writer.pack && writer.zip.has(part);
+                        if (!already && !(sources.read(fileName, data) && writer.put(part, data)))
                             filesComplete = false;
                     } else if (valueFontFace(property->value, face) && !isCommonFontFace(face)) {
                         const std::wstring fontName = face + L".fnt";
-                        bool present = false;
-                        for (const std::string &e : writer.added)
-                            present = present || lowerSkinText(fromUtf8(e)).find(face) != std::wstring::npos;
-                        std::string data;
                         // Faces come from values: only a plain name is written.
-                        if (isUsableSkinFileName(fontName) && !(writer.pack && present) &&
+                        if (isUsableSkinFileName(fontName) && !(writer.pack && writer.hasEntryContaining(face)) &&
                             readFontFile(reinterpret_cast<HFONT>(uintptr_t(property->object)), data))
                             writer.put(fontName, data);
                     }
                 }
-                docState.properties.push_back({toUtf8(property->name), toUtf8(text)});
+                docState.properties.push_back({property->name, text});
             }
             docComponent.states.push_back(std::move(docState));
         }
@@ -462,11 +415,9 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     const std::string written = skindoc::writeSkinDocument(doc);
     bool documentWritten;
     if (writer.pack) {
-        documentWritten = writer.addEntry(skindoc::kPackDocumentName, written);
-        documentWritten = archive_write_close(writer.zip) == ARCHIVE_OK && documentWritten;
-        archive_write_free(writer.zip);
-        documentWritten = documentWritten && MoveFileExW(packTemp.c_str(), packFinal.c_str(), MOVEFILE_REPLACE_EXISTING);
-        if (!documentWritten) DeleteFileW(packTemp.c_str());
+        std::vector<unsigned char> pack;
+        documentWritten = writer.zip.add(skindoc::kPackDocumentName, written.data(), written.size()) &&
+                          writer.zip.finish(pack) && writeWholeFile(base + L".sknz", pack.data(), pack.size());
     } else {
         documentWritten = writeWholeFile(writer.prefix + base + L".skn", written.data(), written.size());
     }

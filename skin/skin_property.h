@@ -7,6 +7,8 @@
 // skin's pack. Values set by the application in code may name any file.
 #pragma once
 #include "skin/skin_tree.h"
+#include "runtime/files.h"
+#include <memory>
 #include <string>
 
 // The folder set with SetSkinFolder; empty: the current directory is the skin folder.
@@ -27,8 +29,7 @@ public:
     SkinFolderSwitch(const SkinFolderSwitch &) = delete;
     SkinFolderSwitch &operator=(const SkinFolderSwitch &) = delete;
 private:
-    std::wstring previous_;
-    bool switched_ = false;
+    std::unique_ptr<rt::CurrentDirectoryGuard> guard_;  // only while skinFolder is set
 };
 
 // True while names in values must stay inside the skin folder or pack.

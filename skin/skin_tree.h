@@ -12,6 +12,7 @@
 #pragma once
 #include "ostrel.h"
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,8 @@ enum SkinObjectKind {
     SKINOBJ_NONE = 0,
     SKINOBJ_FOREIGN,   // stored through setSkinPropertyObject; not the skin's to release
     SKINOBJ_ICON,      // HICON, DestroyIcon
-    SKINOBJ_IMAGE,     // HBITMAP of a decoded image (DIB section), DeleteObject
-    SKINOBJ_FONT,      // HFONT, DeleteObject
+    SKINOBJ_IMAGE,     // rt::Image, rt::freeImage
+    SKINOBJ_FONT,      // rt::Font, rt::freeFont
     SKINOBJ_GRADIENT,  // GradientFill, FreeGradient
     SKINOBJ_RAW,       // raw-data block from malloc, free
 };
@@ -46,55 +47,88 @@ struct SkinObjectShare {
 
 // ---- Cursor list ----------------------------------------------------------------
 
-// Ordered list of records with one shared current-element cursor. Records are
-// allocated singly and never move while they exist (a skin handle is the
-// address of its record).
+// Ordered list of records with one shared current-element cursor, with the rules
+// of rt::CursorList (next() from none to the first element and stopping on the
+// last; addAfterCurrent() at the front when on none; deleteCurrent() to the
+// element before). Records are allocated singly and never move while they
+// exist: a skin handle is the address of its record. `items` stays open to
+// readers that walk a tree without moving its cursors.
 template <class T>
 struct SkinNodeList {
     std::vector<std::unique_ptr<T>> items;
     long cursor = -1;  // index of the current element; -1: none
 
-    T *current() const { return cursor >= 0 && cursor < long(items.size()) ? items[cursor].get() : nullptr; }
-    size_t size() const { return items.size(); }
+    SkinNodeList() = default;
+    SkinNodeList(SkinNodeList &&) = default;
+    SkinNodeList &operator=(SkinNodeList &&) = default;
+    // A deep copy: every record copied, the cursor at the same position.
+    SkinNodeList(const SkinNodeList &other) : cursor(other.cursor)
+    {
+        items.reserve(other.items.size());
+        for (const auto &item : other.items) items.push_back(std::make_unique<T>(*item));
+    }
+    SkinNodeList &operator=(const SkinNodeList &other)
+    {
+        if (this != &other) *this = SkinNodeList(other);
+        return *this;
+    }
+
+    T *current() const { return cursor >= 0 && cursor < long(items.size()) ? items[size_t(cursor)].get() : nullptr; }
+    size_t count() const { return items.size(); }
     bool empty() const { return items.empty(); }
-    // Walking: reset() stands before the first element; next() steps and returns
-    // the element, or nullptr past the end (the cursor then stays on the last).
-    void reset() { cursor = -1; }
+    void resetCursor() { cursor = -1; }
+    // One step of a walk; nullptr past the end, the cursor then stays on the last element.
     T *next()
     {
         if (cursor + 1 >= long(items.size())) return nullptr;
-        return items[++cursor].get();
+        return items[size_t(++cursor)].get();
     }
-    // Inserts after the current element (at the front when there is none) and
-    // makes the new element current.
-    T *addAfterCurrent(std::unique_ptr<T> item)
-    {
-        long at = cursor + 1;
-        items.insert(items.begin() + at, std::move(item));
-        cursor = at;
-        return items[at].get();
-    }
-    T *append(std::unique_ptr<T> item)
+    T *last()
     {
         cursor = long(items.size()) - 1;
-        return addAfterCurrent(std::move(item));
+        return current();
     }
-    // Removes the current element; the cursor goes to the element before it
-    // (none when it was the first).
-    std::unique_ptr<T> removeCurrent()
+    T &addAfterCurrent(T value = T())
     {
-        std::unique_ptr<T> out = std::move(items[cursor]);
+        size_t at = size_t(cursor + 1);
+        items.insert(items.begin() + long(at), std::make_unique<T>(std::move(value)));
+        cursor = long(at);
+        return *items[at];
+    }
+    T &append(T value = T())
+    {
+        last();
+        return addAfterCurrent(std::move(value));
+    }
+    bool deleteCurrent()
+    {
+        if (!current()) return false;
         items.erase(items.begin() + cursor);
         cursor -= 1;
-        return out;
+        return true;
     }
-    // Makes the element with this address current; false when absent.
+    // Makes the element with this address current (nullptr: none); false, cursor
+    // unchanged, when it is not in the list. Only addresses are compared.
     bool select(const T *item)
     {
+        if (!item) { cursor = -1; return true; }
         for (size_t i = 0; i < items.size(); ++i)
             if (items[i].get() == item) { cursor = long(i); return true; }
         return false;
     }
+
+    // Range-for over the records by reference, without moving the cursor.
+    template <class Inner>
+    struct Iterator {
+        Inner at;
+        auto &operator*() const { return **at; }
+        Iterator &operator++() { ++at; return *this; }
+        bool operator!=(const Iterator &other) const { return at != other.at; }
+    };
+    Iterator<typename std::vector<std::unique_ptr<T>>::iterator> begin() { return {items.begin()}; }
+    Iterator<typename std::vector<std::unique_ptr<T>>::iterator> end() { return {items.end()}; }
+    Iterator<typename std::vector<std::unique_ptr<T>>::const_iterator> begin() const { return {items.begin()}; }
+    Iterator<typename std::vector<std::unique_ptr<T>>::const_iterator> end() const { return {items.end()}; }
 };
 
 // ---- Records ---------------------------------------------------------------------
@@ -108,6 +142,9 @@ struct SkinProperty {
     SkinObjectShare *share = nullptr;  // holder record of an object the skin releases
 };
 
+// A copy of a property shares its object: the holder count goes up.
+// (SkinNodeList copies records deeply; the copying code then counts the
+// new holders of shared objects.)
 struct SkinState {
     std::wstring name;
     SkinNodeList<SkinProperty> properties;
@@ -131,11 +168,15 @@ extern SkinNodeList<Skin> skinList;
 // does not broadcast, and names of files in values are confined to the skin folder.
 extern int skinLoading;
 
-// Remembers the skinList cursor and puts it back when it goes out of scope.
+// Remembers the skinList cursor and puts it back when it goes out of scope (on
+// none when the remembered skin has gone meanwhile).
 struct SkinListCursorGuard {
-    long saved;
-    SkinListCursorGuard() : saved(skinList.cursor) {}
-    ~SkinListCursorGuard() { skinList.cursor = saved; }
+    const Skin *saved;
+    SkinListCursorGuard() : saved(skinList.current()) {}
+    ~SkinListCursorGuard()
+    {
+        if (!skinList.select(saved)) skinList.resetCursor();
+    }
     SkinListCursorGuard(const SkinListCursorGuard &) = delete;
     SkinListCursorGuard &operator=(const SkinListCursorGuard &) = delete;
 };

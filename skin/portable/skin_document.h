@@ -1,38 +1,34 @@
-// skin_document.h - the Win32-free part of skin files: reading the XML skin
-// document into a flat list of property entries, writing it back, and finding
-// the document inside a ".sknz" pack. Texts are UTF-8 here; skin_files.cpp
-// converts them to and from the toolkit's wide texts.
+// skin_document.h - the Win32-free part of skin files: the XML skin document
+// read into a flat list of property entries and written back, and the document
+// found inside a ".sknz" pack, on the runtime's XML tree and zip packs.
 //
-// Skin files are outside input: the parser refuses any document type
-// declaration (so no entity can be declared or expanded, internal or external),
-// documents above kMaxSkinDocumentBytes, and pack entries above their cap.
+// Skin files are outside input: the runtime's parser refuses any document type
+// declaration (so no entity is declared, expanded or fetched) and caps the size
+// and depth; the document entry of a pack is extracted with a cap and found
+// only under its exact name, so no name stored in a pack is ever used as a path.
 #pragma once
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <vector>
 
-struct archive;
-
 namespace skindoc {
 
-// Largest skin document read or extracted; a pack entry declaring or yielding
-// more is refused.
+// Largest skin document read from a file or extracted from a pack.
 constexpr size_t kMaxSkinDocumentBytes = 16u << 20;
 
 // The document entry of a pack, matched exactly (case counts).
-extern const char *const kPackDocumentName;
+extern const wchar_t *const kPackDocumentName;
 
 // One property of a skin document, in document order.
 struct SkinEntry {
-    std::string component;  // the "id" attributes, as written
-    std::string state;
-    std::string property;
-    std::string value;      // the property's own text, cleaned
+    std::wstring component;  // the "id" attributes, as written
+    std::wstring state;
+    std::wstring property;
+    std::wstring value;      // the property's own text, cleaned
 };
 
 enum ReadResult {
-    READ_NOT_SKIN = 0,   // parse error, refused document, or root other than "skin"
+    READ_NOT_SKIN = 0,   // malformed or refused document, or a root other than "skin"
     READ_OK = 1,         // every child in place
     READ_FOREIGN = -1,   // a foreign node among components, states or properties;
                          // entries holds the properties before it
@@ -44,44 +40,28 @@ ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry
 
 // A property's text as the reader uses it: CR, LF and TAB removed, then
 // leading and trailing spaces stripped.
-std::string cleanPropertyText(const std::string &text);
+std::wstring cleanPropertyText(const std::wstring &text);
 
 // ---- Writing --------------------------------------------------------------
 
-struct DocProperty { std::string name, text; };
-struct DocState { std::string name; std::vector<DocProperty> properties; };
-struct DocComponent { std::string name; std::vector<DocState> states; };
+struct DocProperty { std::wstring name, text; };
+struct DocState { std::wstring name; std::vector<DocProperty> properties; };
+struct DocComponent { std::wstring name; std::vector<DocState> states; };
 struct DocSkin {
-    std::string name;                        // id of "Name"
-    std::string author, date, version, url;  // written only when not empty
+    std::wstring name;                        // id of "Name"
+    std::wstring author, date, version, url;  // written only when not empty
     std::vector<DocComponent> components;
 };
 
 // The document as UTF-8 without byte-order mark: XML declaration, three spaces
-// per level, CR LF line ends, runs of blanks in texts reduced to one blank,
-// characters that XML 1.0 cannot carry left out.
+// per level, CR LF line ends, runs of blanks in texts reduced to one blank.
 std::string writeSkinDocument(const DocSkin &skin);
 
 // ---- Packs ------------------------------------------------------------------
 
-enum PackResult {
-    PACK_FOUND = 1,
-    PACK_MISSING = 0,      // no entry of that name
-    PACK_BROKEN = -1,      // not an archive, truncated, or the entry unreadable
-    PACK_TOO_LARGE = -2,   // the entry declares or yields more than the cap
-};
-
-// Walks an opened archive to the first entry named exactly `name` and reads it
-// whole into `out` (at most `cap` bytes). The archive is left open.
-PackResult extractArchiveEntry(archive *pack, const std::string &name, size_t cap, std::string &out);
-
-// The same on a pack held in memory (opens and closes the archive itself).
-PackResult extractPackEntry(const void *data, size_t size, const std::string &name, size_t cap,
-                            std::string &out);
-
-// 1 when the name can stand as a file name inside a skin folder or pack: not
-// empty, not "." or "..", no folder separators, drive colon, control characters
-// or characters Windows refuses in names.
-bool isPlainFileName(const std::string &name);
+// The document of a pack held in memory: the first entry named exactly
+// kPackDocumentName, at most kMaxSkinDocumentBytes. False when the pack cannot
+// be read, has no such entry, or the entry is too large.
+bool extractPackDocument(const void *pack, size_t size, std::vector<unsigned char> &document);
 
 }  // namespace skindoc

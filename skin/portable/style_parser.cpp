@@ -2,25 +2,7 @@
 // parameters, the single-colour test, and the tests on file names that values
 // carry. Plain text work, no Win32; see style_parser.h for the grammar.
 #include "skin/portable/style_parser.h"
-#include <cwctype>
-
-std::wstring trimSkinSpaceChars(const std::wstring &text)
-{
-    size_t first = text.find_first_not_of(L' ');
-    if (first == std::wstring::npos) return std::wstring();
-    size_t last = text.find_last_not_of(L' ');
-    return text.substr(first, last - first + 1);
-}
-
-std::wstring lowerSkinChars(const std::wstring &text)
-{
-    std::wstring out(text);
-    for (wchar_t &c : out) {
-        if (c >= L'A' && c <= L'Z') c = wchar_t(c + 32);
-        else if (c >= 0x80) c = wchar_t(std::towlower(wint_t(c)));
-    }
-    return out;
-}
+#include "runtime/portable/strings.h"
 
 // Calls visit(start, length) for each field of the text split at `separator`,
 // until visit returns false or the text ends.
@@ -37,32 +19,20 @@ static void forEachField(const std::wstring &text, wchar_t separator, Visit visi
     }
 }
 
-std::wstring skinTextField(const std::wstring &text, wchar_t separator, size_t n)
-{
-    std::wstring out;
-    size_t k = 0;
-    forEachField(text, separator, [&](size_t start, size_t length) {
-        if (++k < n) return true;
-        if (k == n) out = text.substr(start, length);
-        return false;
-    });
-    return out;
-}
-
 // Item name (before the first ":") and parameters text (between the first and a
 // second ":"), both trimmed.
 static void splitSkinField(const std::wstring &field, std::wstring &name, std::wstring &parameters)
 {
     size_t colon = field.find(L':');
     if (colon == std::wstring::npos) {
-        name = trimSkinSpaceChars(field);
+        name = rt::trim(field);
         parameters.clear();
         return;
     }
-    name = trimSkinSpaceChars(field.substr(0, colon));
+    name = rt::trim(field.substr(0, colon));
     size_t second = field.find(L':', colon + 1);
     size_t end = second == std::wstring::npos ? field.size() : second;
-    parameters = trimSkinSpaceChars(field.substr(colon + 1, end - colon - 1));
+    parameters = rt::trim(field.substr(colon + 1, end - colon - 1));
 }
 
 bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &options)
@@ -83,9 +53,9 @@ bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &option
 
 const SkinOption *findSkinOption(const std::vector<SkinOption> &options, const std::wstring &item)
 {
-    std::wstring wanted = lowerSkinChars(item);
+    std::wstring wanted = rt::lowerCase(item);
     for (const SkinOption &option : options)
-        if (lowerSkinChars(option.name) == wanted) return &option;
+        if (rt::lowerCase(option.name) == wanted) return &option;
     return nullptr;
 }
 
@@ -96,7 +66,7 @@ std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters, st
     size_t start = 0;
     auto finish = [&](size_t end) {
         if (rawLengths) rawLengths->push_back(end - start);
-        out.push_back(trimSkinSpaceChars(parameters.substr(start, end - start)));
+        out.push_back(rt::trim(parameters.substr(start, end - start)));
     };
     for (size_t i = 0; i < parameters.size(); ++i) {
         wchar_t c = parameters[i];
@@ -137,26 +107,6 @@ bool skinParameter(const std::wstring &parameters, int64_t n, std::wstring &out)
     return true;
 }
 
-static std::wstring decimalText(int64_t number)
-{
-    // Digits by hand: std::to_wstring is fine too, but this stays free of locale.
-    uint64_t magnitude = number < 0 ? uint64_t(0) - uint64_t(number) : uint64_t(number);
-    std::wstring digits;
-    do {
-        digits.insert(digits.begin(), wchar_t(L'0' + magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude);
-    if (number < 0) digits.insert(digits.begin(), L'-');
-    return digits;
-}
-
-static void replaceAll(std::wstring &text, const std::wstring &what, const std::wstring &with)
-{
-    if (what.empty()) return;
-    for (size_t at = text.find(what); at != std::wstring::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-}
-
 bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const std::wstring &), int64_t *colour)
 {
     std::wstring working(value);
@@ -167,7 +117,7 @@ bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const 
         if (close == std::wstring::npos) continue;
         std::wstring run = value.substr(at, close - at + 1);
         int64_t c = parseColour(run);
-        if (c != -1) replaceAll(working, run, decimalText(c));
+        if (c != -1) working = rt::replaceAll(working, run, rt::decimalText(c));
     }
     size_t semicolons = 0;
     for (wchar_t c : working) {
@@ -182,22 +132,16 @@ bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const 
 
 std::wstring getSkinValueFileName(const std::wstring &text)
 {
-    std::wstring first = skinTextField(text, L';', 1);
-    return trimSkinSpaceChars(first.empty() ? text : first);
+    std::wstring first = rt::field(text, 1, L";");
+    return rt::trim(first.empty() ? text : first);
 }
 
 bool isPlainNumber(const std::wstring &text)
 {
-    if (text.empty() || trimSkinSpaceChars(text) == L".") return false;
+    if (text.empty() || rt::trim(text) == L".") return false;
     for (wchar_t c : text)
         if (!((c >= L'0' && c <= L'9') || c == L'.')) return false;
     return true;
-}
-
-std::wstring skinFilePart(const std::wstring &path)
-{
-    size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 static bool isForbiddenNameChar(wchar_t c)
@@ -222,13 +166,13 @@ bool namesSkinFile(const std::wstring &f)
     size_t end = second == std::wstring::npos ? f.size() : second;
     if (end == dot + 1) return false;
     if (isPlainNumber(f)) return false;
-    return isUsableSkinFileName(skinFilePart(f));
+    return isUsableSkinFileName(rt::pathFilePart(f));
 }
 
 // Windows opens these names (with any extension) as devices in every folder.
 static bool isDeviceName(const std::wstring &component)
 {
-    std::wstring base = lowerSkinChars(component.substr(0, component.find(L'.')));
+    std::wstring base = rt::lowerCase(component.substr(0, component.find(L'.')));
     while (!base.empty() && base.back() == L' ') base.pop_back();
     static const wchar_t *const devices[] = {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$", L"clock$"};
     for (const wchar_t *device : devices)
@@ -268,14 +212,14 @@ bool isConfinedSkinPath(const std::wstring &path)
 
 std::wstring replaceSkinItem(const std::wstring &value, const std::wstring &item, const std::wstring &itemValue)
 {
-    std::wstring wanted = lowerSkinChars(item);
+    std::wstring wanted = rt::lowerCase(item);
     std::wstring result(value);
     bool replaced = false;
     forEachField(value, L';', [&](size_t start, size_t length) {
         if (length == 0) return false;
         std::wstring field = value.substr(start, length);
-        std::wstring name = trimSkinSpaceChars(field.substr(0, field.find(L':')));
-        if (lowerSkinChars(name) != wanted) return true;
+        std::wstring name = rt::trim(field.substr(0, field.find(L':')));
+        if (rt::lowerCase(name) != wanted) return true;
         std::wstring replacement = (field[0] == L' ' ? L" " : L"") + item + L": " + itemValue;
         result = value.substr(0, start) + replacement + value.substr(start + length);
         replaced = true;

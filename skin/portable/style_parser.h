@@ -9,8 +9,9 @@
 //   params     = param { "," param }     a "," inside a bracketed or quoted run
 //                                         does not split; brackets and quotes do
 //                                         not nest
-// Trimming removes the space character only; tabs are text.
+// Trimming removes the space character only; tabs are text (rt::trim).
 #pragma once
+#include "runtime/portable/strings.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,13 +21,6 @@ struct SkinOption {
     std::wstring name;
     std::wstring parameters;
 };
-
-// Removes leading and trailing U+0020 characters only.
-std::wstring trimSkinSpaceChars(const std::wstring &text);
-// Lower case of the basic Latin letters and, through towlower, of the others.
-std::wstring lowerSkinChars(const std::wstring &text);
-// Field n (from 1) of the text split at `separator`; "" past the last field.
-std::wstring skinTextField(const std::wstring &text, wchar_t separator, size_t n);
 
 // Splits a value into items, in order; true when at least one item was found.
 bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &options);
@@ -52,8 +46,8 @@ bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const 
 std::wstring getSkinValueFileName(const std::wstring &text);
 // True for a non-empty text of digits and dots that is not "." alone.
 bool isPlainNumber(const std::wstring &text);
-// The text after the last "\" or "/".
-std::wstring skinFilePart(const std::wstring &path);
+// The text after the last "\\" or "/".
+inline std::wstring skinFilePart(const std::wstring &path) { return rt::pathFilePart(path); }
 // True when the name is not empty and has no control character and none of " * / : < > ? \ |.
 bool isUsableSkinFileName(const std::wstring &name);
 // Whether a value's first field names a file: it has a ".", text before the first

@@ -17,17 +17,25 @@ std::string doc(const std::string &body)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body;
 }
 
+std::string narrow(const std::wstring &w)
+{
+    std::string s;
+    for (wchar_t c : w) s += c < 0x80 ? char(c) : '?';
+    return s;
+}
+
 std::string joinEntries(const std::vector<SkinEntry> &entries)
 {
     std::string s;
-    for (const SkinEntry &e : entries) s += e.component + "|" + e.state + "|" + e.property + "=" + e.value + "\n";
+    for (const SkinEntry &e : entries)
+        s += narrow(e.component) + "|" + narrow(e.state) + "|" + narrow(e.property) + "=" + narrow(e.value) + "\n";
     return s;
 }
 
 // A zip built in memory with libarchive, entries in the order given.
 std::string makeZip(const std::vector<std::pair<std::string, std::string>> &files)
 {
-    std::vector<char> buffer(1 << 20);
+    std::vector<char> buffer(24 << 20);
     size_t used = 0;
     archive *a = archive_write_new();
     archive_write_set_format_zip(a);
@@ -116,9 +124,9 @@ TEST(SkinDocument, BillionLaughsAndOversizeAreRefused)
 TEST(SkinDocument, WriterLayoutAndRoundTrip)
 {
     DocSkin skin;
-    skin.name = "demo";
-    skin.version = "2";
-    skin.components = {{"buttonex", {{"normal", {{"background", "8;"}, {"image", ""}, {"text", "a  &  <b> \"q\"\x01"}}}}}};
+    skin.name = L"demo";
+    skin.version = L"2";
+    skin.components = {{L"buttonex", {{L"normal", {{L"background", L"8;"}, {L"image", L""}, {L"text", L"a  &  <b> \"q\""}}}}}};
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
         "<Skin>\r\n"
@@ -144,34 +152,23 @@ TEST(SkinDocument, WriterLayoutAndRoundTrip)
 TEST(SkinDocument, PackLookup)
 {
     const std::string xml = "<Skin/>";
-    struct Case { const char *what; std::string zip; PackResult result; std::string data; };
+    struct Case { const char *what; std::string zip; bool found; std::string data; };
     const std::string good = makeZip({{"a.png", "PNG"}, {"define_skin.xml", xml}, {"define_skin.xml", "second"}});
     const Case cases[] = {
-        {"document after another entry; first of two wins", good, PACK_FOUND, xml},
-        {"name differing in case", makeZip({{"Define_Skin.xml", xml}}), PACK_MISSING, ""},
+        {"document after another entry; first of two wins", good, true, xml},
+        {"name differing in case", makeZip({{"Define_Skin.xml", xml}}), false, ""},
         {"zip-slip and absolute names never match",
          makeZip({{"../define_skin.xml", xml}, {"/define_skin.xml", xml}, {"C:\\define_skin.xml", xml},
                   {"\\\\server\\share\\define_skin.xml", xml}, {"sub/define_skin.xml", xml}}),
-         PACK_MISSING, ""},
-        {"truncated archive", good.substr(0, 40), PACK_BROKEN, ""},
-        {"not an archive", "plain text, no zip here", PACK_BROKEN, ""},
-        {"2 GB declared entry", zipDeclaring("define_skin.xml", xml, 0x80000000u), PACK_TOO_LARGE, ""},
+         false, ""},
+        {"truncated archive", good.substr(0, 40), false, ""},
+        {"not an archive", "plain text, no zip here", false, ""},
+        {"2 GB declared entry", zipDeclaring("define_skin.xml", xml, 0x80000000u), false, ""},
+        {"entry beyond the cap", makeZip({{"define_skin.xml", std::string(kMaxSkinDocumentBytes + 1, ' ')}}), false, ""},
     };
     for (const Case &c : cases) {
-        std::string out = "stale";
-        EXPECT_EQ(c.result, extractPackEntry(c.zip.data(), c.zip.size(), kPackDocumentName, kMaxSkinDocumentBytes, out)) << c.what;
-        EXPECT_EQ(c.data, out) << c.what;
+        std::vector<unsigned char> out = {'x'};
+        EXPECT_EQ(c.found, extractPackDocument(c.zip.data(), c.zip.size(), out)) << c.what;
+        EXPECT_EQ(c.data, std::string(out.begin(), out.end())) << c.what;
     }
-    // An entry longer than the cap is refused also when its size is read, not declared.
-    std::string out;
-    EXPECT_EQ(PACK_TOO_LARGE, extractPackEntry(good.data(), good.size(), "a.png", 2, out));
-}
-
-TEST(SkinDocument, PlainFileNames)
-{
-    const struct { const char *name; bool plain; } cases[] = {
-        {"button.png", true}, {"my font.fnt", true}, {"", false}, {".", false}, {"..", false},
-        {"../x.png", false}, {"a\\b.png", false}, {"c:x.png", false}, {"a?.png", false}, {"a\x01.png", false},
-    };
-    for (const auto &c : cases) EXPECT_EQ(c.plain, isPlainFileName(c.name)) << c.name;
 }

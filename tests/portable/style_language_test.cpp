@@ -200,14 +200,4 @@ TEST(StyleLanguage, ReplacingOneItem)
     for (const Case &c : cases) EXPECT_EQ(replaceSkinItem(c.value, c.item, c.itemValue), c.result) << c.value;
 }
 
-TEST(StyleLanguage, TrimmingAndFields)
-{
-    EXPECT_EQ(trimSkinSpaceChars(L"  a b \t "), L"a b \t");
-    EXPECT_EQ(trimSkinSpaceChars(L"   "), L"");
-    EXPECT_EQ(skinTextField(L"a;b;;c", L';', 2), L"b");
-    EXPECT_EQ(skinTextField(L"a;b;;c", L';', 4), L"c");
-    EXPECT_EQ(skinTextField(L"a;b", L';', 3), L"");
-    EXPECT_EQ(lowerSkinChars(L"AbC:Z"), L"abc:z");
-}
-
 } // namespace

@@ -5,12 +5,18 @@
 #include <shlwapi.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
+#include "bars/bar_host.h"
+#include "bars/menu.h"
+#include "bars/rebar.h"
+#include "bars/toolbar.h"
 #include "core/control_ids.h"
 #include "core/message_boxes.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
+#include "render/api_hooks.h"
 #include "render/avrt.h"
 
 using namespace testsupport;
@@ -42,6 +48,36 @@ TEST(ToolkitStart, ControlIdRegistriesStartEmpty)
     EXPECT_TRUE(dynamicControlIdMap.empty());
     for (int64_t id : {0, 1, 5, 2147483647, -1})
         EXPECT_EQ(getControlWindow(id), nullptr) << id;
+}
+
+TEST(ToolkitStart, BarRegistriesStartEmptyWithTheirStartingValues)
+{
+    EXPECT_TRUE(rebarList.empty());
+    EXPECT_TRUE(rebarBandList.empty());
+    EXPECT_TRUE(toolbarList.empty());
+    EXPECT_TRUE(toolbarButtonList.empty());
+    EXPECT_TRUE(toolbarTooltipList.empty());
+    EXPECT_TRUE(menuList.empty());
+    EXPECT_TRUE(menuItemList.empty());
+    EXPECT_TRUE(subclassedWindowList.empty());
+    struct { const char *name; int64_t value, expected; } values[] = {
+        {"bandResizeIndex", bandResizeIndex, -1},       {"rebarInsertPosition", rebarInsertPosition, -2},
+        {"currentMenuId", currentMenuId, -1},           {"currentMenuHandle", currentMenuHandle, -1},
+        {"currentRebarId", currentRebarId, -1},         {"currentToolbarId", currentToolbarId, -1},
+        {"menuBarPendingTitle", menuBarPendingTitle, -1}, {"menuBarHotTitle", menuBarHotTitle, -1},
+        {"menuImageWidth", menuImageWidth, 16},         {"menuImageHeight", menuImageHeight, 16},
+    };
+    for (const auto &v : values)
+        EXPECT_EQ(v.value, v.expected) << v.name;
+    for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook})
+        EXPECT_EQ(hook, nullptr);
+    // Nothing to free: each free-all answers 1 and the render of the Office
+    // backgrounds does nothing without rebars.
+    EXPECT_EQ(FreeRebar(-1), 1);
+    EXPECT_EQ(FreeToolbar(-1), 1);
+    EXPECT_EQ(FreeMenu(-1), 1);
+    EXPECT_EQ(FreeRebar(12), 0);
+    EXPECT_EQ(renderOfficeBackgrounds(1), 0);
 }
 
 TEST(ToolkitStart, AtomsNameTheRecordProperties)
@@ -361,4 +397,110 @@ TEST(NativeWindows, OpenNativeWindowHasTheInnerSizeAndParent)
     DestroyWindow(parent);
     // A window that cannot be made gives 0: a child style with no parent.
     EXPECT_EQ(OpenNativeWindow(L"Child", 0, 0, 10, 10, WS_CHILD, 0, nullptr), nullptr);
+}
+
+namespace {
+std::vector<HWND> wheelReceivers;
+LRESULT CALLBACK wheelWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_MOUSEWHEEL)
+        wheelReceivers.push_back(w);
+    return DefWindowProcW(w, m, wp, lp);
+}
+} // namespace
+
+TEST(ToolkitStart, WheelMessagesGoToTheWindowUnderThePointer)
+{
+    HWND focused = createTestWindow(100, 100, L"focused", wheelWindowProc);
+    HWND other = createTestWindow(100, 100, L"other", wheelWindowProc);
+    SetWindowPos(focused, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetWindowPos(other, HWND_TOP, 300, 0, 0, 0, SWP_NOSIZE);
+    pumpUntilIdle();
+    RECT otherRect, focusedRect;
+    GetWindowRect(other, &otherRect);
+    GetWindowRect(focused, &focusedRect);
+    POINT overOther = {(otherRect.left + otherRect.right) / 2, (otherRect.top + otherRect.bottom) / 2};
+    POINT overFocused = {(focusedRect.left + focusedRect.right) / 2, (focusedRect.top + focusedRect.bottom) / 2};
+    ASSERT_EQ(WindowFromPoint(overOther), other);
+
+    struct { POINT at; bool capture; HWND expected; } cases[] = {
+        {overOther, false, other},       // redirected to the window under the pointer
+        {overFocused, false, focused},   // already there
+        {overOther, true, focused},      // something has the capture: left alone
+    };
+    for (const auto &c : cases) {
+        wheelReceivers.clear();
+        if (c.capture)
+            SetCapture(focused);
+        PostMessageW(focused, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(c.at.x, c.at.y));
+        pumpUntilIdle();
+        if (c.capture)
+            ReleaseCapture();
+        ASSERT_EQ(wheelReceivers.size(), 1u);
+        EXPECT_EQ(wheelReceivers[0], c.expected);
+    }
+    DestroyWindow(focused);
+    DestroyWindow(other);
+}
+
+TEST(ToolkitStart, DetoursAreInstalled)
+{
+    // The start installs the detours last: a paint now passes through the BeginPaint detour.
+    long before = apiHookCalls(HOOK_BEGIN_PAINT);
+    HWND w = createTestWindow(40, 40, L"painted", [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_PAINT) {
+            PAINTSTRUCT ps;
+            BeginPaint(w, &ps);
+            EndPaint(w, &ps);
+            return 0;
+        }
+        return DefWindowProcW(w, m, wp, lp);
+    });
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    pumpUntilIdle();
+    EXPECT_GT(apiHookCalls(HOOK_BEGIN_PAINT), before);
+    DestroyWindow(w);
+}
+
+TEST(SystemAccess, UnloadersClearWhatTheyReleaseSoALaterLoadStartsAfresh)
+{
+    // UxTheme: unloading twice is harmless; a later load opens the library and
+    // the handles anew instead of answering with the released module.
+    bool themed = !classicRun();
+    ASSERT_EQ(unloadUxTheme(), 0);
+    EXPECT_EQ(uxThemeModule, nullptr);
+    EXPECT_EQ(scrollbarTheme, nullptr);
+    EXPECT_EQ(getCurrentThemeNameProc, nullptr);
+    EXPECT_EQ(unloadUxTheme(), 0);
+    ASSERT_NE(loadUxTheme(), nullptr);
+    EXPECT_EQ(visualStylesActive, themed ? 1 : 0);
+    EXPECT_EQ(buttonTheme != nullptr, themed);
+
+    // GDI+: a stop clears the token and both tables; the next start runs
+    // GDI+ again and fills them.
+    ASSERT_EQ(stopGdiPlus(), 0);
+    EXPECT_EQ(gdiPlusToken, 0u);
+    EXPECT_EQ(gdiPlusImagingEntries.GdipCreateFromHDC, nullptr);
+    EXPECT_EQ(gdiPlusVectorEntries.GdipFillPath, nullptr);
+    EXPECT_EQ(stopGdiPlus(), 0);
+    ASSERT_NE(startGdiPlus(), 0u);
+    ASSERT_NE(gdiPlusVectorEntries.GdipCreateFromHDC, nullptr);
+    Dib dib(4, 4);
+    GpGraphics *graphics = nullptr;
+    EXPECT_EQ(gdiPlusVectorEntries.GdipCreateFromHDC(dib.dc(), &graphics), GpOk);
+    gdiPlusVectorEntries.GdipDeleteGraphics(graphics);
+
+    // dwmapi and Avrt.
+    unloadDwmApi();
+    EXPECT_EQ(dwmApiModule, nullptr);
+    EXPECT_EQ(dwmFlushProc, nullptr);
+    EXPECT_EQ(compositionEnabled, FALSE);
+    loadDwmApi();
+    EXPECT_NE(dwmFlushProc, nullptr);
+    unloadAvrt();
+    EXPECT_EQ(avrtModule, nullptr);
+    EXPECT_EQ(avSetMmThreadCharacteristicsProc, nullptr);
+    loadAvrt();
+    EXPECT_NE(avSetMmThreadCharacteristicsProc, nullptr);
 }

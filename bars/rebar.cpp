@@ -1,0 +1,63 @@
+// rebar.cpp - see rebar.h.
+#include "bars/rebar.h"
+#include "core/control_ids.h"
+#include <commctrl.h>
+
+rt::CursorList<RebarRecord> rebarList;
+rt::CursorList<RebarBandRecord> rebarBandList;
+
+int bandResizeIndex = 0;
+int rebarInsertPosition = 0;
+int64_t currentRebarId = 0;
+
+HBITMAP office2003Background = nullptr;
+HBITMAP office2007Background = nullptr;
+int widestMonitorWidth = 0;
+
+static void freeRebarRecord(const RebarRecord &rebar)
+{
+    while (SendMessageW(rebar.window, RB_DELETEBAND, 0, 0))
+        ;
+    rebarBandList.resetCursor();
+    while (rebarBandList.next()) {
+        RebarBandRecord *band = rebarBandList.current();
+        if (band->rebar != rebar.window)
+            continue;
+        if (band->child && IsWindow(band->child))
+            SetParent(band->child, rebar.parent);
+        rebarBandList.deleteCurrent();
+    }
+    if (IsWindow(rebar.window))
+        DestroyWindow(rebar.window);
+}
+
+int FreeRebar(int64_t rebar)
+{
+    HWND window = nullptr;
+    if (rebar != -1) {
+        window = getControlWindow(rebar);
+        if (!window)
+            window = reinterpret_cast<HWND>(intptr_t(rebar));
+    }
+    bool found = false;
+    rebarList.resetCursor();
+    while (rebarList.next()) {
+        RebarRecord *record = rebarList.current();
+        if (rebar != -1 && record->window != window)
+            continue;
+        freeRebarRecord(*record);
+        rebarList.deleteCurrent();
+        found = true;
+        if (rebar != -1)
+            break;
+    }
+    return rebar == -1 || found ? 1 : 0;
+}
+
+int renderOfficeBackgrounds(BYTE force)
+{
+    (void)force;
+    // Rebars and their Office backgrounds do not exist yet; with no rebar
+    // there is nothing to render.
+    return 0;
+}

@@ -1,0 +1,45 @@
+// rebar.h - rebars and their bands.
+//
+// So far this holds what the toolkit end and the colour functions need: the
+// rebar and band records with the fields FreeRebar uses, their lists, the rebar
+// state that the start initialises, FreeRebar and the Office background
+// renderer's entry. Creating rebars comes with the rebar code.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include "runtime/cursor_list.h"
+
+struct RebarRecord {
+    int64_t id;       // control ID
+    HWND window;      // the rebar control
+    HWND parent;      // the window the rebar sits on; band children go back to it
+    int64_t uiStyle;  // UISTYLE_... the rebar is drawn in
+};
+
+struct RebarBandRecord {
+    HWND rebar;  // the rebar the band belongs to
+    HWND child;  // the window the band holds, 0 for none
+};
+
+extern rt::CursorList<RebarRecord> rebarList;
+extern rt::CursorList<RebarBandRecord> rebarBandList;
+
+extern int bandResizeIndex;        // band whose height is being dragged, -1 for none
+extern int rebarInsertPosition;    // where a new band goes, -2 to append
+extern int64_t currentRebarId;     // -1 for none
+
+// Cached Office rebar backgrounds (0 none, -1 to be rendered) and the widest
+// monitor they were made for.
+extern HBITMAP office2003Background;
+extern HBITMAP office2007Background;
+extern int widestMonitorWidth;
+
+// Frees one rebar (its ID or window) or, with -1, every rebar: deletes its
+// bands, gives each band's child back to the rebar's parent, destroys the
+// rebar window and removes the records. 1 for -1 or when the rebar was found,
+// else 0. Takes no lock.
+int FreeRebar(int64_t rebar);
+
+// Renders the Office rebar backgrounds anew for the current palettes; does
+// nothing while there is no rebar. Returns 0.
+int renderOfficeBackgrounds(BYTE force);

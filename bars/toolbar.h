@@ -1,0 +1,42 @@
+// toolbar.h - toolbars, their buttons and tooltips.
+//
+// So far this holds what the toolkit end and the colour functions need: the
+// records with the fields FreeToolbar uses, their lists, the current-toolbar
+// state and FreeToolbar. Creating toolbars comes with the toolbar code.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+#include <cstdint>
+#include "runtime/cursor_list.h"
+
+struct ToolbarRecord {
+    int64_t id;                   // control ID
+    HWND window;                  // the toolbar control
+    int64_t uiStyle;              // UISTYLE_... it is drawn in
+    HIMAGELIST normalImages;      // owned; 0 for none
+    HIMAGELIST hotImages;         // owned; 0 for none
+    HIMAGELIST disabledImages;    // owned; 0 for none
+};
+
+struct ToolbarButtonRecord {
+    HWND toolbar;          // the toolbar the button belongs to
+    int64_t id;            // command ID of the button
+    HWND hostedWindow;     // a window shown on the button, 0 for none
+};
+
+struct ToolbarTooltip {
+    HWND toolbar;
+    int64_t buttonId;  // command ID of the button the tip belongs to
+};
+
+extern rt::CursorList<ToolbarRecord> toolbarList;
+extern rt::CursorList<ToolbarButtonRecord> toolbarButtonList;
+extern rt::CursorList<ToolbarTooltip> toolbarTooltipList;
+
+extern int64_t currentToolbarId;  // -1 for none
+
+// Frees one toolbar (its ID or window) or, with -1, every toolbar: removes its
+// buttons and their tooltips, hides each hosted window and gives it to its
+// root window, destroys the image lists and the toolbar window and removes the
+// record. 1 for -1 or when the toolbar was found, else 0.
+int FreeToolbar(int64_t toolbar);

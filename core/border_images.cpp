@@ -1,0 +1,583 @@
+// border_images.cpp - nine-part border images.
+//
+// Sections:
+//   1. Image sets: creation, reference counts, release
+//   2. Edge probes and slice-rectangle detection
+//   3. Cutting: prepareBorderImage with its per-bitmap cache
+//   4. Drawing: drawBorderImage
+//
+// A border image is cut along a slice rectangle into four corners and four
+// edges (the centre is never cut). The cut is cached in the holder's set under
+// the decimal text of the source bitmap handle, together with a CRC-32 of the
+// source pixels, and redone only when the pixels or the slice rectangle change.
+// Pieces of zero width or height are kept as empty pieces: they are neither
+// drawn nor tiled, so that a 1 or 2 pixel image or a centre of zero size ends
+// promptly.
+#include "core/border_images.h"
+#include "core/border_masks.h"
+#include "core/image_convert.h"
+#include "core/image_files.h"
+#include "ostrel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+#include "runtime/crc32.h"
+#include "core/toolkit.h"
+
+std::list<ImageSet> imageSetList;
+std::unordered_map<std::wstring, int64_t> imageSetRefMap;
+
+// ---- 1. Image sets ------------------------------------------------------------------
+
+ImageSet *createImageSet()
+{
+    try {
+        imageSetList.emplace_back();
+        ImageSet *set = &imageSetList.back();
+        imageSetRefMap[handleKey(set)] = 1;
+        return set;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+static void freePieceHandles(BorderPieceSet &pieces)
+{
+    for (BorderPiece &piece : pieces.pieces) {
+        if (piece.handle)
+            ImageList_Destroy(static_cast<HIMAGELIST>(piece.handle));
+        if (piece.stretchBitmap)
+            DeleteObject(piece.stretchBitmap);
+        piece = BorderPiece();
+    }
+}
+
+static void freeMaskHandles(BorderMaskSet &mask)
+{
+    for (BorderPiece &piece : mask.pieces) {
+        if (piece.handle)
+            DeleteObject(piece.handle);
+        piece = BorderPiece();
+    }
+    if (mask.shapeRegion)
+        DeleteObject(mask.shapeRegion);
+    mask.shapeRegion = nullptr;
+    mask.shapeWidth = mask.shapeHeight = 0;
+}
+
+// Frees every cached piece of the set and empties its maps; returns how many
+// piece and mask sets there were. Null when the set still has other holders.
+static int dropHolder(ImageSet *set, bool *last)
+{
+    *last = false;
+    std::wstring key = handleKey(set);
+    auto count = imageSetRefMap.find(key);
+    if (count != imageSetRefMap.end() && count->second > 1) {
+        --count->second;
+        return 0;
+    }
+    int freed = 0;
+    for (auto &entry : set->pieceSets) {
+        freePieceHandles(entry.second);
+        ++freed;
+    }
+    for (auto &entry : set->maskSets) {
+        freeMaskHandles(entry.second);
+        ++freed;
+    }
+    set->pieceSets.clear();
+    set->maskSets.clear();
+    if (count != imageSetRefMap.end())
+        imageSetRefMap.erase(count);
+    *last = true;
+    return freed;
+}
+
+int releaseImageSet(ImageSet *set)
+{
+    if (!set)
+        return 0;
+    bool last = false;
+    dropHolder(set, &last);
+    if (last)
+        imageSetList.remove_if([set](const ImageSet &s) { return &s == set; });
+    return 0;
+}
+
+int releaseImageSetCounted(ImageSet *set)
+{
+    if (!set)
+        return 0;
+    bool last = false;
+    return dropHolder(set, &last);
+}
+
+int64_t roundUpToPowerOfTwo(int64_t n)
+{
+    n -= 1;
+    n |= n >> 1;
+    n |= n >> 2;
+    n |= n >> 4;
+    n |= n >> 8;
+    n |= n >> 16;
+    return n + 1;
+}
+
+int64_t checksumMemoryBlock(const void *address, uint32_t length)
+{
+    return int64_t(rt::crc32(address, length));
+}
+
+// CRC-32 of a DIB section's pixel memory (whole padded rows); 0 without memory.
+static int64_t bitmapChecksum(const BitmapFacts &facts)
+{
+    if (!facts.bits)
+        return 0;
+    uint64_t stride = (uint64_t(facts.width) * uint64_t(facts.bitsPerPixel) + 31) / 32 * 4;
+    uint64_t length = stride * uint64_t(facts.height);
+    if (length > 0xFFFFFFFFull)
+        return 0;
+    return checksumMemoryBlock(facts.bits, uint32_t(length));
+}
+
+// ---- 2. Edge probes and detection ------------------------------------------------
+
+int pixelLuminance(uint32_t pixel)
+{
+    double r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    float l = float(0.2989 * r + 0.587 * g + 0.114 * b);
+    return int(lrintf(l));
+}
+
+void startEdgeProbes(int width, int height, EdgeProbe probes[4])
+{
+    const int startX[4] = {width / 2, 0, width / 2, width - 1};
+    const int startY[4] = {0, height / 2, height - 1, height / 2};
+    for (int i = 0; i < 4; ++i) {
+        probes[i] = EdgeProbe();
+        probes[i].x = startX[i];
+        probes[i].y = startY[i];
+        probes[i].bestLuminance = 255;
+        probes[i].bestAlpha = 0;
+        probes[i].bestX = startX[i];
+        probes[i].bestY = startY[i];
+    }
+}
+
+// Steps every probe one pixel towards the centre where it can; false when the
+// right-hand probe could not step (which ends a pass after this round).
+bool stepEdgeProbes(int width, int height, EdgeProbe probes[4])
+{
+    const int cx = width / 2, cy = height / 2;
+    if (probes[PROBE_TOP].y < cy)
+        ++probes[PROBE_TOP].y;
+    if (probes[PROBE_LEFT].x < cx)
+        ++probes[PROBE_LEFT].x;
+    if (probes[PROBE_BOTTOM].y > cy)
+        --probes[PROBE_BOTTOM].y;
+    if (probes[PROBE_RIGHT].x > cx) {
+        --probes[PROBE_RIGHT].x;
+        return true;
+    }
+    return false;
+}
+
+// The position one step further in than the probe's current pixel.
+void markBestInward(EdgeProbe &probe, int which)
+{
+    probe.bestX = probe.x + (which == PROBE_LEFT ? 1 : which == PROBE_RIGHT ? -1 : 0);
+    probe.bestY = probe.y + (which == PROBE_TOP ? 1 : which == PROBE_BOTTOM ? -1 : 0);
+}
+
+uint32_t probePixel(const std::vector<uint32_t> &pixels, int width, int height, int x, int y)
+{
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    return pixels[size_t(y) * size_t(width) + size_t(x)];
+}
+
+// Reads the pixels of an icon's colour bitmap or of a bitmap, top row first.
+bool readImagePixels(HANDLE image, int *width, int *height, bool *hasAlpha, std::vector<uint32_t> &pixels)
+{
+    ICONINFO iconInfo = {};
+    bool icon = image && GetIconInfo(static_cast<HICON>(image), &iconInfo);
+    HBITMAP bitmap = icon ? iconInfo.hbmColor : static_cast<HBITMAP>(image);
+    BitmapFacts facts = {};
+    bool ok = bitmap && getBitmapFacts(bitmap, &facts) && facts.width >= 1 && facts.height >= 1 &&
+              readBitmapPixels32(bitmap, facts.width, facts.height, pixels);
+    if (icon) {
+        if (iconInfo.hbmColor)
+            DeleteObject(iconInfo.hbmColor);
+        if (iconInfo.hbmMask)
+            DeleteObject(iconInfo.hbmMask);
+    }
+    if (!ok)
+        return false;
+    *width = facts.width;
+    *height = facts.height;
+    *hasAlpha = facts.bitsPerPixel == 32;
+    return true;
+}
+
+// Luminance steps within which a probe pixel matches the centre.
+static const int insetTolerance = 20;
+
+int detectBorderInsets(HANDLE image, SliceRect *sliceRect)
+{
+    int w = 0, h = 0;
+    bool hasAlpha = false;
+    std::vector<uint32_t> pixels;
+    if (!readImagePixels(image, &w, &h, &hasAlpha, pixels))
+        return 0;
+
+    // First pass: each probe finds the darkest, most opaque pixel on its line.
+    EdgeProbe probes[4];
+    startEdgeProbes(w, h, probes);
+    for (;;) {
+        for (int i = 0; i < 4; ++i) {
+            uint32_t p = probePixel(pixels, w, h, probes[i].x, probes[i].y);
+            int lum = pixelLuminance(p), alpha = hasAlpha ? int(p >> 24) : 0;
+            if (lum <= probes[i].bestLuminance && alpha >= probes[i].bestAlpha) {
+                probes[i].bestLuminance = lum;
+                probes[i].bestAlpha = alpha;
+                markBestInward(probes[i], i);
+            }
+        }
+        if (!stepEdgeProbes(w, h, probes))
+            break;
+    }
+
+    // Second pass: from there, inwards to the first pixel that looks like the centre.
+    uint32_t centre = probePixel(pixels, w, h, w / 2, h / 2);
+    int centreLum = pixelLuminance(centre), centreAlpha = hasAlpha ? int(centre >> 24) : 255;
+    for (EdgeProbe &probe : probes) {
+        // A bitmap under 3 pixels can put the best position outside it: hold it inside.
+        probe.x = probe.bestX = std::clamp(probe.bestX, 0, w - 1);
+        probe.y = probe.bestY = std::clamp(probe.bestY, 0, h - 1);
+        probe.matched = false;
+    }
+    for (;;) {
+        for (EdgeProbe &probe : probes) {
+            if (probe.matched)
+                continue;
+            uint32_t p = probePixel(pixels, w, h, probe.x, probe.y);
+            int lum = pixelLuminance(p), alpha = hasAlpha ? int(p >> 24) : 255;
+            if ((std::abs(lum - centreLum) <= insetTolerance && centreAlpha == 255) || alpha == centreAlpha) {
+                probe.bestX = probe.x;
+                probe.bestY = probe.y;
+                probe.matched = true;
+            }
+        }
+        if (!stepEdgeProbes(w, h, probes))
+            break;
+    }
+
+    sliceRect->left = probes[PROBE_LEFT].bestX + 1;
+    sliceRect->top = probes[PROBE_TOP].bestY + 1;
+    sliceRect->right = probes[PROBE_RIGHT].bestX - 1;
+    sliceRect->bottom = probes[PROBE_BOTTOM].bestY - 1;
+    return 1;
+}
+
+// ---- 3. Cutting -------------------------------------------------------------------------
+
+static bool sliceFits(const SliceRect &r, int width, int height)
+{
+    return 0 <= r.left && r.left <= r.right && r.right <= width &&
+           0 <= r.top && r.top <= r.bottom && r.bottom <= height;
+}
+
+static bool sameSlice(const SliceRect &a, const SliceRect &b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A DIB section with pixel memory and a positive size.
+static bool isUsableDib(HBITMAP bitmap, BitmapFacts *facts)
+{
+    return bitmap && getBitmapFacts(bitmap, facts) && facts->width > 0 && facts->height > 0 && facts->bits;
+}
+
+void pieceRect(const SliceRect &r, int width, int height, int piece, RECT *out)
+{
+    const int xs[3] = {0, r.left, r.right}, ws[3] = {r.left, r.right - r.left, width - r.right};
+    const int ys[3] = {0, r.top, r.bottom}, hs[3] = {r.top, r.bottom - r.top, height - r.bottom};
+    // Column and row of each piece, in the order of BorderPieceIndex.
+    static const int column[PIECE_COUNT] = {0, 2, 0, 2, 1, 0, 2, 1};
+    static const int row[PIECE_COUNT] = {0, 0, 2, 2, 0, 1, 1, 2};
+    out->left = xs[column[piece]];
+    out->top = ys[row[piece]];
+    out->right = out->left + std::max(0, ws[column[piece]]);
+    out->bottom = out->top + std::max(0, hs[row[piece]]);
+}
+
+// Cuts one piece of the image into a one-image list; returns the piece's
+// 32-bit copy (for the stretch bitmap), or null for an empty piece.
+static HBITMAP cutImagePiece(const std::vector<uint32_t> &pixels, int width, bool opaque,
+                             const RECT &rc, BorderPiece &piece)
+{
+    piece.width = rc.right - rc.left;
+    piece.height = rc.bottom - rc.top;
+    if (piece.width < 1 || piece.height < 1)
+        return nullptr;
+    uint32_t *bits = nullptr;
+    HBITMAP copy = createDibSection32(piece.width, piece.height, &bits);
+    if (!copy)
+        return nullptr;
+    for (int y = 0; y < piece.height; ++y) {
+        const uint32_t *src = &pixels[size_t(rc.top + y) * size_t(width) + size_t(rc.left)];
+        uint32_t *dst = bits + size_t(y) * size_t(piece.width);
+        for (int x = 0; x < piece.width; ++x)
+            dst[x] = opaque ? src[x] | 0xFF000000u : src[x];
+    }
+    GdiFlush();
+    // An image list takes a 32-bit image whose alpha is 0 throughout for one
+    // without alpha and would draw it opaque: a mask of the fully transparent
+    // pixels keeps such a piece (a clear corner, say) transparent.
+    HBITMAP mask = nullptr;
+    if (!opaque) {
+        int stride = (piece.width + 15) / 16 * 2;
+        std::vector<uint8_t> maskBits(size_t(stride) * size_t(piece.height), 0);
+        for (int y = 0; y < piece.height; ++y)
+            for (int x = 0; x < piece.width; ++x)
+                if ((bits[size_t(y) * size_t(piece.width) + size_t(x)] >> 24) == 0)
+                    maskBits[size_t(y) * stride + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        mask = CreateBitmap(piece.width, piece.height, 1, 1, maskBits.data());
+    }
+    HIMAGELIST list = ImageList_Create(piece.width, piece.height, ILC_COLOR32 | ILC_MASK, 0, 0);
+    if (list)
+        ImageList_Add(list, copy, mask);
+    if (mask)
+        DeleteObject(mask);
+    piece.handle = list;
+    return copy;
+}
+
+static bool isEdgePiece(int piece)
+{
+    return piece >= PIECE_TOP;
+}
+
+// Cuts the image into the piece set under key.
+static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, const std::wstring &key,
+                     SliceRect &slice, bool &haveSlice)
+{
+    std::vector<uint32_t> pixels;
+    if (!readBitmapPixels32(image, facts.width, facts.height, pixels))
+        return false;
+    auto found = set->pieceSets.find(key);
+    if (found != set->pieceSets.end())
+        freePieceHandles(found->second);
+    if (!haveSlice) {
+        detectBorderInsets(image, &slice);
+        if (slice.right < slice.left) {
+            slice.left = 1;
+            slice.right = 2;
+        }
+        if (slice.bottom < slice.top) {
+            slice.top = 1;
+            slice.bottom = 2;
+        }
+        // A 1 or 2 pixel image cannot hold that rectangle: keep it inside, so
+        // that pieces are empty rather than reaching outside the bitmap.
+        slice.left = std::clamp(slice.left, 0, facts.width);
+        slice.right = std::clamp(slice.right, slice.left, facts.width);
+        slice.top = std::clamp(slice.top, 0, facts.height);
+        slice.bottom = std::clamp(slice.bottom, slice.top, facts.height);
+        haveSlice = true;
+    }
+    BorderPieceSet &pieces = set->pieceSets[key];
+    pieces.sliceRect = slice;
+    pieces.checksum = bitmapChecksum(facts);
+    set->imageKey = key;
+    bool opaque = facts.bitsPerPixel != 32;
+    for (int i = 0; i < PIECE_COUNT; ++i) {
+        RECT rc;
+        pieceRect(slice, facts.width, facts.height, i, &rc);
+        HBITMAP copy = cutImagePiece(pixels, facts.width, opaque, rc, pieces.pieces[i]);
+        // Every edge gets its premultiplied copy, whatever the set's stretch
+        // settings now are: a later preparation may switch an edge to
+        // stretching while reusing this cut, and must not find a missing or
+        // stale bitmap then.
+        if (copy && isEdgePiece(i))
+            pieces.pieces[i].stretchBitmap = ConvertToAlphaBitmap(copy, ALPHABITMAP_PREMULTIPLY);
+        if (copy)
+            DeleteObject(copy);
+    }
+    return true;
+}
+
+// Cuts a mask source into the mask set under key. The source is the border
+// image (derived) or a mask bitmap.
+static bool cutMask(ImageSet *set, HBITMAP source, const std::wstring &key, SliceRect &slice, bool &haveSlice)
+{
+    BitmapFacts facts = {};
+    std::vector<uint32_t> pixels;
+    if (!source || !getBitmapFacts(source, &facts) || facts.width < 1 || facts.height < 1 ||
+        !readBitmapPixels32(source, facts.width, facts.height, pixels))
+        return false;
+    auto found = set->maskSets.find(key);
+    if (found != set->maskSets.end())
+        freeMaskHandles(found->second);
+    if (!haveSlice) {
+        detectBorderInsets(source, &slice);
+        haveSlice = true;
+    }
+    if (!facts.bits || !sliceFits(slice, facts.width, facts.height))
+        return false;
+    BorderMaskSet &mask = set->maskSets[key];
+    mask.sliceRect = slice;
+    mask.checksum = bitmapChecksum(facts);
+    set->maskKey = key;
+    for (int i = 0; i < PIECE_COUNT; ++i) {
+        RECT rc;
+        pieceRect(slice, facts.width, facts.height, i, &rc);
+        BorderPiece &piece = mask.pieces[i];
+        piece.width = rc.right - rc.left;
+        piece.height = rc.bottom - rc.top;
+        piece.handle = regionFromPixels(pixels.data(), facts.width, rc, 0);
+    }
+    return true;
+}
+
+static bool isMaskBitmap(INT_PTR mask)
+{
+    return mask != BORDERMASK_FROMIMAGE && mask != BORDERMASK_NONE && mask != BORDERMASK_SHAPEONLY;
+}
+
+int prepareBorderImage(ImageSet *set, HBITMAP image, INT_PTR mask, const SliceRect *sliceRect,
+                       const int32_t *stretchEdges)
+{
+    if (!set)
+        return 0;
+    if (stretchEdges)
+        std::copy(stretchEdges, stretchEdges + 4, set->stretchEdges);
+    SliceRect slice = sliceRect ? *sliceRect : SliceRect();
+    bool haveSlice = sliceRect != nullptr;
+    bool derivedMask = mask == BORDERMASK_FROMIMAGE || mask == BORDERMASK_SHAPEONLY;
+    std::wstring imageKey;
+
+    if (image) {
+        BitmapFacts facts = {};
+        if (!isUsableDib(image, &facts) || (haveSlice && !sliceFits(slice, facts.width, facts.height)))
+            return 0;
+        imageKey = handleKey(image);
+        bool cut = true;
+        auto cached = set->pieceSets.find(imageKey);
+        if (cached != set->pieceSets.end() && !(haveSlice && !sameSlice(slice, cached->second.sliceRect)) &&
+            bitmapChecksum(facts) == cached->second.checksum) {
+            set->imageKey = imageKey;
+            cut = false;
+        }
+        if (cut) {
+            if (!cutImage(set, image, facts, imageKey, slice, haveSlice))
+                return 0;
+        }
+        // The derived mask is cut with the image; a cached image that never had
+        // one cut (first prepared without it) gets it now, along its own slice.
+        if (derivedMask && (cut || !set->maskSets.count(imageKey))) {
+            SliceRect imageSlice = set->pieceSets[imageKey].sliceRect;
+            bool have = true;
+            HBITMAP derived = createEdgeMaskImage(image);
+            bool ok = derived && cutMask(set, derived, imageKey, imageSlice, have);
+            if (derived)
+                DeleteObject(derived);
+            if (!ok)
+                return 0;
+        }
+    }
+
+    if (isMaskBitmap(mask)) {
+        HBITMAP maskBitmap = reinterpret_cast<HBITMAP>(mask);
+        BitmapFacts facts = {};
+        if (!isUsableDib(maskBitmap, &facts) || (haveSlice && !sliceFits(slice, facts.width, facts.height)))
+            return 0;
+        std::wstring maskKey = handleKey(maskBitmap);
+        auto cached = set->maskSets.find(maskKey);
+        if (cached != set->maskSets.end() && !(haveSlice && !sameSlice(slice, cached->second.sliceRect)) &&
+            bitmapChecksum(facts) == cached->second.checksum) {
+            set->maskKey = maskKey;
+        } else if (!cutMask(set, maskBitmap, maskKey, slice, haveSlice)) {
+            return 0;
+        }
+    }
+
+    if (!image)
+        set->imageKey.clear();
+    if (mask == BORDERMASK_FROMIMAGE) {
+        set->maskKey = set->imageKey;
+    } else if (mask == BORDERMASK_SHAPEONLY && image) {
+        set->maskKey = imageKey;
+        set->imageKey.clear();
+    } else if (mask == BORDERMASK_NONE) {
+        set->maskKey.clear();
+    }
+    return 1;
+}
+
+// ---- 4. Drawing ---------------------------------------------------------------------------
+
+static void drawCorner(HDC dc, const BorderPiece &piece, int x, int y)
+{
+    if (piece.handle)
+        ImageList_Draw(static_cast<HIMAGELIST>(piece.handle), 0, dc, x, y, ILD_NORMAL);
+}
+
+// One edge: from..to along the edge (x for a horizontal edge, y for a vertical
+// one), at `across` in the other direction.
+static void drawEdge(HDC dc, const BorderPiece &piece, bool horizontal, bool stretch, int left, int top,
+                     int from, int to, int across)
+{
+    int length = horizontal ? piece.width : piece.height;
+    if (!piece.handle || length < 1 || to <= from)
+        return;
+    if (stretch && piece.stretchBitmap) {
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(source, piece.stretchBitmap);
+        BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        int x = horizontal ? from : across, y = horizontal ? across : from;
+        int w = horizontal ? to - from : piece.width, h = horizontal ? piece.height : to - from;
+        alphaBlend(dc, left + x, top + y, w, h, source, 0, 0, piece.width, piece.height, blend);
+        SelectObject(source, old);
+        DeleteDC(source);
+        return;
+    }
+    HIMAGELIST list = static_cast<HIMAGELIST>(piece.handle);
+    for (int p = from; p < to; p += length) {
+        int x = left + (horizontal ? p : across), y = top + (horizontal ? across : p);
+        if (p + length > to) {
+            int rest = to - p;
+            ImageList_DrawEx(list, 0, dc, x, y, horizontal ? rest : piece.width, horizontal ? piece.height : rest,
+                             CLR_NONE, CLR_NONE, ILD_NORMAL);
+            break;
+        }
+        ImageList_Draw(list, 0, dc, x, y, ILD_NORMAL);
+    }
+}
+
+int drawBorderImage(HDC dc, const ImageSet *set, int left, int top, int right, int bottom)
+{
+    if (!set || set->imageKey.empty())
+        return 0;
+    auto found = set->pieceSets.find(set->imageKey);
+    if (found == set->pieceSets.end())
+        return 0;
+    const BorderPiece *p = found->second.pieces;
+    const int w = right - left, h = bottom - top;
+    const BorderPiece &tl = p[PIECE_TOPLEFT], &tr = p[PIECE_TOPRIGHT];
+    const BorderPiece &bl = p[PIECE_BOTTOMLEFT], &br = p[PIECE_BOTTOMRIGHT];
+    const int32_t *stretch = set->stretchEdges;
+
+    drawCorner(dc, tl, left, top);
+    drawEdge(dc, p[PIECE_TOP], true, stretch[1] == 1, left, top, tl.width, w - tr.width, 0);
+    drawCorner(dc, tr, left + w - tr.width, top);
+    drawEdge(dc, p[PIECE_LEFT], false, stretch[0] == 1, left, top, tl.height, h - bl.height, 0);
+    drawEdge(dc, p[PIECE_RIGHT], false, stretch[2] == 1, left, top, tr.height, h - br.height,
+             w - p[PIECE_RIGHT].width);
+    drawCorner(dc, bl, left, top + h - bl.height);
+    drawEdge(dc, p[PIECE_BOTTOM], true, stretch[3] == 1, left, top, bl.width, w - br.width,
+             h - p[PIECE_BOTTOM].height);
+    drawCorner(dc, br, left + w - br.width, top + h - br.height);
+    return 1;
+}

@@ -1,0 +1,288 @@
+// colour_palettes.cpp - the three UI-style palettes: their defaults at start, the
+// column that the colour mode picks, the two internal readers with the shared
+// brush cache, the public GetUIColour / SetUIColour and the scheme getters, the
+// system scheme detection and the release of the blit caches.
+//
+// Columns: 0-3 default blue, olive, silver, grey; 4-7 the custom colours of the
+// same schemes. Modes 1-4 and 6-9 name a column; the automatic modes 0 and 5
+// follow the scrollbar theme's active-caption colour (grey without a theme).
+#include "core/colour.h"
+#include "core/colour_neighbours.h"
+#include "core/palette_tables.h"
+
+PaletteEntry whidbeyPaletteArray[PALETTE_ROWS];
+PaletteEntry office2003PaletteArray[PALETTE_ROWS];
+PaletteEntry office2007PaletteArray[PALETTE_ROWS];
+PaletteBrush paletteBrushArray[PALETTE_ROWS];
+
+int64_t currentColourMode = UICOLOURMODE_DEFAULT;
+std::wstring colourSchemeName;
+std::wstring systemColourSchemeName;
+
+namespace {
+
+enum Scheme { SCHEME_BLUE, SCHEME_OLIVE, SCHEME_SILVER, SCHEME_GREY };
+
+bool isOffice2003(int64_t style) { return style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2003_MENU; }
+
+// The scheme of a theme colour (a COLORREF), tested in this order.
+Scheme schemeOfThemeColour(COLORREF colour)
+{
+    int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    if (r >= 200 && g >= 200 && b >= 200) return SCHEME_SILVER;
+    if (r < 200 && g < 200 && b >= 200) return SCHEME_BLUE;
+    if (r >= 200 && g >= 200 && b < 200) return SCHEME_OLIVE;
+    return SCHEME_GREY;
+}
+
+// The scheme of the current colour mode.
+Scheme currentScheme()
+{
+    int64_t mode = currentColourMode;
+    if (mode >= 1 && mode <= 4) return Scheme(mode - 1);
+    if (mode >= 6 && mode <= 9) return Scheme(mode - 6);
+    if (!paletteThemeOpen()) return SCHEME_GREY;
+    return schemeOfThemeColour(paletteThemeColour());
+}
+
+// The column the current colour mode reads.
+int currentColumn()
+{
+    int64_t mode = currentColourMode;
+    if (mode >= 1 && mode <= 4) return int(mode - 1);
+    if (mode >= 6 && mode <= 9) return int(mode - 2);
+    return currentScheme() + (mode == UICOLOURMODE_CUSTOM ? 4 : 0);
+}
+
+// 6 blue, 7 olive, 8 silver, 9 grey: the value of the scheme's custom mode.
+int currentSchemeNumber() { return 6 + currentScheme(); }
+
+bool validRole(int role) { return role >= 0 && role < COLOUR_ROLE_COUNT; }
+
+bool isWhidbeyColourRole(int role)
+{
+    return (role >= 0 && role <= 4) || role == 20 || role == 27 || role == 29;
+}
+
+// ARGB (top byte not 0) to the COLORREF of its red, green and blue; a COLORREF stays.
+int64_t toColourRef(int64_t value)
+{
+    uint32_t v = uint32_t(value);
+    if ((v >> 24) == 0) return value;
+    return packRGB(int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff));
+}
+
+// The role's shared solid brush, re-made only when the colour differs.
+int64_t roleBrush(int role, int32_t colour)
+{
+    PaletteBrush &b = paletteBrushArray[role];
+    if (b.brush == nullptr || b.colour != colour) {
+        if (b.brush) DeleteObject(b.brush);
+        b.brush = CreateSolidBrush(COLORREF(uint32_t(colour)));
+        b.colour = colour;
+    }
+    return int64_t(reinterpret_cast<intptr_t>(b.brush));
+}
+
+PaletteEntry *paletteOfPublicStyle(int style)
+{
+    switch (style) {
+    case UISTYLE_WHIDBEY: return whidbeyPaletteArray;
+    case UISTYLE_OFFICE2003: return office2003PaletteArray;
+    case UISTYLE_OFFICE2007: return office2007PaletteArray;
+    default: return nullptr;
+    }
+}
+
+void copyDefaultsToCustom(PaletteEntry *palette)
+{
+    for (int row = 0; row < PALETTE_ROWS; ++row)
+        for (int c = 0; c < 4; ++c) palette[row].colours[c + 4] = palette[row].colours[c];
+}
+
+void resetPalette(PaletteEntry *palette)
+{
+    for (int row = 0; row < PALETTE_ROWS; ++row) {
+        PaletteEntry &e = palette[row];
+        for (int32_t &c : e.colours) c = 0;
+        e.sizedCacheCurrent = -1;
+    }
+}
+
+void fillColumns(PaletteEntry *palette, const PaletteDefaultRow4 *rows, int count)
+{
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < 4; ++c) palette[rows[i].role].colours[c] = int32_t(rows[i].cells[c]);
+}
+
+void releaseBlitCaches(PaletteEntry &e)
+{
+    if (e.cacheDC) {
+        DeleteObject(e.cacheBitmap);
+        DeleteDC(e.cacheDC);
+        e.cacheDC = nullptr;
+        e.cacheBitmap = nullptr;
+        e.cacheWidth = e.cacheHeight = 0;
+    }
+    for (BlitCache &c : e.sizedCaches) {
+        if (!c.dc) continue;
+        DeleteObject(c.bitmap);
+        DeleteDC(c.dc);
+        c = BlitCache{};
+    }
+}
+
+} // namespace
+
+// ---- Start --------------------------------------------------------------------
+
+int initialiseColourTables()
+{
+    // The named colours are a constant table (colour_text.cpp); only the
+    // palettes need filling. Whidbey, then Office 2003, then Office 2007, each
+    // palette's custom columns copied once its own default columns are complete.
+    resetPalette(whidbeyPaletteArray);
+    resetPalette(office2003PaletteArray);
+    resetPalette(office2007PaletteArray);
+
+    fillColumns(whidbeyPaletteArray, whidbeyDefaultColours, whidbeyDefaultColoursCount);
+    copyDefaultsToCustom(whidbeyPaletteArray);
+
+    fillColumns(office2003PaletteArray, office2003DefaultColours, office2003DefaultColoursCount);
+    copyDefaultsToCustom(office2003PaletteArray);
+
+    for (int i = 0; i < office2007DefaultColoursCount; ++i) {
+        const PaletteDefaultRow3 &r = office2007DefaultColours[i];
+        office2007PaletteArray[r.role].colours[0] = int32_t(r.cells[0]);
+        office2007PaletteArray[r.role].colours[2] = int32_t(r.cells[1]);
+        office2007PaletteArray[r.role].colours[3] = int32_t(r.cells[2]);
+    }
+    // The Office 2007 olive scheme shows the blue colours.
+    for (int row = 0; row < PALETTE_ROWS; ++row)
+        office2007PaletteArray[row].colours[1] = office2007PaletteArray[row].colours[0];
+    copyDefaultsToCustom(office2007PaletteArray);
+    return 0;
+}
+
+// ---- Internal readers -------------------------------------------------------------
+
+int64_t getOfficePaletteColour(int64_t style, int role, int flags)
+{
+    PaletteEntry *palette = isOffice2003(style) ? office2003PaletteArray
+                          : style == UISTYLE_OFFICE2007 ? office2007PaletteArray : nullptr;
+    if (palette && role < 0) return currentSchemeNumber();
+    if (!validRole(role)) return -1;  // no colour rather than a read outside the table
+    int64_t value = palette ? int64_t(palette[role].colours[currentColumn()]) : 0;
+    if (flags & 1) return value;
+    value = toColourRef(value);
+    if (flags & 2) return value;
+    return roleBrush(role, int32_t(value));
+}
+
+int64_t getWhidbeyPaletteColour(int64_t style, int role)
+{
+    bool whidbey = style == UISTYLE_WHIDBEY;
+    if (whidbey && role < 0) return currentSchemeNumber();
+    if (!validRole(role)) return -1;
+    int64_t value = whidbey ? int64_t(whidbeyPaletteArray[role].colours[currentColumn()]) : 0;
+    if (isWhidbeyColourRole(role)) return value;  // role 20 keeps its alpha
+    return roleBrush(role, int32_t(value));
+}
+
+bool isDirectColourRole(int role)
+{
+    static const int direct[] = {5, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 25, 26, 28, 30,
+                                 42, 43, 49, 50, 51, 54, 55};
+    for (int d : direct)
+        if (d == role) return true;
+    return false;
+}
+
+// ---- Public functions ----------------------------------------------------------------
+
+INT64 GetUIColour(int style, int role, int mode)
+{
+    if (!validRole(role)) return 0;
+    int64_t value;
+    if (style == UISTYLE_WHIDBEY) {
+        // Mode 0 reads the custom column of the current scheme.
+        if (mode == UICOLOURMODE_DEFAULT) mode = int(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0));
+        if (mode >= 1 && mode <= 4) value = whidbeyPaletteArray[role].colours[mode - 1];
+        else if (mode >= 6 && mode <= 9) value = whidbeyPaletteArray[role].colours[mode - 2];
+        else return 0;
+    } else if (style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007) {
+        PaletteEntry *palette = paletteOfPublicStyle(style);
+        if (mode >= 1 && mode <= 4) value = palette[role].colours[mode - 1];
+        else if (mode >= 6 && mode <= 9) value = palette[role].colours[mode - 2];
+        else value = getOfficePaletteColour(style, role, 1);
+    } else {
+        return 0;
+    }
+    return isDirectColourRole(role) ? value : toColourRef(value);
+}
+
+int SetUIColour(int style, int role, int colour, int mode, BYTE noRedraw)
+{
+    if (mode < 5) mode += 5;
+    if (mode < 5 || mode > 9) return 0;
+    if (!validRole(role)) return 0;
+    if (mode == UICOLOURMODE_CUSTOM) mode = int(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0));
+    int32_t stored = colour;
+    if (!isDirectColourRole(role))
+        stored = int32_t(packARGB(255, colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff));
+    PaletteEntry *palette = paletteOfPublicStyle(style);
+    if (!palette) return 0;
+    palette[role].colours[mode - 2] = stored;
+    if (noRedraw == 0) {
+        flushPaletteCaches();
+        redrawBarHostWindows();
+        dropMenuSnapshots();
+    }
+    return 1;
+}
+
+INT64 GetUIColourMode(void)
+{
+    return currentColourMode;
+}
+
+int GetUIColourScheme(void)
+{
+    int scheme = int(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0));
+    return currentColourMode == UICOLOURMODE_CUSTOM ? scheme : scheme - 5;
+}
+
+const wchar_t *GetColourSchemeName(void)
+{
+    return setPublicResult(colourSchemeName.empty() ? systemColourSchemeName : colourSchemeName);
+}
+
+const wchar_t *GetSystemColourSchemeName(void)
+{
+    return setPublicResult(systemColourSchemeName);
+}
+
+// ---- System scheme --------------------------------------------------------------
+
+const wchar_t *systemSchemeNameFor(COLORREF colour, int versionCode)
+{
+    // From Windows Vista on the theme colours no longer tell the schemes apart.
+    if (versionCode >= 70) return L"blue";
+    static const wchar_t *const names[] = {L"blue", L"olive", L"silver", L"grey"};
+    return names[schemeOfThemeColour(colour)];
+}
+
+int detectSystemColourScheme(COLORREF colour)
+{
+    systemColourSchemeName = systemSchemeNameFor(colour, colourWindowsVersionCode());
+    return 0;
+}
+
+// ---- Blit caches ----------------------------------------------------------------
+
+int freeBlitCaches()
+{
+    for (PaletteEntry &e : office2003PaletteArray) releaseBlitCaches(e);
+    for (PaletteEntry &e : office2007PaletteArray) releaseBlitCaches(e);
+    return 0;
+}

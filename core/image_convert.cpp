@@ -1,0 +1,266 @@
+// image_convert.cpp - conversions between the image forms the toolkit draws
+// with: icons and bitmaps into 32-bit alpha bitmaps (through the shared pixel
+// walk), bitmaps into icons, GDI+ bitmaps and runtime images; image-list
+// insertion, alpha repair of GDI-drawn bitmaps and the white-key filter.
+//
+// Pixels are always fetched at 32 bits per pixel, whatever the source depth,
+// so that no buffer is ever sized for one depth and filled at another.
+#include "core/image_convert.h"
+#include "core/image_files.h"
+#include "ostrel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+// ---- Small helpers ---------------------------------------------------------------
+
+std::wstring handleKey(const void *handle)
+{
+    wchar_t text[32];
+    swprintf(text, 32, L"%lld", static_cast<long long>(reinterpret_cast<intptr_t>(handle)));
+    return text;
+}
+
+bool isIconHandle(HANDLE image)
+{
+    ICONINFO info = {};
+    if (!image || !GetIconInfo(static_cast<HICON>(image), &info))
+        return false;
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
+    return true;
+}
+
+
+HBITMAP createDibSection(int width, int height, int bitsPerPixel, bool topDown, void **bits)
+{
+    if (width < 1 || height < 1)
+        return nullptr;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = topDown ? -height : height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = WORD(bitsPerPixel);
+    info.bmiHeader.biCompression = BI_RGB;
+    void *memory = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    if (bits)
+        *bits = bitmap ? memory : nullptr;
+    return bitmap;
+}
+
+HBITMAP createDibSection32(int width, int height, uint32_t **bits)
+{
+    void *memory = nullptr;
+    HBITMAP bitmap = createDibSection(width, height, 32, true, &memory);
+    if (bits)
+        *bits = static_cast<uint32_t *>(memory);
+    return bitmap;
+}
+
+bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint32_t> &pixels)
+{
+    if (width < 1 || height < 1)
+        return false;
+    pixels.assign(size_t(width) * size_t(height), 0);
+    // Room for a colour table although none is written at 32 bits per pixel.
+    struct { BITMAPINFOHEADER header; RGBQUAD colours[256]; } info = {};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = width;
+    info.header.biHeight = -height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 32;
+    info.header.biCompression = BI_RGB;
+    HDC dc = CreateCompatibleDC(nullptr);
+    int lines = GetDIBits(dc, bitmap, 0, UINT(height), pixels.data(),
+                          reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
+    DeleteDC(dc);
+    return lines == height;
+}
+
+bool getBitmapFacts(HBITMAP bitmap, BitmapFacts *facts)
+{
+    DIBSECTION section = {};
+    int size = GetObjectW(bitmap, sizeof(section), &section);
+    if (size != sizeof(BITMAP) && size != sizeof(DIBSECTION))
+        return false;
+    facts->width = section.dsBm.bmWidth;
+    facts->height = section.dsBm.bmHeight;
+    facts->bitsPerPixel = section.dsBm.bmBitsPixel;
+    facts->bits = section.dsBm.bmBits;
+    facts->topDown = size == sizeof(DIBSECTION) && section.dsBmih.biHeight < 0;
+    return true;
+}
+
+// ---- The pixel walk ------------------------------------------------------------
+
+HANDLE walkImagePixels(HANDLE image, PixelRule rule, void *context, bool asIcon, bool *wasIcon)
+{
+    if (wasIcon)
+        *wasIcon = false;
+    if (!image)
+        return nullptr;
+    ICONINFO iconInfo = {};
+    bool icon = GetIconInfo(static_cast<HICON>(image), &iconInfo) != FALSE;
+    HBITMAP colour = icon ? iconInfo.hbmColor : static_cast<HBITMAP>(image);
+    if (wasIcon)
+        *wasIcon = icon;
+
+    // The mask is read at its own size; a pixel outside it counts as opaque.
+    std::vector<uint32_t> mask;
+    BitmapFacts maskFacts = {};
+    bool hasMask = icon && iconInfo.hbmMask && getBitmapFacts(iconInfo.hbmMask, &maskFacts) &&
+                   maskFacts.width >= 1 && maskFacts.height >= 1 &&
+                   readBitmapPixels32(iconInfo.hbmMask, maskFacts.width, maskFacts.height, mask);
+
+    HANDLE result = nullptr;
+    BitmapFacts facts = {};
+    std::vector<uint32_t> pixels;
+    if (colour && getBitmapFacts(colour, &facts) && facts.width >= 1 && facts.height >= 1 &&
+        readBitmapPixels32(colour, facts.width, facts.height, pixels)) {
+        uint32_t *out = nullptr;
+        HBITMAP output = createDibSection(facts.width, facts.height, 32, false,
+                                          reinterpret_cast<void **>(&out));
+        if (output) {
+            WalkPixel p = {};
+            p.hasAlpha = facts.bitsPerPixel == 32;
+            p.hasMask = hasMask;
+            p.isIcon = icon;
+            for (int y = 0; y < facts.height; ++y) {
+                const uint32_t *row = &pixels[size_t(y) * facts.width];
+                // The output DIB is bottom-up: row y of the picture is memory row H - 1 - y.
+                uint32_t *outRow = out + size_t(facts.height - 1 - y) * facts.width;
+                for (int x = 0; x < facts.width; ++x) {
+                    uint32_t v = row[x];
+                    p.blue = uint8_t(v);
+                    p.green = uint8_t(v >> 8);
+                    p.red = uint8_t(v >> 16);
+                    p.alpha = p.hasAlpha ? uint8_t(v >> 24) : 0;
+                    p.maskOpaque = !hasMask || x >= maskFacts.width || y >= maskFacts.height ||
+                                   (mask[size_t(y) * maskFacts.width + x] & 0xFF) == 0;
+                    outRow[x] = rule(p, context);
+                }
+            }
+            GdiFlush();
+            if (asIcon) {
+                result = convertBitmapToIcon(output);
+                DeleteObject(output);
+            } else {
+                result = output;
+            }
+        }
+    }
+    if (icon) {
+        if (iconInfo.hbmMask)
+            DeleteObject(iconInfo.hbmMask);
+        if (iconInfo.hbmColor)
+            DeleteObject(iconInfo.hbmColor);
+    }
+    return result;
+}
+
+// ---- ConvertToAlphaBitmap --------------------------------------------------------
+
+static uint32_t alphaBitmapRule(const WalkPixel &p, void *context)
+{
+    int mode = int(int8_t(*static_cast<int *>(context)));
+    int alpha = p.hasAlpha ? p.alpha : (p.isIcon ? 0 : 255);
+    if (alpha == 0 && p.hasMask)
+        alpha = p.maskOpaque ? 255 : 0;
+    int r = p.red, g = p.green, b = p.blue;
+    if (mode == ALPHABITMAP_PREMULTIPLY) {
+        r = r * alpha / 255;
+        g = g * alpha / 255;
+        b = b * alpha / 255;
+    } else if (mode == ALPHABITMAP_UNPREMULTIPLY) {
+        if (alpha > 0) {
+            // A channel above its alpha was never premultiplied: keep it in range.
+            r = std::min(255, (r * 255 + alpha / 2) / alpha);
+            g = std::min(255, (g * 255 + alpha / 2) / alpha);
+            b = std::min(255, (b * 255 + alpha / 2) / alpha);
+        } else {
+            r = g = b = 255;
+        }
+    }
+    return uint32_t(alpha) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+HBITMAP ConvertToAlphaBitmap(HANDLE image, int mode)
+{
+    return static_cast<HBITMAP>(walkImagePixels(image, alphaBitmapRule, &mode, false, nullptr));
+}
+
+// ---- Icons and image lists --------------------------------------------------------
+
+HICON convertBitmapToIcon(HBITMAP bitmap)
+{
+    BitmapFacts facts = {};
+    if (!bitmap || !getBitmapFacts(bitmap, &facts) || facts.width < 1 || facts.height < 1)
+        return nullptr;
+    HIMAGELIST list = ImageList_Create(facts.width, facts.height, ILC_COLOR32 | ILC_MASK, 0, 0);
+    if (!list)
+        return nullptr;
+    HICON icon = nullptr;
+    if (ImageList_Add(list, bitmap, nullptr) == 0)
+        icon = ImageList_GetIcon(list, 0, ILD_NORMAL);
+    ImageList_Destroy(list);
+    return icon;
+}
+
+int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index)
+{
+    if (icon && ImageList_ReplaceIcon(imageList, -1, icon) == -1)
+        return 0;
+    int count = ImageList_GetImageCount(imageList);
+    for (int i = count - 1; i > index && i > 0; --i) {
+        HICON upper = ImageList_GetIcon(imageList, i, ILD_TRANSPARENT);
+        HICON lower = ImageList_GetIcon(imageList, i - 1, ILD_TRANSPARENT);
+        if (lower)
+            ImageList_ReplaceIcon(imageList, i, lower);
+        if (upper)
+            ImageList_ReplaceIcon(imageList, i - 1, upper);
+        if (upper)
+            DestroyIcon(upper);
+        if (lower)
+            DestroyIcon(lower);
+    }
+    return 1;
+}
+
+// ---- Alpha repair and the white key ----------------------------------------------
+
+int setTransparentPixelsAlpha(HDC dc, HBITMAP bitmap, int alpha)
+{
+    BitmapFacts facts = {};
+    if (!getBitmapFacts(bitmap, &facts) || facts.width < 1 || facts.height < 1)
+        return 0;
+    // Read and written back at 32 bits per pixel: the alpha byte is only
+    // meaningful there, and one buffer size serves both directions.
+    std::vector<uint32_t> pixels(size_t(facts.width) * size_t(facts.height));
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = facts.width;
+    info.bmiHeader.biHeight = -facts.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    if (facts.bitsPerPixel != 32 ||
+        GetDIBits(dc, bitmap, 0, UINT(facts.height), pixels.data(), &info, DIB_RGB_COLORS) != facts.height)
+        return 0;
+    uint32_t fill = uint32_t(alpha & 0xFF) << 24;
+    for (uint32_t &p : pixels)
+        if ((p >> 24) == 0)
+            p |= fill;
+    SetDIBits(dc, bitmap, 0, UINT(facts.height), pixels.data(), &info, DIB_RGB_COLORS);
+    return 0;
+}
+
+uint32_t whiteKeyFilterCallback(int x, int y, uint32_t sourceColour, uint32_t targetColour)
+{
+    uint32_t rgb = sourceColour & 0xFFFFFF;
+    return rgb == 0xFFFFFF ? rgb : rgb | 0xFF000000u;
+}

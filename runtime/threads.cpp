@@ -1,0 +1,59 @@
+// threads.cpp - see threads.h.
+#include "runtime/threads.h"
+
+namespace rt {
+
+HANDLE createThread(ThreadProc procedure, void *argument, DWORD *threadId)
+{
+    DWORD id = 0;
+    HANDLE thread = procedure ? CreateThread(nullptr, 0, procedure, argument, 0, &id) : nullptr;
+    if (threadId)
+        *threadId = thread ? id : 0;
+    return thread;
+}
+
+bool waitThread(HANDLE thread, DWORD milliseconds)
+{
+    return thread && WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
+}
+
+DWORD threadExitCode(HANDLE thread)
+{
+    DWORD code = 0;
+    if (!thread || !GetExitCodeThread(thread, &code))
+        return 0;
+    return code;
+}
+
+bool isThreadRunning(HANDLE thread)
+{
+    return thread && WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+}
+
+void closeHandle(HANDLE handle)
+{
+    if (handle && handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+}
+
+HANDLE createEvent(bool manualReset, bool signalled)
+{
+    return CreateEventW(nullptr, manualReset, signalled, nullptr);
+}
+
+bool setEvent(HANDLE event)
+{
+    return event && SetEvent(event) != 0;
+}
+
+bool resetEvent(HANDLE event)
+{
+    return event && ResetEvent(event) != 0;
+}
+
+bool waitEvent(HANDLE event, DWORD milliseconds)
+{
+    return event && WaitForSingleObject(event, milliseconds) == WAIT_OBJECT_0;
+}
+
+} // namespace rt

@@ -1,0 +1,371 @@
+// skin_tree.cpp - the skin tree: skinList and its records, the node lookups
+// (find, find-or-add, colour-scheme qualification), the public skin functions
+// and the storage of objects with their reference-counted shares.
+//
+// Sections: globals and text helpers - lookups - objects and tags - public skin functions.
+#include "skin/skin_tree.h"
+#include "core/colour.h"
+#include "core/gradient.h"
+#include "runtime/font.h"
+#include "runtime/image.h"
+#include "runtime/strings.h"
+#include <cstdlib>
+#include <new>
+
+SkinNodeList<Skin> skinList;
+int skinLoading = 0;
+
+// The result text of the public text getters of the skin engine.
+static std::wstring skinResultString;
+
+const wchar_t *returnPublicText(const std::wstring &text)
+{
+    skinResultString = text;
+    return skinResultString.c_str();
+}
+
+std::wstring lowerSkinText(const std::wstring &text) { return rt::lowerCase(text); }
+std::wstring trimSkinSpaces(const std::wstring &text) { return rt::trim(text); }
+
+std::wstring normaliseSkinComponentName(const std::wstring &component)
+{
+    size_t colon = component.find(L':');
+    if (colon == std::wstring::npos) return component;
+    size_t second = component.find(L':', colon + 1);
+    size_t end = second == std::wstring::npos ? component.size() : second;
+    return rt::trim(component.substr(0, colon)) + L":" + rt::trim(component.substr(colon + 1, end - colon - 1));
+}
+
+// ---- Lookups ------------------------------------------------------------------------
+
+Skin *walkToSkin(INT_PTR handle)
+{
+    skinList.resetCursor();
+    while (skinList.next())
+        if (reinterpret_cast<INT_PTR>(skinList.current()) == handle) return skinList.current();
+    return nullptr;
+}
+
+SkinProperty *currentSkinProperty()
+{
+    Skin *skin = currentSkin();
+    if (!skin) return nullptr;
+    SkinComponent *component = skin->components.current();
+    if (!component) return nullptr;
+    SkinState *state = component->states.current();
+    return state ? state->properties.current() : nullptr;
+}
+
+// Walks a list from its start to the first record of that name; the cursor stays
+// on it, or where the walk stopped.
+template <class T>
+static T *walkToName(SkinNodeList<T> &list, const std::wstring &name)
+{
+    list.resetCursor();
+    while (list.next())
+        if (list.current()->name == name) return list.current();
+    return nullptr;
+}
+
+template <class T>
+static T *walkToNameOrAppend(SkinNodeList<T> &list, const std::wstring &name)
+{
+    if (T *found = walkToName(list, name)) return found;
+    T &added = list.append();
+    added.name = name;
+    return &added;
+}
+
+int findSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property)
+{
+    Skin *skin = currentSkin();
+    if (!skin) return 0;
+    SkinComponent *c = walkToName(skin->components, lowerSkinText(component));
+    if (!c) return 0;
+    SkinState *s = walkToName(c->states, lowerSkinText(state));
+    if (!s) return 0;
+    return walkToName(s->properties, lowerSkinText(property)) ? 1 : 0;
+}
+
+int findOrAddSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property)
+{
+    Skin *skin = currentSkin();
+    if (!skin) return 0;
+    SkinComponent *c = walkToNameOrAppend(skin->components, component);
+    SkinState *s = walkToNameOrAppend(c->states, state);
+    walkToNameOrAppend(s->properties, property);
+    return 0;
+}
+
+int findOrAddSkinPropertyIn(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                            const std::wstring &property)
+{
+    SkinListCursorGuard keep;
+    // The record is only touched once the handle is known to be a skin.
+    if (!skinList.select(reinterpret_cast<const Skin *>(skin))) return 0;
+    return findOrAddSkinProperty(component, state, property);
+}
+
+std::wstring qualifySkinComponentName(const std::wstring &component, const std::wstring &state,
+                                      const std::wstring &property)
+{
+    std::wstring qualified;
+    if (component.find(L':') != std::wstring::npos) {
+        qualified = normaliseSkinComponentName(component);
+    } else {
+        const std::wstring &scheme = colourSchemeName.empty() ? systemColourSchemeName : colourSchemeName;
+        qualified = rt::trim(component) + L":" + scheme;
+    }
+    if (findSkinProperty(qualified, state, property)) return qualified;
+    return rt::trim(component.substr(0, component.find(L':')));
+}
+
+// ---- Objects and tags -------------------------------------------------------------
+
+void releaseSkinObject(SkinObjectKind kind, uint64_t object)
+{
+    if (!object) return;
+    switch (kind) {
+    case SKINOBJ_ICON: DestroyIcon(reinterpret_cast<HICON>(object)); break;
+    case SKINOBJ_IMAGE: rt::freeImage(reinterpret_cast<rt::Image *>(object)); break;
+    case SKINOBJ_FONT: rt::freeFont(reinterpret_cast<rt::Font *>(object)); break;
+    case SKINOBJ_GRADIENT: FreeGradient(reinterpret_cast<struct GradientFill *>(object)); break;
+    case SKINOBJ_RAW: std::free(reinterpret_cast<void *>(object)); break;
+    case SKINOBJ_NONE:
+    case SKINOBJ_FOREIGN: break;
+    }
+}
+
+// The property stops holding its object. The object itself is not released even
+// when this was its last holder: controls may still use an object they read.
+static void dropSkinObject(SkinProperty &property)
+{
+    if (property.share && --property.share->holders == 0) delete property.share;
+    property.share = nullptr;
+}
+
+// The property goes with its skin: the last holder releases the object.
+static void releasePropertyObject(SkinProperty &property)
+{
+    if (property.share && --property.share->holders == 0) {
+        releaseSkinObject(property.share->kind, property.share->object);
+        delete property.share;
+    }
+    property.share = nullptr;
+}
+
+void storeSkinObject(SkinProperty *property, int64_t kind, SkinObjectKind objectKind, uint64_t object, int64_t tag)
+{
+    dropSkinObject(*property);
+    property->kind = kind;
+    property->object = object;
+    property->tag = tag;
+    if (object && objectKind != SKINOBJ_FOREIGN && objectKind != SKINOBJ_NONE)
+        property->share = new SkinObjectShare{objectKind, object, 1};
+}
+
+// A copied property refers to the same object: one more holder.
+static void shareSkinObject(SkinProperty &copy, const SkinProperty &source)
+{
+    copy.value = source.value;
+    copy.kind = source.kind;
+    copy.object = source.object;
+    copy.tag = source.tag;
+    copy.share = source.share;
+    if (copy.share) ++copy.share->holders;
+}
+
+// Gives every property of a freshly copied component its own count on the shares.
+static void retainComponentObjects(SkinComponent &component)
+{
+    for (SkinState &state : component.states)
+        for (SkinProperty &property : state.properties)
+            if (property.share) ++property.share->holders;
+}
+
+static SkinProperty *findPropertyForObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                                           const std::wstring &property)
+{
+    std::wstring c = lowerSkinText(component), s = lowerSkinText(state), p = lowerSkinText(property);
+    if (!walkToSkin(skin)) return nullptr;
+    c = qualifySkinComponentName(c, s, p);
+    return findSkinProperty(c, s, p) ? currentSkinProperty() : nullptr;
+}
+
+uint64_t getSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                               const std::wstring &property)
+{
+    SkinListCursorGuard keep;
+    SkinProperty *found = findPropertyForObject(skin, component, state, property);
+    if (!found) return 0;
+    if (found->kind == SKINPROP_IMAGE)
+        return reinterpret_cast<uint64_t>(rt::imageBitmap(reinterpret_cast<const rt::Image *>(found->object)));
+    return found->object;
+}
+
+int64_t getSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                           const std::wstring &property)
+{
+    SkinListCursorGuard keep;
+    SkinProperty *found = findPropertyForObject(skin, component, state, property);
+    return found ? found->tag : 0;
+}
+
+static SkinProperty *findOrAddForObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                                        const std::wstring &property)
+{
+    if (!walkToSkin(skin)) return nullptr;
+    findOrAddSkinProperty(normaliseSkinComponentName(lowerSkinText(component)), lowerSkinText(state),
+                          lowerSkinText(property));
+    return currentSkinProperty();
+}
+
+int setSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                          const std::wstring &property, uint64_t object)
+{
+    SkinListCursorGuard keep;
+    SkinProperty *found = findOrAddForObject(skin, component, state, property);
+    if (!found) return 0;
+    int64_t tag = found->tag;
+    storeSkinObject(found, SKINPROP_OBJECT, SKINOBJ_FOREIGN, object, tag);
+    return 1;
+}
+
+int setSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                       const std::wstring &property, int64_t tag)
+{
+    SkinListCursorGuard keep;
+    SkinProperty *found = findOrAddForObject(skin, component, state, property);
+    if (!found) return 0;
+    found->tag = tag;
+    // A fill that a caller stored and marked as a gradient is the skin's to free
+    // from now on; objects the skin made itself keep the kind they were made with.
+    if (tag == SKINPROP_TAG_GRADIENT && !found->share && found->object && found->kind == SKINPROP_OBJECT)
+        found->share = new SkinObjectShare{SKINOBJ_GRADIENT, found->object, 1};
+    return 1;
+}
+
+// ---- Public skin functions ----------------------------------------------------------
+
+INT_PTR CreateSkin(const wchar_t *name)
+{
+    try {
+        Skin &skin = skinList.append();
+        skin.name = name ? name : L"";
+        return reinterpret_cast<INT_PTR>(&skin);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+}
+
+INT_PTR CopySkin(INT_PTR skin)
+{
+    Skin *source = walkToSkin(skin);
+    if (!source) return 0;
+    try {
+        Skin copy(*source);  // texts and nodes duplicated by the deep copy
+        for (SkinComponent &component : copy.components) retainComponentObjects(component);
+        Skin &added = skinList.append(std::move(copy));
+        return reinterpret_cast<INT_PTR>(&added);
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+}
+
+int FreeSkin(INT_PTR skin)
+{
+    Skin *found = walkToSkin(skin);
+    if (!found) return 0;
+    for (SkinComponent &component : found->components)
+        for (SkinState &state : component.states)
+            for (SkinProperty &property : state.properties) releasePropertyObject(property);
+    skinList.deleteCurrent();
+    return 1;
+}
+
+INT_PTR FindSkin(const wchar_t *name)
+{
+    SkinListCursorGuard keep;
+    std::wstring wanted = rt::trim(lowerSkinText(name ? name : L""));
+    for (Skin &skin : skinList)
+        if (rt::trim(lowerSkinText(skin.name)) == wanted) return reinterpret_cast<INT_PTR>(&skin);
+    return 0;
+}
+
+int IsSkin(INT_PTR handle)
+{
+    // Compares addresses only: a handle that is no skin is never dereferenced.
+    return walkToSkin(handle) ? 1 : 0;
+}
+
+const wchar_t *GetSkinName(INT_PTR skin)
+{
+    SkinListCursorGuard keep;
+    Skin *found = walkToSkin(skin);
+    return returnPublicText(found ? found->name : std::wstring());
+}
+
+int SetSkinName(INT_PTR skin, const wchar_t *name)
+{
+    SkinListCursorGuard keep;
+    Skin *found = walkToSkin(skin);
+    if (!found) return 0;
+    found->name = name ? name : L"";
+    return 1;
+}
+
+int GetSkinAutoUpdate(INT_PTR skin)
+{
+    SkinListCursorGuard keep;
+    Skin *found = walkToSkin(skin);
+    return found ? found->autoUpdate : 0;
+}
+
+int SetSkinAutoUpdate(INT_PTR skin, BYTE flag)
+{
+    SkinListCursorGuard keep;
+    Skin *found = walkToSkin(skin);
+    if (!found) return 0;
+    if (flag == 0 || flag == 1) found->autoUpdate = flag;
+    return 1;
+}
+
+int CopySkinComponent(INT_PTR skin, const wchar_t *component, const wchar_t *newName)
+{
+    Skin *found = walkToSkin(skin);
+    if (!found || !component) return 0;
+    const SkinComponent *source = nullptr;
+    for (const SkinComponent &c : found->components)
+        if (c.name == component) { source = &c; break; }
+    if (!source) return 0;
+    SkinComponent copy(*source);
+    copy.name = newName ? newName : L"";
+    retainComponentObjects(copy);
+    // Inserted after the component the cursor stood on when the call began.
+    found->components.addAfterCurrent(std::move(copy));
+    return 1;
+}
+
+int CopySkinProperties(INT_PTR source, INT_PTR destination)
+{
+    SkinListCursorGuard keep;
+    Skin *from = nullptr;
+    bool haveDestination = false;
+    for (Skin &skin : skinList) {
+        if (reinterpret_cast<INT_PTR>(&skin) == source) from = &skin;
+        if (reinterpret_cast<INT_PTR>(&skin) == destination) haveDestination = true;
+        if (from && haveDestination) break;
+    }
+    if (!from || !haveDestination) return 0;
+    if (source == destination) return 1;  // every property would overwrite itself
+    for (SkinComponent &component : from->components)
+        for (SkinState &state : component.states)
+            for (SkinProperty &property : state.properties) {
+                findOrAddSkinPropertyIn(destination, component.name, state.name, property.name);
+                skinList.select(reinterpret_cast<const Skin *>(destination));
+                SkinProperty *target = currentSkinProperty();
+                dropSkinObject(*target);
+                shareSkinObject(*target, property);
+            }
+    return 1;
+}

@@ -1,0 +1,127 @@
+// The bar services the toolkit end relies on: freeing one rebar, toolbar or
+// menu by ID, window or handle leaves the others in place.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include "testsupport.h"
+#include "ostrel.h"
+#include "bars/menu.h"
+#include "bars/rebar.h"
+#include "bars/toolbar.h"
+#include "core/control_ids.h"
+
+using namespace testsupport;
+
+namespace {
+struct StartedToolkit : ::testing::Environment {
+    void SetUp() override
+    {
+        ASSERT_EQ(InitialiseToolkit(), 0);
+        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+        InitCommonControlsEx(&icc);
+    }
+};
+const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
+} // namespace
+
+TEST(BarServices, FreeOneRebarByIdOrWindow)
+{
+    HWND parent = createTestWindow(200, 100);
+    HWND rebars[2];
+    HWND children[2];
+    for (int i = 0; i < 2; ++i) {
+        rebars[i] = CreateWindowExW(0, REBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, i * 40, 200, 30, parent,
+                                    nullptr, nullptr, nullptr);
+        children[i] = CreateWindowW(L"BUTTON", L"b", WS_CHILD, 0, 0, 40, 20, parent, nullptr, nullptr, nullptr);
+        REBARBANDINFOW band = {};
+        band.cbSize = sizeof(band);
+        band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE;
+        band.hwndChild = children[i];
+        band.cyMinChild = 20;
+        SendMessageW(rebars[i], RB_INSERTBANDW, WPARAM(-1), reinterpret_cast<LPARAM>(&band));
+        ASSERT_EQ(GetParent(children[i]), rebars[i]);
+        rebarList.append(RebarRecord{0, rebars[i], parent, UISTYLE_WHIDBEY});
+        rebarBandList.append(RebarBandRecord{rebars[i], children[i]});
+    }
+    ControlIdEntry *id = allocateControlId(Ostrel_Any);
+    ASSERT_NE(id, nullptr);
+    id->window = rebars[0];
+    rebarList.first()->id = id->id;
+
+    EXPECT_EQ(FreeRebar(id->id), 1);  // by ID
+    EXPECT_FALSE(IsWindow(rebars[0]));
+    EXPECT_EQ(GetParent(children[0]), parent) << "the band's child goes back to the rebar's parent";
+    EXPECT_TRUE(IsWindow(rebars[1]));
+    EXPECT_EQ(rebarList.count(), 1u);
+    EXPECT_EQ(rebarBandList.count(), 1u);
+
+    EXPECT_EQ(FreeRebar(reinterpret_cast<intptr_t>(rebars[0])), 0) << "already freed";
+    EXPECT_EQ(FreeRebar(reinterpret_cast<intptr_t>(rebars[1])), 1);  // by window
+    EXPECT_TRUE(rebarList.empty());
+    EXPECT_TRUE(rebarBandList.empty());
+    EXPECT_EQ(GetParent(children[1]), parent);
+    releaseControlId(id->id);
+    DestroyWindow(parent);
+}
+
+TEST(BarServices, FreeOneToolbarHidesAndReparentsHostedWindows)
+{
+    HWND parent = createTestWindow(200, 100);
+    HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, parent, nullptr,
+                                   nullptr, nullptr);
+    HWND other = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 40, 200, 30, parent, nullptr,
+                                 nullptr, nullptr);
+    HWND hosted = CreateWindowW(L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, toolbar, nullptr, nullptr, nullptr);
+    toolbarList.append(ToolbarRecord{0, toolbar, UISTYLE_WHIDBEY, ImageList_Create(16, 16, ILC_COLOR32, 0, 1), nullptr,
+                                     nullptr});
+    toolbarList.append(ToolbarRecord{0, other, UISTYLE_WHIDBEY, nullptr, nullptr, nullptr});
+    toolbarButtonList.append(ToolbarButtonRecord{toolbar, 10001, hosted});
+    toolbarButtonList.append(ToolbarButtonRecord{other, 10001, nullptr});
+    toolbarTooltipList.append(ToolbarTooltip{toolbar, 10001});
+    toolbarTooltipList.append(ToolbarTooltip{other, 10001});
+
+    EXPECT_EQ(FreeToolbar(reinterpret_cast<intptr_t>(toolbar)), 1);
+    EXPECT_FALSE(IsWindow(toolbar));
+    ASSERT_TRUE(IsWindow(hosted));
+    EXPECT_FALSE(IsWindowVisible(hosted));
+    EXPECT_EQ(GetParent(hosted), parent) << "given to its root window";
+    EXPECT_EQ(toolbarList.count(), 1u);
+    ASSERT_EQ(toolbarButtonList.count(), 1u);
+    EXPECT_EQ(toolbarButtonList.first()->toolbar, other);
+    ASSERT_EQ(toolbarTooltipList.count(), 1u);
+    EXPECT_EQ(toolbarTooltipList.first()->toolbar, other);
+    EXPECT_EQ(FreeToolbar(reinterpret_cast<intptr_t>(toolbar)), 0);
+    EXPECT_EQ(FreeToolbar(-1), 1);
+    EXPECT_TRUE(toolbarList.empty());
+    DestroyWindow(parent);
+}
+
+TEST(BarServices, FreeOneMenuByHandleWithItsItemsAndBarToolbar)
+{
+    HWND parent = createTestWindow(200, 100);
+    HWND barToolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, parent,
+                                      nullptr, nullptr, nullptr);
+    toolbarList.append(ToolbarRecord{0, barToolbar, UISTYLE_WHIDBEY, nullptr, nullptr, nullptr});
+    HMENU menus[2];
+    for (int i = 0; i < 2; ++i) {
+        menus[i] = CreateMenu();
+        AppendMenuW(menus[i], MF_STRING, 10001 + i, L"Item");
+        menuItemList.append(MenuItemRecord{menus[i], UINT(10001 + i), ImageList_Create(16, 16, ILC_COLOR32, 0, 1)});
+    }
+    menuList.append(MenuRecord{7, menus[0], barToolbar, UISTYLE_WHIDBEY, 10, 10, nullptr, nullptr});
+    menuList.append(MenuRecord{8, menus[1], nullptr, UISTYLE_WHIDBEY, 10, 10, nullptr, nullptr});
+
+    EXPECT_EQ(FreeMenu(reinterpret_cast<intptr_t>(menus[0])), 1);
+    EXPECT_FALSE(IsMenu(menus[0]));
+    EXPECT_FALSE(IsWindow(barToolbar));
+    EXPECT_TRUE(toolbarList.empty());
+    EXPECT_TRUE(IsMenu(menus[1]));
+    ASSERT_EQ(menuItemList.count(), 1u);
+    EXPECT_EQ(menuItemList.first()->menu, menus[1]);
+    EXPECT_EQ(FreeMenu(8), 1);  // by ID
+    EXPECT_FALSE(IsMenu(menus[1]));
+    EXPECT_TRUE(menuList.empty());
+    EXPECT_TRUE(menuItemList.empty());
+    EXPECT_EQ(FreeMenu(8), 0);
+    DestroyWindow(parent);
+}

@@ -1,0 +1,314 @@
+// Image conversion and adjustment: alpha bitmaps (straight, premultiplied,
+// un-premultiplied) from bitmaps and icons of several depths, image-list
+// insertion, alpha repair, the white key, and AdjustImage's opacity, contrast,
+// brightness, tint and greyscale on single pixels.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include "testsupport.h"
+#include "tests/win/image_fixtures.h"
+#include "core/image_convert.h"
+#include "core/image_adjust.h"
+#include "ostrel.h"
+
+using namespace imagefixtures;
+
+static uint32_t argb(int a, int r, int g, int b)
+{
+    return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+// The single pixel of a one-pixel result bitmap or icon.
+static uint32_t onlyPixel(HANDLE image)
+{
+    std::vector<uint32_t> p = isIcon(image) ? iconPixels(static_cast<HICON>(image))
+                                            : testsupport::bitmapPixels(static_cast<HBITMAP>(image));
+    return p.empty() ? 0xDEADBEEF : p[0];
+}
+
+// ---- ConvertToAlphaBitmap ----------------------------------------------------------
+
+TEST(ConvertToAlphaBitmap, PixelRulesPerModeAndDepth)
+{
+    struct Case { int depth; uint32_t in; int mode; uint32_t out; } cases[] = {
+        {32, argb(128, 50, 100, 200), ALPHABITMAP_PREMULTIPLY, argb(128, 25, 50, 100)},
+        {32, argb(100, 255, 200, 0), ALPHABITMAP_PREMULTIPLY, argb(100, 100, 78, 0)},
+        {32, argb(0, 10, 20, 30), ALPHABITMAP_UNPREMULTIPLY, argb(0, 255, 255, 255)},
+        {32, argb(128, 25, 50, 100), ALPHABITMAP_UNPREMULTIPLY, argb(128, 50, 100, 199)},
+        {32, argb(100, 78, 0, 0), ALPHABITMAP_UNPREMULTIPLY, argb(100, 199, 0, 0)},
+        // A channel above its alpha was never premultiplied: held at 255.
+        {32, argb(10, 200, 0, 0), ALPHABITMAP_UNPREMULTIPLY, argb(10, 255, 0, 0)},
+        // Only the low byte of the mode counts.
+        {32, argb(128, 50, 100, 200), 0x101, argb(128, 25, 50, 100)},
+        {32, argb(128, 25, 50, 100), 0x1FF, argb(128, 50, 100, 199)},
+        {32, argb(77, 1, 2, 3), 0, argb(77, 1, 2, 3)},
+        {32, argb(0, 1, 2, 3), 0, argb(0, 1, 2, 3)},
+        {24, argb(0, 9, 8, 7), 0, argb(255, 9, 8, 7)},
+        {24, argb(0, 200, 100, 50), ALPHABITMAP_PREMULTIPLY, argb(255, 200, 100, 50)},
+    };
+    for (const Case &c : cases) {
+        HBITMAP source = makeSolidDib(c.depth, 3, 2, c.in);
+        HBITMAP result = ConvertToAlphaBitmap(source, c.mode);
+        ASSERT_TRUE(result);
+        int w = 0, h = 0;
+        std::vector<uint32_t> px = testsupport::bitmapPixels(result, &w, &h);
+        BITMAP bm = {};
+        GetObjectW(result, sizeof(bm), &bm);
+        EXPECT_EQ(bm.bmBitsPixel, 32);
+        EXPECT_EQ(w, 3);
+        EXPECT_EQ(h, 2);
+        for (uint32_t p : px)
+            EXPECT_EQ(p, c.out) << std::hex << "in " << c.in << " mode " << c.mode << " depth " << std::dec << c.depth;
+        // The source is left as it was.
+        EXPECT_EQ(testsupport::bitmapPixels(source)[0] & (c.depth == 32 ? 0xFFFFFFFFu : 0xFFFFFFu),
+                  c.in & (c.depth == 32 ? 0xFFFFFFFFu : 0xFFFFFFu));
+        DeleteObject(result);
+        DeleteObject(source);
+    }
+}
+
+TEST(ConvertToAlphaBitmap, KeepsPictureUprightAndReadsOtherDepths)
+{
+    // Top row red, bottom row blue, at 24 and 32 bits, and an 8-bit palette
+    // bitmap read through its colour table.
+    std::vector<uint32_t> pixels = {argb(255, 255, 0, 0), argb(255, 255, 0, 0), argb(255, 0, 0, 255),
+                                    argb(255, 0, 0, 255)};
+    for (int depth : {24, 32}) {
+        HBITMAP source = makeDib(depth, 2, 2, pixels);
+        HBITMAP result = ConvertToAlphaBitmap(source, 0);
+        EXPECT_EQ(testsupport::bitmapPixels(result), pixels) << depth;
+        DeleteObject(result);
+        DeleteObject(source);
+    }
+    struct { BITMAPINFOHEADER h; RGBQUAD c[256]; } bi = {};
+    bi.h.biSize = sizeof(bi.h);
+    bi.h.biWidth = 4;
+    bi.h.biHeight = 1;
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = 8;
+    bi.h.biClrUsed = 256;
+    for (int i = 0; i < 256; ++i)
+        bi.c[i] = RGBQUAD{BYTE(i), BYTE(255 - i), 7, 0};
+    void *bits = nullptr;
+    HBITMAP palette = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(palette);
+    static_cast<uint8_t *>(bits)[0] = 10;
+    static_cast<uint8_t *>(bits)[3] = 200;
+    HBITMAP result = ConvertToAlphaBitmap(palette, 0);
+    std::vector<uint32_t> px = testsupport::bitmapPixels(result);
+    ASSERT_EQ(px.size(), 4u);
+    EXPECT_EQ(px[0], argb(255, 7, 245, 10));
+    EXPECT_EQ(px[3], argb(255, 7, 55, 200));
+    DeleteObject(result);
+    DeleteObject(palette);
+}
+
+TEST(ConvertToAlphaBitmap, IconsTakeTransparencyFromMaskWhereAlphaIsZero)
+{
+    // 2 x 2; mask set (transparent) on the right column.
+    std::vector<bool> mask = {false, true, false, true};
+    // 24-bit icon: alpha wholly from the mask.
+    HICON icon24 = makeIcon(24, 2, 2, std::vector<uint32_t>(4, argb(0, 10, 20, 30)), mask);
+    HBITMAP r24 = ConvertToAlphaBitmap(icon24, 0);
+    std::vector<uint32_t> p24 = testsupport::bitmapPixels(r24);
+    ASSERT_EQ(p24.size(), 4u);
+    EXPECT_EQ(p24[0] >> 24, 255u);
+    EXPECT_EQ(p24[1] >> 24, 0u);
+    EXPECT_EQ(p24[2] >> 24, 255u);
+    EXPECT_EQ(p24[3] >> 24, 0u);
+    // 32-bit icon: its own alpha where not 0, the mask where 0.
+    HICON icon32 = makeIcon(32, 2, 2, {argb(90, 1, 2, 3), argb(0, 4, 5, 6), argb(0, 7, 8, 9), argb(200, 1, 1, 1)}, mask);
+    HBITMAP r32 = ConvertToAlphaBitmap(icon32, 0);
+    std::vector<uint32_t> p32 = testsupport::bitmapPixels(r32);
+    ASSERT_EQ(p32.size(), 4u);
+    EXPECT_EQ(p32[0], argb(90, 1, 2, 3));
+    EXPECT_EQ(p32[1], argb(0, 4, 5, 6));
+    EXPECT_EQ(p32[2], argb(255, 7, 8, 9));
+    EXPECT_EQ(p32[3], argb(200, 1, 1, 1));
+    // A monochrome icon has no colour bitmap: no result.
+    HBITMAP monoMask = makeMask(4, 8, std::vector<bool>(32, false));
+    ICONINFO info = {TRUE, 0, 0, monoMask, nullptr};
+    HICON mono = CreateIconIndirect(&info);
+    ASSERT_TRUE(mono);
+    EXPECT_EQ(ConvertToAlphaBitmap(mono, 0), nullptr);
+    EXPECT_EQ(ConvertToAlphaBitmap(nullptr, 0), nullptr);
+    DestroyIcon(mono);
+    DeleteObject(monoMask);
+    DeleteObject(r24);
+    DeleteObject(r32);
+    DestroyIcon(icon24);
+    DestroyIcon(icon32);
+}
+
+// ---- Icons, image lists, alpha repair, white key ---------------------------------
+
+// The colour of image i of a list, drawn onto a black 32-bit surface.
+static uint32_t listColour(HIMAGELIST list, int i)
+{
+    testsupport::Dib dib(4, 4);
+    ImageList_Draw(list, i, dib.dc(), 0, 0, ILD_NORMAL);
+    GdiFlush();
+    return dib.pixel(1, 1) & 0xFFFFFF;
+}
+
+TEST(ImageConvert, InsertImageListIconMovesTheLastImageToTheIndex)
+{
+    const uint32_t a = 0xFF0000, b = 0x00FF00, c = 0x0000FF, d = 0xFFFF00;
+    auto iconOf = [](uint32_t rgb) { return makeIcon(32, 4, 4, std::vector<uint32_t>(16, 0xFF000000 | rgb),
+                                                     std::vector<bool>(16, false)); };
+    struct Case { HICON add; int index; std::vector<uint32_t> expected; } cases[] = {
+        {iconOf(d), 1, {a, d, b, c}},
+        {nullptr, 0, {c, a, b}},
+        {nullptr, 2, {a, b, c}},
+        {iconOf(d), 3, {a, b, c, d}},
+    };
+    for (const Case &cs : cases) {
+        HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 4);
+        for (uint32_t rgb : {a, b, c}) {
+            HICON i = iconOf(rgb);
+            ImageList_ReplaceIcon(list, -1, i);
+            DestroyIcon(i);
+        }
+        EXPECT_EQ(insertImageListIcon(list, cs.add, cs.index), 1);
+        ASSERT_EQ(ImageList_GetImageCount(list), int(cs.expected.size()));
+        for (size_t i = 0; i < cs.expected.size(); ++i)
+            EXPECT_EQ(listColour(list, int(i)), cs.expected[i]) << "index " << cs.index << " image " << i;
+        ImageList_Destroy(list);
+        if (cs.add)
+            DestroyIcon(cs.add);
+    }
+}
+
+TEST(ImageConvert, BitmapToIconKeepsSizeAndPixels)
+{
+    HBITMAP bitmap = makeDib(32, 3, 2, {argb(255, 1, 2, 3), argb(128, 4, 5, 6), argb(255, 7, 8, 9),
+                                        argb(255, 10, 11, 12), argb(255, 13, 14, 15), argb(255, 16, 17, 18)});
+    HICON icon = convertBitmapToIcon(bitmap);
+    ASSERT_TRUE(icon);
+    int w = 0, h = 0;
+    std::vector<uint32_t> px = iconPixels(icon, &w, &h);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    ASSERT_EQ(px.size(), 6u);
+    EXPECT_EQ(px[0], argb(255, 1, 2, 3));
+    EXPECT_EQ(px[5], argb(255, 16, 17, 18));
+    EXPECT_EQ(px[1] >> 24, 128u);
+    DestroyIcon(icon);
+    DeleteObject(bitmap);
+}
+
+TEST(ImageConvert, TransparentPixelsGetTheAlphaOthersKeepTheirs)
+{
+    HBITMAP bitmap = makeDib(32, 2, 1, {argb(40, 1, 2, 3), argb(0, 4, 5, 6)});
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(setTransparentPixelsAlpha(dc, bitmap, 255), 0);
+    std::vector<uint32_t> px = testsupport::bitmapPixels(bitmap);
+    EXPECT_EQ(px[0], argb(40, 1, 2, 3));
+    EXPECT_EQ(px[1], argb(255, 4, 5, 6));
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+}
+
+TEST(ImageConvert, WhiteKeyFilter)
+{
+    struct Case { uint32_t source; uint32_t out; } cases[] = {
+        {0x00FFFFFF, 0x00FFFFFF},
+        {0xFFFFFFFF, 0x00FFFFFF},
+        {0x00FEFFFF, 0xFFFEFFFF},
+        {0x80000000, 0xFF000000},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(whiteKeyFilterCallback(3, 4, c.source, 0x12345678), c.out) << std::hex << c.source;
+}
+
+// ---- AdjustImage ---------------------------------------------------------------------
+
+struct AdjustCase {
+    const char *what;
+    int depth;
+    uint32_t in;
+    float opacity, contrast, brightness;
+    COLORREF tint;
+    float tintAmount;
+    int flags;
+    uint32_t out;
+};
+
+TEST(AdjustImage, PixelRules)
+{
+    const AdjustCase cases[] = {
+        {"neutral 24-bit", 24, argb(0, 12, 34, 56), 255, 0, 0, 0, 0, 0, argb(255, 12, 34, 56)},
+        {"neutral 32-bit", 32, argb(77, 12, 34, 56), 255, 0, 0, 0, 0, 0, argb(77, 12, 34, 56)},
+        {"opacity 0 counts as 1", 32, argb(255, 1, 2, 3), 0, 0, 0, 0, 0, 0, argb(1, 1, 2, 3)},
+        {"opacity above 255", 24, argb(0, 1, 2, 3), 900, 0, 0, 0, 0, 0, argb(255, 1, 2, 3)},
+        {"opacity scales alpha", 32, argb(128, 1, 2, 3), 128, 0, 0, 0, 0, 0, argb(64, 1, 2, 3)},
+        {"contrast 100", 24, argb(0, 200, 100, 128), 255, 100, 0, 0, 0, 0, argb(255, 255, 65, 128)},
+        {"brightness -30", 24, argb(0, 20, 40, 255), 255, 0, -30, 0, 0, 0, argb(255, 0, 10, 225)},
+        {"brightness +30", 24, argb(0, 20, 240, 0), 255, 0, 30, 0, 0, 0, argb(255, 50, 255, 30)},
+        {"tint red half", 24, argb(0, 255, 255, 255), 255, 0, 0, RGB(255, 0, 0), 128, 0, argb(255, 255, 128, 128)},
+        {"tint whole", 24, argb(0, 1, 2, 3), 255, 0, 0, RGB(9, 8, 7), 256, 0, argb(255, 9, 8, 7)},
+        {"greyscale blue", 24, argb(0, 0, 0, 255), 255, 0, 0, 0, 0, ADJUSTIMAGE_GREYSCALE, argb(255, 29, 29, 29)},
+        {"greyscale then tint", 24, argb(0, 255, 255, 255), 255, 0, 0, RGB(0, 0, 0), 128, ADJUSTIMAGE_GREYSCALE,
+         argb(255, 128, 128, 128)},
+    };
+    for (const AdjustCase &c : cases) {
+        HBITMAP source = makeSolidDib(c.depth, 1, 1, c.in);
+        HANDLE result = AdjustImage(source, c.opacity, c.contrast, c.brightness, c.tint, c.tintAmount, c.flags);
+        ASSERT_TRUE(result) << c.what;
+        EXPECT_FALSE(isIcon(result)) << c.what;
+        EXPECT_EQ(onlyPixel(result), c.out) << c.what << std::hex << " got " << onlyPixel(result);
+        DeleteObject(result);
+        DeleteObject(source);
+    }
+}
+
+TEST(AdjustImage, ContrastAtOrBeyondTheDivisorIsClamped)
+{
+    // 259 divides by zero and larger values invert the image: both behave as 255.
+    HBITMAP source = makeDib(24, 3, 1, {argb(0, 127, 128, 129), argb(0, 0, 64, 200), argb(0, 255, 1, 130)});
+    HANDLE reference = AdjustImage(source, 255, 255, 0, 0, 0, 0);
+    std::vector<uint32_t> expected = testsupport::bitmapPixels(static_cast<HBITMAP>(reference));
+    EXPECT_EQ(expected[0], argb(255, 0, 128, 255));
+    for (float contrast : {259.0f, 300.0f, 1.0e9f}) {
+        HANDLE r = AdjustImage(source, 255, contrast, 0, 0, 0, 0);
+        EXPECT_EQ(testsupport::bitmapPixels(static_cast<HBITMAP>(r)), expected) << contrast;
+        DeleteObject(r);
+    }
+    // At -255 and below every channel becomes 128.
+    HANDLE flat = AdjustImage(source, 255, -1000, 0, 0, 0, 0);
+    for (uint32_t p : testsupport::bitmapPixels(static_cast<HBITMAP>(flat)))
+        EXPECT_EQ(p, argb(255, 128, 128, 128));
+    DeleteObject(flat);
+    DeleteObject(reference);
+    DeleteObject(source);
+}
+
+TEST(AdjustImage, IconsMaskResultKindAndFreeingTheSource)
+{
+    // A 32-bit icon pixel with alpha 0 is opaque over a clear mask bit, transparent over a set one.
+    HICON icon = makeIcon(32, 2, 1, {argb(0, 10, 20, 30), argb(0, 10, 20, 30)}, {false, true});
+    HANDLE asBitmap = AdjustImage(icon, 200, 0, 0, 0, 0, 0);
+    std::vector<uint32_t> px = testsupport::bitmapPixels(static_cast<HBITMAP>(asBitmap));
+    ASSERT_EQ(px.size(), 2u);
+    EXPECT_EQ(px[0], argb(200, 10, 20, 30));
+    EXPECT_EQ(px[1] >> 24, 0u);
+    DeleteObject(asBitmap);
+
+    HANDLE asIcon = AdjustImage(icon, 255, 0, 0, 0, 0, ADJUSTIMAGE_ICON | ADJUSTIMAGE_FREESOURCE);
+    ASSERT_TRUE(asIcon);
+    EXPECT_TRUE(isIcon(asIcon));
+    EXPECT_FALSE(isIcon(icon)) << "the source icon is freed";
+    DestroyIcon(static_cast<HICON>(asIcon));
+
+    HBITMAP bitmap = makeSolidDib(24, 2, 2, 0);
+    HANDLE r = AdjustImage(bitmap, 255, 0, 0, 0, 0, ADJUSTIMAGE_FREESOURCE);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(GetObjectType(bitmap), 0u) << "the source bitmap is freed";
+    DeleteObject(r);
+
+    // A failure frees nothing.
+    HBRUSH brush = CreateSolidBrush(0);
+    EXPECT_EQ(AdjustImage(brush, 255, 0, 0, 0, 0, ADJUSTIMAGE_FREESOURCE), nullptr);
+    EXPECT_NE(GetObjectType(brush), 0u);
+    DeleteObject(brush);
+}

@@ -1,0 +1,257 @@
+// Files, folders, the current directory, and XML documents and zip packs as
+// files, of the runtime layer.
+#include "runtime/files.h"
+#include "runtime/xml.h"
+#include "runtime/zip.h"
+#include "testsupport.h"
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace rt;
+using Bytes = std::vector<unsigned char>;
+
+// A fresh folder under the temporary folder, removed with its files afterwards.
+class Scratch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::wstring file = createTempFile();
+        ASSERT_FALSE(file.empty());
+        deleteFile(file);
+        root = file + L".d\\";
+        ASSERT_TRUE(createFolder(root));
+    }
+    void TearDown() override { removeTree(root); }
+
+    static void removeTree(const std::wstring &folder)
+    {
+        WIN32_FIND_DATAW found;
+        HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring name = found.cFileName;
+                if (name == L"." || name == L"..")
+                    continue;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    removeTree(folder + name + L"\\");
+                else
+                    DeleteFileW((folder + name).c_str());
+            } while (FindNextFileW(find, &found));
+            FindClose(find);
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
+
+    std::wstring root;
+};
+
+using RuntimeFiles = Scratch;
+
+TEST_F(RuntimeFiles, SizesTellMissingFoldersAndFilesApart)
+{
+    ASSERT_TRUE(writeWholeFile(root + L"five.bin", "12345", 5));
+    ASSERT_TRUE(writeWholeFile(root + L"empty.bin", nullptr, 0));
+    ASSERT_TRUE(createFolder(root + L"sub"));
+    struct { const wchar_t *name; std::int64_t size; bool file, folder; } cases[] = {
+        {L"five.bin", 5, true, false}, {L"empty.bin", 0, true, false},
+        {L"sub", -2, false, true},     {L"missing", -1, false, false},
+    };
+    for (const auto &c : cases) {
+        std::wstring path = root + c.name;
+        EXPECT_EQ(fileSize(path), c.size);
+        EXPECT_EQ(fileExists(path), c.file);
+        EXPECT_EQ(folderExists(path), c.folder);
+    }
+    EXPECT_EQ(fileSize(L""), -1);
+    EXPECT_TRUE(createFolder(root + L"sub")); // already there
+    EXPECT_FALSE(createFolder(root + L"five.bin")); // a file of that name
+    EXPECT_FALSE(createFolder(root + L"no\\such\\parent"));
+}
+
+TEST_F(RuntimeFiles, WholeFilesReadWriteCopyAndCap)
+{
+    Bytes data(70000);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 31);
+    std::wstring a = root + L"\u00E9t\u00E9.bin", b = root + L"copy.bin";
+    ASSERT_TRUE(writeWholeFile(a, data.data(), data.size()));
+    Bytes back;
+    ASSERT_TRUE(readWholeFile(a, back));
+    EXPECT_EQ(back, data);
+    EXPECT_FALSE(readWholeFile(a, back, 100)); // larger than the cap
+    EXPECT_TRUE(back.empty());
+    EXPECT_FALSE(readWholeFile(root + L"missing", back));
+
+    ASSERT_TRUE(writeWholeFile(b, "old", 3));
+    EXPECT_FALSE(copyFile(a, b, false)); // kept
+    ASSERT_TRUE(readWholeFile(b, back));
+    EXPECT_EQ(back, Bytes({'o', 'l', 'd'}));
+    EXPECT_TRUE(copyFile(a, b));
+    ASSERT_TRUE(readWholeFile(b, back));
+    EXPECT_EQ(back, data);
+
+    EXPECT_FALSE(writeWholeFile(root + L"no\\such\\folder.bin", "x", 1));
+    EXPECT_TRUE(deleteFile(b));
+    EXPECT_FALSE(fileExists(b));
+}
+
+TEST_F(RuntimeFiles, TemporaryFilesAreUniqueAndInTheTemporaryFolder)
+{
+    std::wstring folder = tempFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), L'\\');
+    std::wstring one = createTempFile(), two = createTempFile();
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one.compare(0, folder.size(), folder), 0);
+    EXPECT_EQ(fileSize(one), 0);
+    deleteFile(one);
+    deleteFile(two);
+}
+
+static bool failHalfway(const std::wstring &folder, bool doThrow)
+{
+    CurrentDirectoryGuard guard;
+    if (!guard.enter(folder))
+        return false;
+    if (doThrow)
+        throw std::runtime_error("fault");
+    return true;
+}
+
+TEST_F(RuntimeFiles, CurrentDirectoryComesBackOnEveryPath)
+{
+    ASSERT_TRUE(createFolder(root + L"inner"));
+    const std::wstring before = currentDirectory();
+    struct { const char *what; std::wstring folder; bool doThrow; } cases[] = {
+        {"success", root + L"inner", false},
+        {"missing folder", root + L"missing", false},
+        {"exception", root + L"inner", true},
+    };
+    for (const auto &c : cases) {
+        try {
+            failHalfway(c.folder, c.doThrow);
+        } catch (const std::runtime_error &) {
+        }
+        EXPECT_EQ(currentDirectory(), before) << c.what;
+    }
+    {
+        CurrentDirectoryGuard outer;
+        ASSERT_TRUE(outer.enter(root));
+        {
+            CurrentDirectoryGuard nested;   // a nested switch keeps its own saved folder
+            ASSERT_TRUE(nested.enter(L"inner"));
+            ASSERT_TRUE(writeWholeFile(L"here.txt", "x", 1)); // relative names resolve inside
+            EXPECT_TRUE(fileExists(root + L"inner\\here.txt"));
+        }
+        EXPECT_EQ(currentDirectory() + L"\\", root);
+    }
+    EXPECT_EQ(currentDirectory(), before);
+}
+
+// ---- XML documents and zip packs as files ------------------------------------------
+
+TEST_F(RuntimeFiles, XmlFilesRoundTrip)
+{
+    XmlDocument doc;
+    doc.root.name = L"Skin";
+    doc.root.addElement(L"Name").setAttribute(L"id", L"x");
+    std::wstring path = root + L"x.skn";
+    ASSERT_TRUE(saveXmlFile(path, doc));
+    Bytes bytes;
+    ASSERT_TRUE(readWholeFile(path, bytes));
+    const std::string want = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Skin>\r\n   <Name id=\"x\"/>\r\n</Skin>\r\n";
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), want);
+    XmlDocument back;
+    bool exists = false;
+    EXPECT_EQ(loadXmlFile(path, back, &exists), XmlParseResult::Ok);
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(back.root.name, L"Skin");
+    EXPECT_EQ(loadXmlFile(root + L"missing.skn", back, &exists), XmlParseResult::Malformed);
+    EXPECT_FALSE(exists);
+    EXPECT_FALSE(saveXmlFile(root + L"empty.skn", XmlDocument()));
+}
+
+TEST_F(RuntimeFiles, PackFilesRoundTrip)
+{
+    ASSERT_TRUE(writeWholeFile(root + L"pic.png", "PNGDATA", 7));
+    ZipFileWriter writer;
+    EXPECT_FALSE(writer.addMemory(L"early.txt", "x", 1)); // nothing before create
+    ASSERT_TRUE(writer.create(root + L"skin.sknz"));
+    EXPECT_TRUE(fileExists(root + L"skin.sknz"));
+    ASSERT_TRUE(writer.addFile(L"pic.png", root + L"pic.png"));
+    EXPECT_FALSE(writer.addFile(L"gone.png", root + L"gone.png"));
+    ASSERT_TRUE(writer.addMemory(L"define_skin.xml", "<Skin/>", 7));
+    EXPECT_TRUE(writer.has(L"pic.png"));
+    ASSERT_TRUE(writer.finish());
+
+    ZipFile pack;
+    ASSERT_TRUE(pack.open(root + L"skin.sknz"));
+    std::vector<ZipEntry> entries;
+    ASSERT_TRUE(pack.list(entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, L"pic.png");
+    EXPECT_EQ(entries[1].name, L"define_skin.xml");
+    Bytes data;
+    ASSERT_TRUE(pack.extract(L"pic.png", data));
+    EXPECT_EQ(std::string(data.begin(), data.end()), "PNGDATA");
+    EXPECT_FALSE(pack.open(root + L"missing.sknz"));
+    EXPECT_FALSE(pack.list(entries));
+
+    ZipFileWriter unwritable;
+    EXPECT_FALSE(unwritable.create(root + L"no\\such\\pack.sknz"));
+}
+
+// A stored zip whose entry names climb out of the folder or are absolute.
+static Bytes hostilePack(const std::vector<std::string> &names)
+{
+    Bytes out, central;
+    auto u16 = [](Bytes &b, unsigned v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); };
+    auto u32 = [&](Bytes &b, std::uint32_t v) { u16(b, v & 0xFFFF); u16(b, v >> 16); };
+    const std::uint32_t crcOfEvil = 0x8DFB3152u; // CRC-32 of "evil"
+    for (const std::string &name : names) {
+        std::uint32_t offset = std::uint32_t(out.size());
+        u32(out, 0x04034b50); u16(out, 20); u16(out, 0); u16(out, 0); u16(out, 0); u16(out, 0x21);
+        u32(out, crcOfEvil); u32(out, 4); u32(out, 4); u16(out, unsigned(name.size())); u16(out, 0);
+        out.insert(out.end(), name.begin(), name.end());
+        out.insert(out.end(), {'e', 'v', 'i', 'l'});
+        u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0); u16(central, 0);
+        u16(central, 0); u16(central, 0x21); u32(central, crcOfEvil); u32(central, 4); u32(central, 4);
+        u16(central, unsigned(name.size())); u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0);
+        u32(central, 0); u32(central, offset);
+        central.insert(central.end(), name.begin(), name.end());
+    }
+    std::uint32_t at = std::uint32_t(out.size());
+    out.insert(out.end(), central.begin(), central.end());
+    u32(out, 0x06054b50); u16(out, 0); u16(out, 0); u16(out, unsigned(names.size())); u16(out, unsigned(names.size()));
+    u32(out, std::uint32_t(central.size())); u32(out, at); u16(out, 0);
+    return out;
+}
+
+TEST_F(RuntimeFiles, HostileEntryNamesNeverTouchTheDisk)
+{
+    ASSERT_TRUE(createFolder(root + L"work"));
+    const std::wstring drive = root.substr(0, 2); // "C:"
+    std::string driveName = std::string(1, char(drive[0])) + ":\\evil3.txt";
+    Bytes bytes = hostilePack({"../evil1.txt", "..\\evil2.txt", driveName, "/evil4.txt", "sub/../../evil5.txt"});
+    ASSERT_TRUE(writeWholeFile(root + L"work\\hostile.sknz", bytes.data(), bytes.size()));
+
+    CurrentDirectoryGuard guard;
+    ASSERT_TRUE(guard.enter(root + L"work"));
+    ZipFile pack;
+    ASSERT_TRUE(pack.open(L"hostile.sknz"));
+    std::vector<ZipEntry> entries;
+    ASSERT_TRUE(pack.list(entries));
+    ASSERT_EQ(entries.size(), 5u);
+    for (const ZipEntry &e : entries) {
+        EXPECT_TRUE(e.unsafeName);
+        Bytes data;
+        EXPECT_TRUE(pack.extract(e.name, data)); // into memory only
+        EXPECT_EQ(std::string(data.begin(), data.end()), "evil");
+    }
+    for (const wchar_t *name : {L"evil1.txt", L"evil2.txt", L"evil5.txt"})
+        EXPECT_FALSE(fileExists(root + name));
+    EXPECT_FALSE(fileExists(drive + L"\\evil3.txt"));
+    EXPECT_FALSE(fileExists(drive + L"\\evil4.txt"));
+}

@@ -1,0 +1,352 @@
+// The toolkit end: stopping the animation thread, freeing the bars, removing
+// hooks and subclasses, destroying the process's windows and releasing the
+// libraries. FreeToolkit runs once per process, so it is the last test here.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <string>
+#include <vector>
+#include "testsupport.h"
+#include "ostrel.h"
+#include "bars/bar_host.h"
+#include "bars/menu.h"
+#include "bars/rebar.h"
+#include "bars/toolbar.h"
+#include "core/system_access.h"
+#include "core/toolkit.h"
+#include "graph/graph_support.h"
+#include "render/animation_thread.h"
+#include "render/avrt.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct StartedToolkit : ::testing::Environment {
+    void SetUp() override { ASSERT_EQ(InitialiseToolkit(), 0); }
+};
+const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
+
+// A stand-in for the animation thread: a message-only window whose WM_CLOSE
+// ends the loop (unless told to ignore it); the thread clears its window and
+// ends with 1337, as the real one does.
+struct FakeAnimationThread {
+    HANDLE thread = nullptr;
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool ignoreClose = false;
+    std::atomic<long> closes{0};
+
+    static LRESULT CALLBACK windowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+    {
+        auto *self = reinterpret_cast<FakeAnimationThread *>(GetWindowLongPtrW(w, GWLP_USERDATA));
+        if (m == WM_CLOSE && self) {
+            ++self->closes;
+            if (!self->ignoreClose)
+                PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProcW(w, m, wp, lp);
+    }
+    static DWORD WINAPI threadMain(void *p)
+    {
+        auto *self = static_cast<FakeAnimationThread *>(p);
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = windowProc;
+        wc.lpszClassName = L"FakeAnimationThread";
+        RegisterClassW(&wc);
+        HWND w = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        animationThreadWindow = w;
+        SetEvent(self->ready);
+        MSG msg;
+        if (self->ignoreClose) {
+            WaitForSingleObject(self->release, INFINITE);
+        } else {
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+                DispatchMessageW(&msg);
+        }
+        DestroyWindow(w);
+        animationThreadWindow = nullptr;
+        return ANIMATION_THREAD_EXIT_CODE;
+    }
+    void start()
+    {
+        thread = CreateThread(nullptr, 0, threadMain, this, 0, nullptr);
+        WaitForSingleObject(ready, 5000);
+        animationThreadHandle = thread;
+    }
+    ~FakeAnimationThread()
+    {
+        SetEvent(release);
+        if (thread) {
+            WaitForSingleObject(thread, 5000);
+            CloseHandle(thread);
+        }
+        animationThreadHandle = nullptr;
+        animationThreadWindow = nullptr;
+        CloseHandle(ready);
+        CloseHandle(release);
+    }
+};
+
+DWORD exitCodeOf(HANDLE thread)
+{
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    return code;
+}
+
+} // namespace
+
+TEST(ToolkitEnd, NoAnimationThreadNothingToStop)
+{
+    animationThreadHandle = nullptr;
+    DWORD start = GetTickCount();
+    stopAnimationThread();
+    EXPECT_LT(GetTickCount() - start, 50u);
+}
+
+TEST(ToolkitEnd, AnEndedThreadIsReadOnceWithoutSleeping)
+{
+    HANDLE ended = CreateThread(nullptr, 0, [](void *) -> DWORD { return 1337; }, nullptr, 0, nullptr);
+    WaitForSingleObject(ended, 5000);
+    animationThreadHandle = ended;
+    animationThreadWindow = nullptr;  // nothing to post to; the exit code is still read
+    DWORD start = GetTickCount();
+    stopAnimationThread();
+    EXPECT_LT(GetTickCount() - start, 10u);
+    animationThreadHandle = nullptr;
+    CloseHandle(ended);
+}
+
+TEST(ToolkitEnd, TheThreadStopsOnWmClose)
+{
+    FakeAnimationThread fake;
+    fake.start();
+    ASSERT_NE(animationThreadWindow, nullptr);
+    DWORD start = GetTickCount();
+    stopAnimationThread();
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_EQ(exitCodeOf(fake.thread), ANIMATION_THREAD_EXIT_CODE);
+    EXPECT_EQ(animationThreadWindow, nullptr);
+    EXPECT_GE(fake.closes.load(), 1);
+}
+
+TEST(ToolkitEnd, AThreadThatDoesNotEndIsLeftAfter101Attempts)
+{
+    FakeAnimationThread fake;
+    fake.ignoreClose = true;
+    fake.start();
+    DWORD start = GetTickCount();
+    stopAnimationThread();
+    DWORD took = GetTickCount() - start;
+    EXPECT_GE(took, 900u);   // 100 sleeps of 10 ms between 101 attempts
+    EXPECT_LT(took, 4000u);
+    EXPECT_EQ(exitCodeOf(fake.thread), DWORD(STILL_ACTIVE));
+}
+
+// ---- FreeToolkit --------------------------------------------------------------
+
+namespace {
+
+struct EndLog {
+    std::vector<std::string> events;
+    void add(const std::string &e) { events.push_back(e); }
+    int indexOf(const std::string &e) const
+    {
+        for (size_t i = 0; i < events.size(); ++i)
+            if (events[i] == e)
+                return int(i);
+        return -1;
+    }
+} endLog;
+
+HWND topWindow = nullptr;
+
+LRESULT CALLBACK topWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_SHOWWINDOW && !wp)
+        endLog.add("top hidden");
+    if (m == WM_DESTROY)
+        endLog.add("top destroyed");
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+WNDPROC originalProcedure = nullptr;
+
+LRESULT CALLBACK originalWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_DESTROY)
+        endLog.add("subclassed destroyed by its own procedure");
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+LRESULT CALLBACK barHostStandInProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_DESTROY)
+        endLog.add("destroyed through the stand-in");
+    return DefWindowProcW(w, m, wp, lp);
+}
+
+WNDPROC rebarProcedure = nullptr;
+
+LRESULT CALLBACK rebarWatchProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_DESTROY)
+        endLog.add(IsWindowVisible(topWindow) ? "rebar freed while visible" : "rebar freed");
+    return CallWindowProcW(rebarProcedure, w, m, wp, lp);
+}
+
+LRESULT CALLBACK passHookProc(int code, WPARAM wp, LPARAM lp)
+{
+    return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+HWND makeWindow(const wchar_t *className, WNDPROC proc)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = className;
+    RegisterClassW(&wc);
+    return CreateWindowW(className, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
+} // namespace
+
+TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
+{
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+    InitCommonControlsEx(&icc);
+
+    topWindow = makeWindow(L"EndTestTop", topWindowProc);
+    ASSERT_NE(topWindow, nullptr);
+
+    // A rebar with one band holding a button.
+    HWND rebar = CreateWindowExW(0, REBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, topWindow, nullptr,
+                                 nullptr, nullptr);
+    HWND bandChild = CreateWindowW(L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, topWindow, nullptr,
+                                   nullptr, nullptr);
+    REBARBANDINFOW band = {};
+    band.cbSize = sizeof(band);
+    band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE;
+    band.hwndChild = bandChild;
+    band.cyMinChild = 20;
+    ASSERT_TRUE(SendMessageW(rebar, RB_INSERTBANDW, WPARAM(-1), reinterpret_cast<LPARAM>(&band)));
+    rebarProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(rebar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(rebarWatchProc)));
+    rebarList.append(RebarRecord{1, rebar, topWindow, UISTYLE_OFFICE2003});
+    rebarBandList.append(RebarBandRecord{rebar, bandChild});
+
+    // A toolbar with one button and its tooltip record.
+    HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 40, 200, 30, topWindow,
+                                   nullptr, nullptr, nullptr);
+    HIMAGELIST toolbarImages = ImageList_Create(16, 16, ILC_COLOR32, 0, 1);
+    toolbarList.append(ToolbarRecord{2, toolbar, UISTYLE_WHIDBEY, toolbarImages, nullptr, nullptr});
+    toolbarButtonList.append(ToolbarButtonRecord{toolbar, 10001, nullptr});
+    toolbarTooltipList.append(ToolbarTooltip{toolbar, 10001});
+
+    // A menu with two items.
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 10002, L"One");
+    AppendMenuW(menu, MF_STRING, 10003, L"Two");
+    menuList.append(MenuRecord{3, menu, nullptr, 6, 0, 0, nullptr, nullptr});
+    menuItemList.append(MenuItemRecord{menu, 10002, ImageList_Create(16, 16, ILC_COLOR32, 0, 1)});
+    menuItemList.append(MenuItemRecord{menu, 10003, nullptr});
+
+    // Windows subclassed by the bar code: one with its previous procedure, one
+    // without, one already gone.
+    HWND subclassed = makeWindow(L"EndTestSubclassed", originalWindowProc);
+    originalProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(subclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(barHostStandInProc)));
+    ASSERT_EQ(originalProcedure, originalWindowProc);
+    HWND noPrevious = makeWindow(L"EndTestNoPrevious", barHostStandInProc);
+    HWND gone = makeWindow(L"EndTestGone", barHostStandInProc);
+    DestroyWindow(gone);
+    endLog.events.clear();
+    subclassedWindowList.append(SubclassEntry{gone, barHostStandInProc, originalWindowProc});
+    subclassedWindowList.append(SubclassEntry{subclassed, barHostStandInProc, originalProcedure});
+    subclassedWindowList.append(SubclassEntry{noPrevious, barHostStandInProc, nullptr});
+
+    // The three long-lived hooks.
+    DWORD thread = GetCurrentThreadId();
+    windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, passHookProc, nullptr, thread);
+    menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, passHookProc, nullptr, thread);
+    shortcutHook = SetWindowsHookExW(WH_GETMESSAGE, passHookProc, nullptr, thread);
+    ASSERT_TRUE(windowWatchHook && menuKeyboardHook && shortcutHook);
+
+    FakeAnimationThread animation;
+    animation.start();
+    pumpUntilIdle();
+
+    DWORD start = GetTickCount();
+    EXPECT_EQ(FreeToolkit(), 0);
+    EXPECT_LT(GetTickCount() - start, 2000u);
+
+    // The animation thread ended on WM_CLOSE.
+    EXPECT_EQ(exitCodeOf(animation.thread), ANIMATION_THREAD_EXIT_CODE);
+
+    // Windows hidden before the bars are freed, then destroyed.
+    EXPECT_GE(endLog.indexOf("top hidden"), 0);
+    EXPECT_GT(endLog.indexOf("rebar freed"), endLog.indexOf("top hidden"));
+    EXPECT_EQ(endLog.indexOf("rebar freed while visible"), -1);
+    EXPECT_GT(endLog.indexOf("top destroyed"), endLog.indexOf("rebar freed"));
+    EXPECT_FALSE(IsWindow(topWindow));
+
+    // Bars, menus and their records are gone.
+    EXPECT_TRUE(rebarList.empty());
+    EXPECT_TRUE(rebarBandList.empty());
+    EXPECT_TRUE(toolbarList.empty());
+    EXPECT_TRUE(toolbarButtonList.empty());
+    EXPECT_TRUE(toolbarTooltipList.empty());
+    EXPECT_TRUE(menuList.empty());
+    EXPECT_TRUE(menuItemList.empty());
+    EXPECT_FALSE(IsMenu(menu));
+    EXPECT_FALSE(IsWindow(rebar));
+    EXPECT_FALSE(IsWindow(toolbar));
+
+    // Subclassed windows were destroyed with their own procedures; the entry
+    // without a previous procedure kept the stand-in; the list is unchanged.
+    EXPECT_GE(endLog.indexOf("subclassed destroyed by its own procedure"), 0);
+    int standIn = 0;
+    for (const auto &e : endLog.events)
+        standIn += e == "destroyed through the stand-in";
+    EXPECT_EQ(standIn, 1) << "only the window without a previous procedure";
+    EXPECT_FALSE(IsWindow(subclassed));
+    EXPECT_FALSE(IsWindow(noPrevious));
+    EXPECT_EQ(subclassedWindowList.count(), 3u);
+
+    // The hooks were removed (a second removal fails); the handles stay.
+    for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook}) {
+        EXPECT_NE(hook, nullptr);
+        EXPECT_FALSE(UnhookWindowsHookEx(hook));
+    }
+
+    // The libraries are released and nothing points into them any more.
+    EXPECT_EQ(uxThemeModule, nullptr);
+    for (HTHEME theme : {scrollbarTheme, explorerBarTheme, rebarTheme, tabTheme, toolbarTheme, menuTheme, buttonTheme})
+        EXPECT_EQ(theme, nullptr);
+    EXPECT_EQ(openThemeDataProc, nullptr);
+    EXPECT_EQ(drawThemeBackgroundProc, nullptr);
+    EXPECT_EQ(visualStylesActive, 0);
+    EXPECT_EQ(gdiPlusModule, nullptr);
+    EXPECT_EQ(gdiPlusToken, 0u);
+    EXPECT_EQ(gdiPlusImagingEntries.GdipCreateFromHDC, nullptr);
+    EXPECT_EQ(gdiPlusVectorEntries.GdipSetPathGradientPresetBlend, nullptr);
+    EXPECT_EQ(dwmApiModule, nullptr);
+    EXPECT_EQ(dwmFlushProc, nullptr);
+    EXPECT_EQ(compositionEnabled, FALSE);
+    EXPECT_EQ(avrtModule, nullptr);
+    EXPECT_EQ(avSetMmThreadCharacteristicsProc, nullptr);
+
+    // The atoms are deleted and cleared. (Their names may live on: the atom
+    // table is shared with the other processes of the session.)
+    for (ATOM atom : {panelExAtom, panelExPageAtom, trackWinAtom, textControlAtom, buttonExAtom, splitterExAtom,
+                      explorerBarAtom, graphAtom})
+        EXPECT_EQ(atom, 0);
+
+    // The wheel redirect stays until the process ends: it can still be removed.
+    EXPECT_TRUE(UnhookWindowsHookEx(wheelRedirectHook));
+}
