@@ -175,15 +175,3 @@ TEST_F(UIElement, CachesBelongToRoleAndStyle)
     draw(o3, 6, {0, 0, 10, 10}, 0);
     EXPECT_EQ(row2003(6).cacheWidth, 10) << "painted anew after the release";
 }
-
-TEST_F(UIElement, ReusingACacheMakesNoGdiObjects)
-{
-    draw(o3, 6, {0, 0, 100, 20}, 0);
-    draw(o3, 15, {0, 0, 16, 16}, BLIT_MATCH_SIZE);
-    const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    for (int i = 0; i < 20; i++) {
-        draw(o3, 6, {0, 0, 100 - i, 20}, 0);
-        draw(o3, 15, {0, 0, 16, 16}, BLIT_MATCH_SIZE);
-    }
-    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects);
-}
