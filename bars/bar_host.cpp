@@ -3,6 +3,7 @@
 #include "bars/menu.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
+#include "core/control_ids.h"
 
 rt::CursorList<SubclassEntry> subclassedWindowList;
 
@@ -22,4 +23,10 @@ void initialiseBarState()
     menuBarHotTitle = -1;
     menuImageWidth = 16;
     menuImageHeight = 16;
+}
+
+HWND controlArgumentWindow(int64_t argument)
+{
+    HWND window = getControlWindow(argument);
+    return window ? window : reinterpret_cast<HWND>(intptr_t(argument));
 }

@@ -1,5 +1,6 @@
 // menu.cpp - see menu.h.
 #include "bars/menu.h"
+#include "bars/bar_host.h"
 #include "bars/toolbar.h"
 #include "core/toolkit.h"
 
@@ -15,7 +16,7 @@ int menuImageHeight = 0;
 
 static bool menuMatches(const MenuRecord &record, int64_t menu)
 {
-    return menu == -1 || record.id == menu || reinterpret_cast<intptr_t>(record.handle) == menu ||
+    return record.id == menu || reinterpret_cast<intptr_t>(record.handle) == menu ||
            (record.menuBarToolbar && reinterpret_cast<intptr_t>(record.menuBarToolbar) == menu);
 }
 
@@ -46,20 +47,10 @@ static void freeMenuRecord(const MenuRecord &record)
 int FreeMenu(int64_t menu)
 {
     EnterCriticalSection(&menuLock);
-    bool found = false;
-    menuList.resetCursor();
-    while (menuList.next()) {
-        MenuRecord *record = menuList.current();
-        if (!menuMatches(*record, menu))
-            continue;
-        freeMenuRecord(*record);
-        menuList.deleteCurrent();
-        found = true;
-        if (menu != -1)
-            break;
-    }
+    int result = freeBarRecords(menuList, menu, [&](const MenuRecord &m) { return menuMatches(m, menu); },
+                                freeMenuRecord);
     LeaveCriticalSection(&menuLock);
-    return menu == -1 || found ? 1 : 0;
+    return result;
 }
 
 int refreshDisabledImages(int64_t handle, int kind)

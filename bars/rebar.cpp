@@ -1,6 +1,6 @@
 // rebar.cpp - see rebar.h.
 #include "bars/rebar.h"
-#include "core/control_ids.h"
+#include "bars/bar_host.h"
 #include <commctrl.h>
 
 rt::CursorList<RebarRecord> rebarList;
@@ -33,25 +33,9 @@ static void freeRebarRecord(const RebarRecord &rebar)
 
 int FreeRebar(int64_t rebar)
 {
-    HWND window = nullptr;
-    if (rebar != -1) {
-        window = getControlWindow(rebar);
-        if (!window)
-            window = reinterpret_cast<HWND>(intptr_t(rebar));
-    }
-    bool found = false;
-    rebarList.resetCursor();
-    while (rebarList.next()) {
-        RebarRecord *record = rebarList.current();
-        if (rebar != -1 && record->window != window)
-            continue;
-        freeRebarRecord(*record);
-        rebarList.deleteCurrent();
-        found = true;
-        if (rebar != -1)
-            break;
-    }
-    return rebar == -1 || found ? 1 : 0;
+    HWND window = controlArgumentWindow(rebar);
+    return freeBarRecords(rebarList, rebar, [&](const RebarRecord &r) { return r.window == window; },
+                          freeRebarRecord);
 }
 
 int renderOfficeBackgrounds(BYTE force)

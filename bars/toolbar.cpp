@@ -1,6 +1,6 @@
 // toolbar.cpp - see toolbar.h.
 #include "bars/toolbar.h"
-#include "core/control_ids.h"
+#include "bars/bar_host.h"
 
 rt::CursorList<ToolbarRecord> toolbarList;
 rt::CursorList<ToolbarButtonRecord> toolbarButtonList;
@@ -43,23 +43,7 @@ static void freeToolbarRecord(const ToolbarRecord &toolbar)
 
 int FreeToolbar(int64_t toolbar)
 {
-    HWND window = nullptr;
-    if (toolbar != -1) {
-        window = getControlWindow(toolbar);
-        if (!window)
-            window = reinterpret_cast<HWND>(intptr_t(toolbar));
-    }
-    bool found = false;
-    toolbarList.resetCursor();
-    while (toolbarList.next()) {
-        ToolbarRecord *record = toolbarList.current();
-        if (toolbar != -1 && record->window != window)
-            continue;
-        freeToolbarRecord(*record);
-        toolbarList.deleteCurrent();
-        found = true;
-        if (toolbar != -1)
-            break;
-    }
-    return toolbar == -1 || found ? 1 : 0;
+    HWND window = controlArgumentWindow(toolbar);
+    return freeBarRecords(toolbarList, toolbar, [&](const ToolbarRecord &t) { return t.window == window; },
+                          freeToolbarRecord);
 }

@@ -10,9 +10,9 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
-#include <vector>
 #include "ostrel.h"
 #include "core/portable/colour_text.h"
+#include "runtime/cursor_list.h"
 
 // ---- Colour text ----------------------------------------------------------------
 
@@ -59,8 +59,9 @@ struct PaletteEntry {
     HDC cacheDC;                        // the role's single blit cache (0: none)
     HBITMAP cacheBitmap;                // selected into cacheDC
     int cacheWidth, cacheHeight;
-    std::vector<BlitCache> sizedCaches; // list mode; released elements stay with size 0 x 0
-    int sizedCacheCurrent;              // index of the cache the last lookup chose, -1 none
+    // List mode: one cache per size class; the cursor stands on the cache the
+    // last lookup chose. Released elements stay in the list with size 0 x 0.
+    rt::CursorList<BlitCache> sizedCaches;
 };
 
 // The solid brush of a role, shared by every style and both readers.

@@ -6,6 +6,9 @@
 #include "core/colour.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
+#include "bars/bar_host.h"
+#include "bars/menu.h"
+#include "bars/rebar.h"
 
 bool paletteThemeOpen()
 {
@@ -32,12 +35,18 @@ const wchar_t *setPublicResult(const std::wstring &text)
 void flushPaletteCaches()
 {
     freeBlitCaches();
+    renderOfficeBackgrounds(1);
+    refreshDisabledImages(0, 0);
 }
 
 void dropMenuSnapshots()
 {
+    // Walked by iterator: menuList's cursor stays where its owners left it.
+    for (MenuRecord &menu : menuList) menu.cachedWidth = menu.cachedHeight = 0;
 }
 
 void redrawBarHostWindows()
 {
+    for (const SubclassEntry &entry : subclassedWindowList)
+        if (entry.window) RedrawWindow(entry.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }

@@ -103,9 +103,7 @@ void copyDefaultsToCustom(PaletteEntry *palette)
 void resetPalette(PaletteEntry *palette)
 {
     for (int row = 0; row < PALETTE_ROWS; ++row) {
-        PaletteEntry &e = palette[row];
-        for (int32_t &c : e.colours) c = 0;
-        e.sizedCacheCurrent = -1;
+        for (int32_t &c : palette[row].colours) c = 0;
     }
 }
 

@@ -5,6 +5,7 @@
 // (module, entry points, handles, tokens), so that a later start, or a stray
 // call after the end, finds 0 rather than a released library.
 #include "core/system_access.h"
+#include "core/colour.h"
 #include <objbase.h>
 #include <cstring>
 #include <vector>
@@ -79,8 +80,10 @@ HMODULE loadUxTheme()
 
     HWND foreground = GetForegroundWindow();
     scrollbarTheme = openTheme(foreground, L"scrollbar");
-    if (scrollbarTheme && getThemeSysColorProc)
+    if (scrollbarTheme && getThemeSysColorProc) {
         themeColour = getThemeSysColorProc(scrollbarTheme, COLOR_ACTIVECAPTION);
+        detectSystemColourScheme(themeColour);
+    }
     explorerBarTheme = openTheme(foreground, L"explorerbar");
     rebarTheme = openTheme(foreground, L"rebar");
     tabTheme = openTheme(foreground, L"tab");

@@ -7,6 +7,7 @@
 // InitialiseToolkit / FreeToolkit / small services.
 #include "core/toolkit.h"
 #include "ostrel.h"
+#include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/message_boxes.h"
 #include "core/system_access.h"
@@ -243,6 +244,12 @@ int InitialiseToolkit(void)
     frameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     animationRemovedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     animationNotFoundEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+
+    // 5. The colour tables: the three palettes (the named colours are a constant table).
+    initialiseColourTables();
+
+    // 6. The runtime's PNG and JPEG decoders and zip packer need no
+    //    registration: they are always available.
 
     // 7. The blank image and the two menu glyph lists.
     blankImage = iconFromIcoData(blankIconData, 1, 1);

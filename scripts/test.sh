@@ -11,6 +11,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 status=0
 summary=()
+passed=0 failed=0
+count_ctest() {  # count_ctest LOG: adds ctest's totals from its summary line
+  local line
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1) || return 0
+  local f t
+  f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + t - f)); failed=$((failed + f))
+}
 
 ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
@@ -28,11 +37,12 @@ start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" "$OSTREL_WINEP
 
 log "running the Windows tests under Wine"
 ctest_filter=(); [ -n "${OSTREL_TEST_REGEX:-}" ] && ctest_filter=(-R "$OSTREL_TEST_REGEX")
-if ! (cd "$OSTREL_BUILD/win" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null); then
+if ! (cd "$OSTREL_BUILD/win" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null) | tee "$OSTREL_BUILD/win/ctest.log"; then
   status=1; summary+=("Windows tests: FAILED")
 else
   summary+=("Windows tests: passed")
 fi
+count_ctest "$OSTREL_BUILD/win/ctest.log"
 stop_wine_session "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"
 trap - EXIT
 
@@ -44,9 +54,9 @@ if cmake -S "$OSTREL_ROOT/tests/consumer" -B "$OSTREL_BUILD/consumer" -G Ninja \
      -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
      -DOstrel_DIR="$OSTREL_BUILD/install/lib/cmake/Ostrel" >/dev/null &&
    cmake --build "$OSTREL_BUILD/consumer" >/dev/null; then
-  summary+=("consumer project: built")
+  summary+=("consumer project: built"); passed=$((passed + 1))
 else
-  status=1; summary+=("consumer project: FAILED")
+  status=1; summary+=("consumer project: FAILED"); failed=$((failed + 1))
 fi
 
 # ---- Native build of the Win32-free code, under the sanitizers --------------
@@ -55,11 +65,12 @@ if [ "${OSTREL_SKIP_NATIVE:-0}" != 1 ]; then
   cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$OSTREL_BUILD/native" -j"$JOBS"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  if (cd "$OSTREL_BUILD/native" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null); then
+  if (cd "$OSTREL_BUILD/native" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null) | tee "$OSTREL_BUILD/native/ctest.log"; then
     summary+=("native sanitizer tests: passed")
   else
     status=1; summary+=("native sanitizer tests: FAILED")
   fi
+  count_ctest "$OSTREL_BUILD/native/ctest.log"
 fi
 
 # ---- Fuzz targets, each for a bounded time -----------------------------------
@@ -75,9 +86,9 @@ if [ "${OSTREL_SKIP_FUZZ:-0}" != 1 ] && ls "$OSTREL_ROOT"/tests/fuzz/*_fuzz.cpp 
     args=("$corpus"); [ -d "$seeds" ] && args+=("$seeds")
     if "$exe" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
          "${args[@]}" >"$OSTREL_BUILD/fuzz/$name.log" 2>&1; then
-      log "fuzz $name: clean"
+      log "fuzz $name: clean"; passed=$((passed + 1))
     else
-      fuzz_fail=1; log "fuzz $name: FAILED"; tail -40 "$OSTREL_BUILD/fuzz/$name.log" >&2
+      fuzz_fail=1; failed=$((failed + 1)); log "fuzz $name: FAILED"; tail -40 "$OSTREL_BUILD/fuzz/$name.log" >&2
     fi
   done
   if [ $fuzz_fail = 0 ]; then summary+=("fuzz targets: clean"); else status=1; summary+=("fuzz targets: FAILED"); fi
@@ -85,4 +96,6 @@ fi
 
 printf '\n'
 for s in "${summary[@]}"; do printf '  %s\n' "$s"; done
+# Test executables, fuzz targets and the consumer build, as one closing line.
+printf 'ostrel: %d passed, %d failed\n' "$passed" "$failed"
 exit $status

@@ -315,9 +315,17 @@ void writeNode(std::wstring &out, const XmlNode &node, int level)
 {
     const std::wstring indent(std::size_t(level) * 3, L' ');
     switch (node.kind) {
-    case XmlNode::Kind::Text:
-        out += indent + escapeText(node.text) + L"\r\n";
+    case XmlNode::Kind::Text: {
+        // A text among elements gets a line of its own: its surrounding
+        // blanks and line breaks are layout, replaced by the indentation.
+        std::size_t first = 0, last = node.text.size();
+        while (first < last && (isBlank(node.text[first]) || isBreak(node.text[first])))
+            ++first;
+        while (last > first && (isBlank(node.text[last - 1]) || isBreak(node.text[last - 1])))
+            --last;
+        out += indent + escapeText(std::wstring_view(node.text).substr(first, last - first)) + L"\r\n";
         return;
+    }
     case XmlNode::Kind::CData:
         out += indent + L"<![CDATA[" + cdataText(node.text) + L"]]>\r\n";
         return;

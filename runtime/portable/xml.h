@@ -7,9 +7,11 @@
 //
 // Export writes UTF-8 without a byte-order mark, an XML declaration, three
 // spaces of indent per level and CR LF line ends; whitespace-only text between
-// elements is layout and is replaced by the new indentation; inside other
-// texts every run of blanks (space, tab) becomes one space and every run of
-// line breaks one CR LF.
+// elements is layout and is replaced by the new indentation; a text that
+// stands among elements gets a line of its own, trimmed of blanks and line
+// breaks; inside texts every run of blanks (space, tab) becomes one space and
+// every run of line breaks one CR LF. Exporting a parsed export gives the
+// same bytes again.
 #pragma once
 #include <cstddef>
 #include <string>

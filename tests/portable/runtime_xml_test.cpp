@@ -74,7 +74,7 @@ TEST(RuntimeXml, ExportReindentsAnyLayout)
 TEST(RuntimeXml, TextRunsCollapseAndEveryNodeKindIsKept)
 {
     XmlDocument doc;
-    ASSERT_EQ(parseText("<a>x  \t y\n\n\n z<!--note--><![CDATA[<raw>]]><?pi data?></a>", doc), XmlParseResult::Ok);
+    ASSERT_EQ(parseText("<a>\n  x  \t y\n\n\n z\t<!--note--><![CDATA[<raw>]]><?pi data?></a>", doc), XmlParseResult::Ok);
     ASSERT_EQ(doc.root.children.size(), 4u);
     EXPECT_EQ(doc.root.children[0].kind, XmlNode::Kind::Text);
     EXPECT_EQ(doc.root.children[1].kind, XmlNode::Kind::Comment);

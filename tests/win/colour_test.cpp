@@ -10,6 +10,8 @@
 #include "core/palette_tables.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
+#include "bars/bar_host.h"
+#include "bars/menu.h"
 
 using namespace testsupport;
 
@@ -301,6 +303,42 @@ TEST_F(Colour, SetUIColourStoresCustomColours)
         for (int c = 0; c < 8; ++c) EXPECT_EQ(office2003PaletteArray[r].colours[c], before[r][c]);
 }
 
+TEST_F(Colour, SetUIColourShowsTheChangeUnlessAskedNotTo)
+{
+    HWND host = createTestWindow(60, 40, L"bar host");
+    pumpUntilIdle();
+    subclassedWindowList.append(SubclassEntry{host, nullptr, nullptr});
+    subclassedWindowList.append(SubclassEntry{nullptr, nullptr, nullptr});  // skipped
+    MenuRecord &menu = menuList.append(MenuRecord{});
+    MessageRecorder recorder;
+    recorder.onlyMessages({WM_PAINT});
+    recorder.watch(host);
+    auto withSnapshotAndCache = [&] {
+        menu.cachedWidth = 120;
+        menu.cachedHeight = 80;
+        HDC screen = GetDC(nullptr);
+        office2007PaletteArray[10].cacheDC = CreateCompatibleDC(screen);
+        office2007PaletteArray[10].cacheBitmap = CreateCompatibleBitmap(screen, 2, 2);
+        ReleaseDC(nullptr, screen);
+    };
+
+    withSnapshotAndCache();
+    ASSERT_EQ(SetUIColour(UISTYLE_OFFICE2007, 10, kRgbC(1, 1, 1), 1, 1), 1);
+    EXPECT_EQ(menu.cachedWidth, 120);
+    EXPECT_NE(office2007PaletteArray[10].cacheDC, nullptr);
+    EXPECT_TRUE(recorder.messages().empty());
+
+    ASSERT_EQ(SetUIColour(UISTYLE_OFFICE2007, 10, kRgbC(2, 2, 2), 1, 0), 1);
+    EXPECT_EQ(menu.cachedWidth, 0);
+    EXPECT_EQ(menu.cachedHeight, 0);
+    EXPECT_EQ(office2007PaletteArray[10].cacheDC, nullptr);
+    EXPECT_FALSE(recorder.messagesOf(host).empty());  // redrawn at once (RDW_UPDATENOW)
+
+    subclassedWindowList.clear();
+    menuList.clear();
+    DestroyWindow(host);
+}
+
 TEST_F(Colour, FreeBlitCachesReleasesEveryCache)
 {
     auto makeCache = [](HDC &dc, HBITMAP &bitmap) {
@@ -314,19 +352,20 @@ TEST_F(Colour, FreeBlitCachesReleasesEveryCache)
     makeCache(single.cacheDC, single.cacheBitmap);
     single.cacheWidth = single.cacheHeight = 4;
     PaletteEntry &listed = office2007PaletteArray[44];
-    listed.sizedCaches.assign(2, BlitCache{});
-    makeCache(listed.sizedCaches[1].dc, listed.sizedCaches[1].bitmap);
-    listed.sizedCaches[1].width = 10;
-    listed.sizedCaches[1].height = 3;
+    listed.sizedCaches.append(BlitCache{});
+    BlitCache &used = listed.sizedCaches.append(BlitCache{});
+    makeCache(used.dc, used.bitmap);
+    used.width = 10;
+    used.height = 3;
     HDC oldDc = single.cacheDC;
-    HBITMAP oldBitmap = listed.sizedCaches[1].bitmap;
+    HBITMAP oldBitmap = used.bitmap;
 
     EXPECT_EQ(freeBlitCaches(), 0);
     EXPECT_EQ(single.cacheDC, nullptr);
     EXPECT_EQ(single.cacheBitmap, nullptr);
     EXPECT_EQ(single.cacheWidth, 0);
     EXPECT_EQ(single.cacheHeight, 0);
-    ASSERT_EQ(listed.sizedCaches.size(), 2u);  // elements stay in their list
+    ASSERT_EQ(listed.sizedCaches.count(), 2u);  // elements stay in their list
     for (const BlitCache &c : listed.sizedCaches) {
         EXPECT_EQ(c.dc, nullptr);
         EXPECT_EQ(c.width, 0);

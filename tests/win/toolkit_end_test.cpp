@@ -348,5 +348,5 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
         EXPECT_EQ(atom, 0);
 
     // The wheel redirect stays until the process ends: it can still be removed.
-    EXPECT_TRUE(UnhookWindowsHookEx(wheelRedirectHook));
+    EXPECT_TRUE(UnhookWindowsHookEx(wheelHook));
 }

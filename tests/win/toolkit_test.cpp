@@ -12,6 +12,7 @@
 #include "bars/menu.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
+#include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/message_boxes.h"
 #include "core/system_access.h"
@@ -262,6 +263,20 @@ TEST(ToolkitStart, VisualStylesFollowTheSystemTheme)
     EXPECT_EQ(loadUxTheme(), uxThemeModule);
     EXPECT_EQ(scrollbarTheme, scrollbarBefore);
     EXPECT_EQ(buttonTheme, buttonBefore);
+}
+
+TEST(ToolkitStart, ColourTablesAreFilled)
+{
+    // The palettes hold their default colours and the system colour scheme
+    // comes from the scrollbar theme when there is one.
+    bool anyWhidbey = false, anyOffice2003 = false, anyOffice2007 = false;
+    for (int role = 0; role < 56; ++role) {
+        anyWhidbey |= whidbeyPaletteArray[role].colours[0] != 0;
+        anyOffice2003 |= office2003PaletteArray[role].colours[0] != 0;
+        anyOffice2007 |= office2007PaletteArray[role].colours[0] != 0;
+    }
+    EXPECT_TRUE(anyWhidbey && anyOffice2003 && anyOffice2007);
+    EXPECT_EQ(!systemColourSchemeName.empty(), scrollbarTheme != nullptr);
 }
 
 TEST(ToolkitStart, CompositionIsWhatDwmapiSays)
