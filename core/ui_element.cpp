@@ -144,8 +144,10 @@ int drawUIStyleElement(HDC dc, int style, int role, const RECT *rect, int flags)
             }
         }
     } else {
-        for (size_t i = 0; i < row.sizedCaches.size() && !element; i++) {
-            BlitCache &c = row.sizedCaches[i];
+        // The walk leaves the list's cursor on the element chosen.
+        row.sizedCaches.resetCursor();
+        while (!element && row.sizedCaches.next()) {
+            BlitCache &c = *row.sizedCaches.current();
             bool fits = false;
             switch (flags) {
             case 0: fits = c.width == w && c.height == h; break;
@@ -153,17 +155,13 @@ int drawUIStyleElement(HDC dc, int style, int role, const RECT *rect, int flags)
             case BLIT_MATCH_HEIGHT: fits = c.height == h; repaint = w > c.width; break;
             default: break;
             }
-            if (fits) {
+            if (fits)
                 element = &c;
-                row.sizedCacheCurrent = int(i);
-            } else {
+            else
                 repaint = false;
-            }
         }
         if (!element) {
-            row.sizedCaches.push_back(BlitCache{});
-            row.sizedCacheCurrent = int(row.sizedCaches.size() - 1);
-            element = &row.sizedCaches.back();
+            element = &row.sizedCaches.append(BlitCache{});
             repaint = true;
         }
         // A released element (no DC) that a lookup still finds is painted too.

@@ -122,35 +122,39 @@ TEST_F(UIElement, SmallerRequestCopiesTheTopLeftOfTheCache)
 TEST_F(UIElement, ListModeKeepsOneCachePerSizeClass)
 {
     const int list = BLIT_CACHE_LIST | BLIT_MATCH_HEIGHT;
-    std::vector<BlitCache> &caches = row2003(33).sizedCaches;
-    const size_t before = caches.size();
+    rt::CursorList<BlitCache> &caches = row2003(33).sizedCaches;
+    auto element = [&](size_t index) {
+        auto it = caches.begin();
+        std::advance(it, index);
+        return *it;
+    };
+    const size_t before = caches.count();
     for (int i = 0; i < 3; i++) {
         draw(o3, 33, {0, 0, 100, 20}, list);
         draw(o3, 33, {0, 0, 100, 24}, list);
     }
-    ASSERT_EQ(caches.size(), before + 2);
-    BlitCache &h20 = caches[before], &h24 = caches[before + 1];
-    EXPECT_EQ(h20.height, 20);
-    EXPECT_EQ(h24.height, 24);
+    ASSERT_EQ(caches.count(), before + 2);
+    EXPECT_EQ(element(before).height, 20);
+    EXPECT_EQ(element(before + 1).height, 24);
     draw(o3, 33, {0, 0, 150, 20}, list);
-    EXPECT_EQ(caches.size(), before + 2);
-    EXPECT_EQ(caches[before].width, 150) << "the height-20 element is painted anew";
-    EXPECT_EQ(caches[before + 1].width, 100) << "the other is left alone";
-    EXPECT_EQ(row2003(33).sizedCacheCurrent, int(before));
+    EXPECT_EQ(caches.count(), before + 2);
+    EXPECT_EQ(element(before).width, 150) << "the height-20 element is painted anew";
+    EXPECT_EQ(element(before + 1).width, 100) << "the other is left alone";
+    EXPECT_EQ(caches.cursorIndex(), long(before)) << "the cursor stands on the element used";
 
     // Exact sizes without a rule; the single cache is not touched.
     draw(o3, 33, {0, 0, 70, 20}, BLIT_CACHE_LIST);
-    EXPECT_EQ(caches.size(), before + 3);
+    EXPECT_EQ(caches.count(), before + 3);
     EXPECT_EQ(row2003(33).cacheDC, HDC(nullptr));
 
     // Released elements stay, empty, and the next draw adds a new one.
     freeBlitCaches();
-    EXPECT_EQ(caches.size(), before + 3);
+    EXPECT_EQ(caches.count(), before + 3);
     for (const BlitCache &c : caches)
         EXPECT_TRUE(!c.dc && c.width == 0 && c.height == 0);
     draw(o3, 33, {0, 0, 100, 20}, list);
-    EXPECT_EQ(caches.size(), before + 4);
-    EXPECT_TRUE(caches.back().dc);
+    EXPECT_EQ(caches.count(), before + 4);
+    EXPECT_TRUE(caches.current()->dc);
 }
 
 TEST_F(UIElement, CachesBelongToRoleAndStyle)
