@@ -134,6 +134,7 @@ static int64_t bitmapChecksum(const BitmapFacts &facts)
 {
     if (!facts.bits)
         return 0;
+    GdiFlush();  // drawing on the bitmap through a DC may still be batched
     uint64_t stride = (uint64_t(facts.width) * uint64_t(facts.bitsPerPixel) + 31) / 32 * 4;
     uint64_t length = stride * uint64_t(facts.height);
     if (length > 0xFFFFFFFFull)
@@ -354,11 +355,6 @@ static HBITMAP cutImagePiece(const std::vector<uint32_t> &pixels, int width, boo
     return copy;
 }
 
-static bool isEdgePiece(int piece)
-{
-    return piece >= PIECE_TOP;
-}
-
 // Cuts the image into the piece set under key.
 static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, const std::wstring &key,
                      SliceRect &slice, bool &haveSlice)
@@ -391,16 +387,19 @@ static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, con
     pieces.sliceRect = slice;
     pieces.checksum = bitmapChecksum(facts);
     set->imageKey = key;
-    bool opaque = facts.bitsPerPixel != 32;
+    // A source without alpha, or whose alpha is 0 throughout (drawn by GDI),
+    // is opaque, as an image list would take it.
+    bool opaque = facts.bitsPerPixel != 32 ||
+                  std::none_of(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) != 0; });
     for (int i = 0; i < PIECE_COUNT; ++i) {
         RECT rc;
         pieceRect(slice, facts.width, facts.height, i, &rc);
         HBITMAP copy = cutImagePiece(pixels, facts.width, opaque, rc, pieces.pieces[i]);
-        // Every edge gets its premultiplied copy, whatever the set's stretch
+        // Every piece gets its premultiplied copy, whatever the set's stretch
         // settings now are: a later preparation may switch an edge to
         // stretching while reusing this cut, and must not find a missing or
-        // stale bitmap then.
-        if (copy && isEdgePiece(i))
+        // stale bitmap then; drawing blends every piece from it.
+        if (copy)
             pieces.pieces[i].stretchBitmap = ConvertToAlphaBitmap(copy, ALPHABITMAP_PREMULTIPLY);
         if (copy)
             DeleteObject(copy);
@@ -518,42 +517,47 @@ int prepareBorderImage(ImageSet *set, HBITMAP image, INT_PTR mask, const SliceRe
 
 // ---- 4. Drawing ---------------------------------------------------------------------------
 
+// Pieces are drawn from their premultiplied copies with one alpha blend each:
+// the same pixels as an image-list draw, at a fraction of its per-call cost.
 static void drawCorner(HDC dc, const BorderPiece &piece, int x, int y)
 {
-    if (piece.handle)
-        ImageList_Draw(static_cast<HIMAGELIST>(piece.handle), 0, dc, x, y, ILD_NORMAL);
+    if (!piece.stretchBitmap)
+        return;
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(source, piece.stretchBitmap);
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    alphaBlend(dc, x, y, piece.width, piece.height, source, 0, 0, piece.width, piece.height, blend);
+    SelectObject(source, old);
+    DeleteDC(source);
 }
 
 // One edge: from..to along the edge (x for a horizontal edge, y for a vertical
-// one), at `across` in the other direction.
+// one), at `across` in the other direction. Stretched: the premultiplied copy
+// blended once over the span. Tiled: blended once per tile, the last tile cut
+// to what is left of the span.
 static void drawEdge(HDC dc, const BorderPiece &piece, bool horizontal, bool stretch, int left, int top,
                      int from, int to, int across)
 {
     int length = horizontal ? piece.width : piece.height;
-    if (!piece.handle || length < 1 || to <= from)
+    if (!piece.stretchBitmap || length < 1 || to <= from)
         return;
-    if (stretch && piece.stretchBitmap) {
-        HDC source = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(source, piece.stretchBitmap);
-        BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(source, piece.stretchBitmap);
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    if (stretch) {
         int x = horizontal ? from : across, y = horizontal ? across : from;
         int w = horizontal ? to - from : piece.width, h = horizontal ? piece.height : to - from;
         alphaBlend(dc, left + x, top + y, w, h, source, 0, 0, piece.width, piece.height, blend);
-        SelectObject(source, old);
-        DeleteDC(source);
-        return;
-    }
-    HIMAGELIST list = static_cast<HIMAGELIST>(piece.handle);
-    for (int p = from; p < to; p += length) {
-        int x = left + (horizontal ? p : across), y = top + (horizontal ? across : p);
-        if (p + length > to) {
-            int rest = to - p;
-            ImageList_DrawEx(list, 0, dc, x, y, horizontal ? rest : piece.width, horizontal ? piece.height : rest,
-                             CLR_NONE, CLR_NONE, ILD_NORMAL);
-            break;
+    } else {
+        for (int p = from; p < to; p += length) {
+            int part = std::min(length, to - p);
+            int x = left + (horizontal ? p : across), y = top + (horizontal ? across : p);
+            int w = horizontal ? part : piece.width, h = horizontal ? piece.height : part;
+            alphaBlend(dc, x, y, w, h, source, 0, 0, w, h, blend);
         }
-        ImageList_Draw(list, 0, dc, x, y, ILD_NORMAL);
     }
+    SelectObject(source, old);
+    DeleteDC(source);
 }
 
 int drawBorderImage(HDC dc, const ImageSet *set, int left, int top, int right, int bottom)

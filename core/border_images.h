@@ -27,7 +27,7 @@ enum BorderPieceIndex {
 // One cut piece.
 struct BorderPiece {
     HANDLE handle = nullptr;          // image list of the piece (piece set) or region of its cut-away pixels (mask set)
-    HBITMAP stretchBitmap = nullptr;  // premultiplied 32-bit copy of a stretched edge (piece set only)
+    HBITMAP stretchBitmap = nullptr;  // premultiplied 32-bit copy of the piece, what drawing blends (piece set only)
     int32_t width = 0, height = 0;    // the piece's size in pixels
 };
 

@@ -9,6 +9,7 @@
 // default rounding mode).
 #include "core/image_adjust.h"
 #include "core/image_convert.h"
+#include "core/colour.h"
 #include "ostrel.h"
 
 #include <algorithm>
@@ -102,4 +103,68 @@ HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness
     bool wasIcon = false;
     HANDLE result = walkImagePixels(image, adjustPixel, &rule, (flags & ADJUSTIMAGE_ICON) != 0, &wasIcon);
     return finishAdjusted(result, image, wasIcon, flags);
+}
+
+// ---- colouriseImage ---------------------------------------------------------------
+
+struct ColouriseRule {
+    HueColour hue;       // the tint's hue and saturation; level set per pixel
+    float lightness;     // 2 x lightness - 1
+    float opacity, amount;
+    int secondRed, secondGreen, secondBlue;
+};
+
+static uint32_t colourisePixel(const WalkPixel &p, void *context)
+{
+    ColouriseRule rule = *static_cast<const ColouriseRule *>(context);
+    double v = 0.299 * p.red + 0.587 * p.green + 0.114 * p.blue;
+    float luminance = float(lrint(v)) / 255.0f;
+    float j = rule.lightness;
+    rule.hue.level = j < 0.0f ? luminance * (j + 1.0f) : j + luminance * (1.0f - j);
+    COLORREF c = COLORREF(convertHslToRgb(&rule.hue));
+    int r = blendChannel(GetRValue(c), rule.secondRed, rule.amount);
+    int g = blendChannel(GetGValue(c), rule.secondGreen, rule.amount);
+    int b = blendChannel(GetBValue(c), rule.secondBlue, rule.amount);
+    uint32_t alpha = uint32_t(scaledAlpha(p, rule.opacity));
+    return alpha << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+HANDLE colouriseImage(HANDLE image, float opacity, COLORREF tintColour, float saturationOffset, float lightness,
+                      COLORREF secondColour, float amount, int flags)
+{
+    ColouriseRule rule = {};
+    HueColour tint = {};
+    convertRgbToHsv(int64_t(tintColour), &tint);
+    rule.hue.hue = tint.hue;
+    rule.hue.saturation = std::clamp(tint.saturation + saturationOffset, 0.0f, 1.0f);
+    // Held to the documented ranges so that no level or channel leaves 0 to 255.
+    rule.lightness = 2.0f * std::clamp(lightness, 0.0f, 1.0f) - 1.0f;
+    rule.opacity = clampOpacity(opacity);
+    rule.amount = std::clamp(amount, 0.0f, 256.0f);
+    rule.secondRed = GetRValue(secondColour);
+    rule.secondGreen = GetGValue(secondColour);
+    rule.secondBlue = GetBValue(secondColour);
+    bool wasIcon = false;
+    HANDLE result = walkImagePixels(image, colourisePixel, &rule, (flags & ADJUSTIMAGE_ICON) != 0, &wasIcon);
+    return finishAdjusted(result, image, wasIcon, flags);
+}
+
+// ---- createDisabledImage -----------------------------------------------------------
+
+HICON createDisabledImage(HANDLE image, int uiStyle)
+{
+    HANDLE result;
+    if (uiStyle == UISTYLE_WHIDBEY) {
+        result = AdjustImage(image, 80, 0, 0, 0, 0, ADJUSTIMAGE_ICON);
+    } else if (uiStyle == UISTYLE_OFFICE2003_MENU || uiStyle == UISTYLE_OFFICE2003) {
+        COLORREF tint = COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, 36, 2));  // toolstripbackground4
+        result = colouriseImage(image, 255, tint, 0, 0.64f, RGB(210, 210, 210), 110, ADJUSTIMAGE_ICON);
+    } else if (uiStyle == UISTYLE_OFFICE2007) {
+        COLORREF tint = COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2007, 11, 2));    // menuheldgradientcolor2
+        COLORREF second = COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2007, 10, 2));  // menuheldgradientcolor1
+        result = colouriseImage(image, 190, tint, -0.1f, 0.49f, second, 80, ADJUSTIMAGE_ICON);
+    } else {
+        result = AdjustImage(image, 120, 0, 0, 0, 0, ADJUSTIMAGE_GREYSCALE | ADJUSTIMAGE_ICON);
+    }
+    return static_cast<HICON>(result);
 }

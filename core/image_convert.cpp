@@ -6,6 +6,8 @@
 // Pixels are always fetched at 32 bits per pixel, whatever the source depth,
 // so that no buffer is ever sized for one depth and filled at another.
 #include "core/image_convert.h"
+#include "core/system_access.h"
+#include "runtime/image.h"
 #include "core/image_files.h"
 #include "ostrel.h"
 
@@ -92,8 +94,31 @@ bool getBitmapFacts(HBITMAP bitmap, BitmapFacts *facts)
     facts->height = section.dsBm.bmHeight;
     facts->bitsPerPixel = section.dsBm.bmBitsPixel;
     facts->bits = section.dsBm.bmBits;
-    facts->topDown = size == sizeof(DIBSECTION) && section.dsBmih.biHeight < 0;
     return true;
+}
+
+// GetObject reports the height of a top-down DIB section as positive, so the
+// order of rows in memory is found by asking GDI for one picture row that
+// differs from its mirror row and seeing which memory row holds it.
+static bool isTopDown32(HBITMAP bitmap, const BitmapFacts &facts)
+{
+    const size_t w = size_t(facts.width);
+    const auto *memory = static_cast<const uint32_t *>(facts.bits);
+    GdiFlush();
+    for (int r = 0; r < facts.height / 2; ++r) {
+        const uint32_t *row = memory + size_t(r) * w, *mirror = memory + size_t(facts.height - 1 - r) * w;
+        if (std::equal(row, row + w, mirror))
+            continue;
+        std::vector<uint32_t> picture(w);
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), facts.width, facts.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        HDC dc = CreateCompatibleDC(nullptr);
+        // Scan lines count from the bottom: picture row r is scan height - 1 - r.
+        int got = GetDIBits(dc, bitmap, UINT(facts.height - 1 - r), 1, picture.data(), &info, DIB_RGB_COLORS);
+        DeleteDC(dc);
+        return got == 1 && std::equal(picture.begin(), picture.end(), row);
+    }
+    return false;  // symmetric top to bottom: either order shows the same picture
 }
 
 // ---- The pixel walk ------------------------------------------------------------
@@ -229,6 +254,62 @@ int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index)
             DestroyIcon(lower);
     }
     return 1;
+}
+
+// ---- GDI+ bitmaps and runtime images --------------------------------------------
+
+GpImage *createGdiPlusBitmap(const void *image)
+{
+    if (!startGdiPlus() || !image)
+        return nullptr;
+    HBITMAP bitmap = rt::isImage(image) ? static_cast<const rt::Image *>(image)->bitmap
+                                        : static_cast<HBITMAP>(const_cast<void *>(image));
+    BitmapFacts facts = {};
+    if (!getBitmapFacts(bitmap, &facts))
+        return nullptr;
+    GpBitmap *result = nullptr;
+    if (facts.bitsPerPixel == 32 && facts.bits) {
+        if (!gdiPlusImagingEntries.GdipCreateBitmapFromScan0)
+            return nullptr;
+        // The GDI+ bitmap shares the pixel memory. A bottom-up DIB is shown
+        // upright by starting at its last row with a negative stride, so the
+        // memory itself is never flipped: it still belongs to the caller.
+        INT stride = facts.width * 4;
+        BYTE *scan0 = static_cast<BYTE *>(facts.bits);
+        if (!isTopDown32(bitmap, facts)) {
+            scan0 += size_t(stride) * size_t(facts.height - 1);
+            stride = -stride;
+        }
+        if (gdiPlusImagingEntries.GdipCreateBitmapFromScan0(facts.width, facts.height, stride,
+                                                             GpPixelFormat32bppARGB, scan0, &result) != GpOk)
+            return nullptr;
+        return result;
+    }
+    // Other depths, and bitmaps without pixel memory: GDI+ copies them upright.
+    if (!gdiPlusImagingEntries.GdipCreateBitmapFromHBITMAP ||
+        gdiPlusImagingEntries.GdipCreateBitmapFromHBITMAP(bitmap, nullptr, &result) != GpOk)
+        return nullptr;
+    return result;
+}
+
+rt::Image *createImageFromBitmap(HBITMAP bitmap, int depth)
+{
+    BitmapFacts facts = {};
+    if (!bitmap || !getBitmapFacts(bitmap, &facts) || !facts.bits)
+        return nullptr;
+    rt::Image *image = rt::createImage(facts.width, facts.height, depth ? depth : facts.bitsPerPixel);
+    HDC target = image ? rt::imageDC(image) : nullptr;
+    if (!target) {
+        rt::freeImage(image);
+        return nullptr;
+    }
+    HDC source = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    BitBlt(target, 0, 0, facts.width, facts.height, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    GdiFlush();
+    return image;
 }
 
 // ---- Alpha repair and the white key ----------------------------------------------

@@ -56,7 +56,6 @@ std::wstring handleKey(const void *handle);
 struct BitmapFacts {
     int width, height, bitsPerPixel;
     void *bits;        // pixel memory of a DIB section, null for a device-dependent bitmap
-    bool topDown;      // a DIB section whose first row in memory is the top row
 };
 bool getBitmapFacts(HBITMAP bitmap, BitmapFacts *facts);
 // A DIB section of the given size and depth (bits may be null).

@@ -8,6 +8,7 @@
 #include "core/colour.h"
 #include <objbase.h>
 #include <cstring>
+#include <new>
 #include <vector>
 
 // ---- Visual styles ------------------------------------------------------------
@@ -225,9 +226,13 @@ FARPROC getProcAddressByName(HMODULE module, const wchar_t *name)
 {
     if (!module || !name)
         return nullptr;
-    size_t length = wcslen(name);
-    std::vector<char> narrow(length + 1, 0);
-    for (size_t i = 0; i < length; ++i)
-        narrow[i] = static_cast<char>(name[i]);
-    return GetProcAddress(module, narrow.data());
+    try {
+        size_t length = wcslen(name);
+        std::vector<char> narrow(length + 1, 0);
+        for (size_t i = 0; i < length; ++i)
+            narrow[i] = static_cast<char>(name[i]);
+        return GetProcAddress(module, narrow.data());
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
 }

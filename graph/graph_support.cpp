@@ -1,30 +1,65 @@
 // graph_support.cpp - see graph_support.h.
 #include "graph/graph_support.h"
+#include "graph/graph_fonts.h"
 #include <windowsx.h>
 
-HHOOK wheelRedirectHook = nullptr;
+QualityLevel qualityLevelArray[5];
+
+HCURSOR graphArrowCursor = nullptr;
+HCURSOR graphWaitCursor = nullptr;
+
+uint16_t GRAPH_CMD_DEFAULT_RANGES = 0;
+uint16_t GRAPH_CMD_SET_RANGES = 0;
+uint16_t GRAPH_CMD_COPY = 0;
+uint16_t GRAPH_CMD_SAVE = 0;
+uint16_t GRAPH_CMD_PRINT = 0;
+uint16_t GRAPH_CMD_ZOOM_IN = 0;
+uint16_t GRAPH_CMD_ZOOM_OUT = 0;
+
+uint16_t contextMenuIdCounter = 65535;
+
+HHOOK wheelHook = nullptr;
+
+uint16_t allocateContextMenuId()
+{
+    return --contextMenuIdCounter;
+}
 
 LRESULT CALLBACK wheelRedirectHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HC_ACTION && wParam == PM_REMOVE) {
+    if (code >= 0) {
         MSG *message = reinterpret_cast<MSG *>(lParam);
-        if ((message->message == WM_MOUSEWHEEL || message->message == WM_MOUSEHWHEEL) && !GetCapture()) {
-            // Wheel messages carry the pointer position in screen coordinates.
+        if (message->message == WM_MOUSEWHEEL || message->message == WM_MOUSEHWHEEL) {
+            // The position a wheel message carries is the pointer's, in screen coordinates.
             POINT at = {GET_X_LPARAM(message->lParam), GET_Y_LPARAM(message->lParam)};
             HWND target = WindowFromPoint(at);
             DWORD processId = 0;
             if (target)
                 GetWindowThreadProcessId(target, &processId);
-            if (target && target != message->hwnd && processId == GetCurrentProcessId())
+            if (target && target != message->hwnd && !GetCapture() && processId == GetCurrentProcessId())
                 message->hwnd = target;
         }
     }
-    return CallNextHookEx(wheelRedirectHook, code, wParam, lParam);
+    return CallNextHookEx(wheelHook, code, wParam, lParam);
 }
 
 int initialiseGraphSupport()
 {
-    if (!wheelRedirectHook)
-        wheelRedirectHook = SetWindowsHookExW(WH_GETMESSAGE, wheelRedirectHookProc, nullptr, GetCurrentThreadId());
+    for (QualityLevel &level : qualityLevelArray)
+        level = QualityLevel{};
+    qualityLevelArray[1] = {96, 1.0, 1123, 797, L"draft"};
+    qualityLevelArray[2] = {300, 3.125, 3398, 2370, L"high"};
+    qualityLevelArray[3] = {600, 6.2475, 6906, 4850, L"very high"};
+
+    createDefaultGraphFonts();
+
+    graphArrowCursor = LoadCursorW(nullptr, IDC_ARROW);
+    graphWaitCursor = LoadCursorW(nullptr, IDC_WAIT);
+
+    for (uint16_t *id : {&GRAPH_CMD_DEFAULT_RANGES, &GRAPH_CMD_SET_RANGES, &GRAPH_CMD_COPY, &GRAPH_CMD_SAVE,
+                         &GRAPH_CMD_PRINT, &GRAPH_CMD_ZOOM_IN, &GRAPH_CMD_ZOOM_OUT})
+        *id = allocateContextMenuId();
+
+    wheelHook = SetWindowsHookExW(WH_GETMESSAGE, wheelRedirectHookProc, nullptr, GetCurrentThreadId());
     return 0;
 }

@@ -1,17 +1,50 @@
-// graph_support.h - what the Graph control prepares at toolkit start.
+// graph_support.h - what the Graph control prepares at toolkit start: the
+// quality levels, the default fonts (graph_fonts.h), the cursors of its
+// outputs, its context-menu command IDs and the mouse-wheel redirect.
 //
-// So far: the mouse-wheel redirect. Every wheel message the user-interface
-// thread takes from its queue goes to the process's window under the pointer
-// (the position the message carries) when nothing has the mouse capture, so
-// a chart scrolls when the pointer is over it without having the focus.
-// The quality table, chart fonts and context-menu IDs come with the Graph.
+// The redirect: every wheel message the user-interface thread takes from its
+// queue goes to the process's window under the pointer when nothing has the
+// mouse capture, so a chart zooms under the pointer without having the focus.
+// All of it lives until the process ends.
 #pragma once
 #include <windows.h>
+#include <cstdint>
+#include <string>
 
-extern HHOOK wheelRedirectHook;  // WH_GETMESSAGE on the start's thread; stays until the process ends
+// One quality level: the resolution, scale and page size a Graph is drawn at.
+struct QualityLevel {
+    int64_t dotsPerInch;
+    double scale;         // factor applied to every unscaled size
+    int64_t pageWidth;    // pixels of an off-screen rendering at this level
+    int64_t pageHeight;
+    std::wstring name;    // shown in the quality dialog
+};
+
+// Rows 1 "draft" (the screen), 2 "high" and 3 "very high"; rows 0 and 4 stay zero.
+extern QualityLevel qualityLevelArray[5];
+
+extern HCURSOR graphArrowCursor;  // shown again after printing, copying and saving
+extern HCURSOR graphWaitCursor;   // shown while they run
+
+// The Graph's context-menu command IDs, taken at start (65534 down to 65528).
+extern uint16_t GRAPH_CMD_DEFAULT_RANGES;
+extern uint16_t GRAPH_CMD_SET_RANGES;
+extern uint16_t GRAPH_CMD_COPY;
+extern uint16_t GRAPH_CMD_SAVE;
+extern uint16_t GRAPH_CMD_PRINT;
+extern uint16_t GRAPH_CMD_ZOOM_IN;
+extern uint16_t GRAPH_CMD_ZOOM_OUT;
+
+extern uint16_t contextMenuIdCounter;  // starts at 65535
+// Decrements contextMenuIdCounter (16-bit, wrapping) and returns the new value. No lock.
+uint16_t allocateContextMenuId();
+
+extern HHOOK wheelHook;  // WH_GETMESSAGE on the start's thread
 
 // The WH_GETMESSAGE hook procedure of the redirect.
 LRESULT CALLBACK wheelRedirectHookProc(int code, WPARAM wParam, LPARAM lParam);
 
-// Installs the redirect on the calling thread (once). Returns 0.
+// Fills the quality levels, makes the default fonts, loads the cursors, takes
+// the context-menu IDs and installs the redirect on the calling thread.
+// Results are not examined. Returns 0.
 int initialiseGraphSupport();

@@ -46,6 +46,15 @@ count_ctest "$OSTREL_BUILD/win/ctest.log"
 stop_wine_session "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"
 trap - EXIT
 
+# ---- The demonstration program imports Windows system DLLs only ------------------
+system_dlls='^(kernel32|user32|gdi32|comctl32|msvcrt|advapi32|ole32|oleaut32|shell32|shlwapi|comdlg32|winspool\.drv|winmm|bcrypt|msimg32|ntdll|uxtheme|dwmapi|gdiplus|version|imm32|rpcrt4|ws2_32|crypt32|api-ms-win-[a-z0-9-]+)(\.dll)?$'
+foreign=$(x86_64-w64-mingw32-objdump -p "$OSTREL_BUILD/win/demo/OstrelDemo.exe" | awk '/DLL Name:/{print tolower($3)}' | grep -v -E "$system_dlls" || true)
+if [ -z "$foreign" ]; then
+  summary+=("demonstration program imports: system DLLs only"); passed=$((passed + 1))
+else
+  status=1; failed=$((failed + 1)); summary+=("demonstration program imports non-system DLLs: $foreign")
+fi
+
 # ---- The installed package, found from another MinGW project -------------------
 log "install and find_package(Ostrel) from a consumer project"
 rm -rf "$OSTREL_BUILD/install" "$OSTREL_BUILD/consumer"

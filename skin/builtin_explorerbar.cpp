@@ -149,8 +149,10 @@ XBarTextLook readXBarTextLook()
 
 int clampChannel(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-// H: each channel times 1.3 (clamped to 255), then blended half-way with white.
-COLORREF hotColour(COLORREF c)
+}  // namespace
+
+// H: each channel times 1.3 (clamped to 255), then blended with white at weight 50.
+COLORREF explorerBarHotColour(COLORREF c)
 {
     auto ch = [](int v) {
         const int scaled = clampChannel(int(std::nearbyint(float(v) * 1.29999995f)));
@@ -160,11 +162,13 @@ COLORREF hotColour(COLORREF c)
 }
 
 // P: each channel times 0.9.
-COLORREF pressedColour(COLORREF c)
+COLORREF explorerBarPressedColour(COLORREF c)
 {
     auto ch = [](int v) { return clampChannel(int(std::nearbyint(float(v) * 0.89999998f))); };
     return RGB(ch(GetRValue(c)), ch(GetGValue(c)), ch(GetBValue(c)));
 }
+
+namespace {
 
 std::wstring rgbText(COLORREF c)
 {
@@ -211,7 +215,7 @@ INT_PTR buildSysXBarSkin()
             look = readXBarTextLook();
             setText(skin, HEADER, state, L"text", fontText(look, L", bold; colour: ") + rgbText(look.colour));
         } else if (uxTheme && s != 3) {
-            const COLORREF c = s == 4 ? look.colour : hotColour(look.colour);
+            const COLORREF c = s == 4 ? look.colour : explorerBarHotColour(look.colour);
             setText(skin, HEADER, state, L"text", fontText(look, L", bold; colour: ") + rgbText(c));
         }
     }
@@ -230,8 +234,8 @@ INT_PTR buildSysXBarSkin()
             setText(skin, ITEM, state, L"text", fontText(look, L"; colour: ") + rgbText(look.colour));
         } else if (uxTheme) {
             std::wstring text = fontText(look, s == 3 ? L"" : L", underline; colour: ");
-            if (s == 1) text += rgbText(hotColour(look.colour));
-            if (s == 2) text += rgbText(pressedColour(look.colour));
+            if (s == 1) text += rgbText(explorerBarHotColour(look.colour));
+            if (s == 2) text += rgbText(explorerBarPressedColour(look.colour));
             setText(skin, ITEM, state, L"text", text);
         }
     }

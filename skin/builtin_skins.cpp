@@ -88,20 +88,29 @@ void floodFillSkinImage(uint32_t *bits, int width, int height, int x, int y, uin
 
 void drawSkinImage(uint32_t *bits, int width, int height, HBITMAP source, int x, int y)
 {
-    DIBSECTION dib = {};
-    if (!bits || !source || GetObjectW(source, sizeof dib, &dib) != sizeof dib || dib.dsBm.bmBitsPixel != 32 ||
-        !dib.dsBm.bmBits)
-        return;
-    const int sw = dib.dsBm.bmWidth, sh = dib.dsBm.bmHeight;
-    const bool topDown = dib.dsBmih.biHeight < 0;
-    const auto *src = static_cast<const uint32_t *>(dib.dsBm.bmBits);
+    BITMAP bm = {};
+    if (!bits || !source || !GetObjectW(source, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return;
+    // GetDIBits hands the pixels out top-down whatever the source's own row order
+    // (GetObject does not tell it reliably); a 32-bit source keeps its alpha.
+    const int sw = bm.bmWidth, sh = bm.bmHeight;
+    std::vector<uint32_t> src(size_t(sw) * sh);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = sw;
+    info.bmiHeader.biHeight = -sh;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int rows = GetDIBits(dc, source, 0, UINT(sh), src.data(), &info, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    if (rows != sh) return;
     for (int row = 0; row < sh; ++row) {
         const int ty = y + row;
         if (ty < 0 || ty >= height) continue;
-        const uint32_t *line = src + size_t(topDown ? row : sh - 1 - row) * sw;
         for (int col = 0; col < sw; ++col) {
             const int tx = x + col;
-            if (tx >= 0 && tx < width) bits[size_t(ty) * width + tx] = line[col];
+            if (tx >= 0 && tx < width) bits[size_t(ty) * width + tx] = src[size_t(row) * sw + col];
         }
     }
 }
@@ -169,6 +178,24 @@ static const GlyphLook checkGlyphLooks[10] = {
     {0, 0x0}, {2, 0x0}, {3, 0x200}, {4, 0x100}, {5, 0x400}, {6, 0x400}, {7, 0x600},
     {9, 0x408}, {10, 0x408}, {11, 0x608}};
 
+static bool anyAlpha(const uint32_t *bits, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (bits[i] >> 24) return true;
+    return false;
+}
+
+// Draws on the green key colour, makes every pixel opaque, then turns the key
+// around the glyph (reached from (0,0)) into transparent white.
+template <class Draw> static void drawOnKeyColour(uint32_t *bits, HDC dc, Draw draw)
+{
+    fillSkinImage(bits, 16, 16, 0, 0, 16, 16, 0x0000FF00u);
+    draw(dc);
+    GdiFlush();
+    fillSkinImageAlpha(bits, 16, 16, 255);
+    if (bits[0] == 0xFF00FF00u) floodFillSkinImage(bits, 16, 16, 0, 0, 0x00FFFFFFu);
+}
+
 // One 16 x 16 glyph: the theme's radio or check part, or the classic frame control
 // made opaque with the key colour around it turned transparent.
 static HBITMAP drawButtonGlyph(bool radio, const GlyphLook &look)
@@ -180,15 +207,16 @@ static HBITMAP drawButtonGlyph(bool radio, const GlyphLook &look)
     {
         ImagePainter painter(image);
         if (visualStylesActive) {
-            RECT r = {0, 0, 16, 16};
-            drawSystemThemePart(buttonTheme, painter.dc, radio ? 2 : 3, look.themeState, r);
-        } else {
-            fillSkinImage(bits, 16, 16, 0, 0, 16, 16, 0x0000FF00u);
-            RECT r = radio ? RECT{1, 1, 15, 15} : RECT{1, 1, 14, 14};
-            DrawFrameControl(painter.dc, &r, DFC_BUTTON, look.classicFlags);
+            const RECT r = {0, 0, 16, 16};
+            auto themePart = [&](HDC dc) { drawSystemThemePart(buttonTheme, dc, radio ? 2 : 3, look.themeState, r); };
+            themePart(painter.dc);
             GdiFlush();
-            fillSkinImageAlpha(bits, 16, 16, 255);
-            floodFillSkinImage(bits, 16, 16, 0, 0, 0x00FFFFFFu);
+            // A theme whose part has no alpha of its own leaves every pixel at
+            // alpha 0, an invisible glyph: give it the classic alpha fix.
+            if (!anyAlpha(bits, 16 * 16)) drawOnKeyColour(bits, painter.dc, themePart);
+        } else {
+            RECT r = radio ? RECT{1, 1, 15, 15} : RECT{1, 1, 14, 14};
+            drawOnKeyColour(bits, painter.dc, [&](HDC dc) { DrawFrameControl(dc, &r, DFC_BUTTON, look.classicFlags); });
         }
     }
     return image;

@@ -65,6 +65,11 @@ struct ImagePainter {
 // DrawThemeBackground through the toolkit's UxTheme entry (nothing when absent).
 void drawSystemThemePart(HTHEME theme, HDC dc, int part, int state, const RECT &rect);
 
+// Text colours of sysXBarSkin derived from the base colour C: hot and pressed
+// header and hot item text (H), pressed item text (P).
+COLORREF explorerBarHotColour(COLORREF c);
+COLORREF explorerBarPressedColour(COLORREF c);
+
 // Built by builtin_explorerbar.cpp and builtin_splitter.cpp.
 INT_PTR buildSysXBarSkin();
 INT_PTR buildOffice2007XBarSkin();

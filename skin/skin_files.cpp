@@ -16,24 +16,14 @@
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
 
-#include "runtime/portable/strings.h"
-#include "runtime/portable/zip_pack.h"
+#include "runtime/files.h"
+#include "runtime/zip.h"
 
-#include <memory>
 #include <vector>
 
 namespace {
 
 // ---- Text and path helpers --------------------------------------------------------
-
-std::wstring currentDirectory()
-{
-    const DWORD n = GetCurrentDirectoryW(0, nullptr);
-    std::wstring dir(n, L'\0');
-    const DWORD got = n ? GetCurrentDirectoryW(n, &dir[0]) : 0;
-    dir.resize(got < n ? got : 0);
-    return dir;
-}
 
 std::wstring fullPath(const std::wstring &path)
 {
@@ -76,82 +66,22 @@ std::wstring baseName(const std::wstring &name)
     return part.substr(0, part.find(L'.'));
 }
 
-// Size of a file, -1 when it is no file.
-int64_t fileSize(const std::wstring &path)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return -1;
-    return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-bool readWholeFile(const std::wstring &path, size_t cap, std::vector<unsigned char> &out)
-{
-    out.clear();
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && uint64_t(size.QuadPart) <= cap;
-    if (ok) {
-        out.resize(size_t(size.QuadPart));
-        DWORD got = 0;
-        ok = out.empty() || (ReadFile(file, &out[0], DWORD(out.size()), &got, nullptr) && got == out.size());
-    }
-    CloseHandle(file);
-    if (!ok) out.clear();
-    return ok;
-}
-
-bool writeWholeFile(const std::wstring &path, const void *data, size_t size)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, data, DWORD(size), &written, nullptr) && written == size;
-    CloseHandle(file);
-    if (!ok) DeleteFileW(path.c_str());
-    return ok;
-}
-
 // Puts back the current directory of the call's start, on every path out, and
 // tells the skin engine where that is.
 class CurrentDirectoryKeeper {
 public:
-    CurrentDirectoryKeeper() : entry_(currentDirectory()), outer_(savedCurrentDirectory)
-    {
-        savedCurrentDirectory = entry_;
-    }
-    ~CurrentDirectoryKeeper()
-    {
-        if (!entry_.empty()) SetCurrentDirectoryW(entry_.c_str());
-        savedCurrentDirectory = outer_;
-    }
+    CurrentDirectoryKeeper() : outer_(savedCurrentDirectory) { savedCurrentDirectory = guard_.saved(); }
+    ~CurrentDirectoryKeeper() { savedCurrentDirectory = outer_; }
     CurrentDirectoryKeeper(const CurrentDirectoryKeeper &) = delete;
     CurrentDirectoryKeeper &operator=(const CurrentDirectoryKeeper &) = delete;
-    const std::wstring &entry() const { return entry_; }
+    const std::wstring &entry() const { return guard_.saved(); }
+    // Makes skinFolder current when it is set; false when that fails.
+    bool enterSkinFolder() { return skinFolder.empty() || guard_.enter(skinFolder); }
+    bool enter(const std::wstring &folder) { return guard_.enter(folder); }
 
 private:
-    std::wstring entry_, outer_;
-};
-
-// Makes skinFolder current when it is set; false when that fails.
-bool enterSkinFolder()
-{
-    return skinFolder.empty() || SetCurrentDirectoryW(skinFolder.c_str());
-}
-
-// A pack file read whole into memory with its reader; empty when missing.
-struct PackFile {
-    std::vector<unsigned char> bytes;
-    std::unique_ptr<rt::ZipReader> reader;
-    bool open(const std::wstring &path)
-    {
-        if (!readWholeFile(path, rt::maxZipEntryBytes, bytes) || bytes.empty()) return false;
-        reader.reset(new rt::ZipReader(bytes.data(), bytes.size()));
-        return true;
-    }
+    rt::CurrentDirectoryGuard guard_;
+    std::wstring outer_;
 };
 
 // ---- Loading ----------------------------------------------------------------------
@@ -163,12 +93,12 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
     const size_t cut = filePartStart(name);
     const std::wstring folder = name.substr(0, cut), part = name.substr(cut), base = baseName(name);
     for (const std::wstring &candidate : {name, folder + base + L"\\" + part}) {
-        if (fileSize(candidate) > 0) return readWholeFile(candidate, skindoc::kMaxSkinDocumentBytes, document);
+        if (rt::fileSize(candidate) > 0) return rt::readWholeFile(candidate, document, skindoc::kMaxSkinDocumentBytes);
     }
     const std::wstring pack = folder + base + L".sknz";
-    if (fileSize(pack) < 1) return false;
+    if (rt::fileSize(pack) < 1) return false;
     std::vector<unsigned char> bytes;
-    if (!readWholeFile(pack, rt::maxZipEntryBytes, bytes) ||
+    if (!rt::readWholeFile(pack, bytes, rt::maxPackBytes) ||
         !skindoc::extractPackDocument(bytes.data(), bytes.size(), document))
         return false;
     packPath = fullPath(pack);
@@ -187,7 +117,7 @@ struct SkinWriter {
     // Writes a named file of the skin under its plain name.
     bool put(const std::wstring &plainName, const std::vector<unsigned char> &data)
     {
-        if (!pack) return writeWholeFile(prefix + plainName, data.data(), data.size());
+        if (!pack) return rt::writeWholeFile(prefix + plainName, data.data(), data.size());
         // An entry of that name would hide the document from the loader.
         if (plainName == skindoc::kPackDocumentName || !zip.add(plainName, data.data(), data.size())) return false;
         added.push_back(plainName);
@@ -208,8 +138,8 @@ struct SkinWriter {
 struct SkinSources {
     std::wstring root;      // the skin folder, full path ending in "\"
     std::wstring skinName;
-    PackFile pack;
-    bool packTried = false;
+    rt::ZipFile pack;
+    bool packTried = false, packOpen = false;
 
     // The bytes of a file named in a value, from the first source that resolves
     // inside the skin folder: the name itself, "<skin>\<file part>", or the
@@ -217,18 +147,19 @@ struct SkinSources {
     bool read(const std::wstring &fileName, std::vector<unsigned char> &data)
     {
         const std::wstring part = skinFilePart(fileName);
-        for (const std::wstring &candidate : {root + fileName, root + skinName + L"\\" + part}) {
+        const bool absolute = (fileName.size() > 1 && fileName[1] == L':') || fileName[0] == L'\\' || fileName[0] == L'/';
+        for (const std::wstring &candidate : {absolute ? fileName : root + fileName, root + skinName + L"\\" + part}) {
             const std::wstring path = fullPath(candidate);
-            if (pathInside(path, root) && fileSize(path) >= 0 && readWholeFile(path, skinResourceSizeCap, data))
+            if (pathInside(path, root) && rt::fileSize(path) >= 0 && rt::readWholeFile(path, data, skinResourceSizeCap))
                 return true;
         }
         if (part != fileName) return false;  // pack entries are found only by plain names
         if (!packTried) {
             packTried = true;
             const std::wstring path = fullPath(root + skinName + L".sknz");
-            if (pathInside(path, root)) pack.open(path);
+            packOpen = pathInside(path, root) && pack.open(path);
         }
-        return pack.reader && pack.reader->extract(fileName, data, skinResourceSizeCap);
+        return packOpen && pack.reader().extract(fileName, data, skinResourceSizeCap);
     }
 };
 
@@ -292,8 +223,7 @@ int isCommonFontFace(const std::wstring &face)
 extern "C" OSTREL_API int SetSkinFolder(const wchar_t *folder)
 {
     if (!folder || !*folder) return 0;
-    const DWORD attributes = GetFileAttributesW(folder);
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+    if (!rt::folderExists(folder)) return 0;
     std::wstring stored = folder;
     if (stored.back() != L'\\') stored += L'\\';
     skinFolder = stored;
@@ -304,7 +234,7 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
 {
     if (!nameArgument || !*nameArgument) return 0;
     CurrentDirectoryKeeper keeper;
-    if (!enterSkinFolder()) return 0;
+    if (!keeper.enterSkinFolder()) return 0;
 
     std::wstring name = nameArgument;
     const size_t cut = filePartStart(name);
@@ -351,13 +281,13 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     if (!skin) return 0;
 
     CurrentDirectoryKeeper keeper;
-    if (!enterSkinFolder()) return 0;
+    if (!keeper.enterSkinFolder()) return 0;
     // Files named in values are resolved against the skin folder (the directory
     // of the call's start when none is set), before the target folder is entered.
     SkinSources sources;
     sources.root = withBackslash(fullPath(skinFolder.empty() ? keeper.entry() : skinFolder));
     sources.skinName = skin->name;
-    if (cut > 0 && !SetCurrentDirectoryW(target.substr(0, cut).c_str())) return 0;
+    if (cut > 0 && !keeper.enter(target.substr(0, cut))) return 0;
 
     std::wstring base = baseName(target);
     if (base.empty()) base = skin->name;
@@ -369,10 +299,10 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     if (writer.pack) {
         if (!writer.zip.ok()) return 0;
     } else {
-        const DWORD attributes = GetFileAttributesW(base.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-            if (!CreateDirectoryW(base.c_str(), nullptr)) return 0;
-        } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const int64_t existing = rt::fileSize(base);  // -1 nothing there, -2 a folder
+        if (existing == -1) {
+            if (!rt::createFolder(base)) return 0;
+        } else if (existing != -2) {
             return 0;  // a file of that name: never write into the current directory instead
         }
         writer.prefix = base + L"\\";
@@ -417,9 +347,9 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     if (writer.pack) {
         std::vector<unsigned char> pack;
         documentWritten = writer.zip.add(skindoc::kPackDocumentName, written.data(), written.size()) &&
-                          writer.zip.finish(pack) && writeWholeFile(base + L".sknz", pack.data(), pack.size());
+                          writer.zip.finish(pack) && rt::writeWholeFile(base + L".sknz", pack.data(), pack.size());
     } else {
-        documentWritten = writeWholeFile(writer.prefix + base + L".skn", written.data(), written.size());
+        documentWritten = rt::writeWholeFile(writer.prefix + base + L".skn", written.data(), written.size());
     }
     return documentWritten && filesComplete ? 1 : 0;
 }

@@ -1,14 +1,14 @@
 // skin_document_test.cpp - the portable skin document reader and writer and the
 // pack lookup: reading rules, refused documents, hostile packs, round trips.
 #include "skin/portable/skin_document.h"
+#include "tests/support/skin_fixtures.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 using namespace skindoc;
+using skinfixtures::makeZip;
 
 namespace {
 
@@ -30,29 +30,6 @@ std::string joinEntries(const std::vector<SkinEntry> &entries)
     for (const SkinEntry &e : entries)
         s += narrow(e.component) + "|" + narrow(e.state) + "|" + narrow(e.property) + "=" + narrow(e.value) + "\n";
     return s;
-}
-
-// A zip built in memory with libarchive, entries in the order given.
-std::string makeZip(const std::vector<std::pair<std::string, std::string>> &files)
-{
-    std::vector<char> buffer(24 << 20);
-    size_t used = 0;
-    archive *a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_memory(a, buffer.data(), buffer.size(), &used);
-    for (const auto &f : files) {
-        archive_entry *e = archive_entry_new();
-        archive_entry_set_pathname(e, f.first.c_str());
-        archive_entry_set_size(e, la_int64_t(f.second.size()));
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_write_header(a, e);
-        archive_write_data(a, f.second.data(), f.second.size());
-        archive_entry_free(e);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    return std::string(buffer.data(), used);
 }
 
 void put16(std::string &s, unsigned v) { s += char(v & 0xFF); s += char(v >> 8); }

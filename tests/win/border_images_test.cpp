@@ -42,6 +42,14 @@ static HBITMAP makeGridSource(int w = 6, int h = 6, bool clearTopRight = false)
 
 static const SliceRect gridSlice = {2, 2, 4, 4};
 
+static void expectSlice(const SliceRect &r, int left, int top, int right, int bottom, const char *what)
+{
+    EXPECT_EQ(r.left, left) << what;
+    EXPECT_EQ(r.top, top) << what;
+    EXPECT_EQ(r.right, right) << what;
+    EXPECT_EQ(r.bottom, bottom) << what;
+}
+
 static BorderPieceSet &currentPieces(ImageSet *set)
 {
     return set->pieceSets.at(set->imageKey);
@@ -75,11 +83,7 @@ TEST(BorderImageSet, CutIsReusedWhileUnchangedAndRedoneOnAChange)
     GetObjectW(bitmap, sizeof(ds), &ds);
     static_cast<uint8_t *>(ds.dsBm.bmBits)[3 * 55] = 0x80;
     ASSERT_EQ(prepareBorderImage(set, bitmap, BORDERMASK_NONE, nullptr, nullptr), 1);
-    const SliceRect &detected = currentPieces(set).sliceRect;
-    EXPECT_EQ(detected.left, 2);
-    EXPECT_EQ(detected.top, 2);
-    EXPECT_EQ(detected.right, 7);
-    EXPECT_EQ(detected.bottom, 7);
+    expectSlice(currentPieces(set).sliceRect, 2, 2, 7, 7, "detected");
     EXPECT_EQ(set->pieceSets.size(), 1u);
 
     // A different rectangle cuts again although the pixels are unchanged.
@@ -186,21 +190,14 @@ TEST(BorderImageSet, DetectsInsetsOfSyntheticFrames)
         HBITMAP bitmap = makeDib(c.depth, c.size, c.size, c.make(c.size));
         SliceRect r = {-9, -9, -9, -9};
         ASSERT_EQ(detectBorderInsets(bitmap, &r), 1) << c.what;
-        EXPECT_EQ(r.left, c.expected.left) << c.what;
-        EXPECT_EQ(r.top, c.expected.top) << c.what;
-        EXPECT_EQ(r.right, c.expected.right) << c.what;
-        EXPECT_EQ(r.bottom, c.expected.bottom) << c.what;
+        expectSlice(r, c.expected.left, c.expected.top, c.expected.right, c.expected.bottom, c.what);
         DeleteObject(bitmap);
     }
     // Cutting corrects a crossed rectangle: right below left gives left 1, right 2.
     HBITMAP crossed = makeDib(24, 9, 9, topRow(9));
     ImageSet *set = createImageSet();
     ASSERT_EQ(prepareBorderImage(set, crossed, BORDERMASK_NONE, nullptr, nullptr), 1);
-    const SliceRect &cut = currentPieces(set).sliceRect;
-    EXPECT_EQ(cut.left, 1);
-    EXPECT_EQ(cut.right, 2);
-    EXPECT_EQ(cut.top, 2);
-    EXPECT_EQ(cut.bottom, 2);
+    expectSlice(currentPieces(set).sliceRect, 1, 2, 2, 2, "crossed");
     releaseImageSet(set);
     DeleteObject(crossed);
 
@@ -355,7 +352,7 @@ struct DrawCase {
     int32_t stretch[4];
     // Expected source column for each x of row 0 (-1: background).
     std::vector<int> topRowColumns;
-    bool clearTopRight;  // the top-right corner is transparent, so overdraw under it shows
+    bool clearTopRight = false;  // the top-right corner is transparent, so overdraw under it shows
 };
 
 TEST(DrawBorderImage, TiledStretchedAndUndersizedDraws)
@@ -393,6 +390,31 @@ TEST(DrawBorderImage, TiledStretchedAndUndersizedDraws)
         releaseImageSet(set);
         DeleteObject(source);
     }
+}
+
+TEST(DrawBorderImage, SourceWithoutAnyAlphaDrawsOpaque)
+{
+    // A 32-bit bitmap drawn by GDI carries alpha 0 everywhere: it is an opaque image.
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            px.push_back(sourceColour(x, y) & 0xFFFFFF);
+    HBITMAP source = makeDib(32, 6, 6, px);
+    for (int32_t s : {0, 1}) {
+        const int32_t stretch[4] = {s, s, s, s};
+        ImageSet *set = createImageSet();
+        ASSERT_EQ(prepareBorderImage(set, source, BORDERMASK_NONE, &gridSlice, stretch), 1);
+        testsupport::Dib dib(8, 8);
+        dib.fill(background);
+        drawBorderImage(dib.dc(), set, 0, 0, 8, 8);
+        GdiFlush();
+        const int probes[][4] = {{0, 0, 0, 0}, {2, 0, 2, 0}, {7, 7, 5, 5}, {0, 3, 0, s ? 2 : 3}, {7, 4, 5, s ? 3 : 2}};
+        for (auto &p : probes)
+            EXPECT_EQ(dib.pixel(p[0], p[1]) & 0xFFFFFF, sourceColour(p[2], p[3]) & 0xFFFFFF)
+                << "stretch " << s << " at " << p[0] << "," << p[1];
+        releaseImageSet(set);
+    }
+    DeleteObject(source);
 }
 
 TEST(DrawBorderImage, EachSetFollowsItsOwnStretchSettings)

@@ -64,6 +64,30 @@ protected:
 
 } // namespace
 
+// ---- The start -----------------------------------------------------------------------
+
+TEST(ColourStart, StartFillsThePalettesAndReadsTheSystemScheme)
+{
+    ASSERT_EQ(InitialiseToolkit(), 0);
+    EXPECT_EQ(GetUIColour(UISTYLE_OFFICE2003, 3, 1), kRgbC(0, 0, 128));
+    EXPECT_EQ(GetUIColourMode(), 0);
+    if (scrollbarTheme) {
+        // A theme opened at start: the name follows its colour (always "blue"
+        // from Vista on), and mode 0 reads the scheme the colour selects.
+        EXPECT_STREQ(GetSystemColourSchemeName(), systemSchemeNameFor(themeColour, windowsVersion));
+        EXPECT_STRNE(GetSystemColourSchemeName(), L"");
+    } else {
+        EXPECT_TRUE(classicRun()) << "the scrollbar theme should open with visual styles on";
+        EXPECT_STREQ(GetSystemColourSchemeName(), L"");
+        EXPECT_EQ(GetUIColourScheme(), 4);  // grey without a theme
+        EXPECT_EQ(GetUIColour(UISTYLE_OFFICE2003, 3, 0), kRgbC(10, 36, 106));
+    }
+    // Both getters share one result string: keep a copy before the second call.
+    std::wstring system = GetSystemColourSchemeName();
+    EXPECT_EQ(std::wstring(GetColourSchemeName()), system);
+    FreeToolkit();
+}
+
 // ---- The default palettes -------------------------------------------------------
 
 TEST_F(Colour, GeneratedTableStillHoldsWhatTheGeneratorWrote)

@@ -312,3 +312,71 @@ TEST(AdjustImage, IconsMaskResultKindAndFreeingTheSource)
     EXPECT_NE(GetObjectType(brush), 0u);
     DeleteObject(brush);
 }
+
+// ---- colouriseImage and createDisabledImage ------------------------------------------------
+
+TEST(ColouriseImage, LightnessMapsLuminanceWhateverTheTint)
+{
+    HBITMAP source = makeDib(24, 3, 1, {argb(0, 255, 255, 255), argb(0, 0, 0, 0), argb(0, 128, 128, 128)});
+    struct Case { float lightness; uint32_t white, black; } cases[] = {
+        {0.5f, 0xFFFFFF, 0x000000},
+        {1.0f, 0xFFFFFF, 0xFFFFFF},
+        {0.0f, 0x000000, 0x000000},
+    };
+    for (COLORREF tint : {RGB(255, 0, 0), RGB(30, 200, 90), RGB(0, 0, 0)}) {
+        for (const Case &c : cases) {
+            HANDLE r = colouriseImage(source, 255, tint, 0, c.lightness, RGB(1, 2, 3), 0, 0);
+            std::vector<uint32_t> px = testsupport::bitmapPixels(static_cast<HBITMAP>(r));
+            ASSERT_EQ(px.size(), 3u);
+            EXPECT_EQ(px[0], 0xFF000000u | c.white) << c.lightness << " tint " << tint;
+            EXPECT_EQ(px[1], 0xFF000000u | c.black) << c.lightness << " tint " << tint;
+            DeleteObject(r);
+        }
+    }
+    // The mid-grey pixel at lightness 0.5 takes the tint's hue: red stays the strongest channel.
+    HANDLE red = colouriseImage(source, 100, RGB(255, 0, 0), 0, 0.5f, 0, 0, 0);
+    uint32_t grey = testsupport::bitmapPixels(static_cast<HBITMAP>(red))[2];
+    EXPECT_GT((grey >> 16) & 0xFF, (grey >> 8) & 0xFF);
+    EXPECT_EQ(grey >> 24, 100u);
+    DeleteObject(red);
+    // The second colour blends in by amount / 256.
+    HANDLE blended = colouriseImage(source, 255, RGB(255, 0, 0), 0, 1.0f, RGB(0, 0, 0), 128, 0);
+    EXPECT_EQ(testsupport::bitmapPixels(static_cast<HBITMAP>(blended))[1], argb(255, 128, 128, 128));
+    DeleteObject(blended);
+    DeleteObject(source);
+}
+
+TEST(CreateDisabledImage, LookPerUiStyle)
+{
+    HICON icon = makeIcon(32, 2, 1, {argb(255, 200, 40, 10), argb(0, 0, 0, 0)}, {false, true});
+    struct Case { int style; bool keepsColour; uint32_t alpha; } cases[] = {
+        {UISTYLE_WHIDBEY, true, 80},
+        {6, false, 255},
+        {UISTYLE_OFFICE2003, false, 255},
+        {UISTYLE_OFFICE2007, false, 190},
+        {0, false, 120},
+    };
+    std::vector<uint32_t> office2003;
+    for (const Case &c : cases) {
+        HICON disabled = createDisabledImage(icon, c.style);
+        ASSERT_TRUE(disabled) << c.style;
+        std::vector<uint32_t> px = iconPixels(disabled);
+        ASSERT_EQ(px.size(), 2u);
+        EXPECT_EQ(px[0] >> 24, c.alpha) << c.style;
+        EXPECT_EQ(px[1] >> 24, 0u) << c.style;
+        EXPECT_EQ((px[0] & 0xFFFFFF) == 0xC8280A, c.keepsColour) << c.style;
+        if (c.style == 0) {
+            uint32_t p = px[0];
+            EXPECT_TRUE(((p >> 16) & 0xFF) == (p & 0xFF) && ((p >> 8) & 0xFF) == (p & 0xFF)) << std::hex << p;
+        }
+        if (c.style == 6) {
+            office2003 = px;
+        }
+        if (c.style == UISTYLE_OFFICE2003) {
+            EXPECT_EQ(px, office2003);
+        }
+        DestroyIcon(disabled);
+    }
+    EXPECT_TRUE(isIcon(icon)) << "the source stays";
+    DestroyIcon(icon);
+}

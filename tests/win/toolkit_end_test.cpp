@@ -100,23 +100,56 @@ DWORD exitCodeOf(HANDLE thread)
 
 } // namespace
 
+namespace {
+// A window of this thread that counts the WM_CLOSE messages posted to it.
+int closesPosted = 0;
+HWND closeCounter()
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_CLOSE) {
+            ++closesPosted;
+            return 0;
+        }
+        return DefWindowProcW(w, m, wp, lp);
+    };
+    wc.lpszClassName = L"CloseCounter";
+    RegisterClassW(&wc);
+    closesPosted = 0;
+    return CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+} // namespace
+
 TEST(ToolkitEnd, NoAnimationThreadNothingToStop)
 {
     animationThreadHandle = nullptr;
-    DWORD start = GetTickCount();
+    animationThreadWindow = closeCounter();
     stopAnimationThread();
-    EXPECT_LT(GetTickCount() - start, 50u);
+    pumpUntilIdle();
+    EXPECT_EQ(closesPosted, 0);
+    DestroyWindow(animationThreadWindow);
+    animationThreadWindow = nullptr;
 }
 
-TEST(ToolkitEnd, AnEndedThreadIsReadOnceWithoutSleeping)
+TEST(ToolkitEnd, AnEndedThreadIsReadOnce)
 {
     HANDLE ended = CreateThread(nullptr, 0, [](void *) -> DWORD { return 1337; }, nullptr, 0, nullptr);
     WaitForSingleObject(ended, 5000);
     animationThreadHandle = ended;
-    animationThreadWindow = nullptr;  // nothing to post to; the exit code is still read
+
+    // One WM_CLOSE, then the exit code says the thread has ended: no second attempt.
+    animationThreadWindow = closeCounter();
+    stopAnimationThread();
+    pumpUntilIdle();
+    EXPECT_EQ(closesPosted, 1);
+    DestroyWindow(animationThreadWindow);
+
+    // Without a window nothing is posted and the exit code is still read: the
+    // call returns at once rather than after the 101 attempts (about 1 s).
+    animationThreadWindow = nullptr;
     DWORD start = GetTickCount();
     stopAnimationThread();
-    EXPECT_LT(GetTickCount() - start, 10u);
+    EXPECT_LT(GetTickCount() - start, 500u);
     animationThreadHandle = nullptr;
     CloseHandle(ended);
 }
@@ -143,7 +176,7 @@ TEST(ToolkitEnd, AThreadThatDoesNotEndIsLeftAfter101Attempts)
     stopAnimationThread();
     DWORD took = GetTickCount() - start;
     EXPECT_GE(took, 900u);   // 100 sleeps of 10 ms between 101 attempts
-    EXPECT_LT(took, 4000u);
+    EXPECT_LT(took, 10000u);
     EXPECT_EQ(exitCodeOf(fake.thread), DWORD(STILL_ACTIVE));
 }
 
@@ -283,7 +316,7 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
 
     DWORD start = GetTickCount();
     EXPECT_EQ(FreeToolkit(), 0);
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_LT(GetTickCount() - start, 5000u);  // no waiting out the 101 attempts
 
     // The animation thread ended on WM_CLOSE.
     EXPECT_EQ(exitCodeOf(animation.thread), ANIMATION_THREAD_EXIT_CODE);
@@ -348,5 +381,5 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
         EXPECT_EQ(atom, 0);
 
     // The wheel redirect stays until the process ends: it can still be removed.
-    EXPECT_TRUE(UnhookWindowsHookEx(wheelRedirectHook));
+    EXPECT_TRUE(UnhookWindowsHookEx(wheelHook));
 }

@@ -1,0 +1,44 @@
+// graph_fonts.h - the fonts of the Graph control: a font described once by
+// face, size in points and style flags, realised as one GDI font per quality
+// level so that a chart keeps its proportions at 96, 300 or 600 dots per inch.
+//
+// So far: the record, the list, createGraphFont and the eleven shared default
+// fonts made at toolkit start. A font is referred to by the address of its
+// element in graphFontList.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include "runtime/cursor_list.h"
+
+struct GraphFont {
+    std::wstring faceName;  // as passed to createGraphFont
+    int32_t size;           // points, as passed
+    int64_t flags;          // what is left after the style and quality bits are decoded
+    HFONT handles[4];       // one per quality level 0 to 3, each with that level's height
+};
+
+extern rt::CursorList<GraphFont> graphFontList;
+
+// The eleven default fonts, all "Arial", shared by every Graph.
+extern GraphFont *graphDefaultFont;     // 8
+extern GraphFont *graphTitleFont;       // 16 bold
+extern GraphFont *graphAxisTitleFont;   // 10
+extern GraphFont *graphAxisLabelFont;   // 8
+extern GraphFont *graphCaptionFont;     // 26 bold
+extern GraphFont *graphSeriesFont;      // 12 bold
+extern GraphFont *graphHeatMapFont;     // 6
+extern GraphFont *graphBarLabelFont;    // 16 bold
+extern GraphFont *graphBarValueFont;    // 8 bold
+extern GraphFont *graphMarkerLineFont;  // 12 bold
+extern GraphFont *graphLegendFont;      // 10
+
+// Flags: quality by the first of 0x10000 antialiased, 0x20000 not antialiased,
+// 0x40000 ClearType (else, and with 0x80000, default); style: 700 to 708 bold
+// (the rest read on), 1 bold, 2 italic, 4 underline, 8 strike-out, 400 means
+// nothing, 0x100 bold, 0x200 italic. Appends a new font to graphFontList (the
+// list's cursor stays where it was); 0 when a handle cannot be made.
+GraphFont *createGraphFont(const wchar_t *face, int32_t size, int64_t flags);
+
+// Empties graphFontList (deleting every handle) and makes the eleven defaults.
+void createDefaultGraphFonts();

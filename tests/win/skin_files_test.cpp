@@ -1,0 +1,360 @@
+// skin_files_test.cpp - skin folders and packs: round trips with an image, raw
+// data and a private font, the written document byte for byte, the reading
+// rules, hostile packs and folders, SaveSkin's refusals, the current directory,
+// and the common font faces.
+#include "ostrel.h"
+#include "runtime/portable/zip_pack.h"
+#include "skin/builtin_skins.h"
+#include "skin/skin_files.h"
+#include "skin/skin_property.h"
+#include "skin/skin_tree.h"
+#include "testsupport.h"
+#include "tests/support/skin_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using skinfixtures::makeZip;
+using skinfixtures::readFile;
+
+std::string narrow(const std::wstring &w) { return std::string(w.begin(), w.end()); }
+
+void writeFile(const std::wstring &path, const std::string &data)
+{
+    FILE *f = _wfopen(path.c_str(), L"wb");
+    ASSERT_TRUE(f != nullptr) << narrow(path);
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+}
+
+bool exists(const std::wstring &path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring currentDirectory()
+{
+    wchar_t buffer[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, buffer);
+    return buffer;
+}
+
+// The names in a folder, for "nothing was written" checks.
+std::vector<std::wstring> listFolder(const std::wstring &folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(data.cFileName);
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string pngBytes()
+{
+    const EmbeddedImage &png = explorerBarPngImages[2];
+    return std::string(reinterpret_cast<const char *>(png.data), png.size);
+}
+
+std::string skinXml(const std::string &properties, const char *root = "Skin")
+{
+    return std::string("<?xml version=\"1.0\"?><") + root + "><Name id=\"x\"/><Component id=\"buttonex\">"
+           "<State id=\"normal\">" + properties + "</State></Component></" + root + ">";
+}
+
+int skinCount() { return int(skinList.items.size()); }
+
+class SkinFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitialiseToolkit(); }
+
+    void SetUp() override
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        parent_ = std::wstring(temp) + L"ostrel_skinfiles_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        CreateDirectoryW(parent_.c_str(), nullptr);
+        folder_ = parent_ + std::wstring(info->name(), info->name() + strlen(info->name())) + L"\\";
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        ASSERT_EQ(1, SetSkinFolder(folder_.c_str()));
+        start_ = currentDirectory();
+    }
+
+    void TearDown() override { EXPECT_EQ(start_, currentDirectory()) << "current directory not put back"; }
+
+    std::wstring parent_, folder_, start_;
+};
+
+// The skin of the round trips: an image, raw data, a private font, a gradient,
+// header texts and a scheme variant.
+INT_PTR makeDemoSkin(const std::wstring &folder)
+{
+    writeFile(folder + L"pic.png", pngBytes());
+    writeFile(folder + L"data.bin", std::string("\x01\x02\x03raw bytes", 12));
+    const INT_PTR skin = CreateSkin(L"demo");
+    Skin *record = walkToSkin(skin);
+    record->author = L"Ostrel & co";
+    record->url = L"http://example.invalid/<skins>";
+    EXPECT_EQ(1, SetSkinProperty(skin, L"buttonex", L"normal", L"image", L"pic.png; width: 16;"));
+    EXPECT_EQ(1, SetSkinProperty(skin, L"buttonex", L"normal", L"text", L"font: Marlett, 10, bold; colour: red;"));
+    EXPECT_EQ(1, SetSkinProperty(skin, L"buttonex", L"hot", L"raw", L"data.bin"));
+    EXPECT_EQ(1, SetSkinProperty(skin, L"buttonex", L"hot", L"background image", L"pic.png"));
+    EXPECT_EQ(1, SetSkinProperty(skin, L"buttonex:blue", L"normal", L"background",
+                                 L"gradient: vertical, #ff0000, #00ff00;"));
+    return skin;
+}
+
+const char *const demoDocument =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<Skin>\r\n"
+    "   <Name id=\"saved\"/>\r\n"
+    "   <Author id=\"Ostrel &amp; co\"/>\r\n"
+    "   <URL id=\"http://example.invalid/&lt;skins&gt;\"/>\r\n"
+    "   <Component id=\"buttonex\">\r\n"
+    "      <State id=\"normal\">\r\n"
+    "         <Property id=\"image\">pic.png; width: 16;</Property>\r\n"
+    "         <Property id=\"text\">font: marlett, 10, bold; colour: red;</Property>\r\n"
+    "      </State>\r\n"
+    "      <State id=\"hot\">\r\n"
+    "         <Property id=\"raw\">data.bin</Property>\r\n"
+    "         <Property id=\"background image\">pic.png</Property>\r\n"
+    "      </State>\r\n"
+    "   </Component>\r\n"
+    "   <Component id=\"buttonex:blue\">\r\n"
+    "      <State id=\"normal\">\r\n"
+    "         <Property id=\"background\">gradient: vertical, #ff0000, #00ff00;</Property>\r\n"
+    "      </State>\r\n"
+    "   </Component>\r\n"
+    "</Skin>\r\n";
+
+void expectSameAnswers(INT_PTR original, INT_PTR loaded)
+{
+    struct Probe { const wchar_t *component, *state, *property; };
+    const Probe probes[] = {{L"buttonex", L"normal", L"image"}, {L"buttonex", L"normal", L"text"},
+                            {L"buttonex", L"hot", L"raw"}, {L"buttonex", L"hot", L"background image"},
+                            {L"buttonex:blue", L"normal", L"background"}};
+    for (const Probe &p : probes) {
+        const std::wstring before = GetSkinProperty(original, p.component, p.state, p.property);
+        EXPECT_EQ(before, std::wstring(GetSkinProperty(loaded, p.component, p.state, p.property)))
+            << narrow(p.property);
+        EXPECT_NE(0u, getSkinPropertyObject(loaded, p.component, p.state, p.property)) << narrow(p.property);
+        EXPECT_EQ(getSkinPropertyTag(original, p.component, p.state, p.property),
+                  getSkinPropertyTag(loaded, p.component, p.state, p.property))
+            << narrow(p.property);
+    }
+}
+
+}  // namespace
+
+TEST_F(SkinFiles, RoundTripThroughFolderAndPack)
+{
+    const INT_PTR skin = makeDemoSkin(folder_);
+
+    ASSERT_EQ(1, SaveSkin(skin, L"saved", 0));
+    EXPECT_EQ(demoDocument, readFile(folder_ + L"saved\\saved.skn"));
+    EXPECT_EQ(pngBytes(), readFile(folder_ + L"saved\\pic.png"));
+    EXPECT_EQ(readFile(folder_ + L"data.bin"), readFile(folder_ + L"saved\\data.bin"));
+    const std::string font = readFile(folder_ + L"saved\\marlett.fnt");
+    ASSERT_GT(font.size(), 12u);
+    EXPECT_EQ(std::string("\x00\x01\x00\x00", 4), font.substr(0, 4));  // a TrueType font file
+
+    const INT_PTR fromFolder = LoadSkin(L"saved");
+    ASSERT_GT(fromFolder, 0);
+    EXPECT_EQ(std::wstring(L"saved"), GetSkinName(fromFolder));
+    expectSameAnswers(skin, fromFolder);
+
+    ASSERT_EQ(1, SaveSkin(skin, L"packed", SKINSAVE_PACK));
+    EXPECT_FALSE(exists(folder_ + L"packed"));
+    const std::string pack = readFile(folder_ + L"packed.sknz");
+    std::vector<rt::ZipEntry> entries;
+    ASSERT_TRUE(rt::ZipReader(pack.data(), pack.size()).list(entries));
+    std::vector<std::wstring> names;
+    for (const rt::ZipEntry &e : entries) names.push_back(e.name);
+    // Each file once, the document last.
+    EXPECT_EQ((std::vector<std::wstring>{L"pic.png", L"marlett.fnt", L"data.bin", L"define_skin.xml"}), names);
+
+    // Loaded from the pack, with the loose files gone: everything comes from the pack.
+    DeleteFileW((folder_ + L"pic.png").c_str());
+    DeleteFileW((folder_ + L"data.bin").c_str());
+    const INT_PTR fromPack = LoadSkin(L"packed.sknz");
+    ASSERT_GT(fromPack, 0);
+    expectSameAnswers(skin, fromPack);
+
+    // Saving a pack-loaded skin onto its own pack keeps its files.
+    ASSERT_EQ(1, SaveSkin(fromPack, L"", SKINSAVE_PACK));
+    const INT_PTR again = LoadSkin(L"packed");
+    ASSERT_GT(again, 0);
+    expectSameAnswers(skin, again);
+    for (INT_PTR s : {skin, fromFolder, fromPack, again}) FreeSkin(s);
+}
+
+TEST_F(SkinFiles, ReadingRules)
+{
+    struct Case { const char *what; std::wstring file; std::string content; const wchar_t *load; INT_PTR result; };
+    const std::string one = "<Property id=\"Background\">\r\n\t  8;\r\n  </Property>";
+    const Case cases[] = {
+        {"plain", L"plain.skn", skinXml(one), L"plain", 1},
+        {"root in capitals", L"upper.skn", skinXml(one, "SKIN"), L"upper.SKN", 1},
+        {"two words: first word names the skin", L"two.skn", skinXml(one), L"two.words", 1},
+        {"folder form", L"inner\\inner.skn", skinXml(one), L"inner", 1},
+        {"other root", L"theme.skn", skinXml(one, "Theme"), L"theme", 0},
+        {"no properties", L"empty.skn", "<Skin><Component id=\"c\"><State id=\"s\"/></Component></Skin>", L"empty", 0},
+        {"comment between properties", L"comment.skn", skinXml(one + "<!-- x -->" + one), L"comment", -1},
+        {"missing file", L"missing.skn", skinXml("<Property id=\"image\">gone.png</Property>"), L"missing", -2},
+        {"pack", L"packed.sknz", makeZip({{"define_skin.xml", skinXml(one)}}), L"packed", 1},
+        {"pack entry in other case", L"cased.sknz", makeZip({{"Define_Skin.xml", skinXml(one)}}), L"cased", 0},
+        {"nothing there", L"", "", L"nothing", 0},
+        {"empty name", L"", "", L"", 0},
+    };
+    CreateDirectoryW((folder_ + L"inner").c_str(), nullptr);
+    for (const Case &c : cases) {
+        if (!c.file.empty()) writeFile(folder_ + c.file, c.content);
+        const int before = skinCount();
+        const INT_PTR result = LoadSkin(c.load);
+        if (c.result == 1) {
+            ASSERT_GT(result, 0) << c.what;
+            EXPECT_EQ(std::wstring(L"8;"), GetSkinProperty(result, L"buttonex", L"normal", L"background")) << c.what;
+            EXPECT_EQ(before + 1, skinCount()) << c.what;
+            FreeSkin(result);
+        } else {
+            EXPECT_EQ(c.result, result) << c.what;
+            EXPECT_EQ(before, skinCount()) << c.what << ": a failed load leaves no skin";
+        }
+        EXPECT_EQ(start_, currentDirectory()) << c.what;
+    }
+    const INT_PTR two = LoadSkin(L"two.words");
+    EXPECT_EQ(std::wstring(L"two"), GetSkinName(two));
+    FreeSkin(two);
+}
+
+TEST_F(SkinFiles, HostilePacksAndFolders)
+{
+    const std::string one = "<Property id=\"background\">8;</Property>";
+    std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE Skin [<!ENTITY l0 \"ha\">";
+    for (int i = 1; i < 10; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]><Skin><Component id=\"c\"><State id=\"s\"><Property id=\"p\">&l9;</Property></State></Component></Skin>";
+    const std::string good = makeZip({{"a.png", pngBytes()}, {"define_skin.xml", skinXml(one)}});
+    // A stored entry whose local header declares 2 GB.
+    std::string declared2GB;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) declared2GB += char((v >> (8 * i)) & 0xFF);
+    };
+    put(0x04034b50, 4), put(10, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 4);
+    put(0x80000000u, 4), put(0x80000000u, 4), put(15, 2), put(0, 2);
+    declared2GB += "define_skin.xml" + skinXml(one);
+
+    // Files outside the skin folder that a hostile skin must never reach.
+    const std::wstring outside = parent_ + L"outside.png";
+    writeFile(outside, pngBytes());
+
+    // Result 1: the skin loads, with the value as plain text and no object (a
+    // name that begins with "." names no file at all).
+    struct Case { const char *what; std::string pack; INT_PTR result; };
+    const Case cases[] = {
+        {"zip-slip entry named in a value",
+         makeZip({{"../escape.png", pngBytes()}, {"define_skin.xml", skinXml("<Property id=\"image\">../escape.png</Property>")}}), 1},
+        {"parent folder named in a value", makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">..\\outside.png</Property>")}}), 1},
+        {"absolute name in a value",
+         makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">" + narrow(outside) + "</Property>")}}), -2},
+        {"absolute and UNC entry names",
+         makeZip({{"C:\\define_skin.xml", skinXml(one)}, {"\\\\server\\share\\define_skin.xml", skinXml(one)},
+                  {"/define_skin.xml", skinXml(one)}}), 0},
+        {"billion laughs", makeZip({{"define_skin.xml", laughs}}), 0},
+        {"2 GB declared entry", declared2GB, 0},
+        {"truncated archive", good.substr(0, good.size() / 2), 0},
+        {"no document entry", makeZip({{"a.png", pngBytes()}, {"skin.xml", skinXml(one)}}), 0},
+    };
+    const std::vector<std::wstring> parentBefore = listFolder(parent_);
+    for (const Case &c : cases) {
+        writeFile(folder_ + L"hostile.sknz", c.pack);
+        const int before = skinCount();
+        const INT_PTR result = LoadSkin(L"hostile");
+        if (c.result == 1) {
+            ASSERT_GT(result, 0) << c.what;
+            EXPECT_EQ(0u, getSkinPropertyObject(result, L"buttonex", L"normal", L"image")) << c.what;
+            FreeSkin(result);
+        } else {
+            EXPECT_EQ(c.result, result) << c.what;
+        }
+        EXPECT_EQ(before, skinCount()) << c.what;
+        EXPECT_EQ(start_, currentDirectory()) << c.what;
+        EXPECT_EQ((std::vector<std::wstring>{L".", L"..", L"hostile.sknz"}), listFolder(folder_)) << c.what;
+    }
+    EXPECT_EQ(parentBefore, listFolder(parent_)) << "nothing written outside the skin folder";
+
+    // An absolute name in a skin folder document.
+    writeFile(folder_ + L"loose.skn", skinXml("<Property id=\"image\">" + narrow(outside) + "</Property>"));
+    EXPECT_EQ(-2, LoadSkin(L"loose"));
+}
+
+TEST_F(SkinFiles, SaveSkinRefusals)
+{
+    const std::wstring other = parent_ + L"elsewhere\\";
+    CreateDirectoryW(other.c_str(), nullptr);
+    writeFile(other + L"far.png", pngBytes());
+    const INT_PTR skin = CreateSkin(L"refused");
+    // Application code may name any file; saving copies only what lies inside the skin folder.
+    ASSERT_EQ(1, SetSkinProperty(skin, L"buttonex", L"normal", L"image", (other + L"far.png").c_str()));
+    EXPECT_EQ(0, SaveSkin(skin, L"outer", 0)) << "a skipped file is a failure";
+    EXPECT_FALSE(exists(folder_ + L"outer\\far.png"));
+    // The document does not carry the outside path.
+    EXPECT_NE(std::string::npos, readFile(folder_ + L"outer\\outer.skn").find(">far.png</Property>"));
+    EXPECT_EQ(0, SaveSkin(skin, L"outerpack", SKINSAVE_PACK));
+
+    const INT_PTR plain = CreateSkin(L"plainskin");
+    SetSkinProperty(plain, L"buttonex", L"normal", L"background", L"8;");
+    // A file with the target's base name: fail instead of writing into the current directory.
+    writeFile(folder_ + L"taken", "x");
+    EXPECT_EQ(0, SaveSkin(plain, L"taken", 0));
+    EXPECT_FALSE(exists(folder_ + L"taken.skn"));
+
+    struct Case { const wchar_t *target; int result; };
+    const Case cases[] = {
+        {L"bad:name", 0}, {L"bad\"name", 0}, {L"folder\\", 0}, {L"ok.skn", 1}, {L"sub\\inner", 1}, {L"nosuchdir\\x", 0},
+    };
+    CreateDirectoryW((folder_ + L"sub").c_str(), nullptr);
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.result, SaveSkin(plain, c.target, 0)) << narrow(c.target);
+        EXPECT_EQ(start_, currentDirectory()) << narrow(c.target);
+    }
+    EXPECT_TRUE(exists(folder_ + L"ok\\ok.skn"));
+    EXPECT_TRUE(exists(folder_ + L"sub\\inner\\inner.skn"));
+
+    // A skin whose name is a path is not saved under that name.
+    const INT_PTR pathName = CreateSkin(L"..\\escaped");
+    SetSkinProperty(pathName, L"buttonex", L"normal", L"background", L"8;");
+    EXPECT_EQ(0, SaveSkin(pathName, L"", 0));
+    EXPECT_FALSE(exists(parent_ + L"escaped"));
+    EXPECT_EQ(0, SaveSkin(0, L"x", 0));
+    for (INT_PTR s : {skin, plain, pathName}) FreeSkin(s);
+}
+
+TEST_F(SkinFiles, SetSkinFolder)
+{
+    EXPECT_EQ(0, SetSkinFolder(L""));
+    EXPECT_EQ(0, SetSkinFolder((folder_ + L"nothere").c_str()));
+    EXPECT_EQ(folder_, skinFolder);
+    const std::wstring noSlash = folder_.substr(0, folder_.size() - 1);
+    EXPECT_EQ(1, SetSkinFolder(noSlash.c_str()));
+    EXPECT_EQ(folder_, skinFolder);
+}
+
+TEST(SkinFilesFonts, CommonFaces)
+{
+    const struct { const wchar_t *face; int common; } cases[] = {
+        {L"Arial", 1}, {L"COURIER NEW", 1}, {L"ar", 1}, {L"sans", 1}, {L"new", 1}, {L" tahoma ", 1},
+        {L"arial.bold", 1}, {L"marlett", 0}, {L"segoe ui", 0}, {L"", 0}, {L"   ", 0}, {L".arial", 0},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.common, isCommonFontFace(c.face)) << narrow(c.face);
+}
