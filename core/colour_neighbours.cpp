@@ -1,6 +1,6 @@
 // colour_neighbours.cpp - the colour functions' calls into other areas (see
-// colour_neighbours.h): system access and start values of the core, and the
-// menu and bar caches.
+// colour_neighbours.h): system access and start values of the core, the
+// shared result string of the skin engine's getters, and the menu and bar caches.
 #include "core/colour_neighbours.h"
 
 #include "core/colour.h"
@@ -9,6 +9,7 @@
 #include "bars/bar_host.h"
 #include "bars/menu.h"
 #include "bars/rebar.h"
+#include "skin/skin_tree.h"
 
 bool paletteThemeOpen()
 {
@@ -27,9 +28,8 @@ int colourWindowsVersionCode()
 
 const wchar_t *setPublicResult(const std::wstring &text)
 {
-    static std::wstring result;
-    result = text;
-    return result.c_str();
+    // One result string for every public text getter of the toolkit.
+    return returnPublicText(text);
 }
 
 void flushPaletteCaches()

@@ -13,7 +13,7 @@ COLORREF paletteThemeColour();
 // The toolkit's Windows version code (70 and above: Vista or later).
 int colourWindowsVersionCode();
 
-// Copies a text into the shared result string and returns it.
+// Copies a text into the shared result string of the public getters and returns it.
 const wchar_t *setPublicResult(const std::wstring &text);
 
 // Everything that holds pixels made from palette colours is made anew: the

@@ -418,7 +418,11 @@ TEST_F(Colour, SystemSchemeName)
     EXPECT_STREQ(GetColourSchemeName(), L"olive");  // no scheme name set: the system's
     windowsVersion = 110;
     detectSystemColourScheme(RGB(10, 10, 10));
-    EXPECT_STREQ(GetSystemColourSchemeName(), L"blue");
+    const wchar_t *shared = GetSystemColourSchemeName();
+    EXPECT_STREQ(shared, L"blue");
+    // One result string for all public getters: the next one overwrites it.
+    GetSkinName(0);
+    EXPECT_STREQ(shared, L"");
 }
 
 // ---- Colour text through the system ---------------------------------------------------

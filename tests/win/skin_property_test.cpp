@@ -1,0 +1,416 @@
+// skin_property_test.cpp - SetSkinProperty and SetSkinPropertyItem: icons, PNG
+// images and raw data from a temporary skin folder, the skin's subfolder and its
+// ".sknz" pack; hostile names from a skin being loaded; gradients and fonts made
+// from values; copies and frees of skins holding every kind of object; the
+// current directory kept.
+#include "skin/skin_property.h"
+#include "skin/style_language.h"
+#include "core/colour.h"
+#include "core/gradient.h"
+#include "runtime/files.h"
+#include "runtime/font.h"
+#include "runtime/image.h"
+#include "runtime/portable/crc32.h"
+#include "runtime/strings.h"
+#include "runtime/zip.h"
+#include "testsupport.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void putBig32(Bytes &out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back((unsigned char)(v >> shift));
+}
+void putLittle(Bytes &out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back((unsigned char)(v >> (8 * i)));
+}
+
+// A 2 x 2 RGBA PNG of one colour (0xRRGGBBAA), with a stored (uncompressed) zlib stream.
+Bytes makePng(uint32_t rgba)
+{
+    Bytes raw;
+    for (int y = 0; y < 2; ++y) {
+        raw.push_back(0);  // filter: none
+        for (int x = 0; x < 2; ++x) putBig32(raw, rgba);
+    }
+    Bytes z = {0x78, 0x01, 0x01};
+    putLittle(z, uint32_t(raw.size()), 2);
+    putLittle(z, uint32_t(~raw.size()) & 0xFFFF, 2);
+    z.insert(z.end(), raw.begin(), raw.end());
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : raw) { a = (a + c) % 65521; b = (b + a) % 65521; }
+    putBig32(z, (b << 16) | a);
+
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&](const char *type, const Bytes &data) {
+        putBig32(png, uint32_t(data.size()));
+        Bytes body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        png.insert(png.end(), body.begin(), body.end());
+        putBig32(png, rt::crc32(body.data(), body.size()));
+    };
+    Bytes header;
+    putBig32(header, 2);
+    putBig32(header, 2);
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA
+    chunk("IHDR", header);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return png;
+}
+
+// A 16 x 16 32-bit ".ico" file of one opaque colour (0xRRGGBB).
+Bytes makeIco(uint32_t rgb)
+{
+    Bytes image;
+    putLittle(image, 40, 4);
+    putLittle(image, 16, 4);
+    putLittle(image, 32, 4);  // colour and mask rows
+    putLittle(image, 1, 2);
+    putLittle(image, 32, 2);
+    for (int i = 0; i < 6; ++i) putLittle(image, 0, 4);
+    for (int i = 0; i < 16 * 16; ++i) putLittle(image, 0xFF000000u | rgb, 4);
+    for (int i = 0; i < 16; ++i) putLittle(image, 0, 4);  // AND mask: all opaque
+    Bytes ico;
+    putLittle(ico, 0, 2);
+    putLittle(ico, 1, 2);
+    putLittle(ico, 1, 2);
+    ico.insert(ico.end(), {16, 16, 0, 0});
+    putLittle(ico, 1, 2);
+    putLittle(ico, 32, 2);
+    putLittle(ico, uint32_t(image.size()), 4);
+    putLittle(ico, 22, 4);
+    ico.insert(ico.end(), image.begin(), image.end());
+    return ico;
+}
+
+const Bytes rawEight = {1, 2, 3, 4, 5, 6, 7, 8};  // tag 8, like a gradient's tag
+
+// A temporary folder laid out as:
+//   root\outside.png root\x.bin root\evil\pic2.png           (outside the skin folder)
+//   root\skins\pic.png icon.ico data.bin                       (the skin folder)
+//   root\skins\myskin\sub.png                                  (the skin's subfolder)
+//   root\skins\myskin.sknz: packicon.ico packpic.png packdata.bin Upper.png
+class SkinFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        root = rt::tempFolder() + L"ostrel_skin_" + std::to_wstring(GetCurrentProcessId());
+        ASSERT_TRUE(rt::createFolder(root));
+        ASSERT_TRUE(rt::createFolder(root + L"\\skins"));
+        ASSERT_TRUE(rt::createFolder(root + L"\\skins\\myskin"));
+        ASSERT_TRUE(rt::createFolder(root + L"\\evil"));
+        Bytes png = makePng(0x20406080), ico = makeIco(0x112233);
+        write(L"outside.png", png);
+        write(L"x.bin", rawEight);
+        write(L"evil\\pic2.png", png);
+        write(L"skins\\pic.png", png);
+        write(L"skins\\icon.ico", ico);
+        write(L"skins\\data.bin", rawEight);
+        write(L"skins\\myskin\\sub.png", png);
+        Bytes packData(1000, 0x5A);
+        rt::ZipFileWriter pack;
+        ASSERT_TRUE(pack.create(root + L"\\skins\\myskin.sknz"));
+        pack.addMemory(L"packicon.ico", ico.data(), ico.size());
+        pack.addMemory(L"packpic.png", png.data(), png.size());
+        pack.addMemory(L"packdata.bin", packData.data(), packData.size());
+        pack.addMemory(L"Upper.png", png.data(), png.size());
+        ASSERT_TRUE(pack.finish());
+    }
+    static void write(const wchar_t *name, const Bytes &data)
+    {
+        ASSERT_TRUE(rt::writeWholeFile(root + L"\\" + name, data.data(), data.size()));
+    }
+    void SetUp() override
+    {
+        skinFolder = root + L"\\skins";
+        startDirectory = rt::currentDirectory();
+    }
+    void TearDown() override
+    {
+        for (INT_PTR skin : made) FreeSkin(skin);
+        skinFolder.clear();
+        skinLoading = 0;
+        colourSchemeName = savedScheme;
+        EXPECT_EQ(rt::currentDirectory(), startDirectory);
+    }
+    INT_PTR make(const wchar_t *name)
+    {
+        INT_PTR skin = CreateSkin(name);
+        SetSkinAutoUpdate(skin, 0);
+        made.push_back(skin);
+        return skin;
+    }
+    SkinProperty *property(INT_PTR skin, const wchar_t *component, const wchar_t *state, const wchar_t *name)
+    {
+        SkinListCursorGuard keep;
+        IsSkin(skin);
+        return findSkinProperty(component, state, name) ? currentSkinProperty() : nullptr;
+    }
+    static std::wstring root;
+    std::wstring startDirectory;
+    std::vector<INT_PTR> made;
+    std::wstring savedScheme = colourSchemeName;
+};
+std::wstring SkinFiles::root;
+
+SIZE iconSize(HICON icon)
+{
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info)) return {0, 0};
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return {bitmap.bmWidth, bitmap.bmHeight};
+}
+
+TEST_F(SkinFiles, FilesLoadFromTheFolderTheSubfolderAndThePack)
+{
+    struct Case { const wchar_t *value; int result; int64_t kind; int64_t tag; int size; };
+    const Case cases[] = {
+        {L"pic.png", 1, SKINPROP_IMAGE, 0, 2},
+        {L"sub.png", 1, SKINPROP_IMAGE, 0, 2},           // <skin name>\sub.png
+        {L"packpic.png", 1, SKINPROP_IMAGE, 0, 2},       // decoded from the pack
+        {L"icon.ico", 1, SKINPROP_ICON, 0, 16},
+        {L"ICON.ICO; width: 32; height: 32", 1, SKINPROP_ICON, 0, 32},
+        {L"packicon.ico; width: 24; height: 24", 1, SKINPROP_ICON, 0, 24},  // made from memory
+        {L"data.bin", 1, SKINPROP_OBJECT, 8, 0},
+        {L"packdata.bin", 1, SKINPROP_OBJECT, 1000, 0},  // sized by what was read
+        {L"Upper.png", -1, SKINPROP_TEXT, 0, 0},         // lower-cased: the entry is not found
+        {L"missing.png", -1, SKINPROP_TEXT, 0, 0},
+        {L"1.5", 1, SKINPROP_TEXT, 0, 0},                // a number names no file
+    };
+    INT_PTR skin = make(L"myskin");
+    int n = 0;
+    for (const Case &c : cases) {
+        std::wstring name = L"p" + std::to_wstring(n++);
+        EXPECT_EQ(SetSkinProperty(skin, L"c", L"normal", name.c_str(), c.value), c.result) << c.value;
+        SkinProperty *p = property(skin, L"c", L"normal", name.c_str());
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->value, rt::lowerCase(c.value));  // the text is stored in every case
+        EXPECT_EQ(p->kind, c.kind) << c.value;
+        EXPECT_EQ(p->tag, c.tag) << c.value;
+        uint64_t object = getSkinPropertyObject(skin, L"c", L"normal", name.c_str());
+        if (c.kind == SKINPROP_TEXT) {
+            EXPECT_EQ(object, 0u) << c.value;
+        } else if (c.kind == SKINPROP_ICON) {
+            SIZE size = iconSize(reinterpret_cast<HICON>(object));
+            EXPECT_EQ(size.cx, c.size) << c.value;
+            EXPECT_EQ(size.cy, c.size) << c.value;
+        } else if (c.kind == SKINPROP_IMAGE) {
+            BITMAP bitmap{};
+            ASSERT_TRUE(GetObjectW(reinterpret_cast<HBITMAP>(object), sizeof bitmap, &bitmap)) << c.value;
+            EXPECT_EQ(bitmap.bmWidth, c.size);
+        } else {
+            ASSERT_NE(object, 0u);
+            const unsigned char *bytes = reinterpret_cast<const unsigned char *>(object);
+            EXPECT_EQ(bytes[0], c.tag == 8 ? 1 : 0x5A) << c.value;
+            EXPECT_EQ(bytes[c.tag - 1], c.tag == 8 ? 8 : 0x5A) << c.value;
+        }
+    }
+}
+
+TEST_F(SkinFiles, HostileNamesFromASkinFileLoadNothing)
+{
+    std::wstring outside = root + L"\\outside.png";
+    std::wstring drive = outside.substr(0, 2);
+    std::wstring noDrive = outside.substr(2);
+    const std::wstring values[] = {
+        outside,                                   // absolute
+        noDrive,                                   // rooted
+        L"sub.d\\..\\..\\outside.png",
+        L"a.b\\..\\..\\x.bin",
+        L"\\\\?\\" + outside,                      // device path
+        L"\\\\.\\" + outside,
+        L"\\\\localhost\\" + drive.substr(0, 1) + L"$" + noDrive,  // UNC
+    };
+    INT_PTR skin = make(L"myskin");
+    for (const std::wstring &value : values) {
+        skinLoading = 1;
+        EXPECT_EQ(SetSkinProperty(skin, L"c", L"normal", L"p", value.c_str()), -1) << value;
+        skinLoading = 0;
+        SkinProperty *p = property(skin, L"c", L"normal", L"p");
+        EXPECT_EQ(p->kind, SKINPROP_TEXT) << value;
+        EXPECT_EQ(p->object, 0u) << value;
+    }
+    // A skin whose own name climbs out of the folder finds nothing through it either.
+    INT_PTR evil = make(L"..\\evil");
+    skinLoading = 1;
+    EXPECT_EQ(SetSkinProperty(evil, L"c", L"normal", L"p", L"pic2.png"), -1);
+    skinLoading = 0;
+    // The application itself may name any file.
+    EXPECT_EQ(SetSkinProperty(skin, L"c", L"normal", L"p", outside.c_str()), 1);
+    EXPECT_EQ(SetSkinProperty(skin, L"c", L"normal", L"q", L"a.b\\..\\..\\x.bin"), 1);
+    EXPECT_EQ(SetSkinProperty(evil, L"c", L"normal", L"p", L"pic2.png"), 1);
+}
+
+TEST_F(SkinFiles, GradientsFromValues)
+{
+    struct Case {
+        const wchar_t *value;
+        int kind;  // -1: no gradient
+        std::vector<float> positions;
+        std::vector<uint32_t> colours;
+    };
+    const Case cases[] = {
+        {L"gradient: vertical, rgb(227,239,255), rgb(182,214,255), 0.25, rgb(227,239,255), 0.75, rgb(182,214,255);",
+         1, {0.0f, 0.25f, 0.75f, 1.0f}, {0xFFE3EFFF, 0xFFE3EFFF, 0xFFB6D6FF, 0xFFB6D6FF}},
+        {L"gradient: #dde0e3, #dde0e3, 0.5, #f0f1f2;", 0, {0.0f, 0.5f, 1.0f}, {0xFFDDE0E3, 0xFFF0F1F2, 0xFFDDE0E3}},
+        {L"gradient: ellipse, red;", 3, {0.0f, 1.0f}, {0xFFFF0000, 0xFF000000}},  // second colour: opaque black
+        {L"gradient: rgba(1,2,3,0.5), white", 0, {0.0f, 1.0f}, {0x80010203, 0xFFFFFFFF}},
+        {L"gradient: red;", -1, {}, {}},  // one parameter: no gradient
+    };
+    INT_PTR skin = make(L"gradients");
+    int n = 0;
+    for (const Case &c : cases) {
+        std::wstring name = L"bg" + std::to_wstring(n++);
+        EXPECT_EQ(SetSkinProperty(skin, L"c", L"normal", name.c_str(), c.value), 1);
+        auto *g = reinterpret_cast<struct GradientFill *>(getSkinPropertyObject(skin, L"c", L"normal", name.c_str()));
+        if (c.kind < 0) {
+            EXPECT_EQ(g, nullptr) << c.value;
+            continue;
+        }
+        ASSERT_NE(g, nullptr) << c.value;
+        EXPECT_EQ(getSkinPropertyTag(skin, L"c", L"normal", name.c_str()), SKINPROP_TAG_GRADIENT);
+        EXPECT_EQ(g->kind, c.kind) << c.value;
+        EXPECT_EQ(g->positions, c.positions) << c.value;
+        for (size_t i = 0; i < c.positions.size(); ++i)
+            EXPECT_EQ(uint32_t(GetGradientColour(g, c.positions[i])), c.colours[i]) << c.value << " stop " << i;
+    }
+}
+
+TEST_F(SkinFiles, FontsFromValues)
+{
+    INT_PTR skin = make(L"fonts");
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(dpi, 96);
+    struct Case { const wchar_t *value; LONG height; LONG weight; BYTE italic, underline, strike; };
+    const Case cases[] = {
+        {L"font: Arial, 8", -11, 400, 0, 0, 0},
+        {L"font: Arial, 12, bold, italic, bold", -16, 700, 1, 0, 0},
+        {L"font: Arial, 9, underlined, striked, other", -12, 400, 0, 1, 1},
+        {L"gradient: red, blue; font: Arial, 10, strikeout", -13, 400, 0, 0, 1},  // the font wins, tag 0
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(SetSkinProperty(skin, L"c", L"normal", L"font", c.value), 1);
+        uint64_t object = getSkinPropertyObject(skin, L"c", L"normal", L"font");
+        ASSERT_TRUE(rt::isFont(reinterpret_cast<void *>(object))) << c.value;
+        EXPECT_EQ(getSkinPropertyTag(skin, L"c", L"normal", L"font"), 0);
+        LOGFONTW font{};
+        ASSERT_TRUE(GetObjectW(rt::fontHandle(reinterpret_cast<void *>(object)), sizeof font, &font));
+        EXPECT_EQ(font.lfHeight, c.height) << c.value;
+        EXPECT_EQ(font.lfWeight, c.weight) << c.value;
+        EXPECT_EQ(font.lfItalic, c.italic) << c.value;
+        EXPECT_EQ(font.lfUnderline, c.underline) << c.value;
+        EXPECT_EQ(font.lfStrikeOut, c.strike) << c.value;
+        EXPECT_STREQ(font.lfFaceName, L"arial");
+    }
+    // Only one parameter: no font.
+    SetSkinProperty(skin, L"c", L"normal", L"other", L"font: arial");
+    EXPECT_EQ(getSkinPropertyObject(skin, L"c", L"normal", L"other"), 0u);
+}
+
+TEST_F(SkinFiles, ObjectIsMadeFromTheValueJustStored)
+{
+    INT_PTR skin = make(L"variant");
+    colourSchemeName = L"blue";
+    SetSkinProperty(skin, L"c:blue", L"normal", L"bg", L"gradient: red, blue");
+    SetSkinProperty(skin, L"c", L"normal", L"bg", L"gradient: white, black");
+    SkinProperty *plain = property(skin, L"c", L"normal", L"bg");
+    ASSERT_NE(plain, nullptr);
+    auto *g = reinterpret_cast<struct GradientFill *>(plain->object);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(uint32_t(GetGradientColour(g, 0.0f)), 0xFFFFFFFFu);
+    EXPECT_EQ(uint32_t(GetGradientColour(g, 1.0f)), 0xFF000000u);
+}
+
+TEST_F(SkinFiles, SettingOneItem)
+{
+    INT_PTR skin = make(L"items");
+    SetSkinPropertyItem(skin, L"Splitter : Blue", L"Normal", L"P", L"Gradient", L"red, white");
+    SetSkinPropertyItem(skin, L"splitter:blue", L"normal", L"p", L"x", L"1");
+    Skin *record = reinterpret_cast<Skin *>(skin);
+    ASSERT_EQ(record->components.count(), 1u);  // no stray node for the spaced name
+    EXPECT_EQ(record->components.items[0]->name, L"splitter:blue");
+    EXPECT_STREQ(GetSkinProperty(skin, L"splitter:blue", L"normal", L"p"), L"gradient: red, white;x: 1;");
+    // The value was interpreted: the item's gradient is the object.
+    EXPECT_EQ(getSkinPropertyTag(skin, L"splitter:blue", L"normal", L"p"), SKINPROP_TAG_GRADIENT);
+    SetSkinPropertyItem(skin, L"splitter:blue", L"normal", L"p", L"gradient", L"black, white");
+    EXPECT_STREQ(GetSkinProperty(skin, L"splitter:blue", L"normal", L"p"), L"gradient: black, white;x: 1;");
+}
+
+TEST_F(SkinFiles, PlainValueLeavesThePreviousObject)
+{
+    INT_PTR skin = make(L"myskin");
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"p", L"pic.png"), 1);
+    uint64_t image = getSkinPropertyObject(skin, L"c", L"normal", L"p");
+    EXPECT_EQ(SetSkinProperty(skin, L"c", L"normal", L"p", L"red"), 1);
+    SkinProperty *p = property(skin, L"c", L"normal", L"p");
+    EXPECT_EQ(p->kind, SKINPROP_IMAGE);
+    EXPECT_EQ(getSkinPropertyObject(skin, L"c", L"normal", L"p"), image);
+}
+
+TEST_F(SkinFiles, CopiesAndFreesWithEveryKindOfObject)
+{
+    INT_PTR source = make(L"myskin");
+    const wchar_t *values[] = {L"gradient: red, blue", L"font: arial, 8", L"pic.png", L"icon.ico", L"data.bin",
+                               L"packdata.bin"};
+    std::vector<std::wstring> names;
+    for (const wchar_t *value : values) {
+        names.push_back(L"p" + std::to_wstring(names.size()));
+        ASSERT_EQ(SetSkinProperty(source, L"c", L"normal", names.back().c_str(), value), 1) << value;
+    }
+    INT_PTR copy = CopySkin(source);
+    INT_PTR properties = make(L"properties");
+    ASSERT_EQ(CopySkinProperties(source, properties), 1);
+    IsSkin(source);
+    ASSERT_EQ(CopySkinComponent(source, L"c", L"d"), 1);
+
+    std::vector<uint64_t> objects;
+    for (const std::wstring &name : names) objects.push_back(getSkinPropertyObject(source, L"c", L"normal", name.c_str()));
+    // The source goes first: every copy still holds live objects.
+    made.erase(made.begin());
+    ASSERT_EQ(FreeSkin(source), 1);
+    for (INT_PTR holder : {copy, properties}) {
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(getSkinPropertyObject(holder, L"c", L"normal", names[i].c_str()), objects[i]);
+        auto *g = reinterpret_cast<struct GradientFill *>(getSkinPropertyObject(holder, L"c", L"normal", L"p0"));
+        EXPECT_EQ(uint32_t(GetGradientColour(g, 0.0f)), 0xFFFF0000u);
+        EXPECT_TRUE(rt::isFont(reinterpret_cast<void *>(objects[1])));
+        BITMAP bitmap{};
+        EXPECT_TRUE(GetObjectW(reinterpret_cast<HBITMAP>(objects[2]), sizeof bitmap, &bitmap));
+        EXPECT_EQ(iconSize(reinterpret_cast<HICON>(objects[3])).cx, 16);
+        EXPECT_EQ(std::memcmp(reinterpret_cast<void *>(objects[4]), rawEight.data(), 8), 0);
+    }
+    ASSERT_EQ(FreeSkin(copy), 1);
+    EXPECT_TRUE(rt::isFont(reinterpret_cast<void *>(objects[1])));  // "properties" still holds it
+    made.erase(std::find(made.begin(), made.end(), properties));
+    ASSERT_EQ(FreeSkin(properties), 1);
+    // The last holder released them.
+    EXPECT_FALSE(rt::isFont(reinterpret_cast<void *>(objects[1])));
+    ICONINFO info{};
+    EXPECT_FALSE(GetIconInfo(reinterpret_cast<HICON>(objects[3]), &info));
+}
+
+TEST_F(SkinFiles, CurrentDirectoryIsKeptOnEveryPath)
+{
+    INT_PTR skin = make(L"myskin");
+    const wchar_t *values[] = {L"pic.png", L"missing.png", L"font: arial, 8", L"packicon.ico", L"plain"};
+    for (const wchar_t *value : values) {
+        SetSkinProperty(skin, L"c", L"normal", L"p", value);
+        EXPECT_EQ(rt::currentDirectory(), startDirectory) << value;
+    }
+}
+
+} // namespace
