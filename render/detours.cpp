@@ -22,8 +22,10 @@
 //   ends with an absolute jump back to the first byte not moved. Forms that
 //   cannot be moved faithfully are refused: loop/jrcxz (only an 8-bit reach),
 //   66-prefixed relative branches (their width differs between processors),
-//   branches into the five patched bytes, and a function that ends (ret, jmp)
-//   before five bytes unless padding (CC or 90) follows.
+//   branches into the five patched bytes, a function that ends (ret, jmp)
+//   before five bytes unless padding (CC or 90) follows, and the few forms the
+//   decoder measures differently from the processor (a REX prefix followed by
+//   another prefix, 66 push imm, the SSE4A forms of 0F 78 / 0F 79).
 // - Enabling writes the five bytes with every other thread of the process
 //   suspended; a thread stopped inside the patched bytes is moved to the
 //   matching instruction of the trampoline; then the instruction cache is
@@ -167,18 +169,22 @@ bool buildTrampoline(Hook &h, uint8_t *out, uint8_t *placed, size_t room)
         const int64_t length = decodeInstructionShape(insn, 64, &shape);
         if (length <= 0) return false;
         // Legacy and REX prefixes before the opcode.
-        bool operand16 = false, address32 = false;
+        bool operand16 = false, address32 = false, repeatNE = false;
         for (int i = 0; i < shape.opcodeOffset; ++i) {
             const uint8_t p = insn[i];
             if (p == 0x66) operand16 = true;
             if (p == 0x67) address32 = true;
-            // A REX prefix counts only right before the opcode (or escape);
-            // the decoder does not model one that is followed by another prefix.
-            if ((p & 0xF0) == 0x40 && i + 1 < shape.opcodeOffset && (insn[i + 1] & 0xF0) != 0x40
-                && insn[i + 1] != 0x0F)
-                return false;
+            // A REX prefix counts only right before the opcode (or its escape);
+            // the decoder also applies one that another prefix follows, so its
+            // length would be wrong.
+            if ((p & 0xF0) == 0x40 && i + 1 < shape.opcodeOffset && insn[i + 1] != 0x0F) return false;
+            if (p == 0xF2) repeatNE = true;
         }
-        if (shape.opcodeMap == 0 && shape.opcode == 0x68 && operand16) return false;  // push imm16
+        // Forms the decoder measures differently from the processor: push imm16
+        // in 64-bit code, and the two-immediate SSE4A forms of 0F 78 / 0F 79.
+        if (shape.opcodeMap == 0 && shape.opcode == 0x68 && operand16) return false;
+        if (shape.opcodeMap == 1 && (shape.opcode == 0x78 || shape.opcode == 0x79) && (operand16 || repeatNE))
+            return false;
 
         h.oldOffsets[h.boundaryCount] = offset;
         h.newOffsets[h.boundaryCount] = int(used);

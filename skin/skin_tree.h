@@ -137,7 +137,11 @@ struct SkinProperty {
     std::wstring name;
     std::wstring value;            // the value text, in the style language
     int64_t kind = SKINPROP_TEXT;  // SKINPROP_*
-    uint64_t object = 0;           // object made from or stored for the value; 0: none
+    // Object made from or stored for the value; 0: none. Icons are HICON; images an
+    // rt::Image * (getSkinPropertyObject hands out its HBITMAP); fonts an rt::Font *
+    // (rt::fontHandle or resolveFontHandle gives the HFONT); gradients a
+    // struct GradientFill *; raw data a malloc block of `tag` bytes.
+    uint64_t object = 0;
     int64_t tag = 0;               // SKINPROP_TAG_GRADIENT, byte count of raw data, or 0
     SkinObjectShare *share = nullptr;  // holder record of an object the skin releases
 };

@@ -358,9 +358,10 @@ TEST(InstructionLengthAgainstReference, EveryInstructionOfRealBinaries)
         sawWine |= path.find("wine") != std::string::npos;
         sawWindowsTest |= path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
     }
+    // What was found has been compared above; a missing part is reported as a skip.
     if (!sawWine || !sawWindowsTest)
-        std::printf("note: %s%s not found; compared the binaries above only\n",
-                    sawWine ? "" : "Wine's user32.dll / uxtheme.dll ", sawWindowsTest ? "" : "the Windows test executables");
+        GTEST_SKIP() << (sawWine ? "" : "Wine's user32.dll and uxtheme.dll ")
+                     << (sawWindowsTest ? "" : "the Windows test executables ") << "not found";
 }
 
 TEST(InstructionLengthAgainstReference, RandomByteStrings)

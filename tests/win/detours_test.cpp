@@ -329,6 +329,10 @@ TEST(DetourLayer, FormsThatCannotBeMovedAreRefused)
         {"66-prefixed relative jump", {0x66, 0xE9, 0x10, 0x00, 0xC3}, MH_ERROR_UNSUPPORTED_FUNCTION},
         {"ret before five bytes, then code", {0x31, 0xC0, 0xC3, 0x31, 0xC9, 0xC3}, MH_ERROR_UNSUPPORTED_FUNCTION},
         {"undecodable first instruction", {0x0F, 0x0F, 0xC0, 0x90, 0x90, 0x90}, MH_ERROR_UNSUPPORTED_FUNCTION},
+        {"REX followed by another REX", {0x48, 0x40, 0xB8, 1, 0, 0, 0, 0xC3}, MH_ERROR_UNSUPPORTED_FUNCTION},
+        {"66 push imm16", {0x66, 0x68, 1, 0, 0x58, 0x58, 0xC3}, MH_ERROR_UNSUPPORTED_FUNCTION},
+        {"SSE4A extrq with two immediates", {0x66, 0x0F, 0x78, 0xC0, 1, 2, 0xC3}, MH_ERROR_UNSUPPORTED_FUNCTION},
+        {"REX right before the escape", {0x48, 0x0F, 0xB6, 0xC1, 0x90, 0xC3}, MH_OK},
         {"ret before five bytes, then padding", {0x31, 0xC0, 0xC3, 0xCC, 0xCC, 0xCC}, MH_OK},
     };
     int index = 0;

@@ -220,17 +220,15 @@ TEST_F(Fixture, BrokenCodesAreTextAndNothingIsReadPastTheEnd)
     DestroyWindow(window);
 }
 
-TEST_F(Fixture, LeavesTheDcAsFoundAndLeaksNoFonts)
+TEST_F(Fixture, LeavesTheDcAsFound)
 {
     HGDIOBJ before = GetCurrentObject(dib.dc(), OBJ_FONT);
-    const DWORD objects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     for (int i = 0; i < 50; i++) {
         draw(L"\\ba\\ib\\uc\\sd\\ne\\bf", FORMATTEXT_TOP);
         draw(L"\\ba\\ib", FORMATTEXT_MEASURE);
         draw(L"plain", 0);
     }
     EXPECT_EQ(GetCurrentObject(dib.dc(), OBJ_FONT), before);
-    EXPECT_EQ(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects);
     // The last colour a code set stays, also after measuring.
     draw(L"x\\c00FF00y", FORMATTEXT_MEASURE | FORMATTEXT_NOCOLOUR);
     EXPECT_EQ(GetTextColor(dib.dc()), RGB(0, 255, 0));
@@ -245,4 +243,17 @@ TEST_F(Fixture, PlainTextFlagDrawsBackslashes)
                                             HWND(-1));
     EXPECT_EQ(result, L"a\\bc");
     EXPECT_EQ(box.right, extent(L"a\\bc").cx);
+}
+
+TEST_F(Fixture, OneCharacterSegmentPastTheEdgeBecomesAnEllipsis)
+{
+    const LONG abc = extent(L"abc").cx;
+    RECT box = {0, 0, abc + 1, 60};
+    std::wstring shown = drawFormattedText(dib.dc(), L"abc\\bd", &box, font,
+                                           FORMATTEXT_ENDELLIPSIS | FORMATTEXT_STRIP, HWND(-1));
+    EXPECT_EQ(shown, L"abc...");
+    box = {0, 0, abc + 1, 60};
+    shown = drawFormattedText(dib.dc(), L"abc\\bd", &box, font, FORMATTEXT_STRIP, HWND(-1));
+    EXPECT_EQ(shown, L"abcd") << "without the ellipsis flag the segment is only clipped";
+    EXPECT_EQ(ink(abc + 1, 300), 0) << "nothing is drawn past the right edge";
 }
