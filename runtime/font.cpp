@@ -1,19 +1,14 @@
 // font.cpp - see font.h.
 #include "runtime/font.h"
-#include "runtime/threads.h"
-#include <unordered_set>
+#include "runtime/live_objects.h"
 
 namespace rt {
 
-static Mutex &fontLock()
+static LiveObjects &liveFonts()
 {
-    static Mutex lock;
-    return lock;
-}
-static std::unordered_set<const void *> &liveFonts()
-{
-    static std::unordered_set<const void *> fonts;
-    return fonts;
+    // Never destroyed: a release from another static destructor stays safe.
+    static LiveObjects *fonts = new LiveObjects;
+    return *fonts;
 }
 
 Font *createFont(const wchar_t *face, int points, unsigned style)
@@ -30,17 +25,13 @@ Font *createFont(const wchar_t *face, int points, unsigned style)
         return nullptr;
     auto *font = new Font;
     font->handle = handle;
-    MutexLock hold(fontLock());
-    liveFonts().insert(font);
+    liveFonts().add(font);
     return font;
 }
 
 bool isFont(const void *address)
 {
-    if (!address)
-        return false;
-    MutexLock hold(fontLock());
-    return liveFonts().count(address) != 0;
+    return liveFonts().contains(address);
 }
 
 HFONT fontHandle(const void *address)
@@ -50,11 +41,8 @@ HFONT fontHandle(const void *address)
 
 void freeFont(Font *font)
 {
-    {
-        MutexLock hold(fontLock());
-        if (!font || liveFonts().erase(font) == 0)
-            return;
-    }
+    if (!liveFonts().remove(font))
+        return;
     DeleteObject(font->handle);
     delete font;
 }

@@ -3,25 +3,19 @@
 // Decoders are in image_decode.cpp, drawing in image_draw.cpp.
 #include "runtime/image.h"
 #include "runtime/image_internal.h"
-#include "runtime/threads.h"
+#include "runtime/live_objects.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
 namespace rt {
 
-// Live images, for isImage(); images may be made and freed on any thread.
-static Mutex &registryLock()
+static LiveObjects &liveImages()
 {
-    static Mutex lock;
-    return lock;
-}
-static std::unordered_set<const void *> &liveImages()
-{
-    static std::unordered_set<const void *> images;
-    return images;
+    // Never destroyed: a release from another static destructor stays safe.
+    static LiveObjects *images = new LiveObjects;
+    return *images;
 }
 
 bool imageSizeAllowed(std::int64_t width, std::int64_t height)
@@ -70,26 +64,19 @@ Image *createImage(int width, int height, int depth)
     image->depth = depth;
     image->stride = ((width * depth + 31) / 32) * 4;
     std::memset(bits, 0, std::size_t(image->stride) * std::size_t(height));
-    MutexLock hold(registryLock());
-    liveImages().insert(image);
+    liveImages().add(image);
     return image;
 }
 
 bool isImage(const void *address)
 {
-    if (!address)
-        return false;
-    MutexLock hold(registryLock());
-    return liveImages().count(address) != 0;
+    return liveImages().contains(address);
 }
 
 void freeImage(Image *image)
 {
-    {
-        MutexLock hold(registryLock());
-        if (!image || liveImages().erase(image) == 0)
-            return;
-    }
+    if (!liveImages().remove(image))
+        return;
     forgetDrawingTarget(image);
     if (image->dc) {
         SelectObject(image->dc, image->dcOldBitmap);

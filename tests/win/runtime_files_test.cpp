@@ -4,13 +4,13 @@
 #include "runtime/xml.h"
 #include "runtime/zip.h"
 #include "testsupport.h"
+#include "tests/portable/runtime_zip_fixture.h"
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 using namespace rt;
-using Bytes = std::vector<unsigned char>;
 
 // A fresh folder under the temporary folder, removed with its files afterwards.
 class Scratch : public ::testing::Test {
@@ -203,38 +203,13 @@ TEST_F(RuntimeFiles, PackFilesRoundTrip)
     EXPECT_FALSE(unwritable.create(root + L"no\\such\\pack.sknz"));
 }
 
-// A stored zip whose entry names climb out of the folder or are absolute.
-static Bytes hostilePack(const std::vector<std::string> &names)
-{
-    Bytes out, central;
-    auto u16 = [](Bytes &b, unsigned v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); };
-    auto u32 = [&](Bytes &b, std::uint32_t v) { u16(b, v & 0xFFFF); u16(b, v >> 16); };
-    const std::uint32_t crcOfEvil = 0x8DFB3152u; // CRC-32 of "evil"
-    for (const std::string &name : names) {
-        std::uint32_t offset = std::uint32_t(out.size());
-        u32(out, 0x04034b50); u16(out, 20); u16(out, 0); u16(out, 0); u16(out, 0); u16(out, 0x21);
-        u32(out, crcOfEvil); u32(out, 4); u32(out, 4); u16(out, unsigned(name.size())); u16(out, 0);
-        out.insert(out.end(), name.begin(), name.end());
-        out.insert(out.end(), {'e', 'v', 'i', 'l'});
-        u32(central, 0x02014b50); u16(central, 20); u16(central, 20); u16(central, 0); u16(central, 0);
-        u16(central, 0); u16(central, 0x21); u32(central, crcOfEvil); u32(central, 4); u32(central, 4);
-        u16(central, unsigned(name.size())); u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0);
-        u32(central, 0); u32(central, offset);
-        central.insert(central.end(), name.begin(), name.end());
-    }
-    std::uint32_t at = std::uint32_t(out.size());
-    out.insert(out.end(), central.begin(), central.end());
-    u32(out, 0x06054b50); u16(out, 0); u16(out, 0); u16(out, unsigned(names.size())); u16(out, unsigned(names.size()));
-    u32(out, std::uint32_t(central.size())); u32(out, at); u16(out, 0);
-    return out;
-}
-
 TEST_F(RuntimeFiles, HostileEntryNamesNeverTouchTheDisk)
 {
     ASSERT_TRUE(createFolder(root + L"work"));
     const std::wstring drive = root.substr(0, 2); // "C:"
     std::string driveName = std::string(1, char(drive[0])) + ":\\evil3.txt";
-    Bytes bytes = hostilePack({"../evil1.txt", "..\\evil2.txt", driveName, "/evil4.txt", "sub/../../evil5.txt"});
+    Bytes bytes = handMadeZip({{"../evil1.txt", "evil"}, {"..\\evil2.txt", "evil"}, {driveName, "evil"},
+                               {"/evil4.txt", "evil"}, {"sub/../../evil5.txt", "evil"}});
     ASSERT_TRUE(writeWholeFile(root + L"work\\hostile.sknz", bytes.data(), bytes.size()));
 
     CurrentDirectoryGuard guard;
