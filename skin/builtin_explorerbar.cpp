@@ -19,6 +19,7 @@ namespace {
 // Indexes into defaultSkinImages: set (blue 0, silver 1, black 2) * 4 + image.
 enum { BAR_FRAME = 0, HEADER_FRAME = 1, EXPAND_GLYPH = 2, COLLAPSE_GLYPH = 3 };
 HBITMAP embedded(int set, int image) { return defaultSkinImages[set * 4 + image]; }
+const rt::Image *embeddedImage(int set, int image) { return defaultSkinImageData[set * 4 + image]; }
 
 const wchar_t *const headerStates[7] = {L"normal", L"hot", L"pressed", L"disabled",
                                         L"selected", L"selected hot", L"selected pressed"};
@@ -46,13 +47,18 @@ const HeaderGlyph headerGlyphs[7] = {
     {6, 0, GLYPH_NOTHING, false},  {7, 1, GLYPH_NO_FRAME, true}, {7, 2, GLYPH_RAISED, true},
     {7, 3, GLYPH_SUNKEN, true}};
 
+// Old themes have no alpha: white is the key, everything else opaque.
+uint32_t whiteKeyFilter(int, int, uint32_t, uint32_t target)
+{
+    return (target & 0x00FFFFFFu) == 0x00FFFFFFu ? rt::rgba(255, 255, 255, 0) : target | 0xFF000000u;
+}
+
 HBITMAP drawHeaderGlyph(const HeaderGlyph &g)
 {
     const int size = 19;
-    uint32_t *bits = nullptr;
-    HBITMAP image = createSkinImage(size, size, &bits);
-    if (!image) return nullptr;
-    fillSkinImage(bits, size, size, 0, 0, size, size, 0x00FFFFFFu);
+    rt::Image *image = rt::createImage(size, size);
+    if (!startSkinImageDrawing(image)) return nullptr;
+    rt::fillRect(0, 0, size, size, rt::rgba(255, 255, 255, 0));
     const bool themed = visualStylesActive;
     {
         ImagePainter painter(image);
@@ -61,27 +67,30 @@ HBITMAP drawHeaderGlyph(const HeaderGlyph &g)
             GdiFlush();
         } else if (g.classic != GLYPH_NOTHING) {
             // The black set's glyph, centred in (1,1)-(18,18): x = 17/2 - 9/2 + 1, y = 17/2 - 11/2 + 1.
-            HBITMAP glyph = embedded(2, g.expand ? EXPAND_GLYPH : COLLAPSE_GLYPH);
+            const rt::Image *glyph = embeddedImage(2, g.expand ? EXPAND_GLYPH : COLLAPSE_GLYPH);
             const int gx = (18 - 1) / 2 - 9 / 2 + 1, gy = (18 - 1) / 2 - 11 / 2 + 1;
             if (g.classic == GLYPH_NO_FRAME) {
-                fillSkinImage(bits, size, size, 0, 0, size, size, 0x0000FF00u);
+                rt::fillRect(0, 0, size, size, rt::rgba(0, 255, 0, 0));
             } else {
                 RECT all = {0, 0, size, size}, edge = {1, 1, 18, 18};
                 FillRect(painter.dc, &all, GetSysColorBrush(COLOR_BTNFACE));
                 DrawEdge(painter.dc, &edge, g.classic == GLYPH_RAISED ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
                 GdiFlush();
-                fillSkinImageAlpha(bits, size, size, 255);
+                rt::setDrawMode(rt::DrawMode::AlphaOnly);
+                rt::fillRect(0, 0, size, size, rt::rgba(0, 0, 0, 255));
+                rt::setDrawMode(rt::DrawMode::AllChannels);
             }
-            drawSkinImage(bits, size, size, glyph, gx, gy);
+            rt::drawImage(glyph, gx, gy);
         }
     }
-    floodFillSkinImage(bits, size, size, 0, 0, 0x00FFFFFFu);
+    rt::floodFill(0, 0, rt::rgba(255, 255, 255, 0));
     if (themed && windowsVersion <= 60) {
-        // Old themes have no alpha: white is the key, everything else opaque.
-        for (int i = 0; i < size * size; ++i)
-            bits[i] = (bits[i] & 0x00FFFFFFu) == 0x00FFFFFFu ? 0x00FFFFFFu : (bits[i] | 0xFF000000u);
+        rt::setDrawMode(rt::DrawMode::CustomFilter);
+        rt::setDrawFilter(whiteKeyFilter);
+        rt::fillRect(0, 0, size, size, 0);
     }
-    return image;
+    rt::stopDrawing();
+    return rt::imageBitmap(image);
 }
 
 // Face F, point size S and base colour C of the bar's texts.
@@ -128,16 +137,12 @@ XBarTextLook menuFontLook()
 XBarTextLook readXBarTextLook()
 {
     if (!visualStylesActive) return menuFontLook();
-    uint32_t *bits = nullptr;
-    HBITMAP probe = createSkinImage(1, 1, &bits);
+    rt::Image *probe = rt::createImage(1, 1);
     LOGFONTW lf = {};
     HRESULT result = E_FAIL;
-    {
-        ImagePainter painter(probe);
-        if (getThemeFontProc && explorerBarTheme)
-            result = getThemeFontProc(explorerBarTheme, painter.dc, 1, 1, 210, &lf);
-    }
-    DeleteObject(probe);
+    if (HDC dc = rt::imageDC(probe); dc && getThemeFontProc && explorerBarTheme)
+        result = getThemeFontProc(explorerBarTheme, dc, 1, 1, 210, &lf);
+    rt::freeImage(probe);
     if (result != S_OK) return menuFontLook();
     XBarTextLook look;
     COLORREF c = 0;

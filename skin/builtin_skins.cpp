@@ -14,105 +14,25 @@
 #include "core/system_access.h"
 #include "skin/skin_tree.h"
 
-#include <png.h>
-
-#include <cstring>
-#include <vector>
+#include <string>
 
 INT_PTR imageButtonSkin, sysButtonSkin, sysToggleButtonSkin, sysStickyButtonSkin, sysRadioButtonSkin,
     sysCheckButtonSkin, sysXBarSkin, office2007XBarSkin, sysSplitterSkin, sysSplitter2Skin,
     office2007SplitterSkin;
 
 int defaultSkinImagesLoaded;
+rt::Image *defaultSkinImageData[12];
 HBITMAP defaultSkinImages[12];
 HBITMAP radioGlyphImages[7];
 HBITMAP checkGlyphImages[10];
 
 // ---- 1. Drawing on 32-bit images ---------------------------------------------
 
-HBITMAP createSkinImage(int width, int height, uint32_t **bits)
+bool startSkinImageDrawing(rt::Image *image)
 {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void *pixels = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-    if (!bitmap) {
-        *bits = nullptr;
-        return nullptr;
-    }
-    *bits = static_cast<uint32_t *>(pixels);
-    std::memset(pixels, 0, size_t(width) * height * 4);
-    return bitmap;
-}
-
-void fillSkinImage(uint32_t *bits, int width, int height, int x, int y, int w, int h, uint32_t argb)
-{
-    if (!bits) return;
-    const int x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
-    const int x1 = x + w > width ? width : x + w, y1 = y + h > height ? height : y + h;
-    for (int row = y0; row < y1; ++row)
-        for (int col = x0; col < x1; ++col) bits[size_t(row) * width + col] = argb;
-}
-
-void fillSkinImageAlpha(uint32_t *bits, int width, int height, uint8_t alpha)
-{
-    if (!bits) return;
-    for (size_t i = 0, n = size_t(width) * height; i < n; ++i)
-        bits[i] = (bits[i] & 0x00FFFFFFu) | (uint32_t(alpha) << 24);
-}
-
-void floodFillSkinImage(uint32_t *bits, int width, int height, int x, int y, uint32_t argb)
-{
-    if (!bits || x < 0 || y < 0 || x >= width || y >= height) return;
-    const uint32_t target = bits[size_t(y) * width + x];
-    if (target == argb) return;
-    std::vector<std::pair<int, int>> stack{{x, y}};
-    while (!stack.empty()) {
-        auto [px, py] = stack.back();
-        stack.pop_back();
-        if (px < 0 || py < 0 || px >= width || py >= height) continue;
-        uint32_t &p = bits[size_t(py) * width + px];
-        if (p != target) continue;
-        p = argb;
-        stack.push_back({px + 1, py});
-        stack.push_back({px - 1, py});
-        stack.push_back({px, py + 1});
-        stack.push_back({px, py - 1});
-    }
-}
-
-void drawSkinImage(uint32_t *bits, int width, int height, HBITMAP source, int x, int y)
-{
-    BITMAP bm = {};
-    if (!bits || !source || !GetObjectW(source, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return;
-    // GetDIBits hands the pixels out top-down whatever the source's own row order
-    // (GetObject does not tell it reliably); a 32-bit source keeps its alpha.
-    const int sw = bm.bmWidth, sh = bm.bmHeight;
-    std::vector<uint32_t> src(size_t(sw) * sh);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = sw;
-    info.bmiHeader.biHeight = -sh;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HDC dc = CreateCompatibleDC(nullptr);
-    const int rows = GetDIBits(dc, source, 0, UINT(sh), src.data(), &info, DIB_RGB_COLORS);
-    DeleteDC(dc);
-    if (rows != sh) return;
-    for (int row = 0; row < sh; ++row) {
-        const int ty = y + row;
-        if (ty < 0 || ty >= height) continue;
-        for (int col = 0; col < sw; ++col) {
-            const int tx = x + col;
-            if (tx >= 0 && tx < width) bits[size_t(ty) * width + tx] = src[size_t(row) * sw + col];
-        }
-    }
+    if (!rt::startDrawing(image)) return false;
+    rt::setDrawMode(rt::DrawMode::AllChannels);
+    return true;
 }
 
 void setSkinImageProperty(INT_PTR skin, const wchar_t *component, const wchar_t *state, const wchar_t *property,
@@ -121,7 +41,10 @@ void setSkinImageProperty(INT_PTR skin, const wchar_t *component, const wchar_t 
     setSkinPropertyObject(skin, component, state, property, uint64_t(reinterpret_cast<uintptr_t>(image)));
 }
 
-ImagePainter::ImagePainter(HBITMAP image) : dc(CreateCompatibleDC(nullptr)), old(SelectObject(dc, image)) {}
+ImagePainter::ImagePainter(const rt::Image *image)
+    : dc(CreateCompatibleDC(nullptr)), old(SelectObject(dc, rt::imageBitmap(image)))
+{
+}
 
 ImagePainter::~ImagePainter()
 {
@@ -140,27 +63,14 @@ void drawSystemThemePart(HTHEME theme, HDC dc, int part, int state, const RECT &
 
 // ---- 3. Embedded images ------------------------------------------------------------
 
-// Decodes one embedded PNG into a 32-bit DIB section with straight alpha; 0 on failure.
-static HBITMAP decodeEmbeddedPng(const EmbeddedImage &png)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, png.data, png.size)) return nullptr;
-    image.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB, the DIB's layout
-    uint32_t *bits = nullptr;
-    HBITMAP bitmap = createSkinImage(int(image.width), int(image.height), &bits);
-    if (!bitmap || !png_image_finish_read(&image, nullptr, bits, int(image.width) * 4, nullptr)) {
-        png_image_free(&image);
-        if (bitmap) DeleteObject(bitmap);
-        return nullptr;
-    }
-    return bitmap;
-}
-
 void loadDefaultSkinImages()
 {
     if (defaultSkinImagesLoaded) return;
-    for (int i = 0; i < 12; ++i) defaultSkinImages[i] = decodeEmbeddedPng(explorerBarPngImages[i]);
+    for (int i = 0; i < 12; ++i) {
+        const EmbeddedImage &png = explorerBarPngImages[i];
+        defaultSkinImageData[i] = rt::decodeImage(png.data, png.size, rt::ImageStraightAlpha);
+        defaultSkinImages[i] = rt::imageBitmap(defaultSkinImageData[i]);
+    }
     defaultSkinImagesLoaded = 1;
 }
 
@@ -178,32 +88,36 @@ static const GlyphLook checkGlyphLooks[10] = {
     {0, 0x0}, {2, 0x0}, {3, 0x200}, {4, 0x100}, {5, 0x400}, {6, 0x400}, {7, 0x600},
     {9, 0x408}, {10, 0x408}, {11, 0x608}};
 
-static bool anyAlpha(const uint32_t *bits, int count)
+// True when any pixel of the drawing target has a non-zero alpha.
+static bool anyAlpha(int width, int height)
 {
-    for (int i = 0; i < count; ++i)
-        if (bits[i] >> 24) return true;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (rt::pixel(x, y) >> 24) return true;
     return false;
 }
 
 // Draws on the green key colour, makes every pixel opaque, then turns the key
-// around the glyph (reached from (0,0)) into transparent white.
-template <class Draw> static void drawOnKeyColour(uint32_t *bits, HDC dc, Draw draw)
+// around the glyph (reached from (0,0)) into transparent white. The image is
+// the drawing target, in the all-channels mode.
+template <class Draw> static void drawOnKeyColour(HDC dc, Draw draw)
 {
-    fillSkinImage(bits, 16, 16, 0, 0, 16, 16, 0x0000FF00u);
+    rt::fillRect(0, 0, 16, 16, rt::rgba(0, 255, 0, 0));
     draw(dc);
     GdiFlush();
-    fillSkinImageAlpha(bits, 16, 16, 255);
-    if (bits[0] == 0xFF00FF00u) floodFillSkinImage(bits, 16, 16, 0, 0, 0x00FFFFFFu);
+    rt::setDrawMode(rt::DrawMode::AlphaOnly);
+    rt::fillRect(0, 0, 16, 16, rt::rgba(0, 0, 0, 255));
+    rt::setDrawMode(rt::DrawMode::AllChannels);
+    if (rt::pixel(0, 0) == rt::rgba(0, 255, 0, 255)) rt::floodFill(0, 0, rt::rgba(255, 255, 255, 0));
 }
 
 // One 16 x 16 glyph: the theme's radio or check part, or the classic frame control
 // made opaque with the key colour around it turned transparent.
 static HBITMAP drawButtonGlyph(bool radio, const GlyphLook &look)
 {
-    uint32_t *bits = nullptr;
-    HBITMAP image = createSkinImage(16, 16, &bits);
-    if (!image) return nullptr;
-    fillSkinImage(bits, 16, 16, 0, 0, 16, 16, radio ? 0x007D7D7Du : 0x00FFFFFFu);
+    rt::Image *image = rt::createImage(16, 16);
+    if (!startSkinImageDrawing(image)) return nullptr;
+    rt::fillRect(0, 0, 16, 16, radio ? rt::rgba(0x7D, 0x7D, 0x7D, 0) : rt::rgba(255, 255, 255, 0));
     {
         ImagePainter painter(image);
         if (visualStylesActive) {
@@ -213,13 +127,14 @@ static HBITMAP drawButtonGlyph(bool radio, const GlyphLook &look)
             GdiFlush();
             // A theme whose part has no alpha of its own leaves every pixel at
             // alpha 0, an invisible glyph: give it the classic alpha fix.
-            if (!anyAlpha(bits, 16 * 16)) drawOnKeyColour(bits, painter.dc, themePart);
+            if (!anyAlpha(16, 16)) drawOnKeyColour(painter.dc, themePart);
         } else {
             RECT r = radio ? RECT{1, 1, 15, 15} : RECT{1, 1, 14, 14};
-            drawOnKeyColour(bits, painter.dc, [&](HDC dc) { DrawFrameControl(dc, &r, DFC_BUTTON, look.classicFlags); });
+            drawOnKeyColour(painter.dc, [&](HDC dc) { DrawFrameControl(dc, &r, DFC_BUTTON, look.classicFlags); });
         }
     }
-    return image;
+    rt::stopDrawing();
+    return rt::imageBitmap(image);
 }
 
 static void setText(INT_PTR skin, const wchar_t *component, const wchar_t *state, const wchar_t *property,

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <uxtheme.h>
 
+#include "runtime/image.h"
+
 // Builds the built-in skin of that name (request name, any case) unless a skin of
 // that name exists; always 0. Afterwards the skin's global below holds its handle.
 int createDefaultSkin(const wchar_t *name);
@@ -17,8 +19,10 @@ extern INT_PTR imageButtonSkin, sysButtonSkin, sysToggleButtonSkin, sysStickyBut
     sysSplitterSkin, sysSplitter2Skin, office2007SplitterSkin;
 
 // The twelve embedded explorer-bar images (sets blue, silver, black; per set bar
-// frame, header frame, expand glyph, collapse glyph), decoded on the first call.
+// frame, header frame, expand glyph, collapse glyph), decoded on the first call:
+// the images themselves and their native bitmaps, which the skins hold.
 extern int defaultSkinImagesLoaded;
+extern rt::Image *defaultSkinImageData[12];
 extern HBITMAP defaultSkinImages[12];
 // Decodes the twelve embedded images into defaultSkinImages once; later calls do nothing.
 void loadDefaultSkinImages();
@@ -28,35 +32,29 @@ void loadDefaultSkinImages();
 struct EmbeddedImage { const unsigned char *data; size_t size; };
 extern const EmbeddedImage explorerBarPngImages[12];
 
-// Run-time images (32-bit top-down DIB sections with alpha).
+// Run-time images: 32-bit rt images with straight alpha, drawn with rt's
+// drawing routines and never freed; only their native bitmaps are kept here.
 extern HBITMAP radioGlyphImages[7];
 extern HBITMAP checkGlyphImages[10];
 extern HBITMAP explorerBarGlyphImages[7];
 extern HBITMAP gripperFrameImage;
 extern HBITMAP office2007GripperImages[9];
 
-// ---- Drawing on 32-bit images (shared by the three built-in skin files) ----
-// Pixels are 0xAARRGGBB, stored straight (not premultiplied), top-down.
-HBITMAP createSkinImage(int width, int height, uint32_t **bits);
-// All-channels fill: writes the four channels unchanged, clipped to the image.
-void fillSkinImage(uint32_t *bits, int width, int height, int x, int y, int w, int h, uint32_t argb);
-// Alpha-only fill: sets the alpha of every pixel, colour channels kept.
-void fillSkinImageAlpha(uint32_t *bits, int width, int height, uint8_t alpha);
-// Four-connected flood fill from (x, y) of the area with the start pixel's value.
-void floodFillSkinImage(uint32_t *bits, int width, int height, int x, int y, uint32_t argb);
-// Draws a 32-bit source onto the image at (x, y) in the all-channels mode: every
-// source pixel, alpha included, replaces the pixel under it (no blending).
-void drawSkinImage(uint32_t *bits, int width, int height, HBITMAP source, int x, int y);
+// Makes the image rt's drawing target in the all-channels mode (the mode every
+// built-in image is drawn in); false when it cannot be drawn on.
+bool startSkinImageDrawing(rt::Image *image);
 // Stores an image's handle in a property of the skin (kind object, text empty).
 void setSkinImageProperty(INT_PTR skin, const wchar_t *component, const wchar_t *state,
                           const wchar_t *property, HBITMAP image);
 
 // A memory DC on an image for GDI and theme drawing; the image is deselected
-// (and GDI flushed) when the painter goes.
+// (and GDI flushed) when the painter goes. Not rt::imageDC: that keeps the
+// bitmap selected until the image is freed, and a bitmap selected in one DC
+// cannot be selected into the DC a skinned control paints it from.
 struct ImagePainter {
     HDC dc;
     HGDIOBJ old;
-    explicit ImagePainter(HBITMAP image);
+    explicit ImagePainter(const rt::Image *image);
     ~ImagePainter();
     ImagePainter(const ImagePainter &) = delete;
     ImagePainter &operator=(const ImagePainter &) = delete;

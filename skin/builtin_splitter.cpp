@@ -21,57 +21,57 @@ void setText(INT_PTR skin, const std::wstring &component, const wchar_t *state, 
     SetSkinProperty(skin, component.c_str(), state, property, value);
 }
 
-uint32_t opaque(COLORREF c)
-{
-    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
-}
+uint32_t opaque(COLORREF c) { return rt::rgba(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 // The 1-pixel raised frame of sysSplitter2Skin in today's system colours.
 HBITMAP drawGripperFrame()
 {
-    uint32_t *bits = nullptr;
-    HBITMAP image = createSkinImage(100, 100, &bits);
-    fillSkinImage(bits, 100, 100, 0, 0, 100, 100, 0x00FFFFFFu);
+    rt::Image *image = rt::createImage(100, 100);
+    if (!startSkinImageDrawing(image)) return nullptr;
+    rt::fillRect(0, 0, 100, 100, rt::rgba(255, 255, 255, 0));
     const uint32_t light = opaque(GetSysColor(COLOR_BTNHIGHLIGHT)), dark = opaque(GetSysColor(COLOR_3DDKSHADOW));
-    fillSkinImage(bits, 100, 100, 1, 1, 97, 1, light);
-    fillSkinImage(bits, 100, 100, 1, 2, 1, 96, light);
-    fillSkinImage(bits, 100, 100, 1, 98, 98, 1, dark);
-    fillSkinImage(bits, 100, 100, 98, 1, 1, 97, dark);
-    return image;
+    rt::fillRect(1, 1, 97, 1, light);
+    rt::fillRect(1, 2, 1, 96, light);
+    rt::fillRect(1, 98, 98, 1, dark);
+    rt::fillRect(98, 1, 1, 97, dark);
+    rt::stopDrawing();
+    return rt::imageBitmap(image);
 }
 
-// Colour sets of the Office 2007 gripper: frame F, dot D1, dot centre D3 (0xAARRGGBB).
+// Colour sets of the Office 2007 gripper: frame F, dot D1, dot centre D3.
 struct GripperSet { uint32_t frame, dot, centre; };
 const GripperSet gripperSets[3] = {
-    {0xFF6593CFu, 0xFF6593CFu, 0xFFADD1FFu},  // blue
-    {0xFF4C535Cu, 0xFF7C7C7Cu, 0xFFCCCCCCu},  // black
-    {0xFF6F7074u, 0xFF7C7C7Cu, 0xFFCCCCCCu},  // silver
+    {rt::rgba(0x65, 0x93, 0xCF), rt::rgba(0x65, 0x93, 0xCF), rt::rgba(0xAD, 0xD1, 0xFF)},  // blue
+    {rt::rgba(0x4C, 0x53, 0x5C), rt::rgba(0x7C, 0x7C, 0x7C), rt::rgba(0xCC, 0xCC, 0xCC)},  // black
+    {rt::rgba(0x6F, 0x70, 0x74), rt::rgba(0x7C, 0x7C, 0x7C), rt::rgba(0xCC, 0xCC, 0xCC)},  // silver
 };
 
 HBITMAP drawOfficeFrame(const GripperSet &set)
 {
-    uint32_t *bits = nullptr;
-    HBITMAP image = createSkinImage(100, 100, &bits);
-    fillSkinImage(bits, 100, 100, 0, 0, 100, 100, set.frame);
-    fillSkinImage(bits, 100, 100, 1, 1, 98, 1, 0xFFFFFFFFu);
-    fillSkinImage(bits, 100, 100, 1, 2, 98, 97, 0x00000000u);
-    return image;
+    rt::Image *image = rt::createImage(100, 100);
+    if (!startSkinImageDrawing(image)) return nullptr;
+    rt::fillRect(0, 0, 100, 100, set.frame);
+    rt::fillRect(1, 1, 98, 1, rt::rgba(255, 255, 255));
+    rt::fillRect(1, 2, 98, 97, rt::rgba(0, 0, 0, 0));
+    rt::stopDrawing();
+    return rt::imageBitmap(image);
 }
 
-// Five dots 4 pixels apart along the long side of a 19 x 3 (or 3 x 19) row.
+// Five dots 4 pixels apart along the long side of a 19 x 3 (or 3 x 19) row,
+// on transparent black (a new image's pixels).
 HBITMAP drawDotRow(const GripperSet &set, bool horizontal)
 {
     const int w = horizontal ? 19 : 3, h = horizontal ? 3 : 19;
-    uint32_t *bits = nullptr;
-    HBITMAP image = createSkinImage(w, h, &bits);
-    fillSkinImage(bits, w, h, 0, 0, w, h, 0x00000000u);
+    rt::Image *image = rt::createImage(w, h);
+    if (!startSkinImageDrawing(image)) return nullptr;
     for (int i = 0; i < 5; ++i) {
         const int x = horizontal ? 4 * i : 0, y = horizontal ? 0 : 4 * i;
-        fillSkinImage(bits, w, h, x, y, 2, 2, set.dot);
-        fillSkinImage(bits, w, h, x + 1, y + 1, 2, 2, 0xFFF9F9FBu);
-        fillSkinImage(bits, w, h, x + 1, y + 1, 1, 1, set.centre);
+        rt::fillRect(x, y, 2, 2, set.dot);
+        rt::fillRect(x + 1, y + 1, 2, 2, rt::rgba(0xF9, 0xF9, 0xFB));
+        rt::fillRect(x + 1, y + 1, 1, 1, set.centre);
     }
-    return image;
+    rt::stopDrawing();
+    return rt::imageBitmap(image);
 }
 
 // Per gripper set: the "splitterex" background and the two gripper gradients.
