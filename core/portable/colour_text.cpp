@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <vector>
+
+#include "runtime/portable/strings.h"
 
 // ---- Channel packing --------------------------------------------------------
 
@@ -201,45 +202,11 @@ int findSystemColourName(std::wstring_view name)
 
 namespace {
 
-wchar_t asciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c + (L'a' - L'A')) : c; }
-wchar_t asciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - (L'a' - L'A')) : c; }
+// Every occurrence of what removed.
+void removeAll(std::wstring &s, std::wstring_view what) { s = rt::replaceAll(s, what, L""); }
 
-std::wstring upper(std::wstring_view s)
-{
-    std::wstring r(s);
-    for (wchar_t &c : r) c = asciiUpper(c);
-    return r;
-}
-
-void removeAll(std::wstring &s, std::wstring_view what)
-{
-    std::wstring out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        if (s.compare(i, what.size(), what) == 0) i += what.size();
-        else out += s[i++];
-    }
-    s.swap(out);
-}
-
-std::vector<std::wstring_view> splitFields(std::wstring_view s)
-{
-    std::vector<std::wstring_view> fields;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = s.find(L',', start);
-        if (comma == std::wstring_view::npos) { fields.push_back(s.substr(start)); break; }
-        fields.push_back(s.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return fields;
-}
-
-// Field n (0-based) or an empty field when there are fewer.
-std::wstring_view field(const std::vector<std::wstring_view> &fields, size_t n)
-{
-    return n < fields.size() ? fields[n] : std::wstring_view();
-}
+// Field n (0-based) of a comma-separated argument list; empty past the last.
+std::wstring field(const std::wstring &args, int n) { return rt::field(args, n + 1, L","); }
 
 // The three function forms need the first ")" after the first "("; a missing
 // character counts as position 0, so a ")" without any "(" passes too.
@@ -263,9 +230,10 @@ std::wstring functionArguments(std::wstring s, std::wstring_view keyword, bool d
     return s;
 }
 
-int32_t fieldInteger(const std::vector<std::wstring_view> &fields, size_t n)
+// An integer field as the 32-bit argument of the packers (low 32 bits).
+int32_t fieldInteger(const std::wstring &args, int n)
 {
-    return int32_t(uint32_t(uint64_t(readTextInteger(field(fields, n)))));
+    return int32_t(uint32_t(uint64_t(readTextInteger(field(args, n)))));
 }
 
 // A fraction of 255 rounded to the nearest integer, halves to even. Only the low
@@ -281,19 +249,16 @@ int32_t fractionAlpha(std::wstring_view text)
 int64_t parseRgba(const std::wstring &lowered)
 {
     std::wstring args = functionArguments(lowered, L"rgba", false);
-    std::vector<std::wstring_view> f = splitFields(args);
-    std::wstring_view alphaText = field(f, 3);
-    int32_t alpha = alphaText.find(L'.') != std::wstring_view::npos ? fractionAlpha(alphaText)
-                                                                    : fieldInteger(f, 3);
+    std::wstring alphaText = field(args, 3);
+    int32_t alpha = alphaText.find(L'.') != std::wstring::npos ? fractionAlpha(alphaText) : fieldInteger(args, 3);
     if (alpha == 0) alpha = 1;
-    return packARGB(alpha, fieldInteger(f, 0), fieldInteger(f, 1), fieldInteger(f, 2));
+    return packARGB(alpha, fieldInteger(args, 0), fieldInteger(args, 1), fieldInteger(args, 2));
 }
 
 int64_t parseRgb(const std::wstring &lowered)
 {
     std::wstring args = functionArguments(lowered, L"rgb", false);
-    std::vector<std::wstring_view> f = splitFields(args);
-    return packRGB(fieldInteger(f, 0), fieldInteger(f, 1), fieldInteger(f, 2));
+    return packRGB(fieldInteger(args, 0), fieldInteger(args, 1), fieldInteger(args, 2));
 }
 
 int uiStyleByName(std::wstring_view upperName)
@@ -320,10 +285,9 @@ int colourModeByName(std::wstring_view upperName)
 int64_t parseGetUIColour(const std::wstring &lowered, const ColourTextLookups &lookups)
 {
     std::wstring args = functionArguments(lowered, L"getuicolour", true);
-    std::vector<std::wstring_view> f = splitFields(args);
-    int style = uiStyleByName(upper(field(f, 0)));
-    int role = std::max(0, findColourRole(field(f, 1)));
-    int mode = colourModeByName(upper(field(f, 2)));
+    int style = uiStyleByName(rt::upperCase(field(args, 0)));
+    int role = std::max(0, findColourRole(field(args, 1)));
+    int mode = colourModeByName(rt::upperCase(field(args, 2)));
     if (!lookups.uiColour) return -1;
     return lookups.uiColour(style, role, mode);
 }
@@ -331,12 +295,9 @@ int64_t parseGetUIColour(const std::wstring &lowered, const ColourTextLookups &l
 int64_t parseName(const std::wstring &lowered, const ColourTextLookups &lookups)
 {
     // Trimming comes before the ";" is removed: "orange ;" keeps its space.
-    size_t first = lowered.find_first_not_of(L' ');
-    if (first == std::wstring::npos) return -1;
-    size_t last = lowered.find_last_not_of(L' ');
-    std::wstring name = lowered.substr(first, last - first + 1);
+    std::wstring name = rt::trim(lowered);
     removeAll(name, L";");
-    int index = findSystemColourName(upper(name));
+    int index = findSystemColourName(rt::upperCase(name));
     if (index >= 0) return lookups.systemColour ? lookups.systemColour(index) : -1;
     int64_t rgb = findNamedColour(name);
     if (rgb < 0) return -1;
@@ -361,8 +322,7 @@ int64_t parseHex(const std::wstring &lowered)
 
 int64_t parseColourText(std::wstring_view text, const ColourTextLookups &lookups)
 {
-    std::wstring lowered(text);
-    for (wchar_t &c : lowered) c = asciiLower(c);
+    std::wstring lowered = rt::lowerCase(text);
 
     bool brackets = bracketsInOrder(lowered);
     if (brackets && lowered.find(L"rgba") != std::wstring::npos) return parseRgba(lowered);

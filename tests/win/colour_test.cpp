@@ -420,9 +420,16 @@ TEST_F(Colour, SystemSchemeName)
     detectSystemColourScheme(RGB(10, 10, 10));
     const wchar_t *shared = GetSystemColourSchemeName();
     EXPECT_STREQ(shared, L"blue");
-    // One result string for all public getters: the next one overwrites it.
+    // One result string for all public getters: the next one overwrites it,
+    // whether it is a skin, font or colour-scheme getter.
     GetSkinName(0);
     EXPECT_STREQ(shared, L"");
+    const wchar_t *schemeAgain = GetSystemColourSchemeName();
+    HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    const wchar_t *face = GetFontName(font);
+    DeleteObject(font);
+    EXPECT_EQ(face, schemeAgain);
+    EXPECT_STRNE(schemeAgain, L"blue");
 }
 
 // ---- Colour text through the system ---------------------------------------------------
@@ -432,6 +439,27 @@ TEST_F(Colour, ParseColourValueReadsTheSystem)
     EXPECT_EQ(parseColourValue(L"color_btnface"), int64_t(GetSysColor(COLOR_BTNFACE)));
     EXPECT_EQ(parseColourValue(L"  COLOR_3DFACE;"), int64_t(GetSysColor(COLOR_3DFACE)));
     EXPECT_EQ(parseColourValue(L"COLOR_INFOBK"), int64_t(GetSysColor(COLOR_INFOBK)));
+    // Every system colour name stands for the Windows constant of that name.
+#define NAME_AND_INDEX(n) {L## #n, n}
+    const struct { const wchar_t *name; int index; } names[] = {
+        NAME_AND_INDEX(COLOR_3DDKSHADOW), NAME_AND_INDEX(COLOR_3DFACE), NAME_AND_INDEX(COLOR_3DHIGHLIGHT),
+        NAME_AND_INDEX(COLOR_3DLIGHT), NAME_AND_INDEX(COLOR_3DSHADOW), NAME_AND_INDEX(COLOR_ACTIVEBORDER),
+        NAME_AND_INDEX(COLOR_ACTIVECAPTION), NAME_AND_INDEX(COLOR_APPWORKSPACE), NAME_AND_INDEX(COLOR_BACKGROUND),
+        NAME_AND_INDEX(COLOR_BTNFACE), NAME_AND_INDEX(COLOR_BTNHIGHLIGHT), NAME_AND_INDEX(COLOR_BTNHILIGHT),
+        NAME_AND_INDEX(COLOR_BTNSHADOW), NAME_AND_INDEX(COLOR_BTNTEXT), NAME_AND_INDEX(COLOR_CAPTIONTEXT),
+        NAME_AND_INDEX(COLOR_DESKTOP), NAME_AND_INDEX(COLOR_GRADIENTACTIVECAPTION),
+        NAME_AND_INDEX(COLOR_GRADIENTINACTIVECAPTION), NAME_AND_INDEX(COLOR_GRAYTEXT), NAME_AND_INDEX(COLOR_HIGHLIGHT),
+        NAME_AND_INDEX(COLOR_HIGHLIGHTTEXT), NAME_AND_INDEX(COLOR_HOTLIGHT), NAME_AND_INDEX(COLOR_INACTIVEBORDER),
+        NAME_AND_INDEX(COLOR_INACTIVECAPTION), NAME_AND_INDEX(COLOR_INACTIVECAPTIONTEXT), NAME_AND_INDEX(COLOR_INFOBK),
+        NAME_AND_INDEX(COLOR_INFOTEXT), NAME_AND_INDEX(COLOR_MENU), NAME_AND_INDEX(COLOR_MENUHILIGHT),
+        NAME_AND_INDEX(COLOR_MENUBAR), NAME_AND_INDEX(COLOR_MENUTEXT), NAME_AND_INDEX(COLOR_SCROLLBAR),
+        NAME_AND_INDEX(COLOR_WINDOW), NAME_AND_INDEX(COLOR_WINDOWFRAME), NAME_AND_INDEX(COLOR_WINDOWTEXT),
+    };
+#undef NAME_AND_INDEX
+    for (const auto &n : names) {
+        EXPECT_EQ(findSystemColourName(n.name), n.index);
+        EXPECT_EQ(parseColourValue(n.name), int64_t(GetSysColor(n.index)));
+    }
     const wchar_t *a = L"getuicolour(#UISTYLE_OFFICE2007, menuhotgradientcolor1, #UICOLOURMODE_DEFAULT_SILVER)";
     EXPECT_EQ(parseColourValue(a), GetUIColour(UISTYLE_OFFICE2007, 6, 3));
     EXPECT_EQ(parseColourValue(a), kRgbC(0xFF, 0xF5, 0xCC));

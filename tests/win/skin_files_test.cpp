@@ -70,6 +70,23 @@ std::string skinXml(const std::string &properties, const char *root = "Skin")
 
 int skinCount() { return int(skinList.items.size()); }
 
+// Removes a folder with everything in it (left over from an earlier run).
+void removeTree(const std::wstring &folder)
+{
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(folder + name + L"\\");
+            else DeleteFileW((folder + name).c_str());
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
 class SkinFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitialiseToolkit(); }
@@ -82,6 +99,7 @@ protected:
         parent_ = std::wstring(temp) + L"ostrel_skinfiles_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         CreateDirectoryW(parent_.c_str(), nullptr);
         folder_ = parent_ + std::wstring(info->name(), info->name() + strlen(info->name())) + L"\\";
+        removeTree(folder_);  // what an earlier run with the same process ID left
         CreateDirectoryW(folder_.c_str(), nullptr);
         ASSERT_EQ(1, SetSkinFolder(folder_.c_str()));
         start_ = currentDirectory();
