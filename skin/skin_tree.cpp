@@ -15,15 +15,6 @@
 rt::CursorList<Skin> skinList;
 int skinLoading = 0;
 
-// The result text of the public text getters of the skin engine.
-static std::wstring skinResultString;
-
-const wchar_t *returnPublicText(const std::wstring &text)
-{
-    skinResultString = text;
-    return skinResultString.c_str();
-}
-
 std::wstring lowerSkinText(const std::wstring &text) { return rt::lowerCase(text); }
 std::wstring trimSkinSpaces(const std::wstring &text) { return rt::trim(text); }
 

@@ -11,6 +11,7 @@
 //    leave it on the skin, FreeSkin on the skin before the freed one.
 #pragma once
 #include "ostrel.h"
+#include "core/small_routines.h"
 #include "runtime/cursor_list.h"
 #include <cstdint>
 #include <string>
@@ -145,5 +146,5 @@ void storeSkinObject(SkinProperty *property, int64_t kind, SkinObjectKind object
 // Releases an object by its kind (used when the last holder goes).
 void releaseSkinObject(SkinObjectKind kind, uint64_t object);
 
-// The shared result string of the public text getters.
-const wchar_t *returnPublicText(const std::wstring &text);
+// The shared result string of the public text getters: returnPublicText in
+// core/small_routines.h.
