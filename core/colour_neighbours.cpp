@@ -1,6 +1,6 @@
 // colour_neighbours.cpp - the colour functions' calls into other areas (see
 // colour_neighbours.h): system access and start values of the core, the
-// shared result string of the skin engine's getters, and the menu and bar caches.
+// shared result string of the text getters, and the menu and bar caches.
 #include "core/colour_neighbours.h"
 
 #include "core/colour.h"
@@ -9,7 +9,7 @@
 #include "bars/bar_host.h"
 #include "bars/menu.h"
 #include "bars/rebar.h"
-#include "skin/skin_tree.h"
+#include "core/small_routines.h"
 
 bool paletteThemeOpen()
 {

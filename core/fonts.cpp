@@ -2,12 +2,12 @@
 // face name, a point size and style flags, the face name and point size of an
 // existing font, and setting a font on a window.
 #include "core/fonts.h"
+#include "core/small_routines.h"
 #include "runtime/font.h"
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-std::wstring publicResultString;
 
 int getScreenDpi(bool horizontal)
 {
@@ -76,10 +76,8 @@ const wchar_t *getFontFaceName(HFONT font)
 {
     LOGFONTW lf;
     if (readFont(font, &lf))
-        publicResultString.assign(lf.lfFaceName, wcsnlen(lf.lfFaceName, LF_FACESIZE));
-    else
-        publicResultString.clear();
-    return publicResultString.c_str();
+        return returnPublicText(std::wstring(lf.lfFaceName, wcsnlen(lf.lfFaceName, LF_FACESIZE)));
+    return returnPublicText(std::wstring());
 }
 
 int getFontPointSize(HFONT font)

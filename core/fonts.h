@@ -27,11 +27,8 @@ enum : int64_t {
 int getScreenDpi(bool horizontal);
 // A new HFONT (owned by the caller) of the face and point size, or 0.
 HFONT createGdiFont(const wchar_t *face, int points, int64_t flags);
-// The shared result string of the text getters (font, skin, menu and colour-scheme
-// names): each copies its text here and returns it; valid until the next such call.
-extern std::wstring publicResultString;
-
-// The face name, copied into publicResultString (returned); "" when unreadable.
+// The face name, copied into the shared result string (returnPublicText) and
+// returned; "" when unreadable.
 const wchar_t *getFontFaceName(HFONT font);
 // The point size of a font at the screen's vertical resolution; 0 when unreadable.
 int getFontPointSize(HFONT font);

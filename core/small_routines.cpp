@@ -44,3 +44,10 @@ int64_t packWords(int64_t lowWord, int64_t highWord)
 {
     return int64_t(int16_t(uint16_t(highWord & 0xFFFF))) * 65536 + (lowWord & 0xFFFF);
 }
+
+const wchar_t *returnPublicText(const std::wstring &text)
+{
+    static std::wstring publicResultString;
+    publicResultString = text;
+    return publicResultString.c_str();
+}

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <string>
 
 // A filled triangle pointing down: base on the top row of the box from its
 // first to its last column, apex on the bottom row at the middle column (the
@@ -20,3 +21,8 @@ uint32_t getLowWord(int32_t value);
 // The high word as a signed 16-bit number times 65536 plus the low word as an
 // unsigned 16-bit number; bits above bit 15 of either are dropped.
 int64_t packWords(int64_t lowWord, int64_t highWord);
+
+// The one result string of the toolkit's text getters (font, skin, menu and
+// colour-scheme names): copies the text there and returns it; the pointer stays
+// valid until the next such call.
+const wchar_t *returnPublicText(const std::wstring &text);

@@ -310,31 +310,31 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
 
     skindoc::DocSkin doc{base, skin->author, skin->date, skin->version, skin->url, {}};
     bool filesComplete = true;
-    for (const auto &component : skin->components.items) {
-        skindoc::DocComponent docComponent{component->name, {}};
-        for (const auto &state : component->states.items) {
-            skindoc::DocState docState{state->name, {}};
-            for (const auto &property : state->properties.items) {
-                std::wstring text = property->value;
-                if (property->object) {
-                    const std::wstring fileName = getSkinValueFileName(property->value);
+    for (const SkinComponent &component : skin->components) {
+        skindoc::DocComponent docComponent{component.name, {}};
+        for (const SkinState &state : component.states) {
+            skindoc::DocState docState{state.name, {}};
+            for (const SkinProperty &property : state.properties) {
+                std::wstring text = property.value;
+                if (property.object) {
+                    const std::wstring fileName = getSkinValueFileName(property.value);
                     std::wstring face;
                     std::vector<unsigned char> data;
                     if (namesSkinFile(fileName)) {
                         const std::wstring part = skinFilePart(fileName);
-                        text = reducedFileValue(property->value, fileName);
+                        text = reducedFileValue(property.value, fileName);
                         const bool already = writer.pack && writer.zip.has(part);
                         if (!already && !(sources.read(fileName, data) && writer.put(part, data)))
                             filesComplete = false;
-                    } else if (valueFontFace(property->value, face) && !isCommonFontFace(face)) {
+                    } else if (valueFontFace(property.value, face) && !isCommonFontFace(face)) {
                         const std::wstring fontName = face + L".fnt";
                         // Faces come from values: only a plain name is written.
                         if (isUsableSkinFileName(fontName) && !(writer.pack && writer.hasEntryContaining(face)) &&
-                            readFontFile(reinterpret_cast<HFONT>(uintptr_t(property->object)), data))
+                            readFontFile(reinterpret_cast<HFONT>(uintptr_t(property.object)), data))
                             writer.put(fontName, data);
                     }
                 }
-                docState.properties.push_back({property->name, text});
+                docState.properties.push_back({property.name, text});
             }
             docComponent.states.push_back(std::move(docState));
         }

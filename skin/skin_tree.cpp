@@ -12,17 +12,8 @@
 #include <cstdlib>
 #include <new>
 
-SkinNodeList<Skin> skinList;
+rt::CursorList<Skin> skinList;
 int skinLoading = 0;
-
-// The result text of the public text getters of the skin engine.
-static std::wstring skinResultString;
-
-const wchar_t *returnPublicText(const std::wstring &text)
-{
-    skinResultString = text;
-    return skinResultString.c_str();
-}
 
 std::wstring lowerSkinText(const std::wstring &text) { return rt::lowerCase(text); }
 std::wstring trimSkinSpaces(const std::wstring &text) { return rt::trim(text); }
@@ -59,7 +50,7 @@ SkinProperty *currentSkinProperty()
 // Walks a list from its start to the first record of that name; the cursor stays
 // on it, or where the walk stopped.
 template <class T>
-static T *walkToName(SkinNodeList<T> &list, const std::wstring &name)
+static T *walkToName(rt::CursorList<T> &list, const std::wstring &name)
 {
     list.resetCursor();
     while (list.next())
@@ -68,7 +59,7 @@ static T *walkToName(SkinNodeList<T> &list, const std::wstring &name)
 }
 
 template <class T>
-static T *walkToNameOrAppend(SkinNodeList<T> &list, const std::wstring &name)
+static T *walkToNameOrAppend(rt::CursorList<T> &list, const std::wstring &name)
 {
     if (T *found = walkToName(list, name)) return found;
     T &added = list.append();

@@ -11,11 +11,10 @@
 //    leave it on the skin, FreeSkin on the skin before the freed one.
 #pragma once
 #include "ostrel.h"
+#include "core/small_routines.h"
+#include "runtime/cursor_list.h"
 #include <cstdint>
-#include <iterator>
-#include <memory>
 #include <string>
-#include <vector>
 
 // ---- Property kinds ---------------------------------------------------------
 
@@ -45,92 +44,6 @@ struct SkinObjectShare {
     long holders;
 };
 
-// ---- Cursor list ----------------------------------------------------------------
-
-// Ordered list of records with one shared current-element cursor, with the rules
-// of rt::CursorList (next() from none to the first element and stopping on the
-// last; addAfterCurrent() at the front when on none; deleteCurrent() to the
-// element before). Records are allocated singly and never move while they
-// exist: a skin handle is the address of its record. `items` stays open to
-// readers that walk a tree without moving its cursors.
-template <class T>
-struct SkinNodeList {
-    std::vector<std::unique_ptr<T>> items;
-    long cursor = -1;  // index of the current element; -1: none
-
-    SkinNodeList() = default;
-    SkinNodeList(SkinNodeList &&) = default;
-    SkinNodeList &operator=(SkinNodeList &&) = default;
-    // A deep copy: every record copied, the cursor at the same position.
-    SkinNodeList(const SkinNodeList &other) : cursor(other.cursor)
-    {
-        items.reserve(other.items.size());
-        for (const auto &item : other.items) items.push_back(std::make_unique<T>(*item));
-    }
-    SkinNodeList &operator=(const SkinNodeList &other)
-    {
-        if (this != &other) *this = SkinNodeList(other);
-        return *this;
-    }
-
-    T *current() const { return cursor >= 0 && cursor < long(items.size()) ? items[size_t(cursor)].get() : nullptr; }
-    size_t count() const { return items.size(); }
-    bool empty() const { return items.empty(); }
-    void resetCursor() { cursor = -1; }
-    // One step of a walk; nullptr past the end, the cursor then stays on the last element.
-    T *next()
-    {
-        if (cursor + 1 >= long(items.size())) return nullptr;
-        return items[size_t(++cursor)].get();
-    }
-    T *last()
-    {
-        cursor = long(items.size()) - 1;
-        return current();
-    }
-    T &addAfterCurrent(T value = T())
-    {
-        size_t at = size_t(cursor + 1);
-        items.insert(items.begin() + long(at), std::make_unique<T>(std::move(value)));
-        cursor = long(at);
-        return *items[at];
-    }
-    T &append(T value = T())
-    {
-        last();
-        return addAfterCurrent(std::move(value));
-    }
-    bool deleteCurrent()
-    {
-        if (!current()) return false;
-        items.erase(items.begin() + cursor);
-        cursor -= 1;
-        return true;
-    }
-    // Makes the element with this address current (nullptr: none); false, cursor
-    // unchanged, when it is not in the list. Only addresses are compared.
-    bool select(const T *item)
-    {
-        if (!item) { cursor = -1; return true; }
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].get() == item) { cursor = long(i); return true; }
-        return false;
-    }
-
-    // Range-for over the records by reference, without moving the cursor.
-    template <class Inner>
-    struct Iterator {
-        Inner at;
-        auto &operator*() const { return **at; }
-        Iterator &operator++() { ++at; return *this; }
-        bool operator!=(const Iterator &other) const { return at != other.at; }
-    };
-    Iterator<typename std::vector<std::unique_ptr<T>>::iterator> begin() { return {items.begin()}; }
-    Iterator<typename std::vector<std::unique_ptr<T>>::iterator> end() { return {items.end()}; }
-    Iterator<typename std::vector<std::unique_ptr<T>>::const_iterator> begin() const { return {items.begin()}; }
-    Iterator<typename std::vector<std::unique_ptr<T>>::const_iterator> end() const { return {items.end()}; }
-};
-
 // ---- Records ---------------------------------------------------------------------
 
 struct SkinProperty {
@@ -146,43 +59,39 @@ struct SkinProperty {
     SkinObjectShare *share = nullptr;  // holder record of an object the skin releases
 };
 
+// Every list of the tree is an rt::CursorList: records never move while they
+// exist (a skin handle is the address of its record), and readers walk a tree
+// by iterator without moving its cursors.
 // A copy of a property shares its object: the holder count goes up.
-// (SkinNodeList copies records deeply; the copying code then counts the
-// new holders of shared objects.)
+// (A list copies its records deeply; the copying code then counts the new
+// holders of shared objects.)
 struct SkinState {
     std::wstring name;
-    SkinNodeList<SkinProperty> properties;
+    rt::CursorList<SkinProperty> properties;
 };
 
 struct SkinComponent {
     std::wstring name;  // class, optionally ":" and a colour-scheme name
-    SkinNodeList<SkinState> states;
+    rt::CursorList<SkinState> states;
 };
 
 struct Skin {
     std::wstring name;  // exactly as given
     std::wstring author, date, version, url;
-    SkinNodeList<SkinComponent> components;
+    rt::CursorList<SkinComponent> components;
     uint8_t autoUpdate = 1;
 };
 
 // Every skin in creation order.
-extern SkinNodeList<Skin> skinList;
+extern rt::CursorList<Skin> skinList;
 // 1 while a skin file is loaded or a built-in skin is built: SetSkinProperty then
 // does not broadcast, and names of files in values are confined to the skin folder.
 extern int skinLoading;
 
 // Remembers the skinList cursor and puts it back when it goes out of scope (on
 // none when the remembered skin has gone meanwhile).
-struct SkinListCursorGuard {
-    const Skin *saved;
-    SkinListCursorGuard() : saved(skinList.current()) {}
-    ~SkinListCursorGuard()
-    {
-        if (!skinList.select(saved)) skinList.resetCursor();
-    }
-    SkinListCursorGuard(const SkinListCursorGuard &) = delete;
-    SkinListCursorGuard &operator=(const SkinListCursorGuard &) = delete;
+struct SkinListCursorGuard : rt::CursorKeeper<Skin> {
+    SkinListCursorGuard() : rt::CursorKeeper<Skin>(skinList) {}
 };
 
 // ---- Lookups ----------------------------------------------------------------------
@@ -237,5 +146,5 @@ void storeSkinObject(SkinProperty *property, int64_t kind, SkinObjectKind object
 // Releases an object by its kind (used when the last holder goes).
 void releaseSkinObject(SkinObjectKind kind, uint64_t object);
 
-// The shared result string of the public text getters.
-const wchar_t *returnPublicText(const std::wstring &text);
+// The shared result string of the public text getters: returnPublicText in
+// core/small_routines.h.

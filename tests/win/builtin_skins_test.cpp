@@ -107,7 +107,7 @@ const BuiltinCase builtins[11] = {
 int skinsNamed(const wchar_t *name)
 {
     int n = 0;
-    for (const auto &s : skinList.items) n += s->name == name;
+    for (const Skin &s : skinList) n += s.name == name;
     return n;
 }
 
@@ -129,21 +129,21 @@ TEST_F(BuiltinSkins, CreateDefaultSkinRules)
     FreeSkin(own);
 
     // Unknown names build nothing but still decode the embedded images.
-    const size_t before = skinList.items.size();
+    const size_t before = skinList.count();
     createDefaultSkin(L"noSuchSkin");
-    EXPECT_EQ(before, skinList.items.size());
+    EXPECT_EQ(before, skinList.count());
     EXPECT_EQ(1, defaultSkinImagesLoaded);
     EXPECT_EQ(0, skinLoading);
 
     // Spaces around the name: nothing while no skin exists, the skin once it does.
     createDefaultSkin(L" sysbuttonskin ");
     EXPECT_EQ(0, sysButtonSkin);
-    EXPECT_EQ(before, skinList.items.size());
+    EXPECT_EQ(before, skinList.count());
     createDefaultSkin(L"SYSBUTTONSKIN");
     ASSERT_NE(0, sysButtonSkin);
     EXPECT_EQ(std::wstring(L"sysButtonSkin"), GetSkinName(sysButtonSkin));
     createDefaultSkin(L" sysbuttonskin ");
-    EXPECT_EQ(before + 1, skinList.items.size());
+    EXPECT_EQ(before + 1, skinList.count());
 
     // After the application freed it, a new request builds a new one.
     const INT_PTR first = sysButtonSkin;

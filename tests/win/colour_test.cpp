@@ -420,9 +420,16 @@ TEST_F(Colour, SystemSchemeName)
     detectSystemColourScheme(RGB(10, 10, 10));
     const wchar_t *shared = GetSystemColourSchemeName();
     EXPECT_STREQ(shared, L"blue");
-    // One result string for all public getters: the next one overwrites it.
+    // One result string for all public getters: the next one overwrites it,
+    // whether it is a skin, font or colour-scheme getter.
     GetSkinName(0);
     EXPECT_STREQ(shared, L"");
+    const wchar_t *schemeAgain = GetSystemColourSchemeName();
+    HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    const wchar_t *face = GetFontName(font);
+    DeleteObject(font);
+    EXPECT_EQ(face, schemeAgain);
+    EXPECT_STRNE(schemeAgain, L"blue");
 }
 
 // ---- Colour text through the system ---------------------------------------------------

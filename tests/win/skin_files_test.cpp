@@ -68,7 +68,7 @@ std::string skinXml(const std::string &properties, const char *root = "Skin")
            "<State id=\"normal\">" + properties + "</State></Component></" + root + ">";
 }
 
-int skinCount() { return int(skinList.items.size()); }
+int skinCount() { return int(skinList.count()); }
 
 // Removes a folder with everything in it (left over from an earlier run).
 void removeTree(const std::wstring &folder)

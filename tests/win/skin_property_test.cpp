@@ -342,7 +342,7 @@ TEST_F(SkinFiles, SettingOneItem)
     SetSkinPropertyItem(skin, L"splitter:blue", L"normal", L"p", L"x", L"1");
     Skin *record = reinterpret_cast<Skin *>(skin);
     ASSERT_EQ(record->components.count(), 1u);  // no stray node for the spaced name
-    EXPECT_EQ(record->components.items[0]->name, L"splitter:blue");
+    EXPECT_EQ(record->components.begin()->name, L"splitter:blue");
     EXPECT_STREQ(GetSkinProperty(skin, L"splitter:blue", L"normal", L"p"), L"gradient: red, white;x: 1;");
     // The value was interpreted: the item's gradient is the object.
     EXPECT_EQ(getSkinPropertyTag(skin, L"splitter:blue", L"normal", L"p"), SKINPROP_TAG_GRADIENT);

@@ -174,12 +174,12 @@ TEST_F(SkinTree, ObjectsAndTagsOnNormalisedNames)
     EXPECT_EQ(setSkinPropertyTag(skin, L"splitterex:silver", L"hot", L"background", 5), 1);
     Skin *record = reinterpret_cast<Skin *>(skin);
     ASSERT_EQ(record->components.count(), 1u);
-    EXPECT_EQ(record->components.items[0]->name, L"splitterex:silver");
+    EXPECT_EQ(record->components.begin()->name, L"splitterex:silver");
     EXPECT_EQ(getSkinPropertyObject(skin, L"SPLITTEREX:SILVER", L"hot", L"background"), 1234u);
     EXPECT_EQ(getSkinPropertyTag(skin, L"splitterex:silver", L"Hot", L"background"), 5);
     EXPECT_EQ(getSkinPropertyObject(skin, L"splitterex", L"hot", L"background"), 0u);
     // A handle stored by a caller stays the caller's: freeing the skin leaves it.
-    EXPECT_EQ(record->components.items[0]->states.items[0]->properties.items[0]->share, nullptr);
+    EXPECT_EQ(record->components.begin()->states.begin()->properties.begin()->share, nullptr);
 }
 
 TEST_F(SkinTree, OnlyTheFirstComponentOfANameIsSearched)
