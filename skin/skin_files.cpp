@@ -17,6 +17,7 @@
 #include "skin/skin_tree.h"
 
 #include "runtime/files.h"
+#include "runtime/font.h"
 #include "runtime/zip.h"
 
 #include <vector>
@@ -168,7 +169,11 @@ bool readFontFile(HFONT font, std::vector<unsigned char> &data)
 {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return false;
-    HGDIOBJ old = SelectObject(dc, font);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    if (!old) {  // without the font selected, GetFontData would read the DC's default font
+        DeleteDC(dc);
+        return false;
+    }
     bool ok = false;
     const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
     if (size != GDI_ERROR && size > 0) {
@@ -178,6 +183,15 @@ bool readFontFile(HFONT font, std::vector<unsigned char> &data)
     SelectObject(dc, old);
     DeleteDC(dc);
     return ok;
+}
+
+// The HFONT of a property's font object: a runtime font, or a handle the
+// application stored itself.
+HFONT propertyFont(const SkinProperty &property)
+{
+    const void *object = reinterpret_cast<const void *>(uintptr_t(property.object));
+    if (HFONT font = rt::fontHandle(object)) return font;
+    return reinterpret_cast<HFONT>(uintptr_t(property.object));
 }
 
 // The face of a value's "font" item when it has at least two parameters.
@@ -330,7 +344,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
                         const std::wstring fontName = face + L".fnt";
                         // Faces come from values: only a plain name is written.
                         if (isUsableSkinFileName(fontName) && !(writer.pack && writer.hasEntryContaining(face)) &&
-                            readFontFile(reinterpret_cast<HFONT>(uintptr_t(property.object)), data))
+                            readFontFile(propertyFont(property), data))
                             writer.put(fontName, data);
                     }
                 }

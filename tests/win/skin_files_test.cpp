@@ -169,6 +169,20 @@ void expectSameAnswers(INT_PTR original, INT_PTR loaded)
     }
 }
 
+// The font file behind a face, as GDI gives it.
+std::string faceFileData(const wchar_t *face)
+{
+    HFONT font = CreateFontW(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    std::string data(GetFontData(dc, 0, 0, nullptr, 0), '\0');
+    GetFontData(dc, 0, 0, &data[0], DWORD(data.size()));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+    return data;
+}
+
 }  // namespace
 
 TEST_F(SkinFiles, RoundTripThroughFolderAndPack)
@@ -182,6 +196,7 @@ TEST_F(SkinFiles, RoundTripThroughFolderAndPack)
     const std::string font = readFile(folder_ + L"saved\\marlett.fnt");
     ASSERT_GT(font.size(), 12u);
     EXPECT_EQ(std::string("\x00\x01\x00\x00", 4), font.substr(0, 4));  // a TrueType font file
+    EXPECT_EQ(faceFileData(L"Marlett"), font) << "the file is the face the value names";
 
     const INT_PTR fromFolder = LoadSkin(L"saved");
     ASSERT_GT(fromFolder, 0);
