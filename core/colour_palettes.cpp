@@ -115,17 +115,19 @@ void fillColumns(PaletteEntry *palette, const PaletteDefaultRow4 *rows, int coun
 
 void releaseBlitCaches(PaletteEntry &e)
 {
+    // Each cache bitmap stays selected into its DC; the DC goes first, or
+    // DeleteObject refuses a selected bitmap and it leaks.
     if (e.cacheDC) {
-        DeleteObject(e.cacheBitmap);
         DeleteDC(e.cacheDC);
+        DeleteObject(e.cacheBitmap);
         e.cacheDC = nullptr;
         e.cacheBitmap = nullptr;
         e.cacheWidth = e.cacheHeight = 0;
     }
     for (BlitCache &c : e.sizedCaches) {
         if (!c.dc) continue;
-        DeleteObject(c.bitmap);
         DeleteDC(c.dc);
+        DeleteObject(c.bitmap);
         c = BlitCache{};
     }
 }
