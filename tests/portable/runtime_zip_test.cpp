@@ -1,13 +1,14 @@
 // Zip packs of the runtime layer: a pack written by the layer reads back entry
 // by entry; hostile names are flagged; extraction is capped.
 #include "runtime/portable/zip_pack.h"
-#include "runtime_zip_fixture.h"
+#include "tests/support/file_fixtures.h"
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 using namespace rt;
+using Bytes = std::vector<unsigned char>;
 
 static Bytes bytesOf(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
@@ -67,7 +68,7 @@ TEST(RuntimeZip, WriterRefusesNamesThatAreNotPlainRelativePaths)
 
 TEST(RuntimeZip, HostileNamesAreListedAndFlagged)
 {
-    Bytes pack = handMadeZip({{"../evil.txt", "e1"}, {"/etc/evil", "e2"}, {"C:\\evil.txt", "e3"},
+    Bytes pack = filefixtures::makeZipBytes({{"../evil.txt", "e1"}, {"/etc/evil", "e2"}, {"C:\\evil.txt", "e3"},
                               {"\\\\server\\share\\evil", "e4"}, {"dir\\..\\..\\evil", "e5"},
                               {"good/name.txt", "ok"}});
     ZipReader reader(pack.data(), pack.size());

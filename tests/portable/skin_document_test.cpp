@@ -1,14 +1,14 @@
 // skin_document_test.cpp - the portable skin document reader and writer and the
 // pack lookup: reading rules, refused documents, hostile packs, round trips.
 #include "skin/portable/skin_document.h"
-#include "tests/support/skin_fixtures.h"
+#include "tests/support/file_fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 using namespace skindoc;
-using skinfixtures::makeZip;
+using filefixtures::makeZip;
 
 namespace {
 

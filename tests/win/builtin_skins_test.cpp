@@ -8,7 +8,7 @@
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 #include "testsupport.h"
-#include "tests/support/skin_fixtures.h"
+#include "tests/support/file_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <sstream>
 #include <vector>
 
-using skinfixtures::readFile;
+using filefixtures::readFile;
 using testsupport::bitmapPixels;
 
 namespace {

@@ -4,13 +4,14 @@
 #include "runtime/xml.h"
 #include "runtime/zip.h"
 #include "testsupport.h"
-#include "tests/portable/runtime_zip_fixture.h"
+#include "tests/support/file_fixtures.h"
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 using namespace rt;
+using Bytes = std::vector<unsigned char>;
 
 // A fresh folder under the temporary folder, removed with its files afterwards.
 class Scratch : public ::testing::Test {
@@ -208,7 +209,7 @@ TEST_F(RuntimeFiles, HostileEntryNamesNeverTouchTheDisk)
     ASSERT_TRUE(createFolder(root + L"work"));
     const std::wstring drive = root.substr(0, 2); // "C:"
     std::string driveName = std::string(1, char(drive[0])) + ":\\evil3.txt";
-    Bytes bytes = handMadeZip({{"../evil1.txt", "evil"}, {"..\\evil2.txt", "evil"}, {driveName, "evil"},
+    Bytes bytes = filefixtures::makeZipBytes({{"../evil1.txt", "evil"}, {"..\\evil2.txt", "evil"}, {driveName, "evil"},
                                {"/evil4.txt", "evil"}, {"sub/../../evil5.txt", "evil"}});
     ASSERT_TRUE(writeWholeFile(root + L"work\\hostile.sknz", bytes.data(), bytes.size()));
 

@@ -9,7 +9,7 @@
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
 #include "testsupport.h"
-#include "tests/support/skin_fixtures.h"
+#include "tests/support/file_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@
 
 namespace {
 
-using skinfixtures::makeZip;
-using skinfixtures::readFile;
+using filefixtures::makeZip;
+using filefixtures::readFile;
 
 std::string narrow(const std::wstring &w) { return std::string(w.begin(), w.end()); }
 

@@ -1,6 +1,6 @@
-// skin_fixtures.h - fixtures shared by the skin-file tests: zip packs built in
-// memory with any entry names (hostile ones included), and, on Windows, whole
-// files read back by wide path.
+// file_fixtures.h - fixtures shared by the runtime and skin-file tests: zip
+// packs built in memory with any entry names (hostile ones included, which the
+// toolkit's own writer refuses), and, on Windows, whole files read back by wide path.
 #pragma once
 #include <archive.h>
 #include <archive_entry.h>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace skinfixtures {
+namespace filefixtures {
 
 // A zip in memory, entries in the order given, names stored as given.
 inline std::string makeZip(const std::vector<std::pair<std::string, std::string>> &files)
@@ -37,6 +37,13 @@ inline std::string makeZip(const std::vector<std::pair<std::string, std::string>
     return std::string(buffer.data(), used);
 }
 
+// The same pack as bytes.
+inline std::vector<unsigned char> makeZipBytes(const std::vector<std::pair<std::string, std::string>> &files)
+{
+    const std::string zip = makeZip(files);
+    return std::vector<unsigned char>(zip.begin(), zip.end());
+}
+
 #ifdef _WIN32
 // The whole file, or an empty text when it cannot be read.
 inline std::string readFile(const std::wstring &path)
@@ -51,4 +58,4 @@ inline std::string readFile(const std::wstring &path)
 }
 #endif
 
-}  // namespace skinfixtures
+}  // namespace filefixtures
