@@ -310,20 +310,6 @@ static BOOL CALLBACK destroyProcessWindowsEnumProc(HWND window, LPARAM processId
     return TRUE;
 }
 
-void stopAnimationThread()
-{
-    if (!animationThreadHandle)
-        return;
-    for (int attempt = 0; attempt < 101; ++attempt) {
-        if (HWND window = animationThreadWindow)
-            PostMessageW(window, WM_CLOSE, 0, 0);
-        DWORD exitCode = 0;
-        if (!GetExitCodeThread(animationThreadHandle, &exitCode) || exitCode != STILL_ACTIVE)
-            return;
-        Sleep(10);
-    }
-}
-
 int FreeToolkit(void)
 {
     stopAnimationThread();

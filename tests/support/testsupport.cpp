@@ -34,6 +34,23 @@ void pumpUntilIdle(DWORD idleMs, DWORD maxMs)
     }
 }
 
+bool pumpUntil(const std::function<bool()> &done, DWORD maxMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        if (GetTickCount() - start >= maxMs)
+            return done();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
+}
+
 Dib::Dib(int width, int height) : width_(width), height_(height)
 {
     BITMAPINFO bi = {};

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ bool classicRun();
 // Dispatches messages of this thread until the queue has stayed empty for
 // idleMs milliseconds, or maxMs have passed.
 void pumpUntilIdle(DWORD idleMs = 30, DWORD maxMs = 2000);
+
+// Dispatches messages of this thread until done() answers true (checked
+// before each wait) or maxMs have passed; returns done()'s last answer. For
+// conditions that other threads bring about: the time-out only bounds a
+// failure, it is never what a test measures.
+bool pumpUntil(const std::function<bool()> &done, DWORD maxMs = 10000);
 
 // A 32-bit top-down DIB section selected into its own memory DC.
 class Dib {
