@@ -646,6 +646,8 @@ bool startAnimationThreads()
 {
     if (animationThreadHandle)
         return animationThreadWindow.load() && renderThreadWindow.load();
+    if (!frameEvent)
+        return false;  // the toolkit has not started: the threads would have nothing to wait on
     HANDLE ready = rt::createEvent(true, false);
     if (!ready)
         return false;
