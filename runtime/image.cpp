@@ -251,7 +251,9 @@ unsigned char toByte(float v)
         return 0;
     if (v >= 255.0f)
         return 255;
-    return static_cast<unsigned char>(std::nearbyint(v));
+    // cvtss2si rounds as the current mode says, to the nearest even by
+    // default: what nearbyint gives, without its library call per channel.
+    return static_cast<unsigned char>(_mm_cvtss_si32(_mm_set_ss(v)));
 }
 
 } // namespace
