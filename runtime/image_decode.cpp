@@ -5,10 +5,10 @@
 #include "runtime/image.h"
 #include "runtime/image_internal.h"
 #include <algorithm>
-#include <vector>
 #include <cstdio>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 #include <png.h>
 #include <jpeglib.h>
 #include <jerror.h>
@@ -162,7 +162,7 @@ Image *decodePngRows(const unsigned char *data, std::size_t size, bool premultip
             for (int y = 0; y < target->height; ++y)
                 premultiplyRow(imageRow(target, y), target->width);
     }
-    png_read_end(png, nullptr);
+    // Like the simplified read, nothing after the image data is read.
     png_destroy_read_struct(&png, &info, nullptr);
     target->premultiplied = premultiply;
     return target;
@@ -219,7 +219,7 @@ Image *decodeJpeg(const unsigned char *data, std::size_t size)
         return nullptr;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // alpha set opaque by the decoder
     jpeg_start_decompress(&info);
     image = createDecodeTarget(int(info.output_width), int(info.output_height));
     if (!image) {

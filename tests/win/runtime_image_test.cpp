@@ -320,6 +320,16 @@ TEST(RuntimeImage, JpegDecodesOpaqueWithItsColours)
         EXPECT_NEAR(int((c >> 16) & 0xFF), p.b, 12) << p.x << "," << p.y;
         EXPECT_EQ(c >> 24, 255u);
     }
+    // Opaque everywhere, so premultiplied decoding gives the very same pixels.
+    Image *premultiplied = decodeImage(jpeg.data(), jpeg.size(), ImagePremultiplied);
+    ASSERT_NE(premultiplied, nullptr);
+    EXPECT_TRUE(premultiplied->premultiplied);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            EXPECT_EQ(at(image, x, y) >> 24, 255u) << x << "," << y;
+            EXPECT_EQ(at(premultiplied, x, y), at(image, x, y)) << x << "," << y;
+        }
+    freeImage(premultiplied);
     freeImage(image);
 }
 
