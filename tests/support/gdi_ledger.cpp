@@ -6,6 +6,11 @@
 // DestroyIcon without a DeleteObject the ledger would see). Only the outermost
 // detoured call on a thread records anything; what happens inside it is the
 // called function's own business, and its result is what the caller owns.
+//
+// Icons are window-system objects, not GDI objects: their handles come from
+// another table and can have the same value as a live GDI object (seen under
+// Wine). The two families are kept apart, and each destroyer only takes
+// handles of its own family out.
 #include "gdi_ledger.h"
 #include "render/detours.h"
 
@@ -17,7 +22,8 @@ namespace testsupport {
 namespace {
 
 SRWLOCK ledgerLock = SRWLOCK_INIT;
-std::unordered_map<HANDLE, GdiKind> *liveObjects;  // made once by install(), never freed
+// Live handles by family (GDI objects, icons), made once by install(), never freed.
+std::unordered_map<HANDLE, GdiKind> *liveObjects[2];
 long liveCounts[int(GdiKind::Count)];
 std::vector<std::string> failedHooks;
 
@@ -31,26 +37,33 @@ struct Nested {
     ~Nested() { --callDepth; }
 };
 
+enum Family { GdiFamily, IconFamily };
+
+Family familyOf(GdiKind kind)
+{
+    return kind == GdiKind::Icon ? IconFamily : GdiFamily;
+}
+
 void noteMade(GdiKind kind, HANDLE handle)
 {
     if (!handle)
         return;
     DWORD error = GetLastError();
     AcquireSRWLockExclusive(&ledgerLock);
-    if (liveObjects->emplace(handle, kind).second)
+    if (liveObjects[familyOf(kind)]->emplace(handle, kind).second)
         ++liveCounts[int(kind)];
     ReleaseSRWLockExclusive(&ledgerLock);
     SetLastError(error);
 }
 
-void noteGone(HANDLE handle)
+void noteGone(Family family, HANDLE handle)
 {
     DWORD error = GetLastError();
     AcquireSRWLockExclusive(&ledgerLock);
-    auto found = liveObjects->find(handle);
-    if (found != liveObjects->end()) {
+    auto found = liveObjects[family]->find(handle);
+    if (found != liveObjects[family]->end()) {
         --liveCounts[int(found->second)];
-        liveObjects->erase(found);
+        liveObjects[family]->erase(found);
     }
     ReleaseSRWLockExclusive(&ledgerLock);
     SetLastError(error);
@@ -150,7 +163,7 @@ HANDLE WINAPI ledgerCopyImage(HANDLE image, UINT type, int width, int height, UI
     HANDLE made = realCopyImage(image, type, width, height, flags);
     if (nested.outer && made) {
         if ((flags & LR_COPYDELETEORG) && made != image)
-            noteGone(image);
+            noteGone(familyOf(kindOfImageType(type)), image);
         noteMade(kindOfImageType(type), made);
     }
     return made;
@@ -193,21 +206,21 @@ BOOL WINAPI ledgerGetIconInfoExW(HICON icon, PICONINFOEXW info)
 }
 
 // One detour per destroyer: a handle leaves the ledger when the real call succeeds.
-#define LEDGER_DESTROYER(Handle, name)         \
+#define LEDGER_DESTROYER(family, Handle, name)  \
     BOOL(WINAPI *real##name)(Handle) = nullptr; \
     BOOL WINAPI ledger##name(Handle handle)     \
     {                                           \
         Nested nested;                          \
         BOOL done = real##name(handle);         \
         if (nested.outer && done)               \
-            noteGone(handle);                   \
+            noteGone(family, handle);           \
         return done;                            \
     }
 
-LEDGER_DESTROYER(HGDIOBJ, DeleteObject)
-LEDGER_DESTROYER(HDC, DeleteDC)
-LEDGER_DESTROYER(HICON, DestroyIcon)
-LEDGER_DESTROYER(HCURSOR, DestroyCursor)
+LEDGER_DESTROYER(GdiFamily, HGDIOBJ, DeleteObject)
+LEDGER_DESTROYER(GdiFamily, HDC, DeleteDC)
+LEDGER_DESTROYER(IconFamily, HICON, DestroyIcon)
+LEDGER_DESTROYER(IconFamily, HCURSOR, DestroyCursor)
 
 #undef LEDGER_DESTROYER
 
@@ -281,7 +294,8 @@ std::string GdiCounts::describe() const
 bool GdiLedger::install()
 {
     static const bool complete = [] {
-        liveObjects = new std::unordered_map<HANDLE, GdiKind>();
+        liveObjects[GdiFamily] = new std::unordered_map<HANDLE, GdiKind>();
+        liveObjects[IconFamily] = new std::unordered_map<HANDLE, GdiKind>();
         LoadLibraryW(L"gdi32.dll");
         LoadLibraryW(L"user32.dll");
         MH_Initialize();  // already done when the toolkit has started: fine
