@@ -453,21 +453,14 @@ void AnimationThread::end()
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             handleMessage(msg, true);
     };
-    bool renderEnded = true;
-    if (renderThreadHandle) {
-        renderEnded = false;
-        for (int attempt = 0; attempt < 101 && !renderEnded; ++attempt) {
-            if (HWND render = renderThreadWindow)
-                PostMessageW(render, WM_CLOSE, 0, 0);
-            if (rt::threadExitCode(renderThreadHandle) != STILL_ACTIVE) {
-                renderEnded = true;
-                break;
-            }
-            MsgWaitForMultipleObjects(1, &renderThreadHandle, FALSE, 10, QS_ALLPOSTMESSAGE);
-            drain();
-        }
-        renderEnded = renderEnded || rt::threadExitCode(renderThreadHandle) != STILL_ACTIVE;
+    // The same stop as the toolkit end's: WM_CLOSE up to 101 times, 10 ms apart.
+    for (int attempt = 0; attempt < 101 && rt::isThreadRunning(renderThreadHandle); ++attempt) {
+        if (HWND render = renderThreadWindow)
+            PostMessageW(render, WM_CLOSE, 0, 0);
+        MsgWaitForMultipleObjects(1, &renderThreadHandle, FALSE, 10, QS_ALLPOSTMESSAGE);
+        drain();
     }
+    bool renderEnded = !rt::isThreadRunning(renderThreadHandle);
     animationThreadWindow = nullptr;
     drain();
     DestroyWindow(window_);
