@@ -108,6 +108,21 @@ const wchar_t *systemSchemeNameFor(COLORREF colour, int versionCode);
 // Releases every blit cache of the two Office palettes; returns 0.
 int freeBlitCaches();
 
+// ---- Palette changes ----------------------------------------------------------------
+//
+// An area that keeps pixels, brushes or snapshots made from palette colours
+// (the bars: rebar backgrounds, generated disabled images, menu snapshots)
+// registers a handler once, at its start. After a palette change is shown
+// (SetUIColour without noRedraw, every SetUIColourMode) the blit caches are
+// released and then each handler is called in the order of registration, on
+// the calling thread. redrawWindows: SetUIColour wants the area's windows
+// redrawn at once; a colour-mode switch does not (it refreshes the skins next).
+using PaletteChangeHandler = void (*)(bool redrawWindows);
+// Adds a handler; one already registered is not added again.
+void registerPaletteChangeHandler(PaletteChangeHandler handler);
+// Releases the blit caches, then calls every registered handler.
+void notifyPaletteChange(bool redrawWindows);
+
 // Stores the lower-cased, space-trimmed name and re-applies every skin; returns 1.
 int setColourSchemeName(const wchar_t *name);
 

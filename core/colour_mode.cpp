@@ -66,8 +66,7 @@ int SetUIColourMode(int mode)
     const wchar_t *scheme = schemeNameOfMode(mode);
     currentColourMode = mode;
     EnumWindows(redrawProcessWindowsEnumProc, LPARAM(GetCurrentProcessId()));
-    flushPaletteCaches();
-    dropMenuSnapshots();
+    notifyPaletteChange(false);
     setColourSchemeName(scheme);
     return 1;
 }

@@ -9,6 +9,8 @@
 #include "core/colour.h"
 #include "core/colour_neighbours.h"
 #include "core/palette_tables.h"
+#include <algorithm>
+#include <vector>
 
 PaletteEntry whidbeyPaletteArray[PALETTE_ROWS];
 PaletteEntry office2003PaletteArray[PALETTE_ROWS];
@@ -233,11 +235,8 @@ int SetUIColour(int style, int role, int colour, int mode, BYTE noRedraw)
     PaletteEntry *palette = paletteOfPublicStyle(style);
     if (!palette) return 0;
     palette[role].colours[mode - 2] = stored;
-    if (noRedraw == 0) {
-        flushPaletteCaches();
-        redrawBarHostWindows();
-        dropMenuSnapshots();
-    }
+    if (noRedraw == 0)
+        notifyPaletteChange(true);
     return 1;
 }
 
@@ -285,4 +284,26 @@ int freeBlitCaches()
     for (PaletteEntry &e : office2003PaletteArray) releaseBlitCaches(e);
     for (PaletteEntry &e : office2007PaletteArray) releaseBlitCaches(e);
     return 0;
+}
+
+// ---- Palette changes ----------------------------------------------------------------
+
+static std::vector<PaletteChangeHandler> &paletteChangeHandlers()
+{
+    static std::vector<PaletteChangeHandler> handlers;
+    return handlers;
+}
+
+void registerPaletteChangeHandler(PaletteChangeHandler handler)
+{
+    std::vector<PaletteChangeHandler> &handlers = paletteChangeHandlers();
+    if (handler && std::find(handlers.begin(), handlers.end(), handler) == handlers.end())
+        handlers.push_back(handler);
+}
+
+void notifyPaletteChange(bool redrawWindows)
+{
+    freeBlitCaches();
+    for (PaletteChangeHandler handler : paletteChangeHandlers())
+        handler(redrawWindows);
 }
