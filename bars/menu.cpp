@@ -3,6 +3,7 @@
 #include "bars/bar_host.h"
 #include "bars/toolbar.h"
 #include "core/toolkit.h"
+#include <vector>
 
 rt::CursorList<MenuRecord> menuList;
 rt::CursorList<MenuItemRecord> menuItemList;
@@ -22,8 +23,6 @@ static bool menuMatches(const MenuRecord &record, int64_t menu)
 
 static void freeMenuRecord(const MenuRecord &record)
 {
-    if (record.menuBarToolbar)
-        FreeToolbar(reinterpret_cast<intptr_t>(record.menuBarToolbar));
     if (IsMenu(record.handle)) {
         while (GetMenuItemCount(record.handle) > 0 && DeleteMenu(record.handle, 0, MF_BYPOSITION))
             ;
@@ -46,10 +45,19 @@ static void freeMenuRecord(const MenuRecord &record)
 
 int FreeMenu(int64_t menu)
 {
+    // Menu-bar toolbars are freed after menuLock is left: freeing one sends
+    // messages to its windows.
+    std::vector<HWND> barToolbars;
     EnterCriticalSection(&menuLock);
     int result = freeBarRecords(menuList, menu, [&](const MenuRecord &m) { return menuMatches(m, menu); },
-                                freeMenuRecord);
+                                [&](const MenuRecord &m) {
+                                    if (m.menuBarToolbar)
+                                        barToolbars.push_back(m.menuBarToolbar);
+                                    freeMenuRecord(m);
+                                });
     LeaveCriticalSection(&menuLock);
+    for (HWND toolbar : barToolbars)
+        FreeToolbar(reinterpret_cast<intptr_t>(toolbar));
     return result;
 }
 

@@ -42,9 +42,9 @@ extern int menuImageWidth;          // size of menu item images
 extern int menuImageHeight;
 
 // Frees one menu (its ID, handle or menu-bar toolbar) or, with -1, every
-// menu, under menuLock: its menu-bar toolbar, its items and their images, the
-// native menu, the snapshot and the record. 1 for -1 or when the menu was
-// found, else 0.
+// menu, under menuLock: its items and their images, the native menu, the
+// snapshot and the record; then, with menuLock left, its menu-bar toolbar.
+// 1 for -1 or when the menu was found, else 0.
 int FreeMenu(int64_t menu);
 
 // Builds afresh the disabled images the toolkit generated for menu items and
