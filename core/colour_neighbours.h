@@ -1,6 +1,6 @@
 // colour_neighbours.h - what the colour functions use of other parts of the
 // core, in one place: the scrollbar theme and the Windows version (toolkit
-// start) and the shared result string.
+// start) and the result string of the text getters.
 #pragma once
 #include <windows.h>
 #include <string>
