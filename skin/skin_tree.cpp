@@ -155,8 +155,9 @@ static void retireSkinObject(Skin &skin, SkinProperty &property)
     property.share = nullptr;
 }
 
-// The share of an object the skin is to own: the retired one when the object
-// comes back (so that it is never counted, nor released, twice), else a new one.
+// The share of an object a caller stored and now hands to the skin: the
+// retired one when the object comes back (so that it is never counted, nor
+// released, twice), else a new one.
 static SkinObjectShare *adoptShare(Skin &skin, SkinObjectKind kind, uint64_t object)
 {
     for (auto at = skin.retiredObjects.begin(); at != skin.retiredObjects.end(); ++at)
@@ -176,8 +177,9 @@ void storeSkinObject(Skin &skin, SkinProperty *property, int64_t kind, SkinObjec
     property->kind = kind;
     property->object = object;
     property->tag = tag;
+    // Objects of the owned kinds come here just made, so no share of them exists yet.
     if (!same && object && objectKind != SKINOBJ_FOREIGN && objectKind != SKINOBJ_NONE)
-        property->share = adoptShare(skin, objectKind, object);
+        property->share = new SkinObjectShare{objectKind, object, 1};
 }
 
 // A copied property refers to the same object: one more holder.

@@ -173,7 +173,8 @@ struct GradientFill *getSkinPropertyFill(INT_PTR skin, const std::wstring &compo
                                          const std::wstring &property);
 
 // Stores an object in a property of the skin, with its public kind and tag;
-// objects of the owned kinds are released by FreeSkin of their last holder.
+// an object of an owned kind (one the skin engine has just made) is released
+// by FreeSkin of its last holder.
 // The object the property held before is kept among the skin's retired
 // objects until FreeSkin (storing the same object again keeps it in place).
 void storeSkinObject(Skin &skin, SkinProperty *property, int64_t kind, SkinObjectKind objectKind, uint64_t object,

@@ -4,8 +4,8 @@
 // the text getters, the palette brush readers and the blit caches. Each probe
 // counts the wrong answers of both threads; a crash fails the run.
 //
-// Each thread makes OSTREL_PROBE_CALLS calls (200000 unless the environment
-// says otherwise; scripts/soak.sh runs the probes with more).
+// Each thread makes 200000 calls; the environment variable OSTREL_PROBE_CALLS
+// sets another count for a longer run by hand.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <atomic>
