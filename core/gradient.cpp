@@ -20,6 +20,7 @@ bool isPartlyTransparent(const std::vector<DWORD> &colours)
 void recomputeTransparency(struct GradientFill *g)
 {
     g->partlyTransparent = isPartlyTransparent(g->colours) ? 1 : 0;
+    g->changeCount++;
 }
 
 rt::LiveObjects &liveFills()

@@ -17,6 +17,7 @@ struct GradientFill {
     std::vector<DWORD> colours;       // ARGB stop colours
     std::vector<float> positions;     // stop positions, 0 to 1
     int32_t stopCount;
+    uint64_t changeCount = 0;         // raised by every change of the stops, so pictures made from it can tell
 };
 
 // The live fills. Every GradientFill the toolkit makes (CreateGradient, and so

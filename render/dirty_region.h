@@ -9,6 +9,8 @@
 #pragma once
 #include <windows.h>
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 struct PanelEx;
 struct TrackedWindow;
@@ -17,6 +19,9 @@ struct TrackedWindow;
 // the animation thread when it starts the render thread; areas refreshed in
 // render mode on any other thread are painted by a posted WM_RENDERPANELEX.
 extern std::atomic<DWORD> renderThreadId;
+
+// RefreshPanelEx on a PanelEx record (the public function resolves its argument first).
+int refreshPanelEx(PanelEx *panel, RECT *rect, int flags);
 
 // Records rect in the root's dirtyRects while it is in render mode; the caller
 // holds dirtyRegionLock. Returns true when the caller must post the root one
@@ -41,6 +46,10 @@ bool hasDirtyRects(PanelEx *root);
 struct DirtyTakeOver {
     HRGN region = nullptr;  // the collected region (owned by the taker; delete it), or 0
     bool any = false;       // the region existed
+    // The state of a paint this one runs inside (a render paint sent while a
+    // paint waits), given back when this one ends.
+    uint8_t outerPainting = 0;
+    std::vector<RECT> outerRects;
 };
 // Starts a paint of the root page: under the lock, takes the collected region
 // and rectangles out (new areas go to a fresh state and are painted by the

@@ -120,7 +120,7 @@ struct PanelEx {
     // (ours) What the paint in progress took over of the dirty state: its
     // rectangles (isRectDirty answers from them) and whether one is running.
     std::vector<RECT> paintRects;
-    uint8_t painting = 0;
+    uint8_t painting = 0;              // 0 none; 1 a paint of the whole clip; 2 a render paint (paintRects)
     // (ours) 1 while a WM_RENDERPANELEX posted for areas collected outside the
     // render thread is on its way; further such areas post nothing more.
     std::atomic<uint8_t> renderPaintPosted{0};

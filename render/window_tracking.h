@@ -119,6 +119,7 @@ struct TrackedWindow {
     // client coordinates, kept current by trackedWindowProc.
     RECT windowRect = {};
     RECT clientRect = {};
+    uint8_t childWindow = 0;           // (ours) WS_CHILD at tracking: WM_MOVE then gives parent coordinates
 };
 
 // The record of a window, or 0.
