@@ -160,6 +160,26 @@ POINT placePageImage(int W, int H, int w, int h, int x, int y, uint32_t flags)
     return POINT{x, y};
 }
 
+namespace {
+
+// The copy is a 32-bit bitmap with alpha, and an image list of 32-bit images
+// draws by the alpha channel rather than by the mask: white becomes
+// transparent in the alpha itself (colour 0, premultiplied), so that white is
+// let through whichever way the list draws.
+void keyWhiteToTransparent(HBITMAP bitmap)
+{
+    BitmapFacts facts = {};
+    if (!getBitmapFacts(bitmap, &facts) || facts.bitsPerPixel != 32 || !facts.bits)
+        return;
+    GdiFlush();
+    auto *pixels = static_cast<uint32_t *>(facts.bits);
+    for (size_t i = 0, n = size_t(facts.width) * size_t(facts.height); i < n; ++i)
+        if ((pixels[i] & 0xFFFFFFu) == 0xFFFFFFu)
+            pixels[i] = 0;
+}
+
+} // namespace
+
 HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked, bool copyMaskedBitmap)
 {
     int64_t imageWidth = 0, imageHeight = 0;
@@ -176,6 +196,8 @@ HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked,
     if (masked) {
         // The list gets a copy, so the caller's bitmap is never changed.
         HANDLE source = copyMaskedBitmap ? AdjustImage(image, 255, 0, 0, 0, 0, 0) : image;
+        if (copyMaskedBitmap && source)
+            keyWhiteToTransparent(static_cast<HBITMAP>(source));
         if (source)
             ImageList_AddMasked(list, static_cast<HBITMAP>(source), RGB(255, 255, 255));
         if (copyMaskedBitmap && source)

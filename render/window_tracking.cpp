@@ -720,20 +720,19 @@ LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LP
             parent->childOrderStale = 1;
     }
     RECT clientBefore = record->clientRect;
-    LRESULT result = passOn(record, window, WM_WINDOWPOSCHANGED, wParam, lParam);
-    if (pos) {
-        bool moved = !(pos->flags & SWP_NOMOVE), sized = !(pos->flags & SWP_NOSIZE);
-        if (moved)
-            OffsetRect(&record->windowRect, pos->x - record->windowRect.left, pos->y - record->windowRect.top);
-        if (sized) {
-            record->windowRect.right = record->windowRect.left + pos->cx;
-            record->windowRect.bottom = record->windowRect.top + pos->cy;
-        }
-        // WM_MOVE and WM_SIZE normally brought the client rectangle during the
-        // call; a procedure that kept them back leaves it to be read.
-        if (((moved || sized) && EqualRect(&clientBefore, &record->clientRect)) || (pos->flags & SWP_FRAMECHANGED))
-            readGeometry(record);
+    bool moved = pos && !(pos->flags & SWP_NOMOVE), sized = pos && !(pos->flags & SWP_NOSIZE);
+    if (moved)
+        OffsetRect(&record->windowRect, pos->x - record->windowRect.left, pos->y - record->windowRect.top);
+    if (sized) {
+        record->windowRect.right = record->windowRect.left + pos->cx;
+        record->windowRect.bottom = record->windowRect.top + pos->cy;
     }
+    LRESULT result = passOn(record, window, WM_WINDOWPOSCHANGED, wParam, lParam);
+    // WM_MOVE and WM_SIZE normally brought the client rectangle during the
+    // call; a procedure that kept them back leaves it to be read.
+    if (pos && (((moved || sized) && EqualRect(&clientBefore, &record->clientRect)) ||
+                (pos->flags & SWP_FRAMECHANGED)))
+        readGeometry(record);
     return result;
 }
 
@@ -837,8 +836,8 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         break;
     case WM_WINDOWPOSCHANGED:
         return onWindowPosChanged(record, window, wParam, lParam);
-    case WM_MOVE: {
-        LRESULT result = passOn(record, window, message, wParam, lParam);
+    case WM_MOVE:
+        // The rectangles are current before anything the message sets off reads them.
         if (record->childWindow) {
             // The client area's new top-left in the parent's client area.
             int dx = short(LOWORD(lParam)) - record->clientRect.left;
@@ -847,16 +846,13 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         } else {
             readGeometry(record);  // screen coordinates for other windows
         }
-        return result;
-    }
-    case WM_SIZE: {
-        if (wParam == SIZE_MINIMIZED)
-            break;
-        LRESULT result = passOn(record, window, message, wParam, lParam);
-        record->clientRect.right = record->clientRect.left + LOWORD(lParam);
-        record->clientRect.bottom = record->clientRect.top + HIWORD(lParam);
-        return result;
-    }
+        break;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+            record->clientRect.right = record->clientRect.left + LOWORD(lParam);
+            record->clientRect.bottom = record->clientRect.top + HIWORD(lParam);
+        }
+        break;
     case WM_SETREDRAW:
         if (inTree) {
             // wParam 0 raises the suspension, any other value lowers it; the

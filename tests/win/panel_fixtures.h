@@ -24,7 +24,7 @@ struct TrackingToolkit : ::testing::Environment {
     }
 };
 
-// A fill made with CreateGradient and freed at the end of the scope.
+// A fill made with CreateGradient (kind 1, one colour, unless given) and freed at the end of the scope.
 class Fill {
 public:
     explicit Fill(uint32_t argb) : fill_(CreateGradient(1, argb, argb)) {}
@@ -47,10 +47,13 @@ private:
 // A shown top-level window with a white client area, destroyed at the end of the scope.
 class TopWindow {
 public:
-    TopWindow(int width = 320, int height = 240, WNDPROC proc = nullptr)
+    // brush: the class background brush (the test window class is shared, so
+    // every TopWindow sets it again).
+    TopWindow(int width = 320, int height = 240, WNDPROC proc = nullptr, HBRUSH brush = nullptr)
         : window_(testsupport::createTestWindow(width, height, L"containers", proc))
     {
-        SetClassLongPtrW(window_, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetStockObject(WHITE_BRUSH)));
+        SetClassLongPtrW(window_, GCLP_HBRBACKGROUND,
+                         reinterpret_cast<LONG_PTR>(brush ? brush : GetStockObject(WHITE_BRUSH)));
         RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     }
     ~TopWindow()
