@@ -656,3 +656,39 @@ TEST(PageUntracked, AContainerOnAThreadWithoutTrackingPaintsAsARootOfItsOwn)
     EXPECT_EQ(seen, red);
     EXPECT_EQ(nestedSeen, blue);
 }
+
+// ---- Standard controls on a page ------------------------------------------------------------------
+
+TEST(PageChildren, StaticsTakeTheirBackgroundFromThePageAndControlsShowAgainAfterItRepaints)
+{
+    Fill vertical(1, 0xFFFF0000, 0xFF0000FF);
+    PagedContainer c(200, 120, vertical.value());
+    HWND label = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE, 60, 30, 80, 40, c.page, nullptr, nullptr,
+                               nullptr);
+    HWND button = CreateWindowW(L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 80, 60, 26, c.page,
+                                nullptr, nullptr, nullptr);
+    pumpUntilIdle();
+    TrackedWindow *labelRecord = trackedWindowOf(label);
+    ASSERT_NE(labelRecord, nullptr);
+    EXPECT_NE(labelRecord->staticBrush, nullptr) << "cut from the buffer";
+    // The static's background continues the gradient beside it, row by row.
+    for (int y : {32, 50, 68})
+        EXPECT_TRUE(closeTo(c.pixel(100, y), c.pixel(50, y), 2)) << y << ": " << std::hex << c.pixel(100, y);
+
+    std::vector<uint32_t> buttonBefore;
+    for (int x = 22; x < 78; x += 7)
+        buttonBefore.push_back(c.pixel(x, 93));
+    RefreshPanelEx(c.panel, nullptr, 0);
+    pumpUntilIdle();
+    std::vector<uint32_t> buttonAfter;
+    for (int x = 22; x < 78; x += 7)
+        buttonAfter.push_back(c.pixel(x, 93));
+    EXPECT_EQ(buttonAfter, buttonBefore) << "the button paints itself again over the page";
+
+    // Moving the static drops its brush; the next WM_CTLCOLORSTATIC cuts a new one.
+    SetWindowPos(label, nullptr, 70, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    EXPECT_EQ(labelRecord->staticBrush, nullptr);
+    RedrawWindow(label, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_NE(labelRecord->staticBrush, nullptr);
+    EXPECT_TRUE(closeTo(c.pixel(110, 60), c.pixel(50, 60), 2));
+}
