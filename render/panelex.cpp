@@ -10,11 +10,10 @@
 // fixed set of messages to its user callback; its pages forward the rest
 // (render/panelex_page.cpp).
 //
-// Records are found from windows through the window property, and only
-// records this process made are believed: the property atoms are global, so a
-// window of another process may carry a property of the same name holding an
-// address of that process. Each record kind is kept in a set of live records
-// (rt::LiveObjects) and a property value is used only when it is one of them.
+// Records hang on their windows as properties and are found through the
+// container code's own index (render/window_records.h): faster than a property
+// read, and blind to windows of other processes that carry a property of the
+// same global name.
 //
 // A creator that took a control ID gives it back, and frees what it made, on
 // every failure path, so a failed creation neither leaks the ID nor blocks an
@@ -29,7 +28,7 @@
 #include "render/page_painting.h"
 #include "render/window_tracking.h"
 #include "runtime/image.h"
-#include "runtime/live_objects.h"
+#include "render/window_records.h"
 #include <cstdlib>
 #include <new>
 
@@ -37,10 +36,10 @@ wchar_t panelExClassName[32] = L"";
 
 namespace {
 
-rt::LiveObjects &livePanels()
+WindowRecords<PanelEx> &panelRecords()
 {
-    static rt::LiveObjects *panels = new rt::LiveObjects;
-    return *panels;
+    static auto *records = new WindowRecords<PanelEx>;
+    return *records;
 }
 
 HINSTANCE moduleInstance()
@@ -69,12 +68,7 @@ bool registerPanelExClass()
 
 PanelEx *panelExOfWindow(HWND window)
 {
-    if (!window || !panelExAtom)
-        return nullptr;
-    auto *panel = static_cast<PanelEx *>(GetPropW(window, MAKEINTATOM(panelExAtom)));
-    if (!panel || !livePanels().contains(panel) || panel->window != window)
-        return nullptr;
-    return panel;
+    return panelRecords().find(window);
 }
 
 PanelEx *getPanelEx(INT_PTR panel)
@@ -135,9 +129,9 @@ INT_PTR CreatePanelEx(INT_PTR id, HWND parent, int x, int y, int width, int heig
     panel->width = width;
     panel->height = height;
     panel->callback = callback;
-    livePanels().add(panel);
+    panelRecords().attach(window, panel);
     if (!SetPropW(window, MAKEINTATOM(panelExAtom), panel)) {
-        livePanels().remove(panel);
+        panelRecords().detach(window);
         delete panel;
         DestroyWindow(window);
         releaseControlId(controlId);
@@ -263,7 +257,7 @@ void freeRecord(PanelEx *panel)
     panel->alphaDC = nullptr;
     freeDirtyState(panel);
     releaseControlId(panel->controlId);
-    livePanels().remove(panel);
+    panelRecords().detach(panel->window);
     delete panel;
 }
 

@@ -25,7 +25,7 @@
 #include "render/page_painting.h"
 #include "render/window_tracking.h"
 #include "runtime/current_parent.h"
-#include "runtime/live_objects.h"
+#include "render/window_records.h"
 #include <vector>
 
 wchar_t panelExPageClassName[32] = L"";
@@ -33,10 +33,10 @@ PanelExPage *pageInsertPosition = nullptr;
 
 namespace {
 
-rt::LiveObjects &livePages()
+WindowRecords<PanelExPage> &pageRecords()
 {
-    static rt::LiveObjects *pages = new rt::LiveObjects;
-    return *pages;
+    static auto *records = new WindowRecords<PanelExPage>;
+    return *records;
 }
 
 void registerPageClass()
@@ -59,12 +59,7 @@ void registerPageClass()
 
 PanelExPage *pageOfWindow(HWND window)
 {
-    if (!window || !panelExPageAtom)
-        return nullptr;
-    auto *page = static_cast<PanelExPage *>(GetPropW(window, MAKEINTATOM(panelExPageAtom)));
-    if (!page || !livePages().contains(page) || page->window != window)
-        return nullptr;
-    return page;
+    return pageRecords().find(window);
 }
 
 PanelExPage *findPanelExPage(PanelEx *panel, INT_PTR argument)
@@ -133,7 +128,7 @@ HWND addPage(PanelEx *panel, INT_PTR background, HANDLE image, int x, int y, int
     if (first)
         panel->currentPage = page;
 
-    livePages().add(page);
+    pageRecords().attach(window, page);
     SetPropW(window, MAKEINTATOM(panelExPageAtom), page);
     if (TrackedWindow *record = trackedWindowOf(window)) {
         record->page = page;
@@ -394,7 +389,7 @@ LRESULT onNcDestroy(PanelEx *panel, PanelExPage *page, HWND window)
     if (pageInsertPosition == page)
         pageInsertPosition = nullptr;
     rt::forgetCurrentParent(window);
-    livePages().remove(page);
+    pageRecords().detach(window);
     if (panel->pages.select(page))
         panel->pages.deleteCurrent();
     if (!panel->destroying && newCurrent)

@@ -35,6 +35,11 @@
 // (tracking started after it was made) takes those records from the window
 // properties at once, and adopts the tracked children it already has.
 //
+// Finding a record: each is attached as the property "Ostrel_trackWin", the
+// contract other code relies on, and also entered in the tracking code's own
+// index (render/window_records.h), which trackedWindowProc reads for every
+// message it sees: a property read is a window-system call.
+//
 // Safety: a record freed at WM_NCDESTROY leaves its parent's child list and
 // clears the parent link of any child still alive, so no record keeps the
 // address of a freed one. A message-only window is never tracked; GetParent
@@ -49,7 +54,7 @@
 #include "render/dirty_region.h"
 #include "render/panelex.h"
 #include "runtime/image.h"
-#include "runtime/live_objects.h"
+#include "render/window_records.h"
 #include "ostrel.h"
 #include <cwchar>
 #include <cwctype>
@@ -60,11 +65,10 @@
 
 namespace {
 
-// Records this process made: the property atom is global, so a window of
-// another process can carry a property of the same name.
-rt::LiveObjects &liveRecords()
+// The records of this process by window (render/window_records.h).
+WindowRecords<TrackedWindow> &trackedRecords()
 {
-    static rt::LiveObjects *records = new rt::LiveObjects;
+    static auto *records = new WindowRecords<TrackedWindow>;
     return *records;
 }
 
@@ -72,12 +76,7 @@ rt::LiveObjects &liveRecords()
 
 TrackedWindow *trackedWindowOf(HWND window)
 {
-    if (!window || !trackWinAtom)
-        return nullptr;
-    auto *record = static_cast<TrackedWindow *>(GetPropW(window, MAKEINTATOM(trackWinAtom)));
-    if (!record || !liveRecords().contains(record) || record->window != window)
-        return nullptr;
-    return record;
+    return trackedRecords().find(window);
 }
 
 namespace {
@@ -553,9 +552,9 @@ int trackWindow(HWND window)
 
     // The property is in place before the new procedure can run.
     record->previousWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
-    liveRecords().add(record);
+    trackedRecords().attach(window, record);
     if (!SetPropW(window, MAKEINTATOM(trackWinAtom), record)) {
-        liveRecords().remove(record);
+        trackedRecords().detach(window);
         delete record;
         return 0;
     }
@@ -703,7 +702,7 @@ LRESULT onNcDestroy(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lP
 {
     LRESULT result = passOn(record, window, WM_NCDESTROY, wParam, lParam);
     releaseRecord(record);
-    liveRecords().remove(record);
+    trackedRecords().detach(window);
     delete record;
     RemovePropW(window, MAKEINTATOM(trackWinAtom));
     return result;
