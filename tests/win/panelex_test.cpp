@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "panel_fixtures.h"
+#include "bars/rebar.h"
 #include "core/control_ids.h"
 #include "runtime/current_parent.h"
 
@@ -470,4 +471,86 @@ TEST(PanelExRedraw, SetRedrawSuspendsTheTrackedSubtreeOfAContainerInATree)
     EXPECT_FALSE(GetUpdateRect(button, nullptr, FALSE));
     SendMessageW(button, WM_SETREDRAW, 1, 0);
     FreePanelEx(outer);
+}
+
+// ---- Scroll messages, hosted rebars, looks of pages not shown ----------------------------------
+
+TEST(PanelExScrolling, TheBarsScrollMessagesMoveThePositionByWhatTheBarAllows)
+{
+    RoutingFixture f;
+    HWND bar = CreateWindowW(L"ScrollBar", L"", WS_CHILD | SBS_HORZ, 0, 60, 100, 16, f.panelWindow, nullptr, nullptr,
+                             nullptr);
+    SCROLLINFO info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = 100;
+    info.nPage = 20;
+    SetScrollInfo(bar, SB_CTL, &info, FALSE);
+    PanelExPage *page = panelRecord(f.panel)->currentPage;
+    page->horizontalBar = bar;
+    page->autoScroll = 1;
+    struct Step {
+        WORD code, thumb;
+        int position;  // the page's scroll position and the bar's afterwards
+    } steps[] = {
+        {SB_LINERIGHT, 0, 10}, {SB_PAGERIGHT, 0, 30}, {SB_THUMBTRACK, 50, 50}, {SB_LINELEFT, 0, 40},
+        {SB_PAGELEFT, 0, 20},  {SB_LEFT, 0, 0},       {SB_RIGHT, 0, 81},       {SB_LINERIGHT, 0, 81},
+        {SB_THUMBPOSITION, 5, 5}, {SB_LINELEFT, 0, 0}, {SB_ENDSCROLL, 0, 0},
+    };
+    for (const Step &step : steps) {
+        SendMessageW(f.panelWindow, WM_HSCROLL, MAKEWPARAM(step.code, step.thumb), reinterpret_cast<LPARAM>(bar));
+        EXPECT_EQ(page->scrollX, step.position) << "code " << step.code;
+        EXPECT_EQ(GetScrollPos(bar, SB_CTL), step.position) << "code " << step.code;
+    }
+    // Another window's scroll messages, or a page without auto-scroll, change nothing.
+    SendMessageW(f.panelWindow, WM_HSCROLL, SB_LINERIGHT, 0);
+    page->autoScroll = 0;
+    SendMessageW(f.panelWindow, WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(bar));
+    EXPECT_EQ(page->scrollX, 0);
+    page->horizontalBar = nullptr;
+}
+
+TEST(PanelExPages, RebarsOnAPageFollowItsWidth)
+{
+    RoutingFixture f;
+    HWND rebar = CreateWindowExW(0, REBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE, 0, 0, 30, 20, f.page,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(rebar, nullptr);
+    RebarRecord record = {};
+    record.window = rebar;
+    record.parent = f.page;
+    rebarList.append(record);
+    SetWindowPos(f.panelWindow, nullptr, 0, 0, 150, 70, SWP_NOMOVE | SWP_NOZORDER);
+    RECT r;
+    GetWindowRect(rebar, &r);
+    EXPECT_EQ(r.right - r.left, 150);
+    EXPECT_EQ(r.bottom - r.top, int(SendMessageW(rebar, RB_GETBARHEIGHT, 0, 0)));
+    EXPECT_EQ(rebarList.last()->firstSized, -1);
+    rebarList.clear();
+}
+
+TEST(PanelExPages, ChangingTheLooksOfAPageNotShownPaintsNothing)
+{
+    TopWindow top;
+    static int paints = 0;
+    WNDPROC counting = [](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        paints += message == WM_PAINT;
+        return 0;
+    };
+    INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 100, 60, counting);
+    AddPanelExPage(panel, -1);
+    AddPanelExPage(panel, -1);
+    pumpUntilIdle();
+    paints = 0;
+    Fill red(0xFFFF0000);
+    EXPECT_EQ(SetPanelExPageBackground(panel, 1, red.value(), nullptr, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(SetPanelExPageOpacity(panel, 1, 100, 0), 1);
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(SetPanelExPageOpacity(panel, 0, 200, 0), 1);
+    EXPECT_EQ(paints, 1) << "the current page repaints at once";
+    EXPECT_EQ(SetPanelExPageOpacity(panel, 0, 220, 1), 1);
+    EXPECT_EQ(paints, 1) << "unless asked not to";
+    EXPECT_EQ(SetPanelExPageOpacity(panel, 2, 220, 0), 0) << "no such page";
+    FreePanelEx(panel);
 }
