@@ -7,8 +7,12 @@
 // Whoever changes what a PanelEx shows calls RefreshPanelEx with the changed
 // rectangle. It is clipped through every enclosing container and added to the
 // dirty region of the outermost PanelEx; outside render mode the root page is
-// repainted at once (RedrawWindow with RDW_UPDATENOW), in render mode the
-// areas are only collected, and WM_RENDERPANELEX paints them in one pass.
+// repainted at once, in render mode the areas are only collected, and
+// WM_RENDERPANELEX paints them in one pass. The repaint at once is made on the
+// page's own thread by painting the dirty region straight onto the page, as
+// the render paint does; the window system's paint cycle (RedrawWindow with
+// RDW_UPDATENOW, a sent WM_PAINT, BeginPaint, EndPaint) costs several copies
+// of a full-HD frame under Wine. Other threads ask for that paint cycle.
 //
 // Threads. RefreshPanelEx runs on the user-interface thread, on the render
 // thread (ANIMATION_RENDER callbacks) and on whatever thread a detour runs
@@ -39,6 +43,7 @@
 #include "render/dirty_region.h"
 #include "core/toolkit.h"
 #include "render/auto_scroll.h"
+#include "render/page_painting.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"
 
@@ -98,6 +103,29 @@ int clientHeightOf(HWND window, TrackedWindow *record)
     RECT r = {};
     GetClientRect(window, &r);
     return r.bottom;
+}
+
+// The immediate repaint on the page's own thread: what a WM_PAINT of the root
+// page would do for the dirty region, without the window system's paint cycle
+// around it (an invalidation, a sent WM_PAINT, BeginPaint and EndPaint cost
+// about four copies of a full-HD frame under Wine). The picture is the same:
+// the root page painted through the taken dirty region, the dirty state
+// taken over and reset as that paint does.
+void paintRootNow(PanelEx *root)
+{
+    PanelExPage *page = root->currentPage;
+    if (page->nestedPaintState == 1 || root->dontDraw)
+        return;
+    DirtyTakeOver take = beginDirtyPaint(root, false);
+    RECT box;
+    if (take.region && GetRgnBox(take.region, &box) != NULLREGION) {
+        if (HDC dc = GetDC(page->window)) {
+            SelectClipRgn(dc, take.region);
+            paintPanelExPage(page, dc, page->window, nullptr, 0);
+            ReleaseDC(page->window, dc);
+        }
+    }
+    endDirtyPaint(root, take);
 }
 
 } // namespace
@@ -282,10 +310,13 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags)
     //     REFRESH_ERASE, at its next WM_PAINT). The window's update region
     //     already holds every earlier area that is not painted yet.
     if (!root->renderMode.load()) {
-        UINT redraw = (flags & REFRESH_ERASE) ? RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN
-                                               : RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_UPDATENOW |
-                                                     RDW_NOFRAME;
-        RedrawWindow(rootPageWindow, nullptr, areaRegion, redraw);
+        if (flags & REFRESH_ERASE)
+            RedrawWindow(rootPageWindow, nullptr, areaRegion, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        else if (GetCurrentThreadId() == root->threadId && root->currentPage)
+            paintRootNow(root);
+        else
+            RedrawWindow(rootPageWindow, nullptr, areaRegion,
+                         RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_NOFRAME);
     }
     if (areaRegion)
         DeleteObject(areaRegion);

@@ -24,8 +24,16 @@
 // faces change. Pages whose layers are cheap (plain system-colour faces) or
 // translucent are drawn directly.
 //
+// Rendered border. A tiled nine-part border around a full-HD page is a few
+// hundred small blends (about three frame copies under Wine). A large page
+// keeps its border drawn once, onto transparent pixels, as four bands (top,
+// bottom, left, right) and blends those four onto each paint: the same
+// premultiplied blend over what lies beneath, in four calls. Small pages, such
+// as skinned buttons, draw their border directly and hold no bitmaps.
+//
 // Sections: themed image sets / fills and placement / setters / faces /
-// layers and their cache / the two look steps / preserveBufferAlpha.
+// layers and their cache / rendered border / the two look steps /
+// preserveBufferAlpha.
 #include "render/page_looks.h"
 #include "core/border_images.h"
 #include "core/border_masks.h"
@@ -41,6 +49,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 ImageSet *themedButtonImagesState0 = nullptr;
@@ -606,10 +615,27 @@ struct LayerCache {
     std::vector<uint32_t> pixels;
 };
 
+struct BorderCache {
+    uint64_t looksVersion = 0;
+    int width = 0, height = 0;
+    int top = 0, bottom = 0, left = 0, right = 0;  // band sizes
+    HBITMAP across = nullptr;  // the top band above the bottom band: width x (top + bottom)
+    HBITMAP down = nullptr;    // the left band beside the right band: (left + right) x middle height
+    ~BorderCache()
+    {
+        if (across)
+            DeleteObject(across);
+        if (down)
+            DeleteObject(down);
+    }
+};
+
 void freeLayerCache(PanelExPage *page)
 {
     delete page->layerCache;
     page->layerCache = nullptr;
+    delete page->borderCache;
+    page->borderCache = nullptr;
 }
 
 namespace {
@@ -626,8 +652,10 @@ LayerCache cacheKey(const PanelExPage *page, int width, int height)
         key.secondFillChanges = fill->changeCount;
     key.visualStyles = visualStylesActive;
     key.tab = tabTheme;
-    key.buttonFace = GetSysColor(COLOR_BTNFACE);
-    key.highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    if (isBuiltInFace(page->background)) {  // the classic faces are drawn in system colours
+        key.buttonFace = GetSysColor(COLOR_BTNFACE);
+        key.highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    }
     return key;
 }
 
@@ -684,6 +712,88 @@ void copyRenderedLayers(HDC dc, const LayerCache &cache, const RECT &paint)
     info.bmiHeader.biCompression = BI_RGB;
     StretchDIBits(dc, paint.left, paint.top, cache.width, cache.height, 0, 0, cache.width, cache.height,
                   cache.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// ---- Rendered border -----------------------------------------------------------------------
+
+// The border of a page of that size, drawn into bands; 0 when the page draws it directly.
+const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
+{
+    const ImageSet *set = page->borderImages;
+    if (!set || set->imageKey.empty() || int64_t(width) * height < 256 * 256)
+        return nullptr;
+    auto found = set->pieceSets.find(set->imageKey);
+    if (found == set->pieceSets.end())
+        return nullptr;
+    if (BorderCache *cache = page->borderCache)
+        if (cache->looksVersion == page->looksVersion && cache->width == width && cache->height == height)
+            return cache;
+    delete page->borderCache;
+    page->borderCache = nullptr;
+
+    const BorderPiece *p = found->second.pieces;
+    auto most = [](int a, int b, int c) { return std::max(a, std::max(b, c)); };
+    auto cache = std::make_unique<BorderCache>();
+    cache->looksVersion = page->looksVersion;
+    cache->width = width;
+    cache->height = height;
+    cache->top = most(p[PIECE_TOPLEFT].height, p[PIECE_TOP].height, p[PIECE_TOPRIGHT].height);
+    cache->bottom = most(p[PIECE_BOTTOMLEFT].height, p[PIECE_BOTTOM].height, p[PIECE_BOTTOMRIGHT].height);
+    cache->left = most(p[PIECE_TOPLEFT].width, p[PIECE_LEFT].width, p[PIECE_BOTTOMLEFT].width);
+    cache->right = most(p[PIECE_TOPRIGHT].width, p[PIECE_RIGHT].width, p[PIECE_BOTTOMRIGHT].width);
+    const int middle = height - cache->top - cache->bottom;
+    if (middle < 1 || cache->left + cache->right >= width || cache->top + cache->bottom < 1 ||
+        cache->left + cache->right < 1)
+        return nullptr;
+
+    // The whole border onto transparent pixels, then cut into the bands.
+    uint32_t *whole = nullptr, *across = nullptr, *down = nullptr;
+    HBITMAP wholeBitmap = createDibSection32(width, height, &whole);
+    cache->across = createDibSection32(width, cache->top + cache->bottom, &across);
+    cache->down = createDibSection32(cache->left + cache->right, middle, &down);
+    HDC dc = wholeBitmap ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!dc || !cache->across || !cache->down) {
+        if (dc)
+            DeleteDC(dc);
+        if (wholeBitmap)
+            DeleteObject(wholeBitmap);
+        return nullptr;
+    }
+    HGDIOBJ old = SelectObject(dc, wholeBitmap);
+    drawBorderImage(dc, set, 0, 0, width, height);
+    GdiFlush();
+    auto row = [&](int y) { return whole + size_t(y) * width; };
+    for (int y = 0; y < cache->top; ++y)
+        std::memcpy(across + size_t(y) * width, row(y), size_t(width) * 4);
+    for (int y = 0; y < cache->bottom; ++y)
+        std::memcpy(across + size_t(cache->top + y) * width, row(height - cache->bottom + y), size_t(width) * 4);
+    const int downWidth = cache->left + cache->right;
+    for (int y = 0; y < middle; ++y) {
+        std::memcpy(down + size_t(y) * downWidth, row(cache->top + y), size_t(cache->left) * 4);
+        std::memcpy(down + size_t(y) * downWidth + cache->left, row(cache->top + y) + width - cache->right,
+                    size_t(cache->right) * 4);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(wholeBitmap);
+    page->borderCache = cache.release();
+    return page->borderCache;
+}
+
+void blendBorderBands(HDC dc, const BorderCache &cache, const RECT &paint)
+{
+    static HDC source = CreateCompatibleDC(nullptr);  // user-interface thread only
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const int middle = cache.height - cache.top - cache.bottom;
+    HGDIOBJ old = SelectObject(source, cache.across);
+    alphaBlend(dc, paint.left, paint.top, cache.width, cache.top, source, 0, 0, cache.width, cache.top, blend);
+    alphaBlend(dc, paint.left, paint.top + cache.height - cache.bottom, cache.width, cache.bottom, source, 0,
+               cache.top, cache.width, cache.bottom, blend);
+    SelectObject(source, cache.down);
+    alphaBlend(dc, paint.left, paint.top + cache.top, cache.left, middle, source, 0, 0, cache.left, middle, blend);
+    alphaBlend(dc, paint.left + cache.width - cache.right, paint.top + cache.top, cache.right, middle, source,
+               cache.left, 0, cache.right, middle, blend);
+    SelectObject(source, old);
 }
 
 // ---- The two look steps -------------------------------------------------------------------
@@ -828,7 +938,10 @@ void drawPageLooksSecondHalf(LookPaint &paint)
     if (paint.maskClipCopy)
         SelectClipRgn(paint.drawingDC, paint.maskClipCopy);
     const RECT &p = paint.paint;
-    drawBorderImage(paint.drawingDC, paint.page->borderImages, p.left, p.top, p.right, p.bottom);
+    if (const BorderCache *cache = renderedBorder(paint.page, p.right - p.left, p.bottom - p.top))
+        blendBorderBands(paint.drawingDC, *cache, p);
+    else
+        drawBorderImage(paint.drawingDC, paint.page->borderImages, p.left, p.top, p.right, p.bottom);
 }
 
 // ---- preserveBufferAlpha ---------------------------------------------------------------------

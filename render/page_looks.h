@@ -62,7 +62,7 @@ void drawPageLooksFirstHalf(LookPaint &paint);
 // After the nested containers: ends the mask clip and draws the border image.
 void drawPageLooksSecondHalf(LookPaint &paint);
 
-// Frees a page's rendered-layer cache.
+// Frees a page's rendered layers and border.
 void freeLayerCache(PanelExPage *page);
 
 // Template of preserveBufferAlpha between its two calls; 0 otherwise.

@@ -129,6 +129,7 @@ INT_PTR CreatePanelEx(INT_PTR id, HWND parent, int x, int y, int width, int heig
     panel->width = width;
     panel->height = height;
     panel->callback = callback;
+    panel->threadId = GetCurrentThreadId();
     panelRecords().attach(window, panel);
     if (!SetPropW(window, MAKEINTATOM(panelExAtom), panel)) {
         panelRecords().detach(window);

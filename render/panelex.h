@@ -83,6 +83,7 @@ struct PanelExPage {
     // (render/page_looks.h) is made again when it differs.
     uint64_t looksVersion = 1;
     struct LayerCache *layerCache = nullptr;  // (ours, owned) rendered layers, or 0
+    struct BorderCache *borderCache = nullptr;  // (ours, owned) rendered border image of a large page, or 0
 };
 
 // The container record.
@@ -124,6 +125,7 @@ struct PanelEx {
     // (ours) 1 while a WM_RENDERPANELEX posted for areas collected outside the
     // render thread is on its way; further such areas post nothing more.
     std::atomic<uint8_t> renderPaintPosted{0};
+    DWORD threadId = 0;                // (ours) the thread that owns the window, where painting runs
 };
 
 // Registered class names; empty until the first CreatePanelEx / first page.

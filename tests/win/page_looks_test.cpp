@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 #include "panel_fixtures.h"
+#include "core/border_images.h"
 #include "core/gradient.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
@@ -480,6 +481,35 @@ TEST(PageBorder, TheMaskClipsTheContentAndTheBorderImageIsDrawnOverIt)
     DeleteObject(frame);
 }
 
+TEST(PageBorder, ALargePageBlendsItsBorderFromBandsDrawnOnce)
+{
+    Fill redFill(0xFFFF0000);
+    const int width = 300, height = 230;  // large enough to keep its border in bands
+    PagedContainer c(width, height, redFill.value());
+    HBITMAP frame = roundedFrame();
+    const RECT slice = {11, 11, 21, 21};
+    const INT32 stretched[4] = {1, 1, 1, 1};
+    for (const INT32 *edges : {static_cast<const INT32 *>(nullptr), stretched}) {
+        SetPanelExPageBorderImage(c.panel, 0, frame, BORDERMASK_NONE, &slice, edges, 0);
+        pumpUntilIdle();
+        ASSERT_NE(panelRecord(c.panel)->currentPage->borderCache, nullptr);
+        // What drawing the border straight onto the page's fill gives.
+        Dib expected(width, height);
+        expected.fill(0xFFFF0000);
+        drawBorderImage(expected.dc(), panelRecord(c.panel)->currentPage->borderImages, 0, 0, width, height);
+        GdiFlush();
+        std::vector<uint32_t> picture(expected.bits(), expected.bits() + width * height);
+        for (uint32_t &px : picture)
+            px &= 0xFFFFFF;
+        EXPECT_EQ(firstDifference(c, picture, width, height, 1), -1) << (edges ? "stretched" : "tiled");
+        // Refreshing a part blends the bands through that part only, the same pixels.
+        RECT part = {0, 0, 40, 40};
+        RefreshPanelEx(c.panel, &part, 0);
+        EXPECT_EQ(firstDifference(c, picture, width, height, 1), -1);
+    }
+    DeleteObject(frame);
+}
+
 TEST(PageOpacity, TranslucentPagesBlendOverWhatLiesBeneath)
 {
     Fill redFill(0xFFFF0000), blueFill(0xFF0000FF);
@@ -667,6 +697,7 @@ TEST(PageChildren, StaticsTakeTheirBackgroundFromThePageAndControlsShowAgainAfte
                                nullptr);
     HWND button = CreateWindowW(L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 80, 60, 26, c.page,
                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(button, nullptr);
     pumpUntilIdle();
     TrackedWindow *labelRecord = trackedWindowOf(label);
     ASSERT_NE(labelRecord, nullptr);
