@@ -576,6 +576,14 @@ bool isSolidOrLinear(const struct GradientFill *fill)
     return solid || fill->kind == 0 || fill->kind == 1;
 }
 
+// Whether the first layer covers the page with opaque pixels.
+bool firstLayerCovers(const Layer &first)
+{
+    if (first.fill)
+        return !first.fill->partlyTransparent && isSolidOrLinear(first.fill);
+    return isBuiltInFace(first.background) && !visualStylesActive;
+}
+
 // Whether the layers may come from the rendered picture: the first layer
 // covers the page with opaque pixels (so nothing beneath shows through), and
 // drawing them is worth keeping (GDI+ work, a face drawn through an image).
@@ -584,16 +592,10 @@ bool layersCacheable(const PanelExPage *page)
     if (page->opacity < 255)
         return false;
     Layer first = firstLayer(page);
-    bool covers = false, costly = false;
-    if (first.fill) {
-        covers = !first.fill->partlyTransparent && isSolidOrLinear(first.fill);
-        costly = true;
-    } else if (isBuiltInFace(first.background) && !visualStylesActive) {
-        covers = true;
-        costly = first.background == 1 || first.background == 3 || first.background == 4 || first.background >= 8;
-    }
-    if (!covers)
+    if (!firstLayerCovers(first))
         return false;
+    bool costly = first.fill != nullptr || first.background == 1 || first.background == 3 ||
+                  first.background == 4 || first.background >= 8;
     if ((first.image && (first.flags & PANELEXPAGE_STRETCH)) || layerFill(page->secondBackground, page->secondBackgroundFill) ||
         (page->secondImage && (page->secondFlags & (PANELEXPAGE_STRETCH | PANELEXPAGE_TILE))) ||
         (first.image && (first.flags & PANELEXPAGE_TILE)))
@@ -615,12 +617,23 @@ struct LayerCache {
     std::vector<uint32_t> pixels;
 };
 
+// One rectangle of a band: copied when all its pixels are opaque, blended
+// when some are translucent; wholly transparent parts have none.
+struct BandRun {
+    bool fromAcross;        // source bitmap: across, else down
+    int sourceX, sourceY;   // in that bitmap
+    int x, y;               // on the page, from the paint rectangle's top-left
+    int width, height;
+    bool opaque;
+};
+
 struct BorderCache {
     uint64_t looksVersion = 0;
     int width = 0, height = 0;
     int top = 0, bottom = 0, left = 0, right = 0;  // band sizes
     HBITMAP across = nullptr;  // the top band above the bottom band: width x (top + bottom)
     HBITMAP down = nullptr;    // the left band beside the right band: (left + right) x middle height
+    std::vector<BandRun> runs;
     ~BorderCache()
     {
         if (across)
@@ -629,6 +642,14 @@ struct BorderCache {
             DeleteObject(down);
     }
 };
+
+bool pageLooksAreOpaque(const PanelExPage *page)
+{
+    if (page->opacity < 255 || !firstLayerCovers(firstLayer(page)))
+        return false;
+    const ImageSet *set = page->borderImages;
+    return !set || set->maskKey.empty();
+}
 
 void freeLayerCache(PanelExPage *page)
 {
@@ -716,6 +737,49 @@ void copyRenderedLayers(HDC dc, const LayerCache &cache, const RECT &paint)
 
 // ---- Rendered border -----------------------------------------------------------------------
 
+// Splits a band into rectangles by the alpha of its pixels: each row is cut
+// into runs of opaque, transparent and translucent pixels, and rows cut alike
+// are merged. A band whose rows all differ (soft, uneven alpha) is blended whole.
+void splitBand(const uint32_t *pixels, int stride, int width, int height, bool fromAcross, int sourceY, int x, int y,
+               std::vector<BandRun> &runs)
+{
+    struct Segment {
+        int from, to, kind;  // kind: 0 transparent, 1 opaque, 2 translucent
+        bool operator==(const Segment &o) const { return from == o.from && to == o.to && kind == o.kind; }
+    };
+    const size_t start = runs.size();
+    std::vector<Segment> previous, current;
+    int groupStart = 0;
+    auto flush = [&](int endRow) {
+        for (const Segment &s : previous)
+            if (s.kind != 0)
+                runs.push_back({fromAcross, s.from, sourceY + groupStart, x + s.from, y + groupStart, s.to - s.from,
+                                endRow - groupStart, s.kind == 1});
+    };
+    for (int row = 0; row < height; ++row) {
+        current.clear();
+        const uint32_t *p = pixels + size_t(row) * stride;
+        for (int column = 0; column < width; ++column) {
+            uint32_t alpha = p[column] >> 24;
+            int kind = alpha == 0 ? 0 : alpha == 255 ? 1 : 2;
+            if (!current.empty() && current.back().kind == kind)
+                current.back().to = column + 1;
+            else
+                current.push_back({column, column + 1, kind});
+        }
+        if (row == 0 || !(current == previous)) {
+            flush(row);
+            previous.swap(current);
+            groupStart = row;
+        }
+    }
+    flush(height);
+    if (runs.size() - start > 64) {
+        runs.resize(start);
+        runs.push_back({fromAcross, 0, sourceY, x, y, width, height, false});
+    }
+}
+
 // The border of a page of that size, drawn into bands; 0 when the page draws it directly.
 const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
 {
@@ -773,6 +837,19 @@ const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
         std::memcpy(down + size_t(y) * downWidth + cache->left, row(cache->top + y) + width - cache->right,
                     size_t(cache->right) * 4);
     }
+    GdiFlush();
+    splitBand(across, width, width, cache->top, true, 0, 0, 0, cache->runs);
+    splitBand(across + size_t(cache->top) * width, width, width, cache->bottom, true, cache->top, 0,
+              height - cache->bottom, cache->runs);
+    // The vertical bands, each from its own columns of the down bitmap.
+    std::vector<BandRun> vertical;
+    splitBand(down, downWidth, cache->left, middle, false, 0, 0, cache->top, vertical);
+    splitBand(down + cache->left, downWidth, cache->right, middle, false, 0, width - cache->right, cache->top,
+              vertical);
+    for (BandRun &run : vertical)
+        if (run.x >= width - cache->right)
+            run.sourceX += cache->left;  // the right band lies after the left one in the bitmap
+    cache->runs.insert(cache->runs.end(), vertical.begin(), vertical.end());
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(wholeBitmap);
@@ -784,15 +861,20 @@ void blendBorderBands(HDC dc, const BorderCache &cache, const RECT &paint)
 {
     static HDC source = CreateCompatibleDC(nullptr);  // user-interface thread only
     const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    const int middle = cache.height - cache.top - cache.bottom;
     HGDIOBJ old = SelectObject(source, cache.across);
-    alphaBlend(dc, paint.left, paint.top, cache.width, cache.top, source, 0, 0, cache.width, cache.top, blend);
-    alphaBlend(dc, paint.left, paint.top + cache.height - cache.bottom, cache.width, cache.bottom, source, 0,
-               cache.top, cache.width, cache.bottom, blend);
-    SelectObject(source, cache.down);
-    alphaBlend(dc, paint.left, paint.top + cache.top, cache.left, middle, source, 0, 0, cache.left, middle, blend);
-    alphaBlend(dc, paint.left + cache.width - cache.right, paint.top + cache.top, cache.right, middle, source,
-               cache.left, 0, cache.right, middle, blend);
+    bool acrossSelected = true;
+    for (const BandRun &run : cache.runs) {
+        if (run.fromAcross != acrossSelected) {
+            SelectObject(source, run.fromAcross ? cache.across : cache.down);
+            acrossSelected = run.fromAcross;
+        }
+        const int x = paint.left + run.x, y = paint.top + run.y;
+        if (run.opaque)
+            BitBlt(dc, x, y, run.width, run.height, source, run.sourceX, run.sourceY, SRCCOPY);
+        else
+            alphaBlend(dc, x, y, run.width, run.height, source, run.sourceX, run.sourceY, run.width, run.height,
+                       blend);
+    }
     SelectObject(source, old);
 }
 
@@ -923,14 +1005,22 @@ void drawPageLooksFirstHalf(LookPaint &paint)
     }
     applyMaskClip(paint);
 
-    const int width = p.right - p.left, height = p.bottom - p.top;
-    if (width > 0 && height > 0 && layersCacheable(page)) {
-        if (const LayerCache *cache = renderedLayers(page, width, height)) {
-            copyRenderedLayers(paint.drawingDC, *cache, p);
-            return;
-        }
+    // Not where opaque nested pages will paint over the layers anyway.
+    const bool exclude = paint.covered && !paint.covered->empty();
+    if (exclude) {
+        SaveDC(paint.drawingDC);
+        for (const RECT &r : *paint.covered)
+            ExcludeClipRect(paint.drawingDC, r.left, r.top, r.right, r.bottom);
     }
-    drawLayers(page, paint.drawingDC, p);
+    const int width = p.right - p.left, height = p.bottom - p.top;
+    const LayerCache *cache = width > 0 && height > 0 && layersCacheable(page) ? renderedLayers(page, width, height)
+                                                                                : nullptr;
+    if (cache)
+        copyRenderedLayers(paint.drawingDC, *cache, p);
+    else
+        drawLayers(page, paint.drawingDC, p);
+    if (exclude)
+        RestoreDC(paint.drawingDC, -1);
 }
 
 void drawPageLooksSecondHalf(LookPaint &paint)

@@ -55,12 +55,20 @@ struct LookPaint {
     RECT alphaArea = {};          // then: its area
     HDC bufferDC = nullptr;       // the off-screen buffer's DC (top-level paints)
     HRGN maskClipCopy = nullptr;  // set by the first half when it applied a mask
+    // Areas (drawing DC coordinates) that opaque nested pages paint over later
+    // in this paint: the layers need not be drawn there.
+    const std::vector<RECT> *covered = nullptr;
 };
 // Before the user callback's WM_ERASEBKGND: parent background (top-level),
 // early themed faces, the border mask as a clip, the first and second layer.
 void drawPageLooksFirstHalf(LookPaint &paint);
 // After the nested containers: ends the mask clip and draws the border image.
 void drawPageLooksSecondHalf(LookPaint &paint);
+
+// True when the page's looks cover its whole area with opaque pixels: its
+// first layer is an opaque solid or linear fill or a classic face, it is
+// opaque and no mask cuts it.
+bool pageLooksAreOpaque(const PanelExPage *page);
 
 // Frees a page's rendered layers and border.
 void freeLayerCache(PanelExPage *page);

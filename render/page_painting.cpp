@@ -155,6 +155,40 @@ void callPaintCallback(PanelEx *panel, PanelExPage *page, UINT message, HDC dc, 
     OffsetWindowOrgEx(dc, paint.left, paint.top, nullptr);
 }
 
+// The nested containers step 12 will paint, whose pages cover their area with
+// opaque pixels: the page's own layers need not be drawn under them.
+std::vector<RECT> coveredByNestedPages(PanelExPage *page, HDC dc, HWND coordinateWindow,
+                                       TrackedWindow *coordinateRecord)
+{
+    std::vector<RECT> covered;
+    TrackedWindow *pageRecord = page->trackedWindow;
+    RECT clip;
+    if (!pageRecord || page->opacity == 0 || GetClipBox(dc, &clip) == NULLREGION)
+        return covered;
+    for (TrackedWindow *child : pageRecord->children) {
+        if (child->kind != TRACKED_PANELEX || !child->shown)
+            continue;
+        PanelEx *childPanel = child->panelEx;
+        PanelExPage *childPage = childPanel ? childPanel->currentPage : nullptr;
+        if (!childPage || childPanel->trackedWindow != child || !pageLooksAreOpaque(childPage) ||
+            childPage->horizontalBarShown == 1 || childPage->verticalBarShown == 1)
+            continue;
+        RECT inCoordinates = clientRectIn(child->window, child, coordinateWindow, coordinateRecord);
+        RECT meets;
+        if (!IntersectRect(&meets, &inCoordinates, &clip))
+            continue;
+        PanelEx *owner = child->bufferOwner;
+        if (owner && owner->currentPage) {
+            RECT inOwnerPage = clientRectIn(child->window, child, owner->currentPage->window,
+                                            owner->currentPage->trackedWindow);
+            if (!isRectDirty(owner, &inOwnerPage))
+                continue;
+        }
+        covered.push_back(inCoordinates);
+    }
+    return covered;
+}
+
 // Step 12: the PanelEx windows on the page, bottom of the z-order first.
 void paintNestedContainers(PanelExPage *page, HDC dc, HWND coordinateWindow, TrackedWindow *coordinateRecord,
                            int nestedAlpha)
@@ -301,6 +335,8 @@ int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND co
     looks.preparedAlpha = translucent;
     looks.alphaArea = alphaArea;
     looks.bufferDC = topLevel ? panel->bufferDC : nullptr;
+    const std::vector<RECT> covered = coveredByNestedPages(page, drawing, coordinateWindow, coordinateRecord);
+    looks.covered = &covered;
     drawPageLooksFirstHalf(looks);
 
     // 10. The callback erases.

@@ -436,8 +436,9 @@ TEST(PageImages, ImagesOfNoSizeDrawNothing)
 
 namespace {
 
-// A 32 x 32 frame: a black ring with rounded corners, white inside, transparent outside.
-HBITMAP roundedFrame()
+// A 32 x 32 frame: a black ring with rounded corners, white inside, transparent
+// outside; with ringAlpha below 255 the ring is translucent.
+HBITMAP roundedFrame(uint32_t ringAlpha = 255)
 {
     const int n = 32;
     auto inside = [](double x, double y, double lo, double hi, double r) {
@@ -448,7 +449,7 @@ HBITMAP roundedFrame()
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             double fx = x + 0.5, fy = y + 0.5;
-            uint32_t p = inside(fx, fy, 2, n - 2, 8) ? 0xFFFFFFFF : inside(fx, fy, 0, n, 10) ? 0xFF000000 : 0;
+            uint32_t p = inside(fx, fy, 2, n - 2, 8) ? 0xFFFFFFFF : inside(fx, fy, 0, n, 10) ? ringAlpha << 24 : 0;
             pixels.push_back({{x, y}, p});
         }
     return solidBitmap(n, n, 0, pixels);
@@ -486,10 +487,11 @@ TEST(PageBorder, ALargePageBlendsItsBorderFromBandsDrawnOnce)
     Fill redFill(0xFFFF0000);
     const int width = 300, height = 230;  // large enough to keep its border in bands
     PagedContainer c(width, height, redFill.value());
-    HBITMAP frame = roundedFrame();
     const RECT slice = {11, 11, 21, 21};
     const INT32 stretched[4] = {1, 1, 1, 1};
+    for (uint32_t ringAlpha : {255u, 128u})
     for (const INT32 *edges : {static_cast<const INT32 *>(nullptr), stretched}) {
+        HBITMAP frame = roundedFrame(ringAlpha);
         SetPanelExPageBorderImage(c.panel, 0, frame, BORDERMASK_NONE, &slice, edges, 0);
         pumpUntilIdle();
         ASSERT_NE(panelRecord(c.panel)->currentPage->borderCache, nullptr);
@@ -501,13 +503,14 @@ TEST(PageBorder, ALargePageBlendsItsBorderFromBandsDrawnOnce)
         std::vector<uint32_t> picture(expected.bits(), expected.bits() + width * height);
         for (uint32_t &px : picture)
             px &= 0xFFFFFF;
-        EXPECT_EQ(firstDifference(c, picture, width, height, 1), -1) << (edges ? "stretched" : "tiled");
+        EXPECT_EQ(firstDifference(c, picture, width, height, 1), -1)
+            << (edges ? "stretched" : "tiled") << ", ring alpha " << ringAlpha;
         // Refreshing a part blends the bands through that part only, the same pixels.
         RECT part = {0, 0, 40, 40};
         RefreshPanelEx(c.panel, &part, 0);
-        EXPECT_EQ(firstDifference(c, picture, width, height, 1), -1);
+        EXPECT_EQ(firstDifference(c, picture, width, height, 1), -1) << "ring alpha " << ringAlpha;
+        DeleteObject(frame);
     }
-    DeleteObject(frame);
 }
 
 TEST(PageOpacity, TranslucentPagesBlendOverWhatLiesBeneath)
@@ -565,6 +568,15 @@ TEST(PageNesting, NestedContainersArePaintedIntoTheOutermostBuffer)
     EXPECT_EQ(GetPanelExBufferDC(innermost), nullptr);
     EXPECT_EQ(panelRecord(middle)->currentPage->nestedPaintState, 1);
     EXPECT_NE(GetPanelExBufferDC(c.panel), nullptr);
+
+    // A nested page cut by a mask lets the outer page show at its corners.
+    HBITMAP frame = roundedFrame();
+    const RECT slice = {11, 11, 21, 21};
+    SetPanelExPageBorderImage(innermost, 0, frame, BORDERMASK_SHAPEONLY, &slice, nullptr, 1);
+    RefreshPanelEx(c.panel, nullptr, 0);
+    EXPECT_EQ(c.pixel(30, 30), red) << "the middle page beneath the cut-away corner";
+    EXPECT_EQ(c.pixel(45, 40), blue);
+    DeleteObject(frame);
 
     // Moving the innermost container repaints it where it now is.
     SetWindowPos(GetPanelExWindow(innermost, -1), nullptr, 50, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
