@@ -46,10 +46,11 @@ for b in runs:
         base[g] = b["real_time"]
 for b in runs:
     g, _, case = b["name"].partition("/")
-    if case.split("/")[0] == "Baseline":
-        continue
     t = b["real_time"]
-    r = f"{t / base[g]:.2f}x baseline" if g in base else "no baseline"
+    if case.split("/")[0] == "Baseline":
+        r = "baseline"
+    else:
+        r = f"{t / base[g]:.2f}x baseline" if g in base else "no baseline"
     print(f"  {b['name']:<50} {t:12.1f} {b['time_unit']}   {r}")
 PY
 done
