@@ -5,12 +5,14 @@
 // drawing off.
 #include <windows.h>
 #include <commctrl.h>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "panel_fixtures.h"
 #include "bars/rebar.h"
 #include "core/control_ids.h"
+#include "gdi_ledger.h"
 #include "runtime/current_parent.h"
 
 using namespace testsupport;
@@ -553,4 +555,47 @@ TEST(PanelExPages, ChangingTheLooksOfAPageNotShownPaintsNothing)
     EXPECT_EQ(paints, 1) << "unless asked not to";
     EXPECT_EQ(SetPanelExPageOpacity(panel, 2, 220, 0), 0) << "no such page";
     FreePanelEx(panel);
+}
+
+// ---- Resources ------------------------------------------------------------------------------------
+
+TEST(PanelExResources, CreateFreeCyclesGiveBackEveryObject)
+{
+    ASSERT_TRUE(GdiLedger::install());
+    TopWindow top(400, 300);
+    Fill gradient(1, 0xFFFF0000, 0xFF0000FF), translucent(0x80FFFFFF);
+    HBITMAP picture = solidBitmap(20, 20, 0xFF00FF00);
+    HBITMAP frame = solidBitmap(32, 32, 0xFF202020);
+    const RECT slice = {8, 8, 24, 24};
+    auto cycle = [&] {
+        INT_PTR outer = CreatePanelEx(Ostrel_Any, top, 0, 0, 380, 280, nullptr);
+        HWND page = AddPanelExPageWithImage(outer, gradient.value(), picture, 0, 0, 0, 0, PANELEXPAGE_TILE);
+        SetPanelExPageBorderImage(outer, 0, frame, BORDERMASK_FROMIMAGE, &slice, nullptr, 1);
+        SetPanelExPageBackground(outer, 0, PANELEXPAGE_KEEP, picture, 5, 5, 0, 0,
+                                 PANELEXPAGE_SECONDLAYER | PANELEXPAGE_MASKED, 1);
+        INT_PTR inner = CreatePanelEx(Ostrel_Any, page, 30, 30, 120, 90, nullptr);
+        AddPanelExPage(inner, translucent.value());
+        SetPanelExPageOpacity(inner, 0, 128, 1);
+        AddPanelExPage(inner, -1);
+        CreateWindowW(L"STATIC", L"label", WS_CHILD | WS_VISIBLE, 200, 40, 80, 30, page, nullptr, nullptr, nullptr);
+        pumpUntilIdle(10);
+        RECT part = {0, 0, 50, 50};
+        RefreshPanelEx(inner, &part, 0);
+        ShowPanelExPage(inner, 1);
+        FreePanelExPage(inner, 0);
+        FreePanelEx(outer);
+        pumpUntilIdle(10);
+    };
+    cycle();  // first use makes what lasts (window classes, themed image sets)
+    const size_t ids = dynamicControlIdMap.size();
+    GdiCounts before = GdiLedger::snapshot();
+    const char *value = std::getenv("OSTREL_PANEL_CYCLES");
+    const int cycles = value && std::atoi(value) > 0 ? std::atoi(value) : 20;
+    for (int i = 0; i < cycles; ++i)
+        cycle();
+    GdiCounts change = GdiLedger::snapshot() - before;
+    EXPECT_TRUE(change.zero()) << cycles << " cycles: " << change.describe();
+    EXPECT_EQ(dynamicControlIdMap.size(), ids);
+    DeleteObject(picture);
+    DeleteObject(frame);
 }
