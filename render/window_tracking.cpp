@@ -344,19 +344,6 @@ RECT trackedClientRectIn(TrackedWindow *record, HWND to)
     return r;
 }
 
-void mapClientRect(HWND from, HWND to, RECT *rect)
-{
-    if (from == to)
-        return;
-    TrackedWindow *a = trackedWindowOf(from), *b = a ? trackedWindowOf(to) : nullptr;
-    if (a && b) {
-        POINT d = trackedClientOffset(a, b);
-        OffsetRect(rect, d.x, d.y);
-        return;
-    }
-    MapWindowPoints(from, to, reinterpret_cast<POINT *>(rect), 2);
-}
-
 // ---- Linking ----------------------------------------------------------------------------
 
 TrackedWindow *findRootPanelExTrackedWindow(TrackedWindow *record)

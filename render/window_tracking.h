@@ -165,6 +165,3 @@ POINT trackedClientOffset(TrackedWindow *from, TrackedWindow *to);
 // A client rectangle of a tracked window (0, 0, width, height) mapped into the
 // client coordinates of the window `to` (tracked or not).
 RECT trackedClientRectIn(TrackedWindow *record, HWND to);
-// Maps rect in place from the client coordinates of one window into another's,
-// through the records when both are tracked.
-void mapClientRect(HWND from, HWND to, RECT *rect);
