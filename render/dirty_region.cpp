@@ -128,6 +128,22 @@ void paintRootNow(PanelEx *root)
     endDirtyPaint(root, take);
 }
 
+// True when the whole area lies in the window's update region already.
+bool areaAlreadyInvalid(HWND window, HRGN area)
+{
+    if (!area)
+        return false;
+    HRGN pending = CreateRectRgn(0, 0, 0, 0), outside = CreateRectRgn(0, 0, 0, 0);
+    bool covered = false;
+    if (pending && outside && GetUpdateRgn(window, pending, FALSE) != NULLREGION)
+        covered = CombineRgn(outside, area, pending, RGN_DIFF) == NULLREGION;
+    if (pending)
+        DeleteObject(pending);
+    if (outside)
+        DeleteObject(outside);
+    return covered;
+}
+
 } // namespace
 
 int getVisibleRectInPanels(RECT *rect, TrackedWindow *record, int keepScrollBars)
@@ -310,8 +326,13 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags)
     //     REFRESH_ERASE, at its next WM_PAINT). The window's update region
     //     already holds every earlier area that is not painted yet.
     if (!root->renderMode.load()) {
-        if (flags & REFRESH_ERASE)
-            RedrawWindow(rootPageWindow, nullptr, areaRegion, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        if (flags & REFRESH_ERASE) {
+            // An area the root page still has to paint was invalidated, children
+            // included, by an earlier refresh: invalidating it again would make the
+            // window system walk every child once more for nothing.
+            if (!areaAlreadyInvalid(rootPageWindow, areaRegion))
+                RedrawWindow(rootPageWindow, nullptr, areaRegion, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        }
         else if (GetCurrentThreadId() == root->threadId && root->currentPage)
             paintRootNow(root);
         else
