@@ -41,6 +41,12 @@ public:
         auto found = object ? objects_.find(object) : objects_.end();
         return found == objects_.end() ? 0 : found->second;
     }
+    // How many objects are live.
+    size_t count()
+    {
+        MutexLock hold(lock_);
+        return objects_.size();
+    }
 
 private:
     Mutex lock_;
