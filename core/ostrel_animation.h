@@ -2,12 +2,13 @@
  * ostrel_animation.h - animations on the toolkit's animation and render
  * threads (part of ostrel.h; include that).
  *
- * StartDivertedRendering starts both threads. An animation is a callback
- * called in phases (ANIMATION_... in ostrel.h): ANIMATION_STARTED,
- * ANIMATION_GROUP_BEGIN, ANIMATION_FRAME, ANIMATION_GROUP_END and
- * ANIMATION_STOPPED on the animation thread, ANIMATION_RENDER on the render
- * thread, with no lock held around any call. The animation thread ticks 60
- * times a second while an animation runs and not at all otherwise.
+ * StartDivertedRendering (ostrel_panelex.h) starts both threads. An
+ * animation is a callback called in phases (ANIMATION_... in ostrel.h):
+ * ANIMATION_STARTED, ANIMATION_GROUP_BEGIN, ANIMATION_FRAME,
+ * ANIMATION_GROUP_END and ANIMATION_STOPPED on the animation thread,
+ * ANIMATION_RENDER on the render thread, with no lock held around any call.
+ * The animation thread ticks 60 times a second while an animation runs and
+ * not at all otherwise.
  *
  * Animations due in one tick with the same callback and the same second user
  * value form a group: ANIMATION_GROUP_BEGIN (values of its first member) comes
@@ -26,11 +27,6 @@ extern "C" {
    start. The result counts only for ANIMATION_FRAME: non-zero ends the
    animation (ANIMATION_STOPPED follows at once). */
 typedef INT_PTR (CALLBACK *AnimationCallback)(INT64 animationId, int phase, INT64 userValue1, INT64 userValue2);
-
-/* Starts diverted rendering and the animation and render threads for the
-   calling (user-interface) thread; only the first call acts. Returns 0 once
-   both threads can take requests. */
-OSTREL_API int StartDivertedRendering(void);
 
 /* Starts an animation of window (a PanelEx or a page puts its tree into render
    mode): animationId 0 or above, or Ostrel_Any for a new one; frameRate 1 to 60

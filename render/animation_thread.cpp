@@ -46,6 +46,9 @@
 #include "core/control_ids.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
+#include "render/dirty_region.h"
+#include "render/panelex.h"
+#include "render/window_tracking.h"
 #include "runtime/cursor_list.h"
 #include "runtime/live_objects.h"
 #include "runtime/threads.h"
@@ -117,9 +120,7 @@ HANDLE animationThreadHandle = nullptr;
 std::atomic<HWND> animationThreadWindow{nullptr};
 std::atomic<DWORD> animationThreadId{0};
 HANDLE renderThreadHandle = nullptr;
-std::atomic<DWORD> renderThreadId{0};
 std::atomic<HWND> renderThreadWindow{nullptr};
-bool divertedRenderingStarted = false;
 AnimationCounters animationCounters;
 
 // ---- Waits ---------------------------------------------------------------------------------------
@@ -692,16 +693,6 @@ DWORD getThreadIdFromHandle(HANDLE thread)
 
 // ---- Public functions ---------------------------------------------------------------------------------------
 
-int StartDivertedRendering(void)
-{
-    if (divertedRenderingStarted)
-        return 0;
-    // Least form: window tracking (the window-watch hook) comes with the containers.
-    divertedRenderingStarted = true;
-    startAnimationThreads();
-    return 0;
-}
-
 namespace {
 
 // The start request of StartAnimation and startDetachedAnimation, once the
@@ -794,17 +785,20 @@ int stopAnimationAndNotify(int animationId, HWND window, UINT message, WPARAM wP
 }
 
 // ---- Seam to the containers ----------------------------------------------------------------------------------
-// Least forms until the containers exist: no window is a PanelEx yet, so no
-// tree is put into render mode and nothing is collected.
 
 HWND enterRenderModeOfRoot(HWND window)
 {
-    (void)window;
-    return nullptr;
+    rt::MutexLock hold(recordFreeLock);
+    PanelEx *root = findRenderRoot(window);
+    if (!root)
+        return nullptr;
+    root->renderMode.store(1);  // never left again
+    return root->window;
 }
 
 bool renderRootHasDirtyAreas(HWND root)
 {
-    (void)root;
-    return false;
+    rt::MutexLock hold(recordFreeLock);
+    PanelEx *panel = panelExOfWindow(root);
+    return panel && hasDirtyRects(panel);
 }

@@ -79,10 +79,9 @@ constexpr DWORD THREAD_EXIT_CODE = 1337;  // both threads end with it
 extern HANDLE animationThreadHandle;           // 0 until StartDivertedRendering starts the thread
 extern std::atomic<HWND> animationThreadWindow;  // "Ostrel_Animation Thread"; 0 before it exists and after the thread ends
 extern std::atomic<DWORD> animationThreadId;   // (ours) set by the thread itself
-extern HANDLE renderThreadHandle;
-extern std::atomic<DWORD> renderThreadId;      // refreshes on other threads are told apart by it
+extern HANDLE renderThreadHandle;              // its ID is renderThreadId (dirty_region.h)
 extern std::atomic<HWND> renderThreadWindow;   // "Ostrel_Render Thread"
-extern bool divertedRenderingStarted;
+extern int divertedRenderingStarted;           // set by the first StartDivertedRendering
 
 // Counters kept by the threads for tests and benchmarks; they only grow.
 struct AnimationCounters {
@@ -135,8 +134,9 @@ DWORD WINAPI renderThreadMain(void *parameter);
 
 // ---- Seam to the containers ------------------------------------------------------------
 // The render thread reaches PanelEx trees only through these two, with window
-// handles: it never keeps a container record, which the user-interface thread
-// may free at any time.
+// handles: it keeps no container record, which the user-interface thread may
+// free at any time, and looks records up only under recordFreeLock
+// (window_tracking.h), under which that thread frees them.
 
 // On the render thread, for an animation's window: when the window is a
 // PanelEx or a PanelEx page in a tree, puts the tree's outermost PanelEx into

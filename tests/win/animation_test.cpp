@@ -14,9 +14,13 @@
 #include "testsupport.h"
 #include "ostrel.h"
 #include "core/system_access.h"
+#include "panel_fixtures.h"
 #include "render/animation_thread.h"
+#include "render/dirty_region.h"
 
 using namespace testsupport;
+using panelfixtures::Fill;
+using panelfixtures::TopWindow;
 
 namespace {
 
@@ -83,6 +87,7 @@ struct JobSpec {
     HANDLE sending = nullptr;        // ... after setting this event
     bool recordTicks = false;        // frame-rate test: note the tick of each frame
     bool slowRenderOnceFinished = false;  // render calls after the finishing frame take a while, marked in the log
+    INT_PTR refreshOnRender = 0;     // ANIMATION_RENDER refreshes this container
     std::atomic<int> frames{0};
     std::atomic<int> renders{0};
     std::atomic<int> ownStopResult{-1}, otherStopResult{-1};
@@ -164,6 +169,8 @@ INT_PTR handlePhase(int callback, INT64 id, int phase, INT64 userValue1, INT64 u
             tickCountOver = true;
         return 0;
     case ANIMATION_RENDER:
+        if (spec->refreshOnRender)
+            RefreshPanelEx(spec->refreshOnRender, nullptr, 0);
         if (spec->enteredRender)
             SetEvent(spec->enteredRender);
         if (spec->renderGate)
@@ -790,6 +797,99 @@ TEST_F(Animations, UnderCompositionALoneJobAtSixtySkipsTheFramesOfItsFirstTwoTic
         ASSERT_TRUE(pumpUntil([] { return animationCounters.jobs.load() == 0; })) << row.what;
     }
     compositionEnabled = composition;
+}
+
+// ---- Render mode -----------------------------------------------------------------------------------------
+
+namespace {
+
+// outer (0, 0, 160 x 120) > inner (20, 20, 80 x 60), each with one page.
+struct Tree {
+    TopWindow top{160, 120};
+    Fill outerFill{0xFFFFFFFF}, innerFill{0xFF0000FF};
+    INT_PTR outer, inner;
+    HWND outerPage, innerPage;
+    Tree()
+    {
+        outer = CreatePanelEx(Ostrel_Any, top, 0, 0, 160, 120, boxCallback);
+        outerPage = AddPanelExPage(outer, outerFill.value());
+        inner = CreatePanelEx(Ostrel_Any, outerPage, 20, 20, 80, 60, nullptr);
+        innerPage = AddPanelExPage(inner, innerFill.value());
+        pumpUntilIdle();
+    }
+    ~Tree() { FreePanelEx(outer); }
+    bool renderMode(INT_PTR panel) const { return panelfixtures::panelRecord(panel)->renderMode.load() != 0; }
+    // A box the outer container's callback paints at (120, 10), in boxColour.
+    static std::atomic<uint32_t> boxColour;
+    static LRESULT CALLBACK boxCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_PAINT) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            uint32_t c = boxColour.load();
+            HBRUSH brush = CreateSolidBrush(RGB(c >> 16 & 255, c >> 8 & 255, c & 255));
+            RECT box = {120, 10, 150, 40};
+            FillRect(dc, &box, brush);
+            DeleteObject(brush);
+        }
+        return 0;
+    }
+};
+std::atomic<uint32_t> Tree::boxColour{0xFF0000};
+
+} // namespace
+
+TEST_F(Animations, OnlyAnAnimationOfAContainerOrPagePutsItsOutermostContainerIntoRenderMode)
+{
+    struct Row {
+        const char *what;
+        int window;  // 0 detached, 1 the top-level window, 2 the outer container, 3 the inner page
+        bool outerInRenderMode;
+    } rows[] = {
+        {"a detached animation", 0, false},
+        {"an animation of a plain window", 1, false},
+        {"an animation of the outer container", 2, true},
+        {"an animation of a page of the inner container", 3, true},
+    };
+    for (const Row &row : rows) {
+        Tree tree;
+        JobSpec spec;
+        spec.refreshOnRender = tree.inner;
+        HWND windows[] = {nullptr, tree.top, GetPanelExWindow(tree.outer, -1), tree.innerPage};
+        int id = row.window ? StartAnimation(windows[row.window], Ostrel_Any, 60, 0, firstProc, valueOf(spec), 0)
+                            : startDetachedAnimation(Ostrel_Any, 60, 0, firstProc, valueOf(spec), 0);
+        ASSERT_TRUE(pumpUntil([&] { return spec.renders.load() >= 3; })) << row.what;
+        EXPECT_EQ(StopAnimation(id), 1) << row.what;
+        ASSERT_TRUE(pumpUntil([] { return animationCounters.jobs.load() == 0; })) << row.what;
+        EXPECT_EQ(tree.renderMode(tree.outer), row.outerInRenderMode) << row.what;
+        EXPECT_FALSE(tree.renderMode(tree.inner)) << row.what << ": only the outermost container";
+    }
+}
+
+TEST_F(Animations, AContainerRefreshedInRenderModeFromThisThreadIsPaintedAfterTheAnimationsStop)
+{
+    Tree tree;
+    Tree::boxColour = 0xFF0000;
+    RedrawWindow(tree.top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    JobSpec spec;
+    spec.refreshOnRender = tree.inner;
+    int id = StartAnimation(tree.innerPage, Ostrel_Any, 60, 0, firstProc, valueOf(spec), 0);
+    ASSERT_TRUE(pumpUntil([&] { return spec.renders.load() >= 3; }));
+    EXPECT_TRUE(tree.renderMode(tree.outer));
+    EXPECT_EQ(StopAnimation(id), 1);
+    ASSERT_TRUE(pumpUntil([] { return animationCounters.jobs.load() == 0; }));
+    HDC buffer = GetPanelExBufferDC(tree.outer);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_TRUE(panelfixtures::closeTo(panelfixtures::rgbOf(GetPixel(buffer, 130, 20)), 0xFF0000));
+
+    // No frame will come again: the refresh is collected now and painted on
+    // this thread's own turn.
+    Tree::boxColour = 0x00FF00;
+    RECT box = {120, 10, 150, 40};
+    EXPECT_EQ(RefreshPanelEx(tree.outer, &box, 0), 1);
+    EXPECT_TRUE(panelfixtures::closeTo(panelfixtures::rgbOf(GetPixel(buffer, 130, 20)), 0xFF0000))
+        << "render mode collects; it does not paint at once";
+    EXPECT_TRUE(pumpUntil([&] { return panelfixtures::closeTo(panelfixtures::rgbOf(GetPixel(buffer, 130, 20)), 0x00FF00); }));
+    EXPECT_TRUE(panelfixtures::closeTo(panelfixtures::Screen(tree.top).at(130, 20), 0x00FF00)) << "on the screen too";
 }
 
 // ---- The end of both threads ---------------------------------------------------------------------------
