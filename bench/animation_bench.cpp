@@ -298,7 +298,7 @@ void Animation_Sprites100(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(Animation_Baseline)->Name("Animation/Baseline")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Animation_Sprites100)->Name("Animation/Sprites100")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Animation_Baseline)->Name("Animation/Baseline")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Animation_Sprites100)->Name("Animation/Sprites100")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
