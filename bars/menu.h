@@ -99,9 +99,10 @@ extern HMENU lastRadioMenu;         // menu where an item last joined a group; 0
 extern uint8_t menuShortcutsDisabled;
 extern uint8_t menuBarF10Disabled;
 
-// Menu-bar keyboard state: the title about to open and the hot title, -1 for none.
-extern int menuBarPendingTitle;
-extern int menuBarHotTitle;
+// Menu-bar keyboard state: the title to open next and the open (hot) title,
+// -1 for none; hotTitleIndex is -2 after the menu was closed with Alt.
+extern int64_t nextTitleIndex;
+extern int64_t hotTitleIndex;
 
 // ---- Menu-tracking state, filled by the popup and menu-bar code ------------------
 // One menu is tracked at a time; these are read by measuring.
