@@ -4,7 +4,8 @@
 // themed), off-screen and straight; texts with "$" shortcuts; submenu arrows
 // and the strip Windows would draw its own arrow into; scroll items and
 // separators; and the item frame: paint passes, the captured menu image, the
-// right edge of the tracked root menu, items left alone.
+// right edge of the tracked root menu, items left alone. OSTREL_ALSO_CLASSIC:
+// runs again with visual styles off (the themed system look is not chosen).
 #include "menu_fixtures.h"
 #include "bars/menu_tracking.h"
 #include "core/colour.h"
