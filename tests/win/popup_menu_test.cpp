@@ -3,7 +3,8 @@
 // of nested popups and the UI style a submenu borrows, the selection fade,
 // MN_SELECTITEM and the scroll thread, the positioning passes fed as Windows
 // sends them, the repaint passes of a moving drop-down, painting and frames
-// by UI style, and the window-watch branches for popup and shadow windows.
+// by UI style, the window-watch branches for popup and shadow windows, and
+// the shadows a popup casts after its moving pass.
 // OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "menu_fixtures.h"
 #include "bars/drop_shadow.h"
@@ -727,4 +728,208 @@ TEST_F(PopupMenu, NewPopupWindowsSaveTheScreenBitsUnlessTitlesSwitch)
     watchPopupMenuWindow(popup);
     EXPECT_FALSE(classStyle(popup));
     DestroyWindow(popup);
+}
+
+// ---- Shadows of popups -------------------------------------------------------------------
+
+namespace {
+
+struct ShadowSeen {
+    RECT rect = {};
+    bool visible = false;
+    int firstAlpha = -1, lastAlpha = -1;  // alpha at the shadow's edge at its start and end
+};
+
+ShadowSeen seeShadow(HWND window)
+{
+    ShadowSeen seen;
+    if (!window || !GetWindowRect(window, &seen.rect))
+        return seen;
+    seen.visible = IsWindowVisible(window) != FALSE;
+    if (DropShadow *record = dropShadowOf(window)) {
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels = bitmapPixels(record->bitmap, &w, &h);
+        const bool vertical = h > w;
+        seen.firstAlpha = int(pixels[0] >> 24);
+        seen.lastAlpha = int(pixels[vertical ? size_t(h - 1) * w : size_t(w - 1)] >> 24);
+    }
+    return seen;
+}
+
+void expectRect(const RECT &r, int x, int y, int width, int height)
+{
+    EXPECT_EQ(r.left, x);
+    EXPECT_EQ(r.top, y);
+    EXPECT_EQ(r.right - r.left, width);
+    EXPECT_EQ(r.bottom - r.top, height);
+}
+
+const PopupShadowSet *shadowSetOf(HWND popup)
+{
+    for (const PopupShadowSet &set : menuShadowList)
+        if (set.popup == popup)
+            return &set;
+    return nullptr;
+}
+
+} // namespace
+
+class PopupShadows : public PopupMenu {
+protected:
+    void SetUp() override
+    {
+        PopupMenu::SetUp();
+        savedShadow = systemDropShadow;
+        systemDropShadow = TRUE;
+    }
+    void TearDown() override
+    {
+        for (HWND window : windows)
+            if (IsWindow(window))
+                watchPopupMenuDestroy(window);
+        systemDropShadow = savedShadow;
+        PopupMenu::TearDown();
+        EXPECT_TRUE(menuShadowList.empty());
+    }
+    // A stand-in popup placed by the two passes Windows makes: sized, then moved.
+    HWND placePopup(int x, int y, int width, int height)
+    {
+        HWND popup = openPopup(0, 0, 10, 10);
+        SetWindowPos(popup, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(popup, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        return popup;
+    }
+    BOOL savedShadow = FALSE;
+};
+
+TEST_F(PopupShadows, ARootPopupCastsASideAndABottomShadow)
+{
+    trackMenu(0, 200);
+    HWND popup = placePopup(100, 50, 200, 300);
+    const PopupShadowSet *set = shadowSetOf(popup);
+    ASSERT_NE(set, nullptr);
+    ShadowSeen side = seeShadow(set->sideShadow), bottom = seeShadow(set->bottomShadow);
+    expectRect(side.rect, 300, 55, 5, 295);
+    EXPECT_LT(side.firstAlpha, side.lastAlpha) << "fades in at the top only";
+    EXPECT_EQ(side.lastAlpha, 40 * 4 / 5) << "black at strength 40 in the system styles";
+    expectRect(bottom.rect, 105, 350, 199, 5);
+    EXPECT_EQ(bottom.firstAlpha, bottom.lastAlpha) << "fades at both ends";
+    EXPECT_LT(bottom.firstAlpha, 40 * 4 / 5);
+    EXPECT_EQ(set->leftShadow, nullptr);
+    // Once per popup; none while the system setting is off.
+    createPopupMenuShadows(popup);
+    EXPECT_EQ(menuShadowList.count(), 1u);
+    HWND sideWindow = set->sideShadow, bottomWindow = set->bottomShadow;
+    watchPopupMenuDestroy(popup);
+    EXPECT_FALSE(IsWindow(sideWindow));
+    EXPECT_FALSE(IsWindow(bottomWindow));
+    EXPECT_TRUE(menuShadowList.empty());
+    systemDropShadow = FALSE;
+    HWND unshadowed = placePopup(100, 50, 200, 300);
+    EXPECT_EQ(shadowSetOf(unshadowed), nullptr);
+}
+
+TEST_F(PopupShadows, ShadowColoursComeFromTheStylesPalette)
+{
+    struct Case {
+        int style;
+        uint32_t argb;
+    } cases[] = {
+        {UISTYLE_WHIDBEY, uint32_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 20))},
+        {UISTYLE_OFFICE2003, uint32_t(getOfficePaletteColour(6, 20, 1))},
+        {UISTYLE_OFFICE2007, uint32_t(getOfficePaletteColour(UISTYLE_OFFICE2007, 20, 1))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        trackMenu(c.style, 200);
+        HWND popup = placePopup(100, 50, 200, 300);
+        const PopupShadowSet *set = shadowSetOf(popup);
+        ASSERT_NE(set, nullptr);
+        DropShadow *side = dropShadowOf(set->sideShadow);
+        ASSERT_NE(side, nullptr);
+        int w = 0, h = 0;
+        std::vector<uint32_t> pixels = bitmapPixels(side->bitmap, &w, &h);
+        const uint32_t pixel = pixels[size_t(h - 1) * w];  // full strength, at the edge
+        const uint32_t strength = c.argb >> 24, alpha = strength * 4 / 5;
+        EXPECT_EQ(pixel >> 24, alpha);
+        EXPECT_EQ((pixel >> 16) & 0xFF, ((c.argb >> 16) & 0xFF) * alpha / 255);
+        EXPECT_EQ(pixel & 0xFF, (c.argb & 0xFF) * alpha / 255);
+        watchPopupMenuDestroy(popup);
+        DestroyWindow(popup);
+        FreeMenu(-1);
+    }
+}
+
+TEST_F(PopupShadows, ASubmenuLeftOfItsParentAndReachingBelowItJoinsTheParentsShadow)
+{
+    HMENU submenu = CreateStyledPopupMenu(Ostrel_Any, 0);
+    AddMenuItem(650, L"Inner", nullptr, nullptr, nullptr, 0);
+    trackMenu(0, 200);
+    HWND root = placePopup(400, 100, 200, 300);
+    const PopupShadowSet *rootSet = shadowSetOf(root);
+    ASSERT_NE(rootSet, nullptr);
+    HWND parentBottom = rootSet->bottomShadow;
+
+    // The submenu: moved to x - 2, y + 2 by its second pass, so (248, 302)
+    // to (398, 502); the parent's bottom is 400.
+    submenuPending = 1;
+    pendingSubmenu = submenu;
+    HWND sub = placePopup(250, 300, 150, 200);
+    PopupMenuState *state = popupMenuStateOf(sub);
+    const PopupShadowSet *set = shadowSetOf(sub);
+    ASSERT_NE(set, nullptr);
+    ShadowSeen side = seeShadow(set->sideShadow);
+    expectRect(side.rect, 398, 400, 5, 102);
+    EXPECT_EQ(side.firstAlpha, side.lastAlpha) << "no fading";
+    ShadowSeen joining = seeShadow(state->joiningShadow);
+    expectRect(joining.rect, 400, 400, 204, 5);
+    EXPECT_EQ(state->hiddenParentShadow, parentBottom);
+    EXPECT_FALSE(IsWindowVisible(parentBottom)) << "the joining shadow stands in for it";
+    expectRect(seeShadow(set->bottomShadow).rect, 253, 502, 149, 5);
+
+    // The submenu closes: the parent's shadow is back, the joint gone.
+    HWND joint = state->joiningShadow;
+    watchPopupMenuDestroy(sub);
+    DestroyWindow(sub);
+    EXPECT_TRUE(IsWindowVisible(parentBottom));
+    EXPECT_FALSE(IsWindow(joint));
+}
+
+TEST_F(PopupShadows, AnUpwardDropDownLeavesTheEdgeAboveItsTitleUnshadowed)
+{
+    trackMenu(0, 200);
+    dropDownTop = -1;
+    dropDownTitleWidth = 60;
+    struct Case {
+        const char *name;
+        int64_t anchorX, offset;
+        int bottomX, bottomWidth;
+        bool left;
+    } cases[] = {
+        // Title at the popup's left edge: the shadow starts right of it.
+        {"title at the left edge", 100, 0, 160, 144, false},
+        // Title 30 pixels in: a left shadow up to the title, and the bottom
+        // shadow right of the title joint.
+        {"title further right", 130, 30, 186, 144, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dropDownAnchorX = c.anchorX;
+        dropDownTitleOffset = c.offset;
+        HWND popup = placePopup(100, 50, 200, 300);
+        const PopupShadowSet *set = shadowSetOf(popup);
+        ASSERT_NE(set, nullptr);
+        ShadowSeen bottom = seeShadow(set->bottomShadow);
+        expectRect(bottom.rect, c.bottomX, 350, c.bottomWidth, 5);
+        EXPECT_GT(bottom.firstAlpha, bottom.lastAlpha) << "fades out at its end only";
+        if (c.left) {
+            ShadowSeen left = seeShadow(set->leftShadow);
+            expectRect(left.rect, 105, 350, 25, 5);
+            EXPECT_LT(left.firstAlpha, left.lastAlpha) << "fades in at its start only";
+        } else {
+            EXPECT_EQ(set->leftShadow, nullptr);
+        }
+        watchPopupMenuDestroy(popup);
+        DestroyWindow(popup);
+    }
 }
