@@ -245,7 +245,7 @@ public:
         int result = ShowStyledPopupMenu(menu, window_, x, y);
         KillTimer(nullptr, timer);
         KillTimer(window_, stepTimer);
-        testsupport::pumpUntilIdle();
+        testsupport::pumpUntilIdle(10);
         return result;
     }
 
