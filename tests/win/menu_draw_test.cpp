@@ -243,8 +243,9 @@ TEST_F(MenuDraw, WhidbeyTextColoursAndTheDisabledImage)
         Dib dib(220, 30);
         drawItem(menu, 900, c.state, dib);
         EXPECT_TRUE(showsColour(dib, RECT{16 + gap + 9, 0, 120, 23}, c.text, 12)) << std::hex << c.text;
-        if (c.state == ODS_DISABLED)
+        if (c.state == ODS_DISABLED) {
             EXPECT_LE(rgbDistance(dib.pixel(12, 12), imageListPixel(menu, 2, whidbey(13))), 8) << "the disabled image";
+        }
         FreeMenu(reinterpret_cast<INT_PTR>(menu));
     }
 }
@@ -317,8 +318,9 @@ TEST_F(MenuDraw, OfficeLooksByStateInBothOfficeStyles)
             menuPaintState = 1;
             drawItem(menu, 900, k.state | checkedState(k.kind), dib);
             EXPECT_LE(rgbDistance(dib.pixel(k.x, k.y), k.rgb), 8) << k.what << ": " << std::hex << dib.pixel(k.x, k.y);
-            if (k.state & ODS_DISABLED)
+            if (k.state & ODS_DISABLED) {
                 EXPECT_TRUE(showsColour(dib, RECT{c + 10, 0, 120, 22}, office(stored, 29), 12)) << "disabled text";
+            }
             FreeMenu(reinterpret_cast<INT_PTR>(menu));
         }
     }
