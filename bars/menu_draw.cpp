@@ -124,12 +124,12 @@ enum CanvasKind {
     CANVAS_OFFICE,           // one pixel right, one column wider
 };
 
-// While menuPaintState is 1 (and `allowed`), the look draws into a memory DC
-// holding an item-sized bitmap that finish() copies to the item's place;
-// otherwise it draws straight onto the item's DC.
+// While menuPaintState is 1 the look draws into a memory DC holding an
+// item-sized bitmap that finish() copies to the item's place; otherwise it
+// draws straight onto the item's DC.
 class ItemCanvas {
 public:
-    ItemCanvas(DRAWITEMSTRUCT *draw, CanvasKind kind, bool allowed = true)
+    ItemCanvas(DRAWITEMSTRUCT *draw, CanvasKind kind)
         : draw_(draw), originalDC_(draw->hDC)
     {
         const RECT r = draw->rcItem;
@@ -154,7 +154,7 @@ public:
             after_ = straight_ = {r.left + 1, r.top, r.right + 1, r.bottom + 1};
             break;
         }
-        if (allowed && menuPaintState == 1 && width_ > 0 && height_ > 0) {
+        if (menuPaintState == 1 && width_ > 0 && height_ > 0) {
             memoryDC_ = CreateCompatibleDC(originalDC_);
             bitmap_ = memoryDC_ ? CreateCompatibleBitmap(originalDC_, width_, height_) : nullptr;
             if (bitmap_) {
