@@ -164,8 +164,10 @@ PopupMenuState *openPopupMenuState(HWND window)
             savedStyle = record->uiStyle;
             record->uiStyle = int32_t(rootPopupStyle);
             remeasureMenuItems(record->handle);
-            if (!isMenuRecord(record))
+            if (!isMenuRecord(record)) {  // freed meanwhile: nothing to give back
                 record = trackedMenuRecord;
+                savedStyle = -1;
+            }
         }
     }
     if (!isMenuRecord(record))

@@ -2,8 +2,9 @@
 // as the menu loop asks for it after the first paint of a popup: into an
 // item-sized bitmap, then one copy to the menu window. Against one BitBlt of
 // the item's size measured in the same run. Cases: each look's normal and hot
-// state per UI style, and an item skipped over the captured image of a
-// re-opened drop-down (the skip costs no drawing at all).
+// state per UI style, an item skipped over the captured image of a re-opened
+// drop-down (the skip costs no drawing at all), and the item bitmap alone
+// (made, copied and deleted), which the off-screen path adds to each look.
 #include <windows.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -98,6 +99,23 @@ void MenuDrawBaseline(benchmark::State &state)
     }
 }
 
+// What the off-screen path adds to a look: an item-sized bitmap and its DC
+// made, copied to the window and deleted.
+void MenuDrawItemBitmap(benchmark::State &state)
+{
+    Surface window(itemWidth, itemHeight);
+    for (auto _ : state) {
+        HDC dc = CreateCompatibleDC(window.dc);
+        HBITMAP bitmap = CreateCompatibleBitmap(window.dc, itemWidth, itemHeight);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        BitBlt(window.dc, 0, 0, itemWidth, itemHeight, dc, 0, 0, SRCCOPY);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        GdiFlush();
+    }
+}
+
 // A drop-down opened again with its captured image valid: an item that is
 // not selected is not drawn during the first paint.
 void MenuDrawCapturedSkip(benchmark::State &state)
@@ -136,6 +154,7 @@ int main(int argc, char **argv)
                                                         drawLoop(s, itemOfStyle(c.style), c.state, 1);
                                                     }));
     runs.push_back(benchmark::RegisterBenchmark("MenuDraw/CapturedSkip", MenuDrawCapturedSkip));
+    runs.push_back(benchmark::RegisterBenchmark("MenuDraw/ItemBitmapOnly", MenuDrawItemBitmap));
     // Seven repetitions each, reported as median and minimum (scripts/bench.sh).
     for (benchmark::internal::Benchmark *b : runs) {
         b->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);

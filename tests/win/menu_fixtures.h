@@ -239,10 +239,16 @@ public:
     // ShowStyledPopupMenu with the script, and the owner's queue emptied after.
     int show(INT_PTR menu, int x, int y)
     {
+        return track([&] { return ShowStyledPopupMenu(menu, window_, x, y); });
+    }
+    // Any call that tracks a menu for the owner, with the script.
+    template <typename Call>
+    int track(Call call)
+    {
         timedOut_ = false;
         started_ = false;
         UINT_PTR timer = SetTimer(nullptr, 0, 15000, timeoutProc);
-        int result = ShowStyledPopupMenu(menu, window_, x, y);
+        int result = int(call());
         KillTimer(nullptr, timer);
         KillTimer(window_, stepTimer);
         testsupport::pumpUntilIdle(10);

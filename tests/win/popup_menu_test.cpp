@@ -506,6 +506,18 @@ TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPas
     EXPECT_EQ(previousPopupWidth, shown.right - shown.left);
     EXPECT_EQ(previousPopupHeight, shown.bottom - shown.top);
     DestroyWindow(popup);
+
+    // With composition on the system keeps the screen behind: nothing is held.
+    compositionEnabled = TRUE;
+    previousPopupWidth = 0;
+    HWND composed = openPopup(0, 0, 10, 10);
+    SetWindowPos(composed, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(composed, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    EXPECT_EQ(moveRepaintPending, 0);
+    SetWindowPos(composed, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    EXPECT_EQ(previousPopupWidth, 0);
+    EXPECT_EQ(popupMenuStateOf(composed)->positionPasses, 3) << "every pass positions";
+    DestroyWindow(composed);
 }
 
 // ---- Painting --------------------------------------------------------------------------

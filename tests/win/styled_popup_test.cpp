@@ -160,6 +160,26 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
     }
 }
 
+TEST_F(StyledPopup, MenusTheToolkitDoesNotTrackAreLeftToTheSystem)
+{
+    MenuSession session;
+    HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
+    ASSERT_EQ(session.show(idOf(menu), 100, 100), 1);
+    ASSERT_NE(windowWatchHook, nullptr);
+    HMENU native = CreatePopupMenu();
+    AppendMenuW(native, MF_STRING, 1, L"Native");
+    WNDPROC procedure = nullptr;
+    session.script({[&] {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(popup, GWLP_WNDPROC));
+    }});
+    session.track([&] { return TrackPopupMenuEx(native, 0, 100, 100, session.window(), nullptr); });
+    EXPECT_NE(procedure, nullptr) << "the popup was found";
+    EXPECT_NE(procedure, popupMenuWindowProc);
+    EXPECT_TRUE(popupMenuList.empty());
+    DestroyMenu(native);
+}
+
 TEST_F(StyledPopup, CallsThatCannotShowAMenuReturnZero)
 {
     MenuSession session;
