@@ -945,3 +945,16 @@ TEST_F(PopupShadows, AnUpwardDropDownLeavesTheEdgeAboveItsTitleUnshadowed)
         DestroyWindow(popup);
     }
 }
+
+TEST_F(PopupShadows, APopupPlacedInOnePassCastsNoShadowWhenItIsHidden)
+{
+    // Placed and shown in one pass, then hidden: the hide is its second pass.
+    trackMenu(0, 200);
+    HWND popup = openPopup(0, 0, 10, 10);
+    SetWindowPos(popup, nullptr, 100, 50, 200, 300, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    SetWindowPos(popup, nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    EXPECT_EQ(popupMenuStateOf(popup)->positionPasses, 2);
+    EXPECT_EQ(shadowSetOf(popup), nullptr);
+    DestroyWindow(popup);
+}
