@@ -11,8 +11,6 @@
 // built defines its function in its own file and removes it from here.
 #include "bars/menu.h"
 #include "bars/menu_tracking.h"
-#include "bars/popup_menu.h"
-#include "bars/window_watch.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 
@@ -78,16 +76,6 @@ DWORD WINAPI menuScrollThreadMain(void *)
 int repaintUncoveredMenuArea(HWND)
 {
     return 0;
-}
-
-// ---- Window watch ----------------------------------------------------------------------
-
-// Until window tracking exists the hook carries the menu branches alone.
-LRESULT CALLBACK windowWatchHookProc(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HC_ACTION && lParam)
-        watchMenuWindows(reinterpret_cast<const CWPSTRUCT *>(lParam));
-    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 // ---- Disabled images -------------------------------------------------------------------

@@ -87,5 +87,6 @@ extern "C" {
 #include "ostrel_skin.h"      /* skin tree, style language, skin properties */
 #include "ostrel_skinfile.h"  /* skin files and packs */
 #include "ostrel_bars.h"      /* UI styles, menus, keyboard shortcuts, rebars, toolbars */
+#include "ostrel_panelex.h"   /* containers, pages, page looks, refresh */
 
 #endif /* OSTREL_H */

@@ -6,7 +6,6 @@
 // separators; and the item frame: paint passes, the captured menu image, the
 // right edge of the tracked root menu, items left alone. OSTREL_ALSO_CLASSIC:
 // runs again with visual styles off (the themed system look is not chosen).
-// OSTREL_DESKTOP_INPUT: a separator passes keys on through the input queue.
 #include "menu_fixtures.h"
 #include "bars/menu_tracking.h"
 #include "core/colour.h"

@@ -3,7 +3,6 @@
 // once and hiding the key; a window's own shortcut before a global one; not
 // firing on a stale modifier or on a peek that leaves the message queued; Alt
 // shortcuts; menu item shortcuts that stop with their disabled item.
-// OSTREL_DESKTOP_INPUT: presses keys in the foreground window.
 #include "menu_fixtures.h"
 #include <algorithm>
 

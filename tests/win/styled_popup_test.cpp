@@ -7,8 +7,7 @@
 // Windows sends them; WM_MENUSELECT seen through the window-watch hook
 // opening a submenu in the root's style; the system's shadow windows removed;
 // the popup's own shadows made on its moving pass and removed with it; and
-// open/close cycles flat on the object ledger. OSTREL_DESKTOP_INPUT: moves the
-// pointer and clicks.
+// open/close cycles flat on the object ledger.
 #include "menu_fixtures.h"
 #include "bars/drop_shadow.h"
 #include "bars/menu_tracking.h"
