@@ -83,7 +83,7 @@ extern HANDLE renderThreadHandle;              // its ID is renderThreadId (dirt
 extern std::atomic<HWND> renderThreadWindow;   // "Ostrel_Render Thread"
 extern int divertedRenderingStarted;           // set by the first StartDivertedRendering
 
-// Counters kept by the threads for tests and benchmarks; they only grow.
+// Counters kept by the threads for tests and benchmarks; all but `jobs` only grow.
 struct AnimationCounters {
     std::atomic<uint64_t> ticks{0};          // ticks run
     std::atomic<uint64_t> dueTicks{0};       // ticks with at least one due job (each sets frameEvent)

@@ -1,11 +1,10 @@
 // diverted_start.cpp - StartDivertedRendering: switches diverted rendering on
 // for the calling user-interface thread by installing the window-watch hook
-// there, so that every window the thread makes from then on is tracked.
+// there, so that every window the thread makes from then on is tracked, and
+// starts the animation and render threads.
 #include "ostrel.h"
 #include "bars/bar_host.h"
 #include "bars/window_watch.h"
-#include "render/animation_thread.h"
-#include "render/animation_thread.h"
 #include "render/animation_thread.h"
 
 int divertedRenderingStarted = 0;
