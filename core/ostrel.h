@@ -88,5 +88,6 @@ extern "C" {
 #include "ostrel_image.h"     /* image files, conversion, adjustment, border images */
 #include "ostrel_skin.h"      /* skin tree, style language, skin properties */
 #include "ostrel_skinfile.h"  /* skin files and packs */
+#include "ostrel_graph.h"     /* the Graph chart control */
 
 #endif /* OSTREL_H */

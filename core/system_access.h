@@ -295,7 +295,13 @@ struct GdiplusStartupOutput {
     X(GdipAddPathPolygon, GpStatus(WINAPI *)(GpPath *path, const GpPointF *points, INT count))                \
     X(GdipSetClipPath, GpStatus(WINAPI *)(GpGraphics *graphics, GpPath *path, GpCombineMode mode))            \
     X(GdipSetPathGradientPresetBlend, GpStatus(WINAPI *)(GpPathGradient *brush, const ARGB *colours,          \
-                                                         const REAL *positions, INT count))
+                                                         const REAL *positions, INT count))                   \
+    X(GdipDrawLineI, GpStatus(WINAPI *)(GpGraphics *graphics, GpPen *pen, INT x1, INT y1, INT x2, INT y2))     \
+    X(GdipDeletePen, GpStatus(WINAPI *)(GpPen *pen))                                                         \
+    X(GdipSaveGraphics, GpStatus(WINAPI *)(GpGraphics *graphics, UINT *state))                                \
+    X(GdipRestoreGraphics, GpStatus(WINAPI *)(GpGraphics *graphics, UINT state))                              \
+    X(GdipSetClipRectI, GpStatus(WINAPI *)(GpGraphics *graphics, INT x, INT y, INT width, INT height,         \
+                                           GpCombineMode mode))
 
 // A named type for a slot's function-pointer type, so it can head a declaration.
 template <typename Fn>

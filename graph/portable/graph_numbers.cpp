@@ -208,6 +208,29 @@ int64_t countGraphDecimals(const std::wstring &text)
 
 // ---- Ticks ----------------------------------------------------------------------------
 
+namespace {
+
+// 10^e for e >= 0: exact up to 10^22 (every such power is a double), beyond it
+// one rounding per further 22 decades. The C library's pow is not exact on
+// every platform, and the nice numbers of the common ranges should be.
+double powerOfTen(int e)
+{
+    static const double exact[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double result = 1;
+    for (; e > 22; e -= 22)
+        result *= 1e22;
+    return result * exact[e];
+}
+
+// x * 10^e and x / 10^e with one rounding while |e| <= 22.
+double timesPowerOfTen(double x, int e)
+{
+    return e >= 0 ? x * powerOfTen(e) : x / powerOfTen(-e);
+}
+
+} // namespace
+
 double niceGraphNumber(double x, bool nearest)
 {
     if (!(x > 0) || !std::isfinite(x))
@@ -215,14 +238,13 @@ double niceGraphNumber(double x, bool nearest)
     int exponent = int(std::floor(std::log10(x)));
     // 10^exponent is no normal double below 1e-307: work 32 decades higher there.
     const int lift = exponent < -280 ? 32 : 0;
-    double power = std::pow(10.0, exponent + lift);
-    double fraction = (x * std::pow(10.0, lift)) / power;
+    double fraction = timesPowerOfTen(timesPowerOfTen(x, lift), -(exponent + lift));
     double nice;
     if (nearest)
         nice = fraction < 1.5 ? 1 : fraction < 3 ? 2 : fraction < 7 ? 5 : 10;
     else
         nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10;
-    double result = nice * power / std::pow(10.0, lift);
+    double result = timesPowerOfTen(timesPowerOfTen(nice, exponent + lift), -lift);
     return std::isfinite(result) ? result : 0;
 }
 
@@ -269,7 +291,10 @@ std::wstring graphTickLabelText(double min, double max, int64_t wanted, int64_t 
     GraphTickStep tick = computeGraphTickStep(min, max, wanted);
     if (!tick.valid)
         return L"";
-    double decimals = -std::floor(std::log10(tick.step));
+    // A step is 1, 2 or 5 times a power of ten: its logarithm's fraction is 0,
+    // .301 or .699, so a little slack keeps a log10 that falls just below a
+    // whole number (not every C library is exact there) from adding a decimal.
+    double decimals = -std::floor(std::log10(tick.step) + 1e-9);
     double value = tick.graphMin;
     // One addition at a time, as the labels always were: a label near zero keeps
     // the error it gathered and reads back as (nearly) zero.

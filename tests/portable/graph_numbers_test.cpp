@@ -91,10 +91,14 @@ TEST(GraphNumbers, NiceNumbers)
         {7.3, true, 10},     {7.3, false, 10},   {0.034, true, 0.05}, {0.034, false, 0.05},
         {2, false, 2},       {2, true, 2},       {1.4, true, 1},      {1.5, true, 2},
         {1.01, false, 2},    {4.9, true, 5},     {5.1, false, 10},    {350, true, 500},
-        {1e-300, true, 1e-300}, {3e300, false, 5e300},
+        {0.07, true, 0.1},   {3e-7, false, 5e-7}, {8e21, true, 1e22},
     };
+    // Exact within 22 decades of 1.
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(niceGraphNumber(c.x, c.nearest), c.nice) << c.x << " nearest " << c.nearest;
+        EXPECT_EQ(niceGraphNumber(c.x, c.nearest), c.nice) << c.x << " nearest " << c.nearest;
+    // Near the ends of the range, within a few roundings.
+    EXPECT_NEAR(niceGraphNumber(1e-300, true) / 1e-300, 1.0, 1e-13);
+    EXPECT_NEAR(niceGraphNumber(3e300, false) / 5e300, 1.0, 1e-13);
 
     // Refused: nothing positive and finite to take a logarithm of; and a
     // result beyond the largest double.
