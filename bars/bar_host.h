@@ -1,9 +1,33 @@
-// bar_host.h - the windows the bar code subclasses, the long-lived hooks of
-// the menus and bars, and the start of the bar state.
+// bar_host.h - the bar-host window procedure, the windows it is put on, the
+// long-lived hooks of the menus and bars, and the start of the bar state.
 //
-// So far this holds what the toolkit start and end need: the subclass list,
-// the three hook handles and the starting values of the bar state. The bar-host
-// window procedure and the hooks themselves come with the menus and bars.
+// barHostWindowProc is the one subclass procedure of every window that holds
+// a toolkit menu bar, toolbar, rebar or styled popup menu: toolbars, rebars,
+// tooltips and owner-drawn menus send their notifications and owner-draw
+// requests there. It calls the window's previous procedure first, then hands
+// the message to the part of the bar code that owns it:
+//
+//   WM_COMMAND (CBN_DROPDOWN/CLOSEUP)  toolbar hosted controls     default result
+//   WM_THEMECHANGED                    here: theme handles, caches default
+//   WM_DWMCOMPOSITIONCHANGED           here: composition state     default
+//   WM_ACTIVATE                        here: menu-bar inactive look 0
+//   WM_SIZING, WM_EXITSIZEMOVE         rebar layout                default
+//   WM_SIZE                            rebar layout                0
+//   WM_SETTINGCHANGE                   here: menu font, shadows    0 for SPI_SETNONCLIENTMETRICS
+//   WM_NOTIFY  TTN_GETDISPINFO         toolbar tooltips            default
+//              RBN_LAYOUTCHANGED, RBN_BEGINDRAG, RBN_ENDDRAG  rebar layout   default
+//              RBN_CHEVRONPUSHED       rebar chevron menu          default
+//              TBN_DROPDOWN            menu-bar drop-downs         0 when handled
+//              TBN_HOTITEMCHANGE       menu-bar drop-downs         0 or 2 when it says so
+//              NM_CUSTOMDRAW           toolbar and title drawing   its result when it draws
+//   WM_MEASUREITEM (ODT_MENU)          menu measuring              default
+//   WM_DRAWITEM (ODT_MENU)             menu item drawing           0 when it stops early
+//   WM_NCDESTROY                       here: the window leaves the list
+//
+// Item data of WM_MEASUREITEM and WM_DRAWITEM reaches the menu code only when
+// it is a live MenuItemRecord. The branches of parts not built yet are declared
+// in toolbar.h, rebar.h and menu.h and have their present forms in
+// bar_seams.cpp.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -16,8 +40,10 @@ struct SubclassEntry {
     WNDPROC previousProcedure;  // the procedure it replaced; 0 when none was recorded
 };
 
-// Every window subclassed by the bar code. FreeToolkit gives each still
-// existing window its previous procedure back and leaves the list as it is.
+// Every live window subclassed by the bar code, on the user-interface thread.
+// An entry leaves the list when its window receives WM_NCDESTROY (a later
+// window with the same handle is then subclassed afresh); FreeToolkit gives
+// each still existing window its previous procedure back.
 extern rt::CursorList<SubclassEntry> subclassedWindowList;
 
 // Hook handles; 0 while not installed. FreeToolkit removes them in this order
@@ -29,6 +55,13 @@ extern HHOOK shortcutHook;      // WH_GETMESSAGE: keyboard shortcuts
 // Gives the menu, rebar and toolbar state its starting values (no current
 // menu, rebar or toolbar, no drag, bands appended, 16 x 16 menu images).
 void initialiseBarState();
+
+// Puts barHostWindowProc on the window unless it is there already (a window is
+// subclassed once, whichever caller comes first), adding WS_CLIPCHILDREN when
+// asked. False when the window's procedure could not be replaced.
+bool subclassBarHostWindow(HWND window, bool clipChildren);
+
+LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The window a control argument names: the window of a control ID, else the
 // argument itself taken as a window handle.

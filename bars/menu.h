@@ -1,51 +1,203 @@
-// menu.h - menus and their items.
+// menu.h - toolkit menus: the menu and item records beside each native menu,
+// their lists and registries, the current menu, the menu font and settings,
+// measuring, and the menu-tracking state that the popup and menu-bar code fill.
 //
-// So far this holds what the toolkit end and the colour functions need: the
-// menu and item records with the fields FreeMenu and the colour functions
-// use, their lists (guarded by menuLock, toolkit.h), the current-menu state,
-// FreeMenu and the refresh of generated disabled images. Creating menus and
-// drawing them comes with the menu code.
+// Every item of a toolkit menu is a native owner-drawn item whose item data is
+// the address of its MenuItemRecord; an item with an empty text is a native
+// separator too (MFT_SEPARATOR | MFT_OWNERDRAW), so the menu's own keyboard
+// handling skips it while it is still drawn by the toolkit. Owner-draw
+// messages and native item data are trusted only when the address is a live
+// record (isMenuItemRecord): anything else is left alone.
+//
+// Locking: menuLock (toolkit.h, recursive) guards both lists, the records and
+// the globals below. The functions give it up around the native calls that
+// can call back into the menu code (InsertMenuItemW, SetMenuItemInfoW,
+// RemoveMenu) and check their records again (isMenuItemRecord, isMenuRecord)
+// afterwards. Records are kept by address; the lists' shared cursors are not
+// used to remember a record across such a call.
+//
+// Sections of the menu code: menu.cpp (records, creation, freeing, shared
+// helpers), menu_items.cpp (item operations and settings), menu_measure.cpp
+// (sizes and WM_MEASUREITEM).
 #pragma once
-#include <windows.h>
+#include "ostrel.h"
 #include <commctrl.h>
 #include <cstdint>
+#include <string>
 #include "runtime/cursor_list.h"
 
+namespace rt { struct PopupMenu; }
+
+// One toolkit menu: a popup menu, a menu-bar title, the bare record of a new
+// menu bar, or a toolbar menu button. "None" is 0 for every handle field.
 struct MenuRecord {
-    int64_t id;             // control ID
-    HMENU handle;           // the native menu
-    HWND menuBarToolbar;    // the toolbar that shows it as a menu bar, 0 for none
-    int64_t uiStyle;        // UISTYLE_... (Office 2003 stored as 6)
-    // Size of the bitmap snapshot of the open menu. While it equals the menu's
-    // size the menu is repainted from the snapshot; 0 x 0 makes the next paint
-    // draw afresh. The colour functions clear it without taking menuLock.
-    int32_t cachedWidth;
-    int32_t cachedHeight;
-    HBITMAP cachedBitmap;   // the snapshot, 0 for none
-    HDC cachedDC;           // memory DC holding the snapshot, 0 for none
+    int32_t id = 0;                        // control ID; every record of one menu bar carries the bar's
+    HWND ownerWindow = nullptr;            // window owning the menu bar; 0 for popups and menu buttons
+    HWND barToolbar = nullptr;             // toolbar of the menu bar or menu button; 0 for a popup menu
+    HMENU handle = nullptr;                // the native menu; 0 for the bare bar record
+    rt::PopupMenu *runtimeMenu = nullptr;  // the runtime object that owns the native menu; 0 when not ours
+    int32_t titleButtonId = -1;            // command of the title's (or menu button's) toolbar button
+    uint8_t popup = 255;                   // 0 for the records of a menu bar, 255 otherwise
+    int64_t sourceMenu = 0;                // a menu button: the menu it opens (see the toolbar code); else 0
+    uint8_t inactive = 0;                  // 255 while the owner window is inactive
+    uint8_t dropDown = 0;                  // 255 while shown as the drop-down of its title or button
+    int32_t uiStyle = 0;                   // 0-4 system, 5 Whidbey, 6 Office 2003, 0x2000000 Office 2007
+    int32_t openWidth = 0;                 // size when last opened as the root menu of a tracking
+    int32_t openHeight = 0;
+    uint8_t open = 0;                      // 1 while shown as the root menu
+    HDC cachedDC = nullptr;                // memory DC holding the captured image of the open menu
+    HBITMAP cachedBitmap = nullptr;        // the bitmap selected into it
+    // Size the captured image was made for. 0 x 0 means stale: the menu is
+    // measured and drawn afresh. Every change of a menu's items, font or
+    // style sets it to 0; the colour functions clear it without menuLock.
+    int32_t cachedWidth = 0;
+    int32_t cachedHeight = 0;
 };
 
+// Scroll markers of the items of an overflowing menu copy.
+enum : int32_t {
+    SCROLL_MARKER_DOWN = -1,
+    SCROLL_MARKER_UP = -2,
+    SCROLL_MARKER_SPACER = -3,
+};
+
+// One owner-drawn item; its address is the native item's item data.
 struct MenuItemRecord {
-    HMENU menu;             // the menu the item belongs to
-    UINT commandId;
-    HIMAGELIST imageList;   // owned; 0 for none
+    MenuRecord *menuRecord = nullptr;  // the record the item was added through
+    HMENU menu = nullptr;              // the native menu holding the item
+    std::wstring text;                 // as given, with the shortcut after "$"; empty for separators
+    int32_t position = 0;              // position in its native menu, renumbered on inserts and deletes
+    UINT commandId = 0;                // its command; held in the shared set of command IDs (control_ids.h)
+    uint8_t normalImage = 0;           // 255 when the normal image was put into the image list
+    uint8_t hotImage = 0;              // 255 when a hot image was given and accepted
+    uint8_t disabledImage = 0;         // 255 when a disabled image was given and accepted
+    int32_t generatedStyle = 0;        // UI style the generated disabled image was made for
+    HIMAGELIST imageList = nullptr;    // owned: 0 normal, 1 hot, 2 disabled; 0 when the item has no image
+    int32_t imageHeight = 0;           // menuImageHeight when the item was made (or given new images)
+    int32_t imageWidth = 0;
+    uint8_t imageCheck = 0;            // 1: the item's image stands in its check box
+    uint8_t radio = 0;                 // 1 once the item belongs to a radio group
+    int32_t radioGroup = 0;
+    int32_t scrollMarker = 0;          // 0 for an ordinary item, else SCROLL_MARKER_...
 };
 
 extern rt::CursorList<MenuRecord> menuList;
 extern rt::CursorList<MenuItemRecord> menuItemList;
 
-extern int64_t currentMenuId;       // -1 for none
-extern int64_t currentMenuHandle;   // -1 for none
-extern int menuBarPendingTitle;     // menu-bar title about to open, -1 for none
-extern int menuBarHotTitle;         // menu-bar title under the pointer, -1 for none
-extern int menuImageWidth;          // size of menu item images
-extern int menuImageHeight;
+// True while the address is a live record of the lists (any thread).
+bool isMenuRecord(const void *address);
+bool isMenuItemRecord(const void *address);
 
-// Frees one menu (its ID, handle or menu-bar toolbar) or, with -1, every
-// menu, under menuLock: its menu-bar toolbar, its items and their images, the
-// native menu, the snapshot and the record. 1 for -1 or when the menu was
-// found, else 0.
-int FreeMenu(int64_t menu);
+// ---- Current menu and settings (menuLock) ----------------------------------------
+extern int64_t currentMenuId;       // the menu AddMenuItem fills, -1 for none
+extern int64_t currentMenuHandle;   // its native menu
+extern HFONT menuItemFont;          // font of every item and title; 0 until first needed
+extern int menuImageWidth;          // size of the images of new items
+extern int menuImageHeight;
+extern int32_t radioGroupCounter;   // the current radio group
+extern HMENU lastRadioMenu;         // menu where an item last joined a group; 0 after a group was closed
+extern uint8_t menuShortcutsDisabled;
+extern uint8_t menuBarF10Disabled;
+
+// Menu-bar keyboard state: the title about to open and the hot title, -1 for none.
+extern int menuBarPendingTitle;
+extern int menuBarHotTitle;
+
+// ---- Menu-tracking state, filled by the popup and menu-bar code ------------------
+// One menu is tracked at a time; these are read by measuring.
+extern HMENU overflowMenu;              // copy of a drop-down taller than the monitor; 0 for none
+extern int64_t overflowItemWidth;       // item width of that copy
+extern int64_t overflowItemHeight;      // height of its scroll items
+extern int64_t spacerHeight;            // height of its scroll spacer
+extern int64_t submenuPending;          // 1 while the next popup to appear is a submenu
+extern int64_t menuGutterGap;           // item gap of the menu font less 2, from the last measure
+extern int64_t menuScrolling;           // 1 while the scroll thread changes the overflow copy's items
+
+// ---- Shared helpers of the menu code (menuLock held) -------------------------------
+
+// True when the menu argument (an ID, a native menu or a bar toolbar) names the record.
+bool menuMatches(const MenuRecord &record, int64_t menu);
+// The first record whose ID, native menu or bar toolbar is the argument.
+MenuRecord *findMenuRecord(int64_t menu);
+// The first record of a native menu.
+MenuRecord *findMenuRecordOfHandle(HMENU handle);
+// Sets the cached size of a record to 0 (the menu is measured and captured again).
+void invalidateMenuCache(MenuRecord *record);
+// The UI style as a menu record keeps it (UISTYLE_OFFICE2003 becomes 6).
+int32_t storedMenuStyle(int64_t uiStyle);
+// The MenuItemRecord behind a native item (by position), or 0 for an item the
+// toolkit did not make.
+MenuItemRecord *menuItemAt(HMENU menu, int position);
+// Gives every toolkit item of a native menu its current position.
+void renumberMenuItems(HMENU menu);
+// Fills a new image list for the item from the three images (the disabled one
+// generated in uiStyle when not given); leaves the item without images when
+// image is 0 or no list can be made. The images stay the caller's.
+void buildMenuItemImages(MenuItemRecord *item, HANDLE image, HANDLE hotImage, HANDLE disabledImage, int32_t uiStyle);
+// Removes one item record: its image list, its hold on its command ID, its
+// shortcut entry, and the record itself.
+void discardMenuItemRecord(MenuItemRecord *item);
+// A submenu argument as a native menu: a menu handle as it is, else the native
+// menu of the first record with that ID, else the value unchanged.
+HMENU resolveSubmenu(INT_PTR submenu);
+// Creates menuItemFont from the system menu font when there is none.
+HFONT ensureMenuItemFont();
+// Deletes menuItemFont and creates it again from the system menu font.
+void recreateMenuItemFont();
+
+// Builds the native item of a record: owner-drawn, and a separator too when
+// its text is empty (the menu's own keyboard then passes over it).
+MENUITEMINFOW nativeMenuItemInfo(MenuItemRecord *item, HMENU submenu);
+
+// menuLock for a scope; release() and take() around native calls.
+class MenuLockHolder {
+public:
+    MenuLockHolder();
+    ~MenuLockHolder();
+    MenuLockHolder(const MenuLockHolder &) = delete;
+    MenuLockHolder &operator=(const MenuLockHolder &) = delete;
+    void release();
+    void take();
+private:
+    bool held_;
+};
+
+// ---- Measuring (menu_measure.cpp) ------------------------------------------------------
+
+// Gap between the parts of an item for a font of that many points.
+int computeMenuItemGap(int points);
+// The menu font's size in points at the screen's vertical resolution.
+int menuFontPoints();
+// Width and height of one item (menuLock held).
+int measureMenuItemWidth(MenuItemRecord *item);
+int measureMenuItemHeight(HDC dc, MenuItemRecord *item);
+// Height and width of a whole native menu (frame included in the height).
+int measureMenuHeight(HMENU menu);
+int measureMenuWidth(HMENU menu);
+// Makes the window system measure a menu's items again and renews their
+// disabled images. Entered with menuLock held; gives it up meanwhile. 1, or 0
+// when the handle is no menu.
+int remeasureMenuItems(HMENU menu);
+// Answers WM_MEASUREITEM of a toolkit menu item; other items are left alone.
+void onMeasureItem(MEASUREITEMSTRUCT *measure);
+
+// ---- Branches of the menu bars and menu drawing still to come ------------------------
+// (bars/bar_seams.cpp holds their present forms.)
+
+// Sizing of menu-bar titles in the menu font: each bar record (popup 0) of the
+// toolbar; how to reduce Office titles and whether the hosting rebar band follows.
+enum TitleSizing { TITLE_SIZE_WITH_BAND, TITLE_SIZE_WITHOUT_BAND, TITLE_SIZE_FONT_CHANGE };
+void sizeMenuBarTitle(MenuRecord *title, TitleSizing how);
+int sizeMenuBarTitles(HWND toolbar);
+// Destroys the shadow windows of every held menu-bar title.
+void destroyTitleShadows();
+// WM_DRAWITEM of a live toolkit item; false when it stopped before drawing
+// (the host then answers 0).
+bool onDrawItem(DRAWITEMSTRUCT *draw);
+// TBN_DROPDOWN of a toolbar button that belongs to a menu; true when handled.
+bool onMenuBarDropDown(HWND host, NMHDR *header);
+// TBN_HOTITEMCHANGE; true when it sets *result (0 or 2).
+bool onMenuBarHotItemChange(HWND host, NMHDR *header, LRESULT *result);
 
 // Builds afresh the disabled images the toolkit generated for menu items and
 // toolbar buttons (handle 0 and kind 0: all of them) after a palette change.

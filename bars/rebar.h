@@ -43,3 +43,15 @@ int FreeRebar(int64_t rebar);
 // Renders the Office rebar backgrounds anew for the current palettes; does
 // nothing while there is no rebar. Returns 0.
 int renderOfficeBackgrounds(BYTE force);
+
+// ---- Branches of the bar-host window procedure still to come -------------------
+// (bars/bar_seams.cpp holds their present forms.)
+
+// WM_SIZING, WM_EXITSIZEMOVE and WM_SIZE of a rebar's parent.
+void onRebarHostSizing(HWND host, WPARAM wParam, LPARAM lParam);
+void onRebarHostExitSizeMove(HWND host);
+void onRebarHostSize(HWND host, WPARAM wParam, LPARAM lParam);
+// RBN_LAYOUTCHANGED, RBN_BEGINDRAG and RBN_ENDDRAG of a toolkit rebar.
+void onRebarNotify(HWND host, NMHDR *header);
+// RBN_CHEVRONPUSHED of a band's chevron.
+void onRebarChevronPushed(HWND host, NMHDR *header);

@@ -40,3 +40,14 @@ extern int64_t currentToolbarId;  // -1 for none
 // root window, destroys the image lists and the toolbar window and removes the
 // record. 1 for -1 or when the toolbar was found, else 0.
 int FreeToolbar(int64_t toolbar);
+
+// ---- Branches of the bar-host window procedure still to come -------------------
+// (bars/bar_seams.cpp holds their present forms.)
+
+// WM_COMMAND with CBN_DROPDOWN or CBN_CLOSEUP from a combo box hosted in a toolbar button.
+void onToolbarComboCommand(HWND host, WPARAM wParam, LPARAM lParam);
+// TTN_GETDISPINFOA / TTN_GETDISPINFOW of a toolbar button's tooltip.
+void onToolbarTooltipText(HWND host, NMHDR *header);
+// NM_CUSTOMDRAW of a listed toolbar, a styled rebar or a menu-bar title; true
+// when it sets *result.
+bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result);

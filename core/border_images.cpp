@@ -49,6 +49,8 @@ static void freePieceHandles(BorderPieceSet &pieces)
             ImageList_Destroy(static_cast<HIMAGELIST>(piece.handle));
         if (piece.stretchBitmap)
             DeleteObject(piece.stretchBitmap);
+        if (piece.tileStrip)
+            DeleteObject(piece.tileStrip);
         piece = BorderPiece();
     }
 }
@@ -313,10 +315,38 @@ void pieceRect(const SliceRect &r, int width, int height, int piece, RECT *out)
     out->bottom = out->top + std::max(0, hs[row[piece]]);
 }
 
+// Rows or columns of a piece's pixels grouped into runs that are all opaque,
+// all clear or neither.
+static std::vector<PieceBand> pieceBands(const uint32_t *bits, int width, int height, bool rows)
+{
+    std::vector<PieceBand> bands;
+    const int count = rows ? height : width, length = rows ? width : height;
+    for (int i = 0; i < count; ++i) {
+        bool allOpaque = true, allClear = true;
+        for (int j = 0; j < length; ++j) {
+            uint32_t alpha = bits[rows ? size_t(i) * width + j : size_t(j) * width + i] >> 24;
+            allOpaque = allOpaque && alpha == 255;
+            allClear = allClear && alpha == 0;
+        }
+        PieceBandKind kind = allOpaque ? BAND_OPAQUE : allClear ? BAND_CLEAR : BAND_MIXED;
+        if (!bands.empty() && bands.back().kind == kind)
+            bands.back().to = i + 1;
+        else
+            bands.push_back(PieceBand{i, i + 1, kind});
+    }
+    return bands;
+}
+
+// Whether a piece runs along x (corners count as rows) or along y.
+static bool runsAlongX(int piece)
+{
+    return piece != PIECE_LEFT && piece != PIECE_RIGHT;
+}
+
 // Cuts one piece of the image into a one-image list; returns the piece's
 // 32-bit copy (for the stretch bitmap), or null for an empty piece.
 static HBITMAP cutImagePiece(const std::vector<uint32_t> &pixels, int width, bool opaque,
-                             const RECT &rc, BorderPiece &piece)
+                             const RECT &rc, bool bandsAreRows, BorderPiece &piece)
 {
     piece.width = rc.right - rc.left;
     piece.height = rc.bottom - rc.top;
@@ -352,7 +382,53 @@ static HBITMAP cutImagePiece(const std::vector<uint32_t> &pixels, int width, boo
     if (mask)
         DeleteObject(mask);
     piece.handle = list;
+    piece.bands = pieceBands(bits, piece.width, piece.height, bandsAreRows);
+    piece.sameAlongEdge = true;
+    for (int y = 0; y < piece.height && piece.sameAlongEdge; ++y)
+        for (int x = 0; x < piece.width && piece.sameAlongEdge; ++x)
+            piece.sameAlongEdge = bits[size_t(y) * piece.width + x] ==
+                                  bits[bandsAreRows ? size_t(y) * piece.width : size_t(x)];
     return copy;
+}
+
+// Edges are tiled from strips of about this length, within this many pixels.
+static const int stripTargetLength = 2048;
+static const int stripPixelBudget = 32768;
+
+// Repeats a short edge piece along the edge into its tile strip (copies of the
+// premultiplied piece, so the strip's pixels are the tiles' pixels exactly).
+static void makeTileStrip(BorderPiece &piece, bool horizontal)
+{
+    const int tile = horizontal ? piece.width : piece.height;
+    const int thickness = horizontal ? piece.height : piece.width;
+    if (!piece.stretchBitmap || tile < 1 || thickness < 1)
+        return;
+    const int tiles = std::min((stripTargetLength + tile - 1) / tile, std::max(1, stripPixelBudget / (tile * thickness)));
+    if (tiles < 2)
+        return;
+    const int length = tile * tiles;
+    HBITMAP strip = createDibSection32(horizontal ? length : thickness, horizontal ? thickness : length, nullptr);
+    HDC source = strip ? CreateCompatibleDC(nullptr) : nullptr;
+    HDC target = source ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!target) {
+        if (source)
+            DeleteDC(source);
+        if (strip)
+            DeleteObject(strip);
+        return;
+    }
+    HGDIOBJ oldSource = SelectObject(source, piece.stretchBitmap);
+    HGDIOBJ oldTarget = SelectObject(target, strip);
+    for (int i = 0; i < tiles; ++i)
+        BitBlt(target, horizontal ? i * tile : 0, horizontal ? 0 : i * tile, piece.width, piece.height, source, 0, 0,
+               SRCCOPY);
+    SelectObject(source, oldSource);
+    SelectObject(target, oldTarget);
+    DeleteDC(source);
+    DeleteDC(target);
+    GdiFlush();
+    piece.tileStrip = strip;
+    piece.stripLength = length;
 }
 
 // Cuts the image into the piece set under key.
@@ -394,7 +470,7 @@ static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, con
     for (int i = 0; i < PIECE_COUNT; ++i) {
         RECT rc;
         pieceRect(slice, facts.width, facts.height, i, &rc);
-        HBITMAP copy = cutImagePiece(pixels, facts.width, opaque, rc, pieces.pieces[i]);
+        HBITMAP copy = cutImagePiece(pixels, facts.width, opaque, rc, runsAlongX(i), pieces.pieces[i]);
         // Every piece gets its premultiplied copy, whatever the set's stretch
         // settings now are: a later preparation may switch an edge to
         // stretching while reusing this cut, and must not find a missing or
@@ -403,6 +479,8 @@ static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, con
             pieces.pieces[i].stretchBitmap = ConvertToAlphaBitmap(copy, ALPHABITMAP_PREMULTIPLY);
         if (copy)
             DeleteObject(copy);
+        if (i >= PIECE_TOP)
+            makeTileStrip(pieces.pieces[i], runsAlongX(i));
     }
     return true;
 }
@@ -516,49 +594,104 @@ int prepareBorderImage(ImageSet *set, HBITMAP image, INT_PTR mask, const SliceRe
 }
 
 // ---- 4. Drawing ---------------------------------------------------------------------------
+//
+// Pieces are drawn from their premultiplied copies: the same pixels as an
+// image-list draw at a fraction of its cost. One memory DC serves the whole
+// call, each piece's bitmap selected into it in turn. Across each piece, runs
+// of fully opaque rows or columns are copied (a blend of opaque pixels gives
+// the source's pixels exactly, at many times the cost of a copy; stretched,
+// with the blend's own COLORONCOLOR sampling), clear runs are skipped (they
+// leave the target as it is) and only the rest is blended. Tiled edges are
+// drawn from their tile strips, a few calls per edge; so are stretched edges
+// whose piece does not change along the edge (a 1-pixel piece, a gradient
+// across the edge only), for which stretching and tiling give the same pixels.
 
-// Pieces are drawn from their premultiplied copies with one alpha blend each:
-// the same pixels as an image-list draw, at a fraction of its per-call cost.
-static void drawCorner(HDC dc, const BorderPiece &piece, int x, int y)
+namespace {
+
+struct PieceSource {
+    HDC dc = nullptr;
+    HGDIOBJ original = nullptr;  // the DC's own bitmap, put back at the end
+    HBITMAP selected = nullptr;
+};
+
+// Puts the part (sx, sy, sw, sh) of a piece bitmap at (dx, dy, dw, dh), run by
+// run across the piece (rows when `rows`, else columns); a stretched part has
+// other sizes along the piece only, so the runs hold for it too.
+void putPiecePart(HDC dc, PieceSource &source, HBITMAP bitmap, const BorderPiece &piece, bool rows, int dx,
+                  int dy, int dw, int dh, int sx, int sy, int sw, int sh)
+{
+    if (source.selected != bitmap) {
+        HGDIOBJ old = SelectObject(source.dc, bitmap);
+        if (!source.original)
+            source.original = old;
+        source.selected = bitmap;
+    }
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const bool sameSize = dw == sw && dh == sh;
+    for (const PieceBand &band : piece.bands) {
+        if (band.kind == BAND_CLEAR)
+            continue;
+        const int n = band.to - band.from;
+        int bx = dx, by = dy, bw = dw, bh = dh, cx = sx, cy = sy, cw = sw, ch = sh;
+        if (rows) {
+            by += band.from;
+            cy += band.from;
+            bh = ch = n;
+        } else {
+            bx += band.from;
+            cx += band.from;
+            bw = cw = n;
+        }
+        if (band.kind == BAND_MIXED) {
+            alphaBlend(dc, bx, by, bw, bh, source.dc, cx, cy, cw, ch, blend);
+        } else if (sameSize) {
+            BitBlt(dc, bx, by, bw, bh, source.dc, cx, cy, SRCCOPY);
+        } else {
+            // A blend stretches as StretchBlt does in COLORONCOLOR mode.
+            int mode = SetStretchBltMode(dc, COLORONCOLOR);
+            StretchBlt(dc, bx, by, bw, bh, source.dc, cx, cy, cw, ch, SRCCOPY);
+            if (mode)
+                SetStretchBltMode(dc, mode);
+        }
+    }
+}
+
+void drawCorner(HDC dc, PieceSource &source, const BorderPiece &piece, int x, int y)
 {
     if (!piece.stretchBitmap)
         return;
-    HDC source = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(source, piece.stretchBitmap);
-    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    alphaBlend(dc, x, y, piece.width, piece.height, source, 0, 0, piece.width, piece.height, blend);
-    SelectObject(source, old);
-    DeleteDC(source);
+    putPiecePart(dc, source, piece.stretchBitmap, piece, true, x, y, piece.width, piece.height, 0, 0, piece.width,
+                 piece.height);
 }
 
 // One edge: from..to along the edge (x for a horizontal edge, y for a vertical
 // one), at `across` in the other direction. Stretched: the premultiplied copy
-// blended once over the span. Tiled: blended once per tile, the last tile cut
-// to what is left of the span.
-static void drawEdge(HDC dc, const BorderPiece &piece, bool horizontal, bool stretch, int left, int top,
-                     int from, int to, int across)
+// over the whole span. Tiled: the strip (or the piece) repeated from the
+// span's start, the last one cut to what is left of the span.
+void drawEdge(HDC dc, PieceSource &source, const BorderPiece &piece, bool horizontal, bool stretch, int left,
+              int top, int from, int to, int across)
 {
-    int length = horizontal ? piece.width : piece.height;
-    if (!piece.stretchBitmap || length < 1 || to <= from)
+    const int tile = horizontal ? piece.width : piece.height;
+    if (!piece.stretchBitmap || tile < 1 || to <= from)
         return;
-    HDC source = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(source, piece.stretchBitmap);
-    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    if (stretch) {
+    if (stretch && !piece.sameAlongEdge) {
         int x = horizontal ? from : across, y = horizontal ? across : from;
         int w = horizontal ? to - from : piece.width, h = horizontal ? piece.height : to - from;
-        alphaBlend(dc, left + x, top + y, w, h, source, 0, 0, piece.width, piece.height, blend);
-    } else {
-        for (int p = from; p < to; p += length) {
-            int part = std::min(length, to - p);
-            int x = left + (horizontal ? p : across), y = top + (horizontal ? across : p);
-            int w = horizontal ? part : piece.width, h = horizontal ? piece.height : part;
-            alphaBlend(dc, x, y, w, h, source, 0, 0, w, h, blend);
-        }
+        putPiecePart(dc, source, piece.stretchBitmap, piece, horizontal, left + x, top + y, w, h, 0, 0, piece.width,
+                     piece.height);
+        return;
     }
-    SelectObject(source, old);
-    DeleteDC(source);
+    HBITMAP strip = piece.tileStrip ? piece.tileStrip : piece.stretchBitmap;
+    const int length = piece.tileStrip ? piece.stripLength : tile;
+    for (int p = from; p < to; p += length) {
+        int part = std::min(length, to - p);
+        int x = left + (horizontal ? p : across), y = top + (horizontal ? across : p);
+        int w = horizontal ? part : piece.width, h = horizontal ? piece.height : part;
+        putPiecePart(dc, source, strip, piece, horizontal, x, y, w, h, 0, 0, w, h);
+    }
 }
+
+} // namespace
 
 int drawBorderImage(HDC dc, const ImageSet *set, int left, int top, int right, int bottom)
 {
@@ -573,15 +706,22 @@ int drawBorderImage(HDC dc, const ImageSet *set, int left, int top, int right, i
     const BorderPiece &bl = p[PIECE_BOTTOMLEFT], &br = p[PIECE_BOTTOMRIGHT];
     const int32_t *stretch = set->stretchEdges;
 
-    drawCorner(dc, tl, left, top);
-    drawEdge(dc, p[PIECE_TOP], true, stretch[1] == 1, left, top, tl.width, w - tr.width, 0);
-    drawCorner(dc, tr, left + w - tr.width, top);
-    drawEdge(dc, p[PIECE_LEFT], false, stretch[0] == 1, left, top, tl.height, h - bl.height, 0);
-    drawEdge(dc, p[PIECE_RIGHT], false, stretch[2] == 1, left, top, tr.height, h - br.height,
+    PieceSource source;
+    source.dc = CreateCompatibleDC(nullptr);
+    if (!source.dc)
+        return 0;
+    drawCorner(dc, source, tl, left, top);
+    drawEdge(dc, source, p[PIECE_TOP], true, stretch[1] == 1, left, top, tl.width, w - tr.width, 0);
+    drawCorner(dc, source, tr, left + w - tr.width, top);
+    drawEdge(dc, source, p[PIECE_LEFT], false, stretch[0] == 1, left, top, tl.height, h - bl.height, 0);
+    drawEdge(dc, source, p[PIECE_RIGHT], false, stretch[2] == 1, left, top, tr.height, h - br.height,
              w - p[PIECE_RIGHT].width);
-    drawCorner(dc, bl, left, top + h - bl.height);
-    drawEdge(dc, p[PIECE_BOTTOM], true, stretch[3] == 1, left, top, bl.width, w - br.width,
+    drawCorner(dc, source, bl, left, top + h - bl.height);
+    drawEdge(dc, source, p[PIECE_BOTTOM], true, stretch[3] == 1, left, top, bl.width, w - br.width,
              h - p[PIECE_BOTTOM].height);
-    drawCorner(dc, br, left + w - br.width, top + h - br.height);
+    drawCorner(dc, source, br, left + w - br.width, top + h - br.height);
+    if (source.original)
+        SelectObject(source.dc, source.original);
+    DeleteDC(source.dc);
     return 1;
 }

@@ -24,11 +24,27 @@ enum BorderPieceIndex {
     PIECE_TOP, PIECE_LEFT, PIECE_RIGHT, PIECE_BOTTOM, PIECE_COUNT
 };
 
+// A run of rows (corners, top and bottom edges) or columns (left and right
+// edges) of a piece whose pixels are all opaque, all clear, or neither: what
+// drawing copies, skips or blends.
+enum PieceBandKind : uint8_t { BAND_CLEAR, BAND_OPAQUE, BAND_MIXED };
+struct PieceBand {
+    int32_t from, to;                 // rows or columns from..to-1 across the piece
+    PieceBandKind kind;
+};
+
 // One cut piece.
 struct BorderPiece {
     HANDLE handle = nullptr;          // image list of the piece (piece set) or region of its cut-away pixels (mask set)
     HBITMAP stretchBitmap = nullptr;  // premultiplied 32-bit copy of the piece, what drawing blends (piece set only)
     int32_t width = 0, height = 0;    // the piece's size in pixels
+    // Piece set only, edges: the piece repeated along the edge into one strip
+    // (premultiplied), so that a tiled edge takes a few calls rather than one
+    // per tile; null when the piece is long enough on its own.
+    HBITMAP tileStrip = nullptr;
+    int32_t stripLength = 0;          // the strip's length along the edge: a whole number of tiles
+    std::vector<PieceBand> bands;     // piece set only: across the piece, in order, covering it
+    bool sameAlongEdge = false;       // piece set only: each row (column) one colour along the edge
 };
 
 // The cut of one border image.

@@ -5,6 +5,7 @@
 #include "core/toolkit.h"
 #include "runtime/msgbox.h"
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 std::vector<ControlIdEntry *> controlIdArray;
@@ -14,6 +15,9 @@ int32_t dynamicIdCounter = 2147483647;
 uint16_t buttonExIdCounter = 65535;
 uint16_t commandIdCounter = 10001;
 int32_t animationIdCounter = 2147483647;
+
+// Holders of each 16-bit command ID (see control_ids.h), under controlIdLock.
+static uint32_t commandIdHolders[65536];
 
 // Guards the two registries themselves (not the counters): held shortly by
 // every look-up (shared) and change (exclusive), never across a message box.
@@ -136,6 +140,7 @@ ControlIdEntry *allocateId(int64_t id, DynamicRange<Counter> range)
 
 void createControlIdRegistries()
 {
+    std::fill(std::begin(commandIdHolders), std::end(commandIdHolders), 0u);
     ExclusiveLock lock;
     dynamicControlIdMap.clear();
     dynamicControlIdMap.reserve(10000);
@@ -189,9 +194,42 @@ int releaseControlId(int64_t id)
 uint16_t allocateCommandId()
 {
     ControlIdLockHolder hold;
-    uint16_t n = commandIdCounter;
-    commandIdCounter = n + 1 >= 65535 ? 10001 : uint16_t(n + 1);
-    return n;
+    constexpr int first = 10001, last = 65534;
+    for (int step = 0; step <= last - first; ++step) {
+        uint16_t n = commandIdCounter;
+        commandIdCounter = n + 1 > last ? uint16_t(first) : uint16_t(n + 1);
+        if (commandIdHolders[n] == 0) {
+            commandIdHolders[n] = 1;
+            return n;
+        }
+    }
+    return 0;
+}
+
+void holdCommandId(int64_t id)
+{
+    uint16_t n = uint16_t(id);
+    if (n == 0)
+        return;
+    ControlIdLockHolder hold;
+    ++commandIdHolders[n];
+}
+
+void releaseCommandId(int64_t id)
+{
+    uint16_t n = uint16_t(id);
+    if (n == 0)
+        return;
+    ControlIdLockHolder hold;
+    if (commandIdHolders[n])
+        --commandIdHolders[n];
+}
+
+bool commandIdInUse(int64_t id)
+{
+    uint16_t n = uint16_t(id);
+    ControlIdLockHolder hold;
+    return n != 0 && commandIdHolders[n] != 0;
 }
 
 int32_t allocateAnimationId()

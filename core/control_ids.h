@@ -38,7 +38,8 @@ extern uint16_t buttonExIdCounter;   // 65535 down to 10001, then again
 extern uint16_t commandIdCounter;    // 10001 up to 65534, then again
 extern int32_t animationIdCounter;   // 2147483647 down to 10001, then again
 
-// Creates both registries empty (controlIdArray with 2 slots). Called by the start.
+// Creates both registries empty (controlIdArray with 2 slots) and frees every
+// command ID. Called by the start.
 void createControlIdRegistries();
 
 // An entry for ID (0 to 10000), or a dynamic one for Ostrel_Any; 0 on failure
@@ -53,7 +54,25 @@ ControlIdEntry *allocateButtonExId(int64_t id);
 HWND getControlWindow(int64_t id);
 // Frees the ID; 1 when one was released, else 0.
 int releaseControlId(int64_t id);
-// The next 16-bit command ID of menu items, toolbar buttons and explorer-bar items.
+// ---- Command IDs -------------------------------------------------------------
+//
+// Menu items, toolbar buttons, explorer-bar items and the Graph's own commands
+// all reach their windows as the low word of WM_COMMAND, so they share one set
+// of used command IDs: a count of holders per 16-bit ID, kept under
+// controlIdLock. An automatic ID is never one that any of them holds; an
+// explicit ID may be held by several (a menu item and a toolbar button for the
+// same command). Every holder releases what it held when it goes.
+
+// The next free command ID from the counter (10001 up to 65534, then again),
+// held once for the caller; 0 when every ID of the range is held (after one
+// full cycle).
 uint16_t allocateCommandId();
+// One more holder of an explicit command ID (its low 16 bits; 0 is no command
+// and is not counted).
+void holdCommandId(int64_t id);
+// One holder less; an ID nobody holds any more is free again.
+void releaseCommandId(int64_t id);
+// True while anybody holds the ID (its low 16 bits).
+bool commandIdInUse(int64_t id);
 // The next animation ID.
 int32_t allocateAnimationId();

@@ -10,6 +10,7 @@
 #include "core/image_adjust.h"
 #include "core/image_convert.h"
 #include "core/colour.h"
+#include "runtime/no_exceptions.h"
 #include "ostrel.h"
 
 #include <algorithm>
@@ -100,9 +101,11 @@ HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness
     rule.tintGreen = GetGValue(tintColour);
     rule.tintBlue = GetBValue(tintColour);
     rule.greyscale = (flags & ADJUSTIMAGE_GREYSCALE) != 0;
-    bool wasIcon = false;
-    HANDLE result = walkImagePixels(image, adjustPixel, &rule, (flags & ADJUSTIMAGE_ICON) != 0, &wasIcon);
-    return finishAdjusted(result, image, wasIcon, flags);
+    return rt::withoutExceptions(HANDLE(nullptr), [&] {
+        bool wasIcon = false;
+        HANDLE result = walkImagePixels(image, adjustPixel, &rule, (flags & ADJUSTIMAGE_ICON) != 0, &wasIcon);
+        return finishAdjusted(result, image, wasIcon, flags);
+    });
 }
 
 // ---- colouriseImage ---------------------------------------------------------------

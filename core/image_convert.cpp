@@ -8,6 +8,7 @@
 #include "core/image_convert.h"
 #include "core/system_access.h"
 #include "runtime/image.h"
+#include "runtime/no_exceptions.h"
 #include "core/image_files.h"
 #include "ostrel.h"
 
@@ -68,7 +69,11 @@ bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint3
 {
     if (width < 1 || height < 1)
         return false;
-    pixels.assign(size_t(width) * size_t(height), 0);
+    try {
+        pixels.assign(size_t(width) * size_t(height), 0);
+    } catch (...) {
+        return false;
+    }
     // Room for a colour table although none is written at 32 bits per pixel.
     struct { BITMAPINFOHEADER header; RGBQUAD colours[256]; } info = {};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
@@ -216,7 +221,9 @@ static uint32_t alphaBitmapRule(const WalkPixel &p, void *context)
 
 HBITMAP ConvertToAlphaBitmap(HANDLE image, int mode)
 {
-    return static_cast<HBITMAP>(walkImagePixels(image, alphaBitmapRule, &mode, false, nullptr));
+    return rt::withoutExceptions(HBITMAP(nullptr), [&] {
+        return static_cast<HBITMAP>(walkImagePixels(image, alphaBitmapRule, &mode, false, nullptr));
+    });
 }
 
 // ---- Icons and image lists --------------------------------------------------------

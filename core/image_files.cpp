@@ -9,6 +9,7 @@
 #include "core/image_convert.h"
 #include "core/control_ids.h"
 #include "runtime/image.h"
+#include "runtime/no_exceptions.h"
 #include "ostrel.h"
 
 #include <commctrl.h>
@@ -72,10 +73,13 @@ int GetImageHeight(HANDLE image)
 
 int SetImageFolder(const wchar_t *folder)
 {
-    imageFolder = folder ? folder : L"";
-    if (imageFolder.empty() || imageFolder.back() != L'\\')
-        imageFolder += L'\\';
-    return 1;
+    return rt::withoutExceptions(0, [&] {
+        std::wstring value = folder ? folder : L"";
+        if (value.empty() || value.back() != L'\\')
+            value += L'\\';
+        imageFolder.swap(value);
+        return 1;
+    });
 }
 
 // The runtime's decoders, for a file that is not an icon file: a bitmap (a DIB
@@ -118,7 +122,7 @@ static HANDLE loadDecodedImage(const std::wstring &path, int width, int height, 
     return result;
 }
 
-HANDLE LoadImageFile(const wchar_t *fileName, int width, int height, int flags)
+static HANDLE loadImageFile(const wchar_t *fileName, int width, int height, int flags)
 {
     if (!fileName)
         return nullptr;
@@ -141,13 +145,26 @@ HANDLE LoadImageFile(const wchar_t *fileName, int width, int height, int flags)
     if (!image)
         image = loadDecodedImage(path, width, height, flags);
     if (image && shared) {
-        sharedImageMap[handleKey(image)] = SharedImage{1, fileName};
-        sharedImageFileMap[fileName] = image;
+        try {
+            sharedImageMap[handleKey(image)] = SharedImage{1, fileName};
+            sharedImageFileMap[fileName] = image;
+        } catch (...) {
+            // Registered in both maps or in neither, and no handle lost.
+            sharedImageMap.erase(handleKey(image));
+            if (!DestroyIcon(static_cast<HICON>(image)))
+                DeleteObject(image);
+            throw;
+        }
     }
     return image;
 }
 
-int FreeImageHandle(HANDLE image)
+HANDLE LoadImageFile(const wchar_t *fileName, int width, int height, int flags)
+{
+    return rt::withoutExceptions(HANDLE(nullptr), [&] { return loadImageFile(fileName, width, height, flags); });
+}
+
+static int freeImageHandle(HANDLE image)
 {
     auto entry = sharedImageMap.find(handleKey(image));
     if (entry != sharedImageMap.end()) {
@@ -163,9 +180,14 @@ int FreeImageHandle(HANDLE image)
     return DeleteObject(image);
 }
 
+int FreeImageHandle(HANDLE image)
+{
+    return rt::withoutExceptions(0, [&] { return freeImageHandle(image); });
+}
+
 // ---- List views -------------------------------------------------------------------------
 
-int SetListViewItemIcon(INT_PTR listView, int item, int subItem, HICON icon)
+static int setListViewItemIcon(INT_PTR listView, int item, int subItem, HICON icon)
 {
     // A toolkit control ID, else a window handle.
     HWND window = getControlWindow(listView);
@@ -200,4 +222,9 @@ int SetListViewItemIcon(INT_PTR listView, int item, int subItem, HICON icon)
     lvItem.iImage = cached->index;
     SendMessageW(window, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lvItem));
     return 0;
+}
+
+int SetListViewItemIcon(INT_PTR listView, int item, int subItem, HICON icon)
+{
+    return rt::withoutExceptions(0, [&] { return setListViewItemIcon(listView, item, subItem, icon); });
 }

@@ -34,11 +34,7 @@ extern "C" {
 /* The control ID that asks for a dynamic ID; creators then return the new ID. */
 #define Ostrel_Any (-1)
 
-/* UI styles. Menu records store UISTYLE_OFFICE2003 as 6; drawing accepts both. */
-#define UISTYLE_WHIDBEY     5
-#define UISTYLE_OFFICE2003  0x1000000
-#define UISTYLE_OFFICE2007  0x2000000
-#define UISTYLE_IMAGEONLY   0x4000000  /* toolbars only: buttons sized to their images */
+/* The UI styles (UISTYLE_...) are in ostrel_bars.h. */
 
 /* Colour modes; DEFAULT and CUSTOM take the scheme from the system theme. */
 #define UICOLOURMODE_DEFAULT         0
@@ -88,6 +84,7 @@ extern "C" {
 #include "ostrel_image.h"     /* image files, conversion, adjustment, border images */
 #include "ostrel_skin.h"      /* skin tree, style language, skin properties */
 #include "ostrel_skinfile.h"  /* skin files and packs */
+#include "ostrel_bars.h"      /* UI styles, menus, keyboard shortcuts, rebars, toolbars */
 #include "ostrel_graph.h"     /* the Graph chart control */
 
 #endif /* OSTREL_H */

@@ -94,6 +94,46 @@ HMODULE loadUxTheme()
     return uxThemeModule;
 }
 
+static void closeTheme(HTHEME &theme)
+{
+    if (theme && closeThemeDataProc)
+        closeThemeDataProc(theme);
+    theme = nullptr;
+}
+
+int renewThemeHandles()
+{
+    if (!uxThemeModule) {
+        visualStylesActive = 0;
+        scrollbarTheme = nullptr;
+        return 0;
+    }
+    // Every handle is closed before it is opened again, whether or not the new
+    // "scrollbar" theme opens: a handle overwritten while open would leak.
+    closeTheme(scrollbarTheme);
+    HWND foreground = GetForegroundWindow();
+    scrollbarTheme = openTheme(foreground, L"scrollbar");
+    if (scrollbarTheme && getThemeSysColorProc) {
+        themeColour = getThemeSysColorProc(scrollbarTheme, COLOR_ACTIVECAPTION);
+        detectSystemColourScheme(themeColour);
+    }
+    wchar_t themeName[128] = {};
+    if (getCurrentThemeNameProc)
+        getCurrentThemeNameProc(themeName, 100, nullptr, 0, nullptr, 0);
+    themeName[99] = 0;
+    visualStylesActive = themeNameIsSet(themeName) ? 1 : 0;
+    static const struct {
+        HTHEME *handle;
+        const wchar_t *classList;
+    } others[] = {{&explorerBarTheme, L"explorerbar"}, {&rebarTheme, L"rebar"}, {&tabTheme, L"tab"},
+                  {&toolbarTheme, L"toolbar"}, {&menuTheme, L"menu"}, {&buttonTheme, L"button"}};
+    for (const auto &other : others) {
+        closeTheme(*other.handle);
+        *other.handle = openTheme(foreground, other.classList);
+    }
+    return 0;
+}
+
 int unloadUxTheme()
 {
     if (!uxThemeModule)
@@ -151,6 +191,16 @@ int unloadDwmApi()
     dwmGetCompositionTimingInfoProc = nullptr;
     // Composition counts as off once nothing can flush.
     compositionEnabled = FALSE;
+    return 0;
+}
+
+int refreshCompositionEnabled()
+{
+    if (dwmApiModule && dwmIsCompositionEnabledProc) {
+        BOOL enabled = FALSE;
+        if (SUCCEEDED(dwmIsCompositionEnabledProc(&enabled)))
+            compositionEnabled = enabled;
+    }
     return 0;
 }
 

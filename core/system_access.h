@@ -60,6 +60,11 @@ HMODULE loadUxTheme();
 // Closes the theme handles, frees the library and clears every UxTheme global
 // (handles, entry points, visualStylesActive). Returns 0.
 int unloadUxTheme();
+// After a visual-style change: closes each open theme handle and opens it
+// again for the foreground window, re-reads themeColour (and the system colour
+// scheme) when the "scrollbar" theme opens, and visualStylesActive. Without
+// UxTheme, visualStylesActive and scrollbarTheme become 0. Returns 0.
+int renewThemeHandles();
 
 // ---- Desktop composition --------------------------------------------------------
 
@@ -77,6 +82,8 @@ extern BOOL compositionEnabled;  // what DwmIsCompositionEnabled gave at start (
 int loadDwmApi();
 // Frees dwmapi.dll and clears its globals, compositionEnabled included. Returns 0.
 int unloadDwmApi();
+// Reads compositionEnabled again when dwmapi is loaded. Returns 0.
+int refreshCompositionEnabled();
 
 // ---- GDI+ flat-API types ----------------------------------------------------------
 //

@@ -60,7 +60,13 @@ bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, s
     LARGE_INTEGER size;
     bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && std::uint64_t(size.QuadPart) <= cap;
     if (ok) {
-        data.resize(std::size_t(size.QuadPart));
+        try {
+            data.resize(std::size_t(size.QuadPart));
+        } catch (...) {
+            ok = false;  // no room for the file: fails like an unreadable one
+        }
+    }
+    if (ok) {
         std::size_t done = 0;
         while (ok && done < data.size()) {
             DWORD piece = DWORD(std::min<std::size_t>(data.size() - done, 1u << 30));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 namespace rt {
@@ -24,7 +25,8 @@ bool imageSizeAllowed(std::int64_t width, std::int64_t height)
            width * height <= maxImagePixels;
 }
 
-Image *createImage(int width, int height, int depth)
+// A DIB section, registered; its pixel memory cleared when asked.
+static Image *makeImage(int width, int height, int depth, bool clear)
 {
     if (!imageSizeAllowed(width, height))
         return nullptr;
@@ -56,16 +58,36 @@ Image *createImage(int width, int height, int depth)
             DeleteObject(bitmap);
         return nullptr;
     }
-    auto *image = new Image;
+    Image *image = nullptr;
+    try {
+        image = new Image;
+        liveImages().add(image);
+    } catch (...) {
+        delete image;
+        DeleteObject(bitmap);
+        return nullptr;
+    }
     image->bitmap = bitmap;
     image->bits = bits;
     image->width = width;
     image->height = height;
     image->depth = depth;
     image->stride = ((width * depth + 31) / 32) * 4;
-    std::memset(bits, 0, std::size_t(image->stride) * std::size_t(height));
-    liveImages().add(image);
+    if (clear)
+        std::memset(bits, 0, std::size_t(image->stride) * std::size_t(height));
     return image;
+}
+
+Image *createImage(int width, int height, int depth)
+{
+    return makeImage(width, height, depth, true);
+}
+
+Image *createDecodeTarget(int width, int height)
+{
+    // A first pass over fresh pages costs as much as the decoder's own writes:
+    // the decoder is the first and only writer.
+    return makeImage(width, height, 32, false);
 }
 
 bool isImage(const void *address)
@@ -98,20 +120,47 @@ HDC imageDC(Image *image)
     return image->dc;
 }
 
+void premultiplyRow(unsigned char *row, int width)
+{
+    // Four pixels at a time in 16-bit lanes: t = c * a + 128, then
+    // (t + (t >> 8)) >> 8 is c * a / 255 rounded to the nearest, exactly (the
+    // alpha lane multiplies by 255 and so keeps its value).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i alpha255 = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
+    const __m128i half = _mm_set1_epi16(128);
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        unsigned char *p = row + std::size_t(x) * 4;
+        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // All four opaque: nothing changes (the common case in most images).
+        if ((_mm_movemask_epi8(_mm_cmpeq_epi8(pixels, _mm_set1_epi8(-1))) & 0x8888) == 0x8888)
+            continue;
+        __m128i result[2];
+        for (int half16 = 0; half16 < 2; ++half16) {
+            __m128i c = half16 ? _mm_unpackhi_epi8(pixels, zero) : _mm_unpacklo_epi8(pixels, zero);
+            __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+            a = _mm_or_si128(_mm_andnot_si128(alphaLanes, a), alpha255);
+            __m128i t = _mm_add_epi16(_mm_mullo_epi16(c, a), half);
+            result[half16] = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(result[0], result[1]));
+    }
+    for (unsigned char *p = row + std::size_t(x) * 4; x < width; ++x, p += 4) {
+        unsigned a = p[3];
+        if (a == 255)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<unsigned char>((p[c] * a + 127) / 255);
+    }
+}
+
 void premultiplyImage(Image *image)
 {
     if (image->depth != 32)
         return;
-    for (int y = 0; y < image->height; ++y) {
-        unsigned char *p = imageRow(image, y);
-        for (int x = 0; x < image->width; ++x, p += 4) {
-            unsigned a = p[3];
-            if (a == 255)
-                continue;
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<unsigned char>((p[c] * a + 127) / 255);
-        }
-    }
+    for (int y = 0; y < image->height; ++y)
+        premultiplyRow(imageRow(image, y), image->width);
     image->premultiplied = true;
 }
 
@@ -202,73 +251,132 @@ unsigned char toByte(float v)
         return 0;
     if (v >= 255.0f)
         return 255;
-    return static_cast<unsigned char>(std::nearbyint(v));
+    // cvtss2si rounds as the current mode says, to the nearest even by
+    // default: what nearbyint gives, without its library call per channel.
+    return static_cast<unsigned char>(_mm_cvtss_si32(_mm_set_ss(v)));
 }
 
 } // namespace
 
+// A source pixel as premultiplied floats (blue, green, red, alpha).
+static inline void loadPixel(const unsigned char *p, int bpp, bool straight, float *q)
+{
+    float a = bpp == 4 ? p[3] : 255.0f;
+    float f = straight ? a / 255.0f : 1.0f;
+    q[0] = p[0] * f;
+    q[1] = p[1] * f;
+    q[2] = p[2] * f;
+    q[3] = a;
+}
+
+// A premultiplied sum written back in the image's own alpha form.
+static inline void storePixel(unsigned char *p, int bpp, bool straight, const float *sum)
+{
+    float f = 1.0f;
+    if (straight)
+        f = sum[3] > 0.0f ? 255.0f / sum[3] : 0.0f;
+    p[0] = toByte(sum[0] * f);
+    p[1] = toByte(sum[1] * f);
+    p[2] = toByte(sum[2] * f);
+    if (bpp == 4)
+        p[3] = toByte(sum[3]);
+}
+
+// Weighted sum of `taps` four-float pixels spaced `step` floats apart.
+static inline void sumTaps(const Tap &tap, const float *first, std::size_t step, float *sum)
+{
+    sum[0] = sum[1] = sum[2] = sum[3] = 0.0f;
+    for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+        const float *s = first + k * step;
+        for (int c = 0; c < 4; ++c)
+            sum[c] += s[c] * tap.weights[k];
+    }
+}
+
+// The separable filter runs along the axis that shrinks more (or grows less)
+// first, so that the intermediate plane is the smaller of target width x
+// source height and source width x target height. One of the two is always
+// within the pixel cap when source and target are; a larger one is refused
+// rather than allocated.
 Image *resizeImage(const Image *image, int width, int height)
 {
     if (!isImage(image) || (image->depth != 24 && image->depth != 32) || !imageSizeAllowed(width, height))
         return nullptr;
+    const bool acrossFirst = double(width) / image->width <= double(height) / image->height;
+    const int planeWidth = acrossFirst ? width : image->width;
+    const int planeHeight = acrossFirst ? image->height : height;
+    if (!imageSizeAllowed(planeWidth, planeHeight))
+        return nullptr;
+    const int bpp = image->depth / 8;
+    const bool straight = image->depth == 32 && !image->premultiplied;
+    const std::size_t channels = 4;
+
+    std::vector<Tap> across, down;
+    std::vector<float> line, plane;
+    try {
+        across = filterTaps(image->width, width);
+        down = filterTaps(image->height, height);
+        if (acrossFirst)
+            line.resize(std::size_t(image->width) * channels);
+        plane.resize(std::size_t(planeWidth) * std::size_t(planeHeight) * channels);
+    } catch (...) {
+        return nullptr;
+    }
     Image *result = createImage(width, height, image->depth);
     if (!result)
         return nullptr;
     result->premultiplied = image->premultiplied;
     GdiFlush();
 
-    const int channels = 4; // blue, green, red, alpha (alpha 255 for 24-bit)
-    const int bpp = image->depth / 8;
-    const bool straight = image->depth == 32 && !image->premultiplied;
-    std::vector<Tap> across = filterTaps(image->width, width);
-    std::vector<Tap> down = filterTaps(image->height, height);
-
-    // Pass 1: rows of the source, premultiplied, resampled across.
-    std::vector<float> line(std::size_t(image->width) * channels);
-    std::vector<float> wide(std::size_t(width) * std::size_t(image->height) * channels);
-    for (int y = 0; y < image->height; ++y) {
-        const unsigned char *p = imageRow(image, y);
-        for (int x = 0; x < image->width; ++x, p += bpp) {
-            float a = bpp == 4 ? p[3] : 255.0f;
-            float f = straight ? a / 255.0f : 1.0f;
-            float *q = &line[std::size_t(x) * channels];
-            q[0] = p[0] * f;
-            q[1] = p[1] * f;
-            q[2] = p[2] * f;
-            q[3] = a;
+    float sum[4];
+    if (acrossFirst) {
+        // Pass 1: each source row, premultiplied, resampled across into the plane.
+        for (int y = 0; y < image->height; ++y) {
+            const unsigned char *p = imageRow(image, y);
+            for (int x = 0; x < image->width; ++x, p += bpp)
+                loadPixel(p, bpp, straight, &line[std::size_t(x) * channels]);
+            float *out = &plane[std::size_t(y) * std::size_t(width) * channels];
+            for (int x = 0; x < width; ++x)
+                sumTaps(across[std::size_t(x)], &line[std::size_t(across[std::size_t(x)].first) * channels],
+                        channels, out + std::size_t(x) * channels);
         }
-        float *out = &wide[std::size_t(y) * std::size_t(width) * channels];
-        for (int x = 0; x < width; ++x) {
-            const Tap &tap = across[std::size_t(x)];
-            float sum[4] = {0, 0, 0, 0};
-            for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-                const float *s = &line[(std::size_t(tap.first) + k) * channels];
-                for (int c = 0; c < channels; ++c)
-                    sum[c] += s[c] * tap.weights[k];
+        // Pass 2: down the plane's columns into the result.
+        for (int y = 0; y < height; ++y) {
+            const Tap &tap = down[std::size_t(y)];
+            unsigned char *p = imageRow(result, y);
+            const float *first = &plane[std::size_t(tap.first) * std::size_t(width) * channels];
+            for (int x = 0; x < width; ++x, p += bpp) {
+                sumTaps(tap, first + std::size_t(x) * channels, std::size_t(width) * channels, sum);
+                storePixel(p, bpp, straight, sum);
             }
-            for (int c = 0; c < channels; ++c)
-                out[std::size_t(x) * channels + std::size_t(c)] = sum[c];
         }
-    }
-    // Pass 2: down the columns, then back to the image's own alpha form.
-    for (int y = 0; y < height; ++y) {
-        const Tap &tap = down[std::size_t(y)];
-        unsigned char *p = imageRow(result, y);
-        for (int x = 0; x < width; ++x, p += bpp) {
-            float sum[4] = {0, 0, 0, 0};
+    } else {
+        // Pass 1: each plane row is a weighted sum of source rows, premultiplied.
+        const std::size_t rowFloats = std::size_t(image->width) * channels;
+        for (int y = 0; y < height; ++y) {
+            const Tap &tap = down[std::size_t(y)];
+            float *out = &plane[std::size_t(y) * rowFloats];
+            std::fill(out, out + rowFloats, 0.0f);
             for (std::size_t k = 0; k < tap.weights.size(); ++k) {
-                const float *s = &wide[((std::size_t(tap.first) + k) * std::size_t(width) + std::size_t(x)) * channels];
-                for (int c = 0; c < channels; ++c)
-                    sum[c] += s[c] * tap.weights[k];
+                const unsigned char *p = imageRow(image, tap.first + int(k));
+                const float w = tap.weights[k];
+                for (int x = 0; x < image->width; ++x, p += bpp) {
+                    float v[4];
+                    loadPixel(p, bpp, straight, v);
+                    for (std::size_t c = 0; c < channels; ++c)
+                        out[std::size_t(x) * channels + c] += v[c] * w;
+                }
             }
-            float f = 1.0f;
-            if (straight)
-                f = sum[3] > 0.0f ? 255.0f / sum[3] : 0.0f;
-            p[0] = toByte(sum[0] * f);
-            p[1] = toByte(sum[1] * f);
-            p[2] = toByte(sum[2] * f);
-            if (bpp == 4)
-                p[3] = toByte(sum[3]);
+        }
+        // Pass 2: each plane row resampled across into the result.
+        for (int y = 0; y < height; ++y) {
+            const float *row = &plane[std::size_t(y) * rowFloats];
+            unsigned char *p = imageRow(result, y);
+            for (int x = 0; x < width; ++x, p += bpp) {
+                const Tap &tap = across[std::size_t(x)];
+                sumTaps(tap, row + std::size_t(tap.first) * channels, channels, sum);
+                storePixel(p, bpp, straight, sum);
+            }
         }
     }
     return result;

@@ -11,6 +11,9 @@
 // Decoders are always available: nothing has to be registered first. Every
 // decoder refuses malformed and truncated files and any image beyond
 // maxImageDimension on a side or maxImagePixels in all, before allocating.
+// Decoders write straight into the image's pixel memory; premultiplied
+// decoding is done row by row as the rows come. Nothing here throws: a
+// failure, an allocation included, gives nullptr.
 #pragma once
 #include <windows.h>
 #include <cstddef>
@@ -58,7 +61,10 @@ bool isImage(const void *address);
 
 // --- whole-image operations (source unchanged; results are new images) -----------
 // Smooth (area-averaging when shrinking, bilinear when enlarging) resize of a
-// 24- or 32-bit image; alpha is respected (interpolated premultiplied).
+// 24- or 32-bit image; alpha is respected (interpolated premultiplied). The
+// axis that shrinks more goes first, so the intermediate plane stays within
+// the pixel cap whenever source and target are; nullptr for a target beyond it
+// or when memory runs out.
 Image *resizeImage(const Image *image, int width, int height);
 // Copy of a rectangle, clipped to the image; nullptr when nothing remains.
 Image *copyImageRect(const Image *image, int x, int y, int width, int height);

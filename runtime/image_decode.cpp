@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 #include <png.h>
 #include <jpeglib.h>
 #include <jerror.h>
@@ -31,8 +32,23 @@ bool isIco(const unsigned char *p, std::size_t n)
 }
 
 // ---- PNG ---------------------------------------------------------------------------
+// Rows are decoded straight into the DIB section's pixel memory (top-down,
+// blue-green-red-alpha), with no intermediate copy. Two ways in:
+//  - libpng's simplified read, for straight alpha: it sets up every transform
+//    (expansion, grey to colour, 16 to 8 bits, gamma, added alpha) itself;
+//  - libpng's row interface with the same transforms, for premultiplied
+//    output (each row is premultiplied while it is still in the cache) and for
+//    16-bit interlaced images, which the simplified read of the libpng we
+//    build decodes wrongly: its 16-to-8-bit path copies whole rows on every
+//    interlace pass and so overwrites the pixels of earlier passes.
 
-Image *decodePng(const unsigned char *data, std::size_t size)
+// Bit depth and interlace method from the IHDR chunk, which must come first.
+bool pngIs16BitInterlaced(const unsigned char *data, std::size_t size)
+{
+    return size >= 29 && std::memcmp(data + 12, "IHDR", 4) == 0 && data[24] == 16 && data[28] != 0;
+}
+
+Image *decodePngSimplified(const unsigned char *data, std::size_t size)
 {
     png_image png;
     std::memset(&png, 0, sizeof png);
@@ -44,7 +60,7 @@ Image *decodePng(const unsigned char *data, std::size_t size)
         return nullptr;
     }
     png.format = PNG_FORMAT_BGRA; // a DIB section's byte order; alpha 255 where the file has none
-    Image *image = createImage(int(png.width), int(png.height), 32);
+    Image *image = createDecodeTarget(int(png.width), int(png.height));
     if (!image) {
         png_image_free(&png);
         return nullptr;
@@ -55,6 +71,108 @@ Image *decodePng(const unsigned char *data, std::size_t size)
         return nullptr;
     }
     return image;
+}
+
+struct PngInput {
+    const unsigned char *data;
+    std::size_t size;
+    std::size_t offset;
+};
+
+void pngReadFromMemory(png_structp png, png_bytep out, std::size_t count)
+{
+    auto *input = static_cast<PngInput *>(png_get_io_ptr(png));
+    if (count > input->size - input->offset)
+        png_error(png, "truncated");
+    std::memcpy(out, input->data + input->offset, count);
+    input->offset += count;
+}
+
+void pngIgnoreWarning(png_structp, png_const_charp) {}
+
+// The row interface, set up exactly as the simplified read sets itself up for
+// 8-bit BGRA output, so that both give the same pixels.
+Image *decodePngRows(const unsigned char *data, std::size_t size, bool premultiply)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngIgnoreWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return nullptr;
+    }
+    PngInput input = {data, size, 0};
+    std::vector<png_bytep> rows;  // made before the jump point, so never skipped by a jump
+    Image *volatile image = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        freeImage(image);
+        return nullptr;
+    }
+    png_set_read_fn(png, &input, pngReadFromMemory);
+    png_set_benign_errors(png, 1);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const int colourType = png_get_color_type(png, info), bitDepth = png_get_bit_depth(png, info);
+    const bool hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    if (!imageSizeAllowed(width, height)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return nullptr;
+    }
+    png_set_expand(png);
+    if (!(colourType & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(png);
+    // The simplified read takes 16-bit samples as linear and 8-bit ones as sRGB
+    // unless the file says otherwise, and writes sRGB.
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, bitDepth == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+    if (bitDepth == 16)
+        png_set_scale_16(png);
+    if (!hasAlpha)
+        png_set_add_alpha(png, 255, PNG_FILLER_AFTER);
+    png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+    png_set_bgr(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(width) * 4)
+        png_error(png, "unexpected row size");
+
+    image = createDecodeTarget(int(width), int(height));
+    if (!image)
+        png_error(png, "out of memory");
+    Image *target = image;
+    if (passes == 1) {
+        for (int y = 0; y < target->height; ++y) {
+            unsigned char *row = imageRow(target, y);
+            png_read_row(png, row, nullptr);
+            if (premultiply)
+                premultiplyRow(row, target->width);
+        }
+    } else {
+        bool haveRows = true;
+        try {
+            rows.resize(std::size_t(height));
+        } catch (...) {
+            haveRows = false;
+        }
+        if (!haveRows)
+            png_error(png, "out of memory");
+        for (int y = 0; y < target->height; ++y)
+            rows[std::size_t(y)] = imageRow(target, y);
+        png_read_image(png, rows.data());
+        if (premultiply)
+            for (int y = 0; y < target->height; ++y)
+                premultiplyRow(imageRow(target, y), target->width);
+    }
+    // Like the simplified read, nothing after the image data is read.
+    png_destroy_read_struct(&png, &info, nullptr);
+    target->premultiplied = premultiply;
+    return target;
+}
+
+Image *decodePng(const unsigned char *data, std::size_t size, bool premultiply)
+{
+    if (premultiply || pngIs16BitInterlaced(data, size))
+        return decodePngRows(data, size, premultiply);
+    return decodePngSimplified(data, size);
 }
 
 // ---- JPEG --------------------------------------------------------------------------
@@ -79,6 +197,8 @@ void jpegMessage(j_common_ptr info, int level)
         error->truncated = true;
 }
 
+// Rows go straight into the DIB section as blue, green, red and an opaque
+// fourth byte, several rows per call as the decoder produces them.
 Image *decodeJpeg(const unsigned char *data, std::size_t size)
 {
     jpeg_decompress_struct info;
@@ -99,31 +219,37 @@ Image *decodeJpeg(const unsigned char *data, std::size_t size)
         return nullptr;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // alpha set opaque by the decoder
     jpeg_start_decompress(&info);
-    image = createImage(int(info.output_width), int(info.output_height), 32);
+    image = createDecodeTarget(int(info.output_width), int(info.output_height));
     if (!image) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = imageRow(image, int(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
-        if (error.truncated)
+    Image *target = image;
+    const int batch = 16;
+    JSAMPROW rows[batch];
+    while (info.output_scanline < info.output_height && !error.truncated) {
+        int first = int(info.output_scanline);
+        int count = std::min(batch, target->height - first);
+        for (int i = 0; i < count; ++i)
+            rows[i] = imageRow(target, first + i);
+        if (jpeg_read_scanlines(&info, rows, JDIMENSION(count)) == 0)
             break;
     }
-    if (!error.truncated)
+    const bool complete = !error.truncated && info.output_scanline == info.output_height;
+    if (complete)
         jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    if (error.truncated) {
-        freeImage(image);
+    if (!complete) {
+        freeImage(target);
         return nullptr;
     }
     if (cmyk) {
         // Inverted CMYK as written by the common tools: channel = ink * black / 255.
-        for (int y = 0; y < image->height; ++y) {
-            unsigned char *p = imageRow(image, y);
-            for (int x = 0; x < image->width; ++x, p += 4) {
+        for (int y = 0; y < target->height; ++y) {
+            unsigned char *p = imageRow(target, y);
+            for (int x = 0; x < target->width; ++x, p += 4) {
                 unsigned c = p[0], m = p[1], yy = p[2], k = p[3];
                 p[0] = static_cast<unsigned char>((yy * k + 127) / 255);
                 p[1] = static_cast<unsigned char>((m * k + 127) / 255);
@@ -132,7 +258,7 @@ Image *decodeJpeg(const unsigned char *data, std::size_t size)
             }
         }
     }
-    return image;
+    return target;
 }
 
 // ---- BMP and ICO (device-independent bitmaps) --------------------------------------
@@ -359,7 +485,7 @@ Image *decodeIco(const unsigned char *data, std::size_t size)
         return nullptr;
     const unsigned char *image = data + offset;
     if (isPng(image, length))
-        return decodePng(image, length);
+        return decodePng(image, length, false);
     bool hasAlpha;
     return decodeDib(image, length, nullptr, 0, true, hasAlpha);
 }
@@ -371,16 +497,27 @@ Image *decodeImage(const void *data, std::size_t size, unsigned flags)
     const auto *p = static_cast<const unsigned char *>(data);
     if (!p || size == 0)
         return nullptr;
+    const bool premultiply = (flags & ImagePremultiplied) != 0;
     Image *image = nullptr;
-    if (isPng(p, size))
-        image = decodePng(p, size);
-    else if (isJpeg(p, size))
-        image = decodeJpeg(p, size);
-    else if (isBmp(p, size))
-        image = decodeBmp(p, size);
-    else if (isIco(p, size))
-        image = decodeIco(p, size);
-    if (image && (flags & ImagePremultiplied))
+    try {
+        if (isPng(p, size)) {
+            image = decodePng(p, size, premultiply);
+        } else if (isJpeg(p, size)) {
+            // Opaque throughout: premultiplied and straight are the same pixels.
+            image = decodeJpeg(p, size);
+            if (image)
+                image->premultiplied = premultiply;
+        } else if (isBmp(p, size)) {
+            image = decodeBmp(p, size);
+        } else if (isIco(p, size)) {
+            image = decodeIco(p, size);
+        }
+    } catch (...) {
+        // The decoders catch their own allocation failures; this keeps any
+        // other from leaving the runtime layer.
+        return nullptr;
+    }
+    if (image && premultiply && !image->premultiplied)
         premultiplyImage(image);
     return image;
 }

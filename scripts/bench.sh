@@ -2,7 +2,8 @@
 # Builds the benchmarks (bench/*_bench.cpp, Google Benchmark) and runs them under
 # Wine. Within a file, benchmarks are named "Group/Baseline" and "Group/<case>";
 # each case is printed as a ratio of its time to its group's baseline, both
-# measured in this run. No timing is asserted anywhere.
+# measured in this run (the median where a benchmark runs repetitions). No
+# timing is asserted anywhere. OSTREL_BENCH_FILTER picks benchmarks by regex.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
@@ -16,22 +17,45 @@ cd "$OSTREL_BUILD/bench/bench"
 for exe in *_bench.exe; do
   [ -e "$exe" ] || { log "no benchmarks yet"; exit 0; }
   log "$exe"
-  WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$exe" --benchmark_format=json --benchmark_out="${exe%.exe}.json" \
+  WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$exe" --benchmark_filter="${OSTREL_BENCH_FILTER:-.}" \
+    --benchmark_enable_random_interleaving=true --benchmark_format=json --benchmark_out="${exe%.exe}.json" \
     --benchmark_out_format=json </dev/null >/dev/null 2>&1 || { log "$exe failed"; continue; }
   python3 - "${exe%.exe}.json" <<'PY'
-import json, sys
-runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+import json, re, sys
+# A benchmark run with repetitions reports its median (and its minimum, when
+# it computes one); one without reports its single run.
+times, minima, units, order = {}, {}, {}, []
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    name = re.sub(r"/(iterations|repeats):\d+", "", b.get("run_name", b["name"]))
+    kind, agg = b.get("run_type", "iteration"), b.get("aggregate_name")
+    if name not in units:
+        order.append(name)
+        units[name] = b["time_unit"]
+    if kind == "aggregate" and agg == "median":
+        times[name] = b["real_time"]
+    elif kind == "aggregate" and agg == "min":
+        minima[name] = b["real_time"]
+    elif kind == "iteration" and name not in times:
+        times[name] = b["real_time"]
+# Random interleaving shuffles the runs: print each group with its baseline first.
+first = {n: i for i, n in enumerate(order)}
+order.sort(key=lambda n: (n.partition("/")[0], n.partition("/")[2] != "Baseline", first[n]))
 base = {}
-for b in runs:
-    g, _, case = b["name"].partition("/")
-    if case.split("/")[0] == "Baseline":
-        base[g] = b["real_time"]
-for b in runs:
-    g, _, case = b["name"].partition("/")
-    if case.split("/")[0] == "Baseline":
-        continue
-    t = b["real_time"]
-    r = f"{t / base[g]:.2f}x baseline" if g in base else "no baseline"
-    print(f"  {b['name']:<50} {t:12.1f} {b['time_unit']}   {r}")
+for name in order:
+    g, _, case = name.partition("/")
+    if case == "Baseline":
+        base[g] = name
+for name in order:
+    g, _, case = name.partition("/")
+    t = times[name]
+    if case == "Baseline":
+        r = "baseline"
+    elif g in base:
+        r = f"{t / times[base[g]]:.2f}x baseline"
+        if name in minima and base[g] in minima:
+            r += f" (minima {minima[name]:.1f} / {minima[base[g]]:.1f}: {minima[name] / minima[base[g]]:.2f}x)"
+    else:
+        r = "no baseline"
+    print(f"  {name:<40} {t:10.1f} {units[name]}   {r}")
 PY
 done

@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the Win32 tests under Wine (one Xvfb,
 # one persistent wineserver per prefix), the Win32-free units natively under
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a short
-# bounded time, and the install/find_package consumer check.
+# bounded time, and the install/find_package consumer check of both forms of
+# the library (the DLL and the static library), each consumer run under Wine.
 # Installs what it needs on a fresh Debian machine (apt packages, dependency
 # cache, Wine prefixes). Environment: OSTREL_CACHE, OSTREL_BUILD, JOBS,
 # FUZZ_SECONDS (per target, default 10), OSTREL_SKIP_NATIVE=1, OSTREL_SKIP_FUZZ=1,
@@ -25,9 +26,15 @@ ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
 
 # ---- Windows build and tests under Wine ------------------------------------
+# The main build makes the DLL: its objects, compiled once, also make the static
+# archive that the tests, the demonstration program and the benchmarks link.
+# A second build makes only the installable static library.
 log "building for Windows"
-configure_win_build "$DEPS" "$OSTREL_BUILD/win"
+configure_win_build "$DEPS" "$OSTREL_BUILD/win" -DOSTREL_SHARED=ON
 cmake --build "$OSTREL_BUILD/win" -j"$JOBS"
+log "building the static library"
+configure_win_build "$DEPS" "$OSTREL_BUILD/win-static" -DOSTREL_SHARED=OFF -DOSTREL_TESTS=OFF
+cmake --build "$OSTREL_BUILD/win-static" --target ostrel -j"$JOBS"
 
 ensure_wine_prefix "$OSTREL_WINEPREFIX" default
 ensure_wine_prefix "$OSTREL_WINEPREFIX_CLASSIC" classic
@@ -45,6 +52,26 @@ else
   summary+=("Windows tests: passed")
 fi
 count_ctest "$OSTREL_BUILD/win/ctest.log"
+
+# ---- The installed package, found from another MinGW project and run -------------
+# Installed from each build (the DLL with its import library; the static
+# library with its dependency archives), built as an application would build,
+# and run under Wine: the program checks the answers of a few public functions.
+for kind in dll static; do
+  dir=$OSTREL_BUILD/win; [ $kind = static ] && dir=$OSTREL_BUILD/win-static
+  log "install and find_package(Ostrel), $kind"
+  rm -rf "$OSTREL_BUILD/install-$kind" "$OSTREL_BUILD/consumer-$kind"
+  cmake --install "$dir" --prefix "$OSTREL_BUILD/install-$kind" >/dev/null
+  if cmake -S "$OSTREL_ROOT/tests/consumer" -B "$OSTREL_BUILD/consumer-$kind" -G Ninja \
+       -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
+       -DOstrel_DIR="$OSTREL_BUILD/install-$kind/lib/cmake/Ostrel" >/dev/null &&
+     cmake --build "$OSTREL_BUILD/consumer-$kind" >/dev/null &&
+     (cd "$OSTREL_BUILD/consumer-$kind" && WINEPREFIX=$OSTREL_WINEPREFIX timeout 120 "$WINE" consumer.exe </dev/null); then
+    summary+=("consumer project ($kind): built and ran"); passed=$((passed + 1))
+  else
+    status=1; summary+=("consumer project ($kind): FAILED"); failed=$((failed + 1))
+  fi
+done
 stop_wine_session "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"
 trap - EXIT
 
@@ -55,19 +82,6 @@ if [ -z "$foreign" ]; then
   summary+=("demonstration program imports: system DLLs only"); passed=$((passed + 1))
 else
   status=1; failed=$((failed + 1)); summary+=("demonstration program imports non-system DLLs: $foreign")
-fi
-
-# ---- The installed package, found from another MinGW project -------------------
-log "install and find_package(Ostrel) from a consumer project"
-rm -rf "$OSTREL_BUILD/install" "$OSTREL_BUILD/consumer"
-cmake --install "$OSTREL_BUILD/win" --prefix "$OSTREL_BUILD/install" >/dev/null
-if cmake -S "$OSTREL_ROOT/tests/consumer" -B "$OSTREL_BUILD/consumer" -G Ninja \
-     -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
-     -DOstrel_DIR="$OSTREL_BUILD/install/lib/cmake/Ostrel" >/dev/null &&
-   cmake --build "$OSTREL_BUILD/consumer" >/dev/null; then
-  summary+=("consumer project: built"); passed=$((passed + 1))
-else
-  status=1; summary+=("consumer project: FAILED"); failed=$((failed + 1))
 fi
 
 # ---- Native build of the Win32-free code, under the sanitizers --------------

@@ -248,4 +248,20 @@ HWND createTestWindow(int width, int height, const wchar_t *title, WNDPROC proc)
     return w;
 }
 
+std::wstring testDataFolder(const wchar_t *name)
+{
+    // This file is tests/support/testsupport.cpp.
+    std::string here = __FILE__;
+    for (int up = 0; up < 2; ++up)
+        here = here.substr(0, here.find_last_of("/\\"));
+    std::wstring folder(here.begin(), here.end());
+    folder += L"\\data\\";
+    folder += name;
+    folder += L'\\';
+    for (wchar_t &c : folder)
+        if (c == L'/')
+            c = L'\\';
+    return folder[0] == L'\\' ? L"Z:" + folder : folder;
+}
+
 } // namespace testsupport

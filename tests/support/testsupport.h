@@ -117,4 +117,8 @@ public:
 HWND createTestWindow(int width, int height, const wchar_t *title = L"test",
                       WNDPROC proc = nullptr);
 
+// The folder tests/data/<name>\ of the source tree, with a trailing backslash
+// (a Unix path reads as Z:\... under Wine).
+std::wstring testDataFolder(const wchar_t *name);
+
 } // namespace testsupport

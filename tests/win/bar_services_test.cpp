@@ -9,6 +9,8 @@
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 #include "core/control_ids.h"
+#include "core/toolkit.h"
+#include "runtime/menu.h"
 
 using namespace testsupport;
 
@@ -102,24 +104,32 @@ TEST(BarServices, FreeOneMenuByHandleWithItsItemsAndBarToolbar)
     HWND barToolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, parent,
                                       nullptr, nullptr, nullptr);
     toolbarList.append(ToolbarRecord{0, barToolbar, UISTYLE_WHIDBEY, nullptr, nullptr, nullptr});
-    HMENU menus[2];
-    for (int i = 0; i < 2; ++i) {
-        menus[i] = CreateMenu();
-        AppendMenuW(menus[i], MF_STRING, 10001 + i, L"Item");
-        menuItemList.append(MenuItemRecord{menus[i], UINT(10001 + i), ImageList_Create(16, 16, ILC_COLOR32, 0, 1)});
-    }
-    menuList.append(MenuRecord{7, menus[0], barToolbar, UISTYLE_WHIDBEY, 10, 10, nullptr, nullptr});
-    menuList.append(MenuRecord{8, menus[1], nullptr, UISTYLE_WHIDBEY, 10, 10, nullptr, nullptr});
+    // A menu-bar title record as the menu-bar code makes it, and a popup menu.
+    rt::PopupMenu *titleMenu = rt::createPopupMenu();
+    ASSERT_NE(titleMenu, nullptr);
+    MenuRecord title;
+    title.id = 7;
+    title.handle = titleMenu->handle;
+    title.runtimeMenu = titleMenu;
+    title.barToolbar = barToolbar;
+    title.popup = 0;
+    menuList.append(title);
+    HMENU barMenu = titleMenu->handle;
+    ASSERT_EQ(InsertMenuItemAt(7, -1, 10001, L"Item", blankImage, nullptr, nullptr, 0), 1);
+    HMENU popup = CreateStyledPopupMenu(8, UISTYLE_WHIDBEY);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(AddMenuItem(10002, L"Item", blankImage, nullptr, nullptr, 0), 1);
+    ASSERT_EQ(menuItemList.count(), 2u);
 
-    EXPECT_EQ(FreeMenu(reinterpret_cast<intptr_t>(menus[0])), 1);
-    EXPECT_FALSE(IsMenu(menus[0]));
+    EXPECT_EQ(FreeMenu(reinterpret_cast<intptr_t>(barMenu)), 1);
+    EXPECT_FALSE(IsMenu(barMenu));
     EXPECT_FALSE(IsWindow(barToolbar));
     EXPECT_TRUE(toolbarList.empty());
-    EXPECT_TRUE(IsMenu(menus[1]));
+    EXPECT_TRUE(IsMenu(popup));
     ASSERT_EQ(menuItemList.count(), 1u);
-    EXPECT_EQ(menuItemList.first()->menu, menus[1]);
+    EXPECT_EQ(menuItemList.first()->menu, popup);
     EXPECT_EQ(FreeMenu(8), 1);  // by ID
-    EXPECT_FALSE(IsMenu(menus[1]));
+    EXPECT_FALSE(IsMenu(popup));
     EXPECT_TRUE(menuList.empty());
     EXPECT_TRUE(menuItemList.empty());
     EXPECT_EQ(FreeMenu(8), 0);

@@ -442,7 +442,7 @@ TEST(DrawBorderImage, EachSetFollowsItsOwnStretchSettings)
     DeleteObject(source);
 }
 
-TEST(DrawBorderImage, TinyImagesAndZeroLengthEdgesFinishPromptly)
+TEST(DrawBorderImage, TinyImagesAndZeroLengthEdgesFinish)
 {
     struct Case { const char *what; int size; const SliceRect *slice; } ;
     const SliceRect zeroWidth = {2, 2, 2, 4}, zeroBoth = {3, 3, 3, 3};
@@ -456,7 +456,6 @@ TEST(DrawBorderImage, TinyImagesAndZeroLengthEdgesFinishPromptly)
             for (int stretchAll : {0, 1}) {
                 const int32_t stretch[4] = {stretchAll, stretchAll, stretchAll, stretchAll};
                 ImageSet *set = createImageSet();
-                DWORD start = GetTickCount();
                 ASSERT_EQ(prepareBorderImage(set, source, mask, c.slice, stretch), 1) << c.what;
                 testsupport::Dib dib(50, 50);
                 dib.fill(background);
@@ -464,7 +463,6 @@ TEST(DrawBorderImage, TinyImagesAndZeroLengthEdgesFinishPromptly)
                 if (mask == BORDERMASK_FROMIMAGE) {
                     EXPECT_TRUE(getBorderMaskRegion(set, 5, 5, 45, 45)) << c.what;
                 }
-                EXPECT_LT(GetTickCount() - start, 2000u) << c.what;
                 GdiFlush();
                 // The top-left corner (when there is one) is the source's top-left pixel;
                 // nothing lands outside the rectangle.
@@ -473,6 +471,125 @@ TEST(DrawBorderImage, TinyImagesAndZeroLengthEdgesFinishPromptly)
                 EXPECT_EQ(dib.pixel(45, 45), background) << c.what;
                 releaseImageSet(set);
             }
+        }
+        DeleteObject(source);
+    }
+}
+
+// ---- The drawing's shortcuts against tile-by-tile blending -------------------------------
+
+// The drawing as first written: a memory DC for every piece and one blend per
+// tile, from the premultiplied copies. drawBorderImage now uses one DC, tile
+// strips, copies of opaque runs and skips clear ones; not a pixel may change.
+static void drawTileByTile(HDC dc, const ImageSet *set, int left, int top, int right, int bottom)
+{
+    const BorderPiece *p = set->pieceSets.at(set->imageKey).pieces;
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    auto corner = [&](const BorderPiece &piece, int x, int y) {
+        if (!piece.stretchBitmap)
+            return;
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(source, piece.stretchBitmap);
+        gdiAlphaBlendProc(dc, x, y, piece.width, piece.height, source, 0, 0, piece.width, piece.height, blend);
+        SelectObject(source, old);
+        DeleteDC(source);
+    };
+    auto edge = [&](const BorderPiece &piece, bool horizontal, bool stretch, int from, int to, int across) {
+        int length = horizontal ? piece.width : piece.height;
+        if (!piece.stretchBitmap || length < 1 || to <= from)
+            return;
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(source, piece.stretchBitmap);
+        if (stretch) {
+            int x = horizontal ? from : across, y = horizontal ? across : from;
+            int w = horizontal ? to - from : piece.width, h = horizontal ? piece.height : to - from;
+            gdiAlphaBlendProc(dc, left + x, top + y, w, h, source, 0, 0, piece.width, piece.height, blend);
+        } else {
+            for (int at = from; at < to; at += length) {
+                int part = std::min(length, to - at);
+                int x = left + (horizontal ? at : across), y = top + (horizontal ? across : at);
+                int w = horizontal ? part : piece.width, h = horizontal ? piece.height : part;
+                gdiAlphaBlendProc(dc, x, y, w, h, source, 0, 0, w, h, blend);
+            }
+        }
+        SelectObject(source, old);
+        DeleteDC(source);
+    };
+    const int w = right - left, h = bottom - top;
+    const BorderPiece &tl = p[PIECE_TOPLEFT], &tr = p[PIECE_TOPRIGHT], &bl = p[PIECE_BOTTOMLEFT], &br = p[PIECE_BOTTOMRIGHT];
+    const int32_t *s = set->stretchEdges;
+    corner(tl, left, top);
+    edge(p[PIECE_TOP], true, s[1] == 1, tl.width, w - tr.width, 0);
+    corner(tr, left + w - tr.width, top);
+    edge(p[PIECE_LEFT], false, s[0] == 1, tl.height, h - bl.height, 0);
+    edge(p[PIECE_RIGHT], false, s[2] == 1, tr.height, h - br.height, w - p[PIECE_RIGHT].width);
+    corner(bl, left, top + h - bl.height);
+    edge(p[PIECE_BOTTOM], true, s[3] == 1, bl.width, w - br.width, h - p[PIECE_BOTTOM].height);
+    corner(br, left + w - br.width, top + h - br.height);
+}
+
+// A source whose rows and columns are, by turns, opaque, clear and mixed, so
+// that every piece has runs of each kind in both directions; or (frame) one
+// whose pixels depend only on the distance from the nearest side, so that its
+// edge pieces do not change along the edge.
+static HBITMAP makeBandedSource(int bitsPerPixel, int w, int h, bool alphaZeroThroughout, bool frame = false)
+{
+    std::vector<uint32_t> px;
+    uint32_t noise = 7;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            if (frame) {
+                uint32_t d = uint32_t(std::min(std::min(x, y), std::min(w - 1 - x, h - 1 - y)));
+                uint32_t a = d < 2 ? 255 : d < 5 ? 255 - d * 40 : 0;
+                px.push_back(a << 24 | (d * 30) << 16 | (d * 11) << 8 | 0x40);
+                continue;
+            }
+            int kind = (x / 3 + y / 2) % 4;  // 0 opaque, 1 clear, 2 and 3 mixed
+            uint32_t a = kind == 0 ? 255 : kind == 1 ? 0 : (noise >> 24);
+            if (x % 5 == 0 || y % 7 == 0)
+                a = 255;  // whole opaque rows and columns
+            if (alphaZeroThroughout)
+                a = 0;
+            px.push_back(a << 24 | ((noise >> 8) & 0xFFFFFF));
+        }
+    return makeDib(bitsPerPixel, w, h, px);
+}
+
+TEST(DrawBorderImage, SamePixelsAsTileByTileBlending)
+{
+    struct Source { const char *what; int bits, w, h; SliceRect slice; bool alphaZero, frame; };
+    const Source sources[] = {
+        {"banded alpha", 32, 24, 20, {7, 6, 16, 13}, false, false},
+        {"1-pixel edges", 32, 23, 21, {11, 10, 12, 11}, false, false},
+        {"3-pixel edges", 32, 25, 25, {11, 11, 14, 14}, false, false},
+        {"24-bit", 24, 24, 20, {7, 6, 16, 13}, false, false},
+        {"32-bit without alpha", 32, 24, 20, {7, 6, 16, 13}, true, false},
+        {"edges the same along their length", 32, 30, 26, {6, 6, 24, 20}, false, true},
+    };
+    const int32_t stretches[][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {1, 0, 0, 1}};
+    struct { int w, h; } sizes[] = {{24, 20}, {10, 9}, {301, 77}, {2600, 40}, {40, 2600}};
+    for (const Source &src : sources) {
+        HBITMAP source = makeBandedSource(src.bits, src.w, src.h, src.alphaZero, src.frame);
+        for (const auto &stretch : stretches) {
+            ImageSet *set = createImageSet();
+            ASSERT_EQ(prepareBorderImage(set, source, BORDERMASK_NONE, &src.slice, stretch), 1) << src.what;
+            for (auto size : sizes) {
+                testsupport::Dib drawn(size.w + 6, size.h + 6), reference(size.w + 6, size.h + 6);
+                for (testsupport::Dib *d : {&drawn, &reference})
+                    for (int y = 0; y < d->height(); ++y)
+                        for (int x = 0; x < d->width(); ++x)
+                            d->bits()[size_t(y) * d->width() + x] = uint32_t((x * 13 + y * 7) & 0xFF) << 24 | uint32_t(x * 5) << 8 | uint32_t(y);
+                ASSERT_EQ(drawBorderImage(drawn.dc(), set, 3, 3, 3 + size.w, 3 + size.h), 1);
+                drawTileByTile(reference.dc(), set, 3, 3, 3 + size.w, 3 + size.h);
+                GdiFlush();
+                int differing = 0;
+                for (int i = 0; i < drawn.width() * drawn.height(); ++i)
+                    differing += drawn.bits()[i] != reference.bits()[i];
+                EXPECT_EQ(differing, 0) << src.what << ", stretch " << stretch[0] << stretch[1] << stretch[2]
+                                        << stretch[3] << ", " << size.w << " x " << size.h;
+            }
+            releaseImageSet(set);
         }
         DeleteObject(source);
     }

@@ -28,17 +28,7 @@ const uint32_t TRANSPARENT_WHITE = 0x00FFFFFFu;
 
 uint32_t opaque(int r, int g, int b) { return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b); }
 
-// Folder of the test data: beside this source (a Unix path under Wine is on Z:).
-std::wstring dataFolder()
-{
-    std::string here = __FILE__;
-    here = here.substr(0, here.find_last_of("/\\"));
-    here = here.substr(0, here.find_last_of("/\\")) + "/data/builtin_skins/";
-    std::wstring out(here.begin(), here.end());
-    for (wchar_t &c : out)
-        if (c == L'/') c = L'\\';
-    return out[0] == L'\\' ? L"Z:" + out : out;
-}
+std::wstring dataFolder() { return testsupport::testDataFolder(L"builtin_skins"); }
 
 std::wstring makeTempFolder(const wchar_t *name)
 {

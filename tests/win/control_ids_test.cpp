@@ -191,15 +191,49 @@ TEST_F(ControlIds, LimitReachedOnlyWhenTheWholeRangeIsInUse)
     EXPECT_EQ(allocateControlId(Ostrel_Any)->id, 2147483647);
 }
 
-TEST_F(ControlIds, CommandAndAnimationCounters)
+TEST_F(ControlIds, CommandIdsAreOneSetForEveryHolder)
 {
     EXPECT_EQ(allocateCommandId(), 10001);
     EXPECT_EQ(allocateCommandId(), 10002);
+    holdCommandId(10004);  // an explicit holder, such as a toolbar button given that command
+    EXPECT_EQ(allocateCommandId(), 10003);
+    EXPECT_EQ(allocateCommandId(), 10005) << "an explicitly held ID is skipped";
     commandIdCounter = 65533;
     EXPECT_EQ(allocateCommandId(), 65533);
     EXPECT_EQ(allocateCommandId(), 65534);
-    EXPECT_EQ(allocateCommandId(), 10001);
+    EXPECT_EQ(allocateCommandId(), 10006) << "after the wrap, the IDs still held are skipped";
 
+    // An ID is free again only when its last holder lets go; low 16 bits count.
+    releaseCommandId(10002);
+    EXPECT_FALSE(commandIdInUse(10002));
+    holdCommandId(10002);
+    holdCommandId(10002 + 65536);
+    releaseCommandId(10002);
+    EXPECT_TRUE(commandIdInUse(10002));
+    releaseCommandId(10002);
+    EXPECT_FALSE(commandIdInUse(10002));
+    releaseCommandId(10002);  // one release too many changes nothing
+    holdCommandId(0);
+    EXPECT_FALSE(commandIdInUse(0)) << "0 is no command";
+    commandIdCounter = 10001;
+    EXPECT_EQ(allocateCommandId(), 10002);
+}
+
+TEST_F(ControlIds, CommandIdsRunOutAfterOneFullCycle)
+{
+    for (int id = 10001; id <= 65534; ++id)
+        holdCommandId(id);
+    commandIdCounter = 30000;
+    EXPECT_EQ(allocateCommandId(), 0) << "every ID held: no endless search";
+    releaseCommandId(20000);
+    EXPECT_EQ(allocateCommandId(), 20000);
+    EXPECT_EQ(allocateCommandId(), 0);
+    createControlIdRegistries();  // frees them all again
+    EXPECT_FALSE(commandIdInUse(30000));
+}
+
+TEST_F(ControlIds, AnimationCounter)
+{
     EXPECT_EQ(allocateAnimationId(), 2147483647);
     EXPECT_EQ(allocateAnimationId(), 2147483646);
     animationIdCounter = 10002;

@@ -4,6 +4,9 @@
 // and the GDI+ and runtime-image conversions.
 #include <windows.h>
 #include <commctrl.h>
+#include <psapi.h>
+#include <png.h>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -124,9 +127,41 @@ protected:
         gdiPlusImagingEntries.GdipDisposeImage(bitmap);
     }
 
+    // A PNG file of w x h opaque pixels whose colour changes along the picture.
+    void writePng(const wchar_t *name, int w, int h)
+    {
+        std::vector<uint8_t> rgba(size_t(w) * h * 4);
+        for (size_t i = 0; i < rgba.size() / 4; ++i) {
+            rgba[i * 4] = uint8_t(i);
+            rgba[i * 4 + 1] = uint8_t(i >> 8);
+            rgba[i * 4 + 2] = 0x80;
+            rgba[i * 4 + 3] = 255;
+        }
+        png_image png;
+        std::memset(&png, 0, sizeof png);
+        png.version = PNG_IMAGE_VERSION;
+        png.width = png_uint_32(w);
+        png.height = png_uint_32(h);
+        png.format = PNG_FORMAT_RGBA;
+        png_alloc_size_t size = 0;
+        ASSERT_TRUE(png_image_write_to_memory(&png, nullptr, &size, 0, rgba.data(), 0, nullptr));
+        std::vector<uint8_t> bytes(size);
+        ASSERT_TRUE(png_image_write_to_memory(&png, bytes.data(), &size, 0, rgba.data(), 0, nullptr));
+        bytes.resize(size);
+        writeBytes(name, bytes);
+    }
+
     std::wstring folder_;
     std::vector<std::wstring> written_;
 };
+
+// The most memory the process has had in use so far.
+SIZE_T peakWorkingSet()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize : 0;
+}
 
 struct Size {
     int width, height;
@@ -216,6 +251,39 @@ TEST_F(ImageFiles, SharedLoadsCountHoldersAndFreeOnTheLastRelease)
     EXPECT_EQ(GetObjectType(first), 0u);
     EXPECT_EQ(sharedImageMap.count(handleKey(first)), 0u);
     EXPECT_EQ(sharedImageFileMap.count(L"shared.png"), 0u);
+}
+
+// A tiny file may ask for a large picture: a strip one pixel wide stretched
+// across and shrunk down. The resize must go through the small intermediate
+// (shrink first), and a target beyond the pixel cap must fail with 0.
+TEST_F(ImageFiles, ThinStripsResizeWithinThePixelCap)
+{
+    struct Case { const wchar_t *file; int sourceW, sourceH, width, height; bool loads; };
+    const Case cases[] = {
+        {L"tall8k.png", 1, 8192, 8192, 1024, true},     // across first would need 1 GiB
+        {L"tall32k.png", 1, 32768, 32768, 1024, true},  // across first would need 16 GiB
+        {L"tall32k.png", 1, 32768, 32768, 2048, false}, // the target itself is over the cap
+        {L"wide32k.png", 32768, 1, 1024, 32768, true},
+    };
+    writePng(L"tall8k.png", 1, 8192);
+    writePng(L"tall32k.png", 1, 32768);
+    writePng(L"wide32k.png", 32768, 1);
+    ASSERT_NE(peakWorkingSet(), 0u);
+    for (const Case &c : cases) {
+        const SIZE_T before = peakWorkingSet();
+        HANDLE image = LoadImageFile(c.file, c.width, c.height, 0);
+        // Result and its copy, 128 MiB each at most: the intermediate adds little.
+        const SIZE_T grown = peakWorkingSet() - before;
+        EXPECT_LT(grown, SIZE_T(512) << 20) << c.file << " " << c.width << " x " << c.height;
+        if (!c.loads) {
+            EXPECT_EQ(image, nullptr) << c.file;
+            continue;
+        }
+        ASSERT_TRUE(image) << c.file << " " << c.width << " x " << c.height;
+        EXPECT_EQ(GetImageWidth(image), c.width);
+        EXPECT_EQ(GetImageHeight(image), c.height);
+        FreeImageHandle(image);
+    }
 }
 
 TEST_F(ImageFiles, FolderAndFailures)

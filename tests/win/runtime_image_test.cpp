@@ -189,6 +189,124 @@ TEST(RuntimeImage, PngWithAlphaDecodesStraightAndPremultiplied)
     freeImage(premultiplied);
 }
 
+// Every colour value at every alpha, premultiplied while decoding, against
+// channel * alpha / 255 rounded to the nearest. The width is no multiple of
+// four, so each row ends with pixels taken one at a time.
+TEST(RuntimeImage, PremultipliedPngRoundsEveryValueAtEveryAlpha)
+{
+    const int w = 259, h = 256;
+    auto pixelAt = [](int x, int y) {
+        return rgba(unsigned(x & 255), unsigned(255 - (x & 255)), unsigned((x * 7 + y) & 255), unsigned(y));
+    };
+    std::vector<unsigned char> bytes;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back((pixelAt(x, y) >> (8 * i)) & 0xFF);
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = w;
+    png.height = h;
+    png.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&png, nullptr, &size, 0, bytes.data(), 0, nullptr));
+    Bytes file(size);
+    ASSERT_TRUE(png_image_write_to_memory(&png, file.data(), &size, 0, bytes.data(), 0, nullptr));
+    Image *image = decodeImage(file.data(), size, ImagePremultiplied);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->premultiplied);
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t c = pixelAt(x, y);
+            unsigned a = c >> 24;
+            auto pm = [&](int shift) { return (((c >> shift) & 0xFF) * a + 127) / 255; };
+            if (at(image, x, y) != rgba(pm(0), pm(8), pm(16), a) && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+    EXPECT_EQ(wrong, 0);
+    freeImage(image);
+}
+
+// PngSuite (tests/data/pngsuite): every colour type and bit depth, with and
+// without transparency, interlaced and not.
+static const std::wstring &pngSuite()
+{
+    static const std::wstring folder = testsupport::testDataFolder(L"pngsuite");
+    return folder;
+}
+
+static Image *decodeFile(const std::wstring &path, unsigned flags)
+{
+    Bytes bytes;
+    if (!readWholeFile(path, bytes, std::size_t(1) << 20))
+        return nullptr;
+    return decodeImage(bytes.data(), bytes.size(), flags);
+}
+
+// Pixels of two images that differ (all of them when the sizes differ).
+static int differingPixels(const Image *a, const Image *b)
+{
+    if (a->width != b->width || a->height != b->height)
+        return a->width * a->height;
+    int count = 0;
+    for (int y = 0; y < a->height; ++y)
+        for (int x = 0; x < a->width; ++x)
+            count += at(a, x, y) != at(b, x, y);
+    return count;
+}
+
+TEST(RuntimeImage, SixteenBitInterlacedPngsDecodeLikeTheirTwins)
+{
+    const wchar_t *twins[] = {L"basn0g16", L"basn2c16", L"basn4a16", L"basn6a16",
+                              L"ftbbn2c16", L"ftbgn2c16", L"ftbwn0g16"};
+    for (const wchar_t *name : twins)
+        for (unsigned flags : {unsigned(ImageStraightAlpha), unsigned(ImagePremultiplied)}) {
+            std::string what = std::string(name, name + wcslen(name)) + (flags ? " premultiplied" : " straight");
+            Image *plain = decodeFile(pngSuite() + name + L".png", flags);
+            Image *interlaced = decodeFile(pngSuite() + L"i" + name + L".png", flags);
+            ASSERT_NE(plain, nullptr) << what;
+            ASSERT_NE(interlaced, nullptr) << what;
+            EXPECT_EQ(differingPixels(interlaced, plain), 0) << what;
+            freeImage(plain);
+            freeImage(interlaced);
+        }
+}
+
+// Straight decoding and premultiplied decoding take different ways through
+// libpng; both must give the same picture.
+TEST(RuntimeImage, PngSuiteDecodesToTheSamePictureStraightAndPremultiplied)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((pngSuite() + L"*.png").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << std::string(pngSuite().begin(), pngSuite().end());
+    int files = 0;
+    do {
+        std::string what(found.cFileName, found.cFileName + wcslen(found.cFileName));
+        Image *straight = decodeFile(pngSuite() + found.cFileName, ImageStraightAlpha);
+        Image *premultiplied = decodeFile(pngSuite() + found.cFileName, ImagePremultiplied);
+        ASSERT_NE(straight, nullptr) << what;
+        ASSERT_NE(premultiplied, nullptr) << what;
+        ASSERT_EQ(premultiplied->width, straight->width) << what;
+        ASSERT_EQ(premultiplied->height, straight->height) << what;
+        int wrong = 0;
+        for (int y = 0; y < straight->height; ++y)
+            for (int x = 0; x < straight->width; ++x) {
+                std::uint32_t c = at(straight, x, y);
+                unsigned a = c >> 24;
+                auto pm = [&](int shift) { return (((c >> shift) & 0xFF) * a + 127) / 255; };
+                wrong += at(premultiplied, x, y) != rgba(pm(0), pm(8), pm(16), a);
+            }
+        EXPECT_EQ(wrong, 0) << what;
+        freeImage(straight);
+        freeImage(premultiplied);
+        ++files;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    EXPECT_GE(files, 50);
+}
+
 TEST(RuntimeImage, JpegDecodesOpaqueWithItsColours)
 {
     Bytes jpeg = jpegOfQuadrants();
@@ -202,6 +320,16 @@ TEST(RuntimeImage, JpegDecodesOpaqueWithItsColours)
         EXPECT_NEAR(int((c >> 16) & 0xFF), p.b, 12) << p.x << "," << p.y;
         EXPECT_EQ(c >> 24, 255u);
     }
+    // Opaque everywhere, so premultiplied decoding gives the very same pixels.
+    Image *premultiplied = decodeImage(jpeg.data(), jpeg.size(), ImagePremultiplied);
+    ASSERT_NE(premultiplied, nullptr);
+    EXPECT_TRUE(premultiplied->premultiplied);
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            EXPECT_EQ(at(image, x, y) >> 24, 255u) << x << "," << y;
+            EXPECT_EQ(at(premultiplied, x, y), at(image, x, y)) << x << "," << y;
+        }
+    freeImage(premultiplied);
     freeImage(image);
 }
 
@@ -453,6 +581,49 @@ static std::uint32_t swapFilter(int x, int y, std::uint32_t source, std::uint32_
 {
     ++filterCalls;
     return x == 0 && y == 0 ? target : source; // keeps the target at the origin
+}
+
+// The resize runs along the axis that shrinks more first; the order must not
+// show. A picture resized one way and its transpose resized the transposed
+// way (which takes the other order) give transposed results.
+TEST(RuntimeImage, SmoothResizeIsTheSameWhicheverAxisGoesFirst)
+{
+    const int w = 7, h = 5;
+    Image *picture = createImage(w, h), *transposed = createImage(h, w);
+    auto put = [](Image *image, int x, int y, std::uint32_t c) {
+        unsigned char *p = static_cast<unsigned char *>(image->bits) + std::size_t(y) * image->stride + x * 4;
+        p[0] = (c >> 16) & 0xFF;
+        p[1] = (c >> 8) & 0xFF;
+        p[2] = c & 0xFF;
+        p[3] = c >> 24;
+    };
+    std::uint32_t noise = 99;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            std::uint32_t c = rgba(noise >> 8, noise >> 16, noise >> 24, (noise >> 4) | 0x20);
+            put(picture, x, y, c);
+            put(transposed, y, x, c);
+        }
+    struct { int width, height; } sizes[] = {{3, 11}, {12, 2}, {2, 2}, {20, 9}};
+    for (auto size : sizes) {
+        Image *a = resizeImage(picture, size.width, size.height);
+        Image *b = resizeImage(transposed, size.height, size.width);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        int apart = 0;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                std::uint32_t p = at(a, x, y), q = at(b, y, x);
+                for (int shift = 0; shift < 32; shift += 8)
+                    apart += std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 1;
+            }
+        EXPECT_EQ(apart, 0) << size.width << " x " << size.height;
+        freeImage(a);
+        freeImage(b);
+    }
+    freeImage(picture);
+    freeImage(transposed);
 }
 
 TEST(RuntimeImage, DrawModesWriteWhatTheyPromise)

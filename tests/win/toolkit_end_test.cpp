@@ -282,12 +282,10 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     toolbarTooltipList.append(ToolbarTooltip{toolbar, 10001});
 
     // A menu with two items.
-    HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING, 10002, L"One");
-    AppendMenuW(menu, MF_STRING, 10003, L"Two");
-    menuList.append(MenuRecord{3, menu, nullptr, 6, 0, 0, nullptr, nullptr});
-    menuItemList.append(MenuItemRecord{menu, 10002, ImageList_Create(16, 16, ILC_COLOR32, 0, 1)});
-    menuItemList.append(MenuItemRecord{menu, 10003, nullptr});
+    HMENU menu = CreateStyledPopupMenu(3, UISTYLE_OFFICE2003);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(AddMenuItem(10002, L"One", blankImage, nullptr, nullptr, 0), 1);
+    ASSERT_EQ(AddMenuItem(10003, L"Two", nullptr, nullptr, nullptr, 0), 1);
 
     // Windows subclassed by the bar code: one with its previous procedure, one
     // without, one already gone.

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The long leak loops. CI (scripts/test.sh) runs each loop with a small count;
+# this script runs them with their full count, each test on its own and
+# without the test time-out, under Wine in the default prefix:
+#   menus_test  Menus.CreateFreeCyclesWithImagesAreFlat  OSTREL_MENU_CYCLES (1000)
+# A loop passes when the object ledger and the record lists are flat.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+ensure_apt_packages
+DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
+configure_win_build "$DEPS" "$OSTREL_BUILD/win"
+cmake --build "$OSTREL_BUILD/win" -j"$JOBS"
+ensure_wine_prefix "$OSTREL_WINEPREFIX" default
+start_xvfb
+trap 'stop_wine_session "$OSTREL_WINEPREFIX"' EXIT
+start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" "$OSTREL_WINEPREFIX"
+
+status=0
+soak() {  # soak EXE FILTER: runs one test; its output goes to a log beside the executable
+  local exe=$1 filter=$2 log="$OSTREL_BUILD/win/tests/soak-${2//[^A-Za-z0-9]/_}.log"
+  log "soak: $filter"
+  local start=$SECONDS
+  if WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$OSTREL_BUILD/win/tests/$exe" --gtest_filter="$filter" \
+       </dev/null >"$log" 2>&1; then
+    log "soak: $filter passed in $((SECONDS - start)) s"
+  else
+    status=1
+    log "soak: $filter FAILED"; tail -30 "$log" >&2
+  fi
+}
+
+export OSTREL_MENU_CYCLES=${OSTREL_MENU_CYCLES:-1000}
+soak menus_test.exe 'Menus.CreateFreeCyclesWithImagesAreFlat'
+exit $status
