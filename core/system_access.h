@@ -98,6 +98,7 @@ struct GpPath;
 struct GpFont;
 struct GpStringFormat;
 struct GpImageAttributes;
+struct GpRegion;
 typedef GpBrush GpSolidFill;
 typedef GpBrush GpLineGradient;
 typedef GpBrush GpPathGradient;
@@ -308,7 +309,14 @@ struct GdiplusStartupOutput {
     X(GdipSaveGraphics, GpStatus(WINAPI *)(GpGraphics *graphics, UINT *state))                                \
     X(GdipRestoreGraphics, GpStatus(WINAPI *)(GpGraphics *graphics, UINT state))                              \
     X(GdipSetClipRectI, GpStatus(WINAPI *)(GpGraphics *graphics, INT x, INT y, INT width, INT height,         \
-                                           GpCombineMode mode))
+                                           GpCombineMode mode))                                              \
+    X(GdipGetImageGraphicsContext, GpStatus(WINAPI *)(GpImage *image, GpGraphics **graphics))                 \
+    X(GdipCreateBitmapFromScan0, GpStatus(WINAPI *)(INT width, INT height, INT stride, GpPixelFormat format,  \
+                                                    BYTE *scan0, GpBitmap **result))                          \
+    X(GdipDisposeImage, GpStatus(WINAPI *)(GpImage *image))                                                  \
+    X(GdipCreateRegionHrgn, GpStatus(WINAPI *)(HRGN region, GpRegion **result))                               \
+    X(GdipSetClipRegion, GpStatus(WINAPI *)(GpGraphics *graphics, GpRegion *region, GpCombineMode mode))      \
+    X(GdipDeleteRegion, GpStatus(WINAPI *)(GpRegion *region))
 
 // A named type for a slot's function-pointer type, so it can head a declaration.
 template <typename Fn>

@@ -40,6 +40,7 @@ const GdiPlusVectorEntries &gp = gdiPlusVectorEntries;
 struct GraphPaintSlot {
     HDC dc = nullptr;
     GpGraphics *graphics = nullptr;  // 0 when GDI+ is not running or refused the context
+    GpBitmap *pixels = nullptr;      // the bitmap over the context's DIB pixels, when drawing there
     int compositing = 0, pixelOffset = 0, smoothing = 0;  // as last set; -1 unknown
     std::vector<std::pair<HFONT, GpFont *>> fonts;       // GDI+ fonts made from Graph fonts
     GraphPaintSlot *outer = nullptr;
@@ -84,6 +85,8 @@ public:
         if (!slot_) {
             own_.emplace(dc);
             slot_ = findSlot(dc);
+        } else if (slot_->pixels) {
+            GdiFlush();  // GDI drawing between two primitives reaches the pixels first
         }
         if (modes)
             applyModes(*slot_, *modes);
@@ -186,10 +189,134 @@ INT pixel(double value)
 
 } // namespace
 
+namespace {
+
+// Whether a DIB section's first row in memory is its top row. GetObject does
+// not say (it reports the height positive either way), so the first pixel in
+// memory is given a colour of its own for a moment and GDI is asked where it
+// shows. The answer is kept per bitmap, which never changes its layout.
+// Returns false when it cannot be told (the context answers nothing there).
+bool rowOrderOf(HDC dc, HGDIOBJ bitmap, const DIBSECTION &dib, bool &topDown)
+{
+    struct Known {
+        HGDIOBJ bitmap;
+        void *bits;
+        LONG width, height;
+        bool topDown;
+    };
+    static Known known[4] = {};
+    static int next = 0;
+    for (const Known &k : known)
+        if (k.bitmap == bitmap && k.bits == dib.dsBm.bmBits && k.width == dib.dsBm.bmWidth &&
+            k.height == dib.dsBm.bmHeight) {
+            topDown = k.topDown;
+            return true;
+        }
+
+    auto *first = static_cast<uint32_t *>(dib.dsBm.bmBits);
+    LONG height = dib.dsBm.bmHeight < 0 ? -dib.dsBm.bmHeight : dib.dsBm.bmHeight;
+    auto *last = reinterpret_cast<uint32_t *>(static_cast<BYTE *>(dib.dsBm.bmBits) +
+                                              size_t(height - 1) * size_t(dib.dsBm.bmWidthBytes));
+    uint32_t saved = *first;
+    uint32_t probe = (*last ^ 0x00A5C3E1) & 0x00FFFFFF;  // differs from the other end's pixel
+    COLORREF shown = RGB((probe >> 16) & 0xFF, (probe >> 8) & 0xFF, probe & 0xFF);
+    GdiFlush();
+    *first = probe;
+    POINT viewport = {}, window = {};
+    GetViewportOrgEx(dc, &viewport);
+    GetWindowOrgEx(dc, &window);
+    int saving = SaveDC(dc);
+    SelectClipRgn(dc, nullptr);
+    int x = window.x - viewport.x;  // device column 0
+    bool found = true;
+    if (GetPixel(dc, x, window.y - viewport.y) == shown)
+        topDown = true;
+    else if (GetPixel(dc, x, window.y - viewport.y + height - 1) == shown)
+        topDown = false;
+    else
+        found = false;
+    RestoreDC(dc, saving);
+    *first = saved;
+    if (found) {
+        known[next] = {bitmap, dib.dsBm.bmBits, dib.dsBm.bmWidth, dib.dsBm.bmHeight, topDown};
+        next = (next + 1) % 4;
+    }
+    return found;
+}
+
+// Opens a graphics over the pixels of the 32-bit DIB section selected into
+// the context, with the context's clip and origin: drawing there costs a
+// fraction of drawing through the context (about 60 against 240 us per small
+// fill under Wine) and is what GDI+ does for a DIB context on Windows too.
+// False, leaving nothing open, for any other context (printers, metafiles,
+// windows, other depths, mapping modes or transforms).
+bool openOverPixels(GraphPaintSlot &slot)
+{
+    HDC dc = slot.dc;
+    if (!gp.GdipCreateBitmapFromScan0 || !gp.GdipGetImageGraphicsContext)
+        return false;
+    if (GetGraphicsMode(dc) != GM_COMPATIBLE || GetMapMode(dc) != MM_TEXT)
+        return false;
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    DIBSECTION dib = {};
+    if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != int(sizeof dib) || dib.dsBm.bmBitsPixel != 32 ||
+        !dib.dsBm.bmBits || dib.dsBmih.biCompression != BI_RGB)
+        return false;
+    bool topDown = true;
+    if (!rowOrderOf(dc, bitmap, dib, topDown))
+        return false;
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    if (!clip)
+        return false;
+    // The clip and meta regions together, in device coordinates; 0: none.
+    int clipped = GetRandomRgn(dc, clip, 3);
+    if (clipped < 0) {
+        DeleteObject(clip);
+        return false;
+    }
+    int width = dib.dsBm.bmWidth, height = dib.dsBm.bmHeight < 0 ? -dib.dsBm.bmHeight : dib.dsBm.bmHeight;
+    INT stride = dib.dsBm.bmWidthBytes;
+    BYTE *scan0 = static_cast<BYTE *>(dib.dsBm.bmBits);
+    if (!topDown) {
+        scan0 += size_t(height - 1) * size_t(stride);
+        stride = -stride;
+    }
+    GdiFlush();  // what GDI drew before lands in the pixels first
+    if (gp.GdipCreateBitmapFromScan0(width, height, stride, GpPixelFormat32bppPARGB, scan0, &slot.pixels) != GpOk ||
+        gp.GdipGetImageGraphicsContext(slot.pixels, &slot.graphics) != GpOk) {
+        if (slot.pixels)
+            gp.GdipDisposeImage(slot.pixels);
+        slot.pixels = nullptr;
+        slot.graphics = nullptr;
+        DeleteObject(clip);
+        return false;
+    }
+    if (clipped == 1) {
+        GpRegion *region = nullptr;
+        if (gp.GdipCreateRegionHrgn(clip, &region) == GpOk && region) {
+            gp.GdipSetClipRegion(slot.graphics, region, GpCombineModeReplace);
+            gp.GdipDeleteRegion(region);
+        }
+    }
+    DeleteObject(clip);
+    // Logical to device coordinates; the clip above is already in device
+    // coordinates and stays where it is.
+    POINT viewport = {}, window = {};
+    GetViewportOrgEx(dc, &viewport);
+    GetWindowOrgEx(dc, &window);
+    if (viewport.x != window.x || viewport.y != window.y)
+        gp.GdipTranslateWorldTransform(slot.graphics, REAL(viewport.x - window.x), REAL(viewport.y - window.y),
+                                       GpMatrixOrderPrepend);
+    return true;
+}
+
+} // namespace
+
 GraphPaintScope::GraphPaintScope(HDC dc) : slot_(new GraphPaintSlot)
 {
     slot_->dc = dc;
-    if (gdiPlusToken && gp.GdipCreateFromHDC && gp.GdipCreateFromHDC(dc, &slot_->graphics) != GpOk)
+    if (gdiPlusToken && gp.GdipCreateFromHDC && !openOverPixels(*slot_) &&
+        gp.GdipCreateFromHDC(dc, &slot_->graphics) != GpOk)
         slot_->graphics = nullptr;
     slot_->outer = innermostSlot;
     innermostSlot = slot_;
@@ -203,6 +330,8 @@ GraphPaintScope::~GraphPaintScope()
         gp.GdipDeleteFont(made.second);
     if (slot_->graphics)
         gp.GdipDeleteGraphics(slot_->graphics);
+    if (slot_->pixels)
+        gp.GdipDisposeImage(slot_->pixels);
     delete slot_;
 }
 
@@ -600,9 +729,10 @@ int drawGraphRotatedText(HDC dc, float x, float y, const wchar_t *text, DWORD co
         return 0;
     UINT state = canvas.save();
     GpGraphics *g = canvas.graphics();
-    gp.GdipTranslateWorldTransform(g, 0, 0, GpMatrixOrderAppend);
-    gp.GdipRotateWorldTransform(g, REAL(angle % 360), GpMatrixOrderAppend);
-    gp.GdipTranslateWorldTransform(g, x, y, GpMatrixOrderAppend);
+    // Turn about the origin, then move to (x, y): prepended in reverse order,
+    // so that the graphics' own translation to device pixels still comes last.
+    gp.GdipTranslateWorldTransform(g, x, y, GpMatrixOrderPrepend);
+    gp.GdipRotateWorldTransform(g, REAL(angle % 360), GpMatrixOrderPrepend);
     GpRectF centred = {-box.Width / 2, -box.Height / 2, box.Width, box.Height};
     gp.GdipDrawString(g, text, -1, gpFont, &centred, nullptr, brush.brush);
     canvas.restore(state);

@@ -9,16 +9,20 @@
 // scale of currentQualityLevel. They return 0 (measureGraphText 1) and draw
 // nothing when GDI+ is not running or an object cannot be made.
 //
-// One graphics per paint. A GDI+ call on a graphics made from a device context
-// costs about 100 us under Wine, and making the graphics costs several calls,
-// so a painter opens a GraphPaintScope on its device context: every primitive
-// drawing on that context until the scope ends shares its one graphics (and
-// the GDI+ fonts it made). Without a scope a primitive makes and deletes its
-// own graphics, with the same result. Rendering modes are set per primitive as
-// on a fresh graphics, so sharing does not change a picture. Clips: a painter
-// narrows both the device context and the shared graphics with GraphClipRect;
-// a primitive's own clip path is combined with what is there and taken back
-// before it returns.
+// One graphics per paint, over the pixels where it can be. A GDI+ call on a
+// graphics made from a device context costs about 240 us under Wine (a small
+// fill), the same call on a graphics over the pixels of a DIB section about
+// 60 us. So a primitive draws on a graphics over the pixels of the 32-bit DIB
+// section selected into its context (with the context's clip and origin),
+// and through the context only where there is none (printers, metafiles,
+// window contexts). A painter opens a GraphPaintScope on its context: every
+// primitive drawing on that context until the scope ends shares its one
+// graphics (and the GDI+ fonts it made); without a scope a primitive opens
+// its own for its run, with the same result. Rendering modes are set per
+// primitive as on a fresh graphics, so sharing does not change a picture.
+// Clips: a painter narrows both the context and the shared graphics with
+// GraphClipRect; a primitive's own clip path is combined with what is there
+// and taken back before it returns.
 //
 // User-interface thread only: the scope is a module-level slot.
 #pragma once
