@@ -18,6 +18,7 @@
 #include "core/toolkit.h"
 #include "runtime/live_objects.h"
 #include "runtime/menu.h"
+#include <vector>
 
 // ---- State and registries ------------------------------------------------------------
 
@@ -421,10 +422,12 @@ int InsertMenuItemAt(INT_PTR menuArgument, int position, int commandId, const wc
 
 // ---- Freeing ----------------------------------------------------------------------------
 
-static void freeMenuRecord(MenuRecord *record)
+// The record's bar toolbar is left to the caller, which frees it after
+// leaving menuLock.
+static void freeMenuRecord(MenuRecord *record, std::vector<HWND> &barToolbars)
 {
     if (record->barToolbar)
-        FreeToolbar(reinterpret_cast<intptr_t>(record->barToolbar));
+        barToolbars.push_back(record->barToolbar);
     HMENU handle = record->handle;
     if (handle) {
         while (DeleteMenuItem(reinterpret_cast<intptr_t>(handle), 0, 1))
@@ -454,18 +457,25 @@ static void freeMenuRecord(MenuRecord *record)
 
 int FreeMenu(INT_PTR menu)
 {
-    MenuLockHolder lock;
+    // Menu-bar toolbars are freed once menuLock is left: freeing one hides,
+    // moves and destroys windows, which sends messages.
+    std::vector<HWND> barToolbars;
     bool freed = false;
-    for (auto it = menuList.begin(); it != menuList.end();) {
-        MenuRecord *record = &*it++;
-        if (menu != -1 && !menuMatches(*record, menu))
-            continue;
-        freeMenuRecord(record);
-        freed = true;
-        if (menu != -1)
-            return 1;
-        // Freeing may have changed the list around the next record: start again.
-        it = menuList.begin();
+    {
+        MenuLockHolder lock;
+        for (auto it = menuList.begin(); it != menuList.end();) {
+            MenuRecord *record = &*it++;
+            if (menu != -1 && !menuMatches(*record, menu))
+                continue;
+            freeMenuRecord(record, barToolbars);
+            freed = true;
+            if (menu != -1)
+                break;
+            // Freeing may have changed the list around the next record: start again.
+            it = menuList.begin();
+        }
     }
+    for (HWND toolbar : barToolbars)
+        FreeToolbar(reinterpret_cast<intptr_t>(toolbar));
     return menu == -1 || freed ? 1 : 0;
 }

@@ -38,7 +38,9 @@ extern int64_t currentToolbarId;  // -1 for none
 // Frees one toolbar (its ID or window) or, with -1, every toolbar: removes its
 // buttons and their tooltips, hides each hosted window and gives it to its
 // root window, destroys the image lists and the toolbar window and removes the
-// record. 1 for -1 or when the toolbar was found, else 0.
+// record. 1 for -1 or when the toolbar was found, else 0. The records are
+// removed under menuLock; the window calls come after it is left, so call it
+// without holding menuLock.
 int FreeToolbar(int64_t toolbar);
 
 // ---- Branches of the bar-host window procedure still to come -------------------

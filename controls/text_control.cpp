@@ -35,3 +35,15 @@ void freeTextControl(HWND window)
     RemovePropW(window, textControlProperty);
     delete control;
 }
+
+std::wstring drawTextControlText(HDC dc, const wchar_t *text, RECT *rect, HFONT font, int flags, HWND window)
+{
+    std::vector<HyperlinkArea> *links = nullptr;
+    if ((flags & FORMATTEXT_LINKS) && window) {
+        TextControl *control = getTextControl(window);
+        if (!control)
+            return std::wstring();
+        links = &control->hyperlinks;
+    }
+    return drawFormattedText(dc, text, rect, font, flags, window, links);
+}

@@ -20,3 +20,8 @@ TextControl *getTextControl(HWND window);
 TextControl *attachTextControl(HWND window);
 // Detaches and frees the record of window, if any.
 void freeTextControl(HWND window);
+
+// drawFormattedText for the TextControl of window: with FORMATTEXT_LINKS its
+// hyperlink list is emptied and filled; a window without a TextControl then
+// draws and measures nothing, leaves rect as it is and gives "".
+std::wstring drawTextControlText(HDC dc, const wchar_t *text, RECT *rect, HFONT font, int flags, HWND window);

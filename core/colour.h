@@ -64,24 +64,23 @@ struct PaletteEntry {
     rt::CursorList<BlitCache> sizedCaches;
 };
 
-// The solid brush of a role, shared by every style and both readers.
-struct PaletteBrush {
-    HBRUSH brush;    // 0 when none
-    int32_t colour;  // the COLORREF it was made from
-};
-
 extern PaletteEntry whidbeyPaletteArray[PALETTE_ROWS];
 extern PaletteEntry office2003PaletteArray[PALETTE_ROWS];
 extern PaletteEntry office2007PaletteArray[PALETTE_ROWS];
-extern PaletteBrush paletteBrushArray[PALETTE_ROWS];
 
 // The colour mode, UICOLOURMODE_DEFAULT at start; changed by SetUIColourMode.
 extern int64_t currentColourMode;
 // Scheme name of the last mode switch ("" in the automatic modes), and the one
 // detected from the system theme ("" without visual styles). Skin lookups
 // qualify component names with them.
+// Both may be read on any thread (skin readers on the render thread): read
+// them through schemeNameForSkins and the public getters, change them through
+// storeColourSchemeName and detectSystemColourScheme, which hold a short lock.
 extern std::wstring colourSchemeName;
 extern std::wstring systemColourSchemeName;
+// colourSchemeName, or systemColourSchemeName while it is empty.
+std::wstring schemeNameForSkins();
+void storeColourSchemeName(const std::wstring &name);
 
 // Fills the three palettes with their defaults (custom columns start as copies);
 // InitialiseToolkit calls it once. Returns 0.
@@ -92,6 +91,12 @@ int initialiseColourTables();
 // 0: a cached solid brush (as an integer; never delete it). A negative role
 // gives the scheme number 6 to 9; a role above 55 gives -1 (no colour), or a 0
 // brush with flags 0.
+//
+// Brushes are cached per role and colour, shared by every style and both
+// readers, and live until the process ends: a brush handed out to one thread
+// is never deleted because another asks for the role in another colour. The
+// palettes hold a few dozen colours per role at most (custom colours add one
+// each), so the cache stays small. Both readers may be called on any thread.
 int64_t getOfficePaletteColour(int64_t style, int role, int flags);
 // The Whidbey twin: the colour for roles 0-4, 20, 27, 29, a cached brush for the
 // others, the scheme number for a negative role; -1 / 0 brush above 55.
@@ -108,10 +113,36 @@ const wchar_t *systemSchemeNameFor(COLORREF colour, int versionCode);
 // Releases every blit cache of the two Office palettes; returns 0.
 int freeBlitCaches();
 
+// Guards the blit caches of the palette rows: drawUIStyleElement holds it while
+// it looks up, paints and copies a cache, freeBlitCaches while it releases
+// them; nothing else is done under it.
+class BlitCacheLock {
+public:
+    BlitCacheLock();
+    ~BlitCacheLock();
+    BlitCacheLock(const BlitCacheLock &) = delete;
+    BlitCacheLock &operator=(const BlitCacheLock &) = delete;
+};
+
+// ---- Palette changes ----------------------------------------------------------------
+//
+// An area that keeps pixels, brushes or snapshots made from palette colours
+// (the bars: rebar backgrounds, generated disabled images, menu snapshots)
+// registers a handler once, at its start. After a palette change is shown
+// (SetUIColour without noRedraw, every SetUIColourMode) the blit caches are
+// released and then each handler is called in the order of registration, on
+// the calling thread. redrawWindows: SetUIColour wants the area's windows
+// redrawn at once; a colour-mode switch does not (it refreshes the skins next).
+using PaletteChangeHandler = void (*)(bool redrawWindows);
+// Adds a handler; one already registered is not added again.
+void registerPaletteChangeHandler(PaletteChangeHandler handler);
+// Releases the blit caches, then calls every registered handler.
+void notifyPaletteChange(bool redrawWindows);
+
 // Stores the lower-cased, space-trimmed name and re-applies every skin; returns 1.
 int setColourSchemeName(const wchar_t *name);
 
 // The window enumeration of the colour-mode switch: WM_SETREDRAW off and on for
-// every visible direct child of every visible top-level window of the process.
+// every visible direct child of every visible top-level window of the process
+// (through the skin engine's redraw suspension).
 BOOL CALLBACK redrawProcessWindowsEnumProc(HWND window, LPARAM processId);
-BOOL CALLBACK suspendChildRedrawEnumProc(HWND child, LPARAM parent);

@@ -10,8 +10,6 @@
 #include "core/colour_neighbours.h"
 #include "skin/skin_broadcast.h"
 
-#include <algorithm>
-
 namespace {
 
 // The scheme name that goes with a mode 0 to 9.
@@ -23,29 +21,12 @@ const wchar_t *schemeNameOfMode(int mode)
 
 } // namespace
 
-BOOL CALLBACK suspendChildRedrawEnumProc(HWND child, LPARAM parent)
-{
-    HWND parentWindow = reinterpret_cast<HWND>(parent);
-    // EnumChildWindows also reports grandchildren; only direct children count.
-    if (parentWindow && (GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) && GetParent(child) == parentWindow) {
-        redrawSuspendedList.push_back(child);
-        SendMessageW(child, WM_SETREDRAW, 0, 0);
-    }
-    return TRUE;
-}
-
 BOOL CALLBACK redrawProcessWindowsEnumProc(HWND window, LPARAM processId)
 {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner != DWORD(processId)) return TRUE;
-    std::vector<HWND> &suspended = redrawSuspendedList;
-    suspended.clear();
-    bool visible = (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0;
-    EnumChildWindows(window, suspendChildRedrawEnumProc, visible ? reinterpret_cast<LPARAM>(window) : 0);
-    // Index loop: a window procedure answering WM_SETREDRAW may reach code that
-    // uses the same shared list.
-    for (size_t i = 0; i < suspended.size(); ++i) SendMessageW(suspended[i], WM_SETREDRAW, 1, 0);
+    if (owner == DWORD(processId))
+        suspendAndResumeChildRedraw(window);
     return TRUE;
 }
 
@@ -55,7 +36,7 @@ int setColourSchemeName(const wchar_t *name)
     for (wchar_t &c : s) c = wchar_t(towlower(c));
     size_t first = s.find_first_not_of(L' ');
     s = first == std::wstring::npos ? std::wstring() : s.substr(first, s.find_last_not_of(L' ') - first + 1);
-    colourSchemeName = s;
+    storeColourSchemeName(s);
     RefreshSkin(0);
     return 1;
 }
@@ -66,8 +47,7 @@ int SetUIColourMode(int mode)
     const wchar_t *scheme = schemeNameOfMode(mode);
     currentColourMode = mode;
     EnumWindows(redrawProcessWindowsEnumProc, LPARAM(GetCurrentProcessId()));
-    flushPaletteCaches();
-    dropMenuSnapshots();
+    notifyPaletteChange(false);
     setColourSchemeName(scheme);
     return 1;
 }

@@ -9,15 +9,38 @@
 #include "core/colour.h"
 #include "core/colour_neighbours.h"
 #include "core/palette_tables.h"
+#include "runtime/threads.h"
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
 
 PaletteEntry whidbeyPaletteArray[PALETTE_ROWS];
 PaletteEntry office2003PaletteArray[PALETTE_ROWS];
 PaletteEntry office2007PaletteArray[PALETTE_ROWS];
-PaletteBrush paletteBrushArray[PALETTE_ROWS];
 
 int64_t currentColourMode = UICOLOURMODE_DEFAULT;
 std::wstring colourSchemeName;
 std::wstring systemColourSchemeName;
+
+// Guards the two scheme names: held only while one is copied or changed.
+static rt::Mutex &schemeNameLock()
+{
+    static rt::Mutex *lock = new rt::Mutex;
+    return *lock;
+}
+
+std::wstring schemeNameForSkins()
+{
+    rt::MutexLock hold(schemeNameLock());
+    return colourSchemeName.empty() ? systemColourSchemeName : colourSchemeName;
+}
+
+void storeColourSchemeName(const std::wstring &name)
+{
+    rt::MutexLock hold(schemeNameLock());
+    colourSchemeName = name;
+}
 
 namespace {
 
@@ -72,16 +95,17 @@ int64_t toColourRef(int64_t value)
     return packRGB(int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff));
 }
 
-// The role's shared solid brush, re-made only when the colour differs.
+// The solid brush of a role in one colour, made on first request and kept
+// until the process ends (see colour.h). A failed creation is not cached.
 int64_t roleBrush(int role, int32_t colour)
 {
-    PaletteBrush &b = paletteBrushArray[role];
-    if (b.brush == nullptr || b.colour != colour) {
-        if (b.brush) DeleteObject(b.brush);
-        b.brush = CreateSolidBrush(COLORREF(uint32_t(colour)));
-        b.colour = colour;
-    }
-    return int64_t(reinterpret_cast<intptr_t>(b.brush));
+    static rt::Mutex *lock = new rt::Mutex;
+    static auto *brushes = new std::map<std::pair<int, int32_t>, HBRUSH>;
+    rt::MutexLock hold(*lock);
+    HBRUSH &brush = (*brushes)[{role, colour}];
+    if (!brush)
+        brush = CreateSolidBrush(COLORREF(uint32_t(colour)));
+    return int64_t(reinterpret_cast<intptr_t>(brush));
 }
 
 PaletteEntry *paletteOfPublicStyle(int style)
@@ -233,11 +257,8 @@ int SetUIColour(int style, int role, int colour, int mode, BYTE noRedraw)
     PaletteEntry *palette = paletteOfPublicStyle(style);
     if (!palette) return 0;
     palette[role].colours[mode - 2] = stored;
-    if (noRedraw == 0) {
-        flushPaletteCaches();
-        redrawBarHostWindows();
-        dropMenuSnapshots();
-    }
+    if (noRedraw == 0)
+        notifyPaletteChange(true);
     return 1;
 }
 
@@ -254,12 +275,17 @@ int GetUIColourScheme(void)
 
 const wchar_t *GetColourSchemeName(void)
 {
-    return setPublicResult(colourSchemeName.empty() ? systemColourSchemeName : colourSchemeName);
+    return setPublicResult(schemeNameForSkins());
 }
 
 const wchar_t *GetSystemColourSchemeName(void)
 {
-    return setPublicResult(systemColourSchemeName);
+    std::wstring name;
+    {
+        rt::MutexLock hold(schemeNameLock());
+        name = systemColourSchemeName;
+    }
+    return setPublicResult(name);
 }
 
 // ---- System scheme --------------------------------------------------------------
@@ -274,15 +300,49 @@ const wchar_t *systemSchemeNameFor(COLORREF colour, int versionCode)
 
 int detectSystemColourScheme(COLORREF colour)
 {
-    systemColourSchemeName = systemSchemeNameFor(colour, colourWindowsVersionCode());
+    const wchar_t *name = systemSchemeNameFor(colour, colourWindowsVersionCode());
+    rt::MutexLock hold(schemeNameLock());
+    systemColourSchemeName = name;
     return 0;
 }
 
 // ---- Blit caches ----------------------------------------------------------------
 
+static rt::Mutex &blitCacheMutex()
+{
+    static rt::Mutex *mutex = new rt::Mutex;
+    return *mutex;
+}
+
+BlitCacheLock::BlitCacheLock() { blitCacheMutex().lock(); }
+BlitCacheLock::~BlitCacheLock() { blitCacheMutex().unlock(); }
+
 int freeBlitCaches()
 {
+    BlitCacheLock lock;
     for (PaletteEntry &e : office2003PaletteArray) releaseBlitCaches(e);
     for (PaletteEntry &e : office2007PaletteArray) releaseBlitCaches(e);
     return 0;
+}
+
+// ---- Palette changes ----------------------------------------------------------------
+
+static std::vector<PaletteChangeHandler> &paletteChangeHandlers()
+{
+    static std::vector<PaletteChangeHandler> handlers;
+    return handlers;
+}
+
+void registerPaletteChangeHandler(PaletteChangeHandler handler)
+{
+    std::vector<PaletteChangeHandler> &handlers = paletteChangeHandlers();
+    if (handler && std::find(handlers.begin(), handlers.end(), handler) == handlers.end())
+        handlers.push_back(handler);
+}
+
+void notifyPaletteChange(bool redrawWindows)
+{
+    freeBlitCaches();
+    for (PaletteChangeHandler handler : paletteChangeHandlers())
+        handler(redrawWindows);
 }

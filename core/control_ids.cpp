@@ -69,7 +69,7 @@ struct DynamicRange {
 // those still held after a wrap. There are at most as many IDs in use as the
 // map holds, so a free one is found within that many + 1 steps when any exists.
 template <typename Counter>
-ControlIdEntry *allocateDynamicId(DynamicRange<Counter> range)
+ControlIdEntry *allocateDynamicId(DynamicRange<Counter> range, const wchar_t **error)
 {
     int64_t n = range.counter;
     bool found = false;
@@ -83,7 +83,7 @@ ControlIdEntry *allocateDynamicId(DynamicRange<Counter> range)
         }
     }
     if (!found) {
-        showIdError(limitReachedText);
+        *error = limitReachedText;
         return nullptr;
     }
     ControlIdEntry *entry = nullptr;
@@ -94,14 +94,14 @@ ControlIdEntry *allocateDynamicId(DynamicRange<Counter> range)
         ExclusiveLock lock;
         dynamicControlIdMap.emplace(idKey(n), std::move(made));
     } catch (const std::bad_alloc &) {
-        showIdError(noMemoryText);
+        *error = noMemoryText;
         return nullptr;
     }
     range.counter = Counter(range.next(n));
     return entry;
 }
 
-ControlIdEntry *allocateExplicitId(int64_t id)
+ControlIdEntry *allocateExplicitId(int64_t id, const wchar_t **error)
 {
     try {
         ExclusiveLock lock;
@@ -115,25 +115,32 @@ ControlIdEntry *allocateExplicitId(int64_t id)
         return entry;
     } catch (const std::bad_alloc &) {
     }
-    showIdError(noMemoryText);
+    *error = noMemoryText;
     return nullptr;
 }
 
 template <typename Counter>
 ControlIdEntry *allocateId(int64_t id, DynamicRange<Counter> range)
 {
-    ControlIdLockHolder hold;
-    if (id == -1)
-        return allocateDynamicId(range);
-    if (id < -1) {
-        showIdError(negativeIdText);
-        return nullptr;
+    const wchar_t *error = nullptr;
+    ControlIdEntry *entry = nullptr;
+    {
+        ControlIdLockHolder hold;
+        if (id == -1)
+            entry = allocateDynamicId(range, &error);
+        else if (id < -1)
+            error = negativeIdText;
+        else if (id > highestExplicitId)
+            error = veryHighIdText;
+        else
+            entry = allocateExplicitId(id, &error);
     }
-    if (id > highestExplicitId) {
-        showIdError(veryHighIdText);
-        return nullptr;
-    }
-    return allocateExplicitId(id);
+    // The box runs a modal loop for as long as the user takes: it is shown
+    // once the lock is free, so that other threads (an animation asking for
+    // its ID on the render thread) are not held up meanwhile.
+    if (error)
+        showIdError(error);
+    return entry;
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 // entry and returns the entry's id for Ostrel_Any, else the window. The
 // control's window procedure calls releaseControlId when the window goes.
 //
-// Threads: the allocators hold controlIdLock (toolkit.h) for their whole run,
-// error boxes included. getControlWindow is also called from the render
-// thread: every look-up and change of the two registries takes a short
-// reader-writer lock of its own, so a look-up never meets a half-grown array
-// and never waits for an open error box.
+// Threads: the allocators hold controlIdLock (toolkit.h) while they count and
+// record, and show an error box only after leaving it. getControlWindow is
+// also called from the render thread: every look-up and change of the two
+// registries takes a short reader-writer lock of its own, so a look-up never
+// meets a half-grown array.
 #pragma once
 #include <windows.h>
 #include <atomic>

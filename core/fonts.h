@@ -27,7 +27,7 @@ enum : int64_t {
 int getScreenDpi(bool horizontal);
 // A new HFONT (owned by the caller) of the face and point size, or 0.
 HFONT createGdiFont(const wchar_t *face, int points, int64_t flags);
-// The face name, copied into the shared result string (returnPublicText) and
+// The face name, copied into the calling thread's result string (returnPublicText) and
 // returned; "" when unreadable.
 const wchar_t *getFontFaceName(HFONT font);
 // The point size of a font at the screen's vertical resolution; 0 when unreadable.

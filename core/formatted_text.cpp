@@ -1,9 +1,8 @@
 // formatted_text.cpp - drawFormattedText: measures and draws the segments that
 // the code parser (portable/format_codes) splits a text into, with DrawTextW,
 // switching fonts and colours at each code, and records hyperlink rectangles
-// into a TextControl.
+// into the list its caller hands over.
 #include "core/formatted_text.h"
-#include "controls/text_control.h"
 #include "core/portable/format_codes.h"
 #include <algorithm>
 #include <cwchar>
@@ -72,19 +71,15 @@ struct FontSwitch {
 } // namespace
 
 std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT font,
-                               int flags, HWND window)
+                               int flags, HWND window, std::vector<HyperlinkArea> *hyperlinks)
 {
     std::wstring result;
     if (!dc || !text || !rect)
         return result;
 
-    TextControl *control = nullptr;
-    if ((flags & FORMATTEXT_LINKS) && window) {
-        control = getTextControl(window);
-        if (!control)
-            return result;
-        control->hyperlinks.clear();
-    }
+    std::vector<HyperlinkArea> *links = (flags & FORMATTEXT_LINKS) ? hyperlinks : nullptr;
+    if (links)
+        links->clear();
 
     UINT format = drawFormat(flags);
     const bool measureOnly = (flags & FORMATTEXT_MEASURE) != 0;
@@ -180,8 +175,8 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
             break;
         case Code::LinkClose: {
             SIZE link = measureText(dc, std::wstring(step.linkText.begin(), step.linkText.end()));
-            if (control)
-                control->hyperlinks.push_back(
+            if (links)
+                links->push_back(
                     {step.linkId, linkLeft, linkTop, linkLeft + link.cx, linkTop + link.cy});
             break;
         }

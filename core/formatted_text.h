@@ -8,6 +8,7 @@
 #include "ostrel.h"
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Flags of drawFormattedText (combine by OR).
 enum : int {
@@ -18,12 +19,12 @@ enum : int {
     FORMATTEXT_MEASURE      = 0x400,     // nothing drawn; the rectangle receives the size
     FORMATTEXT_PATHELLIPSIS = 0x4000,
     FORMATTEXT_ENDELLIPSIS  = 0x8000,
-    FORMATTEXT_LINKS        = 0x100000,  // record hyperlinks into the window's TextControl
+    FORMATTEXT_LINKS        = 0x100000,  // record hyperlinks into the list the caller hands over
     FORMATTEXT_PLAIN        = 0x200000,  // no codes: backslashes are text
     FORMATTEXT_STRIP        = 0x800000,  // return the text without its codes
 };
 
-// One hyperlink rectangle of a TextControl, in the coordinates of the rectangle given.
+// One hyperlink rectangle, in the coordinates of the rectangle given.
 struct HyperlinkArea {
     int32_t linkId;
     int32_t left;
@@ -38,6 +39,10 @@ extern int64_t formattedTextLineSpacing;
 
 // Draws (or with FORMATTEXT_MEASURE measures) text into rect on dc in font (0:
 // the DC's font) and returns the text without codes when FORMATTEXT_STRIP is
-// set, else "". window: the TextControl for FORMATTEXT_LINKS, or -1.
+// set, else "". window: the control drawn for, or -1 (measuring). With
+// FORMATTEXT_LINKS and a list, the list is emptied and gets one area per
+// closed hyperlink, in text order (the TextControl hands over its own list:
+// drawTextControlText in controls/text_control.h).
 std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT font,
-                               int flags, HWND window);
+                               int flags, HWND window,
+                               std::vector<HyperlinkArea> *hyperlinks = nullptr);

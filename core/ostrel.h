@@ -7,8 +7,10 @@
  * only and no compiler extensions, so that MinGW and MSVC projects can use it.
  *
  * Texts are UTF-16 (const wchar_t *). Functions that act on a control take its
- * control ID or its window handle. Text getters return a pointer to a shared
- * result string that stays valid until the next such call.
+ * control ID or its window handle. Text getters return a pointer to a result
+ * string of the calling thread: it stays valid until the next text getter
+ * call on the same thread (calls on other threads leave it alone), and it is
+ * released when the thread ends. Copy the text to keep it longer.
  */
 #ifndef OSTREL_H
 #define OSTREL_H

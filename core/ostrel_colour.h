@@ -36,7 +36,8 @@ OSTREL_API INT64 GetUIColourMode(void);
 /* The scheme of the current mode: 6 to 9 in UICOLOURMODE_CUSTOM, else 1 to 4. */
 OSTREL_API int GetUIColourScheme(void);
 /* "blue", "olive", "silver", "grey", or the system's scheme name when the mode
-   is automatic. */
+   is automatic. This and the next: the result string of the calling thread,
+   valid until its next text getter call (see ostrel.h). */
 OSTREL_API const wchar_t *GetColourSchemeName(void);
 /* The scheme name detected from the visual-styles theme ("" without one). */
 OSTREL_API const wchar_t *GetSystemColourSchemeName(void);

@@ -35,7 +35,7 @@ OSTREL_API int FreeGradient(struct GradientFill *gradient);
 /* ---- Fonts -------------------------------------------------------------- */
 
 /* The face name of a font (an HFONT or a runtime font object); "" when it cannot be read.
-   The text stays valid until the next call of a text getter. */
+   The text stays valid until the next call of a text getter on the same thread. */
 OSTREL_API const wchar_t *GetFontName(HFONT font);
 /* Sends WM_SETFONT (redraw on) to the window and returns its result. */
 OSTREL_API LRESULT SetWindowFont(HWND window, HFONT font);

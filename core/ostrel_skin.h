@@ -6,7 +6,9 @@
  * A skin handle is the address of the skin's record (a 64-bit value, never 0).
  * Names are compared lower-cased: component ("buttonex", or "buttonex:blue" for
  * one colour scheme), state ("normal", "hot" ...) and property ("background" ...).
- * Text getters return the shared result string, valid until the next such call.
+ * Text getters return the result string of the calling thread, valid until the
+ * next text getter call on the same thread (see ostrel.h). The skin functions
+ * may be called from any thread; each call is atomic with respect to the others.
  */
 #ifndef OSTREL_SKIN_H
 #define OSTREL_SKIN_H

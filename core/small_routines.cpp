@@ -47,7 +47,9 @@ int64_t packWords(int64_t lowWord, int64_t highWord)
 
 const wchar_t *returnPublicText(const std::wstring &text)
 {
-    static std::wstring publicResultString;
+    // One per thread: a getter on the render thread never overwrites, or
+    // frees, the text a window procedure is still reading.
+    thread_local std::wstring publicResultString;
     publicResultString = text;
     return publicResultString.c_str();
 }

@@ -22,7 +22,7 @@ uint32_t getLowWord(int32_t value);
 // unsigned 16-bit number; bits above bit 15 of either are dropped.
 int64_t packWords(int64_t lowWord, int64_t highWord);
 
-// The one result string of the toolkit's text getters (font, skin, menu and
-// colour-scheme names): copies the text there and returns it; the pointer stays
-// valid until the next such call.
+// The result string of the toolkit's text getters (font, skin, menu and
+// colour-scheme names), one per thread: copies the text there and returns it;
+// the pointer stays valid until the next such call on the same thread.
 const wchar_t *returnPublicText(const std::wstring &text);

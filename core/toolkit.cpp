@@ -1,24 +1,24 @@
-// toolkit.cpp - the toolkit start and end: InitialiseToolkit creates what
-// every area reads (toolkit.h) and loads the system libraries in a fixed
-// order; FreeToolkit stops the animation thread, frees the bars, unhooks,
-// destroys the process's top-level windows and releases the libraries.
+// toolkit.cpp - the toolkit start and end: one table of steps that every
+// folder contributes to. InitialiseToolkit runs their starts in order: it
+// creates what every area reads (toolkit.h) and loads the system libraries;
+// FreeToolkit runs their ends in reverse: it stops the animation thread, frees
+// the bars, unhooks, destroys the process's top-level windows and releases
+// the libraries. This is the one file of core/ that names the other folders.
 //
 // Sections: start-up globals / icons stored in the program / system values /
-// InitialiseToolkit / FreeToolkit / small services.
+// steps of the core / the start and end table / small services.
 #include "core/toolkit.h"
 #include "ostrel.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/message_boxes.h"
 #include "core/system_access.h"
-#include "bars/bar_host.h"
-#include "bars/menu.h"
-#include "bars/rebar.h"
-#include "bars/toolbar.h"
+#include "bars/bar_lifecycle.h"
 #include "graph/graph_support.h"
 #include "render/animation_thread.h"
 #include "render/api_hooks.h"
 #include "render/avrt.h"
+#include <iterator>
 #include <shlwapi.h>
 
 // ---- Start-up globals -------------------------------------------------------------
@@ -219,80 +219,78 @@ static void readSystemValues()
     windowsVersion = readWindowsVersion();
 }
 
-// ---- InitialiseToolkit --------------------------------------------------------------
+// ---- Steps of the core ---------------------------------------------------------------
 
-int InitialiseToolkit(void)
+namespace {
+
+void createLocks()
 {
-    // 1. Registries. The other areas' registries are static objects that exist
-    //    empty before the start; only the control-ID array needs its two slots.
-    createControlIdRegistries();
-
-    // 2. Locks, 3. atoms, 4. events.
     for (CRITICAL_SECTION *lock : {&workerThreadLock, &menuLock, &menuBarCreateLock, &reservedLock,
                                    &dirtyRegionLock, &shortcutLock, &animationRequestLock, &controlIdLock})
         InitializeCriticalSection(lock);
+}
 
-    panelExAtom = GlobalAddAtomW(L"Ostrel_PanelEx");
-    panelExPageAtom = GlobalAddAtomW(L"Ostrel_PanelExPage");
-    trackWinAtom = GlobalAddAtomW(L"Ostrel_trackWin");
-    textControlAtom = GlobalAddAtomW(L"Ostrel_TextControl");
-    buttonExAtom = GlobalAddAtomW(L"Ostrel_ButtonEx");
-    splitterExAtom = GlobalAddAtomW(L"Ostrel_SplitterEx");
-    explorerBarAtom = GlobalAddAtomW(L"Ostrel_ExplorerBar");
-    graphAtom = GlobalAddAtomW(L"Ostrel_Graph");
+ATOM *const toolkitAtoms[] = {&panelExAtom, &panelExPageAtom, &trackWinAtom, &textControlAtom,
+                              &buttonExAtom, &splitterExAtom, &explorerBarAtom, &graphAtom};
 
+void addAtoms()
+{
+    static const wchar_t *const names[] = {L"Ostrel_PanelEx", L"Ostrel_PanelExPage", L"Ostrel_trackWin",
+                                           L"Ostrel_TextControl", L"Ostrel_ButtonEx", L"Ostrel_SplitterEx",
+                                           L"Ostrel_ExplorerBar", L"Ostrel_Graph"};
+    for (size_t i = 0; i < 8; ++i)
+        *toolkitAtoms[i] = GlobalAddAtomW(names[i]);
+}
+
+void deleteAtoms()
+{
+    for (ATOM *atom : toolkitAtoms) {
+        if (*atom)
+            GlobalDeleteAtom(*atom);
+        *atom = 0;
+    }
+}
+
+void createEvents()
+{
     frameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     animationRemovedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     animationNotFoundEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+}
 
-    // 5. The colour tables: the three palettes (the named colours are a constant table).
-    initialiseColourTables();
-
-    // 6. The runtime's PNG and JPEG decoders and zip packer need no
-    //    registration: they are always available.
-
-    // 7. The blank image and the two menu glyph lists.
+void makeStoredImages()
+{
     blankImage = iconFromIcoData(blankIconData, 1, 1);
     menuCheckGlyphList = glyphList(tickIconData);
     menuRadioGlyphList = glyphList(discIconData);
+}
 
-    // 8. Cursors.
+void loadCursors()
+{
     arrowCursor = LoadCursorW(nullptr, IDC_ARROW);
     splitterSizeNSCursor = LoadCursorW(nullptr, IDC_SIZENS);
     rebarSizeNSCursor = LoadCursorW(nullptr, IDC_SIZENS);
     handCursor = LoadCursorW(nullptr, IDC_HAND);
     sizeWECursor = LoadCursorW(nullptr, IDC_SIZEWE);
+}
 
-    // 9. The menu and bar state.
-    initialiseBarState();
-
-    // 10., 11. Values read from the system.
+void readSystem()
+{
     readSystemValues();
     readComctlVersion();
+}
 
-    // 12. GdiAlphaBlend by name; the library stays open until the process ends.
+// GdiAlphaBlend by name; the library stays open until the process ends.
+void openGdi32()
+{
     gdi32Module = LoadLibraryW(L"Gdi32.dll");
     if (gdi32Module)
         gdiAlphaBlendProc = reinterpret_cast<GdiAlphaBlendFn>(GetProcAddress(gdi32Module, "GdiAlphaBlend"));
     else
         showErrorMessage(L"Can't open Gdi32.dll", 0);
-
-    // 13.-16. The libraries, in the order their users rely on.
-    loadUxTheme();
-    loadDwmApi();
-    loadAvrt();
-    startGdiPlus();
-
-    // 17. The Graph support draws on GDI+; 18. the detours come last, once
-    //     everything they read exists.
-    initialiseGraphSupport();
-    installApiHooks();
-    return 0;
 }
 
-// ---- FreeToolkit ----------------------------------------------------------------------
-
-static BOOL CALLBACK hideProcessWindowsEnumProc(HWND window, LPARAM processId)
+BOOL CALLBACK hideProcessWindowsEnumProc(HWND window, LPARAM processId)
 {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
@@ -301,7 +299,7 @@ static BOOL CALLBACK hideProcessWindowsEnumProc(HWND window, LPARAM processId)
     return TRUE;
 }
 
-static BOOL CALLBACK destroyProcessWindowsEnumProc(HWND window, LPARAM processId)
+BOOL CALLBACK destroyProcessWindowsEnumProc(HWND window, LPARAM processId)
 {
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
@@ -310,54 +308,86 @@ static BOOL CALLBACK destroyProcessWindowsEnumProc(HWND window, LPARAM processId
     return TRUE;
 }
 
-void stopAnimationThread()
+void hideProcessWindows()
 {
-    if (!animationThreadHandle)
-        return;
-    for (int attempt = 0; attempt < 101; ++attempt) {
-        if (HWND window = animationThreadWindow)
-            PostMessageW(window, WM_CLOSE, 0, 0);
-        DWORD exitCode = 0;
-        if (!GetExitCodeThread(animationThreadHandle, &exitCode) || exitCode != STILL_ACTIVE)
-            return;
-        Sleep(10);
-    }
+    EnumWindows(hideProcessWindowsEnumProc, LPARAM(GetCurrentProcessId()));
+}
+
+// The controls inside free their records as their windows go.
+void destroyProcessWindows()
+{
+    EnumWindows(destroyProcessWindowsEnumProc, LPARAM(GetCurrentProcessId()));
+}
+
+} // namespace
+
+// ---- The start and end table ------------------------------------------------------------
+//
+// One row per step. InitialiseToolkit runs the `start` of every row from the
+// first to the last; FreeToolkit runs the `end` of every row from the last to
+// the first. A row may have only one of the two: most of what the start makes
+// lives until the process ends, and the end does work the start has no part
+// in (hiding and destroying the process's windows).
+//
+// To add a step: write its functions in your own folder (void, no arguments),
+// declare them in a header there, and add a row here where the step belongs in
+// the start; its end then runs in the mirrored place. The order of the rows is
+// the order later steps rely on: everything the detours read exists before
+// they are installed, and at the end the animation thread stops first, the
+// windows are hidden before any bar is freed, and the bars are freed before
+// the windows are destroyed. The system libraries are released in the order
+// UxTheme, GDI+, dwmapi, Avrt, which is not the reverse of their loading:
+// the ends of dwmapi and UxTheme have rows of their own, placed so that the
+// reverse walk keeps that order.
+
+namespace {
+
+struct ToolkitStep {
+    void (*start)();  // 0: nothing at start
+    void (*end)();    // 0: nothing at the end
+};
+
+const ToolkitStep toolkitSteps[] = {
+    {createControlIdRegistries, nullptr},      // core: the other registries exist empty beforehand
+    {createLocks, nullptr},                    // core
+    {addAtoms, deleteAtoms},                   // core
+    {createEvents, nullptr},                   // core
+    {[] { initialiseColourTables(); }, nullptr},  // core: the palettes; the named colours are a constant table
+    // The runtime's PNG and JPEG decoders and zip packer need no registration.
+    {makeStoredImages, nullptr},               // core: blank image, menu glyph lists
+    {loadCursors, nullptr},                    // core
+    {startBars, nullptr},                      // bars
+    {readSystem, nullptr},                     // core: metrics, menu font, versions
+    {openGdi32, nullptr},                      // core
+    {[] { loadUxTheme(); }, nullptr},          // core
+    {[] { loadDwmApi(); }, nullptr},           // core
+    {[] { loadAvrt(); }, [] { unloadAvrt(); }},   // render
+    {nullptr, [] { unloadDwmApi(); }},         // core
+    {[] { startGdiPlus(); }, [] { stopGdiPlus(); }},  // core
+    {nullptr, [] { unloadUxTheme(); }},        // core
+    {[] { initialiseGraphSupport(); }, nullptr},  // graph: draws on GDI+
+    {[] { installApiHooks(); }, nullptr},      // render: last, once everything the detours read exists
+    {nullptr, destroyProcessWindows},          // core
+    {nullptr, endBars},                        // bars
+    {nullptr, hideProcessWindows},             // core
+    {nullptr, stopAnimationThread},            // render: first at the end; it stops the render thread
+};
+
+} // namespace
+
+int InitialiseToolkit(void)
+{
+    for (const ToolkitStep &step : toolkitSteps)
+        if (step.start)
+            step.start();
+    return 0;
 }
 
 int FreeToolkit(void)
 {
-    stopAnimationThread();
-
-    LPARAM processId = LPARAM(GetCurrentProcessId());
-    EnumWindows(hideProcessWindowsEnumProc, processId);
-
-    FreeRebar(-1);
-    FreeToolbar(-1);
-    FreeMenu(-1);
-
-    for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook})
-        if (hook)
-            UnhookWindowsHookEx(hook);
-
-    // Windows the bar code subclassed get their own procedures back before
-    // they are destroyed.
-    for (const SubclassEntry &entry : subclassedWindowList)
-        if (entry.previousProcedure && IsWindow(entry.window))
-            SetWindowLongPtrW(entry.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(entry.previousProcedure));
-
-    EnumWindows(destroyProcessWindowsEnumProc, processId);
-
-    unloadUxTheme();
-    stopGdiPlus();
-    unloadDwmApi();
-    unloadAvrt();
-
-    for (ATOM *atom : {&panelExAtom, &panelExPageAtom, &trackWinAtom, &textControlAtom, &buttonExAtom,
-                       &splitterExAtom, &explorerBarAtom, &graphAtom}) {
-        if (*atom)
-            GlobalDeleteAtom(*atom);
-        *atom = 0;
-    }
+    for (size_t i = std::size(toolkitSteps); i-- > 0;)
+        if (toolkitSteps[i].end)
+            toolkitSteps[i].end();
     return 0;
 }
 

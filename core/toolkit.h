@@ -76,11 +76,5 @@ BOOL alphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, H
 // (the lower value on a workstation), 10.0 -> 110, anything else 200.
 int windowsVersionCode(DWORD major, DWORD minor, bool workstation);
 
-// The first step of FreeToolkit: posts WM_CLOSE to the animation thread's
-// window (when there is one) and reads the thread's exit code until the thread
-// has ended, at most 101 times, 10 ms apart; a thread that does not end is left
-// running. Does nothing without an animation thread.
-void stopAnimationThread();
-
 // The diagnostic sink: takes a text and discards it; returns 0.
 int logDebug(const wchar_t *text);

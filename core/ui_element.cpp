@@ -129,6 +129,9 @@ int drawUIStyleElement(HDC dc, int style, int role, const RECT *rect, int flags)
         return 0;
     PaletteEntry &row = palette[role];
 
+    // Held from the look-up to the copy: another thread may paint or free the
+    // same cache meanwhile.
+    BlitCacheLock lock;
     bool repaint = false;
     BlitCache *element = nullptr;
     if (!listMode) {

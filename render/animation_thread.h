@@ -12,3 +12,9 @@ extern HWND animationThreadWindow;    // "Ostrel_Animation Thread"; 0 before it 
 
 // The exit code of the animation thread once it has ended of its own accord.
 constexpr DWORD ANIMATION_THREAD_EXIT_CODE = 1337;
+
+// The first step of the toolkit's end: posts WM_CLOSE to the animation
+// thread's window (when there is one) and reads the thread's exit code until
+// the thread has ended, at most 101 times, 10 ms apart; a thread that does not
+// end is left running. Does nothing without an animation thread.
+void stopAnimationThread();

@@ -47,4 +47,9 @@ void freeFont(Font *font)
     delete font;
 }
 
+size_t liveFontCount()
+{
+    return liveFonts().count();
+}
+
 } // namespace rt

@@ -2,6 +2,7 @@
 // size and style flags, told apart from plain HFONT values by isFont().
 #pragma once
 #include <windows.h>
+#include <cstddef>
 
 namespace rt {
 
@@ -27,5 +28,7 @@ bool isFont(const void *address);
 HFONT fontHandle(const void *address);
 // Releases the font and its handle; anything else is ignored.
 void freeFont(Font *font);
+// How many fonts of this layer are alive (made and not yet freed).
+size_t liveFontCount();
 
 } // namespace rt

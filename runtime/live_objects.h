@@ -25,6 +25,11 @@ public:
         MutexLock hold(lock_);
         return object && objects_.count(object) != 0;
     }
+    size_t count()
+    {
+        MutexLock hold(lock_);
+        return objects_.size();
+    }
 
 private:
     Mutex lock_;

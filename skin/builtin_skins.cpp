@@ -218,6 +218,9 @@ static const BuiltinSkin builtinSkins[11] = {
 
 int createDefaultSkin(const wchar_t *name)
 {
+    // Held while the skin is looked for and built: skinLoading is 1 meanwhile,
+    // so nothing is broadcast, and two threads never build the same skin twice.
+    SkinTreeLock lock;
     loadDefaultSkinImages();
     const std::wstring lower = lowerSkinText(name ? name : L"");
 

@@ -1,24 +1,64 @@
-// skin_broadcast.cpp - RefreshSkin: hands WM_SKINCHANGED straight to the current
-// window procedure of every descendant of every top-level window of the process,
-// with redrawing switched off for the visible direct children of each visible
+// skin_broadcast.cpp - RefreshSkin: hands WM_SKINCHANGED to the current window
+// procedure of every descendant of every top-level window of the process, with
+// redrawing switched off for the visible direct children of each visible
 // top-level window while their subtree is told, and redraws them afterwards.
+//
+// Windows of the calling thread get the message by a direct call of their
+// current procedure (subclass procedures see it first, without the queue);
+// windows of the process's other threads get it sent, so that their procedures
+// run on their own threads. Each broadcast keeps its own list of suspended
+// windows: a receiver may set a skin property and start another broadcast.
 #include "skin/skin_broadcast.h"
 #include "skin/skin_tree.h"
 
-std::vector<HWND> redrawSuspendedList;
+// ---- Redraw suspension ---------------------------------------------------------------
+
+void suspendChildRedraw(RedrawSuspension &suspension, HWND window)
+{
+    // EnumChildWindows also reports grandchildren; only direct children count.
+    if (suspension.parent && (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) &&
+        GetParent(window) == suspension.parent) {
+        suspension.windows.push_back(window);
+        SendMessageW(window, WM_SETREDRAW, 0, 0);
+    }
+}
+
+void resumeChildRedraw(RedrawSuspension &suspension, bool repaint)
+{
+    for (HWND window : suspension.windows) {
+        SendMessageW(window, WM_SETREDRAW, 1, 0);
+        if (repaint)
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+    }
+    suspension.windows.clear();
+}
+
+static BOOL CALLBACK suspendChildRedrawEnumProc(HWND child, LPARAM suspension)
+{
+    suspendChildRedraw(*reinterpret_cast<RedrawSuspension *>(suspension), child);
+    return TRUE;
+}
+
+void suspendAndResumeChildRedraw(HWND topLevel)
+{
+    RedrawSuspension suspension;
+    suspension.parent = (GetWindowLongPtrW(topLevel, GWL_STYLE) & WS_VISIBLE) ? topLevel : nullptr;
+    EnumChildWindows(topLevel, suspendChildRedrawEnumProc, reinterpret_cast<LPARAM>(&suspension));
+    resumeChildRedraw(suspension, false);
+}
+
+// ---- The broadcast ------------------------------------------------------------------------
 
 BOOL CALLBACK skinChangedChildEnumProc(HWND window, LPARAM broadcast)
 {
     auto *record = reinterpret_cast<SkinChangeBroadcast *>(broadcast);
-    LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-    if (record->redrawParent && (style & WS_VISIBLE) && GetParent(window) == record->redrawParent) {
-        redrawSuspendedList.push_back(window);
-        SendMessageW(window, WM_SETREDRAW, 0, 0);
+    suspendChildRedraw(record->suspension, window);
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+        auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+        if (procedure) CallWindowProcW(procedure, window, WM_SKINCHANGED, 0, record->skin);
+    } else {
+        SendMessageW(window, WM_SKINCHANGED, 0, record->skin);
     }
-    // A direct call of the current procedure, so that subclass procedures see it
-    // first and it arrives before RefreshSkin returns, without the message queue.
-    auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
-    if (procedure) CallWindowProcW(procedure, window, WM_SKINCHANGED, 0, record->skin);
     return TRUE;
 }
 
@@ -28,20 +68,16 @@ BOOL CALLBACK skinChangedWindowEnumProc(HWND window, LPARAM broadcast)
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     if (processId != record->processId) return TRUE;
-    redrawSuspendedList.clear();
-    record->redrawParent = (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) ? window : nullptr;
+    record->suspension.parent = (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) ? window : nullptr;
     EnumChildWindows(window, skinChangedChildEnumProc, broadcast);
-    for (HWND suspended : redrawSuspendedList) {
-        SendMessageW(suspended, WM_SETREDRAW, 1, 0);
-        RedrawWindow(suspended, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
-    }
+    resumeChildRedraw(record->suspension, true);
     return TRUE;
 }
 
 int RefreshSkin(INT_PTR skin)
 {
     if (skin != 0 && !IsSkin(skin)) return 0;
-    SkinChangeBroadcast record{GetCurrentProcessId(), skin, nullptr};
+    SkinChangeBroadcast record{GetCurrentProcessId(), skin, {}};
     EnumWindows(skinChangedWindowEnumProc, reinterpret_cast<LPARAM>(&record));
     return 1;
 }

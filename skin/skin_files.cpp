@@ -247,6 +247,9 @@ extern "C" OSTREL_API int SetSkinFolder(const wchar_t *folder)
 extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
 {
     if (!nameArgument || !*nameArgument) return 0;
+    // Held for the whole load: skinLoading stays 1 around each property, so
+    // nothing is broadcast meanwhile and no other thread sees a half-made skin.
+    SkinTreeLock lock;
     CurrentDirectoryKeeper keeper;
     if (!keeper.enterSkinFolder()) return 0;
 
@@ -291,6 +294,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     const std::wstring target = targetArgument ? targetArgument : L"";
     const size_t cut = filePartStart(target);
     if (!target.empty() && !isUsableSkinFileName(target.substr(cut))) return 0;
+    SkinTreeLock lock;
     Skin *skin = walkToSkin(skinHandle);
     if (!skin) return 0;
 

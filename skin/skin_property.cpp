@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
 
 std::wstring skinFolder;
 std::wstring savedCurrentDirectory;
@@ -193,7 +194,7 @@ int loadSkinPropertyResource(const std::wstring &value)
     // The pack's icon is made from memory: nothing is written to disk for it.
     if (!icon && haveEntry) icon = iconFromMemory(entry, width, height);
     if (icon) {
-        storeSkinObject(property, SKINPROP_ICON, SKINOBJ_ICON, reinterpret_cast<uint64_t>(icon), 0);
+        storeSkinObject(*skin, property, SKINPROP_ICON, SKINOBJ_ICON, reinterpret_cast<uint64_t>(icon), 0);
         return 1;
     }
 
@@ -201,7 +202,7 @@ int loadSkinPropertyResource(const std::wstring &value)
     if (!image) image = loadImageFile(g);
     if (!image && haveEntry) image = rt::decodeImage(entry.data(), entry.size());
     if (image) {
-        storeSkinObject(property, SKINPROP_IMAGE, SKINOBJ_IMAGE, reinterpret_cast<uint64_t>(image), 0);
+        storeSkinObject(*skin, property, SKINPROP_IMAGE, SKINOBJ_IMAGE, reinterpret_cast<uint64_t>(image), 0);
         return 1;
     }
 
@@ -220,7 +221,7 @@ int loadSkinPropertyResource(const std::wstring &value)
     }
     if (read) {
         if (void *block = copyToBlock(bytes)) {
-            storeSkinObject(property, SKINPROP_OBJECT, SKINOBJ_RAW, reinterpret_cast<uint64_t>(block),
+            storeSkinObject(*skin, property, SKINPROP_OBJECT, SKINOBJ_RAW, reinterpret_cast<uint64_t>(block),
                             int64_t(bytes.size()));
             return 1;
         }
@@ -264,7 +265,7 @@ static DWORD gradientColour(const std::wstring &parameter)
     return colour;
 }
 
-static void gradientStep(SkinProperty *property, const std::wstring &value)
+static void gradientStep(Skin &skin, SkinProperty *property, const std::wstring &value)
 {
     ValueItem item(value, L"gradient");
     size_t count = item.count();
@@ -275,7 +276,7 @@ static void gradientStep(SkinProperty *property, const std::wstring &value)
     struct GradientFill *gradient =
         CreateGradient(kind, gradientColour(item.parameter(at)), gradientColour(item.parameter(at + 1)));
     if (!gradient) return;
-    storeSkinObject(property, SKINPROP_OBJECT, SKINOBJ_GRADIENT, reinterpret_cast<uint64_t>(gradient),
+    storeSkinObject(skin, property, SKINPROP_OBJECT, SKINOBJ_GRADIENT, reinterpret_cast<uint64_t>(gradient),
                     SKINPROP_TAG_GRADIENT);
     if (count <= 3) return;
     for (int64_t n = at + 2;; n += 2) {
@@ -285,36 +286,50 @@ static void gradientStep(SkinProperty *property, const std::wstring &value)
     }
 }
 
+// The full path of a path relative to the current directory; "" when too long.
+static std::wstring fullPath(const std::wstring &path)
+{
+    wchar_t full[MAX_PATH];
+    DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return std::wstring();
+    return std::wstring(full, length);
+}
+
 // Registers the private face the skin carries: "<skin>\<face>.fnt", else the
-// first entry of the skin's pack whose name contains the face. Faces stay
-// registered until the process ends.
+// first entry of the skin's pack whose name contains the face. Each file, and
+// each face of a pack, is registered once per process, however many font
+// values and loads of the skin name it; faces stay registered until the
+// process ends. (Under the skin tree's lock, which guards the record of them.)
 static void registerPrivateFace(const Skin &skin, const std::wstring &face)
 {
+    static std::set<std::wstring> registered;
     // A face names a plain file: no folder, drive or stream.
     if (face.empty() || !isUsableSkinFileName(face)) return;
     std::wstring path = skin.name + L"\\" + face + L".fnt";
     if (usableFile(path)) {
-        wchar_t full[MAX_PATH];
-        DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-        if (length == 0 || length >= MAX_PATH) return;
+        std::wstring full = fullPath(path);
+        if (full.empty() || !registered.insert(rt::lowerCase(full)).second) return;
         if (HMODULE gdi = LoadLibraryW(L"Gdi32.dll")) {
             using AddFontResourceExProc = int(WINAPI *)(LPCWSTR, DWORD, PVOID);
             auto add = reinterpret_cast<AddFontResourceExProc>(GetProcAddress(gdi, "AddFontResourceExW"));
-            if (add) add(full, FR_PRIVATE | FR_NOT_ENUM, nullptr);
+            if (add) add(full.c_str(), FR_PRIVATE | FR_NOT_ENUM, nullptr);
             FreeLibrary(gdi);
         }
         return;
     }
+    std::wstring packKey = rt::lowerCase(fullPath(skinPackPath(skin)));
+    if (packKey.empty() || registered.count(packKey + L"|" + face)) return;
     SkinPack pack(skin);
     std::vector<unsigned char> data;
     if (pack.get() && pack.get()->reader().extractFirstContaining(face, data, nullptr, skinResourceSizeCap) &&
         !data.empty()) {
+        registered.insert(packKey + L"|" + face);
         DWORD fonts = 0;
         AddFontMemResourceEx(data.data(), DWORD(data.size()), nullptr, &fonts);
     }
 }
 
-static void fontStep(const Skin &skin, SkinProperty *property, const std::wstring &value)
+static void fontStep(Skin &skin, SkinProperty *property, const std::wstring &value)
 {
     ValueItem item(value, L"font");
     size_t count = item.count();
@@ -344,7 +359,7 @@ static void fontStep(const Skin &skin, SkinProperty *property, const std::wstrin
         delete property->share;
         property->share = nullptr;
     }
-    storeSkinObject(property, SKINPROP_OBJECT, SKINOBJ_FONT, reinterpret_cast<uint64_t>(font), 0);
+    storeSkinObject(skin, property, SKINPROP_OBJECT, SKINOBJ_FONT, reinterpret_cast<uint64_t>(font), 0);
 }
 
 // ---- The two setters ------------------------------------------------------------------------
@@ -357,8 +372,9 @@ int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wcha
     std::wstring component = lowerSkinText(textOf(componentText)), state = lowerSkinText(textOf(stateText)),
                  property = lowerSkinText(textOf(propertyText)), value = lowerSkinText(textOf(valueText));
     int result = 0;
-    uint8_t autoUpdate = 0;
+    bool broadcast = false;
     {
+        SkinTreeLock lock;
         SkinListCursorGuard keep;
         Skin *skin = walkToSkin(skinHandle);
         if (!skin) return 0;
@@ -371,13 +387,14 @@ int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wcha
         } else if (located == -1) {
             result = -1;
         } else {
-            gradientStep(target, value);
+            gradientStep(*skin, target, value);
             fontStep(*skin, target, value);
             result = 1;
         }
-        autoUpdate = skin->autoUpdate;
+        broadcast = skin->autoUpdate == 1 && skinLoading == 0;
     }
-    if (autoUpdate == 1 && skinLoading == 0) RefreshSkin(skinHandle);
+    // Outside the lock: the receivers run window procedures that read skins.
+    if (broadcast) RefreshSkin(skinHandle);
     return result;
 }
 
@@ -387,15 +404,20 @@ int SetSkinPropertyItem(INT_PTR skinHandle, const wchar_t *componentText, const 
     std::wstring component = lowerSkinText(textOf(componentText)), state = lowerSkinText(textOf(stateText)),
                  property = lowerSkinText(textOf(propertyText)), item = lowerSkinText(textOf(itemText)),
                  value = lowerSkinText(textOf(valueText));
-    SkinListCursorGuard keep;
-    if (!walkToSkin(skinHandle)) return 0;
-    // The same node as SetSkinProperty will use: the component is normalised
-    // around ":" here too, so the item lands in the property it belongs to.
-    component = normaliseSkinComponentName(component);
-    findOrAddSkinProperty(component, state, property);
-    SkinProperty *target = currentSkinProperty();
-    std::wstring text = replaceSkinItem(target->value, item, value);
-    target->value = text;
+    std::wstring text;
+    {
+        SkinTreeLock lock;
+        SkinListCursorGuard keep;
+        if (!walkToSkin(skinHandle)) return 0;
+        // The same node as SetSkinProperty will use: the component is normalised
+        // around ":" here too, so the item lands in the property it belongs to.
+        component = normaliseSkinComponentName(component);
+        findOrAddSkinProperty(component, state, property);
+        SkinProperty *target = currentSkinProperty();
+        text = replaceSkinItem(target->value, item, value);
+        target->value = text;
+    }
+    // Not under the lock: SetSkinProperty broadcasts the change.
     SetSkinProperty(skinHandle, component.c_str(), state.c_str(), property.c_str(), text.c_str());
     return 0;
 }

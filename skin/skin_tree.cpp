@@ -15,6 +15,16 @@
 rt::CursorList<Skin> skinList;
 int skinLoading = 0;
 
+// Never destroyed: a skin function called from a static destructor still finds it.
+static rt::Mutex &skinTreeMutex()
+{
+    static rt::Mutex *mutex = new rt::Mutex;
+    return *mutex;
+}
+
+SkinTreeLock::SkinTreeLock() { skinTreeMutex().lock(); }
+SkinTreeLock::~SkinTreeLock() { skinTreeMutex().unlock(); }
+
 std::wstring lowerSkinText(const std::wstring &text) { return rt::lowerCase(text); }
 std::wstring trimSkinSpaces(const std::wstring &text) { return rt::trim(text); }
 
@@ -91,6 +101,7 @@ int findOrAddSkinProperty(const std::wstring &component, const std::wstring &sta
 int findOrAddSkinPropertyIn(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                             const std::wstring &property)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     // The record is only touched once the handle is known to be a skin.
     if (!skinList.select(reinterpret_cast<const Skin *>(skin))) return 0;
@@ -104,8 +115,7 @@ std::wstring qualifySkinComponentName(const std::wstring &component, const std::
     if (component.find(L':') != std::wstring::npos) {
         qualified = normaliseSkinComponentName(component);
     } else {
-        const std::wstring &scheme = colourSchemeName.empty() ? systemColourSchemeName : colourSchemeName;
-        qualified = rt::trim(component) + L":" + scheme;
+        qualified = rt::trim(component) + L":" + schemeNameForSkins();
     }
     if (findSkinProperty(qualified, state, property)) return qualified;
     return rt::trim(component.substr(0, component.find(L':')));
@@ -127,31 +137,48 @@ void releaseSkinObject(SkinObjectKind kind, uint64_t object)
     }
 }
 
-// The property stops holding its object. The object itself is not released even
-// when this was its last holder: controls may still use an object they read.
-static void dropSkinObject(SkinProperty &property)
+// One holder of a share goes; the last one releases the object.
+static void releaseShare(SkinObjectShare *share)
 {
-    if (property.share && --property.share->holders == 0) delete property.share;
-    property.share = nullptr;
-}
-
-// The property goes with its skin: the last holder releases the object.
-static void releasePropertyObject(SkinProperty &property)
-{
-    if (property.share && --property.share->holders == 0) {
-        releaseSkinObject(property.share->kind, property.share->object);
-        delete property.share;
+    if (share && --share->holders == 0) {
+        releaseSkinObject(share->kind, share->object);
+        delete share;
     }
+}
+
+// The property stops holding its object. The object is not released here: a
+// control may still use what it read. The share moves to the skin's retired
+// objects, whose holder it stays until FreeSkin.
+static void retireSkinObject(Skin &skin, SkinProperty &property)
+{
+    if (property.share) skin.retiredObjects.push_back(property.share);
     property.share = nullptr;
 }
 
-void storeSkinObject(SkinProperty *property, int64_t kind, SkinObjectKind objectKind, uint64_t object, int64_t tag)
+// The share of an object a caller stored and now hands to the skin: the
+// retired one when the object comes back (so that it is never counted, nor
+// released, twice), else a new one.
+static SkinObjectShare *adoptShare(Skin &skin, SkinObjectKind kind, uint64_t object)
 {
-    dropSkinObject(*property);
+    for (auto at = skin.retiredObjects.begin(); at != skin.retiredObjects.end(); ++at)
+        if ((*at)->object == object) {
+            SkinObjectShare *share = *at;
+            skin.retiredObjects.erase(at);
+            return share;
+        }
+    return new SkinObjectShare{kind, object, 1};
+}
+
+void storeSkinObject(Skin &skin, SkinProperty *property, int64_t kind, SkinObjectKind objectKind, uint64_t object,
+                     int64_t tag)
+{
+    const bool same = object && property->object == object;
+    if (!same) retireSkinObject(skin, *property);
     property->kind = kind;
     property->object = object;
     property->tag = tag;
-    if (object && objectKind != SKINOBJ_FOREIGN && objectKind != SKINOBJ_NONE)
+    // Objects of the owned kinds come here just made, so no share of them exists yet.
+    if (!same && object && objectKind != SKINOBJ_FOREIGN && objectKind != SKINOBJ_NONE)
         property->share = new SkinObjectShare{objectKind, object, 1};
 }
 
@@ -186,6 +213,7 @@ static SkinProperty *findPropertyForObject(INT_PTR skin, const std::wstring &com
 uint64_t getSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                                const std::wstring &property)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     SkinProperty *found = findPropertyForObject(skin, component, state, property);
     if (!found) return 0;
@@ -197,9 +225,22 @@ uint64_t getSkinPropertyObject(INT_PTR skin, const std::wstring &component, cons
 int64_t getSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                            const std::wstring &property)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     SkinProperty *found = findPropertyForObject(skin, component, state, property);
     return found ? found->tag : 0;
+}
+
+struct GradientFill *getSkinPropertyFill(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                                         const std::wstring &property)
+{
+    SkinTreeLock lock;
+    SkinListCursorGuard keep;
+    SkinProperty *found = findPropertyForObject(skin, component, state, property);
+    // The kind the object was stored with decides, never the tag.
+    if (!found || !found->share || found->share->kind != SKINOBJ_GRADIENT || found->share->object != found->object)
+        return nullptr;
+    return reinterpret_cast<struct GradientFill *>(found->object);
 }
 
 static SkinProperty *findOrAddForObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
@@ -214,17 +255,19 @@ static SkinProperty *findOrAddForObject(INT_PTR skin, const std::wstring &compon
 int setSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                           const std::wstring &property, uint64_t object)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     SkinProperty *found = findOrAddForObject(skin, component, state, property);
     if (!found) return 0;
     int64_t tag = found->tag;
-    storeSkinObject(found, SKINPROP_OBJECT, SKINOBJ_FOREIGN, object, tag);
+    storeSkinObject(*currentSkin(), found, SKINPROP_OBJECT, SKINOBJ_FOREIGN, object, tag);
     return 1;
 }
 
 int setSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                        const std::wstring &property, int64_t tag)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     SkinProperty *found = findOrAddForObject(skin, component, state, property);
     if (!found) return 0;
@@ -232,7 +275,7 @@ int setSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::w
     // A fill that a caller stored and marked as a gradient is the skin's to free
     // from now on; objects the skin made itself keep the kind they were made with.
     if (tag == SKINPROP_TAG_GRADIENT && !found->share && found->object && found->kind == SKINPROP_OBJECT)
-        found->share = new SkinObjectShare{SKINOBJ_GRADIENT, found->object, 1};
+        found->share = adoptShare(*currentSkin(), SKINOBJ_GRADIENT, found->object);
     return 1;
 }
 
@@ -240,6 +283,7 @@ int setSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::w
 
 INT_PTR CreateSkin(const wchar_t *name)
 {
+    SkinTreeLock lock;
     try {
         Skin &skin = skinList.append();
         skin.name = name ? name : L"";
@@ -251,10 +295,12 @@ INT_PTR CreateSkin(const wchar_t *name)
 
 INT_PTR CopySkin(INT_PTR skin)
 {
+    SkinTreeLock lock;
     Skin *source = walkToSkin(skin);
     if (!source) return 0;
     try {
         Skin copy(*source);  // texts and nodes duplicated by the deep copy
+        copy.retiredObjects.clear();
         for (SkinComponent &component : copy.components) retainComponentObjects(component);
         Skin &added = skinList.append(std::move(copy));
         return reinterpret_cast<INT_PTR>(&added);
@@ -265,17 +311,24 @@ INT_PTR CopySkin(INT_PTR skin)
 
 int FreeSkin(INT_PTR skin)
 {
+    SkinTreeLock lock;
     Skin *found = walkToSkin(skin);
     if (!found) return 0;
     for (SkinComponent &component : found->components)
         for (SkinState &state : component.states)
-            for (SkinProperty &property : state.properties) releasePropertyObject(property);
+            for (SkinProperty &property : state.properties) {
+                releaseShare(property.share);
+                property.share = nullptr;
+            }
+    for (SkinObjectShare *share : found->retiredObjects) releaseShare(share);
+    found->retiredObjects.clear();
     skinList.deleteCurrent();
     return 1;
 }
 
 INT_PTR FindSkin(const wchar_t *name)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring wanted = rt::trim(lowerSkinText(name ? name : L""));
     for (Skin &skin : skinList)
@@ -285,12 +338,14 @@ INT_PTR FindSkin(const wchar_t *name)
 
 int IsSkin(INT_PTR handle)
 {
+    SkinTreeLock lock;
     // Compares addresses only: a handle that is no skin is never dereferenced.
     return walkToSkin(handle) ? 1 : 0;
 }
 
 const wchar_t *GetSkinName(INT_PTR skin)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     Skin *found = walkToSkin(skin);
     return returnPublicText(found ? found->name : std::wstring());
@@ -298,6 +353,7 @@ const wchar_t *GetSkinName(INT_PTR skin)
 
 int SetSkinName(INT_PTR skin, const wchar_t *name)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     Skin *found = walkToSkin(skin);
     if (!found) return 0;
@@ -307,6 +363,7 @@ int SetSkinName(INT_PTR skin, const wchar_t *name)
 
 int GetSkinAutoUpdate(INT_PTR skin)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     Skin *found = walkToSkin(skin);
     return found ? found->autoUpdate : 0;
@@ -314,6 +371,7 @@ int GetSkinAutoUpdate(INT_PTR skin)
 
 int SetSkinAutoUpdate(INT_PTR skin, BYTE flag)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     Skin *found = walkToSkin(skin);
     if (!found) return 0;
@@ -323,6 +381,7 @@ int SetSkinAutoUpdate(INT_PTR skin, BYTE flag)
 
 int CopySkinComponent(INT_PTR skin, const wchar_t *component, const wchar_t *newName)
 {
+    SkinTreeLock lock;
     Skin *found = walkToSkin(skin);
     if (!found || !component) return 0;
     const SkinComponent *source = nullptr;
@@ -339,6 +398,7 @@ int CopySkinComponent(INT_PTR skin, const wchar_t *component, const wchar_t *new
 
 int CopySkinProperties(INT_PTR source, INT_PTR destination)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     Skin *from = nullptr;
     bool haveDestination = false;
@@ -355,8 +415,14 @@ int CopySkinProperties(INT_PTR source, INT_PTR destination)
                 findOrAddSkinPropertyIn(destination, component.name, state.name, property.name);
                 skinList.select(reinterpret_cast<const Skin *>(destination));
                 SkinProperty *target = currentSkinProperty();
-                dropSkinObject(*target);
-                shareSkinObject(*target, property);
+                if (target->share != property.share || target->object != property.object) {
+                    retireSkinObject(*currentSkin(), *target);
+                    shareSkinObject(*target, property);
+                } else {
+                    target->value = property.value;
+                    target->kind = property.kind;
+                    target->tag = property.tag;
+                }
             }
     return 1;
 }

@@ -2,6 +2,14 @@
 // global skin list with its shared cursor, the node lookups every reader and
 // writer uses, and the storage of the objects made from values.
 //
+// Threads: the tree, skinList and every cursor in them are guarded by one
+// process-wide recursive lock (SkinTreeLock). Every public skin function and
+// the internal readers and setters that controls call hold it for their tree
+// work; it is never held across the skin-changed broadcast, whose window
+// procedures may run on other threads and call back into the skin engine.
+// Code that walks the tree or relies on the cursors between two calls holds
+// the lock around all of it.
+//
 // Cursor rules, which callers rely on:
 //  - every list has one current-element cursor shared by all code;
 //  - node lookups work on the current skin (the one the skinList cursor stands
@@ -13,8 +21,10 @@
 #include "ostrel.h"
 #include "core/small_routines.h"
 #include "runtime/cursor_list.h"
+#include "runtime/threads.h"
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- Property kinds ---------------------------------------------------------
 
@@ -80,6 +90,11 @@ struct Skin {
     std::wstring author, date, version, url;
     rt::CursorList<SkinComponent> components;
     uint8_t autoUpdate = 1;
+    // Objects that properties of this skin held before a new value replaced
+    // them. A control may still draw with what it read, so they stay until
+    // FreeSkin, which counts them as holders like the properties' own objects.
+    // A copy of the skin does not take them over.
+    std::vector<SkinObjectShare *> retiredObjects;
 };
 
 // Every skin in creation order.
@@ -87,6 +102,15 @@ extern rt::CursorList<Skin> skinList;
 // 1 while a skin file is loaded or a built-in skin is built: SetSkinProperty then
 // does not broadcast, and names of files in values are confined to the skin folder.
 extern int skinLoading;
+
+// Holds the skin tree's lock for a scope (recursive: nested holds are fine).
+class SkinTreeLock {
+public:
+    SkinTreeLock();
+    ~SkinTreeLock();
+    SkinTreeLock(const SkinTreeLock &) = delete;
+    SkinTreeLock &operator=(const SkinTreeLock &) = delete;
+};
 
 // Remembers the skinList cursor and puts it back when it goes out of scope (on
 // none when the remembered skin has gone meanwhile).
@@ -133,18 +157,30 @@ int64_t getSkinPropertyTag(INT_PTR skin, const std::wstring &component, const st
                            const std::wstring &property);
 // Stores an object the caller keeps ownership of (kind SKINPROP_OBJECT), e.g. the
 // native bitmaps of the built-in skins. A later tag SKINPROP_TAG_GRADIENT makes it
-// a GradientFill that the skin releases. The replaced object is not released.
+// a GradientFill that the skin releases. The replaced object is retired (see
+// storeSkinObject).
 int setSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                           const std::wstring &property, uint64_t object);
 int setSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                        const std::wstring &property, int64_t tag);
 
-// Stores an object that the skin owns (released by FreeSkin of its last holder) in
-// a property, with its public kind and tag. The replaced object is not released.
-void storeSkinObject(SkinProperty *property, int64_t kind, SkinObjectKind objectKind, uint64_t object,
+// The GradientFill of a property that holds a fill: one made from a "gradient"
+// value, or an object a control stored and tagged SKINPROP_TAG_GRADIENT itself.
+// 0 for any other object whatever its tag (raw data of 8 bytes has tag 8 too),
+// and when the skin or property is absent. Controls take fills through this,
+// never by the tag.
+struct GradientFill *getSkinPropertyFill(INT_PTR skin, const std::wstring &component, const std::wstring &state,
+                                         const std::wstring &property);
+
+// Stores an object in a property of the skin, with its public kind and tag;
+// an object of an owned kind (one the skin engine has just made) is released
+// by FreeSkin of its last holder.
+// The object the property held before is kept among the skin's retired
+// objects until FreeSkin (storing the same object again keeps it in place).
+void storeSkinObject(Skin &skin, SkinProperty *property, int64_t kind, SkinObjectKind objectKind, uint64_t object,
                      int64_t tag);
 // Releases an object by its kind (used when the last holder goes).
 void releaseSkinObject(SkinObjectKind kind, uint64_t object);
 
-// The shared result string of the public text getters: returnPublicText in
+// The result string (one per thread) of the public text getters: returnPublicText in
 // core/small_routines.h.

@@ -41,6 +41,7 @@ static bool locateSkinItem(INT_PTR skin, const std::wstring &component, const st
 std::wstring readSkinPropertyText(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                                   const std::wstring &property)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring value;
     if (!locateSkinProperty(skin, component, state, property, value)) return std::wstring();
@@ -52,6 +53,7 @@ std::wstring readSkinPropertyText(INT_PTR skin, const std::wstring &component, c
 int64_t readSkinPropertyColour(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                                const std::wstring &property)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring value;
     int64_t colour;
@@ -71,6 +73,7 @@ static std::wstring trimSpacesAndSemicolons(const std::wstring &text)
 std::wstring readSkinPropertyItem(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                                   const std::wstring &property, const std::wstring &item)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring value;
     if (!locateSkinProperty(skin, component, state, property, value)) return std::wstring();
@@ -89,6 +92,7 @@ std::wstring readSkinPropertyItem(INT_PTR skin, const std::wstring &component, c
 int64_t countSkinItemParameters(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                                 const std::wstring &property, const std::wstring &item)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring parameters;
     if (!locateSkinItem(skin, component, state, property, item, parameters)) return 0;
@@ -98,6 +102,7 @@ int64_t countSkinItemParameters(INT_PTR skin, const std::wstring &component, con
 std::wstring readSkinItemParameter(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                                    const std::wstring &property, const std::wstring &item, int64_t n)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring parameters, parameter;
     if (!locateSkinItem(skin, component, state, property, item, parameters)) return std::wstring();
@@ -109,6 +114,7 @@ std::wstring readSkinItemParameter(INT_PTR skin, const std::wstring &component, 
 int64_t readSkinItemColour(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                            const std::wstring &property, const std::wstring &item, int64_t n)
 {
+    SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring parameters, parameter;
     if (!locateSkinItem(skin, component, state, property, item, parameters)) return -1;

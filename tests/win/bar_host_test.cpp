@@ -314,8 +314,9 @@ TEST_F(BarHost, AThemeChangeClosesEveryOpenHandleBeforeOpeningItAgain)
         EXPECT_EQ(themeLog.opened.size(), scrollbarFails ? 6u : 7u);
         for (int i = scrollbarFails ? 1 : 0; i < 7; ++i)
             EXPECT_EQ(std::count(themeLog.opened.begin(), themeLog.opened.end(), *themeGlobals[i]), 1) << i;
-        if (scrollbarFails)
+        if (scrollbarFails) {
             EXPECT_EQ(scrollbarTheme, nullptr);
+        }
     }
     DestroyWindow(window);
 }

@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
 #include "bars/menu.h"
@@ -134,4 +137,76 @@ TEST(BarServices, FreeOneMenuByHandleWithItsItemsAndBarToolbar)
     EXPECT_TRUE(menuItemList.empty());
     EXPECT_EQ(FreeMenu(8), 0);
     DestroyWindow(parent);
+}
+
+namespace {
+// Whether another thread can take menuLock while a window message is handled;
+// it tries for up to 5 s.
+bool menuLockFreeForAnotherThread()
+{
+    bool taken = false;
+    std::thread other([&] {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 5000; Sleep(1))
+            if (TryEnterCriticalSection(&menuLock)) {
+                LeaveCriticalSection(&menuLock);
+                taken = true;
+                return;
+            }
+    });
+    other.join();
+    return taken;
+}
+
+std::vector<std::string> lockSeen;
+WNDPROC hostedProcedure, toolbarProcedure;
+LRESULT CALLBACK watchHostedProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_SHOWWINDOW && !wp)
+        lockSeen.push_back(menuLockFreeForAnotherThread() ? "hide: free" : "hide: held");
+    return CallWindowProcW(hostedProcedure, w, m, wp, lp);
+}
+LRESULT CALLBACK watchToolbarProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_DESTROY)
+        lockSeen.push_back(menuLockFreeForAnotherThread() ? "destroy: free" : "destroy: held");
+    return CallWindowProcW(toolbarProcedure, w, m, wp, lp);
+}
+} // namespace
+
+TEST(BarServices, WindowsOfAFreedToolbarAreTouchedWithMenuLockFree)
+{
+    // Freed on its own, and as the toolbar of a menu bar (FreeMenu holds menuLock for its records).
+    for (bool throughMenu : {false, true}) {
+        HWND parent = createTestWindow(200, 100);
+        HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, parent,
+                                       nullptr, nullptr, nullptr);
+        HWND hosted = CreateWindowW(L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, toolbar, nullptr, nullptr,
+                                    nullptr);
+        hostedProcedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hosted, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchHostedProc)));
+        toolbarProcedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(toolbar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchToolbarProc)));
+        toolbarList.append(ToolbarRecord{0, toolbar, UISTYLE_WHIDBEY, nullptr, nullptr, nullptr});
+        toolbarButtonList.append(ToolbarButtonRecord{toolbar, 10001, hosted});
+        HMENU menu = CreateMenu();
+        if (throughMenu) {
+            MenuRecord title;  // a menu-bar title on that toolbar
+            title.id = 9;
+            title.handle = menu;
+            title.barToolbar = toolbar;
+            title.popup = 0;
+            menuList.append(title);
+        }
+
+        lockSeen.clear();
+        EXPECT_EQ(throughMenu ? FreeMenu(9) : FreeToolbar(reinterpret_cast<intptr_t>(toolbar)), 1);
+        EXPECT_EQ(lockSeen, (std::vector<std::string>{"hide: free", "destroy: free"})) << "through the menu: " << throughMenu;
+        EXPECT_FALSE(IsWindow(toolbar));
+        EXPECT_TRUE(toolbarList.empty());
+        EXPECT_TRUE(toolbarButtonList.empty());
+        EXPECT_TRUE(menuList.empty());
+        if (!throughMenu)
+            DestroyMenu(menu);
+        DestroyWindow(parent);
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "testsupport.h"
+#include "ostrel.h"
 #include "core/colour.h"
 #include "core/system_access.h"
 #include "bars/menu.h"
@@ -11,6 +12,12 @@
 using namespace testsupport;
 
 namespace {
+
+// The bars register for palette changes when the toolkit starts.
+struct StartedToolkit : ::testing::Environment {
+    void SetUp() override { ASSERT_EQ(InitialiseToolkit(), 0); }
+};
+const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
 
 // Puts the colour state back as the start leaves it.
 class ColourMode : public ::testing::Test {

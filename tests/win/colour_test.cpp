@@ -274,26 +274,30 @@ TEST_F(Colour, ReadersGiveNoColourForRolesOutsideTheTable)
     EXPECT_EQ(getWhidbeyPaletteColour(0, 3), 0);
 }
 
-TEST_F(Colour, BrushCacheKeepsOneBrushPerRole)
+TEST_F(Colour, BrushCacheKeepsEveryBrushItHandedOut)
 {
     currentColourMode = 1;
+    auto colourOf = [](HBRUSH brush) {
+        LOGBRUSH lb{};
+        return GetObjectW(brush, sizeof lb, &lb) == int(sizeof lb) ? lb.lbColor : COLORREF(-1);
+    };
     HBRUSH a = reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 25, 0));
     ASSERT_NE(a, nullptr);
-    LOGBRUSH lb{};
-    ASSERT_EQ(GetObjectW(a, sizeof lb, &lb), int(sizeof lb));
-    EXPECT_EQ(lb.lbColor, COLORREF(kRgbC(0x6A, 0x8C, 0xCB)));
+    EXPECT_EQ(colourOf(a), COLORREF(kRgbC(0x6A, 0x8C, 0xCB)));
     // The same colour again: the same brush, no new GDI object.
     EXPECT_EQ(reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 25, 0)), a);
-    // Another colour for the role (Whidbey shares the cache): a new brush, the old one deleted.
+    // Other colours of the role (the other style, the Whidbey reader) get brushes
+    // of their own; the one handed out first is still alive and still answers.
     HBRUSH b = reinterpret_cast<HBRUSH>(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 25));
-    ASSERT_NE(b, nullptr);
-    ASSERT_EQ(GetObjectW(b, sizeof lb, &lb), int(sizeof lb));
-    EXPECT_EQ(lb.lbColor, COLORREF(kRgbC(0xC6, 0xC5, 0xBA)));
-    EXPECT_EQ(paletteBrushArray[25].brush, b);
+    HBRUSH c = reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2007, 25, 0));
+    EXPECT_EQ(colourOf(b), COLORREF(kRgbC(0xC6, 0xC5, 0xBA)));
+    EXPECT_EQ(colourOf(c), COLORREF(kRgbC(0x9A, 0xC6, 0xFF)));
+    EXPECT_EQ(colourOf(a), COLORREF(kRgbC(0x6A, 0x8C, 0xCB)));
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 25, 0)), a);
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 25)), b);
     // A converted role's brush is made from the COLORREF of its ARGB cell.
-    HBRUSH c = reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 6, 0));
-    ASSERT_EQ(GetObjectW(c, sizeof lb, &lb), int(sizeof lb));
-    EXPECT_EQ(lb.lbColor, COLORREF(kRgbC(255, 244, 204)));
+    HBRUSH d = reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 6, 0));
+    EXPECT_EQ(colourOf(d), COLORREF(kRgbC(255, 244, 204)));
 }
 
 // ---- SetUIColour -------------------------------------------------------------------

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
 #include "core/control_ids.h"
+#include "runtime/msgbox.h"
 
 using namespace testsupport;
 
@@ -318,4 +320,46 @@ TEST_F(ControlIds, LookUpsFromAnotherThreadWhileTheRegistriesGrow)
     CloseHandle(reader);
     EXPECT_EQ(shared.wrong.load(), 0);
     EXPECT_EQ(controlIdArray.size(), 10001u);
+}
+
+namespace {
+// Whether another thread could take an animation ID while the box was open.
+// The threads are joined after the allocation returns: one that is kept
+// waiting for the lock only ends once the allocator has left it.
+std::atomic<int> idsTakenWhileBoxOpen{0};
+std::vector<std::thread> boxThreads;
+int boxThatWaitsForAnotherThread(HWND, const wchar_t *, const wchar_t *, UINT)
+{
+    static std::atomic<int> done;
+    done = 0;
+    boxThreads.emplace_back([] {
+        allocateAnimationId();
+        done = 1;
+    });
+    // The box's modal loop: the other thread must get its ID meanwhile.
+    for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 10000;)
+        Sleep(1);
+    if (done)
+        ++idsTakenWhileBoxOpen;
+    return IDOK;
+}
+} // namespace
+
+TEST_F(ControlIds, ErrorBoxIsShownWithTheLockFree)
+{
+    rt::MessageBoxHandler recorder = rt::setMessageBoxHandler(boxThatWaitsForAnotherThread);
+    idsTakenWhileBoxOpen = 0;
+    // Every box: negative, very high, and a dynamic range with no free ID left.
+    EXPECT_EQ(allocateControlId(-2), nullptr);
+    EXPECT_EQ(allocateButtonExId(20000), nullptr);
+    for (int64_t id = 10001; id <= 65535; ++id)
+        ASSERT_NE(allocateButtonExId(Ostrel_Any), nullptr);
+    EXPECT_EQ(allocateButtonExId(Ostrel_Any), nullptr);
+    rt::setMessageBoxHandler(recorder);
+    EXPECT_EQ(boxThreads.size(), 3u);
+    for (std::thread &t : boxThreads)
+        t.join();
+    boxThreads.clear();
+    EXPECT_EQ(idsTakenWhileBoxOpen.load(), 3);
+    EXPECT_EQ(buttonExIdCounter, 65535) << "a failure changes no counter";
 }

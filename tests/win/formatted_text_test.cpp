@@ -116,8 +116,8 @@ TEST_F(Fixture, RecordsHyperlinksInTextOrder)
     control->hyperlinks.push_back({99, 0, 0, 0, 0});  // emptied by the next recording call
 
     RECT box = {10, 20, 300, 60};
-    drawFormattedText(dib.dc(), L"see \\l7\\cFF0000here\\l now \\l12x\\\\y\\l", &box, font,
-                      FORMATTEXT_LINKS | FORMATTEXT_MEASURE, window);
+    drawTextControlText(dib.dc(), L"see \\l7\\cFF0000here\\l now \\l12x\\\\y\\l", &box, font,
+                        FORMATTEXT_LINKS | FORMATTEXT_MEASURE, window);
     ASSERT_EQ(control->hyperlinks.size(), 2u);
     const HyperlinkArea &a = control->hyperlinks[0];
     EXPECT_EQ(a.linkId, 7);
@@ -130,10 +130,20 @@ TEST_F(Fixture, RecordsHyperlinksInTextOrder)
     EXPECT_EQ(b.left, 10 + extent(L"see ").cx + extent(L"here").cx + extent(L" now ").cx);
     EXPECT_EQ(b.right - b.left, extent(L"x\\y").cx);
 
+    // Formatted text fills whatever list it is handed; no TextControl is needed.
+    std::vector<HyperlinkArea> own = {{5, 0, 0, 0, 0}};
+    box = {10, 20, 300, 60};
+    drawFormattedText(dib.dc(), L"see \\l3here\\l", &box, font, FORMATTEXT_LINKS | FORMATTEXT_MEASURE, HWND(-1),
+                      &own);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].linkId, 3);
+    EXPECT_EQ(own[0].left, 10 + extent(L"see ").cx);
+    EXPECT_EQ(control->hyperlinks.size(), 2u) << "the control's list is not touched";
+
     // A closing "\l" without an opening one records nothing and is drawn as text.
     box = {10, 20, 300, 60};
-    std::wstring shown = drawFormattedText(dib.dc(), L"a\\l b \\b", &box, font,
-                                           FORMATTEXT_LINKS | FORMATTEXT_STRIP, window);
+    std::wstring shown = drawTextControlText(dib.dc(), L"a\\l b \\b", &box, font,
+                                             FORMATTEXT_LINKS | FORMATTEXT_STRIP, window);
     EXPECT_TRUE(control->hyperlinks.empty());
     EXPECT_EQ(shown, L"a\\l b ");
     EXPECT_GT(ink(10, 300), 0);
@@ -146,8 +156,8 @@ TEST_F(Fixture, WindowWithoutTextControlDoesNothing)
 {
     HWND window = createTestWindow(100, 50);
     RECT box = {1, 2, 300, 60};
-    std::wstring result = drawFormattedText(dib.dc(), L"a\\bb", &box, font,
-                                            FORMATTEXT_LINKS | FORMATTEXT_STRIP, window);
+    std::wstring result = drawTextControlText(dib.dc(), L"a\\bb", &box, font,
+                                              FORMATTEXT_LINKS | FORMATTEXT_STRIP, window);
     EXPECT_TRUE(result.empty());
     EXPECT_EQ(box.left, 1);
     EXPECT_EQ(box.right, 300);
@@ -203,8 +213,7 @@ TEST_F(Fixture, BrokenCodesAreTextAndNothingIsReadPastTheEnd)
         {L"\\l1a\\l\\l", L"a\\l", 1},   {L"A \\bB", L"A B"},          {L"\\b  tail  ", L"tail"},
         {L"a\\\\b", L"a\\b"},        {L"a\\xb", L"axb"},
     };
-    HWND window = createTestWindow(100, 50);
-    TextControl *control = attachTextControl(window);
+    std::vector<HyperlinkArea> links;
     for (const auto &c : cases) {
         RECT box = {0, 0, 300, 60};
         std::wstring measured = drawFormattedText(dib.dc(), c.text, &box, font,
@@ -212,12 +221,10 @@ TEST_F(Fixture, BrokenCodesAreTextAndNothingIsReadPastTheEnd)
         EXPECT_EQ(measured, c.stripped);
         box = {0, 0, 300, 60};
         std::wstring drawn = drawFormattedText(dib.dc(), c.text, &box, font,
-                                               FORMATTEXT_STRIP | FORMATTEXT_LINKS, window);
+                                               FORMATTEXT_STRIP | FORMATTEXT_LINKS, HWND(-1), &links);
         EXPECT_EQ(drawn, c.stripped);
-        EXPECT_EQ(control->hyperlinks.size(), c.links) << c.stripped;
+        EXPECT_EQ(links.size(), c.links) << c.stripped;
     }
-    freeTextControl(window);
-    DestroyWindow(window);
 }
 
 TEST_F(Fixture, LeavesTheDcAsFound)

@@ -140,8 +140,9 @@ TEST_F(Menus, ItemTextsKeepTheirDollarsAndRegisterTheirShortcut)
         ++command;
         ASSERT_EQ(AddMenuItem(int(command), c.text, nullptr, nullptr, nullptr, 0), 1);
         EXPECT_STREQ(GetMenuItemText(reinterpret_cast<intptr_t>(menu), int(command)), c.text);
-        if (c.key)
+        if (c.key) {
             EXPECT_EQ(shortcutCommand(nullptr, c.key, c.flags), int(command)) << "popup items register globally";
+        }
     }
     EXPECT_EQ(shortcutCommand(nullptr, '5', 0), -1);
     EXPECT_STREQ(GetMenuItemText(reinterpret_cast<intptr_t>(menu), 4242), L"");

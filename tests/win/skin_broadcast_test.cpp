@@ -5,7 +5,9 @@
 #include "skin/skin_tree.h"
 #include "testsupport.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <string>
+#include <thread>
 
 using testsupport::ExpectedMessage;
 using testsupport::MSG_LPARAM;
@@ -125,6 +127,68 @@ TEST_F(SkinBroadcast, SettingAPropertyBroadcastsOnlyWhenTheSkinUpdatesAutomatica
         else
             expect(tree.grandchild, {});
     }
+}
+
+// A skin change handler that stores a value in a skin that updates
+// automatically, as a skin application that stores a fill does: the broadcast
+// runs again inside the first one.
+INT_PTR nestedSkin;
+int nestedSets;
+WNDPROC nestedOriginal;
+LRESULT CALLBACK nestingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SKINCHANGED && nestedSets++ == 0)
+        SetSkinProperty(nestedSkin, L"buttonex", L"normal", L"background", L"gradient: red, blue");
+    return CallWindowProcW(nestedOriginal, window, message, wParam, lParam);
+}
+
+TEST_F(SkinBroadcast, ANestedBroadcastLeavesEveryChildVisible)
+{
+    HWND top = testsupport::createTestWindow(200, 100, L"nested");
+    HWND children[4];
+    for (HWND &c : children) c = child(top, true);
+    testsupport::pumpUntilIdle();
+    nestedSkin = skin;
+    nestedSets = 0;
+    SetSkinAutoUpdate(skin, 1);
+    nestedOriginal = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(children[1], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(nestingProc)));
+
+    EXPECT_EQ(RefreshSkin(skin), 1);
+    EXPECT_EQ(nestedSets, 2) << "the nested broadcast reached the handler once more";
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(IsWindowVisible(children[i])) << "child " << i;
+    DestroyWindow(top);
+}
+
+// A window of another thread of the process is told on its own thread.
+TEST_F(SkinBroadcast, WindowsOfAnotherThreadAreToldOnTheirThread)
+{
+    static std::atomic<DWORD> toldOn{0};
+    static std::atomic<HWND> other{nullptr};
+    toldOn = 0;
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD otherThreadId = 0;
+    std::thread owner([&] {
+        otherThreadId = GetCurrentThreadId();
+        HWND top = testsupport::createTestWindow(100, 50, L"other thread");
+        HWND inner = child(top, true);
+        SetWindowLongPtrW(inner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_SKINCHANGED) toldOn = GetCurrentThreadId();
+            return DefWindowProcW(w, m, wp, lp);
+        }));
+        other = top;
+        SetEvent(made);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+        DestroyWindow(top);
+    });
+    ASSERT_EQ(WaitForSingleObject(made, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(RefreshSkin(skin), 1);
+    EXPECT_EQ(toldOn.load(), otherThreadId);
+    EXPECT_NE(toldOn.load(), GetCurrentThreadId());
+    PostThreadMessageW(otherThreadId, WM_QUIT, 0, 0);
+    owner.join();
+    CloseHandle(made);
 }
 
 } // namespace

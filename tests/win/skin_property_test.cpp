@@ -13,9 +13,11 @@
 #include "runtime/portable/crc32.h"
 #include "runtime/strings.h"
 #include "runtime/zip.h"
+#include "render/detours.h"
 #include "testsupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -401,6 +403,130 @@ TEST_F(SkinFiles, CopiesAndFreesWithEveryKindOfObject)
     EXPECT_FALSE(rt::isFont(reinterpret_cast<void *>(objects[1])));
     ICONINFO info{};
     EXPECT_FALSE(GetIconInfo(reinterpret_cast<HICON>(objects[3]), &info));
+}
+
+TEST_F(SkinFiles, OnlyFillsAreReadAsFills)
+{
+    INT_PTR skin = make(L"myskin");
+    struct Case { const wchar_t *value; int64_t tag; bool fill; };
+    const Case cases[] = {
+        {L"data.bin", 8, false},  // raw data of 8 bytes: the gradient's tag, not a fill
+        {L"gradient: red, blue", SKINPROP_TAG_GRADIENT, true},
+        {L"font: arial, 8", 0, false},
+        {L"pic.png", 0, false},
+        {L"red", 0, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        std::wstring name = L"p" + std::to_wstring(n++);
+        ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", name.c_str(), c.value), 1) << c.value;
+        EXPECT_EQ(getSkinPropertyTag(skin, L"c", L"normal", name.c_str()), c.tag) << c.value;
+        struct GradientFill *fill = getSkinPropertyFill(skin, L"c", L"normal", name.c_str());
+        uint64_t object = getSkinPropertyObject(skin, L"c", L"normal", name.c_str());
+        EXPECT_EQ(fill != nullptr, c.fill) << c.value;
+        if (c.fill) {
+            EXPECT_EQ(reinterpret_cast<uint64_t>(fill), object);
+        }
+    }
+    // Tagging the raw block as a gradient does not make it one.
+    setSkinPropertyTag(skin, L"c", L"normal", L"p0", SKINPROP_TAG_GRADIENT);
+    EXPECT_EQ(getSkinPropertyFill(skin, L"c", L"normal", L"p0"), nullptr);
+    // A fill a control made from a single colour, stored and tagged by the control.
+    struct GradientFill *own = CreateGradient(0, 0xFF102030, 0xFF102030);
+    setSkinPropertyObject(skin, L"c", L"hot", L"background", reinterpret_cast<uint64_t>(own));
+    EXPECT_EQ(getSkinPropertyFill(skin, L"c", L"hot", L"background"), nullptr) << "not tagged yet";
+    setSkinPropertyTag(skin, L"c", L"hot", L"background", SKINPROP_TAG_GRADIENT);
+    EXPECT_EQ(getSkinPropertyFill(skin, L"c", L"hot", L"background"), own);
+    EXPECT_EQ(getSkinPropertyFill(skin, L"c", L"missing", L"background"), nullptr);
+    EXPECT_EQ(getSkinPropertyFill(0, L"c", L"hot", L"background"), nullptr);
+}
+
+TEST_F(SkinFiles, ReplacedObjectsLiveAsLongAsTheirSkin)
+{
+    const size_t fontsBefore = rt::liveFontCount();
+    INT_PTR skin = CreateSkin(L"myskin");
+    SetSkinAutoUpdate(skin, 0);
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"font", L"font: arial, 8"), 1);
+    void *first = reinterpret_cast<void *>(getSkinPropertyObject(skin, L"c", L"normal", L"font"));
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"image", L"pic.png"), 1);
+    SkinProperty *image = property(skin, L"c", L"normal", L"image");
+    void *firstImage = reinterpret_cast<void *>(image->object);
+    ASSERT_TRUE(rt::isImage(firstImage));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"font", L"font: arial, 8"), 1);
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"image", L"pic.png"), 1);
+    // A control may still hold what it read before: nothing dies while the skin lives.
+    EXPECT_TRUE(rt::isFont(first));
+    EXPECT_TRUE(rt::isImage(firstImage));
+    EXPECT_EQ(rt::liveFontCount(), fontsBefore + 1001);
+    // A copy shares the current objects; freeing the source keeps those, not the replaced ones.
+    INT_PTR copy = CopySkin(skin);
+    void *current = reinterpret_cast<void *>(getSkinPropertyObject(copy, L"c", L"normal", L"font"));
+    ASSERT_EQ(FreeSkin(skin), 1);
+    EXPECT_FALSE(rt::isFont(first));
+    EXPECT_FALSE(rt::isImage(firstImage));
+    EXPECT_TRUE(rt::isFont(current));
+    EXPECT_EQ(rt::liveFontCount(), fontsBefore + 1);
+    ASSERT_EQ(FreeSkin(copy), 1);
+    EXPECT_EQ(rt::liveFontCount(), fontsBefore) << "every font went with its skin";
+}
+
+namespace {
+// Counts the private font registrations through detours of the two gdi32 entries.
+std::atomic<int> memoryFaceAdds{0}, fileFaceAdds{0};
+HANDLE(WINAPI *realAddFontMemResourceEx)(PVOID, DWORD, PVOID, DWORD *);
+int(WINAPI *realAddFontResourceExW)(LPCWSTR, DWORD, PVOID);
+HANDLE WINAPI countAddFontMemResourceEx(PVOID data, DWORD size, PVOID reserved, DWORD *fonts)
+{
+    ++memoryFaceAdds;
+    return realAddFontMemResourceEx(data, size, reserved, fonts);
+}
+int WINAPI countAddFontResourceExW(LPCWSTR name, DWORD flags, PVOID reserved)
+{
+    ++fileFaceAdds;
+    return realAddFontResourceExW(name, flags, reserved);
+}
+void countFaceRegistrations()
+{
+    static bool hooked = [] {
+        MH_Initialize();
+        void *targets[2] = {};
+        bool made = MH_CreateHookApiEx(L"gdi32", "AddFontMemResourceEx", reinterpret_cast<void *>(countAddFontMemResourceEx),
+                                       reinterpret_cast<void **>(&realAddFontMemResourceEx), &targets[0]) == MH_OK &&
+                    MH_CreateHookApiEx(L"gdi32", "AddFontResourceExW", reinterpret_cast<void *>(countAddFontResourceExW),
+                                       reinterpret_cast<void **>(&realAddFontResourceExW), &targets[1]) == MH_OK;
+        return made && MH_EnableHook(targets[0]) == MH_OK && MH_EnableHook(targets[1]) == MH_OK;
+    }();
+    ASSERT_TRUE(hooked);
+}
+} // namespace
+
+TEST_F(SkinFiles, PrivateFacesAreRegisteredOncePerPackOrFileAndFace)
+{
+    countFaceRegistrations();
+    // A real face, carried in a pack and beside a skin as a ".fnt" file.
+    wchar_t fonts[MAX_PATH];
+    GetWindowsDirectoryW(fonts, MAX_PATH);
+    Bytes face;
+    ASSERT_TRUE(rt::readWholeFile(std::wstring(fonts) + L"\\Fonts\\tahoma.ttf", face, 16u << 20));
+    rt::ZipFileWriter pack;
+    ASSERT_TRUE(pack.create(root + L"\\skins\\facepack.sknz"));
+    pack.addMemory(L"probeface.ttf", face.data(), face.size());
+    ASSERT_TRUE(pack.finish());
+    ASSERT_TRUE(rt::createFolder(root + L"\\skins\\facefile"));
+    write(L"skins\\facefile\\probeface.fnt", face);
+
+    memoryFaceAdds = fileFaceAdds = 0;
+    // Several properties, several skins of the same pack (a skin loaded twice), other faces beside.
+    for (const wchar_t *name : {L"facepack", L"facepack", L"facefile", L"facefile"}) {
+        INT_PTR skin = make(name);
+        for (const wchar_t *property : {L"a", L"b"}) {
+            EXPECT_EQ(SetSkinProperty(skin, L"c", L"normal", property, L"font: probeface, 8"), 1);
+            EXPECT_EQ(SetSkinProperty(skin, L"c", property, L"other", L"font: probefacex, 9, bold"), 1);
+        }
+    }
+    EXPECT_EQ(memoryFaceAdds.load(), 1);
+    EXPECT_EQ(fileFaceAdds.load(), 1);
 }
 
 TEST_F(SkinFiles, CurrentDirectoryIsKeptOnEveryPath)

@@ -1,0 +1,41 @@
+// bar_lifecycle.cpp - see bar_lifecycle.h.
+#include "bars/bar_lifecycle.h"
+#include "bars/bar_host.h"
+#include "bars/menu.h"
+#include "bars/rebar.h"
+#include "bars/toolbar.h"
+#include "core/colour.h"
+
+static void barsPaletteChanged(bool redrawWindows)
+{
+    renderOfficeBackgrounds(1);
+    refreshDisabledImages(0, 0);
+    if (redrawWindows)
+        for (const SubclassEntry &entry : subclassedWindowList)
+            if (entry.window)
+                RedrawWindow(entry.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // Walked by iterator: menuList's cursor stays where its owners left it.
+    for (MenuRecord &menu : menuList)
+        menu.cachedWidth = menu.cachedHeight = 0;
+}
+
+void startBars()
+{
+    initialiseBarState();
+    registerPaletteChangeHandler(barsPaletteChanged);
+}
+
+void endBars()
+{
+    FreeRebar(-1);
+    FreeToolbar(-1);
+    FreeMenu(-1);
+
+    for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook})
+        if (hook)
+            UnhookWindowsHookEx(hook);
+
+    for (const SubclassEntry &entry : subclassedWindowList)
+        if (entry.previousProcedure && IsWindow(entry.window))
+            SetWindowLongPtrW(entry.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(entry.previousProcedure));
+}

@@ -1,0 +1,171 @@
+// thread_probes_test.cpp - two threads calling the same readers at once, as an
+// application's animation callback on the render thread and its window
+// procedures on the user-interface thread do: the skin readers on two skins,
+// the text getters, the palette brush readers and the blit caches. Each probe
+// counts the wrong answers of both threads; a crash fails the run.
+//
+// Each thread makes 200000 calls; the environment variable OSTREL_PROBE_CALLS
+// sets another count for a longer run by hand.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstdlib>
+#include <cwchar>
+#include <functional>
+#include <string>
+#include <thread>
+#include "testsupport.h"
+#include "ostrel.h"
+#include "core/colour.h"
+#include "core/ui_element.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct StartedToolkit : ::testing::Environment {
+    void SetUp() override { ASSERT_EQ(InitialiseToolkit(), 0); }
+};
+const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
+
+long probeCalls()
+{
+    const char *text = std::getenv("OSTREL_PROBE_CALLS");
+    long calls = text ? std::atol(text) : 0;
+    return calls > 0 ? calls : 200000;
+}
+
+// Runs `call(thread, n)` for n = 0 .. calls - 1 on two threads started
+// together; `call` answers whether its result was right. Returns the wrong
+// answers of both threads.
+long runOnTwoThreads(const std::function<bool(int thread, long n)> &call)
+{
+    const long calls = probeCalls();
+    std::atomic<int> ready{0};
+    std::atomic<long> wrong{0};
+    auto body = [&](int thread) {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        long mine = 0;
+        for (long n = 0; n < calls; ++n)
+            if (!call(thread, n))
+                ++mine;
+        wrong += mine;
+    };
+    std::thread first(body, 0), second(body, 1);
+    first.join();
+    second.join();
+    return wrong.load();
+}
+
+// Two skins of the same shape, with different values, so that a reader that
+// strays into the other skin gives a wrong answer rather than none.
+struct TwoSkins {
+    INT_PTR skins[2];
+    const wchar_t *names[2] = {L"probe skin one", L"probe skin two"};
+    const wchar_t *captions[2] = {L"first, alpha", L"second, beta"};
+    INT64 colours[2] = {RGB(10, 20, 30), RGB(200, 100, 50)};
+    TwoSkins()
+    {
+        const wchar_t *values[2] = {L"colour: rgb(10,20,30); caption: first, alpha;",
+                                    L"colour: rgb(200,100,50); caption: second, beta;"};
+        for (int s = 0; s < 2; ++s) {
+            skins[s] = CreateSkin(names[s]);
+            SetSkinAutoUpdate(skins[s], 0);
+            // Several nodes before the one read, so that every walk takes a while.
+            for (const wchar_t *component : {L"buttonex", L"splitterex", L"explorerbar", L"probe"})
+                for (const wchar_t *state : {L"normal", L"hot", L"pressed"})
+                    for (const wchar_t *property : {L"background", L"border", L"text"})
+                        SetSkinProperty(skins[s], component, state, property, values[s]);
+        }
+    }
+    ~TwoSkins()
+    {
+        for (INT_PTR skin : skins)
+            FreeSkin(skin);
+    }
+};
+
+} // namespace
+
+TEST(ThreadProbes, SkinItemColourOnTwoSkins)
+{
+    TwoSkins two;
+    long wrong = runOnTwoThreads([&](int t, long) {
+        return GetSkinItemColour(two.skins[t], L"probe", L"pressed", L"text", L"colour", 1) == two.colours[t];
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ThreadProbes, TextGettersGiveEachThreadItsOwnText)
+{
+    TwoSkins two;
+    HFONT fonts[2] = {CreateFontW(-12, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma"),
+                      CreateFontW(-12, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Courier New")};
+    const wchar_t *faces[2] = {L"Tahoma", L"Courier New"};
+    const wchar_t *seconds[2] = {L"alpha", L"beta"};
+    long wrong = runOnTwoThreads([&](int t, long n) {
+        INT_PTR skin = two.skins[t];
+        switch (n % 5) {
+        case 0: return std::wcscmp(GetSkinName(skin), two.names[t]) == 0;
+        case 1:
+            return std::wcscmp(GetSkinPropertyItem(skin, L"buttonex", L"hot", L"border", L"caption"),
+                               two.captions[t]) == 0;
+        case 2:
+            return std::wcscmp(GetSkinItemParameter(skin, L"splitterex", L"normal", L"text", L"caption", 2),
+                               seconds[t]) == 0;
+        case 3: {
+            const wchar_t *value = GetSkinProperty(skin, L"probe", L"hot", L"background");
+            return std::wcsstr(value, two.captions[t]) != nullptr;
+        }
+        default: return std::wcscmp(GetFontName(fonts[t]), faces[t]) == 0;
+        }
+    });
+    EXPECT_EQ(wrong, 0);
+    DeleteObject(fonts[0]);
+    DeleteObject(fonts[1]);
+}
+
+TEST(ThreadProbes, PaletteBrushesHandedOutStayAlive)
+{
+    // One role, two colours: the Office 2003 blue column and the Whidbey one.
+    const int role = 25;
+    currentColourMode = UICOLOURMODE_DEFAULT_BLUE;
+    const COLORREF expected[2] = {COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, role, 2)),
+                                  COLORREF(whidbeyPaletteArray[role].colours[0])};
+    ASSERT_NE(expected[0], expected[1]);
+    long wrong = runOnTwoThreads([&](int t, long) {
+        auto brush = reinterpret_cast<HBRUSH>(t == 0 ? getOfficePaletteColour(UISTYLE_OFFICE2003, role, 0)
+                                                     : getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role));
+        LOGBRUSH read{};
+        return GetObjectW(brush, sizeof read, &read) == int(sizeof read) && read.lbColor == expected[t];
+    });
+    currentColourMode = UICOLOURMODE_DEFAULT;
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ThreadProbes, BlitCachesWhileAnotherThreadFreesThem)
+{
+    // A framed check-box face: its inside has the colour of role 14.
+    currentColourMode = UICOLOURMODE_DEFAULT_BLUE;
+    COLORREF inside = COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, 14, 2));
+    const uint32_t expected = uint32_t(GetRValue(inside)) << 16 | GetGValue(inside) << 8 | GetBValue(inside);
+    Dib targets[2] = {Dib(12, 12), Dib(16, 16)};
+    // The second thread frees the caches on every eighth call and draws on the others.
+    long wrong = runOnTwoThreads([&](int t, long n) {
+        if (t == 1 && n % 8 == 0) {
+            freeBlitCaches();
+            return true;
+        }
+        Dib &target = targets[t];
+        target.fill(0xFFFFFFFF);
+        RECT box = {0, 0, target.width(), target.height()};
+        drawUIStyleElement(target.dc(), UISTYLE_OFFICE2003, 15, &box, 0);
+        GdiFlush();
+        return (target.pixel(target.width() / 2, target.height() / 2) & 0xFFFFFF) == expected;
+    });
+    freeBlitCaches();
+    currentColourMode = UICOLOURMODE_DEFAULT;
+    EXPECT_EQ(wrong, 0);
+}
