@@ -3,6 +3,7 @@
 # this script runs them with their full count, each test on its own and
 # without the test time-out, under Wine in the default prefix:
 #   menus_test  Menus.CreateFreeCyclesWithImagesAreFlat  OSTREL_MENU_CYCLES (1000)
+#   panelex_test  PanelExResources.CreateFreeCyclesGiveBackEveryObject  OSTREL_PANEL_CYCLES (1000)
 # A loop passes when the object ledger and the record lists are flat.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_apt_packages
@@ -30,4 +31,6 @@ soak() {  # soak EXE FILTER: runs one test; its output goes to a log beside the 
 
 export OSTREL_MENU_CYCLES=${OSTREL_MENU_CYCLES:-1000}
 soak menus_test.exe 'Menus.CreateFreeCyclesWithImagesAreFlat'
+export OSTREL_PANEL_CYCLES=${OSTREL_PANEL_CYCLES:-1000}
+soak panelex_test.exe 'PanelExResources.CreateFreeCyclesGiveBackEveryObject'
 exit $status
