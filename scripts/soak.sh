@@ -4,6 +4,7 @@
 # without the test time-out, under Wine in the default prefix:
 #   menus_test  Menus.CreateFreeCyclesWithImagesAreFlat  OSTREL_MENU_CYCLES (1000)
 #   panelex_test  PanelExResources.CreateFreeCyclesGiveBackEveryObject  OSTREL_PANEL_CYCLES (1000)
+#   graph_test  Graph.CreateFreeCyclesLeaveNothingBehind  OSTREL_GRAPH_CYCLES (1000)
 # A loop passes when the object ledger and the record lists are flat.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_apt_packages
@@ -33,4 +34,6 @@ export OSTREL_MENU_CYCLES=${OSTREL_MENU_CYCLES:-1000}
 soak menus_test.exe 'Menus.CreateFreeCyclesWithImagesAreFlat'
 export OSTREL_PANEL_CYCLES=${OSTREL_PANEL_CYCLES:-1000}
 soak panelex_test.exe 'PanelExResources.CreateFreeCyclesGiveBackEveryObject'
+export OSTREL_GRAPH_CYCLES=${OSTREL_GRAPH_CYCLES:-1000}
+soak graph_test.exe 'Graph.CreateFreeCyclesLeaveNothingBehind'
 exit $status
