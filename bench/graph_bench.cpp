@@ -1,6 +1,7 @@
 // The Graph's drawing: what sharing one GDI+ graphics per paint saves (100
 // small fills, each primitive making its own graphics against all of them in
-// one paint scope, and against the same fills made with GDI+ directly), and
+// one paint scope), what drawing over a DIB's pixels saves against drawing
+// through the context, what the primitives add to GDI+ called directly, and
 // the frame of a 640 x 480 Graph (title, axis titles, about twenty ticks with
 // their labels and marks, the outline) painted into a buffer, against one copy
 // of a buffer of that size.
@@ -67,6 +68,25 @@ void Primitives_OneGraphicsPerPaint(benchmark::State &state)
     }
 }
 
+// The same fills in one paint scope on a context without a DIB section (a
+// device-dependent bitmap): GDI+ draws through the context.
+void Primitives_ThroughContext(benchmark::State &state)
+{
+    started();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 320, 40);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (auto _ : state) {
+        GraphPaintScope scope(dc);
+        fills(dc);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 // The same fills made with GDI+ directly on a graphics over the DIB's pixels:
 // what the primitives add to the calls they make.
 void Primitives_RawGdiPlus(benchmark::State &state)
@@ -128,6 +148,7 @@ void Frame_Paint(benchmark::State &state)
 
 BENCHMARK(Primitives_Baseline)->Name("Primitives/Baseline")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(Primitives_OneGraphicsPerPaint)->Name("Primitives/OneGraphicsPerPaint")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Primitives_ThroughContext)->Name("Primitives/ThroughContext")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(Primitives_RawGdiPlus)->Name("Primitives/RawGdiPlus")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(Frame_Baseline)->Name("Frame/Baseline")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(Frame_Paint)->Name("Frame/Paint")->Repetitions(5)->ReportAggregatesOnly(true);

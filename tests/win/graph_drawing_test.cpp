@@ -329,6 +329,13 @@ TEST(GraphDrawing, TextsMeasurePlaceAndRestoreTheFont)
         EXPECT_EQ(turned.height() > turned.width(), angle == 270) << angle;
     }
 
+    // A context GDI+ cannot draw on: nothing is measured, and nothing is left
+    // unset.
+    width = height = -1;
+    EXPECT_EQ(measureGraphText(nullptr, L"Tick 100", &width, &height, graphTitleFont), 1);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+
     // A cell text measured in the font.
     EXPECT_EQ(formatGraphValue(dib.dc(), 0.5, 200, graphHeatMapFont), L".5");
     EXPECT_EQ(formatGraphValue(dib.dc(), 12.7, 200, graphHeatMapFont), L"13");
