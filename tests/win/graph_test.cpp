@@ -327,6 +327,28 @@ TEST(Graph, RangesMustBeFiniteAndIncreasing)
     EXPECT_LT(g.record().viewXMin, g.record().viewXMax);
 }
 
+TEST(Graph, SettersRedrawOnlyWhenAsked)
+{
+    TestGraph g;
+    // The frame's paint writes the tick spacing: a setter with noRedraw 1
+    // leaves the paint to a later call, one with 0 lays out and paints at once.
+    ASSERT_EQ(SetGraphRanges(g.id(), 0, 100, 0, 100, 1), 1);
+    EXPECT_EQ(g.record().xTickSpacing, 0);
+    ASSERT_EQ(SetGraphGrid(g.id(), 1, 0xFF101010, 3, 2, 0xFF202020, 4, 1, 0xFF303030, 5, 1), 1);
+    EXPECT_EQ(g.record().xTickSpacing, 0);
+    ASSERT_EQ(SetGraphTickColour(g.id(), 0xFF00FF00, 0), 1);
+    EXPECT_GT(g.record().xTickSpacing, 0);
+
+    const Graph &r = g.record();
+    EXPECT_EQ(r.majorGridColour, 0xFF101010u);
+    EXPECT_EQ(r.majorGridWidth, 3);
+    EXPECT_EQ(r.minorGridShown, 2) << "kept as given: only 1 draws the minor grid";
+    EXPECT_EQ(r.minorGridWidth, 4);
+    EXPECT_EQ(r.zeroAxesShown, 1);
+    EXPECT_EQ(r.zeroAxesWidth, 5);
+    EXPECT_EQ(r.tickColour, 0xFF00FF00u);
+}
+
 TEST(Graph, PanFoldsWholeTickStepsIntoTheRange)
 {
     TestGraph g;
