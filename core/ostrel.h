@@ -89,5 +89,6 @@ extern "C" {
 #include "ostrel_bars.h"      /* UI styles, menus, keyboard shortcuts, rebars, toolbars */
 #include "ostrel_panelex.h"   /* containers, pages, page looks, refresh */
 #include "ostrel_animation.h" /* animation and render threads */
+#include "ostrel_graph.h"     /* the Graph chart control */
 
 #endif /* OSTREL_H */
