@@ -20,6 +20,8 @@ for exe in *_bench.exe; do
   WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$exe" --benchmark_filter="${OSTREL_BENCH_FILTER:-.}" \
     --benchmark_enable_random_interleaving=true --benchmark_format=json --benchmark_out="${exe%.exe}.json" \
     --benchmark_out_format=json </dev/null >/dev/null 2>&1 || { log "$exe failed"; continue; }
+  # A filter that matches nothing in this executable leaves no results.
+  [ -s "${exe%.exe}.json" ] || { log "no benchmark of $exe matches the filter"; continue; }
   python3 - "${exe%.exe}.json" <<'PY'
 import json, re, sys
 # A benchmark run with repetitions reports its median (and its minimum, when
