@@ -20,6 +20,7 @@
 #include "runtime/font.h"
 #include "runtime/zip.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -87,9 +88,24 @@ private:
 
 // ---- Loading ----------------------------------------------------------------------
 
+// Makes the load context current for the properties of one load, and ends
+// the load on every path out.
+class LoadContextScope {
+public:
+    explicit LoadContextScope(SkinLoadContext &load) { skinLoadContext = &load; }
+    ~LoadContextScope()
+    {
+        skinLoadContext = nullptr;
+        skinLoading = 0;
+    }
+    LoadContextScope(const LoadContextScope &) = delete;
+    LoadContextScope &operator=(const LoadContextScope &) = delete;
+};
+
 // Reads the document of the three forms; false when none gives one. A form that
-// exists but is refused (too large, unreadable) ends the search.
-bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &document, std::wstring &packPath)
+// exists but is refused (too large, unreadable) ends the search. A pack stays
+// in the load context for the properties that name its entries.
+bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &document, SkinLoadContext &load)
 {
     const size_t cut = filePartStart(name);
     const std::wstring folder = name.substr(0, cut), part = name.substr(cut), base = baseName(name);
@@ -102,7 +118,9 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
     if (!rt::readWholeFile(pack, bytes, rt::maxPackBytes) ||
         !skindoc::extractPackDocument(bytes.data(), bytes.size(), document))
         return false;
-    packPath = fullPath(pack);
+    load.packPath = fullPath(pack);
+    load.packBytes.swap(bytes);
+    load.packTried = true;
     return true;
 }
 
@@ -140,7 +158,9 @@ struct SkinSources {
     std::wstring root;      // the skin folder, full path ending in "\"
     std::wstring skinName;
     rt::ZipFile pack;
-    bool packTried = false, packOpen = false;
+    bool packTried = false;
+    std::vector<rt::ZipEntry> packEntries;
+    std::unique_ptr<rt::ZipEntryWalker> packWalker;  // a saved skin's files come in pack order
 
     // The bytes of a file named in a value, from the first source that resolves
     // inside the skin folder: the name itself, "<skin>\<file part>", or the
@@ -158,9 +178,15 @@ struct SkinSources {
         if (!packTried) {
             packTried = true;
             const std::wstring path = fullPath(root + skinName + L".sknz");
-            packOpen = pathInside(path, root) && pack.open(path);
+            if (pathInside(path, root) && pack.open(path)) {
+                pack.list(packEntries);  // a damaged pack still lists what it could read
+                packWalker = std::make_unique<rt::ZipEntryWalker>(pack.reader());
+            }
         }
-        return packOpen && pack.reader().extract(fileName, data, skinResourceSizeCap);
+        for (size_t i = 0; i < packEntries.size(); ++i)
+            if (!packEntries[i].isFolder && packEntries[i].name == fileName)
+                return packWalker->extract(i, data, skinResourceSizeCap);  // only the first of that name
+        return false;
     }
 };
 
@@ -260,9 +286,11 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     if (dot == std::wstring::npos || part.compare(dot + 1, std::wstring::npos, L"skn") != 0)
         name = name.substr(0, cut) + baseName(name) + L".skn";
 
+    // The current directory is the skin folder from here to the end of the load.
+    SkinLoadContext load;
+    if (!skinFolder.empty()) load.folderDirectory = rt::currentDirectory();
     std::vector<unsigned char> document;
-    std::wstring packPath;
-    if (!readSkinDocumentFile(name, document, packPath)) return 0;
+    if (!readSkinDocumentFile(name, document, load)) return 0;
     std::vector<skindoc::SkinEntry> entries;
     const skindoc::ReadResult read = skindoc::readSkinDocument(document.data(), document.size(), entries);
     document.clear();
@@ -270,18 +298,20 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
 
     const INT_PTR skin = CreateSkin(baseName(name).c_str());
     if (!skin) return 0;
-    loadingSkinPack = packPath;
     INT_PTR result = skin;
-    for (const skindoc::SkinEntry &e : entries) {
-        skinLoading = 1;
-        const int r = SetSkinProperty(skin, e.component.c_str(), e.state.c_str(), e.property.c_str(), e.value.c_str());
-        skinLoading = 0;
-        if (r < 0) {
-            result = -2;
-            break;
+    {
+        LoadContextScope scope(load);
+        for (const skindoc::SkinEntry &e : entries) {
+            skinLoading = 1;
+            const int r =
+                SetSkinProperty(skin, e.component.c_str(), e.state.c_str(), e.property.c_str(), e.value.c_str());
+            skinLoading = 0;
+            if (r < 0) {
+                result = -2;
+                break;
+            }
         }
     }
-    loadingSkinPack.clear();
     if (result == skin && read == skindoc::READ_FOREIGN) result = -1;
     if (result == skin && entries.empty()) result = 0;
     if (result != skin) FreeSkin(skin);

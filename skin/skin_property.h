@@ -8,20 +8,51 @@
 #pragma once
 #include "skin/skin_tree.h"
 #include "runtime/files.h"
+#include "runtime/portable/zip_pack.h"
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // The folder set with SetSkinFolder; empty: the current directory is the skin folder.
 extern std::wstring skinFolder;
 // The directory LoadSkin and SaveSkin return to at their end.
 extern std::wstring savedCurrentDirectory;
-// When not empty, the path of the pack that the skin being loaded comes from; it
-// replaces "<skin name>.sknz" as the pack of the skin while skinLoading is 1. The
-// loader sets it before the first SetSkinProperty and clears it at the end.
-extern std::wstring loadingSkinPack;
+
+// What LoadSkin keeps for the whole load, so that the properties it sets do not
+// switch the directory again, read the skin's pack again, nor look a file or a
+// private face up more than once. Only the loading thread uses it, under the
+// skin tree's lock.
+struct SkinLoadContext {
+    // The current directory once LoadSkin had made skinFolder current; empty
+    // when no skin folder is set.
+    std::wstring folderDirectory;
+    // The pack the document came from (full path), which replaces
+    // "<skin name>.sknz" as the skin's pack; empty for the other two forms.
+    std::wstring packPath;
+    // The skin's pack as read once: the loader's own, or "<skin name>.sknz"
+    // read on first need (packTried then set). Empty: no usable pack.
+    std::vector<unsigned char> packBytes;
+    bool packTried = false;
+    std::vector<rt::ZipEntry> packEntries;  // listed on first need
+    bool packListed = false;
+    // Takes the entries that values name through one open archive.
+    std::unique_ptr<rt::ZipEntryWalker> packWalker;
+    // Sizes (rt::fileSize) of the paths looked up so far, relative to the skin folder.
+    std::unordered_map<std::wstring, std::int64_t> fileSizes;
+    // Faces whose private font was looked for already.
+    std::set<std::wstring> facesLookedUp;
+};
+// The load in progress; set by LoadSkin for the whole load, nullptr otherwise.
+extern SkinLoadContext *skinLoadContext;
+// The load context while LoadSkin sets a property (skinLoading 1), else nullptr.
+SkinLoadContext *activeSkinLoad();
 
 // Makes skinFolder the current directory for the life of the object, when it is
-// set, and puts back the directory that was current before, on every path.
+// set and not current already (as LoadSkin left it), and puts back the
+// directory that was current before, on every path.
 class SkinFolderSwitch {
 public:
     SkinFolderSwitch();
@@ -34,8 +65,8 @@ private:
 
 // True while names in values must stay inside the skin folder or pack.
 bool skinValuesConfined();
-// The pack of a skin, relative to the skin folder: loadingSkinPack while loading,
-// else the skin's name and ".sknz".
+// The pack of a skin, relative to the skin folder: the pack it is being loaded
+// from while loading, else the skin's name and ".sknz".
 std::wstring skinPackPath(const Skin &skin);
 // True when a path named by a skin value may be used: always for values set in
 // code; while confined, only a relative path that stays inside the folder.
@@ -48,10 +79,5 @@ int locateSkinFile(const std::wstring &value);
 // that the value names and stores it; 1 loaded, 0 nothing loaded.
 int loadSkinPropertyResource(const std::wstring &value);
 
-// Reads one entry of a pack into memory (size as read, capped); false when the
-// pack or entry is missing. exactName: compare names exactly; otherwise the first
-// entry whose lower-cased name contains `name`.
-bool readSkinPackEntry(const std::wstring &packPath, const std::wstring &name, bool exactName,
-                       std::string &data);
 // The largest raw block, pack entry or file a skin value loads.
 constexpr size_t skinResourceSizeCap = 64u * 1024u * 1024u;
