@@ -66,6 +66,27 @@ inline constexpr int maxXmlDepth = 256;
 XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &document,
                         std::string *error = nullptr);
 
+// The nodes of a document as the parser meets them, in document order, for a
+// reader that needs no tree. Names, texts and attributes are UTF-8 as expat
+// gives them; a text may come in several pieces; comments and processing
+// instructions outside the root element come too. The document is refused and
+// capped as by parseXml, and a result other than Ok may come after any number
+// of calls: the handler keeps what it built until the result is known.
+class XmlHandler {
+public:
+    virtual ~XmlHandler() = default;
+    // attributes: name, value, name, value ..., nullptr.
+    virtual void startElement(const char *name, const char **attributes) = 0;
+    virtual void endElement() = 0;
+    // Character data; inCData tells whether it stands in a CDATA section.
+    virtual void text(const char *data, std::size_t length, bool inCData) = 0;
+    virtual void startCData() {}
+    virtual void comment(const char *) {}
+    virtual void processingInstruction(const char *, const char *) {}
+};
+
+XmlParseResult parseXml(const void *data, std::size_t size, XmlHandler &handler, std::string *error = nullptr);
+
 // The document as UTF-8 text in the export format above (empty for an empty document).
 std::string exportXml(const XmlDocument &document);
 
