@@ -110,10 +110,11 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
     const size_t cut = filePartStart(name);
     const std::wstring folder = name.substr(0, cut), part = name.substr(cut), base = baseName(name);
     for (const std::wstring &candidate : {name, folder + base + L"\\" + part}) {
-        if (rt::fileSize(candidate) > 0) return rt::readWholeFile(candidate, document, skindoc::kMaxSkinDocumentBytes);
+        if (load.fileSizes.size(candidate) > 0)
+            return rt::readWholeFile(candidate, document, skindoc::kMaxSkinDocumentBytes);
     }
     const std::wstring pack = folder + base + L".sknz";
-    if (rt::fileSize(pack) < 1) return false;
+    if (load.fileSizes.size(pack) < 1) return false;
     std::vector<unsigned char> bytes;
     if (!rt::readWholeFile(pack, bytes, rt::maxPackBytes) ||
         !skindoc::extractPackDocument(bytes.data(), bytes.size(), document))
@@ -155,8 +156,12 @@ struct SkinWriter {
 // The files a saved skin may take its named files from: those that resolve
 // inside the skin folder, and the skin's own pack there.
 struct SkinSources {
+    SkinSources(std::wstring folder, std::wstring name)
+        : root(std::move(folder)), skinName(std::move(name)), sizes(root) {}
+
     std::wstring root;      // the skin folder, full path ending in "\"
     std::wstring skinName;
+    SkinFileSizes sizes;    // of files in the skin folder
     rt::ZipFile pack;
     bool packTried = false;
     std::vector<rt::ZipEntry> packEntries;
@@ -171,7 +176,8 @@ struct SkinSources {
         const bool absolute = (fileName.size() > 1 && fileName[1] == L':') || fileName[0] == L'\\' || fileName[0] == L'/';
         for (const std::wstring &candidate : {absolute ? fileName : root + fileName, root + skinName + L"\\" + part}) {
             const std::wstring path = fullPath(candidate);
-            if (pathInside(path, root) && rt::fileSize(path) >= 0 && rt::readWholeFile(path, data, skinResourceSizeCap))
+            if (pathInside(path, root) && sizes.size(path.substr(root.size())) >= 0 &&
+                rt::readWholeFile(path, data, skinResourceSizeCap))
                 return true;
         }
         if (part != fileName) return false;  // pack entries are found only by plain names
@@ -332,9 +338,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     if (!keeper.enterSkinFolder()) return 0;
     // Files named in values are resolved against the skin folder (the directory
     // of the call's start when none is set), before the target folder is entered.
-    SkinSources sources;
-    sources.root = withBackslash(fullPath(skinFolder.empty() ? keeper.entry() : skinFolder));
-    sources.skinName = skin->name;
+    SkinSources sources(withBackslash(fullPath(skinFolder.empty() ? keeper.entry() : skinFolder)), skin->name);
     if (cut > 0 && !keeper.enter(target.substr(0, cut))) return 0;
 
     std::wstring base = baseName(target);

@@ -59,16 +59,90 @@ bool skinPathAllowed(const std::wstring &path)
 
 static bool hasFolderPart(const std::wstring &path) { return path.find_first_of(L"\\/") != std::wstring::npos; }
 
-// rt::fileSize, remembered for the rest of a load.
+// ---- File sizes by folder listing -----------------------------------------------------------
+
+// A name the system takes as written, inside the folder: a usable file name
+// (no folder part, drive or stream), not "." or "..", and no trailing dot or
+// space (which it would drop).
+static bool isPlainName(const std::wstring &name)
+{
+    return isUsableSkinFileName(name) && name.back() != L'.' && name.back() != L' ';
+}
+
+// The name in upper case when it is all ASCII; false otherwise.
+static bool asciiUpper(const wchar_t *name, std::string &upper)
+{
+    upper.clear();
+    for (; *name; ++name) {
+        if (*name >= 0x80) return false;
+        char c = char(*name);
+        upper += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    return true;
+}
+
+void SkinFileSizes::list()
+{
+    // A folder of more names than this is not worth holding: names are looked up.
+    const size_t maxListed = 4096;
+    listed_ = true;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW((folder_ + L"*").c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
+                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return;
+    bool exact = true;
+    std::string upper;
+    do {
+        const int64_t size = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                                 ? -2
+                                 : int64_t(uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow);
+        // The short form of a long name opens the same file.
+        for (const wchar_t *name : {found.cFileName, found.cAlternateFileName}) {
+            if (!*name) continue;
+            if (asciiUpper(name, upper)) listing_.emplace(upper, size);
+            else exact = false;  // might equal an ASCII name without regard to case
+        }
+        if (listing_.size() > maxListed) exact = false;
+    } while (exact && FindNextFileW(find, &found));
+    listingExact_ = exact && GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(find);
+}
+
+int64_t SkinFileSizes::listedSize(const std::wstring &name)
+{
+    std::string upper;
+    if (asciiUpper(name.c_str(), upper)) {
+        if (!listed_) list();
+        auto at = listing_.find(upper);
+        if (at != listing_.end()) return at->second;
+        if (listingExact_) return -1;
+    }
+    return rt::fileSize(folder_ + name);
+}
+
+int64_t SkinFileSizes::size(const std::wstring &path)
+{
+    auto known = known_.find(path);
+    if (known != known_.end()) return known->second;
+    int64_t size;
+    const size_t slash = path.find_first_of(L"\\/");
+    if (isPlainName(path)) {
+        size = listedSize(path);
+    } else if (slash != std::wstring::npos && isPlainName(path.substr(0, slash)) && isPlainName(path.substr(slash + 1)) &&
+               this->size(path.substr(0, slash)) != -2) {
+        size = -1;  // "<folder>\<name>" with no such folder
+    } else {
+        size = rt::fileSize(folder_ + path);
+    }
+    known_.emplace(path, size);
+    return size;
+}
+
+// rt::fileSize, remembered and answered from the folder's listing during a load.
 static int64_t skinFileSize(const std::wstring &path)
 {
     SkinLoadContext *load = activeSkinLoad();
-    if (!load) return rt::fileSize(path);
-    auto known = load->fileSizes.find(path);
-    if (known != load->fileSizes.end()) return known->second;
-    const int64_t size = rt::fileSize(path);
-    load->fileSizes.emplace(path, size);
-    return size;
+    return load ? load->fileSizes.size(path) : rt::fileSize(path);
 }
 
 // A file that may be used and has a size above 0 (at least `minimum` bytes).

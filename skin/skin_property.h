@@ -21,6 +21,32 @@ extern std::wstring skinFolder;
 // The directory LoadSkin and SaveSkin return to at their end.
 extern std::wstring savedCurrentDirectory;
 
+// Sizes of files in one folder, as rt::fileSize gives them (-1 none, -2 a
+// folder), remembered once asked. The folder's names are listed once: the
+// system searches a whole folder for every name it does not find as written
+// (as every file a pack skin names is not), so many such questions cost one
+// search. Names are answered from the list only where that is exact: a plain
+// name (no folder part, no trailing dot or space) of ASCII characters, in a
+// listing of ASCII names; "<folder>\<name>" is absent without a look when the
+// folder is; everything else is looked up.
+class SkinFileSizes {
+public:
+    // folder: "" for the current directory, else a folder ending in "\".
+    explicit SkinFileSizes(std::wstring folder = std::wstring()) : folder_(std::move(folder)) {}
+    // The size of a path relative to the folder.
+    std::int64_t size(const std::wstring &path);
+
+private:
+    std::int64_t listedSize(const std::wstring &name);
+    void list();
+
+    std::wstring folder_;
+    std::unordered_map<std::wstring, std::int64_t> known_;
+    std::unordered_map<std::string, std::int64_t> listing_;  // upper-case ASCII name -> size
+    bool listed_ = false;
+    bool listingExact_ = false;  // every name ASCII, none left out
+};
+
 // What LoadSkin keeps for the whole load, so that the properties it sets do not
 // switch the directory again, read the skin's pack again, nor look a file or a
 // private face up more than once. Only the loading thread uses it, under the
@@ -40,8 +66,8 @@ struct SkinLoadContext {
     bool packListed = false;
     // Takes the entries that values name through one open archive.
     std::unique_ptr<rt::ZipEntryWalker> packWalker;
-    // Sizes (rt::fileSize) of the paths looked up so far, relative to the skin folder.
-    std::unordered_map<std::wstring, std::int64_t> fileSizes;
+    // Sizes of the files that values name, relative to the skin folder.
+    SkinFileSizes fileSizes;
     // Faces whose private font was looked for already.
     std::set<std::wstring> facesLookedUp;
 };

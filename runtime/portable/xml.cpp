@@ -294,14 +294,11 @@ namespace {
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 bool isBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 
+bool isLayoutOnlyText(std::wstring_view text);
+
 bool isLayoutOnly(const XmlNode &n)
 {
-    if (n.kind != XmlNode::Kind::Text)
-        return false;
-    for (wchar_t c : n.text)
-        if (!isBlank(c) && !isBreak(c))
-            return false;
-    return true;
+    return n.kind == XmlNode::Kind::Text && isLayoutOnlyText(n.text);
 }
 
 // Characters XML 1.0 cannot carry at all (not even as references) become U+FFFD.
@@ -313,9 +310,8 @@ wchar_t xmlSafe(wchar_t c)
     return c;
 }
 
-std::wstring escapeText(std::wstring_view text)
+void appendEscapedText(std::wstring &out, std::wstring_view text)
 {
-    std::wstring out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         wchar_t c = text[i];
         if (isBlank(c)) {
@@ -336,12 +332,17 @@ std::wstring escapeText(std::wstring_view text)
             out += xmlSafe(c);
         }
     }
+}
+
+std::wstring escapeText(std::wstring_view text)
+{
+    std::wstring out;
+    appendEscapedText(out, text);
     return out;
 }
 
-std::wstring escapeAttribute(std::wstring_view text)
+void appendEscapedAttribute(std::wstring &out, std::wstring_view text)
 {
-    std::wstring out;
     for (wchar_t c : text) {
         switch (c) {
         case L'&': out += L"&amp;"; break;
@@ -354,7 +355,21 @@ std::wstring escapeAttribute(std::wstring_view text)
         default: out += xmlSafe(c);
         }
     }
+}
+
+std::wstring escapeAttribute(std::wstring_view text)
+{
+    std::wstring out;
+    appendEscapedAttribute(out, text);
     return out;
+}
+
+bool isLayoutOnlyText(std::wstring_view text)
+{
+    for (wchar_t c : text)
+        if (!isBlank(c) && !isBreak(c))
+            return false;
+    return true;
 }
 
 std::wstring cdataText(std::wstring_view text)
@@ -430,13 +445,85 @@ void writeNode(std::wstring &out, const XmlNode &node, int level)
 
 } // namespace
 
+const wchar_t xmlDeclaration[] = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+
 std::string exportXml(const XmlDocument &document)
 {
     if (document.empty())
         return std::string();
-    std::wstring text = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    std::wstring text = xmlDeclaration;
     writeNode(text, document.root, 0);
     return toUtf8(text);
+}
+
+// ---- writing without a tree ------------------------------------------------------
+
+XmlWriter::XmlWriter() : out_(xmlDeclaration) {}
+
+void XmlWriter::endPendingTag()
+{
+    if (pending_)
+        out_ += L">\r\n";
+    pending_ = false;
+}
+
+void XmlWriter::startTag(std::wstring_view name, Attributes attributes)
+{
+    endPendingTag();
+    out_.append(open_.size() * 3, L' ');
+    out_ += L'<';
+    out_ += name;
+    for (const auto &a : attributes) {
+        out_ += L' ';
+        out_ += a.first;
+        out_ += L"=\"";
+        appendEscapedAttribute(out_, a.second);
+        out_ += L'"';
+    }
+}
+
+void XmlWriter::open(std::wstring_view name, Attributes attributes)
+{
+    startTag(name, attributes);
+    open_.emplace_back(name);
+    pending_ = true;
+}
+
+void XmlWriter::close()
+{
+    if (open_.empty())
+        return;
+    if (pending_) {
+        out_ += L"/>\r\n";  // nothing came inside
+        pending_ = false;
+    } else {
+        out_.append((open_.size() - 1) * 3, L' ');
+        out_ += L"</";
+        out_ += open_.back();
+        out_ += L">\r\n";
+    }
+    open_.pop_back();
+}
+
+void XmlWriter::text(std::wstring_view name, Attributes attributes, std::wstring_view content)
+{
+    startTag(name, attributes);
+    if (isLayoutOnlyText(content)) {
+        out_ += L"/>\r\n";
+        return;
+    }
+    out_ += L'>';
+    appendEscapedText(out_, content);
+    out_ += L"</";
+    out_ += name;
+    out_ += L">\r\n";
+}
+
+std::string XmlWriter::finish()
+{
+    while (!open_.empty())
+        close();
+    return toUtf8(out_);
 }
 
 } // namespace rt

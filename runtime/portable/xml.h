@@ -14,6 +14,7 @@
 // same bytes again.
 #pragma once
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,5 +90,28 @@ XmlParseResult parseXml(const void *data, std::size_t size, XmlHandler &handler,
 
 // The document as UTF-8 text in the export format above (empty for an empty document).
 std::string exportXml(const XmlDocument &document);
+
+// Writes a document element by element in the export format, without a tree:
+// the same bytes as exportXml gives for the tree of the same calls. An element
+// is open from open() to close(); text() writes an element whose only content
+// is one text (written as empty when the text is layout only).
+class XmlWriter {
+public:
+    using Attributes = std::initializer_list<std::pair<std::wstring_view, std::wstring_view>>;
+    XmlWriter();
+    void open(std::wstring_view name, Attributes attributes = {});
+    void close();
+    void text(std::wstring_view name, Attributes attributes, std::wstring_view content);
+    // Closes what is still open; the document as UTF-8.
+    std::string finish();
+
+private:
+    void startTag(std::wstring_view name, Attributes attributes);
+    void endPendingTag();
+
+    std::wstring out_;
+    std::vector<std::wstring> open_;  // names of the open elements
+    bool pending_ = false;            // the innermost start tag waits for ">" or "/>"
+};
 
 } // namespace rt

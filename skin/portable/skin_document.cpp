@@ -17,8 +17,6 @@ const wchar_t *const kPackDocumentName = L"define_skin.xml";
 
 namespace {
 
-using rt::XmlNode;
-
 bool asciiNamed(const char *name, const char *lowerName)
 {
     for (; *name && *lowerName; ++name, ++lowerName) {
@@ -124,11 +122,6 @@ private:
     std::string text_;  // UTF-8, as the parser hands it over
 };
 
-void addElement(XmlNode &parent, const wchar_t *name, const std::wstring &id)
-{
-    parent.addElement(name).setAttribute(L"id", id);
-}
-
 }  // namespace
 
 std::wstring cleanPropertyText(const std::wstring &text)
@@ -158,28 +151,23 @@ ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry
 
 std::string writeSkinDocument(const DocSkin &skin)
 {
-    rt::XmlDocument document;
-    XmlNode &root = document.root;
-    root.name = L"Skin";
-    addElement(root, L"Name", skin.name);
+    rt::XmlWriter writer;
+    writer.open(L"Skin");
+    writer.text(L"Name", {{L"id", skin.name}}, {});
     const std::pair<const wchar_t *, const std::wstring *> header[] = {
         {L"Author", &skin.author}, {L"Date", &skin.date}, {L"Version", &skin.version}, {L"URL", &skin.url}};
     for (const auto &h : header)
-        if (!h.second->empty()) addElement(root, h.first, *h.second);
+        if (!h.second->empty()) writer.text(h.first, {{L"id", *h.second}}, {});
     for (const DocComponent &c : skin.components) {
-        XmlNode &component = root.addElement(L"Component");
-        component.setAttribute(L"id", c.name);
+        writer.open(L"Component", {{L"id", c.name}});
         for (const DocState &s : c.states) {
-            XmlNode &state = component.addElement(L"State");
-            state.setAttribute(L"id", s.name);
-            for (const DocProperty &p : s.properties) {
-                XmlNode &property = state.addElement(L"Property");
-                property.setAttribute(L"id", p.name);
-                if (!p.text.empty()) property.addText(p.text);
-            }
+            writer.open(L"State", {{L"id", s.name}});
+            for (const DocProperty &p : s.properties) writer.text(L"Property", {{L"id", p.name}}, p.text);
+            writer.close();
         }
+        writer.close();
     }
-    return rt::exportXml(document);
+    return writer.finish();
 }
 
 bool extractPackDocument(const void *pack, size_t size, std::vector<unsigned char> &document)

@@ -1,8 +1,8 @@
 // skin_load_fuzz.cpp - libFuzzer target for the loading path of skin files: the
 // input is tried as a pack (document entry extracted with its cap) and as a
 // skin document. The reader, which works on the parser's calls, must give what
-// a walk over the parsed tree gives; what is read is written out and must read
-// back the same.
+// a walk over the parsed tree gives; what is read is written out (the same
+// bytes as the export of a built tree) and must read back the same.
 #include "runtime/portable/xml.h"
 #include "skin/portable/skin_document.h"
 
@@ -57,6 +57,27 @@ ReadResult readByTree(const void *data, size_t size, std::vector<SkinEntry> &ent
     return READ_OK;
 }
 
+std::string writeByTree(const DocSkin &skin)
+{
+    rt::XmlDocument document;
+    document.root.name = L"Skin";
+    document.root.addElement(L"Name").setAttribute(L"id", skin.name);
+    for (const DocComponent &c : skin.components) {
+        rt::XmlNode &component = document.root.addElement(L"Component");
+        component.setAttribute(L"id", c.name);
+        for (const DocState &s : c.states) {
+            rt::XmlNode &state = component.addElement(L"State");
+            state.setAttribute(L"id", s.name);
+            for (const DocProperty &p : s.properties) {
+                rt::XmlNode &property = state.addElement(L"Property");
+                property.setAttribute(L"id", p.name);
+                if (!p.text.empty()) property.addText(p.text);
+            }
+        }
+    }
+    return rt::exportXml(document);
+}
+
 bool sameEntries(const std::vector<SkinEntry> &a, const std::vector<SkinEntry> &b)
 {
     if (a.size() != b.size()) return false;
@@ -87,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const SkinEntry &e : entries)
         skin.components.push_back({e.component, {{e.state, {{e.property, e.value}}}}});
     const std::string written = writeSkinDocument(skin);
+    if (written != writeByTree(skin)) std::abort();
     std::vector<SkinEntry> again;
     if (readSkinDocument(written.data(), written.size(), again) != READ_OK || again.size() != entries.size())
         std::abort();
