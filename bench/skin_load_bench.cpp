@@ -2,7 +2,9 @@
 // the same files in the same run:
 //  SkinLoad    LoadSkin of a pack with 500 properties and 20 PNG images, against
 //              libarchive extracting every entry, one expat parse of the
-//              document and libpng decoding each image into memory;
+//              document and libpng decoding each image into memory; and, to
+//              read that figure by, the 20 images made as the runtime makes
+//              them (one DIB section each);
 //  SkinFolder  the same skin as a folder ("x\x.skn" with the images as files),
 //              against reading the document and the images, one expat parse
 //              and libpng decoding each image;
@@ -14,6 +16,7 @@
 #include "ostrel.h"
 #include "skin/builtin_skins.h"
 #include "skin/portable/skin_document.h"
+#include "runtime/image.h"
 #include "runtime/portable/zip_pack.h"
 
 #include <archive.h>
@@ -227,6 +230,23 @@ void SkinSaveBaseline(benchmark::State &state)
 
 // ---- The toolkit ---------------------------------------------------------------------
 
+// The part of LoadSkin that is the runtime's image model: each image decoded
+// into a DIB section of its own and freed again. Fresh pixel pages cost a page
+// fault each on first touch, which a heap buffer reused by libpng never meets.
+void SkinLoadImages(benchmark::State &state)
+{
+    makeSkins();
+    for (auto _ : state)
+        for (int i = 0; i < imageCount; ++i) {
+            rt::Image *image = rt::decodeImage(imageData(i).data, imageData(i).size);
+            if (!image) {
+                state.SkipWithError("the runtime could not decode an image");
+                return;
+            }
+            rt::freeImage(image);
+        }
+}
+
 void loadAndFree(benchmark::State &state, const wchar_t *name)
 {
     makeSkins();
@@ -259,6 +279,7 @@ int main(int argc, char **argv)
     std::vector<benchmark::internal::Benchmark *> runs = {
         benchmark::RegisterBenchmark("SkinLoad/Baseline", SkinLoadBaseline),
         benchmark::RegisterBenchmark("SkinLoad/LoadSkin", loadAndFree, L"benchskin"),
+        benchmark::RegisterBenchmark("SkinLoad/RuntimeImages", SkinLoadImages),
         benchmark::RegisterBenchmark("SkinFolder/Baseline", SkinFolderBaseline),
         benchmark::RegisterBenchmark("SkinFolder/LoadSkin", loadAndFree, L"benchfolder"),
         benchmark::RegisterBenchmark("SkinSave/Baseline", SkinSaveBaseline),

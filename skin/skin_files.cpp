@@ -77,8 +77,9 @@ public:
     CurrentDirectoryKeeper(const CurrentDirectoryKeeper &) = delete;
     CurrentDirectoryKeeper &operator=(const CurrentDirectoryKeeper &) = delete;
     const std::wstring &entry() const { return guard_.saved(); }
-    // Makes skinFolder current when it is set; false when that fails.
-    bool enterSkinFolder() { return skinFolder.empty() || guard_.enter(skinFolder); }
+    // Makes skinFolder current when it is set and not current already; false
+    // when that fails.
+    bool enterSkinFolder() { return skinFolder.empty() || skinFolderIsCurrent() || guard_.enter(skinFolder); }
     bool enter(const std::wstring &folder) { return guard_.enter(folder); }
 
 private:

@@ -30,13 +30,26 @@ SkinLoadContext *activeSkinLoad() { return skinLoading ? skinLoadContext : nullp
 
 // ---- Skin folder and paths ------------------------------------------------------------
 
+static std::wstring fullPath(const std::wstring &path);
+
+bool skinFolderIsCurrent()
+{
+    if (skinFolder.empty()) return false;
+    const std::wstring current = rt::currentDirectory();
+    const SkinLoadContext *load = activeSkinLoad();
+    if (load && !load->folderDirectory.empty() && current == load->folderDirectory) return true;
+    std::wstring folder = fullPath(skinFolder);
+    if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();  // "C:\" keeps its "\"
+    return !current.empty() &&
+           CompareStringOrdinal(current.c_str(), int(current.size()), folder.c_str(), int(folder.size()), TRUE) ==
+               CSTR_EQUAL;
+}
+
 SkinFolderSwitch::SkinFolderSwitch()
 {
-    if (skinFolder.empty()) return;
     // A directory round trip costs a good part of a millisecond under Wine:
-    // within a load the folder is normally current already.
-    const SkinLoadContext *load = activeSkinLoad();
-    if (load && !load->folderDirectory.empty() && rt::currentDirectory() == load->folderDirectory) return;
+    // within a load the folder is current already.
+    if (skinFolder.empty() || skinFolderIsCurrent()) return;
     guard_ = std::make_unique<rt::CurrentDirectoryGuard>();
     guard_->enter(skinFolder);
 }
@@ -426,10 +439,9 @@ int loadSkinPropertyResource(const std::wstring &value)
 struct ValueItem {
     std::wstring parameters;
     bool found = false;
-    ValueItem(const std::wstring &value, const wchar_t *item)
+    // options: the value taken apart once for both steps.
+    ValueItem(const std::vector<SkinOption> &options, const wchar_t *item)
     {
-        std::vector<SkinOption> options;
-        parseSkinOptions(value, options);
         if (const SkinOption *option = findSkinOption(options, item)) {
             parameters = option->parameters;
             found = true;
@@ -455,9 +467,9 @@ static DWORD gradientColour(const std::wstring &parameter)
     return colour;
 }
 
-static void gradientStep(Skin &skin, SkinProperty *property, const std::wstring &value)
+static void gradientStep(Skin &skin, SkinProperty *property, const std::vector<SkinOption> &options)
 {
-    ValueItem item(value, L"gradient");
+    ValueItem item(options, L"gradient");
     size_t count = item.count();
     if (count <= 1) return;
     std::wstring first = item.parameter(1);
@@ -521,9 +533,9 @@ static void registerPrivateFace(const Skin &skin, const std::wstring &face)
     }
 }
 
-static void fontStep(Skin &skin, SkinProperty *property, const std::wstring &value)
+static void fontStep(Skin &skin, SkinProperty *property, const std::vector<SkinOption> &options)
 {
-    ValueItem item(value, L"font");
+    ValueItem item(options, L"font");
     size_t count = item.count();
     if (count <= 1) return;
     std::wstring face = item.parameter(1);
@@ -579,8 +591,10 @@ int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wcha
         } else if (located == -1) {
             result = -1;
         } else {
-            gradientStep(*skin, target, value);
-            fontStep(*skin, target, value);
+            std::vector<SkinOption> options;
+            parseSkinOptions(value, options);
+            gradientStep(*skin, target, options);
+            fontStep(*skin, target, options);
             result = 1;
         }
         broadcast = skin->autoUpdate == 1 && skinLoading == 0;

@@ -76,9 +76,13 @@ extern SkinLoadContext *skinLoadContext;
 // The load context while LoadSkin sets a property (skinLoading 1), else nullptr.
 SkinLoadContext *activeSkinLoad();
 
+// True when skinFolder is set and is the current directory already: the
+// folder itself, or the directory the running load made current for it.
+bool skinFolderIsCurrent();
+
 // Makes skinFolder the current directory for the life of the object, when it is
-// set and not current already (as LoadSkin left it), and puts back the
-// directory that was current before, on every path.
+// set and not current already, and puts back the directory that was current
+// before, on every path.
 class SkinFolderSwitch {
 public:
     SkinFolderSwitch();
