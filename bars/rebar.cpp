@@ -38,6 +38,14 @@ int FreeRebar(int64_t rebar)
                           freeRebarRecord);
 }
 
+int layoutRebarBands(HWND window)
+{
+    (void)window;
+    // Bands, and so fill-height bands, come with the rebar code; until then a
+    // rebar has no band to lay out.
+    return 0;
+}
+
 int renderOfficeBackgrounds(BYTE force)
 {
     (void)force;

@@ -14,6 +14,8 @@ struct RebarRecord {
     HWND window;      // the rebar control
     HWND parent;      // the window the rebar sits on; band children go back to it
     int64_t uiStyle;  // UISTYLE_... the rebar is drawn in
+    int8_t composited = 0;  // -1: the rebar is drawn composited (WS_EX_COMPOSITED)
+    int8_t firstSized = 0;  // -1 once the page hosting the rebar has had its first WM_SIZE
 };
 
 struct RebarBandRecord {
@@ -39,6 +41,10 @@ extern int widestMonitorWidth;
 // rebar window and removes the records. 1 for -1 or when the rebar was found,
 // else 0. Takes no lock.
 int FreeRebar(int64_t rebar);
+
+// Lays out again the bands of the rebars whose parent is window (fill-height
+// bands take the remaining client height). Returns 0.
+int layoutRebarBands(HWND window);
 
 // Renders the Office rebar backgrounds anew for the current palettes; does
 // nothing while there is no rebar. Returns 0.

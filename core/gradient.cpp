@@ -2,6 +2,7 @@
 // and painting them with GDI+ (fillGradientRect).
 #include "core/gradient.h"
 #include "core/system_access.h"
+#include "runtime/live_objects.h"
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -19,9 +20,29 @@ bool isPartlyTransparent(const std::vector<DWORD> &colours)
 void recomputeTransparency(struct GradientFill *g)
 {
     g->partlyTransparent = isPartlyTransparent(g->colours) ? 1 : 0;
+    g->changeCount++;
+}
+
+rt::LiveObjects &liveFills()
+{
+    // Never destroyed: fills may be freed while the process ends.
+    static rt::LiveObjects *fills = new rt::LiveObjects;
+    return *fills;
 }
 
 } // namespace
+
+uint64_t gradientFillSerial(const void *address)
+{
+    return liveFills().serialOf(address);
+}
+
+const struct GradientFill *liveGradientFill(const void *address, uint64_t serial)
+{
+    if (!serial || liveFills().serialOf(address) != serial)
+        return nullptr;
+    return static_cast<const struct GradientFill *>(address);
+}
 
 struct GradientFill *CreateGradient(int kind, DWORD colour1, DWORD colour2)
 {
@@ -40,6 +61,7 @@ struct GradientFill *CreateGradient(int kind, DWORD colour1, DWORD colour2)
     g->kind = kind;
     g->stopCount = 2;
     recomputeTransparency(g);
+    liveFills().add(g);
     return g;
 }
 
@@ -117,7 +139,8 @@ INT64 GetGradientColour(struct GradientFill *g, float position)
 
 int FreeGradient(struct GradientFill *g)
 {
-    if (!g)
+    // Only a live fill is freed: a second free, or any other address, does nothing.
+    if (!liveFills().remove(g))
         return 0;
     delete g;
     return 1;

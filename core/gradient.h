@@ -17,7 +17,20 @@ struct GradientFill {
     std::vector<DWORD> colours;       // ARGB stop colours
     std::vector<float> positions;     // stop positions, 0 to 1
     int32_t stopCount;
+    uint64_t changeCount = 0;         // raised by every change of the stops, so pictures made from it can tell
 };
+
+// The live fills. Every GradientFill the toolkit makes (CreateGradient, and so
+// every "gradient:" value of the style language) is registered here until
+// FreeGradient frees it; this is the one rule of fill lifetime. A holder that
+// draws a fill keeps the fill's serial beside its address and draws it only
+// while gradientFillSerial still answers that serial: a freed fill, or a new
+// fill made at a freed one's address, is then never drawn in its place.
+//
+// The serial of the live fill at an address; 0 when the address holds none.
+uint64_t gradientFillSerial(const void *address);
+// The fill at the address when it is live and has that serial, else 0.
+const struct GradientFill *liveGradientFill(const void *address, uint64_t serial);
 
 // Fills rect (logical units of dc) with the gradient through GDI+. Returns 1, or
 // 0 when dc or gradient is 0. Paints nothing while GDI+ is not available.

@@ -87,5 +87,7 @@ extern "C" {
 #include "ostrel_skin.h"      /* skin tree, style language, skin properties */
 #include "ostrel_skinfile.h"  /* skin files and packs */
 #include "ostrel_bars.h"      /* UI styles, menus, keyboard shortcuts, rebars, toolbars */
+#include "ostrel_panelex.h"   /* containers, pages, page looks, refresh */
+#include "ostrel_graph.h"     /* the Graph chart control */
 
 #endif /* OSTREL_H */

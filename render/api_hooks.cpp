@@ -1,7 +1,8 @@
 // api_hooks.cpp - installs the detours of the sixteen window-system functions
 // that diverted rendering stands on, through the detour layer (detours.h).
 // Until the diverted device contexts are built, every detour passes its call
-// unchanged to the trampoline of the real function and counts it.
+// unchanged to the trampoline of the real function and counts it; the
+// SetParent detour is the window tracking's (render/window_tracking.cpp).
 #include "render/api_hooks.h"
 #include "render/detours.h"
 
@@ -29,7 +30,7 @@ namespace {
 // Detours run on whichever thread calls the function.
 volatile LONG callCounts[API_HOOK_COUNT];
 
-void countCall(ApiHookIndex hook) { InterlockedIncrement(&callCounts[hook]); }
+void countCall(ApiHookIndex hook) { countApiHookCall(hook); }
 
 template <typename F>
 void **slot(F *pointer) { return reinterpret_cast<void **>(pointer); }
@@ -55,6 +56,11 @@ const ApiHookRow apiHookRows[API_HOOK_COUNT] = {
     {L"UxTheme", L"BeginBufferedAnimation", reinterpret_cast<void *>(detourBeginBufferedAnimation),
      slot(&trampolineBeginBufferedAnimation)},
 };
+
+void countApiHookCall(ApiHookIndex hook)
+{
+    InterlockedIncrement(&callCounts[hook]);
+}
 
 long apiHookCalls(ApiHookIndex hook)
 {
@@ -154,12 +160,6 @@ int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll,
 {
     countCall(HOOK_SCROLL_WINDOW_EX);
     return trampolineScrollWindowEx(window, dx, dy, scroll, clip, update, updateRect, flags);
-}
-
-HWND WINAPI detourSetParent(HWND child, HWND newParent)
-{
-    countCall(HOOK_SET_PARENT);
-    return trampolineSetParent(child, newParent);
 }
 
 int WINAPI detourSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw)

@@ -32,7 +32,9 @@ extern HANIMATIONBUFFER (WINAPI *trampolineBeginBufferedAnimation)(HWND, HDC, co
                                                                    HDC *, HDC *);
 
 // The detours, each with the signature of the function it replaces. For now
-// each passes the call to its trampoline unchanged and counts it.
+// each passes the call to its trampoline unchanged and counts it, except
+// detourSetParent, which keeps the window tracking's parent links current
+// (render/window_tracking.cpp).
 HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint);
 BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint);
 HDC WINAPI detourGetDC(HWND window);
@@ -72,3 +74,5 @@ extern const ApiHookRow apiHookRows[API_HOOK_COUNT];
 
 // How many calls have passed through a detour since the process started (for tests).
 long apiHookCalls(ApiHookIndex hook);
+// Counts one call of a detour; every detour calls it first.
+void countApiHookCall(ApiHookIndex hook);

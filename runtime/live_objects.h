@@ -1,18 +1,27 @@
-// live_objects.h - the set of live objects of one kind (images, fonts), so that
-// an address can be told apart from anything else (isImage, isFont) and a
-// second release is ignored. Objects may be made and freed on any thread.
+// live_objects.h - the set of live objects of one kind (images, fonts,
+// gradient fills), so that an address can be told apart from anything else
+// (isImage, isFont) and a second release is ignored. Objects may be made and
+// freed on any thread.
+//
+// Each object gets a serial number when it is added, never given twice by one
+// set: a holder that keeps an address together with its serial can tell the
+// object it was given from a later object made at the same address.
 #pragma once
 #include "runtime/threads.h"
-#include <unordered_set>
+#include <cstdint>
+#include <unordered_map>
 
 namespace rt {
 
 class LiveObjects {
 public:
-    void add(const void *object)
+    // Registers the object; returns its serial (never 0).
+    uint64_t add(const void *object)
     {
         MutexLock hold(lock_);
-        objects_.insert(object);
+        uint64_t serial = ++lastSerial_;
+        objects_[object] = serial;
+        return serial;
     }
     // False when the object was not live (nothing to release then).
     bool remove(const void *object)
@@ -25,6 +34,14 @@ public:
         MutexLock hold(lock_);
         return object && objects_.count(object) != 0;
     }
+    // The serial of a live object, 0 when the address holds none.
+    uint64_t serialOf(const void *object)
+    {
+        MutexLock hold(lock_);
+        auto found = object ? objects_.find(object) : objects_.end();
+        return found == objects_.end() ? 0 : found->second;
+    }
+    // How many objects are live.
     size_t count()
     {
         MutexLock hold(lock_);
@@ -33,7 +50,8 @@ public:
 
 private:
     Mutex lock_;
-    std::unordered_set<const void *> objects_;
+    std::unordered_map<const void *, uint64_t> objects_;
+    uint64_t lastSerial_ = 0;
 };
 
 } // namespace rt

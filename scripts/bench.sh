@@ -4,7 +4,10 @@
 # each case is printed as a ratio of its time to its group's baseline, both
 # measured in this run (the median where a benchmark runs repetitions). No
 # timing is asserted anywhere. OSTREL_BENCH_FILTER picks benchmarks by regex.
+# OSTREL_BENCH=name runs only the executables whose name contains it. The
+# screen is large enough for full-HD windows to lie wholly on it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+export OSTREL_XVFB_SCREEN=${OSTREL_XVFB_SCREEN:-2048x1536x24}
 ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
 BUILD_TYPE=Release configure_win_build "$DEPS" "$OSTREL_BUILD/bench" -DOSTREL_BENCH=ON -DOSTREL_TESTS=ON
@@ -16,12 +19,13 @@ start_wine_session "$OSTREL_BUILD/bench/tests/ostrel_keepalive.exe" "$OSTREL_WIN
 cd "$OSTREL_BUILD/bench/bench"
 for exe in *_bench.exe; do
   [ -e "$exe" ] || { log "no benchmarks yet"; exit 0; }
+  case "$exe" in *"${OSTREL_BENCH:-}"*) ;; *) continue ;; esac
   log "$exe"
   WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$exe" --benchmark_filter="${OSTREL_BENCH_FILTER:-.}" \
     --benchmark_enable_random_interleaving=true --benchmark_format=json --benchmark_out="${exe%.exe}.json" \
     --benchmark_out_format=json </dev/null >/dev/null 2>&1 || { log "$exe failed"; continue; }
-  # A filter that matches nothing in this executable leaves no results.
-  [ -s "${exe%.exe}.json" ] || { log "no benchmark of $exe matches the filter"; continue; }
+  # A filter that matches none of the file's benchmarks leaves no report.
+  [ -s "${exe%.exe}.json" ] || { log "$exe: nothing matched"; continue; }
   python3 - "${exe%.exe}.json" <<'PY'
 import json, re, sys
 # A benchmark run with repetitions reports its median (and its minimum, when

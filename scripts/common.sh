@@ -72,12 +72,12 @@ ensure_wine_prefix() {  # ensure_wine_prefix PREFIX [classic]
 }
 
 XVFB_PID=""
-start_xvfb() {  # sets DISPLAY to a fresh Xvfb unless OSTREL_USE_DISPLAY=1
+start_xvfb() {  # sets DISPLAY to a fresh Xvfb unless OSTREL_USE_DISPLAY=1; screen OSTREL_XVFB_SCREEN
   if [ "${OSTREL_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then return 0; fi
   local n
   for n in $(seq 91 199); do
     [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb :$n -screen 0 "${OSTREL_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
     XVFB_PID=$!
     export DISPLAY=:$n
     for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && return 0; sleep 0.1; done

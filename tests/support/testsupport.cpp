@@ -2,6 +2,7 @@
 #include "testsupport.h"
 #include "runtime/msgbox.h"
 #include <commctrl.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -126,53 +127,73 @@ MessageRecorder::~MessageRecorder()
             RemoveWindowSubclass(w, subclassProc, reinterpret_cast<UINT_PTR>(this));
 }
 
-void MessageRecorder::watch(HWND window)
+void MessageRecorder::watch(HWND window, bool parent)
 {
     if (SetWindowSubclass(window, subclassProc, reinterpret_cast<UINT_PTR>(this),
-                          reinterpret_cast<DWORD_PTR>(this)))
+                          reinterpret_cast<DWORD_PTR>(this))) {
         watched_.push_back(window);
+        if (parent)
+            parents_.push_back(window);
+    }
+}
+
+bool MessageRecorder::keeps(UINT message) const
+{
+    if (only_.empty() || message == RECORD_SEPARATOR)
+        return true;
+    for (UINT o : only_)
+        if (o == message)
+            return true;
+    return false;
+}
+
+void MessageRecorder::record(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool parent)
+{
+    if (keeps(message))
+        messages_.push_back({window, message, wParam, lParam, parent});
+}
+
+void MessageRecorder::separate()
+{
+    messages_.push_back({nullptr, RECORD_SEPARATOR, 0, 0, false});
 }
 
 LRESULT CALLBACK MessageRecorder::subclassProc(HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data)
 {
     auto *self = reinterpret_cast<MessageRecorder *>(data);
-    bool keep = self->only_.empty();
-    for (UINT o : self->only_)
-        keep = keep || o == m;
-    if (keep)
-        self->messages_.push_back({w, m, wp, lp});
+    bool parent = std::find(self->parents_.begin(), self->parents_.end(), w) != self->parents_.end();
+    self->record(w, m, wp, lp, parent);
     if (m == WM_NCDESTROY)
         RemoveWindowSubclass(w, subclassProc, reinterpret_cast<UINT_PTR>(self));
     return DefSubclassProc(w, m, wp, lp);
 }
 
-std::vector<RecordedMessage> MessageRecorder::messagesOf(HWND window) const
+namespace {
+
+bool sameMessage(const RecordedMessage &got, const ExpectedMessage &x, bool checkRole)
 {
-    std::vector<RecordedMessage> out;
-    for (const auto &m : messages_)
-        if (m.window == window)
-            out.push_back(m);
-    return out;
+    return got.message == x.message && (!(x.flags & MSG_WPARAM) || got.wParam == x.wParam) &&
+           (!(x.flags & MSG_LPARAM) || got.lParam == x.lParam) &&
+           (!checkRole || x.message == RECORD_SEPARATOR || got.parent == ((x.flags & MSG_PARENT) != 0));
 }
 
-bool MessageRecorder::matches(HWND window, const std::vector<ExpectedMessage> &expected, std::string *why) const
+bool compareSequence(const std::vector<RecordedMessage> &got, const std::vector<ExpectedMessage> &expected,
+                     bool checkRole, std::string *why)
 {
-    std::vector<RecordedMessage> got = messagesOf(window);
     size_t g = 0;
-    char buf[200];
+    char buf[220];
     for (size_t e = 0; e < expected.size(); ++e) {
         const ExpectedMessage &x = expected[e];
-        bool ok = g < got.size() && got[g].message == x.message &&
-                  (!(x.flags & MSG_WPARAM) || got[g].wParam == x.wParam) &&
-                  (!(x.flags & MSG_LPARAM) || got[g].lParam == x.lParam);
-        if (ok) {
+        if (g < got.size() && sameMessage(got[g], x, checkRole)) {
             ++g;
         } else if (!(x.flags & MSG_OPTIONAL)) {
             if (why) {
                 if (g < got.size())
-                    snprintf(buf, sizeof buf, "expected #%zu message 0x%04x wp=%llu lp=%lld, got 0x%04x wp=%llu lp=%lld",
-                             e, x.message, (unsigned long long)x.wParam, (long long)x.lParam,
-                             got[g].message, (unsigned long long)got[g].wParam, (long long)got[g].lParam);
+                    snprintf(buf, sizeof buf,
+                             "expected #%zu message 0x%04x%s wp=%llu lp=%lld, got 0x%04x%s wp=%llu lp=%lld", e,
+                             x.message, (x.flags & MSG_PARENT) ? " (parent)" : "", (unsigned long long)x.wParam,
+                             (long long)x.lParam, got[g].message, got[g].parent ? " (parent)" : "",
+                             (unsigned long long)got[g].wParam, (long long)got[g].lParam);
                 else
                     snprintf(buf, sizeof buf, "expected #%zu message 0x%04x, got no more messages", e, x.message);
                 *why = buf;
@@ -189,6 +210,67 @@ bool MessageRecorder::matches(HWND window, const std::vector<ExpectedMessage> &e
         return false;
     }
     return true;
+}
+
+} // namespace
+
+std::vector<RecordedMessage> MessageRecorder::messagesOf(HWND window) const
+{
+    std::vector<RecordedMessage> out;
+    for (const auto &m : messages_)
+        if (m.window == window)
+            out.push_back(m);
+    return out;
+}
+
+bool MessageRecorder::matches(HWND window, const std::vector<ExpectedMessage> &expected, std::string *why) const
+{
+    return compareSequence(messagesOf(window), expected, false, why);
+}
+
+bool MessageRecorder::matchesSequence(const std::vector<ExpectedMessage> &expected, std::string *why) const
+{
+    return compareSequence(messages_, expected, true, why);
+}
+
+// ---- Input ------------------------------------------------------------------
+
+void moveMouseTo(HWND window, int x, int y)
+{
+    POINT at = {x, y};
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;  // a zero move, so hooks and TrackMouseEvent see the pointer there
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+void clickAt(HWND window, int x, int y, bool right)
+{
+    moveMouseTo(window, x, y);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+void typeText(const wchar_t *text)
+{
+    std::vector<INPUT> inputs;
+    for (const wchar_t *c = text; *c; ++c) {
+        INPUT down = {};
+        down.type = INPUT_KEYBOARD;
+        down.ki.wScan = *c;
+        down.ki.dwFlags = KEYEVENTF_UNICODE;
+        INPUT up = down;
+        up.ki.dwFlags |= KEYEVENTF_KEYUP;
+        inputs.push_back(down);
+        inputs.push_back(up);
+    }
+    if (!inputs.empty())
+        SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 // ---- MessageBoxRecorder ----------------------------------------------------

@@ -50,18 +50,29 @@ std::vector<uint32_t> captureClient(HWND window, int *width = nullptr, int *heig
 int rgbDistance(uint32_t a, uint32_t b);
 
 // ---- Message-sequence recording -----------------------------------------
+//
+// One ordered log for several windows: the control under test and its parent
+// (watched with parent = true), and anything a test records by hand, such as
+// the calls a user callback receives. separate() puts a marker between what a
+// call did at once and what the message pump brings later, so a sequence can
+// say on which side of it a message must come.
 
 enum MsgFlags : unsigned {
     MSG_WPARAM = 1,    // compare wParam
     MSG_LPARAM = 2,    // compare lParam
     MSG_OPTIONAL = 4,  // may be missing
+    MSG_PARENT = 8,    // comes to a window watched as a parent (else to one that is not)
 };
+
+// The marker that separate() logs (and a sequence expects where it stands).
+constexpr UINT RECORD_SEPARATOR = WM_APP + 0x3FF0;
 
 struct RecordedMessage {
     HWND window;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    bool parent;  // the window was watched as a parent
 };
 
 struct ExpectedMessage {
@@ -77,8 +88,12 @@ public:
     MessageRecorder();
     ~MessageRecorder();
     // Start recording a window (subclass); only messages in `only` are kept when it is not empty.
-    void watch(HWND window);
+    void watch(HWND window, bool parent = false);
     void onlyMessages(std::vector<UINT> only) { only_ = std::move(only); }
+    // Logs a message by hand (a user callback's call), subject to onlyMessages.
+    void record(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool parent = false);
+    // Logs RECORD_SEPARATOR: what follows came later than what precedes.
+    void separate();
     void clear() { messages_.clear(); }
     const std::vector<RecordedMessage> &messages() const { return messages_; }
     // Messages received by one window, in order.
@@ -86,13 +101,30 @@ public:
     // Compares the messages of `window` against an expected sequence; on a mismatch
     // returns false and describes it in *why.
     bool matches(HWND window, const std::vector<ExpectedMessage> &expected, std::string *why) const;
+    // Compares the whole log (every window, separators included) against a sequence.
+    bool matchesSequence(const std::vector<ExpectedMessage> &expected, std::string *why) const;
 
 private:
     static LRESULT CALLBACK subclassProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    bool keeps(UINT message) const;
     std::vector<HWND> watched_;
+    std::vector<HWND> parents_;
     std::vector<UINT> only_;
     std::vector<RecordedMessage> messages_;
 };
+
+// ---- Input at client coordinates -------------------------------------------
+//
+// Real input through SendInput, as a user would give it: the pointer is put on
+// a point of a window's client area first. The input is queued; pump messages
+// afterwards for it to arrive.
+
+// Moves the pointer to (x, y) of the window's client area.
+void moveMouseTo(HWND window, int x, int y);
+// Moves there and clicks the left (or right) button.
+void clickAt(HWND window, int x, int y, bool right = false);
+// Types the text into the window that has the keyboard focus.
+void typeText(const wchar_t *text);
 
 // ---- Message boxes --------------------------------------------------------
 

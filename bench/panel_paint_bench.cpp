@@ -1,0 +1,252 @@
+// Page painting and refresh of PanelEx containers, each group against its
+// baseline in the same run:
+//  - PanelPaint: a full-HD page with a gradient and an image layer, a border
+//    image and 10 nested containers, repainted through RefreshPanelEx, against
+//    one BitBlt of the same area onto the same window; FirstPaint draws the
+//    layers anew every time (a look changed), Repaint copies them.
+//  - PanelRefresh: a 20 x 20 refresh on a page holding 1,000 tracked child
+//    windows, against the same on a page holding 10.
+//  - PanelCreate: creating and showing 1,000 containers on a page, against 100.
+#include <windows.h>
+#include <benchmark/benchmark.h>
+#include <vector>
+#include "ostrel.h"
+
+namespace {
+
+const int frameWidth = 1920, frameHeight = 1080;
+
+void startToolkit()
+{
+    static bool started = false;
+    if (!started) {
+        InitialiseToolkit();
+        StartDivertedRendering();
+        started = true;
+    }
+}
+
+void pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// A shown top-level window with a client area of the given size.
+HWND makeWindow(int width, int height)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = L"PanelPaintBench";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    RECT r = {0, 0, width, height};
+    AdjustWindowRect(&r, WS_POPUP, FALSE);
+    HWND window = CreateWindowExW(0, L"PanelPaintBench", L"bench", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                                  r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                  nullptr);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    pump();
+    return window;
+}
+
+// A 32-bit top-down DIB section selected into its own memory DC.
+struct Surface {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t *bits = nullptr;
+    Surface(int w, int h)
+    {
+        BITMAPINFO bi = {};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void *p = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t *>(p);
+        old = SelectObject(dc, bitmap);
+    }
+    ~Surface()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+// A 64 x 64 frame with a 12-pixel border, partly transparent corners (as in the border-image bench).
+HBITMAP makeFrame()
+{
+    const int n = 64;
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), n, n, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *p = nullptr;
+    HBITMAP frame = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    auto *px = static_cast<uint32_t *>(p);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            int d = std::min(std::min(x, y), std::min(n - 1 - x, n - 1 - y));
+            uint32_t a = d < 12 ? 255 : 0;
+            uint32_t c = uint32_t(40 + d * 8) * a / 255;
+            px[y * n + x] = a << 24 | c << 16 | c << 8 | (c + (x & 7));
+        }
+    GdiFlush();
+    return frame;
+}
+
+// A 256 x 256 opaque picture for the image layer.
+HBITMAP makePicture()
+{
+    Surface picture(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            picture.bits[y * 256 + x] = 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t((x ^ y) & 255);
+    GdiFlush();
+    HBITMAP copy = static_cast<HBITMAP>(CopyImage(picture.bitmap, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    return copy;
+}
+
+// The full-HD page: gradient, centred image, border image, 10 nested containers.
+struct PaintScene {
+    HWND window;
+    INT_PTR root;
+    struct GradientFill *background, *nestedBackground;
+    HBITMAP frame, picture;
+    PaintScene()
+    {
+        startToolkit();
+        window = makeWindow(frameWidth, frameHeight);
+        background = CreateGradient(1, 0xFF204080, 0xFFE0F0FF);
+        nestedBackground = CreateGradient(0, 0xFFFFFFFF, 0xFFC0D0E0);
+        frame = makeFrame();
+        picture = makePicture();
+        root = CreatePanelEx(Ostrel_Any, window, 0, 0, frameWidth, frameHeight, nullptr);
+        HWND page = AddPanelExPageWithImage(root, reinterpret_cast<INT_PTR>(background), picture, 0, 0, 0, 0,
+                                            PANELEXPAGE_CENTREX | PANELEXPAGE_CENTREY);
+        const RECT slice = {16, 16, 48, 48};
+        SetPanelExPageBorderImage(root, 0, frame, BORDERMASK_NONE, &slice, nullptr, 1);
+        for (int i = 0; i < 10; ++i) {
+            INT_PTR nested = CreatePanelEx(Ostrel_Any, page, 40 + (i % 5) * 360, 60 + (i / 5) * 480, 320, 400, nullptr);
+            AddPanelExPage(nested, reinterpret_cast<INT_PTR>(nestedBackground));
+        }
+        pump();
+    }
+    ~PaintScene()
+    {
+        DestroyWindow(window);
+        FreeGradient(background);
+        FreeGradient(nestedBackground);
+        DeleteObject(frame);
+        DeleteObject(picture);
+        pump();
+    }
+};
+
+void PanelPaintBaseline(benchmark::State &state)
+{
+    startToolkit();
+    HWND window = makeWindow(frameWidth, frameHeight);
+    Surface source(frameWidth, frameHeight);
+    HDC target = GetDC(window);
+    for (auto _ : state) {
+        BitBlt(target, 0, 0, frameWidth, frameHeight, source.dc, 0, 0, SRCCOPY);
+        GdiFlush();
+    }
+    ReleaseDC(window, target);
+    DestroyWindow(window);
+    pump();
+}
+
+void PanelPaintRepaint(benchmark::State &state)
+{
+    PaintScene scene;
+    for (auto _ : state) {
+        RefreshPanelEx(scene.root, nullptr, 0);
+        GdiFlush();
+    }
+}
+
+void PanelPaintFirstPaint(benchmark::State &state)
+{
+    PaintScene scene;
+    for (auto _ : state) {
+        // A look set again: the layers are drawn anew at the next paint.
+        SetPanelExPageOpacity(scene.root, 0, 255, 1);
+        RefreshPanelEx(scene.root, nullptr, 0);
+        GdiFlush();
+    }
+}
+
+// A page holding `count` tracked child windows in a grid; a 20 x 20 refresh over one of them.
+void panelRefresh(benchmark::State &state, int count)
+{
+    startToolkit();
+    HWND window = makeWindow(frameWidth, frameHeight);
+    struct GradientFill *background = CreateGradient(1, 0xFF204080, 0xFFE0F0FF);
+    INT_PTR root = CreatePanelEx(Ostrel_Any, window, 0, 0, frameWidth, frameHeight, nullptr);
+    HWND page = AddPanelExPage(root, reinterpret_cast<INT_PTR>(background));
+    for (int i = 0; i < count; ++i)
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, (i % 40) * 48, (i / 40) * 40, 40, 32, page,
+                        nullptr, nullptr, nullptr);
+    pump();
+    for (auto _ : state) {
+        RECT area = {10, 10, 30, 30};
+        RefreshPanelEx(root, &area, 0);
+        pump();  // what the refresh leaves to the message loop is part of its cost
+        GdiFlush();
+    }
+    DestroyWindow(window);
+    FreeGradient(background);
+    pump();
+}
+
+void PanelRefreshBaseline(benchmark::State &state) { panelRefresh(state, 10); }
+void PanelRefresh1000Children(benchmark::State &state) { panelRefresh(state, 1000); }
+
+// Creating and showing `count` containers, each with a page, on one page.
+void panelCreate(benchmark::State &state, int count)
+{
+    startToolkit();
+    HWND window = makeWindow(frameWidth, frameHeight);
+    struct GradientFill *background = CreateGradient(1, 0xFFFFFFFF, 0xFFC0D0E0);
+    for (auto _ : state) {
+        INT_PTR root = CreatePanelEx(Ostrel_Any, window, 0, 0, frameWidth, frameHeight, nullptr);
+        HWND page = AddPanelExPage(root, -1);
+        for (int i = 0; i < count; ++i) {
+            INT_PTR panel = CreatePanelEx(Ostrel_Any, page, (i % 40) * 48, (i / 40 % 25) * 40, 40, 32, nullptr);
+            AddPanelExPage(panel, reinterpret_cast<INT_PTR>(background));
+        }
+        pump();
+        state.PauseTiming();
+        FreePanelEx(root);
+        pump();
+        state.ResumeTiming();
+    }
+    DestroyWindow(window);
+    FreeGradient(background);
+    pump();
+}
+
+void PanelCreateBaseline(benchmark::State &state) { panelCreate(state, 100); }
+void PanelCreate1000(benchmark::State &state) { panelCreate(state, 1000); }
+
+} // namespace
+
+BENCHMARK(PanelPaintBaseline)->Name("PanelPaint/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(PanelPaintRepaint)->Name("PanelPaint/Repaint")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(PanelPaintFirstPaint)->Name("PanelPaint/FirstPaint")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(PanelRefreshBaseline)->Name("PanelRefresh/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(PanelRefresh1000Children)->Name("PanelRefresh/1000Children")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(PanelCreateBaseline)->Name("PanelCreate/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(2);
+BENCHMARK(PanelCreate1000)->Name("PanelCreate/1000")->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
+
+BENCHMARK_MAIN();

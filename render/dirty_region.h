@@ -1,0 +1,63 @@
+// dirty_region.h - the dirty state of an outermost PanelEx and RefreshPanelEx
+// (render/dirty_region.cpp, where the design note is).
+//
+// RefreshPanelEx runs on the user-interface thread, on the render thread and
+// on any thread a detour runs on. Every change of an outermost PanelEx's
+// dirtyRegion and dirtyRects, and every take-over of them by a paint, happens
+// under dirtyRegionLock (toolkit.h); the lock is never held across
+// RedrawWindow, SendMessage or a paint.
+#pragma once
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+struct PanelEx;
+struct TrackedWindow;
+
+// The thread ID of the render thread; 0 until that thread exists. Written by
+// the animation thread when it starts the render thread; areas refreshed in
+// render mode on any other thread are painted by a posted WM_RENDERPANELEX.
+extern std::atomic<DWORD> renderThreadId;
+
+// RefreshPanelEx on a PanelEx record (the public function resolves its argument first).
+int refreshPanelEx(PanelEx *panel, RECT *rect, int flags);
+
+// Records rect in the root's dirtyRects while it is in render mode; the caller
+// holds dirtyRegionLock. Returns true when the caller must post the root one
+// WM_RENDERPANELEX (an area collected outside the render thread, none posted yet).
+bool queueDirtyRect(PanelEx *root, const RECT *rect);
+// The part of T's client area visible through every enclosing PanelEx, in
+// root-page coordinates; nonzero when the walk reached the outermost PanelEx
+// with a non-empty result. keepScrollBars 0 takes the shown bars off.
+int getVisibleRectInPanels(RECT *rect, TrackedWindow *record, int keepScrollBars);
+// 1 when rect (root-page coordinates) is to be painted by the paint in
+// progress (or, outside a paint, by the next one), else 0.
+int isRectDirty(PanelEx *root, const RECT *rect);
+// The outermost PanelEx to put into render mode for an animation's window:
+// the bufferOwner of the window's record when the window is a PanelEx or a
+// page in a tree, else 0.
+PanelEx *findRenderRoot(HWND window);
+// True when the root has areas collected in render mode that no paint has
+// taken yet (what the render thread checks before sending WM_RENDERPANELEX).
+bool hasDirtyRects(PanelEx *root);
+
+// What a paint of the root page takes over of the dirty state.
+struct DirtyTakeOver {
+    HRGN region = nullptr;  // the collected region (owned by the taker; delete it), or 0
+    bool any = false;       // the region existed
+    // The state of a paint this one runs inside (a render paint sent while a
+    // paint waits), given back when this one ends.
+    uint8_t outerPainting = 0;
+    std::vector<RECT> outerRects;
+};
+// Starts a paint of the root page: under the lock, takes the collected region
+// and rectangles out (new areas go to a fresh state and are painted by the
+// next paint) and marks the root as painting. limitToRects: isRectDirty then
+// answers from the taken rectangles (the render paint); otherwise everything
+// in the paint's clip counts as dirty (a paint the window system asked for).
+DirtyTakeOver beginDirtyPaint(PanelEx *root, bool limitToRects);
+// Ends that paint: forgets the taken rectangles. Deletes take.region.
+void endDirtyPaint(PanelEx *root, DirtyTakeOver &take);
+// Frees the dirty region and lists of a PanelEx (nested, or being destroyed).
+void freeDirtyState(PanelEx *panel);

@@ -1,0 +1,1066 @@
+// page_looks.cpp - the looks of a PanelEx page: the four setters, the themed
+// image sets, and the drawing of the looks at the two fixed points of a page
+// paint (before the user callback's WM_ERASEBKGND, and after the nested
+// containers).
+//
+// Design note
+// -----------
+// Background values. -1 is none, 0 to 11 are built-in themed or system faces,
+// and any other value must be a live GradientFill: a layer stores the fill's
+// serial from the live-fill registry (core/gradient.h) beside the value and
+// draws the fill only while that registry still answers the same serial. A
+// number from a skin file or an argument, a fill freed with its skin, and a
+// new fill that happens to be made at a freed one's address all draw nothing,
+// and count as none (the parent's background shows through).
+//
+// Rendered layers. A GDI+ fill of a full-HD page costs tens of milliseconds
+// (a linear gradient about 40 ms under Wine) against well under one for a
+// copy. When a page's first layer covers the paint rectangle with opaque
+// pixels, what the two layers draw does not depend on anything beneath, so
+// the layers are drawn once into a 32-bit picture of the page's size (held as
+// plain memory, no GDI object) and every later paint copies it, clipped like
+// the drawing it stands for. The picture is made again when a look, the size,
+// a fill's stops, the visual style or the two system colours of the classic
+// faces change. Pages whose layers are cheap (plain system-colour faces) or
+// translucent are drawn directly.
+//
+// Rendered border. A tiled nine-part border around a full-HD page is a few
+// hundred small blends (about three frame copies under Wine). A large page
+// keeps its border drawn once, onto transparent pixels, as four bands (top,
+// bottom, left, right) and blends those four onto each paint: the same
+// premultiplied blend over what lies beneath, in four calls. Small pages, such
+// as skinned buttons, draw their border directly and hold no bitmaps.
+//
+// Sections: themed image sets / fills and placement / setters / faces /
+// layers and their cache / rendered border / the two look steps /
+// preserveBufferAlpha.
+#include "render/page_looks.h"
+#include "core/border_images.h"
+#include "core/border_masks.h"
+#include "core/gradient.h"
+#include "core/image_convert.h"
+#include "core/image_files.h"
+#include "core/system_access.h"
+#include "core/toolkit.h"
+#include "render/dirty_region.h"
+#include "render/panelex.h"
+#include "render/window_tracking.h"
+#include "runtime/image.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+ImageSet *themedButtonImagesState0 = nullptr;
+ImageSet *themedButtonImagesHot = nullptr;
+ImageSet *themedButtonImagesPressed = nullptr;
+ImageSet *themedButtonImagesNormal = nullptr;
+ImageSet *themedTabPaneImages = nullptr;
+int themedPanelImagesBuilt = 0;
+
+namespace {
+rt::Image *alphaTemplateImage = nullptr;  // between the two calls of preserveBufferAlpha
+
+// Fills every pixel of a 32-bit runtime image with one 0xAARRGGBB value.
+void fillImage(rt::Image *image, uint32_t pixel)
+{
+    GdiFlush();
+    for (int y = 0; y < image->height; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(image->bits) + size_t(y) * image->stride);
+        for (int x = 0; x < image->width; ++x)
+            row[x] = pixel;
+    }
+}
+
+void setAlphaOpaque(rt::Image *image)
+{
+    GdiFlush();
+    for (int y = 0; y < image->height; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(image->bits) + size_t(y) * image->stride);
+        for (int x = 0; x < image->width; ++x)
+            row[x] |= 0xFF000000u;
+    }
+}
+
+uint32_t opaquePixel(COLORREF colour)
+{
+    return 0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
+}
+
+} // namespace
+
+// ---- Themed image sets -------------------------------------------------------------------
+
+void buildThemedPanelImages()
+{
+    if (themedPanelImagesBuilt || !visualStylesActive)
+        return;
+    struct Face {
+        HTHEME theme;
+        int part, state;
+        ImageSet **set;
+        INT_PTR mask;
+        bool fixedSlice;
+    };
+    const Face faces[] = {
+        {buttonTheme, 1, 0, &themedButtonImagesState0, BORDERMASK_SHAPEONLY, false},
+        {buttonTheme, 1, 2, &themedButtonImagesHot, BORDERMASK_SHAPEONLY, false},
+        {buttonTheme, 1, 3, &themedButtonImagesPressed, BORDERMASK_SHAPEONLY, false},
+        {buttonTheme, 1, 1, &themedButtonImagesNormal, BORDERMASK_SHAPEONLY, false},
+        {tabTheme, 9, 0, &themedTabPaneImages, BORDERMASK_FROMIMAGE, true},
+    };
+    const SliceRect tabSlice = {1, 1, 97, 98};
+    for (const Face &face : faces) {
+        rt::Image *image = rt::createImage(100, 100, 32);
+        if (!image)
+            continue;
+        fillImage(image, 0x00FFFFFFu);  // transparent white
+        RECT all = {0, 0, 100, 100};
+        if (visualStylesActive && drawThemeBackgroundProc && face.theme)
+            drawThemeBackgroundProc(face.theme, rt::imageDC(image), face.part, face.state, &all, nullptr);
+        if ((*face.set = createImageSet()))
+            prepareBorderImage(*face.set, image->bitmap, face.mask, face.fixedSlice ? &tabSlice : nullptr,
+                               nullptr);
+        rt::freeImage(image);
+    }
+    themedPanelImagesBuilt = 1;
+}
+
+// ---- Fills and placement -------------------------------------------------------------------
+
+namespace {
+
+bool isBuiltInFace(int64_t background)
+{
+    return background >= 0 && background <= 11;
+}
+
+} // namespace
+
+uint64_t layerFillSerial(int64_t background)
+{
+    if (background == -1 || isBuiltInFace(background))
+        return 0;
+    return gradientFillSerial(reinterpret_cast<const void *>(intptr_t(background)));
+}
+
+const struct GradientFill *layerFill(int64_t background, uint64_t serial)
+{
+    if (background == -1 || isBuiltInFace(background))
+        return nullptr;
+    return liveGradientFill(reinterpret_cast<const void *>(intptr_t(background)), serial);
+}
+
+POINT placePageImage(int W, int H, int w, int h, int x, int y, uint32_t flags)
+{
+    if (flags & PANELEXPAGE_XPERCENT)
+        x = int(std::lround(double(W) / 100.0 * x - double(w) / 2.0));
+    if (flags & PANELEXPAGE_YPERCENT)
+        y = int(std::lround(double(H) / 100.0 * y - double(h) / 2.0));
+    if (flags & PANELEXPAGE_RIGHT)
+        x = W - w - x;
+    if (flags & PANELEXPAGE_BOTTOM)
+        y = H - h - y;
+    if (flags & PANELEXPAGE_CENTREX)
+        x = W / 2 - w / 2;
+    if (flags & PANELEXPAGE_CENTREY)
+        y = H / 2 - h / 2;
+    return POINT{x, y};
+}
+
+namespace {
+
+// The copy is a 32-bit bitmap with alpha, and an image list of 32-bit images
+// draws by the alpha channel rather than by the mask: white becomes
+// transparent in the alpha itself (colour 0, premultiplied), so that white is
+// let through whichever way the list draws.
+void keyWhiteToTransparent(HBITMAP bitmap)
+{
+    BitmapFacts facts = {};
+    if (!getBitmapFacts(bitmap, &facts) || facts.bitsPerPixel != 32 || !facts.bits)
+        return;
+    GdiFlush();
+    auto *pixels = static_cast<uint32_t *>(facts.bits);
+    for (size_t i = 0, n = size_t(facts.width) * size_t(facts.height); i < n; ++i)
+        if ((pixels[i] & 0xFFFFFFu) == 0xFFFFFFu)
+            pixels[i] = 0;
+}
+
+} // namespace
+
+HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked, bool copyMaskedBitmap)
+{
+    int64_t imageWidth = 0, imageHeight = 0;
+    getImageSize(image, &imageWidth, &imageHeight);
+    if (*width == 0 || *width == PANELEXPAGE_KEEP)
+        *width = int(imageWidth);
+    if (*height == 0 || *height == PANELEXPAGE_KEEP)
+        *height = int(imageHeight);
+    HIMAGELIST list = ImageList_Create(*width, *height, ILC_COLOR32 | ILC_MASK, 0, 0);
+    if (!list)
+        return nullptr;
+    if (ImageList_ReplaceIcon(list, -1, static_cast<HICON>(image)) >= 0)
+        return list;
+    if (masked) {
+        // The list gets a copy, so the caller's bitmap is never changed.
+        HANDLE source = copyMaskedBitmap ? AdjustImage(image, 255, 0, 0, 0, 0, 0) : image;
+        if (copyMaskedBitmap && source)
+            keyWhiteToTransparent(static_cast<HBITMAP>(source));
+        if (source)
+            ImageList_AddMasked(list, static_cast<HBITMAP>(source), RGB(255, 255, 255));
+        if (copyMaskedBitmap && source)
+            DeleteObject(source);
+    } else {
+        ImageList_Add(list, static_cast<HBITMAP>(image), nullptr);
+    }
+    return list;
+}
+
+// ---- Setters ---------------------------------------------------------------------------------
+
+namespace {
+
+// Resolves a container and one of its pages for a setter.
+PanelExPage *setterPage(INT_PTR panelArgument, INT_PTR pageArgument, PanelEx **panel)
+{
+    *panel = getPanelEx(panelArgument);
+    return findPanelExPage(*panel, pageArgument);
+}
+
+void redrawUnlessAsked(PanelEx *panel, PanelExPage *page, int noRedraw)
+{
+    page->looksVersion++;
+    if ((noRedraw & 0xFF) == 0 && panel->currentPage == page)
+        refreshPanelEx(panel, nullptr, 0);
+}
+
+} // namespace
+
+int SetPanelExPageBackground(INT_PTR panelArgument, INT_PTR pageArgument, INT_PTR background, HANDLE image, int x,
+                             int y, int width, int height, int flags, int noRedraw)
+{
+    PanelEx *panel = nullptr;
+    PanelExPage *page = setterPage(panelArgument, pageArgument, &panel);
+    if (!page)
+        return 0;
+    const INT_PTR keep = PANELEXPAGE_KEEP;
+    const bool second = flags != PANELEXPAGE_KEEP && (flags & PANELEXPAGE_SECONDLAYER);
+    int64_t &layerBackground = second ? page->secondBackground : page->background;
+    uint64_t &layerSerial = second ? page->secondBackgroundFill : page->backgroundFill;
+    HIMAGELIST &layerImage = second ? page->secondImage : page->image;
+    int32_t &layerX = second ? page->secondImageX : page->imageX;
+    int32_t &layerY = second ? page->secondImageY : page->imageY;
+    int32_t &layerWidth = second ? page->secondImageWidth : page->imageWidth;
+    int32_t &layerHeight = second ? page->secondImageHeight : page->imageHeight;
+    uint32_t &layerFlags = second ? page->secondFlags : page->flags;
+
+    if (background != keep) {
+        layerBackground = background;
+        layerSerial = layerFillSerial(background);
+    }
+    if (x != PANELEXPAGE_KEEP)
+        layerX = x;
+    if (y != PANELEXPAGE_KEEP)
+        layerY = y;
+    if (flags != PANELEXPAGE_KEEP)
+        layerFlags = uint32_t(flags);  // the first layer's flags are the page flags too
+
+    const INT_PTR imageValue = reinterpret_cast<INT_PTR>(image);
+    if (image && imageValue != keep) {
+        if (layerImage)
+            ImageList_Destroy(layerImage);
+        int w = width, h = height;
+        layerImage = makePageImageList(image, &w, &h, flags != PANELEXPAGE_KEEP && (flags & PANELEXPAGE_MASKED), true);
+        layerWidth = w;
+        layerHeight = h;
+    } else if (imageValue == keep && (width != 0 || height != 0)) {
+        if (width != PANELEXPAGE_KEEP)
+            layerWidth = width;
+        if (height != PANELEXPAGE_KEEP)
+            layerHeight = height;
+    }
+    redrawUnlessAsked(panel, page, noRedraw);
+    return 1;
+}
+
+int SetPanelExPageBorderImage(INT_PTR panelArgument, INT_PTR pageArgument, HANDLE image, INT_PTR mask,
+                              const RECT *slice, const INT32 *edgeModes, int noRedraw)
+{
+    PanelEx *panel = nullptr;
+    PanelExPage *page = setterPage(panelArgument, pageArgument, &panel);
+    if (!page)
+        return 0;
+    SliceRect sliceRect = {};
+    if (slice)
+        sliceRect = {slice->left, slice->top, slice->right, slice->bottom};
+    // A failure (bad bitmap or slice) leaves the page as it was; the answer is 1 all the same.
+    prepareBorderImage(page->borderImages, static_cast<HBITMAP>(image), mask, slice ? &sliceRect : nullptr,
+                       reinterpret_cast<const int32_t *>(edgeModes));
+    redrawUnlessAsked(panel, page, noRedraw);
+    return 1;
+}
+
+int SetPanelExPageOpacity(INT_PTR panelArgument, INT_PTR pageArgument, int opacity, int noRedraw)
+{
+    PanelEx *panel = nullptr;
+    PanelExPage *page = setterPage(panelArgument, pageArgument, &panel);
+    if (!page)
+        return 0;
+    page->opacity = uint16_t(opacity);
+    redrawUnlessAsked(panel, page, noRedraw);
+    return 1;
+}
+
+HCURSOR SetPanelExPageCursor(INT_PTR panelArgument, INT_PTR pageArgument, INT_PTR cursor)
+{
+    PanelEx *panel = nullptr;
+    PanelExPage *page = setterPage(panelArgument, pageArgument, &panel);
+    if (!page)
+        return nullptr;
+    HCURSOR stored = reinterpret_cast<HCURSOR>(cursor);
+    if (cursor >= 32512 && cursor <= 32651)
+        stored = LoadCursorW(nullptr, MAKEINTRESOURCEW(cursor));
+    page->cursor = stored;
+    POINT at;
+    if (GetCursorPos(&at) && WindowFromPoint(at) == page->window)
+        SetCursor(reinterpret_cast<INT_PTR>(stored) > 0 ? stored : arrowCursor);
+    return stored;
+}
+
+// ---- Faces -----------------------------------------------------------------------------------
+
+namespace {
+
+struct ThemedFace {
+    HTHEME *theme;
+    int part, state;
+};
+
+// The themed column of the first layer's faces, by value.
+ThemedFace themedFace(int64_t value)
+{
+    static const ThemedFace table[12] = {
+        {&tabTheme, 9, 0},          {&explorerBarTheme, 0, 0}, {&explorerBarTheme, 1, 0},
+        {&explorerBarTheme, 5, 0},  {&explorerBarTheme, 8, 0}, {&explorerBarTheme, 9, 0},
+        {&explorerBarTheme, 12, 0}, {&rebarTheme, 0, 0},       {&buttonTheme, 1, 0},
+        {&buttonTheme, 1, 2},       {&buttonTheme, 1, 3},      {&buttonTheme, 1, 4},
+    };
+    return table[value];
+}
+
+void drawTheme(HTHEME theme, HDC dc, int part, int state, const RECT &rect)
+{
+    if (theme && drawThemeBackgroundProc)
+        drawThemeBackgroundProc(theme, dc, part, state, &rect, nullptr);
+}
+
+bool isEarlyFace(int64_t value)
+{
+    return value == 0 || (value >= 8 && value <= 11);
+}
+
+bool onWindowsXP()
+{
+    return windowsVersion <= 60;
+}
+
+// Draws a face into a temporary image of the paint rectangle's size and
+// copies it to the rectangle; these faces leave alpha 255 behind.
+template <typename Draw>
+void drawThroughImage(HDC dc, const RECT &paint, Draw draw)
+{
+    int width = paint.right - paint.left, height = paint.bottom - paint.top;
+    if (width <= 0 || height <= 0)
+        return;
+    rt::Image *image = rt::createImage(width, height, 32);
+    if (!image)
+        return;
+    HDC imageDc = rt::imageDC(image);
+    draw(image, imageDc, RECT{0, 0, width, height});
+    BitBlt(dc, paint.left, paint.top, width, height, imageDc, 0, 0, SRCCOPY);
+    rt::freeImage(image);
+}
+
+void drawColourImage(HDC dc, const RECT &paint, int colourIndex)
+{
+    drawThroughImage(dc, paint, [&](rt::Image *image, HDC, RECT) { fillImage(image, opaquePixel(GetSysColor(colourIndex))); });
+}
+
+// A first-layer face drawn with the theme (values 1 to 7; the early faces are drawn elsewhere).
+void drawThemedFirstLayerFace(HDC dc, int64_t value, const RECT &paint, HWND pageWindow)
+{
+    ThemedFace face = themedFace(value);
+    if ((value == 1 || value == 3) && onWindowsXP()) {
+        drawThroughImage(dc, paint, [&](rt::Image *image, HDC imageDc, RECT all) {
+            drawTheme(*face.theme, imageDc, face.part, face.state, all);
+            setAlphaOpaque(image);
+        });
+    } else if (value == 4 && onWindowsXP()) {
+        preserveBufferAlpha(pageWindow, dc, &paint);
+        drawTheme(*face.theme, dc, face.part, face.state, paint);
+        preserveBufferAlpha(pageWindow, dc, &paint);
+    } else {
+        drawTheme(*face.theme, dc, face.part, face.state, paint);
+    }
+}
+
+// A first-layer face with visual styles off.
+void drawClassicFace(HDC dc, int64_t value, const RECT &paint)
+{
+    switch (value) {
+    case 1:
+        drawColourImage(dc, paint, COLOR_HIGHLIGHTTEXT);
+        break;
+    case 3:
+        drawThroughImage(dc, paint, [&](rt::Image *image, HDC, RECT all) {
+            fillImage(image, opaquePixel(GetSysColor(COLOR_BTNFACE)));
+            const uint32_t inner = opaquePixel(GetSysColor(COLOR_HIGHLIGHTTEXT));
+            for (int y = 0; y < all.bottom - 1; ++y) {
+                auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(image->bits) + size_t(y) * image->stride);
+                for (int x = 1; x < all.right - 1; ++x)
+                    row[x] = inner;
+            }
+        });
+        break;
+    case 4:
+        drawColourImage(dc, paint, COLOR_BTNFACE);
+        break;
+    case 8:
+    case 9:
+    case 10:
+    case 11: {
+        UINT state = DFCS_BUTTONPUSH | (value == 10 ? DFCS_PUSHED : 0) | (value == 11 ? DFCS_INACTIVE : 0);
+        drawThroughImage(dc, paint, [&](rt::Image *image, HDC imageDc, RECT all) {
+            DrawFrameControl(imageDc, &all, DFC_BUTTON, state);
+            setAlphaOpaque(image);
+        });
+        break;
+    }
+    default:  // 0, 2, 5, 6, 7
+        FillRect(dc, &paint, GetSysColorBrush(COLOR_BTNFACE));
+        break;
+    }
+}
+
+// ---- Layers and their cache ---------------------------------------------------------------
+
+struct Layer {
+    int64_t background;
+    const struct GradientFill *fill;
+    HIMAGELIST image;
+    int32_t x, y, width, height;
+    uint32_t flags;
+};
+
+Layer firstLayer(const PanelExPage *page)
+{
+    return {page->background, layerFill(page->background, page->backgroundFill), page->image, page->imageX,
+            page->imageY, page->imageWidth, page->imageHeight, page->flags};
+}
+
+Layer secondLayer(const PanelExPage *page)
+{
+    return {page->secondBackground, layerFill(page->secondBackground, page->secondBackgroundFill), page->secondImage,
+            page->secondImageX, page->secondImageY, page->secondImageWidth, page->secondImageHeight, page->secondFlags};
+}
+
+void drawImageOnce(HDC dc, HIMAGELIST list, int x, int y, int width, int height)
+{
+    ImageList_DrawEx(list, 0, dc, x, y, width, height, CLR_NONE, CLR_NONE, ILD_NORMAL);
+}
+
+// The first layer's stretched image, scaled through GDI+.
+bool stretchThroughGdiPlus(HDC dc, HIMAGELIST list, const RECT &paint)
+{
+    const GdiPlusImagingEntries &gp = gdiPlusImagingEntries;
+    if (!gdiPlusToken || !gp.GdipCreateFromHDC || !gp.GdipDrawImageRectRectI || !gp.GdipDeleteGraphics ||
+        !gp.GdipDisposeImage)
+        return false;
+    IMAGEINFO info = {};
+    if (!ImageList_GetImageInfo(list, 0, &info))
+        return false;
+    GpImage *bitmap = createGdiPlusBitmap(info.hbmImage);
+    if (!bitmap)
+        return false;
+    GpGraphics *graphics = nullptr;
+    if (gp.GdipCreateFromHDC(dc, &graphics) == GpOk && graphics) {
+        if (gp.GdipSetCompositingMode)
+            gp.GdipSetCompositingMode(graphics, GpCompositingModeSourceOver);
+        if (gp.GdipSetCompositingQuality)
+            gp.GdipSetCompositingQuality(graphics, GpCompositingQualityHighSpeed);
+        if (gp.GdipSetPixelOffsetMode)
+            gp.GdipSetPixelOffsetMode(graphics, GpPixelOffsetModeNone);
+        if (gp.GdipSetSmoothingMode)
+            gp.GdipSetSmoothingMode(graphics, GpSmoothingModeNone);
+        gp.GdipDrawImageRectRectI(graphics, bitmap, paint.left, paint.top, paint.right - paint.left,
+                                  paint.bottom - paint.top, 0, 0, info.rcImage.right, info.rcImage.bottom,
+                                  GpUnitPixel, nullptr, nullptr, nullptr);
+        gp.GdipDeleteGraphics(graphics);
+    }
+    gp.GdipDisposeImage(bitmap);
+    return true;
+}
+
+void drawLayerImage(HDC dc, const Layer &layer, const RECT &paint, bool first)
+{
+    // An image of no width or height draws nothing (the tiling loops need a step).
+    if (!layer.image || layer.width <= 0 || layer.height <= 0)
+        return;
+    const int W = paint.right - paint.left, H = paint.bottom - paint.top;
+    if (layer.flags & PANELEXPAGE_STRETCH) {
+        // Without GDI+ the first layer stretches the way the second one does.
+        if (!first || !stretchThroughGdiPlus(dc, layer.image, paint))
+            ImageList_DrawEx(layer.image, 0, dc, paint.left, paint.top, W, H, CLR_NONE, CLR_NONE, ILD_NORMAL);
+        return;
+    }
+    const bool repeatX = (layer.flags & PANELEXPAGE_REPEATX) != 0, repeatY = (layer.flags & PANELEXPAGE_REPEATY) != 0;
+    POINT at = placePageImage(W, H, layer.width, layer.height, layer.x, layer.y, layer.flags);
+    if (repeatX && repeatY) {
+        int y = paint.top;
+        do {
+            int x = paint.left;
+            do {
+                drawImageOnce(dc, layer.image, x, y, layer.width, layer.height);
+                x += layer.width;
+            } while (x < paint.right);
+            y += layer.height;
+        } while (y < paint.bottom);
+    } else if (repeatX) {
+        int x = paint.left;
+        do {
+            drawImageOnce(dc, layer.image, x, paint.top + at.y, layer.width, layer.height);
+            x += layer.width;
+        } while (x < paint.right);
+    } else if (repeatY) {
+        int y = paint.top;
+        do {
+            drawImageOnce(dc, layer.image, paint.left + at.x, y, layer.width, layer.height);
+            y += layer.height;
+        } while (y < paint.bottom);
+    } else {
+        drawImageOnce(dc, layer.image, paint.left + at.x, paint.top + at.y, layer.width, layer.height);
+    }
+}
+
+// Both layers: first fill and image, then the second layer's.
+void drawLayers(const PanelExPage *page, HDC dc, const RECT &paint)
+{
+    Layer first = firstLayer(page);
+    if (first.fill) {
+        fillGradientRect(dc, first.fill, &paint);
+    } else if (isBuiltInFace(first.background)) {
+        if (!visualStylesActive)
+            drawClassicFace(dc, first.background, paint);
+        else if (!isEarlyFace(first.background))
+            drawThemedFirstLayerFace(dc, first.background, paint, page->window);
+    }
+    drawLayerImage(dc, first, paint, true);
+
+    Layer second = secondLayer(page);
+    if (second.background != -1) {
+        if (second.fill) {
+            fillGradientRect(dc, second.fill, &paint);
+        } else if (isBuiltInFace(second.background) && tabTheme && second.background <= 7) {
+            // The second layer draws its faces straight through the theme, on every version.
+            ThemedFace face = second.background == 0 ? ThemedFace{&tabTheme, 9, 0} : themedFace(second.background);
+            drawTheme(*face.theme, dc, face.part, face.state, paint);
+        }
+    }
+    drawLayerImage(dc, second, paint, false);
+}
+
+bool isSolidOrLinear(const struct GradientFill *fill)
+{
+    bool solid = fill->stopCount == 2 && fill->colours[0] == fill->colours[1];
+    return solid || fill->kind == 0 || fill->kind == 1;
+}
+
+// Whether the first layer covers the page with opaque pixels.
+bool firstLayerCovers(const Layer &first)
+{
+    if (first.fill)
+        return !first.fill->partlyTransparent && isSolidOrLinear(first.fill);
+    return isBuiltInFace(first.background) && !visualStylesActive;
+}
+
+// Whether the layers may come from the rendered picture: the first layer
+// covers the page with opaque pixels (so nothing beneath shows through), and
+// drawing them is worth keeping (GDI+ work, a face drawn through an image).
+bool layersCacheable(const PanelExPage *page)
+{
+    if (page->opacity < 255)
+        return false;
+    Layer first = firstLayer(page);
+    if (!firstLayerCovers(first))
+        return false;
+    bool costly = first.fill != nullptr || first.background == 1 || first.background == 3 ||
+                  first.background == 4 || first.background >= 8;
+    if ((first.image && (first.flags & PANELEXPAGE_STRETCH)) || layerFill(page->secondBackground, page->secondBackgroundFill) ||
+        (page->secondImage && (page->secondFlags & (PANELEXPAGE_STRETCH | PANELEXPAGE_TILE))) ||
+        (first.image && (first.flags & PANELEXPAGE_TILE)))
+        costly = true;
+    return costly;
+}
+
+} // namespace
+
+struct LayerCache {
+    // What the picture was made from.
+    uint64_t looksVersion = 0;
+    int width = 0, height = 0;
+    uint64_t firstFillChanges = 0, secondFillChanges = 0;
+    int visualStyles = 0;
+    HTHEME tab = nullptr;
+    COLORREF buttonFace = 0, highlightText = 0;
+    // The picture, top row first, 0xAARRGGBB.
+    std::vector<uint32_t> pixels;
+};
+
+// One rectangle of a band: copied when all its pixels are opaque, blended
+// when some are translucent; wholly transparent parts have none.
+struct BandRun {
+    bool fromAcross;        // source bitmap: across, else down
+    int sourceX, sourceY;   // in that bitmap
+    int x, y;               // on the page, from the paint rectangle's top-left
+    int width, height;
+    bool opaque;
+};
+
+struct BorderCache {
+    uint64_t looksVersion = 0;
+    int width = 0, height = 0;
+    int top = 0, bottom = 0, left = 0, right = 0;  // band sizes
+    HBITMAP across = nullptr;  // the top band above the bottom band: width x (top + bottom)
+    HBITMAP down = nullptr;    // the left band beside the right band: (left + right) x middle height
+    std::vector<BandRun> runs;
+    ~BorderCache()
+    {
+        if (across)
+            DeleteObject(across);
+        if (down)
+            DeleteObject(down);
+    }
+};
+
+bool pageLooksAreOpaque(const PanelExPage *page)
+{
+    if (page->opacity < 255 || !firstLayerCovers(firstLayer(page)))
+        return false;
+    const ImageSet *set = page->borderImages;
+    return !set || set->maskKey.empty();
+}
+
+void freeLayerCache(PanelExPage *page)
+{
+    delete page->layerCache;
+    page->layerCache = nullptr;
+    delete page->borderCache;
+    page->borderCache = nullptr;
+}
+
+namespace {
+
+LayerCache cacheKey(const PanelExPage *page, int width, int height)
+{
+    LayerCache key;
+    key.looksVersion = page->looksVersion;
+    key.width = width;
+    key.height = height;
+    if (const struct GradientFill *fill = layerFill(page->background, page->backgroundFill))
+        key.firstFillChanges = fill->changeCount;
+    if (const struct GradientFill *fill = layerFill(page->secondBackground, page->secondBackgroundFill))
+        key.secondFillChanges = fill->changeCount;
+    key.visualStyles = visualStylesActive;
+    key.tab = tabTheme;
+    if (isBuiltInFace(page->background)) {  // the classic faces are drawn in system colours
+        key.buttonFace = GetSysColor(COLOR_BTNFACE);
+        key.highlightText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    }
+    return key;
+}
+
+bool sameKey(const LayerCache &a, const LayerCache &b)
+{
+    return a.looksVersion == b.looksVersion && a.width == b.width && a.height == b.height &&
+           a.firstFillChanges == b.firstFillChanges && a.secondFillChanges == b.secondFillChanges &&
+           a.visualStyles == b.visualStyles && a.tab == b.tab && a.buttonFace == b.buttonFace &&
+           a.highlightText == b.highlightText;
+}
+
+// The page's rendered layers at this size, made again when stale; 0 when they cannot be made.
+const LayerCache *renderedLayers(PanelExPage *page, int width, int height)
+{
+    LayerCache key = cacheKey(page, width, height);
+    if (page->layerCache && sameKey(*page->layerCache, key))
+        return page->layerCache;
+    freeLayerCache(page);
+    uint32_t *bits = nullptr;
+    HBITMAP bitmap = createDibSection32(width, height, &bits);
+    HDC dc = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!dc) {
+        if (bitmap)
+            DeleteObject(bitmap);
+        return nullptr;
+    }
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    drawLayers(page, dc, RECT{0, 0, width, height});
+    GdiFlush();
+    auto *cache = new (std::nothrow) LayerCache(key);
+    if (cache) {
+        try {
+            cache->pixels.assign(bits, bits + size_t(width) * height);
+        } catch (...) {
+            delete cache;
+            cache = nullptr;
+        }
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    page->layerCache = cache;
+    return cache;
+}
+
+void copyRenderedLayers(HDC dc, const LayerCache &cache, const RECT &paint)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = cache.width;
+    info.bmiHeader.biHeight = -cache.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(dc, paint.left, paint.top, cache.width, cache.height, 0, 0, cache.width, cache.height,
+                  cache.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// ---- Rendered border -----------------------------------------------------------------------
+
+// Splits a band into rectangles by the alpha of its pixels: each row is cut
+// into runs of opaque, transparent and translucent pixels, and rows cut alike
+// are merged. A band whose rows all differ (soft, uneven alpha) is blended whole.
+void splitBand(const uint32_t *pixels, int stride, int width, int height, bool fromAcross, int sourceY, int x, int y,
+               std::vector<BandRun> &runs)
+{
+    struct Segment {
+        int from, to, kind;  // kind: 0 transparent, 1 opaque, 2 translucent
+        bool operator==(const Segment &o) const { return from == o.from && to == o.to && kind == o.kind; }
+    };
+    const size_t start = runs.size();
+    std::vector<Segment> previous, current;
+    int groupStart = 0;
+    auto flush = [&](int endRow) {
+        for (const Segment &s : previous)
+            if (s.kind != 0)
+                runs.push_back({fromAcross, s.from, sourceY + groupStart, x + s.from, y + groupStart, s.to - s.from,
+                                endRow - groupStart, s.kind == 1});
+    };
+    for (int row = 0; row < height; ++row) {
+        current.clear();
+        const uint32_t *p = pixels + size_t(row) * stride;
+        for (int column = 0; column < width; ++column) {
+            uint32_t alpha = p[column] >> 24;
+            int kind = alpha == 0 ? 0 : alpha == 255 ? 1 : 2;
+            if (!current.empty() && current.back().kind == kind)
+                current.back().to = column + 1;
+            else
+                current.push_back({column, column + 1, kind});
+        }
+        if (row == 0 || !(current == previous)) {
+            flush(row);
+            previous.swap(current);
+            groupStart = row;
+        }
+    }
+    flush(height);
+    if (runs.size() - start > 64) {
+        runs.resize(start);
+        runs.push_back({fromAcross, 0, sourceY, x, y, width, height, false});
+    }
+}
+
+// The border of a page of that size, drawn into bands; 0 when the page draws it directly.
+const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
+{
+    const ImageSet *set = page->borderImages;
+    if (!set || set->imageKey.empty() || int64_t(width) * height < 256 * 256)
+        return nullptr;
+    auto found = set->pieceSets.find(set->imageKey);
+    if (found == set->pieceSets.end())
+        return nullptr;
+    if (BorderCache *cache = page->borderCache)
+        if (cache->looksVersion == page->looksVersion && cache->width == width && cache->height == height)
+            return cache;
+    delete page->borderCache;
+    page->borderCache = nullptr;
+
+    const BorderPiece *p = found->second.pieces;
+    auto most = [](int a, int b, int c) { return std::max(a, std::max(b, c)); };
+    auto cache = std::make_unique<BorderCache>();
+    cache->looksVersion = page->looksVersion;
+    cache->width = width;
+    cache->height = height;
+    cache->top = most(p[PIECE_TOPLEFT].height, p[PIECE_TOP].height, p[PIECE_TOPRIGHT].height);
+    cache->bottom = most(p[PIECE_BOTTOMLEFT].height, p[PIECE_BOTTOM].height, p[PIECE_BOTTOMRIGHT].height);
+    cache->left = most(p[PIECE_TOPLEFT].width, p[PIECE_LEFT].width, p[PIECE_BOTTOMLEFT].width);
+    cache->right = most(p[PIECE_TOPRIGHT].width, p[PIECE_RIGHT].width, p[PIECE_BOTTOMRIGHT].width);
+    const int middle = height - cache->top - cache->bottom;
+    if (middle < 1 || cache->left + cache->right >= width || cache->top + cache->bottom < 1 ||
+        cache->left + cache->right < 1)
+        return nullptr;
+
+    // The whole border onto transparent pixels, then cut into the bands.
+    uint32_t *whole = nullptr, *across = nullptr, *down = nullptr;
+    HBITMAP wholeBitmap = createDibSection32(width, height, &whole);
+    cache->across = createDibSection32(width, cache->top + cache->bottom, &across);
+    cache->down = createDibSection32(cache->left + cache->right, middle, &down);
+    HDC dc = wholeBitmap ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!dc || !cache->across || !cache->down) {
+        if (dc)
+            DeleteDC(dc);
+        if (wholeBitmap)
+            DeleteObject(wholeBitmap);
+        return nullptr;
+    }
+    HGDIOBJ old = SelectObject(dc, wholeBitmap);
+    drawBorderImage(dc, set, 0, 0, width, height);
+    GdiFlush();
+    auto row = [&](int y) { return whole + size_t(y) * width; };
+    for (int y = 0; y < cache->top; ++y)
+        std::memcpy(across + size_t(y) * width, row(y), size_t(width) * 4);
+    for (int y = 0; y < cache->bottom; ++y)
+        std::memcpy(across + size_t(cache->top + y) * width, row(height - cache->bottom + y), size_t(width) * 4);
+    const int downWidth = cache->left + cache->right;
+    for (int y = 0; y < middle; ++y) {
+        std::memcpy(down + size_t(y) * downWidth, row(cache->top + y), size_t(cache->left) * 4);
+        std::memcpy(down + size_t(y) * downWidth + cache->left, row(cache->top + y) + width - cache->right,
+                    size_t(cache->right) * 4);
+    }
+    GdiFlush();
+    splitBand(across, width, width, cache->top, true, 0, 0, 0, cache->runs);
+    splitBand(across + size_t(cache->top) * width, width, width, cache->bottom, true, cache->top, 0,
+              height - cache->bottom, cache->runs);
+    // The vertical bands, each from its own columns of the down bitmap.
+    std::vector<BandRun> vertical;
+    splitBand(down, downWidth, cache->left, middle, false, 0, 0, cache->top, vertical);
+    splitBand(down + cache->left, downWidth, cache->right, middle, false, 0, width - cache->right, cache->top,
+              vertical);
+    for (BandRun &run : vertical)
+        if (run.x >= width - cache->right)
+            run.sourceX += cache->left;  // the right band lies after the left one in the bitmap
+    cache->runs.insert(cache->runs.end(), vertical.begin(), vertical.end());
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(wholeBitmap);
+    page->borderCache = cache.release();
+    return page->borderCache;
+}
+
+void blendBorderBands(HDC dc, const BorderCache &cache, const RECT &paint)
+{
+    static HDC source = CreateCompatibleDC(nullptr);  // user-interface thread only
+    const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    HGDIOBJ old = SelectObject(source, cache.across);
+    bool acrossSelected = true;
+    for (const BandRun &run : cache.runs) {
+        if (run.fromAcross != acrossSelected) {
+            SelectObject(source, run.fromAcross ? cache.across : cache.down);
+            acrossSelected = run.fromAcross;
+        }
+        const int x = paint.left + run.x, y = paint.top + run.y;
+        if (run.opaque)
+            BitBlt(dc, x, y, run.width, run.height, source, run.sourceX, run.sourceY, SRCCOPY);
+        else
+            alphaBlend(dc, x, y, run.width, run.height, source, run.sourceX, run.sourceY, run.width, run.height,
+                       blend);
+    }
+    SelectObject(source, old);
+}
+
+// ---- The two look steps -------------------------------------------------------------------
+
+bool needsParentBackground(const PanelExPage *page)
+{
+    int64_t value = page->background;
+    const struct GradientFill *fill = layerFill(value, page->backgroundFill);
+    if (page->opacity < 255 || value == -1 || value == 4 || value == 6 || (value >= 8 && value <= 11))
+        return true;
+    if (fill)
+        return fill->partlyTransparent != 0;
+    // Any other value (a freed fill, a number that is no fill) counts as none.
+    return !isBuiltInFace(value);
+}
+
+void drawParentBackground(const LookPaint &paint)
+{
+    PanelExPage *page = paint.page;
+    HWND parent = GetParent(page->panelExWindow);
+    if (!parent)
+        return;
+    RECT rect;
+    GetClientRect(parent, &rect);
+    MapWindowPoints(parent, page->window, reinterpret_cast<POINT *>(&rect), 2);
+    HBRUSH brush = reinterpret_cast<HBRUSH>(GetClassLongPtrW(parent, GCLP_HBRBACKGROUND));
+    POINT oldOrigin;
+    SetBrushOrgEx(paint.bufferDC, rect.left, rect.top, &oldOrigin);
+    if (brush)
+        FillRect(paint.bufferDC, &rect, brush);
+    SetBrushOrgEx(paint.bufferDC, oldOrigin.x, oldOrigin.y, nullptr);
+    if (drawThemeParentBackgroundProc)
+        drawThemeParentBackgroundProc(parent, paint.bufferDC, nullptr);
+}
+
+ImageSet *themedMaskOf(int64_t value)
+{
+    switch (value) {
+    case 0: return themedTabPaneImages;
+    case 8: return themedButtonImagesState0;
+    case 9: return themedButtonImagesHot;
+    case 10: return themedButtonImagesPressed;
+    case 11: return themedButtonImagesNormal;
+    default: return nullptr;
+    }
+}
+
+// The record of a window taking part in this paint, without a property look-up where possible.
+TrackedWindow *recordOf(HWND window, const PanelExPage *page)
+{
+    PanelEx *panel = page->panelEx;
+    if (window == page->window)
+        return page->trackedWindow;
+    if (panel && window == panel->window)
+        return panel->trackedWindow;
+    return trackedWindowOf(window);
+}
+
+// The PanelEx's client rectangle in the client coordinates of `to`.
+RECT panelClientIn(const PanelExPage *page, HWND to)
+{
+    PanelEx *panel = page->panelEx;
+    TrackedWindow *from = panel->trackedWindow, *target = to ? recordOf(to, page) : nullptr;
+    if (from && target) {
+        RECT r = {0, 0, from->clientRect.right - from->clientRect.left, from->clientRect.bottom - from->clientRect.top};
+        POINT d = trackedClientOffset(from, target);
+        OffsetRect(&r, d.x, d.y);
+        return r;
+    }
+    RECT r = {};
+    GetClientRect(panel->window, &r);
+    MapWindowPoints(panel->window, to, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+}
+
+void applyMaskClip(LookPaint &paint)
+{
+    PanelExPage *page = paint.page;
+    const RECT &p = paint.paint;
+    HRGN mask = getBorderMaskRegion(page->borderImages, p.left, p.top, p.right, p.bottom);
+    if (!mask && visualStylesActive && isEarlyFace(page->background))
+        if (ImageSet *themed = themedMaskOf(page->background))
+            mask = getBorderMaskRegion(themed, p.left, p.top, p.right, p.bottom);
+    if (!mask)
+        return;
+    // The clip as it was; a DC without one leaves the PanelEx's client rectangle in the copy.
+    RECT client = {};
+    GetClientRect(page->panelExWindow, &client);
+    HRGN copy = CreateRectRgnIndirect(&client);
+    if (copy)
+        GetClipRgn(paint.drawingDC, copy);
+    paint.maskClipCopy = copy;
+
+    // The mask's top-left goes on the PanelEx's client top-left as it lies on the DC.
+    if (paint.preparedAlpha) {
+        OffsetRgn(mask, -paint.alphaArea.left, -paint.alphaArea.top);
+        ExtSelectClipRgn(paint.drawingDC, mask, RGN_AND);
+        OffsetRgn(mask, paint.alphaArea.left, paint.alphaArea.top);
+    } else if (paint.nestedAlpha == 0) {
+        RECT at = panelClientIn(page, GetParent(paint.coordinateWindow));
+        OffsetRgn(mask, at.left, at.top);
+        ExtSelectClipRgn(paint.drawingDC, mask, RGN_AND);
+        OffsetRgn(mask, -at.left, -at.top);
+    } else {
+        RECT at = panelClientIn(page, paint.coordinateWindow);
+        POINT origin = {};
+        GetWindowOrgEx(paint.drawingDC, &origin);
+        OffsetClipRgn(paint.drawingDC, origin.x, origin.y);
+        OffsetRgn(mask, at.left, at.top);
+        ExtSelectClipRgn(paint.drawingDC, mask, RGN_AND);
+        OffsetRgn(mask, -at.left, -at.top);
+        OffsetClipRgn(paint.drawingDC, -origin.x, -origin.y);
+    }
+}
+
+} // namespace
+
+void drawPageLooksFirstHalf(LookPaint &paint)
+{
+    PanelExPage *page = paint.page;
+    const RECT &p = paint.paint;
+    if (paint.topLevel && paint.bufferDC && needsParentBackground(page))
+        drawParentBackground(paint);
+    if (visualStylesActive && isEarlyFace(page->background)) {
+        ThemedFace face = themedFace(page->background);
+        drawTheme(*face.theme, paint.drawingDC, face.part, face.state, p);
+    }
+    applyMaskClip(paint);
+
+    // Not where opaque nested pages will paint over the layers anyway.
+    const bool exclude = paint.covered && !paint.covered->empty();
+    if (exclude) {
+        SaveDC(paint.drawingDC);
+        for (const RECT &r : *paint.covered)
+            ExcludeClipRect(paint.drawingDC, r.left, r.top, r.right, r.bottom);
+    }
+    const int width = p.right - p.left, height = p.bottom - p.top;
+    const LayerCache *cache = width > 0 && height > 0 && layersCacheable(page) ? renderedLayers(page, width, height)
+                                                                                : nullptr;
+    if (cache)
+        copyRenderedLayers(paint.drawingDC, *cache, p);
+    else
+        drawLayers(page, paint.drawingDC, p);
+    if (exclude)
+        RestoreDC(paint.drawingDC, -1);
+}
+
+void drawPageLooksSecondHalf(LookPaint &paint)
+{
+    if (paint.maskClipCopy)
+        SelectClipRgn(paint.drawingDC, paint.maskClipCopy);
+    const RECT &p = paint.paint;
+    if (const BorderCache *cache = renderedBorder(paint.page, p.right - p.left, p.bottom - p.top))
+        blendBorderBands(paint.drawingDC, *cache, p);
+    else
+        drawBorderImage(paint.drawingDC, paint.page->borderImages, p.left, p.top, p.right, p.bottom);
+}
+
+// ---- preserveBufferAlpha ---------------------------------------------------------------------
+
+int preserveBufferAlpha(HWND pageWindow, HDC drawingDC, const RECT *rect)
+{
+    PanelExPage *page = pageOfWindow(pageWindow);
+    PanelEx *panel = page ? page->panelEx : nullptr;
+    if (!panel || !panel->alphaImage || GetCurrentObject(drawingDC, OBJ_BITMAP) != panel->alphaImage->bitmap)
+        return 0;
+    POINT origin = {};
+    GetWindowOrgEx(drawingDC, &origin);
+    RECT r = *rect;
+    OffsetRect(&r, -origin.x, -origin.y);
+    if (!alphaTemplateImage) {
+        alphaTemplateImage = rt::createImage(std::max(1L, r.right - r.left), std::max(1L, r.bottom - r.top), 32);
+        if (alphaTemplateImage)
+            fillImage(alphaTemplateImage, 0xFF000000u);
+        return 0;
+    }
+    // Only the template's alpha goes into the alpha buffer: opaque over the
+    // rectangle, colours as the theme left them.
+    GdiFlush();
+    if (rt::startDrawing(panel->alphaImage)) {
+        rt::setDrawMode(rt::DrawMode::AlphaOnly);
+        rt::drawImage(alphaTemplateImage, r.left, r.top);
+        rt::stopDrawing();
+    }
+    rt::freeImage(alphaTemplateImage);
+    alphaTemplateImage = nullptr;
+    return 0;
+}

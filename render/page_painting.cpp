@@ -1,0 +1,398 @@
+// page_painting.cpp - paintPanelExPage: the current page of a PanelEx, with
+// everything on it, painted into the one off-screen buffer of the outermost
+// PanelEx and put on the screen in one copy.
+//
+// Design note
+// -----------
+// Order of a paint: the page's looks (parent background, early themed faces,
+// border mask as a clip, two background layers), the user callback's
+// WM_ERASEBKGND, the page's tracked children, the nested PanelEx windows on
+// the page (bottom of the z-order first, each painted straight into this
+// paint's drawing DC), the border image, the callback's WM_PAINT, the
+// auto-scroll bars, then opacity and the copy to the screen. Only the
+// outermost PanelEx (the buffer owner) holds a buffer; a nested one that finds
+// itself nested frees its buffer and from then on is drawn by the outer paint.
+//
+// The off-screen buffer covers the owner's whole client area and grows to the
+// next power of two of what is needed (capped at the screen's maximum track
+// size when only the power would exceed it), never shrinking, so resizing does
+// not make a buffer per size step. A translucent page is drawn into a second,
+// alpha buffer and blended over the picture beneath; only that page's area is
+// blended, since a full-screen blend costs some 35 copies.
+//
+// Everything is clipped to the target's clip box. Positions of the container,
+// its page and the nested containers come from the tracked windows' records,
+// and nested containers are tested against the clip before any window-system
+// call, so a paint of a small area costs little however many windows the page
+// holds. A PanelEx or page that is not tracked (tracking not started on its
+// thread) paints as a root of its own, positions read from the window system.
+#include "render/page_painting.h"
+#include "core/border_images.h"
+#include "core/toolkit.h"
+#include "render/composition.h"
+#include "render/dirty_region.h"
+#include "render/page_looks.h"
+#include "render/panelex.h"
+#include "render/window_tracking.h"
+#include "runtime/image.h"
+#include <algorithm>
+#include <cstring>
+
+int bufferGrowthSize(int stored, int needed, int maxTrack)
+{
+    if (needed < 1)
+        needed = 1;
+    if (needed <= stored)
+        return stored;
+    int64_t power = roundUpToPowerOfTwo(needed);
+    if (maxTrack > 0 && power > maxTrack && needed <= maxTrack)
+        return maxTrack;
+    return int(power);
+}
+
+namespace {
+
+// Makes or grows one of a PanelEx's buffers by the growth rule; the new image
+// is filled with `fill` (0xAARRGGBB). Old pixels are not carried over.
+bool growBuffer(rt::Image *&image, HDC &dc, int32_t &width, int32_t &height, int neededWidth, int neededHeight,
+                uint32_t fill)
+{
+    if (image && neededWidth <= width && neededHeight <= height)
+        return true;
+    int newWidth = bufferGrowthSize(image ? width : std::max(width, 0), neededWidth, maxTrackWidth);
+    int newHeight = bufferGrowthSize(image ? height : std::max(height, 0), neededHeight, maxTrackHeight);
+    if (image)
+        rt::freeImage(image);  // its DC goes with it
+    image = rt::createImage(newWidth, newHeight, 32);
+    dc = nullptr;
+    if (!image)
+        return false;
+    width = newWidth;
+    height = newHeight;
+    if (fill) {
+        GdiFlush();
+        for (int y = 0; y < newHeight; ++y) {
+            auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(image->bits) + size_t(y) * image->stride);
+            for (int x = 0; x < newWidth; ++x)
+                row[x] = fill;
+        }
+    }
+    dc = rt::imageDC(image);
+    return dc != nullptr;
+}
+
+// Clears all four channels of the alpha buffer over (0, 0, width, height).
+void clearAlphaBuffer(PanelEx *panel, int width, int height)
+{
+    rt::Image *image = panel->alphaImage;
+    if (!image)
+        return;
+    GdiFlush();
+    width = std::min(width, image->width);
+    height = std::min(height, image->height);
+    for (int y = 0; y < height; ++y)
+        std::memset(static_cast<uint8_t *>(image->bits) + size_t(y) * image->stride, 0, size_t(width) * 4);
+}
+
+// The record of a window that takes part in the paint, from what the paint
+// holds before asking the window property.
+TrackedWindow *recordFor(HWND window, PanelEx *panel, PanelExPage *page)
+{
+    if (!window)
+        return nullptr;
+    if (window == page->window)
+        return page->trackedWindow;
+    if (window == panel->window)
+        return panel->trackedWindow;
+    if (panel->currentPage && window == panel->currentPage->window)
+        return panel->currentPage->trackedWindow;
+    return trackedWindowOf(window);
+}
+
+// The client rectangle of a window in the client coordinates of another.
+RECT clientRectIn(HWND window, TrackedWindow *record, HWND to, TrackedWindow *toRecord)
+{
+    RECT r = {};
+    if (record && toRecord) {
+        r = {0, 0, record->clientRect.right - record->clientRect.left, record->clientRect.bottom - record->clientRect.top};
+        POINT d = trackedClientOffset(record, toRecord);
+        OffsetRect(&r, d.x, d.y);
+        return r;
+    }
+    GetClientRect(window, &r);
+    if (window != to)
+        MapWindowPoints(window, to, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+}
+
+int barClientWidth(HWND bar, TrackedWindow *record)
+{
+    if (record)
+        return record->clientRect.right - record->clientRect.left;
+    RECT r = {};
+    GetClientRect(bar, &r);
+    return r.right;
+}
+
+int barClientHeight(HWND bar, TrackedWindow *record)
+{
+    if (record)
+        return record->clientRect.bottom - record->clientRect.top;
+    RECT r = {};
+    GetClientRect(bar, &r);
+    return r.bottom;
+}
+
+// A user callback call during the paint, with (0, 0) at the top-left of the
+// PanelEx's client area.
+void callPaintCallback(PanelEx *panel, PanelExPage *page, UINT message, HDC dc, const RECT &paint)
+{
+    if (!panel->callback)
+        return;
+    OffsetWindowOrgEx(dc, -paint.left, -paint.top, nullptr);
+    CallWindowProcW(panel->callback, page->window, message, reinterpret_cast<WPARAM>(dc),
+                    reinterpret_cast<LPARAM>(panel->window));
+    OffsetWindowOrgEx(dc, paint.left, paint.top, nullptr);
+}
+
+// The nested containers step 12 will paint, whose pages cover their area with
+// opaque pixels: the page's own layers need not be drawn under them.
+std::vector<RECT> coveredByNestedPages(PanelExPage *page, HDC dc, HWND coordinateWindow,
+                                       TrackedWindow *coordinateRecord)
+{
+    std::vector<RECT> covered;
+    TrackedWindow *pageRecord = page->trackedWindow;
+    RECT clip;
+    if (!pageRecord || page->opacity == 0 || GetClipBox(dc, &clip) == NULLREGION)
+        return covered;
+    for (TrackedWindow *child : pageRecord->children) {
+        if (child->kind != TRACKED_PANELEX || !child->shown)
+            continue;
+        PanelEx *childPanel = child->panelEx;
+        PanelExPage *childPage = childPanel ? childPanel->currentPage : nullptr;
+        if (!childPage || childPanel->trackedWindow != child || !pageLooksAreOpaque(childPage) ||
+            childPage->horizontalBarShown == 1 || childPage->verticalBarShown == 1)
+            continue;
+        RECT inCoordinates = clientRectIn(child->window, child, coordinateWindow, coordinateRecord);
+        RECT meets;
+        if (!IntersectRect(&meets, &inCoordinates, &clip))
+            continue;
+        PanelEx *owner = child->bufferOwner;
+        if (owner && owner->currentPage) {
+            RECT inOwnerPage = clientRectIn(child->window, child, owner->currentPage->window,
+                                            owner->currentPage->trackedWindow);
+            if (!isRectDirty(owner, &inOwnerPage))
+                continue;
+        }
+        covered.push_back(inCoordinates);
+    }
+    return covered;
+}
+
+// Step 12: the PanelEx windows on the page, bottom of the z-order first.
+void paintNestedContainers(PanelExPage *page, HDC dc, HWND coordinateWindow, TrackedWindow *coordinateRecord,
+                           int nestedAlpha)
+{
+    TrackedWindow *pageRecord = page->trackedWindow;
+    if (!pageRecord || page->opacity == 0)
+        return;
+    RECT clip;
+    if (GetClipBox(dc, &clip) == NULLREGION)
+        return;
+    const std::vector<TrackedWindow *> &children = trackedChildrenInOrder(pageRecord);
+    for (size_t i = children.size(); i-- > 0;) {
+        TrackedWindow *child = children[i];
+        if (child->kind != TRACKED_PANELEX || !child->shown)
+            continue;
+        PanelEx *childPanel = child->panelEx;
+        if (!childPanel || childPanel->trackedWindow != child || !childPanel->currentPage)
+            continue;
+        PanelExPage *childPage = childPanel->currentPage;
+        RECT inCoordinates = clientRectIn(child->window, child, coordinateWindow, coordinateRecord);
+        RECT meets;
+        if (!IntersectRect(&meets, &inCoordinates, &clip) || !RectVisible(dc, &inCoordinates))
+            continue;
+        PanelEx *owner = child->bufferOwner;
+        if (owner && owner->currentPage) {
+            TrackedWindow *ownerPage = owner->currentPage->trackedWindow;
+            RECT inOwnerPage = clientRectIn(child->window, child, owner->currentPage->window, ownerPage);
+            if (!isRectDirty(owner, &inOwnerPage))
+                continue;
+        }
+        childPage->nestedPaintState = 2;
+        SaveDC(dc);
+        if (!(childPage->flags & PANELEXPAGE_NOCLIP))
+            IntersectClipRect(dc, inCoordinates.left, inCoordinates.top, inCoordinates.right, inCoordinates.bottom);
+        paintPanelExPage(childPage, dc, childPage->window, coordinateWindow, nestedAlpha);
+        RestoreDC(dc, -1);
+        childPage->nestedPaintState = 1;
+    }
+}
+
+} // namespace
+
+int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND coordinateWindow, int nestedAlpha)
+{
+    // 1.
+    PanelEx *panel = page ? page->panelEx : nullptr;
+    if (!panel)
+        return 0;
+
+    // 2. A PanelEx that finds itself inside another one is drawn by the outer paint from now on.
+    if (page->nestedPaintState == 0 && !isOutermostPanelEx(panel)) {
+        if (panel->bufferImage) {
+            rt::freeImage(panel->bufferImage);
+            panel->bufferImage = nullptr;
+            panel->bufferDC = nullptr;
+        }
+        freeDirtyState(panel);
+        page->nestedPaintState = 1;
+        return 0;
+    }
+    if (page->nestedPaintState != 0 && page->nestedPaintState != 2)
+        return 0;
+
+    // 3., 4. Top-level or nested; the paint rectangle.
+    const bool topLevel = coordinateWindow == nullptr;
+    if (topLevel)
+        coordinateWindow = targetWindow;
+    TrackedWindow *coordinateRecord = recordFor(coordinateWindow, panel, page);
+    RECT paint = clientRectIn(panel->window, panel->trackedWindow, coordinateWindow, coordinateRecord);
+
+    // 5. The drawing DC.
+    HDC drawing = targetDC;
+    if (topLevel) {
+        if (!growBuffer(panel->bufferImage, panel->bufferDC, panel->bufferWidth, panel->bufferHeight,
+                        paint.right - paint.left, paint.bottom - paint.top, 0xFF000000u))
+            return 0;
+        drawing = panel->bufferDC;
+    }
+
+    // 6. Shown scroll bars are not part of the page.
+    if (page->verticalBarShown == 1 && page->verticalBar)
+        paint.right -= barClientWidth(page->verticalBar, page->verticalBarTracked);
+    if (page->horizontalBarShown == 1 && page->horizontalBar)
+        paint.bottom -= barClientHeight(page->horizontalBar, page->horizontalBarTracked);
+    const int width = paint.right - paint.left, height = paint.bottom - paint.top;
+
+    // 7. Top-level clipping.
+    RECT fullClip = {}, clip = {};
+    if (topLevel) {
+        SetWindowOrgEx(drawing, paint.left, paint.top, nullptr);
+        GetClipBox(targetDC, &fullClip);
+        IntersectRect(&clip, &fullClip, &paint);
+        SaveDC(drawing);
+        IntersectClipRect(drawing, clip.left, clip.top, clip.right, clip.bottom);
+    }
+
+    // 8. A translucent page is drawn into the alpha buffer.
+    const bool translucent = page->opacity < 255;
+    HRGN clipCopy = nullptr;
+    RECT alphaArea = {};
+    POINT blendOrigin = {};
+    if (translucent) {
+        clipCopy = CreateRectRgn(0, 0, 0, 0);
+        if (clipCopy && GetClipRgn(drawing, clipCopy) != 1) {
+            DeleteObject(clipCopy);  // no clip region: the alpha buffer is not clipped either
+            clipCopy = nullptr;
+        }
+        POINT origin = {};
+        GetWindowOrgEx(drawing, &origin);
+        GetClipBox(drawing, &alphaArea);
+        OffsetRect(&alphaArea, -paint.left, -paint.top);
+        if (alphaArea.right <= alphaArea.left)
+            alphaArea.right = alphaArea.left + 1;
+        if (alphaArea.bottom <= alphaArea.top)
+            alphaArea.bottom = alphaArea.top + 1;
+        if (!growBuffer(panel->alphaImage, panel->alphaDC, panel->alphaWidth, panel->alphaHeight,
+                        alphaArea.right - alphaArea.left, alphaArea.bottom - alphaArea.top, 0)) {
+            if (clipCopy)
+                DeleteObject(clipCopy);
+            if (topLevel)
+                RestoreDC(panel->bufferDC, -1);
+            return 0;
+        }
+        drawing = panel->alphaDC;
+        SetWindowOrgEx(drawing, alphaArea.left, alphaArea.top, nullptr);
+        SelectClipRgn(drawing, clipCopy);
+        if (clipCopy)
+            OffsetClipRgn(drawing, origin.x - paint.left - alphaArea.left, origin.y - paint.top - alphaArea.top);
+        blendOrigin = {paint.left, paint.top};
+        paint = {0, 0, width, height};
+        coordinateWindow = panel->window;
+        coordinateRecord = panel->trackedWindow;
+        nestedAlpha = 1;
+    }
+
+    // 9. Looks, first half.
+    LookPaint looks;
+    looks.page = page;
+    looks.drawingDC = drawing;
+    looks.paint = paint;
+    looks.coordinateWindow = coordinateWindow;
+    looks.nestedAlpha = nestedAlpha;
+    looks.topLevel = topLevel;
+    looks.preparedAlpha = translucent;
+    looks.alphaArea = alphaArea;
+    looks.bufferDC = topLevel ? panel->bufferDC : nullptr;
+    const std::vector<RECT> covered = coveredByNestedPages(page, drawing, coordinateWindow, coordinateRecord);
+    looks.covered = &covered;
+    drawPageLooksFirstHalf(looks);
+
+    // 10. The callback erases.
+    callPaintCallback(panel, page, WM_ERASEBKGND, drawing, paint);
+
+    // 11. The page's tracked children.
+    if (page->trackedWindow && page->trackedWindow->hasTrackedControls == 1)
+        composeTrackedChildren(page->trackedWindow, coordinateWindow, drawing, nullptr);
+
+    // 12. Nested containers.
+    paintNestedContainers(page, drawing, coordinateWindow, coordinateRecord, nestedAlpha);
+
+    // 13. Looks, second half; 14. the callback paints.
+    drawPageLooksSecondHalf(looks);
+    callPaintCallback(panel, page, WM_PAINT, drawing, paint);
+
+    // 15. Scroll bars and their corner box.
+    RECT copyArea = clip;
+    if (topLevel)
+        RestoreDC(panel->bufferDC, -1);
+    if (panel->trackedWindow && panel->trackedWindow->hasTrackedControls == 1) {
+        if (topLevel)
+            copyArea = fullClip;
+        composeScrollBarBox(panel->trackedWindow, page, coordinateWindow, drawing);
+    }
+
+    // 16. Onto the screen, or blended over what lies beneath.
+    if (!translucent) {
+        if (topLevel)
+            BitBlt(targetDC, copyArea.left, copyArea.top, copyArea.right - copyArea.left,
+                   copyArea.bottom - copyArea.top, panel->bufferDC, copyArea.left, copyArea.top, SRCCOPY);
+    } else {
+        HDC destination = topLevel ? panel->bufferDC : targetDC;
+        const int alphaWidth = alphaArea.right - alphaArea.left, alphaHeight = alphaArea.bottom - alphaArea.top;
+        SetWindowOrgEx(panel->alphaDC, 0, 0, nullptr);
+        // Opacity 0 blends nothing: what lies beneath shows as it is.
+        if (page->opacity > 0) {
+            BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(page->opacity), AC_SRC_ALPHA};
+            alphaBlend(destination, blendOrigin.x + alphaArea.left, blendOrigin.y + alphaArea.top, alphaWidth,
+                       alphaHeight, panel->alphaDC, 0, 0, alphaWidth, alphaHeight, blend);
+        }
+        clearAlphaBuffer(panel, alphaWidth, alphaHeight);
+        if (topLevel) {
+            RECT box = {};
+            GetClipBox(targetDC, &box);
+            BitBlt(targetDC, box.left, box.top, box.right - box.left, box.bottom - box.top, panel->bufferDC, box.left,
+                   box.top, SRCCOPY);
+        }
+        SelectClipRgn(destination, nullptr);
+    }
+
+    // 17. Clean-up.
+    SelectClipRgn(drawing, nullptr);
+    if (clipCopy)
+        DeleteObject(clipCopy);
+    if (looks.maskClipCopy)
+        DeleteObject(looks.maskClipCopy);
+    return 0;
+}

@@ -1,0 +1,22 @@
+// page_painting.h - painting of a PanelEx's current page into the one
+// off-screen buffer of its outermost PanelEx (render/page_painting.cpp).
+#pragma once
+#include <windows.h>
+
+struct PanelEx;
+struct PanelExPage;
+struct TrackedWindow;
+
+// Paints the page, everything on it and its looks. A top-level paint
+// (coordinateWindow 0) draws into the owner's off-screen buffer and copies the
+// result onto targetDC, whose coordinates are targetWindow's client
+// coordinates; a nested paint draws straight into targetDC, the drawing DC of
+// an outer paint, whose coordinates are coordinateWindow's. nestedAlpha: 1
+// when that DC is the outer page's alpha buffer. Returns 0.
+int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND coordinateWindow, int nestedAlpha);
+
+// The size one dimension of an off-screen or alpha buffer takes for a need:
+// the stored size while the need fits; else the next power of two of the need,
+// or the screen's maximum track size when that power exceeds it and the need
+// does not. Buffers never shrink.
+int bufferGrowthSize(int stored, int needed, int maxTrack);

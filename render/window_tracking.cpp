@@ -1,0 +1,871 @@
+// window_tracking.cpp - tracking of every window of a hooked user-interface
+// thread: the TrackedWindow record, its kind, its links into the PanelEx tree
+// it sits in, and the branches of trackedWindowProc that keep those current.
+//
+// Design note
+// -----------
+// The window-watch hook calls trackWindow at the first WM_NCCREATE (or, for
+// windows older than the hook, WM_GETMINMAXINFO) of each window of its thread.
+// The record is attached as a property, the kind taken from the class name,
+// the window subclassed with trackedWindowProc, and the record linked: the
+// links name the outermost PanelEx of the tree (bufferOwner, whose buffer the
+// window is painted into), that PanelEx's current page, and the nearest
+// enclosing PanelEx.
+//
+// Records, not window chains. Each record keeps its tracked children in
+// z-order and its window and client rectangles in its parent's client
+// coordinates; trackedWindowProc keeps them current on WM_MOVE, WM_SIZE and
+// WM_WINDOWPOSCHANGED. Linking, painting and refresh walk these, so their cost
+// follows the toolkit's own data (an array step is well under a microsecond)
+// instead of window-system calls (tens of microseconds each under Wine).
+//
+// Linking only what changed. linkTrackedWindow(T, 0, 0) re-links the whole
+// tree of T's outermost PanelEx; doing that at every creation and every show
+// makes building n controls cost n^2. A new window, or a shown one, is linked
+// with linkTrackedSubtree instead, which walks only its own subtree and its
+// chain of parents and gives the same links, since the parent's links are
+// current. The whole tree is linked again only when links elsewhere can have
+// changed: a page of an outermost PanelEx is shown (its current page moves),
+// a window is re-parented (SetParent, or a parent change found at
+// WM_SHOWWINDOW), or an outermost PanelEx itself is shown.
+//
+// What the links need and when it appears: a PanelEx's own record learns its
+// PanelEx record in CreatePanelEx after tracking, a page's record its page in
+// the add functions; both then link the record again. A window tracked late
+// (tracking started after it was made) takes those records from the window
+// properties at once, and adopts the tracked children it already has.
+//
+// Finding a record: each is attached as the property "Ostrel_trackWin", the
+// contract other code relies on, and also entered in the tracking code's own
+// index (render/window_records.h), which trackedWindowProc reads for every
+// message it sees: a property read is a window-system call.
+//
+// Safety: a record freed at WM_NCDESTROY leaves its parent's child list and
+// clears the parent link of any child still alive, so no record keeps the
+// address of a freed one. A message-only window is never tracked; GetParent
+// answers 0 for it, so it is told by its GA_PARENT ancestor, the message root.
+//
+// Sections: records and kinds / geometry and children / linking / tracking /
+// re-parenting / transparency and redraw suspension / trackedWindowProc.
+#include "render/window_tracking.h"
+#include "core/toolkit.h"
+#include "render/api_hooks.h"
+#include "render/auto_scroll.h"
+#include "render/dirty_region.h"
+#include "render/panelex.h"
+#include "runtime/image.h"
+#include "render/window_records.h"
+#include "ostrel.h"
+#include <cwchar>
+#include <cwctype>
+#include <new>
+#include <unordered_map>
+
+// ---- Records and kinds -----------------------------------------------------------
+
+namespace {
+
+// The records of this process by window (render/window_records.h).
+WindowRecords<TrackedWindow> &trackedRecords()
+{
+    static auto *records = new WindowRecords<TrackedWindow>;
+    return *records;
+}
+
+} // namespace
+
+TrackedWindow *trackedWindowOf(HWND window)
+{
+    return trackedRecords().find(window);
+}
+
+namespace {
+
+bool isPanelOrPage(const TrackedWindow *record)
+{
+    return record && (record->kind == TRACKED_PANELEX || record->kind == TRACKED_PANELEXPAGE);
+}
+
+// The class name of a window as the window system reports it; a buffer of 255
+// characters, so longer names are compared cut to that length.
+void readClassName(HWND window, wchar_t (&name)[256])
+{
+    name[0] = 0;
+    if (window)
+        GetClassNameW(window, name, 256);
+}
+
+bool containsRichEdit(const wchar_t *name)
+{
+    static const wchar_t word[] = L"richedit";
+    const size_t length = std::wcslen(word);
+    for (const wchar_t *p = name; *p; ++p) {
+        size_t i = 0;
+        while (i < length && p[i] && std::towlower(p[i]) == word[i])
+            ++i;
+        if (i == length)
+            return true;
+    }
+    return false;
+}
+
+struct KindRow {
+    const wchar_t *className;
+    int32_t kind;
+    uint8_t noErase, webHost;
+};
+
+// Exact, case-sensitive class names after the toolkit's own classes, "Edit"
+// and "Button", in the order they are tested. The application runtime here
+// has no container, splitter or web-browser control classes of its own, so
+// TRACKED_CONTAINER, TRACKED_SPLITTER and TRACKED_WEBBROWSER come from no class.
+const KindRow laterKinds[] = {
+    {L"SysTabControl32", TRACKED_TAB, 1, 0},
+    {L"ReBarWindow32", TRACKED_REBAR, 0, 0},
+    {L"ScrollBar", TRACKED_SCROLLBAR, 1, 0},
+    {L"Ostrel_ScrollbarBox", TRACKED_SCROLLBARBOX, 0, 0},
+    {L"Static", TRACKED_STATIC, 1, 0},
+    {nullptr, TRACKED_RICHEDIT, 1, 0},  // any name containing "richedit", case ignored
+    {L"ListBox", TRACKED_LISTBOX, 1, 0},
+    {L"SysListView32", TRACKED_LISTVIEW, 1, 0},
+    {L"SysHeader32", TRACKED_HEADER, 0, 0},
+    {L"msctls_updown32", TRACKED_UPDOWN, 0, 0},
+    {L"SysTreeView32", TRACKED_TREEVIEW, 1, 0},
+    {L"msctls_trackbar32", TRACKED_TRACKBAR, 0, 0},
+    {L"SysMonthCal32", TRACKED_MONTHCAL, 0, 0},
+    {L"Shell Embedding", TRACKED_SHELLEMBEDDING, 1, 1},
+    {L"Internet Explorer_Server", TRACKED_IESERVER, 1, 1},
+    {L"Shell DocObject View", TRACKED_SHELLDOCOBJECTVIEW, 1, 1},
+};
+
+void classifyWindow(TrackedWindow *record)
+{
+    wchar_t name[256];
+    readClassName(record->window, name);
+    auto is = [&](const wchar_t *other) { return other[0] && std::wcscmp(name, other) == 0; };
+    auto set = [&](int32_t kind, uint8_t noErase, uint8_t webHost) {
+        record->kind = kind;
+        record->noErase = noErase;
+        record->webHost = webHost;
+    };
+    if (is(panelExClassName))
+        return set(TRACKED_PANELEX, 0, 0);
+    if (is(panelExPageClassName))
+        return set(TRACKED_PANELEXPAGE, 0, 0);
+    if (is(L"ToolbarWindow32"))
+        return set(TRACKED_TOOLBAR, 0, 0);
+    if (is(L"ComboBox"))
+        return set(TRACKED_COMBOBOX, 0, 0);
+    if (is(L"Edit")) {
+        wchar_t parentName[256];
+        readClassName(record->parentWindow, parentName);
+        if (std::wcscmp(parentName, L"ComboBox") == 0)
+            return set(TRACKED_COMBOEDIT, 0, 0);
+        return set(TRACKED_EDIT, 1, 0);
+    }
+    if (is(L"msctls_progress32"))
+        return set(TRACKED_PROGRESS, 1, 0);
+    if (is(L"Button")) {
+        // BS_GROUPBOX is 7; any style with the three low bits set counts.
+        if ((GetWindowLongPtrW(record->window, GWL_STYLE) & 7) == 7)
+            return set(TRACKED_GROUP_BOX, 1, 0);
+        return set(TRACKED_BUTTON, 1, 0);
+    }
+    for (const KindRow &row : laterKinds) {
+        if (row.className ? is(row.className) : containsRichEdit(name))
+            return set(row.kind, row.noErase, row.webHost);
+    }
+    set(TRACKED_OTHER, 0, 0);
+}
+
+// The parent of every message-only window; found from any message-only window.
+HWND messageOnlyRoot()
+{
+    static HWND root = nullptr;
+    if (!root) {
+        if (HWND any = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr))
+            root = GetAncestor(any, GA_PARENT);
+    }
+    return root;
+}
+
+bool isMessageOnlyWindow(HWND window)
+{
+    HWND parent = GetAncestor(window, GA_PARENT);
+    if (!parent || parent == GetDesktopWindow())
+        return false;
+    HWND root = messageOnlyRoot();
+    return root && parent == root;
+}
+
+// ---- Geometry and children ---------------------------------------------------------
+
+// Reads both rectangles from the window system (tracking, re-parenting, and a
+// move whose client change did not come as WM_MOVE / WM_SIZE).
+void readGeometry(TrackedWindow *record)
+{
+    HWND parent = record->parentWindow;
+    RECT window = {}, client = {};
+    GetWindowRect(record->window, &window);
+    GetClientRect(record->window, &client);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&window), 2);
+    MapWindowPoints(record->window, parent, reinterpret_cast<POINT *>(&client), 2);
+    record->windowRect = window;
+    record->clientRect = client;
+}
+
+void removeChild(TrackedWindow *parent, TrackedWindow *child)
+{
+    if (!parent)
+        return;
+    auto &list = parent->children;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == child) {
+            list.erase(list.begin() + long(i));
+            return;
+        }
+}
+
+// Puts a child into its parent's list. A window just created lies at the
+// bottom of its siblings; anything else is put in place when the order is
+// next needed.
+void addChild(TrackedWindow *parent, TrackedWindow *child, bool atBottom)
+{
+    if (!parent)
+        return;
+    parent->children.push_back(child);
+    if (!atBottom)
+        parent->childOrderStale = 1;
+}
+
+// Moves a record from one parent record to another.
+void reparentRecord(TrackedWindow *record, HWND newParent)
+{
+    removeChild(record->parentTracked, record);
+    record->parentWindow = newParent;
+    record->parentTracked = trackedWindowOf(newParent);
+    addChild(record->parentTracked, record, false);
+}
+
+// Takes the tracked children a late-tracked window already has.
+void adoptTrackedChildren(TrackedWindow *record)
+{
+    for (HWND child = GetWindow(record->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        TrackedWindow *childRecord = trackedWindowOf(child);
+        if (!childRecord || childRecord->parentTracked == record)
+            continue;
+        removeChild(childRecord->parentTracked, childRecord);
+        childRecord->parentWindow = record->window;
+        childRecord->parentTracked = record;
+        record->children.push_back(childRecord);
+    }
+}
+
+void deleteBrush(TrackedWindow *record)
+{
+    if (record->staticBrush) {
+        DeleteObject(record->staticBrush);
+        record->staticBrush = nullptr;
+    }
+}
+
+} // namespace
+
+const std::vector<TrackedWindow *> &trackedChildrenInOrder(TrackedWindow *record)
+{
+    if (record->childOrderStale) {
+        record->childOrderStale = 0;
+        std::unordered_map<HWND, TrackedWindow *> byWindow;
+        for (TrackedWindow *child : record->children)
+            byWindow[child->window] = child;
+        std::vector<TrackedWindow *> ordered;
+        ordered.reserve(record->children.size());
+        for (HWND w = GetWindow(record->window, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            auto found = byWindow.find(w);
+            if (found != byWindow.end()) {
+                ordered.push_back(found->second);
+                byWindow.erase(found);
+            }
+        }
+        // Records whose window is no longer a child here keep their place at the end.
+        for (TrackedWindow *child : record->children)
+            if (byWindow.count(child->window))
+                ordered.push_back(child);
+        record->children.swap(ordered);
+    }
+    return record->children;
+}
+
+namespace {
+
+// The client origin of a record relative to the client area of the top of its
+// chain of tracked parents; *top receives that record.
+POINT originInChain(TrackedWindow *record, TrackedWindow **top)
+{
+    POINT at = {0, 0};
+    TrackedWindow *walk = record;
+    for (;;) {
+        if (!walk->parentTracked) {
+            *top = walk;
+            return at;
+        }
+        at.x += walk->clientRect.left;
+        at.y += walk->clientRect.top;
+        walk = walk->parentTracked;
+    }
+}
+
+} // namespace
+
+POINT trackedClientOffset(TrackedWindow *from, TrackedWindow *to)
+{
+    TrackedWindow *fromTop = nullptr, *toTop = nullptr;
+    POINT a = originInChain(from, &fromTop);
+    POINT b = originInChain(to, &toTop);
+    if (fromTop == toTop)
+        return POINT{a.x - b.x, a.y - b.y};
+    POINT p = {0, 0};
+    MapWindowPoints(from->window, to->window, &p, 1);
+    return p;
+}
+
+RECT trackedClientRectIn(TrackedWindow *record, HWND to)
+{
+    RECT r = {0, 0, record->clientRect.right - record->clientRect.left,
+              record->clientRect.bottom - record->clientRect.top};
+    if (to == record->window)
+        return r;
+    if (TrackedWindow *target = trackedWindowOf(to)) {
+        POINT d = trackedClientOffset(record, target);
+        OffsetRect(&r, d.x, d.y);
+        return r;
+    }
+    MapWindowPoints(record->window, to, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+}
+
+// ---- Linking ----------------------------------------------------------------------------
+
+TrackedWindow *findRootPanelExTrackedWindow(TrackedWindow *record)
+{
+    TrackedWindow *root = nullptr;
+    for (TrackedWindow *walk = record; walk; walk = walk->parentTracked)
+        if (walk->kind == TRACKED_PANELEX)
+            root = walk;
+    return root;
+}
+
+namespace {
+
+struct RootLinks {
+    TrackedWindow *root;
+    PanelEx *panel;
+    PanelExPage *page;
+    TrackedWindow *pageRecord;
+};
+
+RootLinks rootLinksOf(TrackedWindow *root)
+{
+    RootLinks links = {root, root->panelEx, nullptr, nullptr};
+    links.page = links.panel ? links.panel->currentPage : nullptr;
+    links.pageRecord = links.page ? links.page->trackedWindow : nullptr;
+    return links;
+}
+
+void setLinks(TrackedWindow *record, const RootLinks &links, PanelEx *enclosing)
+{
+    record->rootPanelExWindow = links.root->window;
+    record->rootPageWindow = links.pageRecord->window;
+    record->bufferOwner = links.panel;
+    record->rootCurrentPage = links.page;
+    record->enclosingPanelEx = enclosing;
+}
+
+void clearLinks(TrackedWindow *record)
+{
+    record->rootPanelExWindow = nullptr;
+    record->rootPageWindow = nullptr;
+    record->bufferOwner = nullptr;
+    record->rootCurrentPage = nullptr;
+    record->enclosingPanelEx = nullptr;
+}
+
+// Marks every PanelEx and page record from `from` up to the root as holding controls.
+void markHoldsControls(TrackedWindow *from, TrackedWindow *root)
+{
+    for (TrackedWindow *walk = from; walk; walk = walk->parentTracked) {
+        if (isPanelOrPage(walk))
+            walk->hasTrackedControls = 1;
+        if (walk == root)
+            break;
+    }
+}
+
+// The link case: T and everything below it get the root's links; the PanelEx
+// and page records below it have hasTrackedControls worked out again.
+void linkDown(TrackedWindow *record, const RootLinks &links, PanelEx *enclosing)
+{
+    setLinks(record, links, enclosing);
+    bool holdsControl = false;
+    for (TrackedWindow *child : record->children) {
+        setLinks(child, links, enclosing);
+        if (isPanelOrPage(child))
+            child->hasTrackedControls = 0;
+        else if (isPanelOrPage(record))
+            holdsControl = true;
+        linkDown(child, links, child->kind == TRACKED_PANELEX ? child->panelEx : enclosing);
+    }
+    if (holdsControl)
+        markHoldsControls(record, links.root);
+}
+
+// The unlink case: T leaves every tree; each child is linked anew, so a child
+// that is a PanelEx becomes the root of its own tree.
+void unlinkDown(TrackedWindow *record)
+{
+    clearLinks(record);
+    for (TrackedWindow *child : record->children)
+        linkTrackedWindow(child, nullptr, nullptr);
+}
+
+} // namespace
+
+int linkTrackedWindow(TrackedWindow *record, TrackedWindow *root, PanelEx *enclosing)
+{
+    if (!root) {
+        root = findRootPanelExTrackedWindow(record);
+        if (root) {
+            record = root;
+            enclosing = root->panelEx;
+            root->hasTrackedControls = 0;
+            if (root->panelEx && root->panelEx->currentPage && root->panelEx->currentPage->trackedWindow)
+                root->panelEx->currentPage->trackedWindow->hasTrackedControls = 0;
+        }
+    }
+    if (root) {
+        RootLinks links = rootLinksOf(root);
+        if (links.pageRecord && record)
+            linkDown(record, links, enclosing);
+        // Otherwise the outermost PanelEx has no record, no current page or a
+        // page without a record yet: nothing changes.
+    } else if (record) {
+        unlinkDown(record);
+    }
+    return 0;
+}
+
+int linkTrackedSubtree(TrackedWindow *record)
+{
+    if (!record)
+        return 0;
+    TrackedWindow *root = findRootPanelExTrackedWindow(record);
+    if (!root) {
+        unlinkDown(record);
+        return 0;
+    }
+    if (root == record)
+        return linkTrackedWindow(record, nullptr, nullptr);
+    RootLinks links = rootLinksOf(root);
+    if (!links.pageRecord)
+        return 0;
+    // The enclosing PanelEx: the record's own for a PanelEx, else the nearest above.
+    PanelEx *enclosing = nullptr;
+    for (TrackedWindow *walk = record; walk; walk = walk->parentTracked)
+        if (walk->kind == TRACKED_PANELEX) {
+            enclosing = walk->panelEx;
+            break;
+        }
+    if (isPanelOrPage(record))
+        record->hasTrackedControls = 0;
+    linkDown(record, links, enclosing);
+    TrackedWindow *parent = record->parentTracked;
+    if (isPanelOrPage(parent) && !isPanelOrPage(record))
+        markHoldsControls(parent, root);
+    return 0;
+}
+
+namespace {
+
+// The record among T and its tracked ancestors whose parent is a page, for a
+// window in a tree; 0 when the chain breaks first.
+TrackedWindow *pageLevelRecord(TrackedWindow *record)
+{
+    for (TrackedWindow *walk = record; walk;) {
+        if (!walk->bufferOwner || isPanelOrPage(walk))
+            return nullptr;
+        TrackedWindow *parent = walk->parentTracked;
+        if (!parent)
+            return nullptr;
+        if (parent->kind == TRACKED_PANELEXPAGE)
+            return walk;
+        walk = parent;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+HWND findPageLevelAncestor(HWND window, HWND fallback)
+{
+    if (!fallback)
+        fallback = window;
+    TrackedWindow *found = pageLevelRecord(trackedWindowOf(window));
+    return found ? found->window : fallback;
+}
+
+int setTrackedWindowShown(TrackedWindow *record, int64_t value)
+{
+    if (record)
+        record->shown = uint8_t(value & 0xFF);
+    return 0;
+}
+
+// ---- Tracking ----------------------------------------------------------------------------
+
+int trackWindow(HWND window)
+{
+    if (!window || !trackWinAtom || isMessageOnlyWindow(window) || trackedWindowOf(window))
+        return 0;
+    TrackedWindow *record = new (std::nothrow) TrackedWindow;
+    if (!record)
+        return 0;  // the window stays untracked
+    record->window = window;
+    record->parentWindow = GetParent(window);
+    record->parentTracked = trackedWindowOf(record->parentWindow);
+    classifyWindow(record);
+
+    if (record->parentTracked && record->parentTracked->kind == TRACKED_PANELEXPAGE)
+        SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+
+    // The property is in place before the new procedure can run.
+    record->previousWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+    trackedRecords().attach(window, record);
+    if (!SetPropW(window, MAKEINTATOM(trackWinAtom), record)) {
+        trackedRecords().detach(window);
+        delete record;
+        return 0;
+    }
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(trackedWindowProc));
+
+    // A PanelEx or page made before tracking started carries its record already.
+    if (record->kind == TRACKED_PANELEX) {
+        if ((record->panelEx = panelExOfWindow(window)))
+            record->panelEx->trackedWindow = record;
+    } else if (record->kind == TRACKED_PANELEXPAGE) {
+        if ((record->page = pageOfWindow(window)))
+            record->page->trackedWindow = record;
+    }
+
+    record->childWindow = (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) ? 1 : 0;
+    readGeometry(record);
+    addChild(record->parentTracked, record, GetWindow(window, GW_HWNDNEXT) == nullptr);
+    if (GetWindow(window, GW_CHILD))
+        adoptTrackedChildren(record);
+    linkTrackedSubtree(record);
+    return 0;
+}
+
+// ---- Re-parenting ---------------------------------------------------------------------------
+
+HWND WINAPI detourSetParent(HWND child, HWND newParent)
+{
+    countApiHookCall(HOOK_SET_PARENT);
+    TrackedWindow *record = trackedWindowOf(child);
+    if (!record)
+        return trampolineSetParent(child, newParent);
+    TrackedWindow *oldParent = record->parentTracked;
+    HWND result = trampolineSetParent(child, newParent);
+    // The records follow the call whatever it answered.
+    reparentRecord(record, newParent);
+    readGeometry(record);
+    linkTrackedWindow(oldParent, nullptr, nullptr);
+    linkTrackedWindow(record, nullptr, nullptr);
+    deleteBrush(record);
+    return result;
+}
+
+// ---- Transparency and redraw suspension -----------------------------------------------------
+
+namespace {
+
+void setTransparentDown(TrackedWindow *record, int on)
+{
+    HWND window = record->window;
+    LONG_PTR ex = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if (on == 1) {
+        if (window != record->rootPanelExWindow && window != record->rootPageWindow) {
+            if (!(ex & WS_EX_TRANSPARENT))
+                SetWindowLongPtrW(window, GWL_EXSTYLE, ex | WS_EX_TRANSPARENT);
+            if (record->kind == TRACKED_STATIC || record->kind == TRACKED_GROUP_BOX ||
+                record->kind == TRACKED_SPLITTER) {
+                LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+                if ((style & (WS_CLIPSIBLINGS | WS_CLIPCHILDREN)) != (WS_CLIPSIBLINGS | WS_CLIPCHILDREN))
+                    SetWindowLongPtrW(window, GWL_STYLE, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+            }
+        }
+    } else if (ex & WS_EX_TRANSPARENT) {
+        SetWindowLongPtrW(window, GWL_EXSTYLE, ex & ~LONG_PTR(WS_EX_TRANSPARENT));
+    }
+    // Children without a record are skipped with their subtrees.
+    for (TrackedWindow *child : record->children)
+        setTransparentDown(child, on);
+}
+
+} // namespace
+
+int setControlTransparent(HWND window, int on, int depth)
+{
+    TrackedWindow *record = trackedWindowOf(window);
+    if (depth == 0 && on == 1 && record) {
+        // The whole control that sits on the page, not only the window shown.
+        if (TrackedWindow *pageLevel = pageLevelRecord(record))
+            record = pageLevel;
+    }
+    if (record)
+        setTransparentDown(record, on);
+    return 0;
+}
+
+int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
+{
+    if (flag == 1) {
+        if (record->suspendCount < INT8_MAX)
+            record->suspendCount++;
+    } else if (record->suspendCount > 0) {
+        record->suspendCount--;
+    }
+    if (!nested) {
+        // Drops the pending paint of the outer window.
+        ValidateRect(record->window, nullptr);
+        RedrawWindow(record->window, nullptr, nullptr, RDW_VALIDATE | RDW_FRAME);
+    }
+    for (TrackedWindow *child : record->children)
+        suspendTrackedRedraw(child, flag, 1);
+    return 0;
+}
+
+// ---- trackedWindowProc ----------------------------------------------------------------------
+//
+// The tracking branches: WM_NCDESTROY, WM_WINDOWPOSCHANGING (brush reset),
+// WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE (rectangles, z-order, content
+// extent), WM_SETREDRAW (suspension), WM_SHOWWINDOW (shown flags, parent
+// changes, linking, transparency) and the suspended forms of WM_PAINT and
+// WM_ERASEBKGND. The painting branches of diverted windows (non-client edges,
+// erasing into buffers, group boxes, size limits, splitter capture, scroll-bar
+// and toolbar-hosted input) come with diverted rendering, at the marked seam.
+
+namespace {
+
+LRESULT passOn(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return CallWindowProcW(record->previousWindowProc, window, message, wParam, lParam);
+}
+
+void releaseRecord(TrackedWindow *record)
+{
+    deleteBrush(record);
+    for (HDC *dc : {&record->clientDC, &record->windowDC, &record->nullDC})
+        if (*dc) {
+            DeleteDC(*dc);
+            *dc = nullptr;
+        }
+    for (rt::Image **image : {&record->clientImage, &record->windowImage})
+        if (*image) {
+            rt::freeImage(*image);
+            *image = nullptr;
+        }
+    for (HRGN *region : {&record->clientClipRegion, &record->windowClipRegion, &record->nullClipRegion})
+        if (*region) {
+            DeleteObject(*region);
+            *region = nullptr;
+        }
+    removeChild(record->parentTracked, record);
+    for (TrackedWindow *child : record->children)
+        if (child->parentTracked == record)
+            child->parentTracked = nullptr;
+}
+
+LRESULT onNcDestroy(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = passOn(record, window, WM_NCDESTROY, wParam, lParam);
+    releaseRecord(record);
+    trackedRecords().detach(window);
+    delete record;
+    RemovePropW(window, MAKEINTATOM(trackWinAtom));
+    return result;
+}
+
+LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const WINDOWPOS *pos = reinterpret_cast<const WINDOWPOS *>(lParam);
+    if (TrackedWindow *parent = record->parentTracked) {
+        if (parent->kind == TRACKED_PANELEXPAGE && parent->page && parent->page->autoScroll == 1 &&
+            parent->page->panelEx && parent->page->panelEx->currentPage == parent->page)
+            parent->page->contentExtentStale = 1;
+        if (pos && !(pos->flags & SWP_NOZORDER))
+            parent->childOrderStale = 1;
+    }
+    RECT clientBefore = record->clientRect;
+    bool moved = pos && !(pos->flags & SWP_NOMOVE), sized = pos && !(pos->flags & SWP_NOSIZE);
+    if (moved)
+        OffsetRect(&record->windowRect, pos->x - record->windowRect.left, pos->y - record->windowRect.top);
+    if (sized) {
+        record->windowRect.right = record->windowRect.left + pos->cx;
+        record->windowRect.bottom = record->windowRect.top + pos->cy;
+    }
+    LRESULT result = passOn(record, window, WM_WINDOWPOSCHANGED, wParam, lParam);
+    // WM_MOVE and WM_SIZE normally brought the client rectangle during the
+    // call; a procedure that kept them back leaves it to be read.
+    if (pos && (((moved || sized) && EqualRect(&clientBefore, &record->clientRect)) ||
+                (pos->flags & SWP_FRAMECHANGED)))
+        readGeometry(record);
+    return result;
+}
+
+LRESULT onShowWindow(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    // 1, 2: shown flags (the control on the page counts as shown with any part of it).
+    if (wParam == 1)
+        setTrackedWindowShown(pageLevelRecord(record), 1);
+    setTrackedWindowShown(record, int64_t(wParam));
+
+    // 3: a parent change that did not pass through SetParent.
+    bool parentChanged = false;
+    TrackedWindow *oldParent = nullptr;
+    HWND oldParentWindow = nullptr;
+    HWND actualParent = GetParent(window);
+    if (actualParent != record->parentWindow) {
+        parentChanged = true;
+        oldParent = record->parentTracked;
+        oldParentWindow = record->parentWindow;
+        reparentRecord(record, actualParent);
+        readGeometry(record);
+        linkTrackedWindow(oldParent, nullptr, nullptr);
+        deleteBrush(record);
+    }
+
+    // 4: linking; see the design note for when the whole tree is linked again.
+    TrackedWindow *root = findRootPanelExTrackedWindow(record);
+    bool wholeTree = parentChanged || root == record ||
+                     (record->kind == TRACKED_PANELEXPAGE && root && root == record->parentTracked);
+    if (wholeTree)
+        linkTrackedWindow(record, nullptr, nullptr);
+    else
+        linkTrackedSubtree(record);
+
+    // 5: the page whose content changed.
+    auto pageOfRecordOrWindow = [](TrackedWindow *parent, HWND parentWindow) -> PanelExPage * {
+        if (parent)
+            return parent->kind == TRACKED_PANELEXPAGE ? parent->page : nullptr;
+        return pageOfWindow(parentWindow);
+    };
+    PanelExPage *pageToUpdate = pageOfRecordOrWindow(record->parentTracked, record->parentWindow);
+    if (!pageToUpdate && parentChanged)
+        pageToUpdate = pageOfRecordOrWindow(oldParent, oldParentWindow);
+
+    // 6: transparency.
+    if (record->bufferOwner) {
+        setControlTransparent(window, 1, 0);
+    } else if (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT) {
+        setControlTransparent(window, 0, 0);
+        if (record->panelEx) {
+            // A PanelEx outside every tree paints itself again.
+            pageToUpdate = record->panelEx->currentPage;
+            if (pageToUpdate)
+                pageToUpdate->nestedPaintState = 0;
+        }
+    }
+
+    // 7: the content extent and a refresh of that page's container.
+    if (pageToUpdate) {
+        if (pageToUpdate->autoScroll == 1) {
+            RECT r = record->windowRect;
+            HWND pageWindow = pageToUpdate->window;
+            if (pageWindow != record->parentWindow)
+                MapWindowPoints(record->parentWindow, pageWindow, reinterpret_cast<POINT *>(&r), 2);
+            if (pageWindow == record->parentWindow) {
+                if (wParam == 1) {
+                    if (r.right > pageToUpdate->contentRight)
+                        pageToUpdate->contentRight = r.right - 1;
+                    if (r.bottom > pageToUpdate->contentBottom)
+                        pageToUpdate->contentBottom = r.bottom - 1;
+                } else {
+                    pageToUpdate->contentExtentStale = 1;
+                }
+            } else if (parentChanged && pageWindow == oldParentWindow) {
+                pageToUpdate->contentExtentStale = 1;
+            }
+        }
+        refreshPanelEx(pageToUpdate->panelEx, nullptr, REFRESH_UPDATESCROLL | REFRESH_ERASE);
+    }
+    return passOn(record, window, WM_SHOWWINDOW, wParam, lParam);
+}
+
+} // namespace
+
+LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TrackedWindow *record = trackedWindowOf(window);
+    if (!record)
+        return 0;
+    const bool inTree = record->bufferOwner != nullptr;
+
+    // Seam: the scroll-bar mouse handling of diverted windows (classic look)
+    // and the toolbar-hosted combo boxes take their messages here first.
+
+    switch (message) {
+    case WM_NCDESTROY:
+        return onNcDestroy(record, window, wParam, lParam);
+    case WM_WINDOWPOSCHANGING:
+        // Seam: rebar height notification and size limits.
+        deleteBrush(record);
+        break;
+    case WM_WINDOWPOSCHANGED:
+        return onWindowPosChanged(record, window, wParam, lParam);
+    case WM_MOVE:
+        // The rectangles are current before anything the message sets off reads them.
+        if (record->childWindow) {
+            // The client area's new top-left in the parent's client area.
+            int dx = short(LOWORD(lParam)) - record->clientRect.left;
+            int dy = short(HIWORD(lParam)) - record->clientRect.top;
+            OffsetRect(&record->clientRect, dx, dy);
+        } else {
+            readGeometry(record);  // screen coordinates for other windows
+        }
+        break;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+            record->clientRect.right = record->clientRect.left + LOWORD(lParam);
+            record->clientRect.bottom = record->clientRect.top + HIWORD(lParam);
+        }
+        break;
+    case WM_SETREDRAW:
+        if (inTree) {
+            // wParam 0 raises the suspension, any other value lowers it; the
+            // message goes no further, PanelEx windows included.
+            suspendTrackedRedraw(record, 1 - int(wParam), 0);
+            return 0;
+        }
+        break;
+    case WM_SHOWWINDOW:
+        return onShowWindow(record, window, wParam, lParam);
+    case WM_PAINT:
+        if (inTree && record->suspendCount != 0) {
+            // Validate only: nothing of a suspended window reaches the screen.
+            PAINTSTRUCT paint;
+            BeginPaint(window, &paint);
+            EndPaint(window, &paint);
+            return 1;
+        }
+        // Seam: group boxes on pages are printed by the composition instead.
+        break;
+    case WM_ERASEBKGND:
+        if (inTree && record->suspendCount != 0)
+            return 1;
+        // Seam: diverted windows erase into their buffers.
+        break;
+    default:
+        break;
+    }
+    return passOn(record, window, message, wParam, lParam);
+}

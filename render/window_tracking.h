@@ -1,0 +1,167 @@
+// window_tracking.h - the TrackedWindow record that every window of a hooked
+// user-interface thread carries, its kinds, and the tracking, linking and
+// look-up routines (render/window_tracking.cpp), with the tracking branches of
+// trackedWindowProc.
+//
+// A record hangs on its window under trackWinAtom. Besides the fields every
+// part of diverted rendering reads, each record knows its tracked children (in
+// z-order, topmost first) and its rectangles in its parent's client
+// coordinates, kept current by trackedWindowProc; painting and refresh walk
+// these instead of asking the window system, which costs tens of
+// microseconds per call under Wine.
+//
+// Threads: records are made, linked and freed on the thread that owns the
+// window. The render thread and detours on other threads read `kind`,
+// `bufferOwner`, the root links and the rectangles without a lock; a
+// rectangle read while the window moves may be one move old.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <vector>
+
+struct PanelEx;
+struct PanelExPage;
+namespace rt { struct Image; }
+
+// Kinds, from the window class at tracking.
+enum TrackedKind : int32_t {
+    TRACKED_OTHER = 0,
+    TRACKED_PANELEX = 1,
+    TRACKED_PANELEXPAGE = 2,
+    TRACKED_TOOLBAR = 3,
+    TRACKED_COMBOBOX = 4,
+    TRACKED_COMBOEDIT = 5,
+    TRACKED_PROGRESS = 6,
+    TRACKED_BUTTON = 7,
+    TRACKED_SCROLLBAR = 8,
+    TRACKED_SCROLLBARBOX = 9,
+    TRACKED_STATIC = 10,
+    TRACKED_CONTAINER = 11,
+    TRACKED_TAB = 12,
+    TRACKED_GROUP_BOX = 13,
+    TRACKED_EDIT = 14,
+    TRACKED_RICHEDIT = 15,
+    TRACKED_REBAR = 16,
+    TRACKED_LISTBOX = 17,
+    TRACKED_LISTVIEW = 18,
+    TRACKED_HEADER = 19,
+    TRACKED_UPDOWN = 20,
+    TRACKED_SPLITTER = 21,
+    TRACKED_TREEVIEW = 22,
+    TRACKED_TRACKBAR = 23,
+    TRACKED_MONTHCAL = 24,
+    TRACKED_WEBBROWSER = 25,
+    TRACKED_SHELLEMBEDDING = 26,
+    TRACKED_SHELLDOCOBJECTVIEW = 27,
+    TRACKED_IESERVER = 28,
+};
+
+// Slots of each device-context stack; a count never exceeds DC_STACK_SLOTS - 1,
+// so a push onto a full stack overwrites the top slot.
+constexpr int DC_STACK_SLOTS = 1000;
+
+struct TrackedWindow {
+    HWND window = nullptr;
+    WNDPROC previousWindowProc = nullptr;  // what trackedWindowProc replaced; unhandled messages go on to it
+    HWND parentWindow = nullptr;       // parent at tracking; updated on re-parenting
+    TrackedWindow *parentTracked = nullptr;  // record of parentWindow, 0 when untracked
+    int32_t kind = TRACKED_OTHER;
+    uint8_t shown = 0;                 // low byte of the last WM_SHOWWINDOW wParam
+    uint8_t sizeLimitsOn = 0;
+    int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;  // outer sizes, 0 = none
+    PanelEx *panelEx = nullptr;        // TRACKED_PANELEX: the window's own record
+    PanelExPage *page = nullptr;       // TRACKED_PANELEXPAGE: the window's own page record
+
+    // Links into the PanelEx tree; bufferOwner is set exactly when the window is in one.
+    HWND rootPanelExWindow = nullptr;  // the outermost PanelEx
+    HWND rootPageWindow = nullptr;     // its current page
+    PanelEx *bufferOwner = nullptr;    // the outermost PanelEx record, whose buffer the window goes into
+    PanelExPage *rootCurrentPage = nullptr;  // the outermost PanelEx's current page at the last linking
+    PanelEx *enclosingPanelEx = nullptr;     // own record for a PanelEx, else the nearest PanelEx above
+    // PanelEx and page records only: 1 when the window, or a PanelEx or page
+    // below it, has a tracked direct child of another kind.
+    uint8_t hasTrackedControls = 0;
+
+    HBRUSH staticBrush = nullptr;      // WM_CTLCOLORSTATIC brush cut from the buffer; reset on moves and re-parenting
+
+    // Diverted device contexts and buffers (kept by the detours).
+    HDC clientDC = nullptr;
+    HDC windowDC = nullptr;
+    HDC lastRealDC = nullptr;
+    int64_t paintStackCount = 0;
+    HDC paintStack[DC_STACK_SLOTS] = {};
+    int64_t dcStackCount = 0;
+    HDC dcStack[DC_STACK_SLOTS] = {};
+    int8_t dcStackMode[DC_STACK_SLOTS] = {};
+    rt::Image *clientImage = nullptr;
+    rt::Image *windowImage = nullptr;
+    int64_t clientBufferWidth = 0, clientBufferHeight = 0;
+    int64_t windowBufferWidth = 0, windowBufferHeight = 0;
+    uint8_t composing = 0;
+    uint8_t skipNextRedraw = 0;
+    HRGN clientClipRegion = nullptr;
+    HRGN windowClipRegion = nullptr;
+    TIMERPROC appTimerProc = nullptr;
+    int32_t scrollBarState = 0;
+    HDC nullDC = nullptr;
+    HRGN nullClipRegion = nullptr;
+    int8_t suspendCount = 0;           // redraw suspension depth, never below 0
+    RECT lastComposedRect = {};
+    uint8_t webHost = 0;               // kinds 25 to 28
+    uint8_t noErase = 0;
+    uint8_t inCustomDrawRefresh = 0;
+
+    // (ours) Tracked children in z-order, topmost first; the order is rebuilt
+    // from the window system when childOrderStale is set.
+    std::vector<TrackedWindow *> children;
+    uint8_t childOrderStale = 0;
+    // (ours) The window rectangle and the client rectangle in the parent's
+    // client coordinates, kept current by trackedWindowProc.
+    RECT windowRect = {};
+    RECT clientRect = {};
+    uint8_t childWindow = 0;           // (ours) WS_CHILD at tracking: WM_MOVE then gives parent coordinates
+};
+
+// The record of a window, or 0.
+TrackedWindow *trackedWindowOf(HWND window);
+
+// Starts tracking a window (record, kind, subclass, links); returns 0. Does
+// nothing for a message-only window or one already tracked.
+int trackWindow(HWND window);
+// Sets or clears the root links of T and of every tracked window below it.
+// Outside callers pass 0 for root and enclosing: the whole tree of T's
+// outermost PanelEx is linked again.
+int linkTrackedWindow(TrackedWindow *record, TrackedWindow *root, PanelEx *enclosing);
+// Links T and its subtree from the links of T's parent, without walking the
+// rest of the tree; the links come out as linkTrackedWindow(T, 0, 0) would
+// make them as long as the parent's links are current. Returns 0.
+int linkTrackedSubtree(TrackedWindow *record);
+// The outermost TRACKED_PANELEX record on T's chain of parents (T included), or 0.
+TrackedWindow *findRootPanelExTrackedWindow(TrackedWindow *record);
+// For a window in a PanelEx tree, the window among itself and its tracked
+// ancestors whose parent is a page; the fallback (the window for 0) otherwise.
+HWND findPageLevelAncestor(HWND window, HWND fallback);
+int setTrackedWindowShown(TrackedWindow *record, int64_t value);
+// The SetParent detour: keeps parent links and the trees of both parents current.
+HWND WINAPI detourSetParent(HWND child, HWND newParent);
+
+// Sets or clears WS_EX_TRANSPARENT on a tracked window and its tracked descendants.
+int setControlTransparent(HWND window, int on, int depth);
+// Raises (flag 1) or lowers the redraw suspension of T and every tracked window below it.
+int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested);
+
+// The subclass procedure of every tracked window.
+LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// ---- Walking the records ---------------------------------------------------
+
+// T's children in z-order, topmost first (the order is brought up to date first).
+const std::vector<TrackedWindow *> &trackedChildrenInOrder(TrackedWindow *record);
+// The offset that turns client coordinates of `from` into client coordinates
+// of `to`, from the records' rectangles when both lie on one chain of tracked
+// parents below a common record, else from the window system. Returns the
+// offset as a POINT to add.
+POINT trackedClientOffset(TrackedWindow *from, TrackedWindow *to);
+// A client rectangle of a tracked window (0, 0, width, height) mapped into the
+// client coordinates of the window `to` (tracked or not).
+RECT trackedClientRectIn(TrackedWindow *record, HWND to);
