@@ -57,35 +57,27 @@ SkinProperty *currentSkinProperty()
     return state ? state->properties.current() : nullptr;
 }
 
-// Walks a list from its start to the first record of that name; the cursor stays
-// on it, or where the walk stopped.
+// The first record of that name, with the cursor on it; or, when there is none,
+// a record of that name appended at the end (named before it is added, so that
+// the list's index by name takes it in).
 template <class T>
-static T *walkToName(rt::CursorList<T> &list, const std::wstring &name)
+static T *walkToNameOrAppend(rt::NamedCursorList<T> &list, const std::wstring &name)
 {
-    list.resetCursor();
-    while (list.next())
-        if (list.current()->name == name) return list.current();
-    return nullptr;
-}
-
-template <class T>
-static T *walkToNameOrAppend(rt::CursorList<T> &list, const std::wstring &name)
-{
-    if (T *found = walkToName(list, name)) return found;
-    T &added = list.append();
+    if (T *found = list.walkToName(name)) return found;
+    T added;
     added.name = name;
-    return &added;
+    return &list.append(std::move(added));
 }
 
 int findSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property)
 {
     Skin *skin = currentSkin();
     if (!skin) return 0;
-    SkinComponent *c = walkToName(skin->components, lowerSkinText(component));
+    SkinComponent *c = skin->components.walkToName(lowerSkinText(component));
     if (!c) return 0;
-    SkinState *s = walkToName(c->states, lowerSkinText(state));
+    SkinState *s = c->states.walkToName(lowerSkinText(state));
     if (!s) return 0;
-    return walkToName(s->properties, lowerSkinText(property)) ? 1 : 0;
+    return s->properties.walkToName(lowerSkinText(property)) ? 1 : 0;
 }
 
 int findOrAddSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property)
