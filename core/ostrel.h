@@ -88,5 +88,6 @@ extern "C" {
 #include "ostrel_skinfile.h"  /* skin files and packs */
 #include "ostrel_bars.h"      /* UI styles, menus, keyboard shortcuts, rebars, toolbars */
 #include "ostrel_panelex.h"   /* containers, pages, page looks, refresh */
+#include "ostrel_controls.h"  /* ButtonEx family, TextControl */
 
 #endif /* OSTREL_H */

@@ -18,6 +18,23 @@ bool classicRun();
 // idleMs milliseconds, or maxMs have passed.
 void pumpUntilIdle(DWORD idleMs = 30, DWORD maxMs = 2000);
 
+// Dispatches messages of this thread until condition() holds (checked after
+// each idle pump) or maxMs have passed; returns the last answer. For what
+// comes late, such as Wine's WM_MOUSELEAVE, which a timer posts.
+template <typename Condition>
+bool pumpUntil(Condition condition, DWORD maxMs = 5000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        pumpUntilIdle(10, 200);
+        if (condition())
+            return true;
+        if (GetTickCount() - start > maxMs)
+            return false;
+        Sleep(5);
+    }
+}
+
 // A 32-bit top-down DIB section selected into its own memory DC.
 class Dib {
 public:
@@ -123,6 +140,9 @@ private:
 void moveMouseTo(HWND window, int x, int y);
 // Moves there and clicks the left (or right) button.
 void clickAt(HWND window, int x, int y, bool right = false);
+// Moves there and presses (down true) or releases the left button, alone: a
+// press and a release at different points make a drag.
+void leftButtonAt(HWND window, int x, int y, bool down);
 // Types the text into the window that has the keyboard focus.
 void typeText(const wchar_t *text);
 
