@@ -4,7 +4,10 @@
 # without the test time-out, under Wine in the default prefix:
 #   menus_test  Menus.CreateFreeCyclesWithImagesAreFlat  OSTREL_MENU_CYCLES (1000)
 #   panelex_test  PanelExResources.CreateFreeCyclesGiveBackEveryObject  OSTREL_PANEL_CYCLES (1000)
-# A loop passes when the object ledger and the record lists are flat.
+#   buttonex_test  ButtonExResources.CreateFreeCyclesAreFlat  OSTREL_CONTROL_CYCLES (1000)
+#   buttonex_test  ButtonExFills.SkinChangesLeaveTheFillCountFlat  OSTREL_SKIN_CHANGES (1000)
+#   text_control_test  TextControlResources.CreateFreeCyclesAreFlat  OSTREL_CONTROL_CYCLES (1000)
+# A loop passes when the object ledger, the record lists and the live fills are flat.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
@@ -33,4 +36,9 @@ export OSTREL_MENU_CYCLES=${OSTREL_MENU_CYCLES:-1000}
 soak menus_test.exe 'Menus.CreateFreeCyclesWithImagesAreFlat'
 export OSTREL_PANEL_CYCLES=${OSTREL_PANEL_CYCLES:-1000}
 soak panelex_test.exe 'PanelExResources.CreateFreeCyclesGiveBackEveryObject'
+export OSTREL_CONTROL_CYCLES=${OSTREL_CONTROL_CYCLES:-1000}
+soak buttonex_test.exe 'ButtonExResources.CreateFreeCyclesAreFlat'
+soak text_control_test.exe 'TextControlResources.CreateFreeCyclesAreFlat'
+export OSTREL_SKIN_CHANGES=${OSTREL_SKIN_CHANGES:-1000}
+soak buttonex_test.exe 'ButtonExFills.SkinChangesLeaveTheFillCountFlat'
 exit $status
