@@ -24,6 +24,8 @@ for exe in *_bench.exe; do
   WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$exe" --benchmark_filter="${OSTREL_BENCH_FILTER:-.}" \
     --benchmark_enable_random_interleaving=true --benchmark_format=json --benchmark_out="${exe%.exe}.json" \
     --benchmark_out_format=json </dev/null >/dev/null 2>&1 || { log "$exe failed"; continue; }
+  # A filter that matches none of the file's benchmarks leaves no report.
+  [ -s "${exe%.exe}.json" ] || { log "$exe: nothing matched"; continue; }
   python3 - "${exe%.exe}.json" <<'PY'
 import json, re, sys
 # A benchmark run with repetitions reports its median (and its minimum, when
