@@ -90,5 +90,6 @@ extern "C" {
 #include "ostrel_panelex.h"   /* containers, pages, page looks, refresh */
 #include "ostrel_animation.h" /* animation and render threads */
 #include "ostrel_graph.h"     /* the Graph chart control */
+#include "ostrel_controls.h"  /* ButtonEx family, TextControl */
 
 #endif /* OSTREL_H */

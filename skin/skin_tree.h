@@ -95,7 +95,8 @@ struct Skin {
     // Objects that properties of this skin held before a new value replaced
     // them. A control may still draw with what it read, so they stay until
     // FreeSkin, which counts them as holders like the properties' own objects.
-    // A copy of the skin does not take them over.
+    // A copy of the skin does not take them over. Fills are not kept here:
+    // their holders count in the fill registry (retireSkinObject).
     std::vector<SkinObjectShare *> retiredObjects;
 };
 

@@ -273,6 +273,15 @@ void clickAt(HWND window, int x, int y, bool right)
     SendInput(2, inputs, sizeof(INPUT));
 }
 
+void leftButtonAt(HWND window, int x, int y, bool down)
+{
+    moveMouseTo(window, x, y);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
 void typeText(const wchar_t *text)
 {
     std::vector<INPUT> inputs;

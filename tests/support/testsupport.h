@@ -130,6 +130,9 @@ private:
 void moveMouseTo(HWND window, int x, int y);
 // Moves there and clicks the left (or right) button.
 void clickAt(HWND window, int x, int y, bool right = false);
+// Moves there and presses (down true) or releases the left button, alone: a
+// press and a release at different points make a drag.
+void leftButtonAt(HWND window, int x, int y, bool down);
 // Types the text into the window that has the keyboard focus.
 void typeText(const wchar_t *text);
 

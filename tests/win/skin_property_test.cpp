@@ -527,6 +527,36 @@ TEST_F(SkinFiles, ReplacedObjectsLiveAsLongAsTheirSkin)
     EXPECT_EQ(rt::liveFontCount(), fontsBefore) << "every font went with its skin";
 }
 
+TEST_F(SkinFiles, ReplacedFillsGoWithTheirLastHolder)
+{
+    INT_PTR skin = CreateSkin(L"fillskin");
+    SetSkinAutoUpdate(skin, 0);
+    const wchar_t *value = L"gradient: vertical, red, blue;";
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"background", value), 1);
+    const void *first = getSkinPropertyFill(skin, L"c", L"normal", L"background");
+    const uint64_t firstSerial = gradientFillSerial(first);
+    const size_t live = liveGradientFillCount();
+    // Replaced while nobody holds it: freed at once, so changes do not pile fills up.
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"background", value), 1);
+    EXPECT_NE(gradientFillSerial(first), firstSerial);
+    EXPECT_EQ(liveGradientFillCount(), live);
+    // Replaced while a look holds it: it lives until the look lets it go.
+    const void *held = getSkinPropertyFill(skin, L"c", L"normal", L"background");
+    const uint64_t heldSerial = holdGradientFill(held);
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"background", value), 1);
+    EXPECT_EQ(gradientFillSerial(held), heldSerial);
+    dropGradientFill(held, heldSerial);
+    EXPECT_EQ(gradientFillSerial(held), 0u);
+    // FreeSkin lets its own fills go the same way.
+    const void *current = getSkinPropertyFill(skin, L"c", L"normal", L"background");
+    const uint64_t currentSerial = holdGradientFill(current);
+    ASSERT_EQ(FreeSkin(skin), 1);
+    EXPECT_EQ(gradientFillSerial(current), currentSerial);
+    dropGradientFill(current, currentSerial);
+    EXPECT_EQ(gradientFillSerial(current), 0u);
+}
+
 namespace {
 // Counts the private font registrations through detours of the two gdi32 entries.
 std::atomic<int> memoryFaceAdds{0}, fileFaceAdds{0};
