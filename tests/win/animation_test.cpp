@@ -14,9 +14,11 @@
 #include "testsupport.h"
 #include "ostrel.h"
 #include "core/system_access.h"
+#include "core/toolkit.h"
 #include "panel_fixtures.h"
 #include "render/animation_thread.h"
 #include "render/dirty_region.h"
+#include "render/window_tracking.h"
 
 using namespace testsupport;
 using panelfixtures::Fill;
@@ -83,6 +85,8 @@ struct JobSpec {
     int frameResultAfterStop = 0;    // ... and then returns this
     int64_t stopFromCallback = -1;   // the first frame calls StopAnimation with its own ID and this one
     HWND sendOnStopped = nullptr;    // ANIMATION_STOPPED sends WM_USER to this window
+    HANDLE enteredStopped = nullptr; // set as ANIMATION_STOPPED begins
+    HANDLE stoppedGate = nullptr;    // ANIMATION_STOPPED then waits for this event
     HWND sendOnRender = nullptr;     // the first ANIMATION_RENDER sends WM_USER to this window ...
     HANDLE sending = nullptr;        // ... after setting this event
     bool recordTicks = false;        // frame-rate test: note the tick of each frame
@@ -185,6 +189,10 @@ INT_PTR handlePhase(int callback, INT64 id, int phase, INT64 userValue1, INT64 u
         }
         return 0;
     case ANIMATION_STOPPED:
+        if (spec->enteredStopped)
+            SetEvent(spec->enteredStopped);
+        if (spec->stoppedGate)
+            waitEvent(spec->stoppedGate);
         if (spec->sendOnStopped) {
             DWORD_PTR answer = 0;
             SendMessageTimeoutW(spec->sendOnStopped, WM_USER, 0, 0, SMTO_NORMAL, 5000, &answer);
@@ -210,13 +218,24 @@ INT64 valueOf(JobSpec &spec)
 }
 
 // A window of this thread that counts WM_USER and notes the messages it gets.
+// With nestedStopId set, WM_USER also stops that animation (after setting
+// nestedStopBegun).
 std::atomic<int> userMessages{0};
 std::vector<MSG> notes;
+int nestedStopId = -1;
+HANDLE nestedStopBegun = nullptr;
+int nestedStopResult = -1;
 
 LRESULT CALLBACK countingWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
     if (m == WM_USER) {
         ++userMessages;
+        if (nestedStopId >= 0) {
+            int id = nestedStopId;
+            nestedStopId = -1;
+            SetEvent(nestedStopBegun);
+            nestedStopResult = StopAnimation(id);
+        }
         return 1;
     }
     if (m >= WM_APP && m < WM_APP + 100) {
@@ -242,6 +261,7 @@ protected:
         clearLog();
         notes.clear();
         userMessages = 0;
+        nestedStopId = -1;
         renderCalls = 0;
         lockstepId = -1;
         lockstepTicks = 0;
@@ -612,6 +632,60 @@ TEST_F(Animations, StopAnimationHandlesMessagesSentWhileItWaits)
     EXPECT_EQ(userMessages.load(), 1) << "the message sent during the stop was handled at once";
 }
 
+TEST_F(Animations, AStopMadeWhileAnotherStopWaitsLetsBothReturn)
+{
+    // This thread waits in the outer stop. The outer job's ANIMATION_STOPPED
+    // holds the animation thread until the render thread has sent this
+    // thread a message whose handler makes the inner stop; the inner wait then
+    // sees the answer events of both stops.
+    JobSpec outer, inner, sender;
+    outer.enteredStopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    nestedStopBegun = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    outer.stoppedGate = nestedStopBegun;
+    sender.enteredRender = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    sender.renderGate = outer.enteredStopped;
+    sender.sendOnRender = window;
+    int outerId = StartAnimation(window, Ostrel_Any, 60, 0, firstProc, valueOf(outer), 0);
+    int innerId = StartAnimation(window, Ostrel_Any, 60, 0, firstProc, valueOf(inner), 0);
+    ASSERT_TRUE(pumpUntil([&] { return outer.frames.load() > 0 && inner.frames.load() > 0; }));
+    nestedStopId = innerId;
+    nestedStopResult = -1;
+    int senderId = startDetachedAnimation(Ostrel_Any, 60, 0, secondProc, valueOf(sender), 1);
+    ASSERT_TRUE(waitEvent(sender.enteredRender));  // the render thread now waits for the outer stop
+
+    // Should the outer stop wait on for an answer it has already had, this
+    // wakes it after a generous time so that the test can fail.
+    struct Watchdog {
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<bool> fired{false};
+        HANDLE thread = nullptr;
+    } watchdog;
+    watchdog.thread = CreateThread(nullptr, 0, [](void *p) -> DWORD {
+        auto *w = static_cast<Watchdog *>(p);
+        if (WaitForSingleObject(w->done, 20000) == WAIT_TIMEOUT) {
+            w->fired = true;
+            SetEvent(animationRemovedEvent);
+        }
+        return 0;
+    }, &watchdog, 0, nullptr);
+    int outerResult = StopAnimation(outerId);
+    SetEvent(watchdog.done);
+    WaitForSingleObject(watchdog.thread, INFINITE);
+    CloseHandle(watchdog.thread);
+    CloseHandle(watchdog.done);
+
+    EXPECT_FALSE(watchdog.fired.load()) << "the outer stop waited on after its answer had come";
+    EXPECT_EQ(outerResult, 1);
+    EXPECT_EQ(nestedStopResult, 1);
+    EXPECT_EQ(countCalls(ANIMATION_STOPPED, outerId), 1u);
+    EXPECT_EQ(countCalls(ANIMATION_STOPPED, innerId), 1u);
+    EXPECT_EQ(StopAnimation(senderId), 1);
+    CloseHandle(outer.enteredStopped);
+    CloseHandle(sender.enteredRender);
+    CloseHandle(nestedStopBegun);
+    nestedStopBegun = nullptr;
+}
+
 // ---- Releases ----------------------------------------------------------------------------------
 
 TEST_F(Animations, AJobThatFinishesInItsFirstFrameIsRenderedOnceAndReleased)
@@ -863,6 +937,46 @@ TEST_F(Animations, OnlyAnAnimationOfAContainerOrPagePutsItsOutermostContainerInt
         EXPECT_EQ(tree.renderMode(tree.outer), row.outerInRenderMode) << row.what;
         EXPECT_FALSE(tree.renderMode(tree.inner)) << row.what << ": only the outermost container";
     }
+}
+
+namespace {
+
+// Stands between the tracked-window procedure and the container's own
+// procedure of a destroyed container: asks for the render root as the render
+// thread does, once the container's record is gone and before its tracked
+// record goes.
+WNDPROC containerProc = nullptr;
+bool rootAskedAfterFree = false;
+HWND rootAfterFree = reinterpret_cast<HWND>(1);
+
+LRESULT CALLBACK askAfterContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = CallWindowProcW(containerProc, window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        rootAskedAfterFree = panelExOfWindow(window) == nullptr && trackedWindowOf(window) != nullptr;
+        rootAfterFree = enterRenderModeOfRoot(window);
+    }
+    return result;
+}
+
+} // namespace
+
+TEST_F(Animations, ADestroyedContainerIsNoRenderRootOnceItsRecordIsFreed)
+{
+    TopWindow top(100, 80);
+    INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 100, 80, nullptr);
+    Fill fill{0xFFFFFFFF};
+    AddPanelExPage(panel, fill.value());
+    HWND panelWindow = GetPanelExWindow(panel, -1);
+    TrackedWindow *record = trackedWindowOf(panelWindow);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(enterRenderModeOfRoot(panelWindow), panelWindow) << "a live container is its own render root";
+    containerProc = record->previousWindowProc;
+    record->previousWindowProc = askAfterContainerProc;
+    rootAskedAfterFree = false;
+    DestroyWindow(panelWindow);
+    ASSERT_TRUE(rootAskedAfterFree) << "the question came at the wrong moment";
+    EXPECT_EQ(rootAfterFree, nullptr) << "the freed record was taken for the render root";
 }
 
 TEST_F(Animations, AContainerRefreshedInRenderModeFromThisThreadIsPaintedAfterTheAnimationsStop)
