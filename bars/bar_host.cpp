@@ -3,6 +3,7 @@
 // Sections: state / subclassing / the window procedure / branches of this file.
 #include "bars/bar_host.h"
 #include "bars/menu.h"
+#include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 #include "core/colour.h"
@@ -32,8 +33,9 @@ void initialiseBarState()
     currentMenuHandle = -1;
     currentRebarId = -1;
     currentToolbarId = -1;
-    menuBarPendingTitle = -1;
-    menuBarHotTitle = -1;
+    nextTitleIndex = -1;
+    hotTitleIndex = -1;
+    switchTitleIndex = -1;
     menuImageWidth = 16;
     menuImageHeight = 16;
 }

@@ -1,14 +1,16 @@
 // bar_seams.cpp - the present forms of the branches that the bar-host window
 // procedure and the menu code call into parts of the bar code not built yet:
 // toolbar tooltips, hosted controls and custom draw; rebar layout and the
-// chevron menu; menu-bar drop-downs and title sizing; menu item drawing; the
-// generated disabled images.
+// chevron menu; menu-bar drop-downs and title sizing; the menu keyboard hook,
+// the scrolling of overflow copies and the repaint behind moving drop-downs;
+// the generated disabled images.
 //
 // Each does what is right while its part does not exist: no toolbar, rebar,
 // menu bar or title shadow can exist without that part, so there is nothing to
 // act on, and the host keeps the previous procedure's result. A part that is
 // built defines its function in its own file and removes it from here.
 #include "bars/menu.h"
+#include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 #include "ostrel.h"
@@ -83,12 +85,24 @@ bool onMenuBarHotItemChange(HWND, NMHDR *, LRESULT *)
     return false;
 }
 
-// ---- Menu item drawing -----------------------------------------------------------------
+// ---- Menu keyboard, scrolling, repaint behind drop-downs ------------------------------
 
-// Until the item looks exist the window system leaves owner-drawn items blank.
-bool onDrawItem(DRAWITEMSTRUCT *)
+// No menu bar exists yet to give keyboard access to.
+LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
-    return true;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Only menu-bar drop-downs make overflow copies, so there is nothing to scroll.
+DWORD WINAPI menuScrollThreadMain(void *)
+{
+    return 0;
+}
+
+// Only menu-bar drop-downs move while open.
+int repaintUncoveredMenuArea(HWND)
+{
+    return 0;
 }
 
 // ---- Disabled images -------------------------------------------------------------------

@@ -34,8 +34,8 @@ int32_t radioGroupCounter = 0;
 HMENU lastRadioMenu = nullptr;
 uint8_t menuShortcutsDisabled = 0;
 uint8_t menuBarF10Disabled = 0;
-int menuBarPendingTitle = 0;
-int menuBarHotTitle = 0;
+int64_t nextTitleIndex = 0;
+int64_t hotTitleIndex = 0;
 
 HMENU overflowMenu = nullptr;
 int64_t overflowItemWidth = 0;

@@ -18,7 +18,8 @@
 //
 // Sections of the menu code: menu.cpp (records, creation, freeing, shared
 // helpers), menu_items.cpp (item operations and settings), menu_measure.cpp
-// (sizes and WM_MEASUREITEM).
+// (sizes and WM_MEASUREITEM), menu_draw.cpp (WM_DRAWITEM); the tracked menu:
+// menu_tracking.h.
 #pragma once
 #include "ostrel.h"
 #include <commctrl.h>
@@ -99,9 +100,10 @@ extern HMENU lastRadioMenu;         // menu where an item last joined a group; 0
 extern uint8_t menuShortcutsDisabled;
 extern uint8_t menuBarF10Disabled;
 
-// Menu-bar keyboard state: the title about to open and the hot title, -1 for none.
-extern int menuBarPendingTitle;
-extern int menuBarHotTitle;
+// Menu-bar keyboard state: the title to open next and the open (hot) title,
+// -1 for none; hotTitleIndex is -2 after the menu was closed with Alt.
+extern int64_t nextTitleIndex;
+extern int64_t hotTitleIndex;
 
 // ---- Menu-tracking state, filled by the popup and menu-bar code ------------------
 // One menu is tracked at a time; these are read by measuring.
@@ -181,7 +183,14 @@ int remeasureMenuItems(HMENU menu);
 // Answers WM_MEASUREITEM of a toolkit menu item; other items are left alone.
 void onMeasureItem(MEASUREITEMSTRUCT *measure);
 
-// ---- Branches of the menu bars and menu drawing still to come ------------------------
+// ---- Item drawing (menu_draw.cpp) -------------------------------------------------------
+
+// WM_DRAWITEM of a toolkit menu item: draws it in the look of its state and
+// its menu's UI style. false when it stopped before drawing (the host then
+// answers 0); items that are not the toolkit's are left alone (true).
+bool onDrawItem(DRAWITEMSTRUCT *draw);
+
+// ---- Branches of the menu bars still to come ------------------------------------------
 // (bars/bar_seams.cpp holds their present forms.)
 
 // Sizing of menu-bar titles in the menu font: each bar record (popup 0) of the
@@ -191,9 +200,6 @@ void sizeMenuBarTitle(MenuRecord *title, TitleSizing how);
 int sizeMenuBarTitles(HWND toolbar);
 // Destroys the shadow windows of every held menu-bar title.
 void destroyTitleShadows();
-// WM_DRAWITEM of a live toolkit item; false when it stopped before drawing
-// (the host then answers 0).
-bool onDrawItem(DRAWITEMSTRUCT *draw);
 // TBN_DROPDOWN of a toolbar button that belongs to a menu; true when handled.
 bool onMenuBarDropDown(HWND host, NMHDR *header);
 // TBN_HOTITEMCHANGE; true when it sets *result (0 or 2).

@@ -7,10 +7,12 @@
 // TrackedWindow record and is subclassed and linked before its own procedure
 // sees the message. Every other message costs two comparisons.
 //
-// The menu branches (popup-menu windows, their shadows, toolbars) come with
-// the menu code and take their messages at the marked place, before the call
-// is passed on.
+// Then the menu branches (bars/menu_watch.cpp): popup-menu windows of a
+// tracked toolkit menu, the system's menu shadows, the toolkit's popup
+// shadows, WM_MENUSELECT of a styled popup menu. The toolbar branch comes
+// with the toolbars.
 #include "bars/window_watch.h"
+#include "bars/popup_menu.h"
 #include "core/toolkit.h"
 #include "render/window_tracking.h"
 
@@ -20,7 +22,8 @@ LRESULT CALLBACK windowWatchHookProc(int code, WPARAM wParam, LPARAM lParam)
         const CWPSTRUCT *call = reinterpret_cast<const CWPSTRUCT *>(lParam);
         if ((call->message == WM_NCCREATE || call->message == WM_GETMINMAXINFO) && !trackedWindowOf(call->hwnd))
             trackWindow(call->hwnd);
-        // Seam: the menu branches (popup menus, shadows, toolbars) go here.
+        watchMenuWindows(call);
+        // Seam: the toolbar branch (CCS_NODIVIDER on new toolbars) goes here.
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

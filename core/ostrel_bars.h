@@ -52,6 +52,13 @@ OSTREL_API int AddMenuSeparator(void);
    1 on success, 0 on failure. */
 OSTREL_API int InsertMenuItemAt(INT_PTR menu, int position, int commandId, const wchar_t *text, HANDLE image,
                                 HANDLE hotImage, HANDLE disabledImage, INT_PTR submenu);
+/* Shows a menu (its ID or native menu handle) as a popup with its top-left
+   corner at the screen point (x, y), kept 5 pixels inside the work area's
+   right edge, and returns when it closes; the chosen item's command reaches
+   the owner (a window of the calling thread) as WM_COMMAND. 1 after the menu
+   was shown; 0 when the menu does not exist or has no items, the owner is no
+   window of this thread, or a menu is being tracked already. */
+OSTREL_API int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y);
 /* Frees a menu with its items and images (its control ID stays taken), or
    every menu for -1. 1 when a menu was freed or -1 was given, 0 when none matched. */
 OSTREL_API int FreeMenu(INT_PTR menu);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "ostrel.h"
@@ -195,5 +196,119 @@ inline int cycleCount(int ciCount)
     int n = value ? std::atoi(value) : 0;
     return n > 0 ? n : ciCount;
 }
+
+
+// ---- A window that owns tracked menus -------------------------------------------------
+
+// The owner of a menu tracked in a test. The menu loop sends WM_ENTERIDLE to
+// the owner when its queue first runs empty (the popup has painted by then);
+// from there the scripted steps run one per WM_TIMER, which the loop takes
+// only after the posted input and the paints a step caused. Once the script
+// is used up the menu is ended, and a generous time-out ends it in any case.
+// Commands and owner-draw messages that reach the owner are recorded. One
+// session at a time (the window procedure finds it through a global).
+class MenuSession {
+public:
+    using Step = std::function<void()>;
+
+    MenuSession()
+    {
+        current() = this;
+        window_ = testsupport::createTestWindow(300, 200, L"menu owner", ownerProc);
+    }
+    ~MenuSession()
+    {
+        if (window_)
+            DestroyWindow(window_);
+        current() = nullptr;
+    }
+    MenuSession(const MenuSession &) = delete;
+    MenuSession &operator=(const MenuSession &) = delete;
+
+    HWND window() const { return window_; }
+    // Steps run one per idle moment of the menu loop.
+    void script(std::vector<Step> steps)
+    {
+        steps_ = std::move(steps);
+        next_ = 0;
+    }
+    const std::vector<UINT> &commands() const { return commands_; }
+    int drawItemCount() const { return drawItems_; }
+    bool timedOut() const { return timedOut_; }
+
+    // ShowStyledPopupMenu with the script, and the owner's queue emptied after.
+    int show(INT_PTR menu, int x, int y)
+    {
+        return track([&] { return ShowStyledPopupMenu(menu, window_, x, y); });
+    }
+    // Any call that tracks a menu for the owner, with the script.
+    template <typename Call>
+    int track(Call call)
+    {
+        timedOut_ = false;
+        started_ = false;
+        UINT_PTR timer = SetTimer(nullptr, 0, 15000, timeoutProc);
+        int result = int(call());
+        KillTimer(nullptr, timer);
+        KillTimer(window_, stepTimer);
+        testsupport::pumpUntilIdle(10);
+        return result;
+    }
+
+private:
+    static MenuSession *&current()
+    {
+        static MenuSession *session = nullptr;
+        return session;
+    }
+    static void CALLBACK timeoutProc(HWND, UINT, UINT_PTR, DWORD)
+    {
+        if (current())
+            current()->timedOut_ = true;
+        EndMenu();
+    }
+    static LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        MenuSession *session = current();
+        if (session) {
+            switch (message) {
+            case WM_ENTERIDLE:
+                if (wParam == MSGF_MENU && !session->started_) {
+                    session->started_ = true;
+                    SetTimer(window, stepTimer, 1, nullptr);
+                }
+                break;
+            case WM_TIMER:
+                if (wParam == stepTimer) {
+                    KillTimer(window, stepTimer);
+                    if (session->next_ < session->steps_.size()) {
+                        session->steps_[session->next_++]();
+                        SetTimer(window, stepTimer, 1, nullptr);
+                    } else {
+                        EndMenu();
+                    }
+                    return 0;
+                }
+                break;
+            case WM_COMMAND:
+                session->commands_.push_back(LOWORD(wParam));
+                break;
+            case WM_DRAWITEM:
+                ++session->drawItems_;
+                break;
+            }
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    static const UINT_PTR stepTimer = 0x5E55;
+    HWND window_ = nullptr;
+    bool started_ = false;
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    std::vector<UINT> commands_;
+    int drawItems_ = 0;
+    bool timedOut_ = false;
+};
 
 } // namespace menufixtures

@@ -10,6 +10,7 @@
 #include "ostrel.h"
 #include "bars/bar_host.h"
 #include "bars/menu.h"
+#include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 #include "core/colour.h"
@@ -65,7 +66,8 @@ TEST(ToolkitStart, BarRegistriesStartEmptyWithTheirStartingValues)
         {"bandResizeIndex", bandResizeIndex, -1},       {"rebarInsertPosition", rebarInsertPosition, -2},
         {"currentMenuId", currentMenuId, -1},           {"currentMenuHandle", currentMenuHandle, -1},
         {"currentRebarId", currentRebarId, -1},         {"currentToolbarId", currentToolbarId, -1},
-        {"menuBarPendingTitle", menuBarPendingTitle, -1}, {"menuBarHotTitle", menuBarHotTitle, -1},
+        {"nextTitleIndex", nextTitleIndex, -1},         {"hotTitleIndex", hotTitleIndex, -1},
+        {"switchTitleIndex", switchTitleIndex, -1},
         {"menuImageWidth", menuImageWidth, 16},         {"menuImageHeight", menuImageHeight, 16},
     };
     for (const auto &v : values)

@@ -1,0 +1,230 @@
+// styled_popup.cpp - ShowStyledPopupMenu: a toolkit menu shown as a popup at
+// a screen point for an owner window, and the two hooks that live while it is
+// tracked; see styled_popup.h.
+//
+// The owner is subclassed with the bar host, so that the owner-drawn items are
+// measured and drawn; the popup windows get popupMenuWindowProc through the
+// window-watch hook. One menu is tracked at a time: a call made while any
+// toolkit menu is tracked (from a command handler, a timer, a nested message
+// loop) is refused, so that it cannot end the outer menu's tracking state.
+//
+// Tracking state of one call:
+//   prepared (menuLock)  -> TrackPopupMenuEx (lock given up; popups, hooks and
+//   item drawing run)    -> cleared (menuLock): trackedMenu 0, flags of the
+//   record 0, item-drawing pass 0, focus back.
+#include "bars/styled_popup.h"
+#include "bars/bar_host.h"
+#include "bars/menu.h"
+#include "bars/menu_tracking.h"
+#include "bars/window_watch.h"
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+int64_t popupSelectedFlags = 0;
+HMENU popupSelectedSubmenu = nullptr;
+int64_t lastPopupMouseX = 0;
+int64_t lastPopupMouseY = 0;
+
+HHOOK popupFilterHook = nullptr;
+HHOOK popupMouseHook = nullptr;
+
+namespace {
+
+// The first record whose ID (as a 32-bit value) or native menu is the argument.
+MenuRecord *findStyledPopupRecord(INT_PTR menu)
+{
+    for (MenuRecord &record : menuList)
+        if (record.id == int32_t(menu) || (record.handle && reinterpret_cast<INT_PTR>(record.handle) == menu))
+            return &record;
+    return nullptr;
+}
+
+bool ownsItems(const MenuRecord *record)
+{
+    for (const MenuItemRecord &item : menuItemList)
+        if (item.menuRecord == record || (record->handle && item.menu == record->handle))
+            return true;
+    return false;
+}
+
+bool isWindowOfThisThread(HWND window)
+{
+    return window && IsWindow(window) && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
+}
+
+void installThreadHooks(DWORD thread)
+{
+    if (!windowWatchHook)
+        windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, windowWatchHookProc, nullptr, thread);
+    if (!menuKeyboardHook)
+        menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, menuKeyboardHookProc, nullptr, thread);
+}
+
+// Keeps the popup 5 pixels inside the right edge of the work area of the
+// monitor nearest to (x, y); the vertical position is left to the system.
+void placeRootPopup(int *x, int y)
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint(POINT{*x, y}, MONITOR_DEFAULTTONEAREST), &monitor);
+    const int64_t right = monitor.rcWork.right;
+    rootPopupX = *x;
+    rootPopupShift = 0;
+    if (*x + rootPopupWidth + 5 > right) {
+        rootPopupShift = *x + rootPopupWidth - right + 6;
+        *x = int(right - rootPopupWidth - 5);
+        rootPopupX = *x;
+    }
+}
+
+bool insideOpenPopup(POINT point)
+{
+    MenuLockHolder lock;
+    for (const PopupMenuState &state : popupMenuList) {
+        RECT r;
+        if (GetWindowRect(state.window, &r) && point.x >= r.left && point.x <= r.right && point.y >= r.top &&
+            point.y <= r.bottom)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
+{
+    MenuLockHolder lock;
+    if (menuItemList.empty() || trackedMenu || !isWindowOfThisThread(owner))
+        return 0;
+    subclassBarHostWindow(owner, false);
+    installThreadHooks(GetCurrentThreadId());
+    ensureMenuItemFont();
+
+    MenuRecord *record = findStyledPopupRecord(menu);
+    if (!record || !record->handle || !ownsItems(record))
+        return 0;
+
+    firstPopupWindow = nullptr;
+    dropDownTitleOffset = 0;
+    dropDownTop = 0;
+    dropDownTitleWidth = 0;
+    submenuPending = 0;
+    pendingSubmenu = nullptr;
+    focusBeforeMenu = GetFocus();
+
+    HMENU handle = record->handle;
+    rootPopupWidth = measureMenuWidth(handle);
+    if (!isMenuRecord(record))
+        return 0;
+    record->openWidth = int32_t(rootPopupWidth);
+    record->openHeight = measureMenuHeight(handle);
+    if (!isMenuRecord(record))
+        return 0;
+    trackedMenu = handle;
+    trackedMenuRecord = record;
+    record->open = 1;
+    placeRootPopup(&x, y);
+
+    popupFilterHook = SetWindowsHookExW(WH_MSGFILTER, popupMenuFilterHookProc, nullptr, GetCurrentThreadId());
+    popupMouseHook = SetWindowsHookExW(WH_MOUSE_LL, popupMenuMouseHookProc,
+                                       reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
+    lock.release();
+    TrackPopupMenuEx(handle, TPM_VERTICAL, x, y, owner, nullptr);
+
+    if (popupFilterHook)
+        UnhookWindowsHookEx(popupFilterHook);
+    if (popupMouseHook)
+        UnhookWindowsHookEx(popupMouseHook);
+    popupFilterHook = nullptr;
+    popupMouseHook = nullptr;
+    lock.take();
+    if (isMenuRecord(record)) {
+        menuList.select(record);
+        record->dropDown = 0;
+        record->open = 0;
+    }
+    trackedMenu = nullptr;
+    trackedMenuRecord = nullptr;
+    titleDropDown = 0;
+    buttonDropDown = 0;
+    menuPaintState = 0;
+    menuKeyboardState = 0;
+    if (focusBeforeMenu) {
+        SetFocus(focusBeforeMenu);
+        focusBeforeMenu = nullptr;
+    }
+    return 1;
+}
+
+LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    const MSG *message = reinterpret_cast<const MSG *>(lParam);
+    if (code == MSGF_MENU && message) {
+        switch (message->message) {
+        case WM_MOUSEMOVE: {
+            const int64_t px = int16_t(LOWORD(message->lParam)), py = int16_t(HIWORD(message->lParam));
+            if (px != lastPopupMouseX || py != lastPopupMouseY) {
+                arrowNavigation = 0;
+                lastPopupMouseX = px;
+                lastPopupMouseY = py;
+                lastInputWasKey = 0;
+            }
+            break;
+        }
+        case WM_KEYDOWN:
+            switch (message->wParam) {
+            case VK_UP:
+            case VK_DOWN:
+                menuKeyboardState = 1;
+                arrowNavigation = 1;
+                break;
+            case VK_LEFT:
+                if (menuKeyboardState != -2)
+                    menuKeyboardState = 1;
+                break;
+            case VK_RIGHT:
+                if (menuKeyboardState != -2) {
+                    menuKeyboardState = 1;
+                    // An owner-drawn, highlighted item that opens a submenu.
+                    if (popupSelectedFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
+                        submenuPending = 1;
+                        pendingSubmenu = popupSelectedSubmenu;
+                    }
+                }
+                break;
+            }
+            lastInputWasKey = 1;
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+            if (focusBeforeMenu)
+                SetFocus(focusBeforeMenu);
+            menuKeyboardState = 0;
+            break;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void onStyledPopupMenuSelect(WPARAM wParam, LPARAM)
+{
+    if (!popupFilterHook || !trackedMenu)
+        return;
+    popupSelectedFlags = HIWORD(wParam);
+    if (!innermostPopupMenu)
+        innermostPopupMenu = trackedMenu;
+    popupSelectedSubmenu = GetSubMenu(innermostPopupMenu, LOWORD(wParam));
+    submenuPending = popupSelectedSubmenu ? 1 : 0;
+}
+
+LRESULT CALLBACK popupMenuMouseHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION && (wParam == WM_LBUTTONUP || wParam == WM_RBUTTONUP) && lParam) {
+        // A release on any open popup belongs to the menu (a click on the
+        // parent's item while a submenu is open chooses that item).
+        const POINT point = reinterpret_cast<const MSLLHOOKSTRUCT *>(lParam)->pt;
+        if (!insideOpenPopup(point))
+            EndMenu();
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}

@@ -1,0 +1,452 @@
+// Styled popup menus tracked by the system's menu loop, with the toolkit's
+// popup procedure on its windows: an item chosen with posted keys reaches the
+// owner; the tracking state while open and after; calls refused (no items, no
+// such menu, an owner of no window, a menu tracked already); the popup kept
+// inside the work area; mouse releases outside every popup end the menu, on
+// the parent popup they choose its item; MN_SELECTITEM and WM_PRINT sent as
+// Windows sends them; WM_MENUSELECT seen through the window-watch hook
+// opening a submenu in the root's style; the system's shadow windows removed;
+// the popup's own shadows made on its moving pass and removed with it; and
+// open/close cycles flat on the object ledger.
+#include "menu_fixtures.h"
+#include "bars/drop_shadow.h"
+#include "bars/menu_tracking.h"
+#include "bars/popup_menu.h"
+#include "bars/styled_popup.h"
+#include "core/colour.h"
+
+using namespace testsupport;
+using namespace menufixtures;
+
+namespace {
+
+const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
+
+class StyledPopup : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        FreeMenu(-1);
+        systemDropShadow = savedShadow;
+    }
+    BOOL savedShadow = systemDropShadow;
+};
+
+HMENU threeItemMenu(int style, HANDLE image = nullptr)
+{
+    HMENU menu = CreateStyledPopupMenu(Ostrel_Any, style);
+    AddMenuItem(701, L"One", image, nullptr, nullptr, 0);
+    AddMenuItem(702, L"Two$Ctrl+T", image, nullptr, nullptr, 0);
+    AddMenuItem(703, L"Three", image, nullptr, nullptr, 0);
+    return menu;
+}
+
+INT_PTR idOf(HMENU menu)
+{
+    return reinterpret_cast<INT_PTR>(menu);
+}
+
+void postKey(HWND window, WPARAM key)
+{
+    PostMessageW(window, WM_KEYDOWN, key, 1);
+    PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+}
+
+void clickAt(POINT point)
+{
+    SetCursorPos(point.x, point.y);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+POINT centreOf(const RECT &r)
+{
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Windows moves a sized popup in a second pass; this system places it in
+// one, so the moving pass is made here, to where the popup is (the frame
+// changed, so that the pass reaches the popup as a change).
+void makeMovingPass(HWND popup)
+{
+    RECT r;
+    GetWindowRect(popup, &r);
+    SetWindowPos(popup, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+// Records the MN_SELECTITEM positions that reach the menu class's procedure.
+std::vector<int> &selections()
+{
+    static std::vector<int> seen;
+    return seen;
+}
+WNDPROC &realClassProc()
+{
+    static WNDPROC procedure = nullptr;
+    return procedure;
+}
+LRESULT CALLBACK recordingClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == MN_SELECTITEM)
+        selections().push_back(int(int32_t(wParam)));
+    return CallWindowProcW(realClassProc(), window, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
+{
+    for (int style : {0, UISTYLE_WHIDBEY, UISTYLE_OFFICE2003, UISTYLE_OFFICE2007}) {
+        SCOPED_TRACE(style);
+        MenuSession session;
+        HMENU menu = threeItemMenu(style);
+        MenuRecord *record = findMenuRecord(idOf(menu));
+        struct Seen {
+            HMENU tracked = nullptr;
+            uint8_t open = 0;
+            int64_t openWidth = -1;
+            WNDPROC procedure = nullptr;
+            size_t states = 0;
+            int64_t keyboard = 0, arrows = 0;
+        } seen;
+        session.script({
+            [&] {
+                seen.tracked = trackedMenu;
+                seen.open = record->open;
+                seen.openWidth = record->openWidth;
+                seen.procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(newestPopupWindow, GWLP_WNDPROC));
+                seen.states = popupMenuList.count();
+                postKey(session.window(), VK_DOWN);
+                postKey(session.window(), VK_DOWN);
+            },
+            [&] {
+                seen.keyboard = menuKeyboardState;
+                seen.arrows = arrowNavigation;
+                postKey(session.window(), VK_RETURN);
+            },
+        });
+        EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
+        EXPECT_FALSE(session.timedOut());
+        EXPECT_EQ(session.commands(), std::vector<UINT>{702});
+        EXPECT_GE(session.drawItemCount(), 3) << "the owner-drawn items were drawn";
+
+        EXPECT_EQ(seen.tracked, menu);
+        EXPECT_EQ(seen.open, 1);
+        EXPECT_EQ(seen.openWidth, measureMenuWidth(menu));
+        EXPECT_EQ(seen.procedure, popupMenuWindowProc);
+        EXPECT_EQ(seen.states, 1u);
+        EXPECT_EQ(seen.keyboard, 1) << "the filter hook saw the arrow keys";
+        EXPECT_EQ(seen.arrows, 1);
+
+        // After the call the tracking state is cleared and the call's hooks gone;
+        // the owner stays subclassed and the window-watch hook in place.
+        EXPECT_EQ(trackedMenu, nullptr);
+        EXPECT_EQ(trackedMenuRecord, nullptr);
+        EXPECT_EQ(record->open, 0);
+        EXPECT_EQ(record->dropDown, 0);
+        EXPECT_EQ(menuPaintState, 0);
+        EXPECT_EQ(menuKeyboardState, 0);
+        EXPECT_TRUE(popupMenuList.empty());
+        EXPECT_EQ(openPopupCount, 0);
+        EXPECT_EQ(popupFilterHook, nullptr);
+        EXPECT_EQ(popupMouseHook, nullptr);
+        EXPECT_NE(windowWatchHook, nullptr);
+        EXPECT_NE(menuKeyboardHook, nullptr);
+        EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(session.window(), GWLP_WNDPROC)), barHostWindowProc);
+        FreeMenu(-1);
+    }
+}
+
+TEST_F(StyledPopup, MenusTheToolkitDoesNotTrackAreLeftToTheSystem)
+{
+    MenuSession session;
+    HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
+    ASSERT_EQ(session.show(idOf(menu), 100, 100), 1);
+    ASSERT_NE(windowWatchHook, nullptr);
+    HMENU native = CreatePopupMenu();
+    AppendMenuW(native, MF_STRING, 1, L"Native");
+    WNDPROC procedure = nullptr;
+    session.script({[&] {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(popup, GWLP_WNDPROC));
+    }});
+    session.track([&] { return TrackPopupMenuEx(native, 0, 100, 100, session.window(), nullptr); });
+    EXPECT_NE(procedure, nullptr) << "the popup was found";
+    EXPECT_NE(procedure, popupMenuWindowProc);
+    EXPECT_TRUE(popupMenuList.empty());
+    DestroyMenu(native);
+}
+
+TEST_F(StyledPopup, CallsThatCannotShowAMenuReturnZero)
+{
+    MenuSession session;
+    HMENU empty = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_WHIDBEY);
+    EXPECT_EQ(session.show(idOf(empty), 100, 100), 0) << "no item anywhere";
+    HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
+    EXPECT_EQ(session.show(idOf(empty), 100, 100), 0) << "a menu without items";
+    EXPECT_EQ(session.show(123456, 100, 100), 0) << "no such menu";
+    EXPECT_EQ(ShowStyledPopupMenu(idOf(menu), nullptr, 100, 100), 0) << "no owner";
+    EXPECT_EQ(ShowStyledPopupMenu(idOf(menu), reinterpret_cast<HWND>(intptr_t(0x7654321)), 100, 100), 0);
+    EXPECT_EQ(session.drawItemCount(), 0);
+    EXPECT_EQ(trackedMenu, nullptr);
+
+    // While a menu is tracked another call is refused and the outer menu's
+    // tracking state stays as it is.
+    HMENU other = threeItemMenu(UISTYLE_OFFICE2003);
+    int nested = -1;
+    HMENU trackedDuring = nullptr;
+    uint8_t openDuring = 0;
+    session.script({[&] {
+        nested = ShowStyledPopupMenu(idOf(other), session.window(), 50, 50);
+        trackedDuring = trackedMenu;
+        openDuring = findMenuRecord(idOf(menu))->open;
+    }});
+    EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
+    EXPECT_EQ(nested, 0);
+    EXPECT_EQ(trackedDuring, menu);
+    EXPECT_EQ(openDuring, 1);
+    EXPECT_TRUE(session.commands().empty());
+}
+
+TEST_F(StyledPopup, APopupNearTheRightEdgeIsKeptInsideTheWorkArea)
+{
+    MenuSession session;
+    HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint(POINT{100, 100}, MONITOR_DEFAULTTONEAREST), &monitor);
+    const int right = monitor.rcWork.right;
+    int64_t width = 0, shift = 0, x = 0;
+    RECT popup = {};
+    session.script({[&] {
+        width = rootPopupWidth;
+        shift = rootPopupShift;
+        x = rootPopupX;
+        GetWindowRect(newestPopupWindow, &popup);
+    }});
+    EXPECT_EQ(session.show(idOf(menu), right - 10, 100), 1);
+    ASSERT_GT(width, 10);
+    EXPECT_EQ(shift, width - 10 + 6);
+    EXPECT_EQ(x, right - width - 5);
+    // The popup procedure moves it right by up to 5 of the shift and gives
+    // it its measured width.
+    EXPECT_EQ(popup.left, right - width);
+    EXPECT_EQ(popup.right - popup.left, width);
+}
+
+TEST_F(StyledPopup, AReleaseOutsideEveryPopupEndsTheMenuWithoutACommand)
+{
+    MenuSession session;
+    HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
+    bool secondStep = false;
+    session.script({
+        [&] {
+            RECT popup;
+            GetWindowRect(newestPopupWindow, &popup);
+            SetCursorPos(popup.right + 40, popup.bottom + 40);
+            INPUT up = {};
+            up.type = INPUT_MOUSE;
+            up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+            SendInput(1, &up, sizeof up);
+        },
+        [&] { secondStep = true; },
+    });
+    EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
+    EXPECT_FALSE(session.timedOut());
+    EXPECT_FALSE(secondStep) << "the menu ended at the release";
+    EXPECT_TRUE(session.commands().empty());
+}
+
+TEST_F(StyledPopup, AClickOnTheParentPopupWhileASubmenuIsOpenChoosesItsItem)
+{
+    MenuSession session;
+    HMENU submenu = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_WHIDBEY);
+    AddMenuItem(750, L"Inner", nullptr, nullptr, nullptr, 0);
+    HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
+    InsertMenuItemAt(idOf(menu), 1, 760, L"More", nullptr, nullptr, nullptr, idOf(submenu));
+    size_t open = 0;
+    session.script({
+        [&] {
+            postKey(session.window(), VK_DOWN);
+            postKey(session.window(), VK_DOWN);
+            postKey(session.window(), VK_RIGHT);
+        },
+        [&] {
+            open = popupMenuList.count();
+            RECT three;
+            GetMenuItemRect(nullptr, menu, 3, &three);
+            clickAt(centreOf(three));
+        },
+    });
+    EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
+    EXPECT_EQ(open, 2u) << "the submenu was open";
+    EXPECT_EQ(session.commands(), std::vector<UINT>{703});
+}
+
+TEST_F(StyledPopup, SelectionsAndPrintingSentAsWindowsSendsThem)
+{
+    WNDCLASSW shadowClass = {};
+    shadowClass.lpfnWndProc = DefWindowProcW;
+    shadowClass.hInstance = GetModuleHandleW(nullptr);
+    shadowClass.lpszClassName = L"SysShadow";
+    RegisterClassW(&shadowClass);
+
+    MenuSession session;
+    HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
+    std::vector<int> positions;
+    uint32_t border = 0;
+    bool systemShadowLived = true;
+    session.script({[&] {
+        HWND popup = newestPopupWindow;
+        RECT window, item;
+        GetWindowRect(popup, &window);
+        GetMenuItemRect(nullptr, menu, 1, &item);
+        const int middle = (item.top + item.bottom) / 2;
+        realClassProc() = systemPopupMenuProc;
+        systemPopupMenuProc = recordingClassProc;
+        selections().clear();
+        // Windows clears the selection when the pointer leaves the items.
+        struct {
+            POINT pointer;
+        } cases[] = {
+            {{window.left + 2, middle}},       // on the band beside the item: it stays selected
+            {{window.left + 1, middle}},       // on the border: cleared
+            {{window.right + 5, middle}},      // outside: cleared
+            {{(window.left + window.right) / 2, middle}},
+        };
+        for (const auto &c : cases) {
+            SetCursorPos(c.pointer.x, c.pointer.y);
+            SendMessageW(popup, MN_SELECTITEM, WPARAM(-1), 0);
+        }
+        SendMessageW(popup, MN_SELECTITEM, 2, 0);
+        positions = selections();
+        systemPopupMenuProc = realClassProc();
+
+        // WM_PRINT: the frame in the Whidbey style.
+        Dib dib(window.right - window.left, window.bottom - window.top);
+        SendMessageW(popup, WM_PRINT, reinterpret_cast<WPARAM>(dib.dc()), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
+        GdiFlush();
+        border = dib.pixel(0, dib.height() / 2) & 0xFFFFFF;
+
+        // The system's own menu shadow does not survive its creation.
+        HWND shadow = CreateWindowExW(0, L"SysShadow", L"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+        systemShadowLived = shadow && IsWindow(shadow);
+    }});
+    EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
+    EXPECT_EQ(positions, (std::vector<int>{1, -1, -1, 1, 2}));
+    LOGBRUSH brush = {};
+    GetObjectW(reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12))), sizeof brush, &brush);
+    EXPECT_LE(rgbDistance(border, uint32_t(GetRValue(brush.lbColor)) << 16 | uint32_t(GetGValue(brush.lbColor)) << 8 |
+                                      GetBValue(brush.lbColor)),
+              8);
+    EXPECT_FALSE(systemShadowLived);
+}
+
+TEST_F(StyledPopup, ASubmenuOpenedFromTheKeyboardBorrowsTheRootStyle)
+{
+    // WM_MENUSELECT reaches the styled popup's bookkeeping through the
+    // window-watch hook; Right then opens the submenu as the one pending.
+    MenuSession session;
+    HMENU submenu = CreateStyledPopupMenu(Ostrel_Any, 0);
+    AddMenuItem(750, L"Inner", nullptr, nullptr, nullptr, 0);
+    MenuRecord *subRecord = findMenuRecord(idOf(submenu));
+    HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
+    InsertMenuItemAt(idOf(menu), 1, 760, L"More", nullptr, nullptr, nullptr, idOf(submenu));
+    int64_t flags = 0, pending = 0;
+    HMENU selectedSubmenu = nullptr, innermost = nullptr;
+    int32_t styleWhileOpen = -1;
+    session.script({
+        [&] {
+            postKey(session.window(), VK_DOWN);
+            postKey(session.window(), VK_DOWN);
+        },
+        [&] {
+            flags = popupSelectedFlags;
+            selectedSubmenu = popupSelectedSubmenu;
+            pending = submenuPending;
+            postKey(session.window(), VK_RIGHT);
+        },
+        [&] {
+            innermost = innermostPopupState ? innermostPopupState->menu : nullptr;
+            styleWhileOpen = subRecord->uiStyle;
+        },
+    });
+    EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
+    EXPECT_EQ(flags, MF_OWNERDRAW | MF_HILITE | MF_POPUP);
+    EXPECT_EQ(selectedSubmenu, submenu);
+    EXPECT_EQ(pending, 1);
+    EXPECT_EQ(innermost, submenu);
+    EXPECT_EQ(styleWhileOpen, UISTYLE_WHIDBEY);
+    EXPECT_EQ(subRecord->uiStyle, 0) << "given back when it closed";
+}
+
+TEST_F(StyledPopup, APopupCastsItsShadowsOnItsMovingPassAndTheyGoWithIt)
+{
+    systemDropShadow = TRUE;
+    MenuSession session;
+    HMENU menu = threeItemMenu(UISTYLE_OFFICE2003);
+    RECT popup = {}, side = {};
+    bool made = false;
+    HWND sideWindow = nullptr;
+    session.script({[&] {
+        HWND window = newestPopupWindow;
+        makeMovingPass(window);
+        GetWindowRect(window, &popup);
+        for (const PopupShadowSet &set : menuShadowList)
+            if (set.popup == window) {
+                made = true;
+                sideWindow = set.sideShadow;
+                GetWindowRect(sideWindow, &side);
+            }
+    }});
+    EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(side.left, popup.right);
+    EXPECT_EQ(side.top, popup.top + 5);
+    EXPECT_TRUE(menuShadowList.empty()) << "removed with the popup window";
+    EXPECT_FALSE(IsWindow(sideWindow));
+}
+
+TEST_F(StyledPopup, OpenCloseCyclesAreFlatOnTheLedger)
+{
+    systemDropShadow = TRUE;
+    HICON icon = solidIcon(0x3366CC);
+    MenuSession session;
+    HMENU menu = threeItemMenu(UISTYLE_WHIDBEY, icon);
+    int shadowed = 0, opened = 0;
+    auto cycle = [&] {
+        session.script({
+            [&] {
+                ++opened;
+                makeMovingPass(newestPopupWindow);
+                shadowed += menuShadowList.empty() ? 0 : 1;
+                postKey(session.window(), VK_DOWN);
+                postKey(session.window(), VK_DOWN);
+            },
+            [&] { postKey(session.window(), VK_ESCAPE); },
+        });
+        return session.show(idOf(menu), 100, 100);
+    };
+    ASSERT_EQ(cycle(), 1);  // the caches of the looks and shadows are made once
+    const size_t shadows = dropShadowList.count();
+    GdiCounts before = GdiLedger::snapshot();
+    const int cycles = cycleCount(100);
+    shadowed = opened = 0;
+    for (int i = 0; i < cycles; ++i)
+        ASSERT_EQ(cycle(), 1) << i;
+    // A menu can be cancelled before its first step when another program
+    // takes the foreground; every popup that was open cast its shadows.
+    EXPECT_GT(opened, 0);
+    EXPECT_EQ(shadowed, opened) << "every open popup cast its shadows";
+    GdiCounts difference = GdiLedger::snapshot() - before;
+    EXPECT_TRUE(difference.zero()) << difference.describe();
+    EXPECT_EQ(dropShadowList.count(), shadows);
+    EXPECT_TRUE(popupMenuList.empty());
+    EXPECT_TRUE(menuShadowList.empty());
+    EXPECT_FALSE(session.timedOut());
+    DestroyIcon(icon);
+}
