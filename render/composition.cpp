@@ -182,22 +182,20 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
     };
     if (child->windowImage && child->windowDC) {
         if (child->frameInBuffer) {
-            // The whole frame, clipped so that the client area already copied stays.
-            SaveDC(v.dc);
-            RECT clientDevice = p.client;
-            LPtoDP(v.dc, reinterpret_cast<POINT *>(&clientDevice), 2);
-            if (HRGN cut = CreateRectRgnIndirect(&clientDevice)) {
-                ExtSelectClipRgn(v.dc, cut, RGN_DIFF);
-                DeleteObject(cut);
-            }
-            copyWindowPart(outer);
-            RestoreDC(v.dc, -1);
-            SetRectRgn(screenOwned, 0, 0, 0, 0);
-        } else {
-            for (int i = 0; i < 3; ++i)
-                if (child->barsInBuffer & (1 << i))
-                    copyWindowPart(child->barRects[i]);
+            // The border the window drew itself: the strips outside the
+            // client area and its standard scroll bars. Borders are as wide
+            // on the right and bottom as on the left and top; what lies
+            // between the client area and the right and bottom borders is the
+            // bars' zone, which the window system draws on the screen.
+            const int right = outer.right - d.x, bottom = outer.bottom - d.y;
+            copyWindowPart({0, 0, outer.right, d.y});
+            copyWindowPart({0, bottom, outer.right, outer.bottom});
+            copyWindowPart({0, d.y, d.x, bottom});
+            copyWindowPart({right, d.y, outer.right, bottom});
         }
+        for (int i = 0; i < 3; ++i)
+            if (child->barsInBuffer & (1 << i))
+                copyWindowPart(child->barRects[i]);
     }
     // What remains is the system's: left out of the copy to the screen.
     RECT box;

@@ -26,13 +26,13 @@ HHOOK scrollDragHook = nullptr;
 
 namespace {
 
-HBRUSH scrollTrackBrush = nullptr;  // 2 x 2 pattern of COLOR_SCROLLBAR and white; kept for the process
+HBRUSH scrollTrackBrush = nullptr;  // 2 x 2 pattern of button face and highlight; kept for the process
 
 HBRUSH trackBrush()
 {
     if (!scrollTrackBrush) {
-        const COLORREF track = GetSysColor(COLOR_SCROLLBAR);
-        const COLORREF white = RGB(255, 255, 255);
+        const COLORREF track = GetSysColor(COLOR_BTNFACE);
+        const COLORREF white = GetSysColor(COLOR_BTNHIGHLIGHT);
         HDC screen = GetDC(nullptr);
         HDC memory = CreateCompatibleDC(screen);
         HBITMAP pattern = CreateCompatibleBitmap(screen, 2, 2);
@@ -62,6 +62,12 @@ bool barShown(const SCROLLBARINFO &info)
 bool pressedInside(const TrackedWindow *t, int32_t part)
 {
     return (t->scrollBarState & part) && (t->scrollBarState & SCROLLBAR_POINTER_INSIDE);
+}
+
+// The thumb is a raised box, as the system draws it.
+void drawThumb(HDC dc, RECT thumb)
+{
+    DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
 }
 
 // One bar in window coordinates: arrows, track, thumb and the pressed page area.
@@ -100,7 +106,7 @@ void paintBar(HDC dc, const TrackedWindow *t, const SCROLLBARINFO &info, const P
         FillRect(dc, &track, brush);
     const int32_t drag = horizontal ? SCROLLBAR_DRAG_HORIZONTAL : SCROLLBAR_DRAG_VERTICAL;
     if (!(dragThumb && t->scrollBarState == drag))
-        DrawFrameControl(dc, &thumb, DFC_BUTTON, DFCS_BUTTONPUSH);
+        drawThumb(dc, thumb);
     // The pressed page area is black.
     RECT before = track, after = track;
     if (horizontal) {
@@ -154,8 +160,7 @@ void paintTrackedScrollBars(TrackedWindow *t, const RECT *dragThumb, uint8_t rep
         t->barsInBuffer |= 4;
     }
     if (dragThumb && (t->scrollBarState == SCROLLBAR_DRAG_HORIZONTAL || t->scrollBarState == SCROLLBAR_DRAG_VERTICAL)) {
-        RECT thumb = *dragThumb;
-        DrawFrameControl(dc, &thumb, DFC_BUTTON, DFCS_BUTTONPUSH);
+        drawThumb(dc, *dragThumb);
     }
     RestoreDC(dc, -1);
 

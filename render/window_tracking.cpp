@@ -129,7 +129,7 @@ struct KindRow {
 // has no container, splitter or web-browser control classes of its own, so
 // TRACKED_CONTAINER, TRACKED_SPLITTER and TRACKED_WEBBROWSER come from no class.
 const KindRow laterKinds[] = {
-    {L"SysTabControl32", TRACKED_TAB, 1, 0},
+    {L"SysTabControl32", TRACKED_TAB, 0, 0},
     {L"ReBarWindow32", TRACKED_REBAR, 0, 0},
     {L"ScrollBar", TRACKED_SCROLLBAR, 1, 0},
     {L"Ostrel_ScrollbarBox", TRACKED_SCROLLBARBOX, 0, 0},
@@ -1062,6 +1062,15 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_SHOWWINDOW:
         return onShowWindow(record, window, wParam, lParam);
     case WM_PAINT:
+        // The window system paints only visible windows. A window can become
+        // visible without WM_SHOWWINDOW (a combo box becomes visible during its
+        // creation without one): its first paint marks it shown, so that the
+        // composition takes it in.
+        if (record->shown == 0 && inTree && (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE)) {
+            if (TrackedWindow *pageLevel = pageLevelRecord(record))
+                setTrackedWindowShown(pageLevel, 1);
+            setTrackedWindowShown(record, 1);
+        }
         if (inTree && record->suspendCount != 0)
             return validateOnly(window, nullptr);  // nothing of a suspended window reaches the screen
         if (record->kind == TRACKED_GROUP_BOX && record->parentTracked &&

@@ -4,6 +4,7 @@
 // one system repaint gives one paint of the root page, siblings overlap in
 // z-order, group boxes are printed, "ScrollBar" controls are printed, and
 // popups (tooltips, drop-down lists) are never diverted.
+// OSTREL_ALSO_CLASSIC
 #include <windows.h>
 #include <commctrl.h>
 #include <richedit.h>
@@ -98,16 +99,6 @@ std::vector<ControlCase> standardControls()
 
 } // namespace
 
-static void dumpPpm(HWND w, const char *path)
-{
-    int W = 0, H = 0;
-    std::vector<uint32_t> p = captureClient(w, &W, &H);
-    FILE *f = fopen(path, "wb");
-    fprintf(f, "P6 %d %d 255\n", W, H);
-    for (uint32_t v : p) { unsigned char c[3] = {(unsigned char)(v >> 16), (unsigned char)(v >> 8), (unsigned char)v}; fwrite(c, 1, 3, f); }
-    fclose(f);
-}
-
 TEST(CompositionPixels, StandardControlsShowWhatTheyShowOnAPlainWindow)
 {
     LoadLibraryW(L"riched20.dll");
@@ -129,7 +120,6 @@ TEST(CompositionPixels, StandardControlsShowWhatTheyShowOnAPlainWindow)
         RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     pumpUntilIdle(50);
 
-    if (getenv("DUMP")) { dumpPpm(sides.plain(), "Z:\\tmp\\probe_div\\plain.ppm"); dumpPpm(sides.divertedTop, "Z:\\tmp\\probe_div\\div.ppm"); }
     const std::vector<ControlCase> cases = standardControls();
     for (size_t i = 0; i < made.size(); ++i) {
         HWND diverted = made[i].second;
@@ -147,3 +137,4 @@ TEST(CompositionPixels, StandardControlsShowWhatTheyShowOnAPlainWindow)
                                 << ") first at " << at.x << "," << at.y;
     }
 }
+
