@@ -117,6 +117,33 @@ inline std::vector<uint32_t> bufferPixels(INT_PTR panel, int *width = nullptr)
     return p;
 }
 
+// One top-level window holding a PanelEx whose page (button-face coloured)
+// fills it; children made on `page` are diverted.
+struct OnePage {
+    Fill face;
+    PlacedWindow top;
+    INT_PTR panel = 0;
+    HWND page = nullptr;
+    explicit OnePage(int w = 320, int h = 240)
+        : face(0xFF000000u | rgbOf(faceColour())), top(20, 20, w, h)
+    {
+        panel = CreatePanelEx(Ostrel_Any, top, 0, 0, w, h, nullptr);
+        page = AddPanelExPage(panel, face.value());
+        testsupport::pumpUntilIdle();
+    }
+    ~OnePage() { FreePanelEx(panel); }
+    OnePage(const OnePage &) = delete;
+    OnePage &operator=(const OnePage &) = delete;
+    // The composed picture at a point of the page (0x00RRGGBB).
+    uint32_t composedAt(int x, int y) const
+    {
+        int width = 0;
+        std::vector<uint32_t> p = bufferPixels(panel, &width);
+        size_t i = size_t(y) * width + x;
+        return i < p.size() ? p[i] : 0xDEADBEEF;
+    }
+};
+
 // Replaces a trampoline for the life of the object (the detour then calls the replacement).
 template <typename F>
 class TrampolineSwap {
