@@ -15,7 +15,9 @@
 //
 // Hiding: HideCaret and DestroyCaret report the caret's rectangle whenever the
 // caret was drawn, so that the next composition leaves it out instead of
-// keeping stale caret pixels; a hidden caret is never drawn.
+// keeping stale caret pixels; a hidden caret is never drawn. SetCaretPos
+// reports the old place (to erase it) and the new one (to show the caret
+// there at once).
 //
 // An Edit control shows its caret through a fixed sequence of calls when it
 // gets the focus; showCount lets the first two ShowCaret calls after
@@ -182,8 +184,12 @@ BOOL WINAPI detourSetCaretPos(int x, int y)
         startBlinking();
         caretState.blinkPhase = 1;  // shows at once at its new place
     }
-    if (t && t->suspendCount == 0)
+    if (t && t->suspendCount == 0) {
         reportCaretArea(t, caretState.drawnPosition);  // erases it at the old place
+        // and draws it at the new one now, not at the next blink
+        if (caretState.position.x != caretState.drawnPosition.x || caretState.position.y != caretState.drawnPosition.y)
+            reportCaretArea(t, caretState.position);
+    }
     caretState.previousPosition = caretState.position;
     caretState.drawnPosition = caretState.position;
     return trampolineSetCaretPos(x, y);
