@@ -289,6 +289,73 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
 
 // ---- Reports ---------------------------------------------------------------------------------
 
+namespace {
+
+const uint32_t *pixelRow(const rt::Image *image, int y)
+{
+    return reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(image->bits) + size_t(y) * image->stride);
+}
+
+// Narrows a drawn box (client coordinates of the window) to the pixels where
+// the window's buffers now differ from what the outermost buffer shows there.
+// A control often repaints far more than it changes (an edit control redraws
+// its whole line for one typed character); where the composed picture already
+// holds the new pixels there is nothing to compose or put on the screen. The
+// test is conservative: a pixel is left out only when the picture shows
+// exactly what the buffer holds, so a caret, a sibling above or a translucent
+// page only keep more of the box. False when nothing changed.
+bool narrowToChange(const TrackedWindow *t, RECT *box)
+{
+    const PanelEx *owner = t->bufferOwner;
+    const rt::Image *root = owner ? owner->bufferImage : nullptr;
+    TrackedWindow *ownerRecord = owner ? owner->trackedWindow : nullptr;
+    const rt::Image *client = t->clientImage;
+    if (!root || !root->bits || root->depth != 32 || !ownerRecord || !client || !client->bits)
+        return true;
+    const POINT d = nonClientOffset(t);
+    const RECT whole = {-d.x, -d.y, windowWidth(t) - d.x, windowHeight(t) - d.y};
+    RECT r;
+    if (!IntersectRect(&r, box, &whole))
+        return false;
+    const POINT toRoot = trackedClientOffset(const_cast<TrackedWindow *>(t), ownerRecord);
+    const RECT inRoot = {-toRoot.x, -toRoot.y, root->width - toRoot.x, root->height - toRoot.y};
+    RECT inside;
+    if (!IntersectRect(&inside, &r, &inRoot) || !EqualRect(&inside, &r))
+        return true;  // partly outside the picture: kept whole
+    const RECT clientArea = {0, 0, std::min(clientWidth(t), client->width), std::min(clientHeight(t), client->height)};
+    const rt::Image *frame = t->windowImage && t->windowImage->bits ? t->windowImage : nullptr;
+    GdiFlush();
+    RECT changed = {r.right, r.bottom, r.left, r.top};
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint32_t *picture = pixelRow(root, y + toRoot.y) + toRoot.x;
+        const bool clientRow = y >= clientArea.top && y < clientArea.bottom;
+        const uint32_t *own = clientRow ? pixelRow(client, y) : nullptr;
+        const int frameY = y + d.y;
+        const uint32_t *frameRow = frame && frameY >= 0 && frameY < frame->height ? pixelRow(frame, frameY) : nullptr;
+        for (int x = r.left; x < r.right; ++x) {
+            uint32_t source;
+            if (clientRow && x >= clientArea.left && x < clientArea.right)
+                source = own[x];
+            else if (frameRow && x + d.x >= 0 && x + d.x < frame->width)
+                source = frameRow[x + d.x];
+            else
+                continue;  // drawn by the window system, not composed from a buffer
+            if ((source ^ picture[x]) & 0xFFFFFF) {
+                changed.left = std::min<LONG>(changed.left, x);
+                changed.right = std::max<LONG>(changed.right, x + 1);
+                changed.top = std::min<LONG>(changed.top, y);
+                changed.bottom = std::max<LONG>(changed.bottom, y + 1);
+            }
+        }
+    }
+    if (changed.left >= changed.right)
+        return false;
+    *box = changed;
+    return true;
+}
+
+} // namespace
+
 void reportDrawnBox(TrackedWindow *t, RECT box)
 {
     if (t->composing == 1 || t->suspendCount > 0)
@@ -297,7 +364,10 @@ void reportDrawnBox(TrackedWindow *t, RECT box)
     PanelExPage *page = enclosing ? enclosing->currentPage : nullptr;
     if (!page)
         return;
+    // The buffer is current either way; only a change needs composing.
     t->skipNextRedraw = 1;
+    if (!narrowToChange(t, &box))
+        return;
     if (TrackedWindow *pageRecord = page->trackedWindow) {
         POINT d = trackedClientOffset(t, pageRecord);
         OffsetRect(&box, d.x, d.y);
@@ -305,6 +375,21 @@ void reportDrawnBox(TrackedWindow *t, RECT box)
         MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&box), 2);
     }
     renderCounters.reports++;
+    refreshPanelEx(enclosing, &box, 0);
+}
+
+void refreshWindowArea(TrackedWindow *t)
+{
+    if (!isDiverted(t) || t->suspendCount > 0 || t->shown != 1)
+        return;
+    PanelEx *enclosing = t->enclosingPanelEx;
+    PanelExPage *page = enclosing ? enclosing->currentPage : nullptr;
+    if (!page || !page->trackedWindow)
+        return;
+    const POINT d = nonClientOffset(t);
+    RECT box = {-d.x, -d.y, windowWidth(t) - d.x, windowHeight(t) - d.y};
+    const POINT to = trackedClientOffset(t, page->trackedWindow);
+    OffsetRect(&box, to.x, to.y);
     refreshPanelEx(enclosing, &box, 0);
 }
 
@@ -376,9 +461,20 @@ HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
     if (t->paintStackCount >= DC_STACK_SLOTS - 1)
         return real;  // the paint stack is full: this paint goes to the screen
 
+    // The real DC is clipped to the update region as well as to the visible
+    // one; the buffer is clipped to the update box, so that what a paint
+    // reports (and the container composes and puts on the screen) is what it
+    // was asked to paint, not the whole visible window.
     HDC d = getDivertedDC(t, real, BUFFER_CLIENT, 0, 0);
     if (!d)
         return real;
+    if (t->clientClipRegion && d != t->nullDC) {
+        if (HRGN update = CreateRectRgnIndirect(&paint->rcPaint)) {
+            CombineRgn(t->clientClipRegion, t->clientClipRegion, update, RGN_AND);
+            DeleteObject(update);
+            SelectClipRgn(d, t->clientClipRegion);
+        }
+    }
     t->paintStack[t->paintStackCount++] = paint->hdc;
     paint->hdc = d;
     renderCounters.divertedPaints++;

@@ -38,6 +38,11 @@ bool hasNonClientArea(const TrackedWindow *record);
 // enclosing PanelEx with a current page.
 void reportDrawnBox(TrackedWindow *record, RECT box);
 
+// Refreshes the whole window rectangle of a shown diverted window in its
+// enclosing PanelEx without taking its buffer as current (a change of its
+// place in the z-order: what overlaps it is composed anew).
+void refreshWindowArea(TrackedWindow *record);
+
 // Stands in for an application's timer procedure on a diverted window (the
 // SetTimer detour): calls the procedure given for that timer ID, then reports
 // what the window's buffers were last clipped to.

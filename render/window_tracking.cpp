@@ -824,6 +824,10 @@ LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LP
     if (pos && (((moved || sized) && EqualRect(&clientBefore, &record->clientRect)) ||
                 (pos->flags & SWP_FRAMECHANGED)))
         readGeometry(record);
+    // Siblings that overlap are composed in z-order: a new place in it
+    // changes the picture where the window lies, which no paint may report.
+    if (pos && !(pos->flags & SWP_NOZORDER) && trackedWindowOf(window) == record)
+        refreshWindowArea(record);
     return result;
 }
 LRESULT onShowWindow(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)

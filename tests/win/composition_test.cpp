@@ -10,6 +10,8 @@
 #include <richedit.h>
 #include <gtest/gtest.h>
 #include "diverted_fixtures.h"
+#include <climits>
+#include <cstdlib>
 #include "render/composition.h"
 #include "render/window_tracking.h"
 
@@ -19,83 +21,6 @@ using namespace divertedfixtures;
 namespace {
 
 const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
-
-struct ControlCase {
-    const wchar_t *className;
-    const wchar_t *text;
-    DWORD style, exStyle;
-    RECT rect;
-    std::function<void(HWND)> fill;  // puts content in (items, tabs, positions)
-};
-
-void addItems(HWND list, UINT message, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        wchar_t text[32];
-        wsprintfW(text, L"item %d", i);
-        SendMessageW(list, message, 0, reinterpret_cast<LPARAM>(text));
-    }
-}
-
-std::vector<ControlCase> standardControls()
-{
-    return {
-        {L"EDIT", L"edit text", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {10, 10, 170, 34}, nullptr},
-        {L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 0, {10, 44, 170, 124},
-         [](HWND w) { addItems(w, LB_ADDSTRING, 12); }},
-        {L"STATIC", L"static text", SS_LEFT, 0, {10, 134, 170, 154}, nullptr},
-        {L"BUTTON", L"push", BS_PUSHBUTTON, 0, {10, 164, 110, 194}, nullptr},
-        {L"BUTTON", L"group", BS_GROUPBOX, 0, {190, 10, 370, 100}, nullptr},
-        {WC_LISTVIEWW, L"", LVS_LIST, WS_EX_CLIENTEDGE, {190, 110, 370, 200},
-         [](HWND w) {
-             for (int i = 0; i < 8; ++i) {
-                 wchar_t text[32];
-                 wsprintfW(text, L"view %d", i);
-                 LVITEMW item = {};
-                 item.mask = LVIF_TEXT;
-                 item.iItem = i;
-                 item.pszText = text;
-                 SendMessageW(w, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-             }
-         }},
-        {WC_TREEVIEWW, L"", TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT, WS_EX_CLIENTEDGE, {380, 10, 540, 120},
-         [](HWND w) {
-             TVINSERTSTRUCTW insert = {};
-             insert.hInsertAfter = TVI_LAST;
-             insert.item.mask = TVIF_TEXT;
-             insert.item.pszText = const_cast<wchar_t *>(L"root");
-             HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(w, TVM_INSERTITEMW, 0,
-                                                                       reinterpret_cast<LPARAM>(&insert)));
-             insert.hParent = root;
-             insert.item.pszText = const_cast<wchar_t *>(L"leaf");
-             SendMessageW(w, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
-             SendMessageW(w, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
-         }},
-        {TRACKBAR_CLASSW, L"", TBS_HORZ, 0, {380, 130, 540, 160},
-         [](HWND w) { SendMessageW(w, TBM_SETPOS, TRUE, 40); }},
-        {PROGRESS_CLASSW, L"", 0, 0, {380, 170, 540, 190}, [](HWND w) { SendMessageW(w, PBM_SETPOS, 60, 0); }},
-        {L"COMBOBOX", L"", CBS_DROPDOWNLIST, 0, {10, 210, 170, 330},
-         [](HWND w) {
-             addItems(w, CB_ADDSTRING, 4);
-             SendMessageW(w, CB_SETCURSEL, 1, 0);
-         }},
-        {WC_TABCONTROLW, L"", 0, 0, {190, 210, 370, 300},
-         [](HWND w) {
-             TCITEMW item = {};
-             item.mask = TCIF_TEXT;
-             item.pszText = const_cast<wchar_t *>(L"first");
-             SendMessageW(w, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-             item.pszText = const_cast<wchar_t *>(L"second");
-             SendMessageW(w, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&item));
-         }},
-        {L"RichEdit20W", L"rich text", ES_MULTILINE, WS_EX_CLIENTEDGE, {380, 210, 540, 300}, nullptr},
-        {L"SCROLLBAR", L"", SBS_VERT, 0, {10, 340, 30, 410},
-         [](HWND w) {
-             SCROLLINFO info = {sizeof info, SIF_ALL, 0, 100, 10, 30, 0};
-             SetScrollInfo(w, SB_CTL, &info, TRUE);
-         }},
-    };
-}
 
 } // namespace
 
@@ -136,5 +61,111 @@ TEST(CompositionPixels, StandardControlsShowWhatTheyShowOnAPlainWindow)
         EXPECT_EQ(differing, 0) << "control " << i << " (" << std::string(cases[i].className, cases[i].className + wcslen(cases[i].className))
                                 << ") first at " << at.x << "," << at.y;
     }
+}
+
+
+TEST(CompositionPixels, OverlappingSiblingsComposeInZOrder)
+{
+    SideBySide sides(300, 200);
+    const RECT below = {20, 20, 140, 120}, above = {80, 60, 220, 160};
+    HWND red[2], blue[2];
+    HWND parents[2] = {sides.plain(), sides.page};
+    for (int i = 0; i < 2; ++i) {
+        // Clipped siblings on the plain window show the true z-order.
+        red[i] = PaintProbe::make(parents[i], below, RGB(200, 0, 0), WS_CLIPSIBLINGS);
+        blue[i] = PaintProbe::make(parents[i], above, RGB(0, 0, 200), WS_CLIPSIBLINGS);
+    }
+    const RECT all = {0, 0, 300, 200};
+    for (int round = 0; round < 2; ++round) {
+        pumpUntilIdle(50);
+        EXPECT_EQ(differingPixels(sides.plain(), sides.divertedTop, all), 0) << "round " << round;
+        if (round == 0) {
+            // The other one on top, on both sides.
+            HWND moving[2] = {red[0], red[1]};
+            if (Screen(sides.plain()).at(100, 80) == 0xC80000)
+                moving[0] = blue[0], moving[1] = blue[1];
+            for (HWND w : moving)
+                SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        }
+    }
+}
+
+TEST(CompositionCounts, OneSystemRepaintGivesOneRootPaint)
+{
+    LoadLibraryW(L"riched20.dll");
+    OnePage page(560, 420);
+    for (const ControlCase &c : standardControls()) {
+        HWND w = makeChild(c.className, c.text, c.style, c.exStyle, c.rect, page.page);
+        if (c.fill)
+            c.fill(w);
+    }
+    pumpUntilIdle(50);
+    const long roots = renderCounters.rootPaints, forced = renderCounters.forcedRepaints,
+               diverted = renderCounters.divertedPaints;
+    RedrawWindow(page.top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pumpUntilIdle(50);
+    EXPECT_EQ(renderCounters.rootPaints - roots, 1);
+    EXPECT_GT(renderCounters.divertedPaints - diverted, 0) << "the children painted into their buffers";
+    EXPECT_LE(renderCounters.forcedRepaints - forced, renderCounters.divertedPaints - diverted);
+}
+
+TEST(CompositionCounts, AKeystrokeChangesTheGlyphAndTheCaretOnly)
+{
+    OnePage page(400, 200);
+    HWND edit = makeChild(L"EDIT", L"abc", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {20, 20, 300, 46}, page.page);
+    HWND other = makeChild(L"EDIT", L"other", 0, WS_EX_CLIENTEDGE, {20, 80, 300, 106}, page.page);
+    ASSERT_TRUE(other);
+    pumpUntilIdle(50);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 3, 3);
+    pumpUntilIdle(50);
+
+    int width = 0;
+    std::vector<uint32_t> before = bufferPixels(page.panel, &width);
+    const long long area = renderCounters.screenArea;
+    const long roots = renderCounters.rootPaints;
+    PostMessageW(edit, WM_CHAR, L'W', 1);
+    pumpUntilIdle(50);
+    std::vector<uint32_t> after = bufferPixels(page.panel);
+    ASSERT_EQ(before.size(), after.size());
+
+    RECT changed = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (size_t i = 0; i < after.size(); ++i)
+        if (rgbDistance(before[i], after[i]) > 2) {
+            const int x = int(i % width), y = int(i / width);
+            changed = {std::min<LONG>(changed.left, x), std::min<LONG>(changed.top, y),
+                       std::max<LONG>(changed.right, x + 1), std::max<LONG>(changed.bottom, y + 1)};
+        }
+    ASSERT_LT(changed.left, changed.right) << "the glyph appeared";
+    // The glyph's box, measured with the edit's font, plus a caret.
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    SIZE glyph = {};
+    GetTextExtentPoint32W(screen, L"W", 1, &glyph);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    RECT client = rectInParent(edit);
+    EXPECT_GE(changed.left, client.left);
+    EXPECT_LE(changed.right, client.right);
+    EXPECT_LE(changed.right - changed.left, glyph.cx + 4) << "from " << changed.left << " to " << changed.right;
+    EXPECT_LE(changed.bottom - changed.top, glyph.cy + 2);
+    // What reached the screen: a few glyph boxes, not the page.
+    const long long put = renderCounters.screenArea - area;
+    EXPECT_GT(put, 0);
+    EXPECT_LE(put, 4LL * (glyph.cx + 4) * (glyph.cy + 4)) << "pixels put on the screen";
+    EXPECT_GE(renderCounters.rootPaints - roots, 1);
+}
+
+TEST(CompositionPixels, PopupsOfDivertedControlsAreNotDiverted)
+{
+    OnePage page;
+    HWND combo = makeChild(L"COMBOBOX", L"", CBS_DROPDOWNLIST, 0, {10, 10, 170, 130}, page.page);
+    addItems(combo, CB_ADDSTRING, 3);
+    pumpUntilIdle();
+    COMBOBOXINFO info = {sizeof info};
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    ASSERT_TRUE(isDiverted(trackedWindowOf(combo)));
+    TrackedWindow *list = trackedWindowOf(info.hwndList);
+    EXPECT_TRUE(!list || !list->bufferOwner) << "the drop-down list draws on the screen itself";
 }
 

@@ -209,4 +209,84 @@ struct PaintProbe {
 inline HDC PaintProbe::lastDC = nullptr;
 inline int PaintProbe::paints = 0;
 
+// ---- Standard controls -------------------------------------------------------
+
+struct ControlCase {
+    const wchar_t *className;
+    const wchar_t *text;
+    DWORD style, exStyle;
+    RECT rect;
+    std::function<void(HWND)> fill;  // puts content in (items, tabs, positions)
+};
+
+inline void addItems(HWND list, UINT message, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[32];
+        wsprintfW(text, L"item %d", i);
+        SendMessageW(list, message, 0, reinterpret_cast<LPARAM>(text));
+    }
+}
+
+// The standard controls of a page, in a 560 x 420 area, with some content.
+inline std::vector<ControlCase> standardControls()
+{
+    return {
+        {L"EDIT", L"edit text", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {10, 10, 170, 34}, nullptr},
+        {L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 0, {10, 44, 170, 124},
+         [](HWND w) { addItems(w, LB_ADDSTRING, 12); }},
+        {L"STATIC", L"static text", SS_LEFT, 0, {10, 134, 170, 154}, nullptr},
+        {L"BUTTON", L"push", BS_PUSHBUTTON, 0, {10, 164, 110, 194}, nullptr},
+        {L"BUTTON", L"group", BS_GROUPBOX, 0, {190, 10, 370, 100}, nullptr},
+        {WC_LISTVIEWW, L"", LVS_LIST, WS_EX_CLIENTEDGE, {190, 110, 370, 200},
+         [](HWND w) {
+             for (int i = 0; i < 8; ++i) {
+                 wchar_t text[32];
+                 wsprintfW(text, L"view %d", i);
+                 LVITEMW item = {};
+                 item.mask = LVIF_TEXT;
+                 item.iItem = i;
+                 item.pszText = text;
+                 SendMessageW(w, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+             }
+         }},
+        {WC_TREEVIEWW, L"", TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT, WS_EX_CLIENTEDGE, {380, 10, 540, 120},
+         [](HWND w) {
+             TVINSERTSTRUCTW insert = {};
+             insert.hInsertAfter = TVI_LAST;
+             insert.item.mask = TVIF_TEXT;
+             insert.item.pszText = const_cast<wchar_t *>(L"root");
+             HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(w, TVM_INSERTITEMW, 0,
+                                                                       reinterpret_cast<LPARAM>(&insert)));
+             insert.hParent = root;
+             insert.item.pszText = const_cast<wchar_t *>(L"leaf");
+             SendMessageW(w, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
+             SendMessageW(w, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+         }},
+        {TRACKBAR_CLASSW, L"", TBS_HORZ, 0, {380, 130, 540, 160},
+         [](HWND w) { SendMessageW(w, TBM_SETPOS, TRUE, 40); }},
+        {PROGRESS_CLASSW, L"", 0, 0, {380, 170, 540, 190}, [](HWND w) { SendMessageW(w, PBM_SETPOS, 60, 0); }},
+        {L"COMBOBOX", L"", CBS_DROPDOWNLIST, 0, {10, 210, 170, 330},
+         [](HWND w) {
+             addItems(w, CB_ADDSTRING, 4);
+             SendMessageW(w, CB_SETCURSEL, 1, 0);
+         }},
+        {WC_TABCONTROLW, L"", 0, 0, {190, 210, 370, 300},
+         [](HWND w) {
+             TCITEMW item = {};
+             item.mask = TCIF_TEXT;
+             item.pszText = const_cast<wchar_t *>(L"first");
+             SendMessageW(w, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+             item.pszText = const_cast<wchar_t *>(L"second");
+             SendMessageW(w, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&item));
+         }},
+        {L"RichEdit20W", L"rich text", ES_MULTILINE, WS_EX_CLIENTEDGE, {380, 210, 540, 300}, nullptr},
+        {L"SCROLLBAR", L"", SBS_VERT, 0, {10, 340, 30, 410},
+         [](HWND w) {
+             SCROLLINFO info = {sizeof info, SIF_ALL, 0, 100, 10, 30, 0};
+             SetScrollInfo(w, SB_CTL, &info, TRUE);
+         }},
+    };
+}
+
 } // namespace divertedfixtures
