@@ -356,7 +356,7 @@ bool narrowToChange(const TrackedWindow *t, RECT *box)
 
 } // namespace
 
-void reportDrawnBox(TrackedWindow *t, RECT box)
+void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
 {
     if (t->composing == 1 || t->suspendCount > 0)
         return;
@@ -366,7 +366,7 @@ void reportDrawnBox(TrackedWindow *t, RECT box)
         return;
     // The buffer is current either way; only a change needs composing.
     t->skipNextRedraw = 1;
-    if (!narrowToChange(t, &box))
+    if (narrow && !narrowToChange(t, &box))
         return;
     if (TrackedWindow *pageRecord = page->trackedWindow) {
         POINT d = trackedClientOffset(t, pageRecord);
@@ -596,7 +596,9 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
         resetDC(t->windowDC, t->windowDCSaved);
     }
     if (drawn) {
-        reportDrawnBox(t, box);
+        // A caller handed the real DC (DCX_CACHE) drew on the screen, past
+        // the buffers: its whole box is composed again.
+        reportDrawnBox(t, box, dc != real);
         if (client && t->kind == TRACKED_MONTHCAL)
             RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASENOW);
     }

@@ -129,7 +129,7 @@ struct KindRow {
 // has no container, splitter or web-browser control classes of its own, so
 // TRACKED_CONTAINER, TRACKED_SPLITTER and TRACKED_WEBBROWSER come from no class.
 const KindRow laterKinds[] = {
-    {L"SysTabControl32", TRACKED_TAB, 0, 0},
+    {L"SysTabControl32", TRACKED_TAB, 0, 0},  // erased: its background outside the tabs comes from WM_ERASEBKGND
     {L"ReBarWindow32", TRACKED_REBAR, 0, 0},
     {L"ScrollBar", TRACKED_SCROLLBAR, 1, 0},
     {L"Ostrel_ScrollbarBox", TRACKED_SCROLLBARBOX, 0, 0},

@@ -1,7 +1,7 @@
 // Resources of diverted rendering: create, paint and free cycles of a page
 // of twenty standard controls leave the object ledger flat (buffers, their
 // DCs, clip regions, brushes). OSTREL_DIVERTED_CYCLES sets the count
-// (scripts/soak.sh runs the full count).
+// (scripts/soak.sh runs the full count). OSTREL_LONG_LOOP: a longer time-out.
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
