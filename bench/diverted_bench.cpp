@@ -15,6 +15,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 #include "ostrel.h"
@@ -289,13 +290,22 @@ void build(benchmark::State &state, int count)
 void DivertedBuildBaseline(benchmark::State &state) { build(state, 100); }
 void DivertedBuild1000(benchmark::State &state) { build(state, 1000); }
 
+// Repetitions: 21, or the number in an environment variable for a quicker
+// look (OSTREL_BENCH_REPETITIONS; OSTREL_BENCH_BUILD_REPETITIONS for the
+// build group, whose 1,000-control runs take a minute each under Wine).
+int reps(const char *variable = "OSTREL_BENCH_REPETITIONS")
+{
+    const char *value = std::getenv(variable);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : 21;
+}
+
 } // namespace
 
-BENCHMARK(DivertedRepaintBaseline)->Name("DivertedRepaint/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(21)->Iterations(3);
-BENCHMARK(DivertedRepaint100Controls)->Name("DivertedRepaint/100Controls")->Unit(benchmark::kMillisecond)->Repetitions(21)->Iterations(3);
-BENCHMARK(DivertedKeystrokeBaseline)->Name("DivertedKeystroke/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(21)->Iterations(5);
-BENCHMARK(DivertedKeystroke1000Controls)->Name("DivertedKeystroke/1000Controls")->Unit(benchmark::kMillisecond)->Repetitions(21)->Iterations(5);
-BENCHMARK(DivertedBuildBaseline)->Name("DivertedBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(21)->Iterations(1);
-BENCHMARK(DivertedBuild1000)->Name("DivertedBuild/1000")->Unit(benchmark::kMillisecond)->Repetitions(21)->Iterations(1);
+BENCHMARK(DivertedRepaintBaseline)->Name("DivertedRepaint/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(3);
+BENCHMARK(DivertedRepaint100Controls)->Name("DivertedRepaint/100Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(3);
+BENCHMARK(DivertedKeystrokeBaseline)->Name("DivertedKeystroke/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
+BENCHMARK(DivertedKeystroke1000Controls)->Name("DivertedKeystroke/1000Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
+BENCHMARK(DivertedBuildBaseline)->Name("DivertedBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
+BENCHMARK(DivertedBuild1000)->Name("DivertedBuild/1000")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
 
 BENCHMARK_MAIN();
