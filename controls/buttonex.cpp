@@ -484,7 +484,8 @@ int FreeButtonEx(INT_PTR value)
 // ---- Message procedure ----------------------------------------------------------------------
 //
 // Pointer states. Plain buttons have toggle state off. "drawn" is the state
-// shown on the page; a disabled button ignores all four events.
+// shown on the page; a disabled button ignores all four events, except that
+// the pointer leaving still clears hover.
 //
 //   event            condition         off (plain)        on                in between
 //   WM_MOUSEMOVE     hover 0           hot 1              selected hot 5    inbetween hot 8
@@ -555,9 +556,14 @@ void onLButtonUp(ButtonEx *button)
 
 void onPointerGone(ButtonEx *button)
 {
-    if (button->disabled || !button->hover)
+    if (!button->hover)
         return;
+    // A disabled button keeps its look, but forgets the pointer: a button
+    // disabled while hot (by its own click, say) and enabled after the
+    // pointer left would otherwise never go hot again.
     button->hover = 0;
+    if (button->disabled)
+        return;
     button->drawnState = restingState[button->toggleState];
     showButtonExState(button);
 }
