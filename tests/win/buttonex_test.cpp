@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "control_fixtures.h"
@@ -400,6 +401,52 @@ TEST(ButtonExSkin, NoSkinValueIsEverUsedAsAnAddress)
     }
     FreeButtonEx(button);
     FreeSkin(skin);
+}
+
+TEST(ButtonExSkin, EachStateShowsItsOwnBackgroundImage)
+{
+    // The page is handed an image only when it changes; a state change must
+    // still show the image of the state it goes to, in full and reduced form.
+    HBITMAP red = solidBitmap(bw, bh, 0xFFFF0000), green = solidBitmap(bw, bh, 0xFF00FF00),
+            blue = solidBitmap(bw, bh, 0xFF0000FF);
+    INT_PTR skin = CreateSkin(L"stateImages");
+    SetSkinAutoUpdate(skin, 0);
+    const struct {
+        const wchar_t *state;
+        HBITMAP image;
+    } images[] = {{L"normal", red}, {L"hot", green}, {L"pressed", red}, {L"disabled", blue}};
+    for (const auto &each : images)
+        setSkinPropertyObject(skin, L"buttonex", each.state, L"background image",
+                              reinterpret_cast<uint64_t>(each.image));
+    NotifiedWindow w;
+    w.pointerAway();
+    INT_PTR button = CreateButtonEx(w.top, Ostrel_Any, bx, by, bw, bh, L"", nullptr, nullptr, nullptr, nullptr, skin);
+    ASSERT_EQ(GetButtonExSkin(button), skin);
+    ButtonEx *b = record(button);
+    struct Step {
+        int drawn;  // -1: disable, -2: enable
+        uint32_t shown;
+    };
+    const Step steps[] = {{0, 0xFF0000}, {1, 0x00FF00}, {2, 0xFF0000}, {2, 0xFF0000}, {1, 0x00FF00},
+                          {-1, 0x0000FF}, {-2, 0xFF0000}, {1, 0x00FF00}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step &step = steps[i];
+        if (step.drawn == -1 || step.drawn == -2) {
+            DisableButtonEx(button, step.drawn == -1);
+        } else {
+            b->drawnState = uint8_t(step.drawn);
+            showButtonExState(b);
+        }
+        const uint32_t shown = shownAt(w.top, bx + bw / 2, by + bh / 2);
+        EXPECT_TRUE(closeTo(shown, step.shown, 4)) << "step " << i << ": " << std::hex << shown;
+    }
+    // A skin applied again shows its images again.
+    ASSERT_EQ(SetButtonExSkin(button, skin, L"", 0), 1);
+    EXPECT_TRUE(closeTo(shownAt(w.top, bx + bw / 2, by + bh / 2), 0xFF0000, 4));
+    FreeButtonEx(button);
+    FreeSkin(skin);
+    for (HBITMAP image : {red, green, blue})
+        DeleteObject(image);
 }
 
 // ---- Fill lifetime ------------------------------------------------------------------------------
