@@ -29,6 +29,7 @@ const Modes smoothModes = {GpCompositingQualityHighQuality, GpPixelOffsetModeDef
 const Modes qualityCompositionModes = {GpCompositingQualityHighQuality, GpPixelOffsetModeDefault,
                                        GpSmoothingModeDefault};
 const Modes regionModes = {GpCompositingQualityHighSpeed, GpPixelOffsetModeNone, GpSmoothingModeHighQuality};
+const Modes cellModes = {GpCompositingQualityHighSpeed, GpPixelOffsetModeHalf, GpSmoothingModeNone};
 const Modes noModes = {GpCompositingQualityDefault, GpPixelOffsetModeDefault, GpSmoothingModeDefault};
 
 const GdiPlusVectorEntries &gp = gdiPlusVectorEntries;
@@ -574,6 +575,28 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
         DWORD colour = filled == 1 ? (fillColour & 0xFF000000) | (lineColour & 0x00FFFFFF) : lineColour;
         drawGraphText(dc, x, y, caption, colour, font, captionClip);
     }
+    return 0;
+}
+
+int drawGraphCellImage(HDC dc, const uint32_t *pixels, int columns, int rows, float x, float y, float width,
+                       float height)
+{
+    if (!pixels || columns < 1 || rows < 1 || !gp.GdipDrawImageRectRect)
+        return 0;
+    Canvas canvas(dc, &cellModes);
+    if (!canvas)
+        return 0;
+    GpBitmap *image = nullptr;
+    if (gp.GdipCreateBitmapFromScan0(columns, rows, columns * 4, GpPixelFormat32bppPARGB,
+                                     reinterpret_cast<BYTE *>(const_cast<uint32_t *>(pixels)), &image) != GpOk ||
+        !image)
+        return 0;
+    gp.GdipSetInterpolationMode(canvas.graphics(), GpInterpolationModeNearestNeighbor);
+    gp.GdipDrawImageRectRect(canvas.graphics(), image, x, y, width, height, 0, 0, REAL(columns), REAL(rows),
+                             GpUnitPixel, nullptr, nullptr, nullptr);
+    // No other primitive sets it: leave it as a fresh graphics has it.
+    gp.GdipSetInterpolationMode(canvas.graphics(), GpInterpolationModeDefault);
+    gp.GdipDisposeImage(image);
     return 0;
 }
 

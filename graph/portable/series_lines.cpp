@@ -55,13 +55,14 @@ void reduceGraphSeries(const double *x, const double *y, size_t first, size_t la
     Run run = {};
     for (size_t i = first; i < last; ++i) {
         double px = mapX(x[i]), py = mapY(y[i]);
-        GraphPixelPoint p = {float(px), float(py)};
-        if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+        // Beyond single precision (or not a number): not drawn.
+        if (!(std::fabs(px) < 3.0e38) || !(std::fabs(py) < 3.0e38)) {
             if (inRun)
                 emitRun(run, out);
             inRun = pieceOpen = false;
             continue;
         }
+        GraphPixelPoint p = {float(px), float(py)};
         double column = std::floor(px);
         if (inRun && column == runColumn) {
             // Lower on the screen is a larger y: "low" is the smallest pixel y.

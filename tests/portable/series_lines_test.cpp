@@ -24,9 +24,9 @@ Extents columnExtents(const GraphPolyline &line)
     Extents extents;
     auto add = [&](long column, double y) {
         auto found = extents.find(column);
-        if (found == extents.end())
+        if (found == extents.end()) {
             extents[column] = {y, y};
-        else {
+        } else {
             found->second.first = std::min(found->second.first, y);
             found->second.second = std::max(found->second.second, y);
         }
