@@ -587,7 +587,7 @@ int drawGraphCellImage(HDC dc, const uint32_t *pixels, int columns, int rows, fl
     if (!canvas)
         return 0;
     GpBitmap *image = nullptr;
-    if (gp.GdipCreateBitmapFromScan0(columns, rows, columns * 4, GpPixelFormat32bppPARGB,
+    if (gp.GdipCreateBitmapFromScan0(columns, rows, columns * 4, GpPixelFormat32bppARGB,
                                      reinterpret_cast<BYTE *>(const_cast<uint32_t *>(pixels)), &image) != GpOk ||
         !image)
         return 0;

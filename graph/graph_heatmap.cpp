@@ -35,15 +35,6 @@ DWORD cellColour(const GraphHeatMap &map, double value)
     return 0xFF000000 | DWORD(blendColours(map.colour1 & 0xFFFFFF, map.colour2 & 0xFFFFFF, int(k)) & 0xFFFFFF);
 }
 
-uint32_t premultiplied(DWORD argb)
-{
-    uint32_t a = argb >> 24;
-    if (a == 255)
-        return argb;
-    auto channel = [&](int shift) { return (((argb >> shift) & 0xFF) * a + 127) / 255; };
-    return a << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
-}
-
 // Lightness on the 0 to 255 scale: (largest + smallest channel) / 2.
 double lightnessOf(DWORD colour)
 {
@@ -101,7 +92,7 @@ void paintGraphHeatMap(HDC dc, GraphHeatMap &map, const PlotMapping &m)
         for (int64_t i = firstColumn; i <= lastColumn; ++i) {
             double v = value(i, j);
             if (std::isfinite(v))
-                pixels[size_t((j - firstRow) * columns + (i - firstColumn))] = premultiplied(cellColour(map, v));
+                pixels[size_t((j - firstRow) * columns + (i - firstColumn))] = cellColour(map, v);
         }
     drawGraphCellImage(dc, pixels.data(), int(columns), int(rows), cellX(firstColumn), cellY(firstRow),
                        float(columns) * cw, float(rows) * ch);

@@ -349,8 +349,10 @@ void paintGraphSeriesLabels(HDC dc, const Graph &graph, std::vector<SeriesNameLa
             for (size_t b = 0; b < labels.size(); ++b) {
                 if (a == b)
                     continue;
+                // Boxes that only touch do not overlap: a label moved to just
+                // below another would otherwise move that one down in turn.
                 Box A = boxOf(labels[a]), B = boxOf(labels[b]);
-                if (!(A.right < B.left || B.right < A.left || A.bottom < B.top || B.bottom < A.top))
+                if (!(A.right <= B.left || B.right <= A.left || A.bottom <= B.top || B.bottom <= A.top))
                     labels[b].y = labels[a].y + float(A.bottom - A.top);
             }
         }

@@ -63,7 +63,8 @@ void reduceGraphSeries(const double *x, const double *y, size_t first, size_t la
             continue;
         }
         GraphPixelPoint p = {float(px), float(py)};
-        double column = std::floor(px);
+        // GDI+ puts pixel centres at whole coordinates: column n is [n - 0.5, n + 0.5).
+        double column = std::floor(px + 0.5);
         if (inRun && column == runColumn) {
             // Lower on the screen is a larger y: "low" is the smallest pixel y.
             if (p.y < run.lowPoint.y) {

@@ -49,7 +49,8 @@ struct GraphPolyline {
 void findGraphVisibleRange(const double *x, size_t count, double lo, double hi, size_t &first, size_t &last);
 
 // Maps points [first, last) and reduces each run of consecutive points in the
-// same pixel column (floor of the mapped x) to its first, lowest, highest and
+// same pixel column (nearest whole number of the mapped x: the pixel a
+// rasteriser with centres at whole coordinates puts it in, halves up) to its first, lowest, highest and
 // last point. Appends to out.
 void reduceGraphSeries(const double *x, const double *y, size_t first, size_t last, const GraphAxisMap &mapX,
                        const GraphAxisMap &mapY, GraphPolyline &out);

@@ -17,7 +17,7 @@ const double inf = std::numeric_limits<double>::infinity();
 
 using Extents = std::map<long, std::pair<double, double>>;
 
-// The lowest and highest y the line reaches in each pixel column [c, c + 1),
+// The lowest and highest y the line reaches in each pixel column [c - 0.5, c + 0.5),
 // segments clipped to the column: what a rasteriser can show there.
 Extents columnExtents(const GraphPolyline &line)
 {
@@ -36,17 +36,17 @@ Extents columnExtents(const GraphPolyline &line)
         size_t end = k + 1 < line.starts.size() ? line.starts[k + 1] : line.points.size();
         for (size_t i = begin; i < end; ++i) {
             const GraphPixelPoint &q = line.points[i];
-            add(long(std::floor(q.x)), q.y);
+            add(long(std::floor(q.x + 0.5)), q.y);
             if (i == begin)
                 continue;
             const GraphPixelPoint &p = line.points[i - 1];
             // Where the segment crosses a column edge, it is in both columns.
             double x0 = std::min(p.x, q.x), x1 = std::max(p.x, q.x);
-            for (double edge = std::floor(x0) + 1; edge <= x1; edge += 1) {
+            for (double edge = std::floor(x0 + 0.5) + 0.5; edge <= x1; edge += 1) {
                 double t = (edge - p.x) / (double(q.x) - p.x);
                 double y = p.y + t * (double(q.y) - p.y);
-                add(long(edge) - 1, y);
-                add(long(edge), y);
+                add(long(edge - 0.5), y);
+                add(long(edge + 0.5), y);
             }
         }
     }
