@@ -246,7 +246,10 @@ bool rowOrderOf(HDC dc, HGDIOBJ bitmap, const DIBSECTION &dib, bool &topDown)
 }
 
 // Opens a graphics over the pixels of the 32-bit DIB section selected into
-// the context, with the context's clip and origin: drawing there costs a
+// the context, with the context's clip and origin. The pixels are taken as
+// opaque RGB: GDI leaves alpha 0 in everything it draws, and read as
+// premultiplied such pixels are transparent black, so a translucent fill or
+// the smoothed edge of a line blended towards black under Wine. Drawing there costs a
 // fraction of drawing through the context (about 60 against 240 us per small
 // fill under Wine) and is what GDI+ does for a DIB context on Windows too.
 // False, leaving nothing open, for any other context (printers, metafiles,
@@ -283,7 +286,7 @@ bool openOverPixels(GraphPaintSlot &slot)
         stride = -stride;
     }
     GdiFlush();  // what GDI drew before lands in the pixels first
-    if (gp.GdipCreateBitmapFromScan0(width, height, stride, GpPixelFormat32bppPARGB, scan0, &slot.pixels) != GpOk ||
+    if (gp.GdipCreateBitmapFromScan0(width, height, stride, GpPixelFormat32bppRGB, scan0, &slot.pixels) != GpOk ||
         gp.GdipGetImageGraphicsContext(slot.pixels, &slot.graphics) != GpOk) {
         if (slot.pixels)
             gp.GdipDisposeImage(slot.pixels);

@@ -318,8 +318,7 @@ TEST(GraphPlot, HeatMapCellsColoursAndRows)
     EXPECT_EQ(proc->values[5], 5.0);
     // Half-transparent red over white, in both paints.
     for (const PlotPicture *pic : {&first, &second})
-        EXPECT_LE(rgbDistance(pic->at(int(W / 3 * 2.5), int(H / 4 * 3)), 0xFF7F7F), 3)
-            << std::hex << pic->at(int(W / 3 * 2.5), int(H / 4 * 3)) << " " << pic->at(int(W / 3 * 0.5), int(H / 4));
+        EXPECT_LE(rgbDistance(pic->at(int(W / 3 * 2.5), int(H / 4 * 3)), 0xFF7F7F), 3);
 }
 
 TEST(GraphPlot, HeatMapGridAndValueTexts)
