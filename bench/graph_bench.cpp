@@ -349,7 +349,7 @@ void Plot_HeatMap(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(Plot_Baseline)->Name("Plot/Baseline")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Plot_Baseline)->Name("Plot/Baseline")->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_AddSeries)->Name("Plot/AddSeries1M")->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Plot_Paint)->Name("Plot/Paint1e3Full")->Args({1000, 1000})->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_Paint)->Name("Plot/Paint1e5Full")->Args({100000, 1000})->Unit(benchmark::kMillisecond);

@@ -103,8 +103,16 @@ void onFrameSize(Graph &graph, HWND window)
     FrameLayout layout = layOutFrame(graph, window, dc);
     ReleaseDC(window, dc);
     const GraphFrameLayout &p = layout.plot;
-    MoveWindow(graph.plotWindow, int(p.left), int(p.top), int(nearestGraphInt(p.width)),
-               int(nearestGraphInt(p.height)), FALSE);
+    RECT now = {};
+    GetWindowRect(graph.plotWindow, &now);
+    MapWindowPoints(nullptr, GetParent(graph.plotWindow), reinterpret_cast<POINT *>(&now), 2);
+    RECT wanted = {LONG(p.left), LONG(p.top), LONG(p.left + nearestGraphInt(p.width)),
+                   LONG(p.top + nearestGraphInt(p.height))};
+    // A refresh that leaves the plot where it is (every pan frame) moves
+    // nothing: a move would size the plot again and lay the legend out again.
+    if (!EqualRect(&now, &wanted))
+        MoveWindow(graph.plotWindow, int(p.left), int(p.top), int(nearestGraphInt(p.width)),
+                   int(nearestGraphInt(p.height)), FALSE);
 }
 
 // ---- Ticks -----------------------------------------------------------------------------------

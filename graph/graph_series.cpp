@@ -175,6 +175,8 @@ void paintGraphBars(HDC dc, const Graph &graph, GraphBarSet &set, const PlotMapp
 
 namespace {
 
+const size_t chunkPoints = 64;
+
 // The reduced line of the series for this paint, moved by the pan; the
 // cache is made again when the view, the size or the columns needed changed.
 const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, double needFrom, double needTo,
@@ -290,8 +292,14 @@ void paintGraphSeries(HDC dc, const Graph &graph, GraphSeries &series, const Plo
                 for (size_t k = 0; k < line.starts.size(); ++k) {
                     size_t begin = line.starts[k];
                     size_t end = k + 1 < line.starts.size() ? line.starts[k + 1] : line.points.size();
-                    drawGraphPolyline(dc, &client, reinterpret_cast<const GpPointF *>(line.points.data() + begin),
-                                      int(end - begin), float(series.lineWidth), series.colour, series.dashStyle);
+                    // In pieces of a few columns that share their end points:
+                    // GDI+ smooths a wide line over the box of each call, and
+                    // one call for the whole line costs its box times its edges.
+                    for (size_t from = begin; from + 1 < end; from += chunkPoints - 1) {
+                        size_t count = std::min(chunkPoints, end - from);
+                        drawGraphPolyline(dc, &client, reinterpret_cast<const GpPointF *>(line.points.data() + from),
+                                          int(count), float(series.lineWidth), series.colour, series.dashStyle);
+                    }
                 }
             }
             if (series.markerShape != 0) {

@@ -199,7 +199,7 @@ TEST(GraphPan, WheelNotchZoomsAboutThePointer)
 {
     RangedGraph g;
     Graph &r = g.record();
-    POINT at = {r.plotWidth / 4, r.plotHeight / 2};
+    POINT at = {LONG(r.plotWidth / 4), LONG(r.plotHeight / 2)};
     moveMouseTo(g.page(), at.x, at.y);
     pumpUntilIdle();
     double under = r.viewXMin + at.x * g.xSpan() / double(r.plotWidth);
@@ -282,4 +282,69 @@ TEST(GraphPan, GraphDestroyedMidGestureLeavesNothingSet)
             return other.record().panState == -1;
         }, 3000);
     }
+}
+
+TEST(GraphPan, ZoomBoxIsDrawnAndZoomsAboutItsMiddleEitherWay)
+{
+    for (bool reversed : {false, true}) {
+        RangedGraph g;
+        SetGraphGrid(g.id(), 0, 0, 1, 0, 0, 1, 0, 0, 1, 1);  // nothing under the box
+        Graph &r = g.record();
+        HWND page = g.page();
+        POINT a = {70, 45}, b = {140, 135};
+        if (reversed)
+            std::swap(a, b);
+        moveMouseTo(page, a.x, a.y);
+        trackGraphZoomBox(r, page, 1);
+        EXPECT_EQ(graphZoomBoxActive, 1);
+        ASSERT_TRUE(pumpUntil([&] {
+            GraphViewLock hold(r);
+            return r.zoomBoxShown == 1 && r.zoomBoxAnchorX == a.x && r.zoomBoxAnchorY == a.y;
+        }, 5000));
+        moveMouseTo(page, b.x, b.y);
+        ASSERT_TRUE(pumpUntil([&] {
+            GraphViewLock hold(r);
+            return r.zoomBoxCornerX == b.x && r.zoomBoxCornerY == b.y;
+        }, 5000));
+
+        // The box: translucent blue over the white plot, outlined in blue.
+        Dib dib(int(r.plotWidth), int(r.plotHeight));
+        graphPlotWindowProc(g.plot(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dib.dc()), 0);
+        graphPlotWindowProc(g.plot(), WM_PAINT, reinterpret_cast<WPARAM>(dib.dc()), 0);
+        GdiFlush();
+        // White under 35/255 of blue.
+        uint32_t inside = dib.pixel(105, 90) & 0xFFFFFF;
+        EXPECT_LE(rgbDistance(inside, 0xDCDCFF), 6) << std::hex << inside;
+        EXPECT_LE(rgbDistance(dib.pixel(69, 90) & 0xFFFFFF, 0x3838E0), 40) << "the outline outside the box";
+
+        double W = double(r.plotWidth), H = double(r.plotHeight);
+        double X1 = a.x * 100 / W, X2 = b.x * 100 / W;
+        double Y1 = (H - a.y) * 100 / H, Y2 = (H - b.y) * 100 / H;
+        double factor = std::sqrt(200.0) / std::sqrt(std::fabs(X1 - X2) + std::fabs(Y1 - Y2));
+        trackGraphZoomBox(r, page, -1);
+        EXPECT_EQ(graphZoomBoxActive, 0);
+        EXPECT_EQ(r.zoomBoxShown, 0);
+        EXPECT_EQ(r.zoomCentreX, 105);
+        EXPECT_EQ(r.zoomCentreY, 90);
+        EXPECT_NEAR(r.zoomFactorInUse, factor, 1e-9);
+        ASSERT_TRUE(pumpUntil([&] {
+            GraphViewLock hold(r);
+            return std::fabs(r.zoomStep) <= 0.000001;
+        }, 15000));
+        EXPECT_LT(g.xSpan(), 100) << "zoomed in";
+    }
+
+    // A Ctrl-click without moving clears the box and does not zoom.
+    RangedGraph g;
+    Graph &r = g.record();
+    moveMouseTo(g.page(), 50, 50);
+    trackGraphZoomBox(r, g.page(), 1);
+    ASSERT_TRUE(pumpUntil([&] {
+        GraphViewLock hold(r);
+        return r.zoomBoxShown == 1 && r.zoomBoxAnchorX == 50;
+    }, 5000));
+    trackGraphZoomBox(r, g.page(), -1);
+    EXPECT_EQ(graphZoomBoxActive, 0);
+    EXPECT_EQ(r.zoomBoxShown, 0);
+    EXPECT_EQ(r.zoomAnimationId, -1);
 }
