@@ -86,15 +86,22 @@ void paintGraphHeatMap(HDC dc, GraphHeatMap &map, const PlotMapping &m)
 
     int64_t columns = lastColumn - firstColumn + 1, rows = lastRow - firstRow + 1;
     auto value = [&](int64_t i, int64_t j) { return map.values[size_t(i * nr + j)]; };
+    // More cells than pixels: the picture takes one cell per pixel, the one a
+    // stretch without smoothing would have shown there.
+    int64_t across = std::min<int64_t>(columns, int64_t(std::ceil(float(columns) * cw)) + 1);
+    int64_t down = std::min<int64_t>(rows, int64_t(std::ceil(float(rows) * ch)) + 1);
     static std::vector<uint32_t> pixels;
-    pixels.assign(size_t(columns * rows), 0);
-    for (int64_t j = firstRow; j <= lastRow; ++j)
-        for (int64_t i = firstColumn; i <= lastColumn; ++i) {
+    pixels.assign(size_t(across * down), 0);
+    for (int64_t y = 0; y < down; ++y) {
+        int64_t j = firstRow + (2 * y + 1) * rows / (2 * down);
+        for (int64_t x = 0; x < across; ++x) {
+            int64_t i = firstColumn + (2 * x + 1) * columns / (2 * across);
             double v = value(i, j);
             if (std::isfinite(v))
-                pixels[size_t((j - firstRow) * columns + (i - firstColumn))] = cellColour(map, v);
+                pixels[size_t(y * across + x)] = cellColour(map, v);
         }
-    drawGraphCellImage(dc, pixels.data(), int(columns), int(rows), cellX(firstColumn), cellY(firstRow),
+    }
+    drawGraphCellImage(dc, pixels.data(), int(across), int(down), cellX(firstColumn), cellY(firstRow),
                        float(columns) * cw, float(rows) * ch);
 
     if (map.valuesShown == 1) {

@@ -348,3 +348,22 @@ TEST(GraphPan, ZoomBoxIsDrawnAndZoomsAboutItsMiddleEitherWay)
     EXPECT_EQ(r.zoomBoxShown, 0);
     EXPECT_EQ(r.zoomAnimationId, -1);
 }
+
+TEST(GraphPan, LostCaptureEndsTheDrag)
+{
+    RangedGraph g;
+    Graph &r = g.record();
+    moveMouseTo(g.page(), 60, 60);
+    setGraphPanMode(r, g.page(), 1);
+    ASSERT_EQ(graphPanActive, 1);
+    ASSERT_EQ(GetCapture(), g.page());
+    // Another window takes the capture (a menu, a dialog): no button-up will come.
+    SetCapture(g.top());
+    EXPECT_EQ(graphPanActive, 0);
+    EXPECT_EQ(r.holdsPan, 0);
+    ReleaseCapture();
+    ASSERT_TRUE(pumpUntil([&] {
+        GraphViewLock hold(r);
+        return r.panState == -1;
+    }, 5000)) << "the animation saw the release";
+}

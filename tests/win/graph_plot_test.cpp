@@ -424,3 +424,27 @@ TEST(GraphPlot, LegendListsNamedSeriesAboveThePlot)
     EXPECT_EQ(legend.right, 0);
     EXPECT_EQ(g.record().legendWidth, 0);
 }
+
+// More cells than pixels: each pixel shows the cell under it.
+TEST(GraphPlot, HeatMapWithMoreCellsThanPixels)
+{
+    TestGraph g(400, 300);
+    SetGraphRanges(g.id(), 0, 10, 0, 10, 1);
+    SetGraphGrid(g.id(), 0, 0, 1, 0, 0, 1, 0, 0, 1, 1);
+    const int n = 2000;
+    std::vector<double> values(n * 3);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < 3; ++j)
+            values[size_t(i * 3 + j)] = i;
+    GraphHeatMap *map = AddGraphHeatMap(g.id(), 0, 10, 0, 10, values.data(), n - 1, 2, 0xFF000000, 0xFFFF0000,
+                                        L"", nullptr, 1);
+    ASSERT_NE(map, nullptr);
+    PlotPicture p(g);
+    int W = p.dib.width();
+    for (int x : {3, W / 3, W / 2, W - 4}) {
+        double column = (x + 0.5) * n / W;  // the cell under the pixel's centre
+        int expected = int(nearestGraphInt(column * 255 / (n - 1))) * 255 / 256;
+        int red = int((p.at(x, 20) >> 16) & 0xFF);
+        EXPECT_NEAR(red, expected, 3) << x;
+    }
+}
