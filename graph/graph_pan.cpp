@@ -315,7 +315,9 @@ INT_PTR CALLBACK graphAnimationProc(INT64, int phase, INT64 kind, INT64 record)
             graph->lastCursorX = c.x;
             graph->lastCursorY = c.y;
             graph->stillFrames = 0;
-            graph->panState = 1;
+            // The pan state stays as the press set it: a release that came
+            // before the thread took the start must not be turned back into
+            // a drag that no button-up would end.
         } else if (kind == ZOOM_BOX_TRACKING) {
             followBoxCorner(*graph, true);
         }

@@ -61,6 +61,7 @@ DragResult dragByFrames(RangedGraph &g, const std::vector<int> &steps)
     Graph &r = g.record();
     POINT at = {300, 300};
     SetCursorPos(at.x, at.y);
+    r.panState = 1;  // what the press does before it starts the animation
     graphAnimationProc(1, ANIMATION_STARTED, 0, g.handle());
     for (int step : steps) {
         at.x += step;
