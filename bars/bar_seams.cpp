@@ -13,6 +13,7 @@
 #include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
+#include "ostrel.h"
 
 // ---- Toolbars ------------------------------------------------------------------------
 
@@ -25,7 +26,33 @@ bool onBarCustomDraw(HWND, NMHDR *, LRESULT *)
     return false;
 }
 
+LRESULT handleToolbarHostedControl(TrackedWindow *, HWND, UINT, WPARAM, LPARAM)
+{
+    // No combo box can be hosted in a toolbar button until toolbars are built.
+    return 0;
+}
+
 // ---- Rebars --------------------------------------------------------------------------
+
+// The height callback of SetRebarCallback comes with the rebar code; the
+// messages go out already.
+void notifyRebarHeightChange(int height)
+{
+    RebarRecord *rebar = rebarList.current();
+    if (!rebar || !IsWindow(rebar->window))
+        return;
+    if (height == 0)
+        height = int(SendMessageW(rebar->window, RB_GETBARHEIGHT, 0, 0));
+    if (height == rebar->announcedHeight)
+        return;
+    rebar->announcedHeight = height;
+    const LPARAM window = reinterpret_cast<LPARAM>(rebar->window);
+    HWND root = GetAncestor(rebar->window, GA_ROOT), parent = GetParent(rebar->window);
+    if (root)
+        SendMessageW(root, WM_REBARHEIGHTCHANGED, WPARAM(height), window);
+    if (parent && parent != root)
+        SendMessageW(parent, WM_REBARHEIGHTCHANGED, WPARAM(height), window);
+}
 
 void onRebarHostSizing(HWND, WPARAM, LPARAM) {}
 

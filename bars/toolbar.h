@@ -46,6 +46,13 @@ int FreeToolbar(int64_t toolbar);
 // ---- Branches of the bar-host window procedure still to come -------------------
 // (bars/bar_seams.cpp holds their present forms.)
 
+struct TrackedWindow;
+// A combo box (or the edit inside one) hosted in a toolbar button: tracks the
+// pointer over it and paints it in the toolbar's style. Called by the
+// tracked-window procedure for every message of a combo box or combo edit;
+// nonzero when the message was handled (the procedure then returns that value).
+LRESULT handleToolbarHostedControl(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // WM_COMMAND with CBN_DROPDOWN or CBN_CLOSEUP from a combo box hosted in a toolbar button.
 void onToolbarComboCommand(HWND host, WPARAM wParam, LPARAM lParam);
 // TTN_GETDISPINFOA / TTN_GETDISPINFOW of a toolbar button's tooltip.

@@ -274,6 +274,11 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags)
 
     // 3.-5. One refresh of a tree at a time; drawing switched off.
     PanelEx *root = pageRecord->bufferOwner;
+    // A refresh made on the root's own thread while a paint the window system
+    // asked for runs there (a user callback's WM_PAINT) adds nothing either:
+    // it would paint the root again inside its own paint.
+    if (root->systemPaint && GetCurrentThreadId() == root->threadId)
+        return 0;
     if (root->refreshBusy.exchange(1))
         return 0;
     struct ClearBusy {
