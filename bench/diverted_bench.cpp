@@ -11,7 +11,8 @@
 //    until the glyph is in the composed buffer, on a page of 1,000 controls
 //    against a page of 10. Counter: pixels put on the screen per keystroke.
 //  - DivertedBuild: making and showing N diverted controls until the page is
-//    idle after its first paint, 1,000 against 100.
+//    idle after its first paint, 1,000 against 100; PlainBuild the same on a
+//    plain child window, for what the window system itself costs.
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
@@ -263,20 +264,31 @@ void DivertedKeystroke1000Controls(benchmark::State &state) { keystroke(state, 1
 
 // ---- DivertedBuild --------------------------------------------------------------------------------
 
-void build(benchmark::State &state, int count)
+void build(benchmark::State &state, int count, bool diverted = true)
 {
     startToolkit();
     HWND window = makeWindow(pageWidth, pageHeight);
     auto once = [&](bool timed) {
-        INT_PTR panel = CreatePanelEx(Ostrel_Any, window, 0, 0, pageWidth, pageHeight, nullptr);
-        HWND page = AddPanelExPage(panel, -1);
+        INT_PTR panel = 0;
+        HWND parent = window;
+        if (diverted) {
+            panel = CreatePanelEx(Ostrel_Any, window, 0, 0, pageWidth, pageHeight, nullptr);
+            parent = AddPanelExPage(panel, -1);
+        } else {
+            // The same controls on a plain child window, for comparison.
+            parent = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, pageWidth,
+                                     pageHeight, window, nullptr, nullptr, nullptr);
+        }
         for (int i = 0; i < count; ++i)
-            makeControl(page, i);
+            makeControl(parent, i);
         UpdateWindow(window);
         pumpUntilIdle(window);
         if (timed)
             state.PauseTiming();
-        FreePanelEx(panel);
+        if (panel)
+            FreePanelEx(panel);
+        else
+            DestroyWindow(parent);
         pump();
         if (timed)
             state.ResumeTiming();
@@ -289,6 +301,8 @@ void build(benchmark::State &state, int count)
 }
 void DivertedBuildBaseline(benchmark::State &state) { build(state, 100); }
 void DivertedBuild1000(benchmark::State &state) { build(state, 1000); }
+void PlainBuildBaseline(benchmark::State &state) { build(state, 100, false); }
+void PlainBuild1000(benchmark::State &state) { build(state, 1000, false); }
 
 // Repetitions: 21, or the number in an environment variable for a quicker
 // look (OSTREL_BENCH_REPETITIONS; OSTREL_BENCH_BUILD_REPETITIONS for the
@@ -307,5 +321,7 @@ BENCHMARK(DivertedKeystrokeBaseline)->Name("DivertedKeystroke/Baseline")->Unit(b
 BENCHMARK(DivertedKeystroke1000Controls)->Name("DivertedKeystroke/1000Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
 BENCHMARK(DivertedBuildBaseline)->Name("DivertedBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
 BENCHMARK(DivertedBuild1000)->Name("DivertedBuild/1000")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
+BENCHMARK(PlainBuildBaseline)->Name("PlainBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
+BENCHMARK(PlainBuild1000)->Name("PlainBuild/1000")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
 
 BENCHMARK_MAIN();
