@@ -12,6 +12,9 @@
 #                                                                            OSTREL_DIVERTED_CYCLES (1000)
 #   text_control_test  TextControlResources.CreateFreeCyclesAreFlat          OSTREL_CONTROL_CYCLES (1000)
 # A loop passes when the object ledger, the record lists and the live fills are flat.
+#   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation and
+#                                      return from main)                    OSTREL_EXIT_RUNS (50)
+# passes when every child ended by itself with its own exit code.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
@@ -50,4 +53,6 @@ export OSTREL_SKIN_CHANGES=${OSTREL_SKIN_CHANGES:-1000}
 soak buttonex_test.exe 'ButtonExFills.SkinChangesLeaveTheFillCountFlat'
 export OSTREL_DIVERTED_CYCLES=${OSTREL_DIVERTED_CYCLES:-1000}
 soak diverted_resources_test.exe 'CompositionResources.PagesOfStandardControlsGiveBackEveryObject'
+export OSTREL_EXIT_RUNS=${OSTREL_EXIT_RUNS:-50}
+soak process_exit_test.exe 'ProcessExit.*'
 exit $status
