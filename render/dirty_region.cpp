@@ -118,6 +118,17 @@ void paintRootNow(PanelEx *root)
         return;
     DirtyTakeOver take = beginDirtyPaint(root, false);
     RECT box;
+    // What the window system holds invalid (an erase refresh, a control just
+    // shown) its WM_PAINT paints: painted now as well it would be composed
+    // twice, and while a page is built, where every shown control invalidates
+    // the page, each report would compose the whole page again.
+    if (take.region && GetRgnBox(take.region, &box) != NULLREGION) {
+        if (HRGN pending = CreateRectRgn(0, 0, 0, 0)) {
+            if (GetUpdateRgn(page->window, pending, FALSE) != NULLREGION)
+                CombineRgn(take.region, take.region, pending, RGN_DIFF);
+            DeleteObject(pending);
+        }
+    }
     if (take.region && GetRgnBox(take.region, &box) != NULLREGION) {
         if (HDC dc = GetDC(page->window)) {
             SelectClipRgn(dc, take.region);
