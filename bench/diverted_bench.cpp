@@ -23,8 +23,11 @@
 #include <vector>
 #include "ostrel.h"
 #include "render/diverted_dc.h"
+#include "bench/bench_support.h"
 
 namespace {
+
+using benchsupport::pump;
 
 const int pageWidth = 1500, pageHeight = 800;
 
@@ -36,15 +39,6 @@ void startToolkit()
         InitialiseToolkit();
         StartDivertedRendering();
         started = true;
-    }
-}
-
-void pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
     }
 }
 
