@@ -265,6 +265,15 @@ void scrollPageContent(PanelExPage *page, int dx, int dy)
         width += clientWidth(page->verticalBar);
     if (page->horizontalBarShown == 1)
         height += clientHeight(page->horizontalBar);
+    // The window system keeps window positions within 16 bits. A page
+    // scrolled further stands at the limit while pageRect keeps where it was
+    // asked to be; moving on from there keeps the page at (-scrollX, -scrollY)
+    // once it is back within reach.
+    auto clamp16 = [](LONG v) { return std::min<LONG>(std::max<LONG>(v, -32768), 32767); };
+    if (at.left == clamp16(page->pageRect.left) && at.top == clamp16(page->pageRect.top)) {
+        at.left = page->pageRect.left;
+        at.top = page->pageRect.top;
+    }
     const int x = at.left + dx, y = at.top + dy;
     const RECT wanted = {x, y, x + width, y + height};
     if (EqualRect(&wanted, &page->pageRect))

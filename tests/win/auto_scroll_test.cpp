@@ -45,11 +45,22 @@ struct ScrollingPage {
     {
         return GetPanelExPageAttribute(panel, 0, horizontal ? PANELEX_HSCROLL : PANELEX_VSCROLL) == 1;
     }
-    // Gives the content a new rectangle and waits until the bars agree with `h` and `v`.
+    // Gives the content a new rectangle, refreshes as an application does
+    // after moving controls, and waits until the bars agree with `h` and `v`.
+    // (A move alone marks the extent stale; what refreshes next brings it.)
     bool resize(RECT r, bool h, bool v)
     {
         MoveWindow(content, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-        return pumpUntil([&] { return shown(true) == h && shown(false) == v; }, 3000);
+        RefreshPanelEx(panel, nullptr, 0);
+        const bool agree = pumpUntil([&] { return shown(true) == h && shown(false) == v; }, 3000);
+        settle();
+        return agree;
+    }
+    // A bar switched on or off changes the page's size at the next layout.
+    void settle()
+    {
+        RefreshPanelEx(panel, nullptr, REFRESH_UPDATESCROLL);
+        pumpUntilIdle();
     }
     // The page window's top-left corner in the container.
     POINT pageAt() const
@@ -103,16 +114,18 @@ TEST(AutoScroll, BarsAndTheCornerComeAndGoWithTheContent)
         // The corner between two bars is button face; the box window itself stays hidden.
         Screen screen(s.top);
         const uint32_t corner = screen.at(cw - sw / 2, ch - sh / 2);
-        if (c.h && c.v)
+        if (c.h && c.v) {
             EXPECT_TRUE(closeTo(corner, rgbOf(GetSysColor(COLOR_BTNFACE)))) << std::hex << corner;
-        else if (!c.h && !c.v)
+        } else if (!c.h && !c.v) {
             EXPECT_TRUE(closeTo(corner, 0xFF0000)) << std::hex << corner;
+        }
         EXPECT_FALSE(IsWindowVisible(s.record()->scrollBox));
     }
     // Hiding the only child leaves no extent: no bars.
     s.resize({0, 0, cw + 50, ch + 50}, true, true);
     ShowWindow(s.content, SW_HIDE);
     EXPECT_TRUE(pumpUntil([&] { return !s.shown(true) && !s.shown(false); }, 3000));
+    s.settle();
     EXPECT_EQ(s.record()->contentRight, -1);
     RECT r;
     GetWindowRect(s.page, &r);
@@ -147,25 +160,36 @@ TEST(AutoScroll, TheBarsMoveTheContentByLineAndPageSteps)
     EXPECT_TRUE(closeTo(screen.at(20, 20), 0x0000FF)) << std::hex << screen.at(20, 20);
 }
 
-TEST(AutoScroll, DraggingTheThumbReachesContentPastSixtyFiveThousandPixels)
+TEST(AutoScroll, DraggingTheThumbReachesPositionsPastSixtyFiveThousandPixels)
 {
     ScrollingPage s;
+    ASSERT_TRUE(s.resize({0, 0, 100, 1000}, false, true));
+    // Window positions are 16-bit in the window system, so no child window
+    // reaches this far; the extent is what the bar's range comes from.
     const int bottom = 70100;
-    ASSERT_TRUE(s.resize({0, bottom - 200, 100, bottom}, false, true));
+    s.record()->contentBottom = bottom - 1;
+    s.settle();
     const int last = bottom - 1 - s.ch + 1;
     HWND bar = s.bar(false);
+    SCROLLINFO range = {};
+    range.cbSize = sizeof(range);
+    range.fMask = SIF_RANGE;
+    ASSERT_TRUE(GetScrollInfo(bar, SB_CTL, &range));
+    ASSERT_EQ(range.nMax, bottom - 1);
     SCROLLBARINFO info = {};
     info.cbSize = sizeof(info);
     ASSERT_TRUE(GetScrollBarInfo(bar, OBJID_CLIENT, &info));
     RECT client;
     GetClientRect(bar, &client);
-    // The whole drag is queued before the bar's own tracking loop takes it.
+    // The whole drag is queued before the bar's own tracking loop takes it;
+    // queued input goes to the window under the pointer, so the drag ends on
+    // the bar (its last pixels, past where the thumb can go).
     moveMouseTo(bar, client.right / 2, (info.xyThumbTop + info.xyThumbBottom) / 2);
     INPUT press = {};
     press.type = INPUT_MOUSE;
     press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     SendInput(1, &press, sizeof(INPUT));
-    POINT end = {client.right / 2, client.bottom + 40};
+    POINT end = {client.right / 2, client.bottom - 2};
     ClientToScreen(bar, &end);
     SetCursorPos(end.x, end.y);
     INPUT moveAndRelease[2] = {};
@@ -175,15 +199,20 @@ TEST(AutoScroll, DraggingTheThumbReachesContentPastSixtyFiveThousandPixels)
     SendInput(2, moveAndRelease, sizeof(INPUT));
     EXPECT_TRUE(pumpUntil([&] { return s.record()->scrollY == last; }, 5000)) << s.record()->scrollY;
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), last);
-    EXPECT_EQ(s.pageAt().y, -last);
-    // The content is on the screen at the bottom of the container.
-    Screen screen(s.top);
-    EXPECT_TRUE(closeTo(screen.at(20, s.ch - 20), 0x0000FF)) << std::hex << screen.at(20, s.ch - 20);
 
-    // A thumb message that no tracking of the bar stands behind keeps its own 16 bits.
+    // The page window stops at the window system's limit, and comes back
+    // to its place once scrolled within reach again. A thumb message that no
+    // tracking of the bar stands behind keeps its own 16 bits.
+    EXPECT_EQ(s.pageAt().y, -32768);
     SendMessageW(s.panelWindow, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 500), reinterpret_cast<LPARAM>(bar));
     EXPECT_EQ(s.record()->scrollY, 500);
     EXPECT_EQ(s.pageAt().y, -500);
+    // Line and page steps beyond 65535 too.
+    s.scroll(false, SB_BOTTOM);
+    s.scroll(false, SB_PAGEUP);
+    s.scroll(false, SB_LINEDOWN);
+    EXPECT_EQ(s.record()->scrollY, last - s.ch + 10);
+    EXPECT_EQ(GetScrollPos(bar, SB_CTL), last - s.ch + 10);
 }
 
 TEST(AutoScroll, ShrinkingContentClampsAndABarGoingOffScrollsBackFirst)
@@ -194,6 +223,7 @@ TEST(AutoScroll, ShrinkingContentClampsAndABarGoingOffScrollsBackFirst)
     ASSERT_EQ(s.record()->scrollY, 999 - s.ch + 1);
     // The range shrinks while scrolled to the end: the bar clamps, the content follows.
     MoveWindow(s.content, 0, 0, 100, 800, TRUE);
+    RefreshPanelEx(s.panel, nullptr, 0);
     const int last = 799 - s.ch + 1;
     EXPECT_TRUE(pumpUntil([&] { return s.record()->scrollY == last; }, 3000)) << s.record()->scrollY;
     EXPECT_EQ(GetScrollPos(s.bar(false), SB_CTL), last);
@@ -283,7 +313,7 @@ TEST(AutoScroll, BarsOfAPageNotShownWaitForIt)
     EXPECT_EQ(GetPanelExPageAttribute(panel, 1, PANELEX_HSCROLL), 1);
     EXPECT_EQ(GetPanelExPageAttribute(panel, 1, PANELEX_VSCROLL), 1);
     // Asked again while the page is still not shown: still hidden.
-    SetPanelExPageScrolling(panel, second, PANELEX_VSCROLL, 1);
+    SetPanelExPageScrolling(panel, reinterpret_cast<INT_PTR>(second), PANELEX_VSCROLL, 1);
     EXPECT_FALSE(IsWindowVisible(v));
     ShowPanelExPage(panel, 1);
     EXPECT_TRUE(IsWindowVisible(h) && IsWindowVisible(v));

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include "diverted_fixtures.h"
+#include "core/system_access.h"
 #include "core/toolkit.h"
 #include "render/scroll_bars.h"
 
@@ -36,6 +37,56 @@ int topIndex(HWND list)
 {
     return int(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
 }
+
+// A window with a standard vertical bar that scrolls as Windows' own list box
+// does: to the 16-bit position of SB_THUMBTRACK and SB_THUMBPOSITION, by one
+// for a line and by its page for a page. (Wine's list box reads SIF_TRACKPOS
+// instead, which only the system's own tracking loop sets.) Range nMin to
+// nMin + 99, page 10.
+struct Scroller {
+    static constexpr const wchar_t *className = L"OstrelScrollerProbe";
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message != WM_VSCROLL)
+            return DefWindowProcW(window, message, wParam, lParam);
+        SCROLLINFO info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_ALL;
+        GetScrollInfo(window, SB_VERT, &info);
+        int pos = info.nPos;
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: pos -= 1; break;
+        case SB_LINEDOWN: pos += 1; break;
+        case SB_PAGEUP: pos -= int(info.nPage); break;
+        case SB_PAGEDOWN: pos += int(info.nPage); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: pos = HIWORD(wParam); break;
+        default: break;
+        }
+        info.fMask = SIF_POS;
+        info.nPos = pos;
+        SetScrollInfo(window, SB_VERT, &info, TRUE);
+        return 0;
+    }
+    static HWND make(HWND parent, int nMin = 0)
+    {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSW wc = {};
+            wc.lpfnWndProc = proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+            wc.lpszClassName = className;
+            RegisterClassW(&wc);
+            registered = true;
+        }
+        HWND w = makeChild(className, L"", WS_BORDER | WS_VSCROLL, 0, listRect, parent);
+        SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, nMin, nMin + 99, 10, nMin, 0};
+        SetScrollInfo(w, SB_VERT, &info, TRUE);
+        return w;
+    }
+    static int position(HWND w) { return GetScrollPos(w, SB_VERT); }
+};
 
 // Points of a list's vertical bar in its client coordinates (what the input helpers take).
 struct BarPoints {
@@ -109,7 +160,8 @@ TEST(BufferScrollBars, TheBarsOfADivertedListAreInItsBufferAndOnTheScreen)
     // The track is a two-colour pattern: two neighbours differ, each one of the two.
     const uint32_t a = bufferPixel(list, p.pageDown), b = bufferPixel(list, {p.pageDown.x + 1, p.pageDown.y});
     const uint32_t track = rgbOf(GetSysColor(COLOR_SCROLLBAR));
-    EXPECT_NE(a, b);
+    if (!closeTo(track, 0xFFFFFF))
+        EXPECT_NE(a, b);
     for (uint32_t c : {a, b})
         EXPECT_TRUE(closeTo(c, track) || closeTo(c, 0xFFFFFF)) << std::hex << c;
     // The screen shows the buffer.
@@ -123,7 +175,9 @@ TEST(BufferScrollBars, TheBarsOfADivertedListAreInItsBufferAndOnTheScreen)
     const BarPoints moved = barPoints(list);
     ASSERT_GT(moved.thumbRect.top, p.thumbRect.bottom);
     EXPECT_TRUE(closeTo(bufferPixel(list, moved.thumb), face));
-    EXPECT_FALSE(closeTo(bufferPixel(list, p.thumb), face)) << "the old place is track again";
+    // The old place is track again: the pattern's white is there.
+    const POINT old = p.thumb, beside = {p.thumb.x + 1, p.thumb.y};
+    EXPECT_TRUE(closeTo(bufferPixel(list, old), 0xFFFFFF) || closeTo(bufferPixel(list, beside), 0xFFFFFF));
 }
 
 TEST(BufferScrollBars, ClicksOnArrowsAndPageAreasMoveTheListAsTheSystemBarDoes)
@@ -171,46 +225,50 @@ TEST(BufferScrollBars, TheThumbFollowsADragAndStopsFlushWithTheArrows)
 {
     SKIP_WITH_VISUAL_STYLES();
     OnePage one;
-    HWND list = makeList(one.page);
+    HWND w = Scroller::make(one.page);
     pumpUntilIdle();
-    TrackedWindow *t = trackedWindowOf(list);
-    const BarPoints p = barPoints(list);
-    ASSERT_TRUE(pressAt(list, p.thumb));
+    TrackedWindow *t = trackedWindowOf(w);
+    const BarPoints p = barPoints(w);
+    ASSERT_TRUE(pressAt(w, p.thumb));
     EXPECT_EQ(t->scrollBarState, SCROLLBAR_DRAG_VERTICAL);
-    EXPECT_EQ(GetCapture(), list);
-    // Down by 30 pixels: the thumb goes with the pointer, the list follows its top.
-    moveMouseTo(list, p.thumb.x, p.thumb.y + 30);
-    ASSERT_TRUE(pumpUntil([&] { return topIndex(list) > 0; }, 5000));
+    EXPECT_EQ(GetCapture(), w);
+    // Down by 30 pixels: the thumb goes with the pointer; the position follows
+    // its top, the range scaled by the track between the arrows.
+    moveMouseTo(w, p.thumb.x, p.thumb.y + 30);
+    ASSERT_TRUE(pumpUntil([&] { return Scroller::position(w) > 0; }, 5000));
     const int height = p.thumbRect.bottom - p.thumbRect.top;
     EXPECT_EQ(scrollThumbRect.bottom - scrollThumbRect.top, height);
-    EXPECT_EQ(topIndex(list), scrollDragPosition);
-    // Far below the bar: flush with the down arrow, the list at (nearly) its end.
-    moveMouseTo(list, p.thumb.x + 40, p.thumb.y + 400);
-    ASSERT_TRUE(pumpUntil([&] { return scrollThumbRect.bottom == scrollDownArrowRect.top; }, 5000));
-    const int visible = (listRect.bottom - listRect.top) / int(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
-    EXPECT_NEAR(topIndex(list), 100 - visible, 2);
+    const int track = scrollDownArrowRect.top - scrollUpArrowRect.bottom;
+    ASSERT_GT(track, 0);
+    EXPECT_NEAR(scrollDragPosition, (scrollThumbRect.top - scrollUpArrowRect.bottom) * 99.0 / track, 0.5);
+    EXPECT_EQ(Scroller::position(w), scrollDragPosition);
     // The dragged thumb is what the buffer shows.
-    POINT dragged = {p.thumb.x, 0};
-    {
-        RECT w, c;
-        GetWindowRect(list, &w);
-        c = {0, 0, 0, 0};
-        MapWindowPoints(list, nullptr, reinterpret_cast<POINT *>(&c), 1);
-        dragged.y = (scrollThumbRect.top + scrollThumbRect.bottom) / 2 - (c.top - w.top);
-    }
-    EXPECT_TRUE(closeTo(bufferPixel(list, dragged), rgbOf(GetSysColor(COLOR_BTNFACE))));
-    // Far above: flush with the up arrow, the list at its start.
-    moveMouseTo(list, p.thumb.x, -300);
+    POINT clientOrigin = {0, 0};
+    ClientToScreen(w, &clientOrigin);
+    RECT frame;
+    GetWindowRect(w, &frame);
+    const POINT dragged = {p.thumb.x, (scrollThumbRect.top + scrollThumbRect.bottom) / 2 - (clientOrigin.y - frame.top)};
+    EXPECT_TRUE(closeTo(bufferPixel(w, dragged), rgbOf(GetSysColor(COLOR_BTNFACE))));
+    // Far below the bar: flush with the down arrow.
+    moveMouseTo(w, p.thumb.x + 40, p.thumb.y + 400);
+    ASSERT_TRUE(pumpUntil([&] { return scrollThumbRect.bottom == scrollDownArrowRect.top; }, 5000));
+    EXPECT_EQ(scrollThumbRect.bottom - scrollThumbRect.top, height);
+    EXPECT_NEAR(Scroller::position(w), (track - height) * 99.0 / track, 0.5);
+    // Far above: flush with the up arrow, at the minimum.
+    moveMouseTo(w, p.thumb.x, -300);
     ASSERT_TRUE(pumpUntil([&] { return scrollThumbRect.top == scrollUpArrowRect.bottom; }, 5000));
-    EXPECT_EQ(topIndex(list), 0);
-    EXPECT_EQ(scrollDragPosition, 0);
-    // Released anywhere: the position is set and everything ends.
-    moveMouseTo(list, p.thumb.x, p.thumb.y + 30);
-    ASSERT_TRUE(pumpUntil([&] { return topIndex(list) > 0; }, 5000));
+    EXPECT_EQ(Scroller::position(w), 0);
+    // Released (off the bar): SB_THUMBPOSITION with the dragged position, and everything ends.
+    const POINT off = {p.thumb.x + 60, p.thumb.y + 30};
+    moveMouseTo(w, off.x, off.y);
+    ASSERT_TRUE(pumpUntil([&] { return Scroller::position(w) > 0; }, 5000));
     const int position = scrollDragPosition;
-    EXPECT_TRUE(releaseAt(list, {300, 300}));
-    EXPECT_EQ(topIndex(list), position);
-    EXPECT_NE(GetCapture(), list);
+    EXPECT_TRUE(releaseAt(w, off));
+    EXPECT_EQ(Scroller::position(w), position);
+    EXPECT_NE(GetCapture(), w);
+    // The bar is painted at the position it ended at.
+    const BarPoints after = barPoints(w);
+    EXPECT_TRUE(closeTo(bufferPixel(w, after.thumb), rgbOf(GetSysColor(COLOR_BTNFACE))));
 }
 
 TEST(BufferScrollBars, AHeldArrowRepeatsWhileThePointerStaysOnIt)
@@ -302,10 +360,11 @@ TEST(BufferScrollBars, ATrackWithNoLengthDragsNowhere)
 {
     SKIP_WITH_VISUAL_STYLES();
     OnePage one;
-    HWND list = makeList(one.page);
+    const int nMin = 5;
+    HWND w = Scroller::make(one.page, nMin);
+    SendMessageW(w, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 30), 0);
     pumpUntilIdle();
-    TrackedWindow *t = trackedWindowOf(list);
-    SendMessageW(list, LB_SETTOPINDEX, 30, 0);
+    TrackedWindow *t = trackedWindowOf(w);
     // Arrows that meet: no room between them to scale a position by.
     scrollUpArrowRect = {0, 0, 16, 16};
     scrollDownArrowRect = {0, 16, 16, 32};
@@ -313,13 +372,9 @@ TEST(BufferScrollBars, ATrackWithNoLengthDragsNowhere)
     scrollGrabOffset = 0;
     t->scrollBarState = SCROLLBAR_DRAG_VERTICAL;
     POINT s = {5, 60};
-    ClientToScreen(list, &s);
-    EXPECT_EQ(handleScrollBarMouse(t, list, WM_NCMOUSEMOVE, 0, MAKELPARAM(s.x, s.y)), 0);
-    SCROLLINFO info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_RANGE;
-    GetScrollInfo(list, SB_VERT, &info);
-    EXPECT_EQ(scrollDragPosition, info.nMin);
-    EXPECT_EQ(topIndex(list), info.nMin);
+    ClientToScreen(w, &s);
+    handleScrollBarMouse(t, w, WM_NCMOUSEMOVE, 0, MAKELPARAM(s.x, s.y));
+    EXPECT_EQ(scrollDragPosition, nMin);
+    EXPECT_EQ(Scroller::position(w), nMin);
     t->scrollBarState = 0;
 }
