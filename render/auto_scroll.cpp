@@ -169,12 +169,13 @@ void rangeBar(PanelExPage *page, Axis a, int extent, int pageSize)
     }
 }
 
-HWND createBar(PanelExPage *page, bool horizontal, DWORD style, int width, int height)
+// pair: made together with the other bar and the box (clipped against them), else alone.
+HWND createBar(PanelExPage *page, bool horizontal, DWORD style, int width, int height, bool pair)
 {
     const DWORD kind = horizontal ? SBS_HORZ | SBS_BOTTOMALIGN : SBS_VERT | SBS_RIGHTALIGN;
-    return CreateWindowExW(WS_EX_TRANSPARENT, L"SCROLLBAR", L"", style | WS_CHILD | WS_CLIPSIBLINGS |
-                           WS_CLIPCHILDREN | kind, 0, 0, width, height, page->panelExWindow, nullptr,
-                           moduleInstance(), nullptr);
+    return CreateWindowExW(pair ? WS_EX_TRANSPARENT : 0, L"SCROLLBAR", L"",
+                           style | WS_CHILD | (pair ? WS_CLIPSIBLINGS | WS_CLIPCHILDREN : 0) | kind, 0, 0, width,
+                           height, page->panelExWindow, nullptr, moduleInstance(), nullptr);
 }
 
 } // namespace
@@ -386,8 +387,8 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
     auto trackedOf = [](HWND window) { return window ? trackedWindowOf(window) : nullptr; };
 
     if (askHorizontal == 1 && askVertical == 1 && !page->horizontalBar && !page->verticalBar) {
-        page->horizontalBar = createBar(page, true, barStyle, w - scrollThumbWidth, h);
-        page->verticalBar = createBar(page, false, barStyle, w, h - scrollThumbHeight);
+        page->horizontalBar = createBar(page, true, barStyle, w - scrollThumbWidth, h, true);
+        page->verticalBar = createBar(page, false, barStyle, w, h - scrollThumbHeight, true);
         page->scrollBox = createScrollbarBox(page->panelExWindow, w - scrollThumbWidth, h - scrollThumbHeight,
                                              barStyle);
         page->horizontalBarTracked = trackedOf(page->horizontalBar);
@@ -408,7 +409,7 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
             page->scrollBox = createScrollbarBox(page->panelExWindow, w - scrollThumbWidth, h - scrollThumbHeight, 0);
             page->scrollBoxTracked = trackedOf(page->scrollBox);
         }
-        page->horizontalBar = createBar(page, true, barStyle, w, h);
+        page->horizontalBar = createBar(page, true, barStyle, w, h, false);
         page->horizontalBarTracked = trackedOf(page->horizontalBar);
         if (page->horizontalBar)
             page->horizontalBarShown = 1;
@@ -417,7 +418,7 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
             page->scrollBox = createScrollbarBox(page->panelExWindow, w - scrollThumbWidth, h - scrollThumbHeight, 0);
             page->scrollBoxTracked = trackedOf(page->scrollBox);
         }
-        page->verticalBar = createBar(page, false, barStyle, w, h);
+        page->verticalBar = createBar(page, false, barStyle, w, h, false);
         page->verticalBarTracked = trackedOf(page->verticalBar);
         if (page->verticalBar)
             page->verticalBarShown = 1;
