@@ -61,6 +61,10 @@ void initialiseBarState();
 // asked. False when the window's procedure could not be replaced.
 bool subclassBarHostWindow(HWND window, bool clipChildren);
 
+// Installs windowWatchHookProc and menuKeyboardHookProc on a thread when
+// their handles are 0.
+void installBarThreadHooks(DWORD thread);
+
 LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The window a control argument names: the window of a control ID, else the

@@ -30,6 +30,7 @@ void endBars()
     FreeRebar(-1);
     FreeToolbar(-1);
     FreeMenu(-1);
+    releaseToolbarDrawing();
 
     for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook})
         if (hook)

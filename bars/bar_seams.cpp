@@ -1,29 +1,18 @@
 // bar_seams.cpp - the present forms of the branches that the bar-host window
-// procedure and the menu code call into parts of the bar code not built yet:
-// toolbar tooltips, hosted controls and custom draw; rebar layout and the
-// chevron menu; menu-bar drop-downs and title sizing; the menu keyboard hook,
-// the scrolling of overflow copies and the repaint behind moving drop-downs;
-// the generated disabled images.
+// procedure, the menu code and the toolbar drawing call into parts of the bar
+// code not built yet: rebar layout and the chevron menu; menu-bar drop-downs,
+// title sizing and title drawing; the menu keyboard hook, the scrolling of
+// overflow copies and the repaint behind moving drop-downs; the shadows of
+// held Office drop-down buttons.
 //
-// Each does what is right while its part does not exist: no toolbar, rebar,
-// menu bar or title shadow can exist without that part, so there is nothing to
-// act on, and the host keeps the previous procedure's result. A part that is
-// built defines its function in its own file and removes it from here.
+// Each does what is right while its part does not exist: no rebar, menu bar
+// or title shadow can exist without that part, so there is nothing to act on,
+// and the host keeps the previous procedure's result. A part that is built
+// defines its function in its own file and removes it from here.
 #include "bars/menu.h"
 #include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
-
-// ---- Toolbars ------------------------------------------------------------------------
-
-void onToolbarComboCommand(HWND, WPARAM, LPARAM) {}
-
-void onToolbarTooltipText(HWND, NMHDR *) {}
-
-bool onBarCustomDraw(HWND, NMHDR *, LRESULT *)
-{
-    return false;
-}
 
 // ---- Rebars --------------------------------------------------------------------------
 
@@ -58,6 +47,21 @@ bool onMenuBarHotItemChange(HWND, NMHDR *, LRESULT *)
     return false;
 }
 
+// No menu bar exists yet, so no title can be met.
+bool drawMenuBarTitle(NMTBCUSTOMDRAW *, int, LRESULT *)
+{
+    return false;
+}
+
+// ---- Held Office drop-down buttons -------------------------------------------------------
+// A button is held only while the menu it drops down is open, and menu
+// buttons drop down with the menu-bar drop-downs; until those exist no button
+// is held, so none casts or keeps a shadow pair.
+
+void keepHeldButtonShadows(HWND, const RECT &, int) {}
+
+void dropHeldButtonShadows(HWND, int, int) {}
+
 // ---- Menu keyboard, scrolling, repaint behind drop-downs ------------------------------
 
 // No menu bar exists yet to give keyboard access to.
@@ -75,14 +79,5 @@ DWORD WINAPI menuScrollThreadMain(void *)
 // Only menu-bar drop-downs move while open.
 int repaintUncoveredMenuArea(HWND)
 {
-    return 0;
-}
-
-// ---- Disabled images -------------------------------------------------------------------
-
-int refreshDisabledImages(int64_t, int)
-{
-    // Generated disabled images are made anew by the toolbar and menu image
-    // code; until it exists the images made at creation stay.
     return 0;
 }

@@ -128,6 +128,19 @@ MenuRecord *findMenuRecordOfHandle(HMENU handle)
     return nullptr;
 }
 
+MenuRecord *addMenuRecord(const MenuRecord &record)
+{
+    MenuRecord &added = menuList.append(record);
+    liveMenus().add(&added);
+    return &added;
+}
+
+void discardMenuRecord(MenuRecord *record)
+{
+    liveMenus().remove(record);
+    removeFromList(menuList, record);
+}
+
 void invalidateMenuCache(MenuRecord *record)
 {
     record->cachedWidth = 0;
@@ -428,7 +441,8 @@ static void freeMenuRecord(MenuRecord *record, std::vector<HWND> &barToolbars)
 {
     if (record->barToolbar)
         barToolbars.push_back(record->barToolbar);
-    HMENU handle = record->handle;
+    // A menu-button link owns no items: its native menu is the linked menu's.
+    HMENU handle = record->menuButton ? nullptr : record->handle;
     if (handle) {
         while (DeleteMenuItem(reinterpret_cast<intptr_t>(handle), 0, 1))
             ;
