@@ -316,8 +316,10 @@ void sizeButtonsAfterAdd(ToolbarRecord *toolbar)
         IMAGEINFO info = {};
         if (ImageList_GetImageInfo(toolbar->normalImages, 0, &info)) {
             int width = info.rcImage.right - info.rcImage.left, height = info.rcImage.bottom - info.rcImage.top;
-            SendMessageW(toolbar->window, TB_SETBUTTONSIZE, 0, MAKELPARAM(width, height));
+            // Padding first: the toolbar keeps a button at least as large as
+            // its image plus the padding, so the old insets would widen it.
             SendMessageW(toolbar->window, TB_SETPADDING, 0, MAKELPARAM(0, 0));
+            SendMessageW(toolbar->window, TB_SETBUTTONSIZE, 0, MAKELPARAM(width, height));
             toolbar->buttonHeight = height;
         }
     }

@@ -301,10 +301,10 @@ TEST_F(Toolbars, AddingToAFreedCurrentToolbarFails)
 TEST_F(Toolbars, TextsKeepTheirCodesWhileTheToolbarShowsThePlainText)
 {
     ToolbarWindow host;
-    int command = AddToolbarTextButton(-1, L"\\bBold\\b text", 0);
+    int command = AddToolbarTextButton(-1, L"Open \\bfile\\b", 0);
     ASSERT_NE(command, 0);
-    EXPECT_EQ(nativeText(host.toolbar(), command), L"Bold text");
-    EXPECT_EQ(findToolbarButton(host.record(), command)->text, L"\\bBold\\b text");
+    EXPECT_EQ(nativeText(host.toolbar(), command), L"Open file");
+    EXPECT_EQ(findToolbarButton(host.record(), command)->text, L"Open \\bfile\\b");
     ASSERT_EQ(ChangeToolbarButton(host.id(), command, L"\\iNew", nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(nativeText(host.toolbar(), command), L"New");
     EXPECT_EQ(findToolbarButton(host.record(), command)->text, L"\\iNew");
@@ -627,9 +627,16 @@ TEST_F(Toolbars, HostedWindowsArePlacedInsideTheirButtons)
         EXPECT_EQ(placed.bottom - placed.top, item.bottom - item.top - c.margins.bottom) << "without shortening it";
         EXPECT_EQ(placed.right - placed.left, item.right - item.left - c.margins.left - c.margins.right);
     }
+    // The selection field is 6 pixels lower than the box. Wine answers
+    // CB_GETITEMHEIGHT with 2 more than was set: compare with a combo box
+    // given that height directly.
     RECT comboItem = itemRect(host.toolbar(), comboButton);
-    EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0), (comboItem.bottom - comboItem.top - 2) - 6)
+    HWND reference = CreateWindowW(L"ComboBox", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 120, 200, host.window(),
+                                   nullptr, nullptr, nullptr);
+    SendMessageW(reference, CB_SETITEMHEIGHT, WPARAM(-1), (comboItem.bottom - comboItem.top - 2) - 6);
+    EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0), SendMessageW(reference, CB_GETITEMHEIGHT, WPARAM(-1), 0))
         << "the selection field 6 pixels lower than the box";
+    DestroyWindow(reference);
     EXPECT_EQ(buttonAt(host.toolbar(), 0).idCommand, editButton) << "inserted first, and placed there";
     EXPECT_FALSE(SendMessageW(host.toolbar(), TB_ISBUTTONENABLED, WPARAM(comboButton), 0));
 
