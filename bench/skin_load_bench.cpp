@@ -1,47 +1,81 @@
-// skin_load_bench.cpp - LoadSkin of a pack with 500 properties and 20 images,
-// against the bare cost of reading the same pack: libarchive extracting every
-// entry plus an expat parse of the document, in the same run.
+// skin_load_bench.cpp - loading and saving skins, each against the bare work on
+// the same files in the same run:
+//  SkinLoad    LoadSkin of a pack with 500 properties and 20 PNG images, against
+//              libarchive extracting every entry, one expat parse of the
+//              document and libpng decoding each image into memory; and, to
+//              read that figure by, the 20 images made as the runtime makes
+//              them (one DIB section each);
+//  SkinFolder  the same skin as a folder ("x\x.skn" with the images as files),
+//              against reading the document and the images, one expat parse
+//              and libpng decoding each image;
+//  SkinSave    SaveSkin of the pack-loaded skin to a new pack, against
+//              libarchive writing the same entries to a pack file;
+//  SkinScale   LoadSkin of one state with 8,000 properties (the baseline) and
+//              with 16,000: look-ups that grow with the list give 2x, walks
+//              from the start of the list for every property give about 4x.
 #include "ostrel.h"
 #include "skin/builtin_skins.h"
 #include "skin/portable/skin_document.h"
+#include "runtime/image.h"
 #include "runtime/portable/zip_pack.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::wstring folder;
-std::wstring packPath;
+const int imageCount = 20;
+std::wstring folder;          // the skin folder, ending in "\"
+std::string packDocument;     // the document of the pack and folder skins
+INT_PTR loadedPack = 0;       // the pack skin, loaded once for SkinSave
 
-// Writes "benchskin.sknz" once: 20 PNG images and a document of 500 properties,
-// 20 of them naming the images.
-void makePack()
+std::wstring imageName(int i) { return L"img" + std::to_wstring(i) + L".png"; }
+const EmbeddedImage &imageData(int i) { return explorerBarPngImages[i % 12]; }
+
+void writeFile(const std::wstring &path, const void *data, size_t size)
 {
-    if (!packPath.empty()) return;
-    InitialiseToolkit();
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    folder = std::wstring(temp) + L"ostrel_skin_bench\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
+    FILE *f = _wfopen(path.c_str(), L"wb");
+    if (!f) return;
+    fwrite(data, 1, size, f);
+    fclose(f);
+}
 
-    rt::ZipWriter zip;
+std::vector<char> readFile(const std::wstring &path)
+{
+    std::vector<char> bytes;
+    FILE *f = _wfopen(path.c_str(), L"rb");
+    if (!f) return bytes;
+    fseek(f, 0, SEEK_END);
+    bytes.resize(size_t(ftell(f)));
+    fseek(f, 0, SEEK_SET);
+    bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+    fclose(f);
+    return bytes;
+}
+
+// 500 properties in 10 components of 5 states; every 25th names one of the images.
+std::string benchDocument()
+{
     skindoc::DocSkin doc;
     doc.name = L"benchskin";
     const wchar_t *states[] = {L"normal", L"hot", L"pressed", L"disabled", L"selected"};
+    int n = 0;
     for (int c = 0; c < 10; ++c) {
         skindoc::DocComponent component{L"component" + std::to_wstring(c), {}};
         for (const wchar_t *state : states) {
             skindoc::DocState s{state, {}};
-            for (int p = 0; p < 10; ++p) {
-                const int n = int(doc.components.size() * 50 + component.states.size() * 10 + s.properties.size());
-                std::wstring value = n % 25 == 0 ? L"img" + std::to_wstring(n / 25) + L".png"
+            for (int p = 0; p < 10; ++p, ++n) {
+                std::wstring value = n % 25 == 0 ? imageName(n / 25)
                                                  : L"top: " + std::to_wstring(n) + L"; left: 2; bottom: 3; right: 4;";
                 s.properties.push_back({L"property" + std::to_wstring(p), value});
             }
@@ -49,53 +83,175 @@ void makePack()
         }
         doc.components.push_back(std::move(component));
     }
-    for (int i = 0; i < 20; ++i) {
-        const EmbeddedImage &png = explorerBarPngImages[i % 12];
-        zip.add(L"img" + std::to_wstring(i) + L".png", png.data, png.size);
+    return skindoc::writeSkinDocument(doc);
+}
+
+// One state holding `count` properties, none naming a file.
+std::string scaleDocument(int count)
+{
+    skindoc::DocSkin doc;
+    doc.name = L"scale";
+    skindoc::DocState state{L"normal", {}};
+    for (int p = 0; p < count; ++p)
+        state.properties.push_back({L"property" + std::to_wstring(p), L"top: " + std::to_wstring(p) + L"; left: 2;"});
+    doc.components.push_back({L"component", {std::move(state)}});
+    return skindoc::writeSkinDocument(doc);
+}
+
+// Writes the skins once into a folder of the temporary folder and makes it the
+// skin folder: "benchskin.sknz", "benchfolder\benchfolder.skn" with the images
+// beside it, and "scale8000.skn", "scale16000.skn".
+void makeSkins()
+{
+    if (!folder.empty()) return;
+    InitialiseToolkit();
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    folder = std::wstring(temp) + L"ostrel_skin_bench\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    packDocument = benchDocument();
+
+    rt::ZipWriter zip;
+    for (int i = 0; i < imageCount; ++i) zip.add(imageName(i), imageData(i).data, imageData(i).size);
+    zip.add(skindoc::kPackDocumentName, packDocument.data(), packDocument.size());
+    std::vector<unsigned char> pack;
+    zip.finish(pack);
+    writeFile(folder + L"benchskin.sknz", pack.data(), pack.size());
+
+    const std::wstring skinDir = folder + L"benchfolder\\";
+    CreateDirectoryW(skinDir.c_str(), nullptr);
+    for (int i = 0; i < imageCount; ++i) writeFile(skinDir + imageName(i), imageData(i).data, imageData(i).size);
+    writeFile(skinDir + L"benchfolder.skn", packDocument.data(), packDocument.size());
+
+    for (int count : {8000, 16000}) {
+        const std::string document = scaleDocument(count);
+        writeFile(folder + L"scale" + std::to_wstring(count) + L".skn", document.data(), document.size());
     }
-    const std::string xml = skindoc::writeSkinDocument(doc);
-    zip.add(skindoc::kPackDocumentName, xml.data(), xml.size());
-    std::vector<unsigned char> bytes;
-    zip.finish(bytes);
-    packPath = folder + L"benchskin.sknz";
-    FILE *f = _wfopen(packPath.c_str(), L"wb");
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
     SetSkinFolder(folder.c_str());
 }
 
+// ---- The bare work -----------------------------------------------------------------
+
 void XMLCALL countElement(void *user, const XML_Char *, const XML_Char **) { ++*static_cast<long *>(user); }
+
+long parseDocument(const std::vector<char> &document)
+{
+    long elements = 0;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &elements);
+    XML_SetStartElementHandler(parser, countElement);
+    XML_Parse(parser, document.data(), int(document.size()), XML_TRUE);
+    XML_ParserFree(parser);
+    return elements;
+}
+
+// libpng's simplified read into a 32-bit buffer; false when it fails.
+bool decodePng(const std::vector<char> &file)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) return false;
+    png.format = PNG_FORMAT_BGRA;
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[PNG_IMAGE_SIZE(png)]);
+    const bool ok = png_image_finish_read(&png, nullptr, pixels.get(), 0, nullptr) != 0;
+    benchmark::DoNotOptimize(pixels.get());
+    return ok;
+}
 
 void SkinLoadBaseline(benchmark::State &state)
 {
-    makePack();
+    makeSkins();
+    const std::wstring path = folder + L"benchskin.sknz";
     for (auto _ : state) {
         archive *a = archive_read_new();
         archive_read_support_format_zip(a);
-        archive_read_open_filename_w(a, packPath.c_str(), 65536);
+        archive_read_open_filename_w(a, path.c_str(), 65536);
         archive_entry *entry;
-        std::vector<char> data, document;
+        std::vector<std::vector<char>> images;
+        std::vector<char> document;
         while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
-            data.resize(size_t(archive_entry_size(entry)));
+            std::vector<char> data(size_t(archive_entry_size(entry)));
             archive_read_data(a, data.data(), data.size());
-            if (std::string(archive_entry_pathname(entry)) == "define_skin.xml") document = data;
+            if (std::strcmp(archive_entry_pathname(entry), "define_skin.xml") == 0) document.swap(data);
+            else images.push_back(std::move(data));
         }
         archive_read_free(a);
-        long elements = 0;
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        XML_SetUserData(parser, &elements);
-        XML_SetStartElementHandler(parser, countElement);
-        XML_Parse(parser, document.data(), int(document.size()), XML_TRUE);
-        XML_ParserFree(parser);
-        benchmark::DoNotOptimize(elements);
+        benchmark::DoNotOptimize(parseDocument(document));
+        for (const std::vector<char> &image : images)
+            if (!decodePng(image)) {
+                state.SkipWithError("libpng could not decode an image");
+                return;
+            }
     }
 }
 
-void SkinLoadLoadSkin(benchmark::State &state)
+void SkinFolderBaseline(benchmark::State &state)
 {
-    makePack();
+    makeSkins();
+    const std::wstring skinDir = folder + L"benchfolder\\";
     for (auto _ : state) {
-        const INT_PTR skin = LoadSkin(L"benchskin");
+        benchmark::DoNotOptimize(parseDocument(readFile(skinDir + L"benchfolder.skn")));
+        for (int i = 0; i < imageCount; ++i)
+            if (!decodePng(readFile(skinDir + imageName(i)))) {
+                state.SkipWithError("libpng could not decode an image");
+                return;
+            }
+    }
+}
+
+void SkinSaveBaseline(benchmark::State &state)
+{
+    makeSkins();
+    const std::wstring path = folder + L"baseline.sknz";
+    for (auto _ : state) {
+        archive *a = archive_write_new();
+        archive_write_set_format_zip(a);
+        archive_write_zip_set_compression_deflate(a);
+        archive_write_set_options(a, "zip:compression-level=6");
+        archive_write_open_filename_w(a, path.c_str());
+        auto add = [&](const char *name, const void *data, size_t size) {
+            archive_entry *entry = archive_entry_new();
+            archive_entry_set_pathname(entry, name);
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_size(entry, la_int64_t(size));
+            archive_write_header(a, entry);
+            archive_write_data(a, data, size);
+            archive_entry_free(entry);
+        };
+        for (int i = 0; i < imageCount; ++i)
+            add(("img" + std::to_string(i) + ".png").c_str(), imageData(i).data, imageData(i).size);
+        add("define_skin.xml", packDocument.data(), packDocument.size());
+        archive_write_close(a);
+        archive_write_free(a);
+    }
+}
+
+// ---- The toolkit ---------------------------------------------------------------------
+
+// The part of LoadSkin that is the runtime's image model: each image decoded
+// into a DIB section of its own and freed again. Fresh pixel pages cost a page
+// fault each on first touch, which a heap buffer reused by libpng never meets.
+void SkinLoadImages(benchmark::State &state)
+{
+    makeSkins();
+    for (auto _ : state)
+        for (int i = 0; i < imageCount; ++i) {
+            rt::Image *image = rt::decodeImage(imageData(i).data, imageData(i).size);
+            if (!image) {
+                state.SkipWithError("the runtime could not decode an image");
+                return;
+            }
+            rt::freeImage(image);
+        }
+}
+
+void loadAndFree(benchmark::State &state, const wchar_t *name)
+{
+    makeSkins();
+    for (auto _ : state) {
+        const INT_PTR skin = LoadSkin(name);
         if (skin <= 0) {
             state.SkipWithError("LoadSkin failed");
             break;
@@ -104,9 +260,40 @@ void SkinLoadLoadSkin(benchmark::State &state)
     }
 }
 
+void SkinSaveSaveSkin(benchmark::State &state)
+{
+    makeSkins();
+    if (!loadedPack) loadedPack = LoadSkin(L"benchskin");
+    for (auto _ : state)
+        if (SaveSkin(loadedPack, L"savedbench", SKINSAVE_PACK) != 1) {
+            state.SkipWithError("SaveSkin failed");
+            break;
+        }
+}
+
 }  // namespace
 
-BENCHMARK(SkinLoadBaseline)->Name("SkinLoad/Baseline")->Unit(benchmark::kMillisecond);
-BENCHMARK(SkinLoadLoadSkin)->Name("SkinLoad/LoadSkin")->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    std::vector<benchmark::internal::Benchmark *> runs = {
+        benchmark::RegisterBenchmark("SkinLoad/Baseline", SkinLoadBaseline),
+        benchmark::RegisterBenchmark("SkinLoad/LoadSkin", loadAndFree, L"benchskin"),
+        benchmark::RegisterBenchmark("SkinLoad/RuntimeImages", SkinLoadImages),
+        benchmark::RegisterBenchmark("SkinFolder/Baseline", SkinFolderBaseline),
+        benchmark::RegisterBenchmark("SkinFolder/LoadSkin", loadAndFree, L"benchfolder"),
+        benchmark::RegisterBenchmark("SkinSave/Baseline", SkinSaveBaseline),
+        benchmark::RegisterBenchmark("SkinSave/SaveSkin", SkinSaveSaveSkin),
+        benchmark::RegisterBenchmark("SkinScale/Baseline", loadAndFree, L"scale8000"),
+        benchmark::RegisterBenchmark("SkinScale/Properties16000", loadAndFree, L"scale16000"),
+    };
+    // Five repetitions each, reported as median and minimum: other work on the
+    // machine only ever adds time, so the minima compare the code itself.
+    for (benchmark::internal::Benchmark *b : runs) {
+        b->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+        b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

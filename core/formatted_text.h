@@ -41,8 +41,7 @@ extern int64_t formattedTextLineSpacing;
 // the DC's font) and returns the text without codes when FORMATTEXT_STRIP is
 // set, else "". window: the control drawn for, or -1 (measuring). With
 // FORMATTEXT_LINKS and a list, the list is emptied and gets one area per
-// closed hyperlink, in text order (the TextControl hands over its own list:
-// drawTextControlText in controls/text_control.h).
+// closed hyperlink, in text order (a TextControl hands over its own list).
 std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT font,
                                int flags, HWND window,
                                std::vector<HyperlinkArea> *hyperlinks = nullptr);

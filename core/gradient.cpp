@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -30,7 +31,103 @@ rt::LiveObjects &liveFills()
     return *fills;
 }
 
+// Holders of live fills, keyed by address with the serial they were counted
+// for. An entry exists only while a fill has holders or its owner let it go.
+struct FillHolds {
+    uint64_t serial = 0;
+    long holders = 0;
+    bool released = false;  // the owner let it go: freed with its last holder
+};
+
+// Guards the holds and every free, so that a fill is never freed between a
+// holder's check and its count. Taken before the live set's own lock.
+rt::Mutex &holdsLock()
+{
+    static rt::Mutex *lock = new rt::Mutex;
+    return *lock;
+}
+
+std::unordered_map<const void *, FillHolds> &fillHolds()
+{
+    static auto *holds = new std::unordered_map<const void *, FillHolds>;
+    return *holds;
+}
+
+// Under holdsLock: takes the fill out of both registries and frees it.
+void freeFillLocked(const void *address)
+{
+    fillHolds().erase(address);
+    if (liveFills().remove(address))
+        delete static_cast<const struct GradientFill *>(address);
+}
+
 } // namespace
+
+uint64_t holdGradientFill(const void *address)
+{
+    rt::MutexLock hold(holdsLock());
+    uint64_t serial = liveFills().serialOf(address);
+    if (!serial)
+        return 0;
+    FillHolds &entry = fillHolds()[address];
+    if (entry.serial != serial)
+        entry = FillHolds{serial, 0, false};
+    ++entry.holders;
+    return serial;
+}
+
+void dropGradientFill(const void *address, uint64_t serial)
+{
+    if (!serial)
+        return;
+    rt::MutexLock hold(holdsLock());
+    auto found = fillHolds().find(address);
+    if (found == fillHolds().end() || found->second.serial != serial || found->second.holders <= 0)
+        return;
+    if (--found->second.holders > 0)
+        return;
+    if (found->second.released)
+        freeFillLocked(address);
+    else
+        fillHolds().erase(found);
+}
+
+int releaseGradientFillWhenUnused(const void *address)
+{
+    rt::MutexLock hold(holdsLock());
+    uint64_t serial = liveFills().serialOf(address);
+    if (!serial)
+        return 0;
+    auto found = fillHolds().find(address);
+    if (found != fillHolds().end() && found->second.serial == serial && found->second.holders > 0) {
+        found->second.released = true;
+        return 2;
+    }
+    freeFillLocked(address);
+    return 1;
+}
+
+void keepGradientFill(const void *address)
+{
+    rt::MutexLock hold(holdsLock());
+    auto found = fillHolds().find(address);
+    if (found != fillHolds().end() && found->second.serial == liveFills().serialOf(address))
+        found->second.released = false;
+}
+
+long gradientFillHolders(const void *address)
+{
+    rt::MutexLock hold(holdsLock());
+    auto found = fillHolds().find(address);
+    if (found == fillHolds().end() || found->second.serial != liveFills().serialOf(address))
+        return 0;
+    return found->second.holders;
+}
+
+size_t liveGradientFillCount()
+{
+    return liveFills().count();
+}
 
 uint64_t gradientFillSerial(const void *address)
 {
@@ -139,10 +236,12 @@ INT64 GetGradientColour(struct GradientFill *g, float position)
 
 int FreeGradient(struct GradientFill *g)
 {
-    // Only a live fill is freed: a second free, or any other address, does nothing.
-    if (!liveFills().remove(g))
+    // Only a live fill is freed: a second free, or any other address, does
+    // nothing. Holders lose it too: their serial is no longer live.
+    rt::MutexLock hold(holdsLock());
+    if (!liveFills().serialOf(g))
         return 0;
-    delete g;
+    freeFillLocked(g);
     return 1;
 }
 

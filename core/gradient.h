@@ -32,6 +32,31 @@ uint64_t gradientFillSerial(const void *address);
 // The fill at the address when it is live and has that serial, else 0.
 const struct GradientFill *liveGradientFill(const void *address, uint64_t serial);
 
+// Holders. A look table or a page layer that keeps a fill to draw later holds
+// it; the owner that made or stored the fill (a skin property) lets it go with
+// releaseGradientFillWhenUnused, and the fill is freed when the last holder
+// drops it. So a fill a skin replaces lives exactly as long as some button
+// look or page still shows it. FreeGradient is the application's own call and
+// frees at once: holders then find the serial gone and draw nothing.
+//
+// One more holder of the live fill at the address; returns its serial, or 0
+// (nothing held) when the address holds no live fill. Any number may be given.
+uint64_t holdGradientFill(const void *address);
+// One holder less of the fill that had this serial; a fill its owner let go is
+// freed with its last holder. A serial no longer live does nothing.
+void dropGradientFill(const void *address, uint64_t serial);
+// The owner lets the fill go: freed now when nobody holds it (1), else when its
+// last holder drops it (2); 0 when the address holds no live fill.
+int releaseGradientFillWhenUnused(const void *address);
+// The owner takes a fill it let go back (it is stored again): it is no longer
+// freed with its last holder. Nothing for a fill not let go.
+void keepGradientFill(const void *address);
+// Holders of the live fill at the address (0 for none, or no live fill).
+long gradientFillHolders(const void *address);
+// How many fills are live, for leak checks of heap fills (the GDI ledger does
+// not see them).
+size_t liveGradientFillCount();
+
 // Fills rect (logical units of dc) with the gradient through GDI+. Returns 1, or
 // 0 when dc or gradient is 0. Paints nothing while GDI+ is not available.
 int fillGradientRect(HDC dc, const struct GradientFill *gradient, const RECT *rect);

@@ -88,5 +88,8 @@ extern "C" {
 #include "ostrel_skinfile.h"  /* skin files and packs */
 #include "ostrel_bars.h"      /* UI styles, menus, keyboard shortcuts, rebars, toolbars */
 #include "ostrel_panelex.h"   /* containers, pages, page looks, refresh */
+#include "ostrel_animation.h" /* animation and render threads */
+#include "ostrel_graph.h"     /* the Graph chart control */
+#include "ostrel_controls.h"  /* ButtonEx family, TextControl */
 
 #endif /* OSTREL_H */

@@ -98,6 +98,7 @@ struct GpPath;
 struct GpFont;
 struct GpStringFormat;
 struct GpImageAttributes;
+struct GpRegion;
 typedef GpBrush GpSolidFill;
 typedef GpBrush GpLineGradient;
 typedef GpBrush GpPathGradient;
@@ -302,7 +303,20 @@ struct GdiplusStartupOutput {
     X(GdipAddPathPolygon, GpStatus(WINAPI *)(GpPath *path, const GpPointF *points, INT count))                \
     X(GdipSetClipPath, GpStatus(WINAPI *)(GpGraphics *graphics, GpPath *path, GpCombineMode mode))            \
     X(GdipSetPathGradientPresetBlend, GpStatus(WINAPI *)(GpPathGradient *brush, const ARGB *colours,          \
-                                                         const REAL *positions, INT count))
+                                                         const REAL *positions, INT count))                   \
+    X(GdipDrawLineI, GpStatus(WINAPI *)(GpGraphics *graphics, GpPen *pen, INT x1, INT y1, INT x2, INT y2))     \
+    X(GdipDeletePen, GpStatus(WINAPI *)(GpPen *pen))                                                         \
+    X(GdipSaveGraphics, GpStatus(WINAPI *)(GpGraphics *graphics, UINT *state))                                \
+    X(GdipRestoreGraphics, GpStatus(WINAPI *)(GpGraphics *graphics, UINT state))                              \
+    X(GdipSetClipRectI, GpStatus(WINAPI *)(GpGraphics *graphics, INT x, INT y, INT width, INT height,         \
+                                           GpCombineMode mode))                                              \
+    X(GdipGetImageGraphicsContext, GpStatus(WINAPI *)(GpImage *image, GpGraphics **graphics))                 \
+    X(GdipCreateBitmapFromScan0, GpStatus(WINAPI *)(INT width, INT height, INT stride, GpPixelFormat format,  \
+                                                    BYTE *scan0, GpBitmap **result))                          \
+    X(GdipDisposeImage, GpStatus(WINAPI *)(GpImage *image))                                                  \
+    X(GdipCreateRegionHrgn, GpStatus(WINAPI *)(HRGN region, GpRegion **result))                               \
+    X(GdipSetClipRegion, GpStatus(WINAPI *)(GpGraphics *graphics, GpRegion *region, GpCombineMode mode))      \
+    X(GdipDeleteRegion, GpStatus(WINAPI *)(GpRegion *region))
 
 // A named type for a slot's function-pointer type, so it can head a declaration.
 template <typename Fn>

@@ -98,3 +98,36 @@ void createDefaultGraphFonts()
     for (const auto &d : defaults)
         *d.global = createGraphFont(L"Arial", d.size, d.flags);
 }
+
+int freeGraphFont(GraphFont *font)
+{
+    if (!font)
+        return 0;
+    rt::CursorKeeper<GraphFont> keep(graphFontList);
+    if (!graphFontList.select(font))
+        return 0;
+    for (HFONT handle : font->handles)
+        if (handle)
+            deleteGdiObject(handle);
+    graphFontList.deleteCurrent();
+    return 1;
+}
+
+bool isDefaultGraphFont(const GraphFont *font)
+{
+    for (const GraphFont *shared : {graphDefaultFont, graphTitleFont, graphAxisTitleFont, graphAxisLabelFont,
+                                    graphCaptionFont, graphSeriesFont, graphHeatMapFont, graphBarLabelFont,
+                                    graphBarValueFont, graphMarkerLineFont, graphLegendFont})
+        if (font == shared)
+            return true;
+    return false;
+}
+
+HFONT getGraphFontHandle(const GraphFont *font)
+{
+    if (!font)
+        font = graphDefaultFont;
+    if (!font || currentQualityLevel < 0 || currentQualityLevel > 3)
+        return nullptr;
+    return font->handles[currentQualityLevel];
+}

@@ -2,9 +2,10 @@
 // face, size in points and style flags, realised as one GDI font per quality
 // level so that a chart keeps its proportions at 96, 300 or 600 dots per inch.
 //
-// So far: the record, the list, createGraphFont and the eleven shared default
-// fonts made at toolkit start. A font is referred to by the address of its
-// element in graphFontList.
+// A font is referred to by the address of its element in graphFontList. The
+// eleven defaults are shared by every Graph and live until the process ends;
+// fonts made by a Graph's font setters belong to that Graph, which frees the one
+// it replaces and the ones in use when it is destroyed.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -42,3 +43,15 @@ GraphFont *createGraphFont(const wchar_t *face, int32_t size, int64_t flags);
 
 // Empties graphFontList (deleting every handle) and makes the eleven defaults.
 void createDefaultGraphFonts();
+
+// Deletes the font's four handles and removes it from graphFontList (the list's
+// cursor stays where it was, or on none when it stood on this font). 1 when it
+// was freed; 0 for 0 and for anything that is not in the list.
+int freeGraphFont(GraphFont *font);
+
+// The font is one of the eleven shared defaults (never freed).
+bool isDefaultGraphFont(const GraphFont *font);
+
+// The handle of the font for currentQualityLevel (graphDefaultFont's for 0);
+// 0 when the level is outside 0 to 3.
+HFONT getGraphFontHandle(const GraphFont *font);

@@ -4,6 +4,8 @@
 #include <windowsx.h>
 
 QualityLevel qualityLevelArray[5];
+int64_t currentQualityLevel = 1;
+int64_t chosenQualityLevel = 1;
 
 HCURSOR graphArrowCursor = nullptr;
 HCURSOR graphWaitCursor = nullptr;
@@ -19,6 +21,19 @@ uint16_t GRAPH_CMD_ZOOM_OUT = 0;
 uint16_t contextMenuIdCounter = 65535;
 
 HHOOK wheelHook = nullptr;
+
+int setGraphQualityLevel(int64_t level)
+{
+    currentQualityLevel = level;
+    return 0;
+}
+
+const QualityLevel &currentGraphQuality()
+{
+    if (currentQualityLevel < 0 || currentQualityLevel > 4)
+        return qualityLevelArray[1];
+    return qualityLevelArray[currentQualityLevel];
+}
 
 uint16_t allocateContextMenuId()
 {

@@ -23,6 +23,17 @@ struct QualityLevel {
 // Rows 1 "draft" (the screen), 2 "high" and 3 "very high"; rows 0 and 4 stay zero.
 extern QualityLevel qualityLevelArray[5];
 
+// The level every Graph drawing uses: 1 on the screen; the outputs switch to 2
+// or 3 for the time of an off-screen rendering. One for all Graphs.
+extern int64_t currentQualityLevel;
+// The level last chosen in the quality dialog.
+extern int64_t chosenQualityLevel;
+
+// Stores the level in currentQualityLevel (no range test) and returns 0.
+int setGraphQualityLevel(int64_t level);
+// The row of currentQualityLevel; row 1 when the level lies outside the table.
+const QualityLevel &currentGraphQuality();
+
 extern HCURSOR graphArrowCursor;  // shown again after printing, copying and saving
 extern HCURSOR graphWaitCursor;   // shown while they run
 

@@ -1,6 +1,6 @@
 // avrt.h - the multimedia-scheduling library, loaded at start and released at
-// the end. Its one entry point is looked up for the threads of diverted
-// rendering; nothing calls it yet.
+// the end. Its one entry point is looked up, but the animation and render
+// threads do not call it: they keep their normal priority.
 #pragma once
 #include <windows.h>
 

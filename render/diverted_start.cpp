@@ -1,9 +1,11 @@
 // diverted_start.cpp - StartDivertedRendering: switches diverted rendering on
 // for the calling user-interface thread by installing the window-watch hook
-// there, so that every window the thread makes from then on is tracked.
+// there, so that every window the thread makes from then on is tracked, and
+// starts the animation and render threads.
 #include "ostrel.h"
 #include "bars/bar_host.h"
 #include "bars/window_watch.h"
+#include "render/animation_thread.h"
 
 int divertedRenderingStarted = 0;
 
@@ -14,7 +16,8 @@ int StartDivertedRendering(void)
     if (!windowWatchHook)
         windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, windowWatchHookProc, nullptr, GetCurrentThreadId());
     divertedRenderingStarted = 1;
-    // Seam: the animation thread (which starts the render thread) is started
-    // here, its handle stored in animationThreadHandle, without waiting for it.
+    // Returns once both thread windows exist, so that no request is posted to
+    // a window not yet made.
+    startAnimationThreads();
     return 0;
 }

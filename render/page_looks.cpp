@@ -145,6 +145,19 @@ uint64_t layerFillSerial(int64_t background)
     return gradientFillSerial(reinterpret_cast<const void *>(intptr_t(background)));
 }
 
+uint64_t holdLayerFill(int64_t background)
+{
+    if (background == -1 || isBuiltInFace(background))
+        return 0;
+    return holdGradientFill(reinterpret_cast<const void *>(intptr_t(background)));
+}
+
+void dropLayerFill(int64_t background, uint64_t serial)
+{
+    if (serial)
+        dropGradientFill(reinterpret_cast<const void *>(intptr_t(background)), serial);
+}
+
 const struct GradientFill *layerFill(int64_t background, uint64_t serial)
 {
     if (background == -1 || isBuiltInFace(background))
@@ -256,8 +269,12 @@ int SetPanelExPageBackground(INT_PTR panelArgument, INT_PTR pageArgument, INT_PT
     uint32_t &layerFlags = second ? page->secondFlags : page->flags;
 
     if (background != keep) {
+        // Hold the new fill before dropping the old: the same fill given again
+        // must not reach zero holders in between.
+        const uint64_t serial = holdLayerFill(background);
+        dropLayerFill(layerBackground, layerSerial);
         layerBackground = background;
-        layerSerial = layerFillSerial(background);
+        layerSerial = serial;
     }
     if (x != PANELEXPAGE_KEEP)
         layerX = x;

@@ -31,6 +31,11 @@ const struct GradientFill *layerFill(int64_t background, uint64_t serial);
 // The serial a layer stores for a background value: the live fill's serial, 0
 // for anything else.
 uint64_t layerFillSerial(int64_t background);
+// The same, and the layer becomes a holder of the fill (core/gradient.h), so a
+// fill its skin lets go lives while the layer shows it. Every hold is matched
+// by dropLayerFill when the layer gets another value or the page goes.
+uint64_t holdLayerFill(int64_t background);
+void dropLayerFill(int64_t background, uint64_t serial);
 
 // Where an image of w x h goes on a paint rectangle of W x H, offsets from its
 // top-left corner, by the placement flags applied in order: percentages, the

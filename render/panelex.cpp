@@ -258,6 +258,7 @@ void freeRecord(PanelEx *panel)
     panel->alphaDC = nullptr;
     freeDirtyState(panel);
     releaseControlId(panel->controlId);
+    rt::MutexLock hold(recordFreeLock);
     panelRecords().detach(panel->window);
     delete panel;
 }

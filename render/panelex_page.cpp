@@ -110,7 +110,7 @@ HWND addPage(PanelEx *panel, INT_PTR background, HANDLE image, int x, int y, int
     page->panelExWindow = panel->window;
     page->panelEx = panel;
     page->background = background;
-    page->backgroundFill = layerFillSerial(background);
+    page->backgroundFill = holdLayerFill(background);
     page->secondBackground = -1;
     page->borderImages = createImageSet();
     page->opacity = 255;
@@ -383,6 +383,9 @@ LRESULT onNcDestroy(PanelEx *panel, PanelExPage *page, HWND window)
     if (page->secondImage)
         ImageList_Destroy(page->secondImage);
     releaseImageSet(page->borderImages);
+    dropLayerFill(page->background, page->backgroundFill);
+    dropLayerFill(page->secondBackground, page->secondBackgroundFill);
+    page->backgroundFill = page->secondBackgroundFill = 0;
     freeLayerCache(page);
     if (page->trackedWindow)
         page->trackedWindow->page = nullptr;

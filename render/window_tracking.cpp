@@ -74,6 +74,8 @@ WindowRecords<TrackedWindow> &trackedRecords()
 
 } // namespace
 
+rt::Mutex recordFreeLock;
+
 TrackedWindow *trackedWindowOf(HWND window)
 {
     return trackedRecords().find(window);
@@ -689,8 +691,11 @@ LRESULT onNcDestroy(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lP
 {
     LRESULT result = passOn(record, window, WM_NCDESTROY, wParam, lParam);
     releaseRecord(record);
-    trackedRecords().detach(window);
-    delete record;
+    {
+        rt::MutexLock hold(recordFreeLock);
+        trackedRecords().detach(window);
+        delete record;
+    }
     RemovePropW(window, MAKEINTATOM(trackWinAtom));
     return result;
 }

@@ -18,6 +18,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <vector>
+#include "runtime/threads.h"
 
 struct PanelEx;
 struct PanelExPage;
@@ -124,6 +125,11 @@ struct TrackedWindow {
 
 // The record of a window, or 0.
 TrackedWindow *trackedWindowOf(HWND window);
+
+// Held while a TrackedWindow or PanelEx record is freed, and by the render
+// thread while it finds an animation's outermost PanelEx and reads it, so that
+// the user-interface thread cannot free the records under it.
+extern rt::Mutex recordFreeLock;
 
 // Starts tracking a window (record, kind, subclass, links); returns 0. Does
 // nothing for a message-only window or one already tracked.

@@ -147,7 +147,9 @@ CurrentDirectoryGuard::CurrentDirectoryGuard() : saved_(currentDirectory()) {}
 
 CurrentDirectoryGuard::~CurrentDirectoryGuard()
 {
-    if (!saved_.empty())
+    // Reading the directory is cheap; setting it opens the folder (a round trip
+    // to the Wine server): only a directory that changed is set back.
+    if (!saved_.empty() && currentDirectory() != saved_)
         SetCurrentDirectoryW(saved_.c_str());
 }
 

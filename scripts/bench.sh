@@ -3,7 +3,9 @@
 # Wine. Within a file, benchmarks are named "Group/Baseline" and "Group/<case>";
 # each case is printed as a ratio of its time to its group's baseline, both
 # measured in this run (the median where a benchmark runs repetitions). No
-# timing is asserted anywhere. OSTREL_BENCH_FILTER picks benchmarks by regex.
+# timing is asserted anywhere. Counters a benchmark reports (absolute figures:
+# frames per second, CPU shares ...) are printed under its line, from its
+# median or single run. OSTREL_BENCH_FILTER picks benchmarks by regex.
 # OSTREL_BENCH=name runs only the executables whose name contains it. The
 # screen is large enough for full-HD windows to lie wholly on it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -31,18 +33,26 @@ import json, re, sys
 # A benchmark run with repetitions reports its median (and its minimum, when
 # it computes one); one without reports its single run.
 times, minima, units, order = {}, {}, {}, []
+# Counters are the keys a benchmark adds to its entry.
+standard = {"name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
+            "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit", "aggregate_name",
+            "aggregate_unit", "items_per_second", "bytes_per_second", "label", "error_occurred", "error_message"}
+counters = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     name = re.sub(r"/(iterations|repeats):\d+", "", b.get("run_name", b["name"]))
     kind, agg = b.get("run_type", "iteration"), b.get("aggregate_name")
     if name not in units:
         order.append(name)
         units[name] = b["time_unit"]
+    found = {k: v for k, v in b.items() if k not in standard and isinstance(v, (int, float))}
     if kind == "aggregate" and agg == "median":
         times[name] = b["real_time"]
+        counters[name] = found
     elif kind == "aggregate" and agg == "min":
         minima[name] = b["real_time"]
     elif kind == "iteration" and name not in times:
         times[name] = b["real_time"]
+        counters[name] = found
 # Random interleaving shuffles the runs: print each group with its baseline first.
 first = {n: i for i, n in enumerate(order)}
 order.sort(key=lambda n: (n.partition("/")[0], n.partition("/")[2] != "Baseline", first[n]))
@@ -63,5 +73,7 @@ for name in order:
     else:
         r = "no baseline"
     print(f"  {name:<40} {t:10.1f} {units[name]}   {r}")
+    for k, v in counters.get(name, {}).items():
+        print(f"      {k:<24} {v:12.2f}")
 PY
 done

@@ -5,7 +5,11 @@
 #   menus_test         Menus.CreateFreeCyclesWithImagesAreFlat                OSTREL_MENU_CYCLES (1000)
 #   panelex_test       PanelExResources.CreateFreeCyclesGiveBackEveryObject  OSTREL_PANEL_CYCLES (1000)
 #   styled_popup_test  StyledPopup.OpenCloseCyclesAreFlatOnTheLedger        OSTREL_POPUP_CYCLES (500)
-# A loop passes when the object ledger and the record lists are flat.
+#   graph_test         Graph.CreateFreeCyclesLeaveNothingBehind               OSTREL_GRAPH_CYCLES (1000)
+#   buttonex_test      ButtonExResources.CreateFreeCyclesAreFlat             OSTREL_CONTROL_CYCLES (1000)
+#   buttonex_test      ButtonExFills.SkinChangesLeaveTheFillCountFlat        OSTREL_SKIN_CHANGES (1000)
+#   text_control_test  TextControlResources.CreateFreeCyclesAreFlat          OSTREL_CONTROL_CYCLES (1000)
+# A loop passes when the object ledger, the record lists and the live fills are flat.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
@@ -35,4 +39,11 @@ export OSTREL_PANEL_CYCLES=${OSTREL_PANEL_CYCLES:-1000}
 soak panelex_test.exe 'PanelExResources.CreateFreeCyclesGiveBackEveryObject'
 # The styled popup's cycles read the menus' count variable.
 OSTREL_MENU_CYCLES=${OSTREL_POPUP_CYCLES:-500} soak styled_popup_test.exe 'StyledPopup.OpenCloseCyclesAreFlatOnTheLedger'
+export OSTREL_GRAPH_CYCLES=${OSTREL_GRAPH_CYCLES:-1000}
+soak graph_test.exe 'Graph.CreateFreeCyclesLeaveNothingBehind'
+export OSTREL_CONTROL_CYCLES=${OSTREL_CONTROL_CYCLES:-1000}
+soak buttonex_test.exe 'ButtonExResources.CreateFreeCyclesAreFlat'
+soak text_control_test.exe 'TextControlResources.CreateFreeCyclesAreFlat'
+export OSTREL_SKIN_CHANGES=${OSTREL_SKIN_CHANGES:-1000}
+soak buttonex_test.exe 'ButtonExFills.SkinChangesLeaveTheFillCountFlat'
 exit $status

@@ -20,6 +20,7 @@
 #include "runtime/font.h"
 #include "runtime/zip.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -76,8 +77,9 @@ public:
     CurrentDirectoryKeeper(const CurrentDirectoryKeeper &) = delete;
     CurrentDirectoryKeeper &operator=(const CurrentDirectoryKeeper &) = delete;
     const std::wstring &entry() const { return guard_.saved(); }
-    // Makes skinFolder current when it is set; false when that fails.
-    bool enterSkinFolder() { return skinFolder.empty() || guard_.enter(skinFolder); }
+    // Makes skinFolder current when it is set and not current already; false
+    // when that fails.
+    bool enterSkinFolder() { return skinFolder.empty() || skinFolderIsCurrent() || guard_.enter(skinFolder); }
     bool enter(const std::wstring &folder) { return guard_.enter(folder); }
 
 private:
@@ -87,22 +89,40 @@ private:
 
 // ---- Loading ----------------------------------------------------------------------
 
+// Makes the load context current for the properties of one load, and ends
+// the load on every path out.
+class LoadContextScope {
+public:
+    explicit LoadContextScope(SkinLoadContext &load) { skinLoadContext = &load; }
+    ~LoadContextScope()
+    {
+        skinLoadContext = nullptr;
+        skinLoading = 0;
+    }
+    LoadContextScope(const LoadContextScope &) = delete;
+    LoadContextScope &operator=(const LoadContextScope &) = delete;
+};
+
 // Reads the document of the three forms; false when none gives one. A form that
-// exists but is refused (too large, unreadable) ends the search.
-bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &document, std::wstring &packPath)
+// exists but is refused (too large, unreadable) ends the search. A pack stays
+// in the load context for the properties that name its entries.
+bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &document, SkinLoadContext &load)
 {
     const size_t cut = filePartStart(name);
     const std::wstring folder = name.substr(0, cut), part = name.substr(cut), base = baseName(name);
     for (const std::wstring &candidate : {name, folder + base + L"\\" + part}) {
-        if (rt::fileSize(candidate) > 0) return rt::readWholeFile(candidate, document, skindoc::kMaxSkinDocumentBytes);
+        if (load.fileSizes.size(candidate) > 0)
+            return rt::readWholeFile(candidate, document, skindoc::kMaxSkinDocumentBytes);
     }
     const std::wstring pack = folder + base + L".sknz";
-    if (rt::fileSize(pack) < 1) return false;
+    if (load.fileSizes.size(pack) < 1) return false;
     std::vector<unsigned char> bytes;
     if (!rt::readWholeFile(pack, bytes, rt::maxPackBytes) ||
         !skindoc::extractPackDocument(bytes.data(), bytes.size(), document))
         return false;
-    packPath = fullPath(pack);
+    load.packPath = fullPath(pack);
+    load.packBytes.swap(bytes);
+    load.packTried = true;
     return true;
 }
 
@@ -137,10 +157,16 @@ struct SkinWriter {
 // The files a saved skin may take its named files from: those that resolve
 // inside the skin folder, and the skin's own pack there.
 struct SkinSources {
+    SkinSources(std::wstring folder, std::wstring name)
+        : root(std::move(folder)), skinName(std::move(name)), sizes(root) {}
+
     std::wstring root;      // the skin folder, full path ending in "\"
     std::wstring skinName;
+    SkinFileSizes sizes;    // of files in the skin folder
     rt::ZipFile pack;
-    bool packTried = false, packOpen = false;
+    bool packTried = false;
+    std::vector<rt::ZipEntry> packEntries;
+    std::unique_ptr<rt::ZipEntryWalker> packWalker;  // a saved skin's files come in pack order
 
     // The bytes of a file named in a value, from the first source that resolves
     // inside the skin folder: the name itself, "<skin>\<file part>", or the
@@ -151,16 +177,23 @@ struct SkinSources {
         const bool absolute = (fileName.size() > 1 && fileName[1] == L':') || fileName[0] == L'\\' || fileName[0] == L'/';
         for (const std::wstring &candidate : {absolute ? fileName : root + fileName, root + skinName + L"\\" + part}) {
             const std::wstring path = fullPath(candidate);
-            if (pathInside(path, root) && rt::fileSize(path) >= 0 && rt::readWholeFile(path, data, skinResourceSizeCap))
+            if (pathInside(path, root) && sizes.size(path.substr(root.size())) >= 0 &&
+                rt::readWholeFile(path, data, skinResourceSizeCap))
                 return true;
         }
         if (part != fileName) return false;  // pack entries are found only by plain names
         if (!packTried) {
             packTried = true;
             const std::wstring path = fullPath(root + skinName + L".sknz");
-            packOpen = pathInside(path, root) && pack.open(path);
+            if (pathInside(path, root) && pack.open(path)) {
+                pack.list(packEntries);  // a damaged pack still lists what it could read
+                packWalker = std::make_unique<rt::ZipEntryWalker>(pack.reader());
+            }
         }
-        return packOpen && pack.reader().extract(fileName, data, skinResourceSizeCap);
+        for (size_t i = 0; i < packEntries.size(); ++i)
+            if (!packEntries[i].isFolder && packEntries[i].name == fileName)
+                return packWalker->extract(i, data, skinResourceSizeCap);  // only the first of that name
+        return false;
     }
 };
 
@@ -260,9 +293,11 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     if (dot == std::wstring::npos || part.compare(dot + 1, std::wstring::npos, L"skn") != 0)
         name = name.substr(0, cut) + baseName(name) + L".skn";
 
+    // The current directory is the skin folder from here to the end of the load.
+    SkinLoadContext load;
+    if (!skinFolder.empty()) load.folderDirectory = rt::currentDirectory();
     std::vector<unsigned char> document;
-    std::wstring packPath;
-    if (!readSkinDocumentFile(name, document, packPath)) return 0;
+    if (!readSkinDocumentFile(name, document, load)) return 0;
     std::vector<skindoc::SkinEntry> entries;
     const skindoc::ReadResult read = skindoc::readSkinDocument(document.data(), document.size(), entries);
     document.clear();
@@ -270,18 +305,20 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
 
     const INT_PTR skin = CreateSkin(baseName(name).c_str());
     if (!skin) return 0;
-    loadingSkinPack = packPath;
     INT_PTR result = skin;
-    for (const skindoc::SkinEntry &e : entries) {
-        skinLoading = 1;
-        const int r = SetSkinProperty(skin, e.component.c_str(), e.state.c_str(), e.property.c_str(), e.value.c_str());
-        skinLoading = 0;
-        if (r < 0) {
-            result = -2;
-            break;
+    {
+        LoadContextScope scope(load);
+        for (const skindoc::SkinEntry &e : entries) {
+            skinLoading = 1;
+            const int r =
+                SetSkinProperty(skin, e.component.c_str(), e.state.c_str(), e.property.c_str(), e.value.c_str());
+            skinLoading = 0;
+            if (r < 0) {
+                result = -2;
+                break;
+            }
         }
     }
-    loadingSkinPack.clear();
     if (result == skin && read == skindoc::READ_FOREIGN) result = -1;
     if (result == skin && entries.empty()) result = 0;
     if (result != skin) FreeSkin(skin);
@@ -302,9 +339,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     if (!keeper.enterSkinFolder()) return 0;
     // Files named in values are resolved against the skin folder (the directory
     // of the call's start when none is set), before the target folder is entered.
-    SkinSources sources;
-    sources.root = withBackslash(fullPath(skinFolder.empty() ? keeper.entry() : skinFolder));
-    sources.skinName = skin->name;
+    SkinSources sources(withBackslash(fullPath(skinFolder.empty() ? keeper.entry() : skinFolder)), skin->name);
     if (cut > 0 && !keeper.enter(target.substr(0, cut))) return 0;
 
     std::wstring base = baseName(target);

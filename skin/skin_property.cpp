@@ -24,13 +24,32 @@
 
 std::wstring skinFolder;
 std::wstring savedCurrentDirectory;
-std::wstring loadingSkinPack;
+SkinLoadContext *skinLoadContext = nullptr;
+
+SkinLoadContext *activeSkinLoad() { return skinLoading ? skinLoadContext : nullptr; }
 
 // ---- Skin folder and paths ------------------------------------------------------------
 
+static std::wstring fullPath(const std::wstring &path);
+
+bool skinFolderIsCurrent()
+{
+    if (skinFolder.empty()) return false;
+    const std::wstring current = rt::currentDirectory();
+    const SkinLoadContext *load = activeSkinLoad();
+    if (load && !load->folderDirectory.empty() && current == load->folderDirectory) return true;
+    std::wstring folder = fullPath(skinFolder);
+    if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();  // "C:\" keeps its "\"
+    return !current.empty() &&
+           CompareStringOrdinal(current.c_str(), int(current.size()), folder.c_str(), int(folder.size()), TRUE) ==
+               CSTR_EQUAL;
+}
+
 SkinFolderSwitch::SkinFolderSwitch()
 {
-    if (skinFolder.empty()) return;
+    // A directory round trip costs a good part of a millisecond under Wine:
+    // within a load the folder is current already.
+    if (skinFolder.empty() || skinFolderIsCurrent()) return;
     guard_ = std::make_unique<rt::CurrentDirectoryGuard>();
     guard_->enter(skinFolder);
 }
@@ -41,7 +60,8 @@ bool skinValuesConfined() { return skinLoading != 0; }
 
 std::wstring skinPackPath(const Skin &skin)
 {
-    if (skinLoading && !loadingSkinPack.empty()) return loadingSkinPack;
+    const SkinLoadContext *load = activeSkinLoad();
+    if (load && !load->packPath.empty()) return load->packPath;
     return skin.name + L".sknz";
 }
 
@@ -52,50 +72,185 @@ bool skinPathAllowed(const std::wstring &path)
 
 static bool hasFolderPart(const std::wstring &path) { return path.find_first_of(L"\\/") != std::wstring::npos; }
 
+// ---- File sizes by folder listing -----------------------------------------------------------
+
+// A name the system takes as written, inside the folder: a usable file name
+// (no folder part, drive or stream), not "." or "..", and no trailing dot or
+// space (which it would drop).
+static bool isPlainName(const std::wstring &name)
+{
+    return isUsableSkinFileName(name) && name.back() != L'.' && name.back() != L' ';
+}
+
+// The name in upper case when it is all ASCII; false otherwise.
+static bool asciiUpper(const wchar_t *name, std::string &upper)
+{
+    upper.clear();
+    for (; *name; ++name) {
+        if (*name >= 0x80) return false;
+        char c = char(*name);
+        upper += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    return true;
+}
+
+void SkinFileSizes::list()
+{
+    // A folder of more names than this is not worth holding: names are looked up.
+    const size_t maxListed = 4096;
+    listed_ = true;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW((folder_ + L"*").c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
+                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) return;
+    bool exact = true;
+    std::string upper;
+    do {
+        const int64_t size = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                                 ? -2
+                                 : int64_t(uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow);
+        // The short form of a long name opens the same file.
+        for (const wchar_t *name : {found.cFileName, found.cAlternateFileName}) {
+            if (!*name) continue;
+            if (asciiUpper(name, upper)) listing_.emplace(upper, size);
+            else exact = false;  // might equal an ASCII name without regard to case
+        }
+        if (listing_.size() > maxListed) exact = false;
+    } while (exact && FindNextFileW(find, &found));
+    listingExact_ = exact && GetLastError() == ERROR_NO_MORE_FILES;
+    FindClose(find);
+}
+
+int64_t SkinFileSizes::listedSize(const std::wstring &name)
+{
+    std::string upper;
+    if (asciiUpper(name.c_str(), upper)) {
+        if (!listed_) list();
+        auto at = listing_.find(upper);
+        if (at != listing_.end()) return at->second;
+        if (listingExact_) return -1;
+    }
+    return rt::fileSize(folder_ + name);
+}
+
+int64_t SkinFileSizes::size(const std::wstring &path)
+{
+    auto known = known_.find(path);
+    if (known != known_.end()) return known->second;
+    int64_t size;
+    const size_t slash = path.find_first_of(L"\\/");
+    if (isPlainName(path)) {
+        size = listedSize(path);
+    } else if (slash != std::wstring::npos && isPlainName(path.substr(0, slash)) && isPlainName(path.substr(slash + 1)) &&
+               this->size(path.substr(0, slash)) != -2) {
+        size = -1;  // "<folder>\<name>" with no such folder
+    } else {
+        size = rt::fileSize(folder_ + path);
+    }
+    known_.emplace(path, size);
+    return size;
+}
+
+// rt::fileSize, remembered and answered from the folder's listing during a load.
+static int64_t skinFileSize(const std::wstring &path)
+{
+    SkinLoadContext *load = activeSkinLoad();
+    return load ? load->fileSizes.size(path) : rt::fileSize(path);
+}
+
 // A file that may be used and has a size above 0 (at least `minimum` bytes).
 static bool usableFile(const std::wstring &path, int64_t minimum = 1)
 {
-    return skinPathAllowed(path) && rt::fileSize(path) >= minimum;
+    return skinPathAllowed(path) && skinFileSize(path) >= minimum;
 }
 
 // ---- The skin's pack ----------------------------------------------------------------------
 
-// The pack of the current skin, opened on first use within one operation.
+// The pack of the current skin, read on first use within one operation, or
+// taken from the load context (read at most once per load).
 class SkinPack {
 public:
-    explicit SkinPack(const Skin &skin) : path_(skinPackPath(skin)) {}
-    const rt::ZipFile *get()
+    explicit SkinPack(const Skin &skin) : skin_(skin), load_(activeSkinLoad()) {}
+
+    // The pack's reader; nullptr when the skin has no pack that may be used.
+    const rt::ZipReader *get()
     {
         if (!tried_) {
             tried_ = true;
-            // The loader's own pack was judged when it was opened; a pack named after
-            // the skin is a path built from outside input.
-            bool allowed = (skinLoading && !loadingSkinPack.empty()) || skinPathAllowed(path_);
-            opened_ = allowed && rt::fileSize(path_) > 0 && file_.open(path_);
+            std::vector<unsigned char> &bytes = load_ ? load_->packBytes : ownBytes_;
+            if (!load_ || !load_->packTried) {
+                if (load_) load_->packTried = true;
+                read(bytes);
+            }
+            if (!bytes.empty()) reader_ = rt::ZipReader(bytes.data(), bytes.size());
+            opened_ = !bytes.empty();
         }
-        return opened_ ? &file_ : nullptr;
+        return opened_ ? &reader_ : nullptr;
     }
+
+    // The entries in pack order (a damaged pack gives those it could read).
+    const std::vector<rt::ZipEntry> &entries()
+    {
+        std::vector<rt::ZipEntry> &entries = load_ ? load_->packEntries : ownEntries_;
+        if (!load_ || !load_->packListed) {
+            if (load_) load_->packListed = true;
+            if (get()) get()->list(entries);
+        }
+        return entries;
+    }
+
+    // The first file entry named exactly so.
     bool extract(const std::wstring &name, std::vector<unsigned char> &data)
     {
-        const rt::ZipFile *pack = get();
-        return pack && pack->reader().extract(name, data, skinResourceSizeCap);
+        const rt::ZipReader *pack = get();
+        if (!pack) return false;
+        if (!load_) return pack->extract(name, data, skinResourceSizeCap);
+        return extractFromLoad([&](const std::wstring &entry) { return entry == name; }, data);
     }
+
+    // The first file entry whose lower-cased name contains the lower-cased text.
+    bool extractFirstContaining(const std::wstring &text, std::vector<unsigned char> &data)
+    {
+        const rt::ZipReader *pack = get();
+        if (!pack) return false;
+        if (!load_) return pack->extractFirstContaining(text, data, nullptr, skinResourceSizeCap);
+        const std::wstring wanted = rt::lowerCase(text);
+        return extractFromLoad(
+            [&](const std::wstring &entry) { return rt::lowerCase(entry).find(wanted) != std::wstring::npos; }, data);
+    }
+
 private:
-    std::wstring path_;
-    rt::ZipFile file_;
+    // Within a load: the entry is found in the list made once, and taken through
+    // the load's one open archive (a skin's files come in pack order).
+    template <class Match>
+    bool extractFromLoad(Match matches, std::vector<unsigned char> &data)
+    {
+        const std::vector<rt::ZipEntry> &list = entries();
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].isFolder || !matches(list[i].name)) continue;
+            if (!load_->packWalker) load_->packWalker = std::make_unique<rt::ZipEntryWalker>(reader_);
+            return load_->packWalker->extract(i, data, skinResourceSizeCap);  // only the first match is tried
+        }
+        data.clear();
+        return false;
+    }
+
+    void read(std::vector<unsigned char> &bytes) const
+    {
+        const std::wstring path = skinPackPath(skin_);
+        // The loader's own pack was judged when it was opened; a pack named after
+        // the skin is a path built from outside input.
+        const bool allowed = (load_ && !load_->packPath.empty()) || skinPathAllowed(path);
+        if (!allowed || rt::fileSize(path) < 1 || !rt::readWholeFile(path, bytes, rt::maxPackBytes)) bytes.clear();
+    }
+
+    const Skin &skin_;
+    SkinLoadContext *load_;
+    std::vector<unsigned char> ownBytes_;
+    std::vector<rt::ZipEntry> ownEntries_;
+    rt::ZipReader reader_{nullptr, 0};
     bool tried_ = false, opened_ = false;
 };
-
-bool readSkinPackEntry(const std::wstring &packPath, const std::wstring &name, bool exactName, std::string &data)
-{
-    rt::ZipFile pack;
-    if (name.empty() || !pack.open(packPath)) return false;
-    std::vector<unsigned char> bytes;
-    bool ok = exactName ? pack.reader().extract(name, bytes, skinResourceSizeCap)
-                        : pack.reader().extractFirstContaining(name, bytes, nullptr, skinResourceSizeCap);
-    if (ok) data.assign(bytes.begin(), bytes.end());
-    return ok;
-}
 
 // ---- Finding and loading files -------------------------------------------------------------
 
@@ -109,9 +264,7 @@ int locateSkinFile(const std::wstring &value)
     if (usableFile(f) || usableFile(skin->name + L"\\" + rt::pathFilePart(f))) return 1;
     if (!hasFolderPart(f)) {
         SkinPack pack(*skin);
-        std::vector<rt::ZipEntry> entries;
-        if (pack.get()) pack.get()->list(entries);  // a damaged pack still lists what it could read
-        for (const rt::ZipEntry &entry : entries)
+        for (const rt::ZipEntry &entry : pack.entries())
             if (!entry.isFolder && entry.name == f) return 1;
     }
     return -1;
@@ -147,16 +300,56 @@ static HICON iconFromMemory(const std::vector<unsigned char> &data, int width, i
                                     height, LR_DEFAULTCOLOR);
 }
 
-static HICON loadIconFile(const std::wstring &path, int width, int height)
+// A file named by a value, read at most once for the loaders that try it in turn.
+class SkinFile {
+public:
+    explicit SkinFile(std::wstring path) : path_(std::move(path)) {}
+    const std::wstring &path() const { return path_; }
+    bool usable()
+    {
+        if (usable_ < 0) usable_ = usableFile(path_) ? 1 : 0;
+        return usable_ == 1;
+    }
+    // The whole file (at most skinResourceSizeCap bytes); nullptr when it is not
+    // usable or cannot be read.
+    const std::vector<unsigned char> *bytes()
+    {
+        if (!read_ && usable()) {
+            read_ = true;
+            readOk_ = rt::readWholeFile(path_, bytes_, skinResourceSizeCap);
+        }
+        return readOk_ ? &bytes_ : nullptr;
+    }
+
+private:
+    std::wstring path_;
+    int usable_ = -1;
+    bool read_ = false, readOk_ = false;
+    std::vector<unsigned char> bytes_;
+};
+
+// True for the files the system's icon loader takes: an icon or cursor
+// directory, or an animated cursor.
+static bool isIconFileData(const std::vector<unsigned char> &data)
 {
-    if (!usableFile(path)) return nullptr;
-    return static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), path.c_str(), IMAGE_ICON, width, height, LR_LOADFROMFILE));
+    if (data.size() >= 4 && std::memcmp(data.data(), "RIFF", 4) == 0) return true;
+    return data.size() >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0;
 }
 
-static rt::Image *loadImageFile(const std::wstring &path)
+// LoadImageW on the file; a file of any other kind is not handed to it (it
+// would only open the file again to refuse it).
+static HICON loadIconFile(SkinFile &file, int width, int height)
 {
-    return usableFile(path) ? rt::loadImage(path.c_str()) : nullptr;
+    const std::vector<unsigned char> *data = file.bytes();
+    if (!data || !isIconFileData(*data)) return nullptr;
+    return static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), file.path().c_str(), IMAGE_ICON, width, height, LR_LOADFROMFILE));
+}
+
+static rt::Image *loadImageFile(SkinFile &file)
+{
+    const std::vector<unsigned char> *data = file.bytes();
+    return data ? rt::decodeImage(data->data(), data->size()) : nullptr;
 }
 
 static void *copyToBlock(const std::vector<unsigned char> &data)
@@ -171,12 +364,21 @@ int loadSkinPropertyResource(const std::wstring &value)
     Skin *skin = currentSkin();
     SkinProperty *property = currentSkinProperty();
     if (!skin || !property) return 0;
-    std::wstring f = getSkinValueFileName(value);
-    if (f.empty() || !isUsableSkinFileName(rt::pathFilePart(f))) return 0;
+    const std::wstring fileName = getSkinValueFileName(value);
+    if (fileName.empty() || !isUsableSkinFileName(rt::pathFilePart(fileName))) return 0;
     SkinFolderSwitch folder;
-    std::wstring g = skin->name + L"\\" + rt::pathFilePart(f);
-    bool packAllowed = !hasFolderPart(f);
+    SkinFile f(fileName), g(skin->name + L"\\" + rt::pathFilePart(fileName));
     SkinPack pack(*skin);
+    // The pack's entry is taken only when no file on disk gave an icon.
+    std::vector<unsigned char> entry;
+    bool entryTried = false, haveEntry = false;
+    auto packEntry = [&]() {
+        if (!entryTried) {
+            entryTried = true;
+            haveEntry = !hasFolderPart(fileName) && pack.extract(fileName, entry);
+        }
+        return haveEntry;
+    };
 
     int width = 0, height = 0;
     std::vector<SkinOption> options;
@@ -189,10 +391,8 @@ int loadSkinPropertyResource(const std::wstring &value)
 
     HICON icon = loadIconFile(f, width, height);
     if (!icon) icon = loadIconFile(g, width, height);
-    std::vector<unsigned char> entry;
-    bool haveEntry = packAllowed && pack.extract(f, entry);
     // The pack's icon is made from memory: nothing is written to disk for it.
-    if (!icon && haveEntry) icon = iconFromMemory(entry, width, height);
+    if (!icon && packEntry()) icon = iconFromMemory(entry, width, height);
     if (icon) {
         storeSkinObject(*skin, property, SKINPROP_ICON, SKINOBJ_ICON, reinterpret_cast<uint64_t>(icon), 0);
         return 1;
@@ -200,22 +400,25 @@ int loadSkinPropertyResource(const std::wstring &value)
 
     rt::Image *image = loadImageFile(f);
     if (!image) image = loadImageFile(g);
-    if (!image && haveEntry) image = rt::decodeImage(entry.data(), entry.size());
+    if (!image && packEntry()) image = rt::decodeImage(entry.data(), entry.size());
     if (image) {
         storeSkinObject(*skin, property, SKINPROP_IMAGE, SKINOBJ_IMAGE, reinterpret_cast<uint64_t>(image), 0);
         return 1;
     }
 
-    // Raw bytes: the block is as large as what was actually read, never what a
-    // pack entry declares.
+    // Raw bytes from the first usable file on disk: the block is as large as
+    // what was actually read, never what a pack entry declares.
     std::vector<unsigned char> bytes;
     bool read = false;
-    for (const std::wstring *path : {&f, &g})
-        if (usableFile(*path)) {
-            read = rt::readWholeFile(*path, bytes, skinResourceSizeCap);
+    for (SkinFile *file : {&f, &g})
+        if (file->usable()) {
+            if (const std::vector<unsigned char> *data = file->bytes()) {
+                bytes = *data;
+                read = true;
+            }
             break;
         }
-    if (!read && haveEntry) {
+    if (!read && packEntry()) {
         bytes.swap(entry);
         read = true;
     }
@@ -236,10 +439,9 @@ int loadSkinPropertyResource(const std::wstring &value)
 struct ValueItem {
     std::wstring parameters;
     bool found = false;
-    ValueItem(const std::wstring &value, const wchar_t *item)
+    // options: the value taken apart once for both steps.
+    ValueItem(const std::vector<SkinOption> &options, const wchar_t *item)
     {
-        std::vector<SkinOption> options;
-        parseSkinOptions(value, options);
         if (const SkinOption *option = findSkinOption(options, item)) {
             parameters = option->parameters;
             found = true;
@@ -265,9 +467,9 @@ static DWORD gradientColour(const std::wstring &parameter)
     return colour;
 }
 
-static void gradientStep(Skin &skin, SkinProperty *property, const std::wstring &value)
+static void gradientStep(Skin &skin, SkinProperty *property, const std::vector<SkinOption> &options)
 {
-    ValueItem item(value, L"gradient");
+    ValueItem item(options, L"gradient");
     size_t count = item.count();
     if (count <= 1) return;
     std::wstring first = item.parameter(1);
@@ -305,6 +507,8 @@ static void registerPrivateFace(const Skin &skin, const std::wstring &face)
     static std::set<std::wstring> registered;
     // A face names a plain file: no folder, drive or stream.
     if (face.empty() || !isUsableSkinFileName(face)) return;
+    // Within a load, a face that a font value named before was looked for then.
+    if (SkinLoadContext *load = activeSkinLoad(); load && !load->facesLookedUp.insert(face).second) return;
     std::wstring path = skin.name + L"\\" + face + L".fnt";
     if (usableFile(path)) {
         std::wstring full = fullPath(path);
@@ -321,7 +525,7 @@ static void registerPrivateFace(const Skin &skin, const std::wstring &face)
     if (packKey.empty() || registered.count(packKey + L"|" + face)) return;
     SkinPack pack(skin);
     std::vector<unsigned char> data;
-    if (pack.get() && pack.get()->reader().extractFirstContaining(face, data, nullptr, skinResourceSizeCap) &&
+    if (pack.extractFirstContaining(face, data) &&
         !data.empty()) {
         registered.insert(packKey + L"|" + face);
         DWORD fonts = 0;
@@ -329,9 +533,9 @@ static void registerPrivateFace(const Skin &skin, const std::wstring &face)
     }
 }
 
-static void fontStep(Skin &skin, SkinProperty *property, const std::wstring &value)
+static void fontStep(Skin &skin, SkinProperty *property, const std::vector<SkinOption> &options)
 {
-    ValueItem item(value, L"font");
+    ValueItem item(options, L"font");
     size_t count = item.count();
     if (count <= 1) return;
     std::wstring face = item.parameter(1);
@@ -387,8 +591,10 @@ int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wcha
         } else if (located == -1) {
             result = -1;
         } else {
-            gradientStep(*skin, target, value);
-            fontStep(*skin, target, value);
+            std::vector<SkinOption> options;
+            parseSkinOptions(value, options);
+            gradientStep(*skin, target, options);
+            fontStep(*skin, target, options);
             result = 1;
         }
         broadcast = skin->autoUpdate == 1 && skinLoading == 0;

@@ -8,20 +8,81 @@
 #pragma once
 #include "skin/skin_tree.h"
 #include "runtime/files.h"
+#include "runtime/portable/zip_pack.h"
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // The folder set with SetSkinFolder; empty: the current directory is the skin folder.
 extern std::wstring skinFolder;
 // The directory LoadSkin and SaveSkin return to at their end.
 extern std::wstring savedCurrentDirectory;
-// When not empty, the path of the pack that the skin being loaded comes from; it
-// replaces "<skin name>.sknz" as the pack of the skin while skinLoading is 1. The
-// loader sets it before the first SetSkinProperty and clears it at the end.
-extern std::wstring loadingSkinPack;
+
+// Sizes of files in one folder, as rt::fileSize gives them (-1 none, -2 a
+// folder), remembered once asked. The folder's names are listed once: the
+// system searches a whole folder for every name it does not find as written
+// (as every file a pack skin names is not), so many such questions cost one
+// search. Names are answered from the list only where that is exact: a plain
+// name (no folder part, no trailing dot or space) of ASCII characters, in a
+// listing of ASCII names; "<folder>\<name>" is absent without a look when the
+// folder is; everything else is looked up.
+class SkinFileSizes {
+public:
+    // folder: "" for the current directory, else a folder ending in "\".
+    explicit SkinFileSizes(std::wstring folder = std::wstring()) : folder_(std::move(folder)) {}
+    // The size of a path relative to the folder.
+    std::int64_t size(const std::wstring &path);
+
+private:
+    std::int64_t listedSize(const std::wstring &name);
+    void list();
+
+    std::wstring folder_;
+    std::unordered_map<std::wstring, std::int64_t> known_;
+    std::unordered_map<std::string, std::int64_t> listing_;  // upper-case ASCII name -> size
+    bool listed_ = false;
+    bool listingExact_ = false;  // every name ASCII, none left out
+};
+
+// What LoadSkin keeps for the whole load, so that the properties it sets do not
+// switch the directory again, read the skin's pack again, nor look a file or a
+// private face up more than once. Only the loading thread uses it, under the
+// skin tree's lock.
+struct SkinLoadContext {
+    // The current directory once LoadSkin had made skinFolder current; empty
+    // when no skin folder is set.
+    std::wstring folderDirectory;
+    // The pack the document came from (full path), which replaces
+    // "<skin name>.sknz" as the skin's pack; empty for the other two forms.
+    std::wstring packPath;
+    // The skin's pack as read once: the loader's own, or "<skin name>.sknz"
+    // read on first need (packTried then set). Empty: no usable pack.
+    std::vector<unsigned char> packBytes;
+    bool packTried = false;
+    std::vector<rt::ZipEntry> packEntries;  // listed on first need
+    bool packListed = false;
+    // Takes the entries that values name through one open archive.
+    std::unique_ptr<rt::ZipEntryWalker> packWalker;
+    // Sizes of the files that values name, relative to the skin folder.
+    SkinFileSizes fileSizes;
+    // Faces whose private font was looked for already.
+    std::set<std::wstring> facesLookedUp;
+};
+// The load in progress; set by LoadSkin for the whole load, nullptr otherwise.
+extern SkinLoadContext *skinLoadContext;
+// The load context while LoadSkin sets a property (skinLoading 1), else nullptr.
+SkinLoadContext *activeSkinLoad();
+
+// True when skinFolder is set and is the current directory already: the
+// folder itself, or the directory the running load made current for it.
+bool skinFolderIsCurrent();
 
 // Makes skinFolder the current directory for the life of the object, when it is
-// set, and puts back the directory that was current before, on every path.
+// set and not current already, and puts back the directory that was current
+// before, on every path.
 class SkinFolderSwitch {
 public:
     SkinFolderSwitch();
@@ -34,8 +95,8 @@ private:
 
 // True while names in values must stay inside the skin folder or pack.
 bool skinValuesConfined();
-// The pack of a skin, relative to the skin folder: loadingSkinPack while loading,
-// else the skin's name and ".sknz".
+// The pack of a skin, relative to the skin folder: the pack it is being loaded
+// from while loading, else the skin's name and ".sknz".
 std::wstring skinPackPath(const Skin &skin);
 // True when a path named by a skin value may be used: always for values set in
 // code; while confined, only a relative path that stays inside the folder.
@@ -48,10 +109,5 @@ int locateSkinFile(const std::wstring &value);
 // that the value names and stores it; 1 loaded, 0 nothing loaded.
 int loadSkinPropertyResource(const std::wstring &value);
 
-// Reads one entry of a pack into memory (size as read, capped); false when the
-// pack or entry is missing. exactName: compare names exactly; otherwise the first
-// entry whose lower-cased name contains `name`.
-bool readSkinPackEntry(const std::wstring &packPath, const std::wstring &name, bool exactName,
-                       std::string &data);
 // The largest raw block, pack entry or file a skin value loads.
 constexpr size_t skinResourceSizeCap = 64u * 1024u * 1024u;

@@ -57,35 +57,27 @@ SkinProperty *currentSkinProperty()
     return state ? state->properties.current() : nullptr;
 }
 
-// Walks a list from its start to the first record of that name; the cursor stays
-// on it, or where the walk stopped.
+// The first record of that name, with the cursor on it; or, when there is none,
+// a record of that name appended at the end (named before it is added, so that
+// the list's index by name takes it in).
 template <class T>
-static T *walkToName(rt::CursorList<T> &list, const std::wstring &name)
+static T *walkToNameOrAppend(rt::NamedCursorList<T> &list, const std::wstring &name)
 {
-    list.resetCursor();
-    while (list.next())
-        if (list.current()->name == name) return list.current();
-    return nullptr;
-}
-
-template <class T>
-static T *walkToNameOrAppend(rt::CursorList<T> &list, const std::wstring &name)
-{
-    if (T *found = walkToName(list, name)) return found;
-    T &added = list.append();
+    if (T *found = list.walkToName(name)) return found;
+    T added;
     added.name = name;
-    return &added;
+    return &list.append(std::move(added));
 }
 
 int findSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property)
 {
     Skin *skin = currentSkin();
     if (!skin) return 0;
-    SkinComponent *c = walkToName(skin->components, lowerSkinText(component));
+    SkinComponent *c = skin->components.walkToName(lowerSkinText(component));
     if (!c) return 0;
-    SkinState *s = walkToName(c->states, lowerSkinText(state));
+    SkinState *s = c->states.walkToName(lowerSkinText(state));
     if (!s) return 0;
-    return walkToName(s->properties, lowerSkinText(property)) ? 1 : 0;
+    return s->properties.walkToName(lowerSkinText(property)) ? 1 : 0;
 }
 
 int findOrAddSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property)
@@ -130,7 +122,9 @@ void releaseSkinObject(SkinObjectKind kind, uint64_t object)
     case SKINOBJ_ICON: DestroyIcon(reinterpret_cast<HICON>(object)); break;
     case SKINOBJ_IMAGE: rt::freeImage(reinterpret_cast<rt::Image *>(object)); break;
     case SKINOBJ_FONT: rt::freeFont(reinterpret_cast<rt::Font *>(object)); break;
-    case SKINOBJ_GRADIENT: FreeGradient(reinterpret_cast<struct GradientFill *>(object)); break;
+    // A fill goes back to the fill registry, which frees it once no button
+    // look or page layer holds it any more (core/gradient.h).
+    case SKINOBJ_GRADIENT: releaseGradientFillWhenUnused(reinterpret_cast<const void *>(object)); break;
     case SKINOBJ_RAW: std::free(reinterpret_cast<void *>(object)); break;
     case SKINOBJ_NONE:
     case SKINOBJ_FOREIGN: break;
@@ -149,10 +143,21 @@ static void releaseShare(SkinObjectShare *share)
 // The property stops holding its object. The object is not released here: a
 // control may still use what it read. The share moves to the skin's retired
 // objects, whose holder it stays until FreeSkin.
+// Fills are the exception: holders of a fill count themselves in the fill
+// registry, so a fill no other property shares is let go at once and lives
+// on only while a look or page still holds it. (Controls make a one-colour
+// fill at every skin application; kept until FreeSkin they would pile up.)
 static void retireSkinObject(Skin &skin, SkinProperty &property)
 {
-    if (property.share) skin.retiredObjects.push_back(property.share);
+    SkinObjectShare *share = property.share;
     property.share = nullptr;
+    if (!share) return;
+    if (share->kind == SKINOBJ_GRADIENT && share->holders == 1) {
+        releaseGradientFillWhenUnused(reinterpret_cast<const void *>(share->object));
+        delete share;
+        return;
+    }
+    skin.retiredObjects.push_back(share);
 }
 
 // The share of an object a caller stored and now hands to the skin: the
@@ -166,6 +171,8 @@ static SkinObjectShare *adoptShare(Skin &skin, SkinObjectKind kind, uint64_t obj
             skin.retiredObjects.erase(at);
             return share;
         }
+    // A fill let go before (still drawn by some holder) is the skin's again.
+    if (kind == SKINOBJ_GRADIENT) keepGradientFill(reinterpret_cast<const void *>(object));
     return new SkinObjectShare{kind, object, 1};
 }
 

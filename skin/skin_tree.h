@@ -71,29 +71,32 @@ struct SkinProperty {
 
 // Every list of the tree is an rt::CursorList: records never move while they
 // exist (a skin handle is the address of its record), and readers walk a tree
-// by iterator without moving its cursors.
+// by iterator without moving its cursors. The node lists are indexed by name
+// (rt::NamedCursorList), so that a look-up costs the same in a state of 10,000
+// properties as in one of 10; the index leaves the cursors as a walk would.
 // A copy of a property shares its object: the holder count goes up.
 // (A list copies its records deeply; the copying code then counts the new
 // holders of shared objects.)
 struct SkinState {
     std::wstring name;
-    rt::CursorList<SkinProperty> properties;
+    rt::NamedCursorList<SkinProperty> properties;
 };
 
 struct SkinComponent {
     std::wstring name;  // class, optionally ":" and a colour-scheme name
-    rt::CursorList<SkinState> states;
+    rt::NamedCursorList<SkinState> states;
 };
 
 struct Skin {
     std::wstring name;  // exactly as given
     std::wstring author, date, version, url;
-    rt::CursorList<SkinComponent> components;
+    rt::NamedCursorList<SkinComponent> components;
     uint8_t autoUpdate = 1;
     // Objects that properties of this skin held before a new value replaced
     // them. A control may still draw with what it read, so they stay until
     // FreeSkin, which counts them as holders like the properties' own objects.
-    // A copy of the skin does not take them over.
+    // A copy of the skin does not take them over. Fills are not kept here:
+    // their holders count in the fill registry (retireSkinObject).
     std::vector<SkinObjectShare *> retiredObjects;
 };
 

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <iterator>
 #include <list>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace rt {
@@ -29,6 +31,9 @@ template <typename T>
 class CursorList {
     using Store = std::list<T>;
 public:
+    using iterator = typename Store::iterator;
+    using const_iterator = typename Store::const_iterator;
+
     CursorList() : cursor_(items_.end()) {}
     CursorList(const CursorList &other) : items_(other.items_), cursor_(items_.end())
     {
@@ -104,6 +109,14 @@ public:
                 return true;
             }
         return false;
+    }
+
+    // Puts the cursor on the element an iterator of this list points at (end():
+    // on none) without a walk; for indexes kept beside the list.
+    T *selectAt(iterator at)
+    {
+        cursor_ = at;
+        return current();
     }
 
     bool contains(const T *element) const
@@ -202,6 +215,136 @@ private:
 
     Store items_;
     typename Store::iterator cursor_;
+};
+
+// A cursor list of records that carry a `name`, with an index by name beside it,
+// so that finding the first record of a name does not walk a long list. The
+// cursor rules are CursorList's: walkToName leaves the cursor where a walk from
+// the start would have stopped (on the record found, else on the last record).
+// The index maps each name to the first record of that name. It is made on the
+// first look-up in a list of indexThreshold records or more, kept up to date by
+// append(), and dropped by every other change, to be made again when needed.
+// A record's name must not change while it is in the list (name it before it
+// is added). Copies and moves start without an index.
+template <typename T>
+class NamedCursorList : private CursorList<T> {
+    using Base = CursorList<T>;
+public:
+    static constexpr std::size_t indexThreshold = 32;
+
+    NamedCursorList() = default;
+    NamedCursorList(const NamedCursorList &other) : Base(other) {}
+    NamedCursorList(NamedCursorList &&other) noexcept : Base(std::move(other)) { other.dropIndex(); }
+    NamedCursorList &operator=(const NamedCursorList &other)
+    {
+        if (this != &other) {
+            Base::operator=(other);
+            dropIndex();
+        }
+        return *this;
+    }
+    NamedCursorList &operator=(NamedCursorList &&other) noexcept
+    {
+        if (this != &other) {
+            Base::operator=(std::move(other));
+            dropIndex();
+            other.dropIndex();
+        }
+        return *this;
+    }
+
+    using typename Base::iterator;
+    using typename Base::const_iterator;
+    using Base::begin;
+    using Base::contains;
+    using Base::count;
+    using Base::current;
+    using Base::cursorIndex;
+    using Base::empty;
+    using Base::end;
+    using Base::first;
+    using Base::last;
+    using Base::next;
+    using Base::resetCursor;
+    using Base::select;
+
+    // The first record of that name, with the cursor on it; nullptr when there
+    // is none, with the cursor on the last record (on none when empty).
+    T *walkToName(const std::wstring &name)
+    {
+        if (!indexed_ && Base::count() >= indexThreshold) {
+            try {
+                makeIndex();
+            } catch (...) {
+                dropIndex();  // no memory for the index: the walk still answers
+            }
+        }
+        if (!indexed_) {
+            Base::resetCursor();
+            while (Base::next())
+                if (Base::current()->name == name)
+                    return Base::current();
+            return nullptr;
+        }
+        auto found = index_.find(name);
+        if (found == index_.end()) {
+            Base::last();
+            return nullptr;
+        }
+        return Base::selectAt(found->second);
+    }
+
+    T &append(T value = T())
+    {
+        T &added = Base::append(std::move(value));
+        if (indexed_) {
+            try {
+                index_.emplace(added.name, std::prev(Base::end()));  // kept when the name is there already
+            } catch (...) {
+                dropIndex();  // an index without the new record would hide it
+                throw;
+            }
+        }
+        return added;
+    }
+    T &addAfterCurrent(T value = T())
+    {
+        dropIndex();
+        return Base::addAfterCurrent(std::move(value));
+    }
+    T *insertBefore(const T *element, T value = T())
+    {
+        dropIndex();
+        return Base::insertBefore(element, std::move(value));
+    }
+    bool deleteCurrent()
+    {
+        dropIndex();
+        return Base::deleteCurrent();
+    }
+    void clear()
+    {
+        dropIndex();
+        Base::clear();
+    }
+
+private:
+    void makeIndex()
+    {
+        index_.clear();
+        index_.reserve(Base::count());
+        for (auto at = Base::begin(); at != Base::end(); ++at)
+            index_.emplace(at->name, at);  // the first of a name stays
+        indexed_ = true;
+    }
+    void dropIndex() noexcept
+    {
+        index_.clear();
+        indexed_ = false;
+    }
+
+    std::unordered_map<std::wstring, iterator> index_;
+    bool indexed_ = false;
 };
 
 // Remembers a list's cursor and puts it back when the scope ends, on every path.

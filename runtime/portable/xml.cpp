@@ -66,14 +66,10 @@ namespace {
 
 struct ParseState {
     XML_Parser parser = nullptr;
-    XmlDocument *document = nullptr;
-    std::vector<XmlNode *> open; // elements from the root to the innermost open one
+    XmlHandler *handler = nullptr;
+    int depth = 0;  // elements open
     bool inCData = false;
     XmlParseResult stopReason = XmlParseResult::Ok;
-
-    // Children vectors only grow at the innermost open element, so the pointers
-    // in open (all its ancestors and itself) stay valid.
-    XmlNode *top() { return open.empty() ? nullptr : open.back(); }
 
     void stop(XmlParseResult why)
     {
@@ -86,55 +82,32 @@ struct ParseState {
 void XMLCALL onStartElement(void *user, const XML_Char *name, const XML_Char **attributes)
 {
     auto *s = static_cast<ParseState *>(user);
-    if (static_cast<int>(s->open.size()) >= maxXmlDepth) {
+    if (s->depth >= maxXmlDepth) {
         s->stop(XmlParseResult::TooLarge);
         return;
     }
-    XmlNode *node;
-    if (XmlNode *parent = s->top()) {
-        node = &parent->addElement(fromUtf8(name));
-    } else {
-        s->document->root = XmlNode();
-        s->document->root.name = fromUtf8(name);
-        node = &s->document->root;
-    }
-    for (const XML_Char **a = attributes; a[0] && a[1]; a += 2)
-        node->attributes.emplace_back(fromUtf8(a[0]), fromUtf8(a[1]));
-    s->open.push_back(node);
+    ++s->depth;
+    s->handler->startElement(name, attributes);
 }
 
 void XMLCALL onEndElement(void *user, const XML_Char *)
 {
     auto *s = static_cast<ParseState *>(user);
-    if (!s->open.empty())
-        s->open.pop_back();
+    --s->depth;
+    s->handler->endElement();
 }
 
 void XMLCALL onCharacters(void *user, const XML_Char *data, int length)
 {
     auto *s = static_cast<ParseState *>(user);
-    XmlNode *parent = s->top();
-    if (!parent)
-        return;
-    // Expat hands one text over in several pieces: they are joined into one
-    // node (the CDATA node was made when its section began).
-    XmlNode::Kind kind = s->inCData ? XmlNode::Kind::CData : XmlNode::Kind::Text;
-    std::wstring piece = fromUtf8(std::string_view(data, std::size_t(length)));
-    if (!parent->children.empty() && parent->children.back().kind == kind)
-        parent->children.back().text += piece;
-    else if (kind == XmlNode::Kind::Text)
-        parent->addText(piece);
+    s->handler->text(data, std::size_t(length), s->inCData);
 }
 
 void XMLCALL onStartCData(void *user)
 {
     auto *s = static_cast<ParseState *>(user);
     s->inCData = true;
-    if (XmlNode *parent = s->top()) {
-        XmlNode node;
-        node.kind = XmlNode::Kind::CData;
-        parent->children.push_back(std::move(node));
-    }
+    s->handler->startCData();
 }
 
 void XMLCALL onEndCData(void *user)
@@ -144,25 +117,12 @@ void XMLCALL onEndCData(void *user)
 
 void XMLCALL onComment(void *user, const XML_Char *data)
 {
-    auto *s = static_cast<ParseState *>(user);
-    if (XmlNode *parent = s->top()) { // comments outside the root element are dropped
-        XmlNode node;
-        node.kind = XmlNode::Kind::Comment;
-        node.text = fromUtf8(data);
-        parent->children.push_back(std::move(node));
-    }
+    static_cast<ParseState *>(user)->handler->comment(data);
 }
 
 void XMLCALL onProcessingInstruction(void *user, const XML_Char *target, const XML_Char *data)
 {
-    auto *s = static_cast<ParseState *>(user);
-    if (XmlNode *parent = s->top()) {
-        XmlNode node;
-        node.kind = XmlNode::Kind::ProcessingInstruction;
-        node.name = fromUtf8(target);
-        node.text = fromUtf8(data ? data : "");
-        parent->children.push_back(std::move(node));
-    }
+    static_cast<ParseState *>(user)->handler->processingInstruction(target, data ? data : "");
 }
 
 // Any document type declaration ends the parse: no internal subset (entity
@@ -184,11 +144,90 @@ int XMLCALL onExternalEntity(XML_Parser, const XML_Char *, const XML_Char *, con
     return XML_STATUS_ERROR;
 }
 
+// Builds the tree of parseXml from the parser's calls.
+class TreeBuilder : public XmlHandler {
+public:
+    explicit TreeBuilder(XmlDocument &document) : document_(document) {}
+
+    void startElement(const char *name, const char **attributes) override
+    {
+        XmlNode *node;
+        if (XmlNode *parent = top()) {
+            node = &parent->addElement(fromUtf8(name));
+        } else {
+            document_.root = XmlNode();
+            document_.root.name = fromUtf8(name);
+            node = &document_.root;
+        }
+        for (const char **a = attributes; a[0] && a[1]; a += 2)
+            node->attributes.emplace_back(fromUtf8(a[0]), fromUtf8(a[1]));
+        open_.push_back(node);
+    }
+
+    void endElement() override
+    {
+        if (!open_.empty())
+            open_.pop_back();
+    }
+
+    void text(const char *data, std::size_t length, bool inCData) override
+    {
+        XmlNode *parent = top();
+        if (!parent)
+            return;
+        // Expat hands one text over in several pieces: they are joined into one
+        // node (the CDATA node was made when its section began).
+        XmlNode::Kind kind = inCData ? XmlNode::Kind::CData : XmlNode::Kind::Text;
+        std::wstring piece = fromUtf8(std::string_view(data, length));
+        if (!parent->children.empty() && parent->children.back().kind == kind)
+            parent->children.back().text += piece;
+        else if (kind == XmlNode::Kind::Text)
+            parent->addText(piece);
+    }
+
+    void startCData() override
+    {
+        if (XmlNode *parent = top()) {
+            XmlNode node;
+            node.kind = XmlNode::Kind::CData;
+            parent->children.push_back(std::move(node));
+        }
+    }
+
+    void comment(const char *data) override
+    {
+        if (XmlNode *parent = top()) { // comments outside the root element are dropped
+            XmlNode node;
+            node.kind = XmlNode::Kind::Comment;
+            node.text = fromUtf8(data);
+            parent->children.push_back(std::move(node));
+        }
+    }
+
+    void processingInstruction(const char *target, const char *data) override
+    {
+        if (XmlNode *parent = top()) {
+            XmlNode node;
+            node.kind = XmlNode::Kind::ProcessingInstruction;
+            node.name = fromUtf8(target);
+            node.text = fromUtf8(data);
+            parent->children.push_back(std::move(node));
+        }
+    }
+
+private:
+    // Children vectors only grow at the innermost open element, so the pointers
+    // in open_ (all its ancestors and itself) stay valid.
+    XmlNode *top() { return open_.empty() ? nullptr : open_.back(); }
+
+    XmlDocument &document_;
+    std::vector<XmlNode *> open_; // elements from the root to the innermost open one
+};
+
 } // namespace
 
-XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &document, std::string *error)
+XmlParseResult parseXml(const void *data, std::size_t size, XmlHandler &handler, std::string *error)
 {
-    document = XmlDocument();
     if (size > maxXmlBytes) {
         if (error)
             *error = "document too large";
@@ -202,7 +241,7 @@ XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &documen
     }
     ParseState state;
     state.parser = parser;
-    state.document = &document;
+    state.handler = &handler;
     XML_SetUserData(parser, &state);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
     XML_SetElementHandler(parser, onStartElement, onEndElement);
@@ -221,15 +260,28 @@ XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &documen
         if (error)
             *error = result == XmlParseResult::Refused ? "document type declarations are not accepted"
                                                        : "elements nested too deeply";
-    } else if (status != XML_STATUS_OK || document.empty()) {
+    } else if (status != XML_STATUS_OK) {
         result = XmlParseResult::Malformed;
         if (error) {
-            const char *reason = status != XML_STATUS_OK ? XML_ErrorString(XML_GetErrorCode(parser)) : "no root element";
+            const char *reason = XML_ErrorString(XML_GetErrorCode(parser));
             *error = std::string(reason ? reason : "malformed") + " at line " +
                      std::to_string(static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)));
         }
     }
     XML_ParserFree(parser);
+    return result;
+}
+
+XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &document, std::string *error)
+{
+    document = XmlDocument();
+    TreeBuilder builder(document);
+    XmlParseResult result = parseXml(data, size, builder, error);
+    if (result == XmlParseResult::Ok && document.empty()) {
+        result = XmlParseResult::Malformed;
+        if (error)
+            *error = "no root element";
+    }
     if (result != XmlParseResult::Ok)
         document = XmlDocument();
     return result;
@@ -242,14 +294,11 @@ namespace {
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 bool isBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
 
+bool isLayoutOnlyText(std::wstring_view text);
+
 bool isLayoutOnly(const XmlNode &n)
 {
-    if (n.kind != XmlNode::Kind::Text)
-        return false;
-    for (wchar_t c : n.text)
-        if (!isBlank(c) && !isBreak(c))
-            return false;
-    return true;
+    return n.kind == XmlNode::Kind::Text && isLayoutOnlyText(n.text);
 }
 
 // Characters XML 1.0 cannot carry at all (not even as references) become U+FFFD.
@@ -261,9 +310,8 @@ wchar_t xmlSafe(wchar_t c)
     return c;
 }
 
-std::wstring escapeText(std::wstring_view text)
+void appendEscapedText(std::wstring &out, std::wstring_view text)
 {
-    std::wstring out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         wchar_t c = text[i];
         if (isBlank(c)) {
@@ -284,12 +332,17 @@ std::wstring escapeText(std::wstring_view text)
             out += xmlSafe(c);
         }
     }
+}
+
+std::wstring escapeText(std::wstring_view text)
+{
+    std::wstring out;
+    appendEscapedText(out, text);
     return out;
 }
 
-std::wstring escapeAttribute(std::wstring_view text)
+void appendEscapedAttribute(std::wstring &out, std::wstring_view text)
 {
-    std::wstring out;
     for (wchar_t c : text) {
         switch (c) {
         case L'&': out += L"&amp;"; break;
@@ -302,7 +355,21 @@ std::wstring escapeAttribute(std::wstring_view text)
         default: out += xmlSafe(c);
         }
     }
+}
+
+std::wstring escapeAttribute(std::wstring_view text)
+{
+    std::wstring out;
+    appendEscapedAttribute(out, text);
     return out;
+}
+
+bool isLayoutOnlyText(std::wstring_view text)
+{
+    for (wchar_t c : text)
+        if (!isBlank(c) && !isBreak(c))
+            return false;
+    return true;
 }
 
 std::wstring cdataText(std::wstring_view text)
@@ -378,13 +445,85 @@ void writeNode(std::wstring &out, const XmlNode &node, int level)
 
 } // namespace
 
+const wchar_t xmlDeclaration[] = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+
 std::string exportXml(const XmlDocument &document)
 {
     if (document.empty())
         return std::string();
-    std::wstring text = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    std::wstring text = xmlDeclaration;
     writeNode(text, document.root, 0);
     return toUtf8(text);
+}
+
+// ---- writing without a tree ------------------------------------------------------
+
+XmlWriter::XmlWriter() : out_(xmlDeclaration) {}
+
+void XmlWriter::endPendingTag()
+{
+    if (pending_)
+        out_ += L">\r\n";
+    pending_ = false;
+}
+
+void XmlWriter::startTag(std::wstring_view name, Attributes attributes)
+{
+    endPendingTag();
+    out_.append(open_.size() * 3, L' ');
+    out_ += L'<';
+    out_ += name;
+    for (const auto &a : attributes) {
+        out_ += L' ';
+        out_ += a.first;
+        out_ += L"=\"";
+        appendEscapedAttribute(out_, a.second);
+        out_ += L'"';
+    }
+}
+
+void XmlWriter::open(std::wstring_view name, Attributes attributes)
+{
+    startTag(name, attributes);
+    open_.emplace_back(name);
+    pending_ = true;
+}
+
+void XmlWriter::close()
+{
+    if (open_.empty())
+        return;
+    if (pending_) {
+        out_ += L"/>\r\n";  // nothing came inside
+        pending_ = false;
+    } else {
+        out_.append((open_.size() - 1) * 3, L' ');
+        out_ += L"</";
+        out_ += open_.back();
+        out_ += L">\r\n";
+    }
+    open_.pop_back();
+}
+
+void XmlWriter::text(std::wstring_view name, Attributes attributes, std::wstring_view content)
+{
+    startTag(name, attributes);
+    if (isLayoutOnlyText(content)) {
+        out_ += L"/>\r\n";
+        return;
+    }
+    out_ += L'>';
+    appendEscapedText(out_, content);
+    out_ += L"</";
+    out_ += name;
+    out_ += L">\r\n";
+}
+
+std::string XmlWriter::finish()
+{
+    while (!open_.empty())
+        close();
+    return toUtf8(out_);
 }
 
 } // namespace rt

@@ -14,6 +14,7 @@
 // same bytes again.
 #pragma once
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,7 +67,51 @@ inline constexpr int maxXmlDepth = 256;
 XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &document,
                         std::string *error = nullptr);
 
+// The nodes of a document as the parser meets them, in document order, for a
+// reader that needs no tree. Names, texts and attributes are UTF-8 as expat
+// gives them; a text may come in several pieces; comments and processing
+// instructions outside the root element come too. The document is refused and
+// capped as by parseXml, and a result other than Ok may come after any number
+// of calls: the handler keeps what it built until the result is known.
+class XmlHandler {
+public:
+    virtual ~XmlHandler() = default;
+    // attributes: name, value, name, value ..., nullptr.
+    virtual void startElement(const char *name, const char **attributes) = 0;
+    virtual void endElement() = 0;
+    // Character data; inCData tells whether it stands in a CDATA section.
+    virtual void text(const char *data, std::size_t length, bool inCData) = 0;
+    virtual void startCData() {}
+    virtual void comment(const char *) {}
+    virtual void processingInstruction(const char *, const char *) {}
+};
+
+XmlParseResult parseXml(const void *data, std::size_t size, XmlHandler &handler, std::string *error = nullptr);
+
 // The document as UTF-8 text in the export format above (empty for an empty document).
 std::string exportXml(const XmlDocument &document);
+
+// Writes a document element by element in the export format, without a tree:
+// the same bytes as exportXml gives for the tree of the same calls. An element
+// is open from open() to close(); text() writes an element whose only content
+// is one text (written as empty when the text is layout only).
+class XmlWriter {
+public:
+    using Attributes = std::initializer_list<std::pair<std::wstring_view, std::wstring_view>>;
+    XmlWriter();
+    void open(std::wstring_view name, Attributes attributes = {});
+    void close();
+    void text(std::wstring_view name, Attributes attributes, std::wstring_view content);
+    // Closes what is still open; the document as UTF-8.
+    std::string finish();
+
+private:
+    void startTag(std::wstring_view name, Attributes attributes);
+    void endPendingTag();
+
+    std::wstring out_;
+    std::vector<std::wstring> open_;  // names of the open elements
+    bool pending_ = false;            // the innermost start tag waits for ">" or "/>"
+};
 
 } // namespace rt

@@ -177,6 +177,47 @@ bool ZipReader::extractFirstContaining(std::wstring_view text, std::vector<unsig
                         out, foundName, cap);
 }
 
+// ---- walking -------------------------------------------------------------------
+
+ZipEntryWalker::~ZipEntryWalker()
+{
+    close();
+}
+
+void ZipEntryWalker::close()
+{
+    if (archive_)
+        archive_read_free(archive_);
+    archive_ = nullptr;
+    next_ = 0;
+}
+
+bool ZipEntryWalker::extract(std::size_t index, std::vector<unsigned char> &out, std::size_t cap)
+{
+    out.clear();
+    [[maybe_unused]] NameLocaleScope names;
+    if (archive_ && index < next_)
+        close();  // behind us: from the start again
+    if (!archive_ && !(archive_ = reader_.open()))
+        return false;
+    archive_entry *entry = nullptr;
+    bool faulted = false;
+    while (next_ <= index) {
+        if (!nextHeader(archive_, &entry, faulted)) {
+            close();  // the pack ends (or breaks) before that entry
+            return false;
+        }
+        ++next_;
+    }
+    if (archive_entry_filetype(entry) == AE_IFDIR)
+        return false;
+    if (!readEntryData(archive_, out, cap)) {
+        close();  // the archive may stand anywhere inside a broken entry
+        return false;
+    }
+    return true;
+}
+
 // ---- writing -------------------------------------------------------------------
 
 static la_ssize_t appendBytes(archive *, void *user, const void *data, size_t size)

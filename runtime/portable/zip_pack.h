@@ -52,9 +52,33 @@ public:
                                 std::size_t cap = maxZipEntryBytes) const;
 
 private:
+    friend class ZipEntryWalker;
     archive *open() const;
     const void *data_;
     std::size_t size_;
+};
+
+// Takes entries of one pack by their position in list(), through one open
+// archive: each extraction moves forward from the one before, and the pack is
+// opened again only to go back. Many entries taken in pack order cost one pass
+// over the pack instead of a walk from its start for each.
+class ZipEntryWalker {
+public:
+    // The reader's block must stay alive as long as the walker.
+    explicit ZipEntryWalker(const ZipReader &reader) : reader_(reader) {}
+    ~ZipEntryWalker();
+    ZipEntryWalker(const ZipEntryWalker &) = delete;
+    ZipEntryWalker &operator=(const ZipEntryWalker &) = delete;
+
+    // Entry number `index` of list(), into out. False when there is no such
+    // entry, it is a folder, or it cannot be read or holds more than cap bytes.
+    bool extract(std::size_t index, std::vector<unsigned char> &out, std::size_t cap = maxZipEntryBytes);
+
+private:
+    void close();
+    ZipReader reader_;
+    archive *archive_ = nullptr;
+    std::size_t next_ = 0;  // position of the entry the next header read gives
 };
 
 class ZipWriter {

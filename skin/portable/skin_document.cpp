@@ -1,10 +1,15 @@
 // skin_document.cpp - reading and writing the XML skin document and finding it
-// in a pack (see skin_document.h). The tree walk follows the four levels
-// Skin > Component > State > Property and the rules for foreign nodes.
+// in a pack (see skin_document.h). The reader follows the four levels
+// Skin > Component > State > Property and the rules for foreign nodes as the
+// parser meets the nodes; a document of many thousand properties builds no
+// tree of them.
 #include "skin/portable/skin_document.h"
 
+#include "runtime/portable/strings.h"
 #include "runtime/portable/xml.h"
 #include "runtime/portable/zip_pack.h"
+
+#include <cstring>
 
 namespace skindoc {
 
@@ -12,53 +17,110 @@ const wchar_t *const kPackDocumentName = L"define_skin.xml";
 
 namespace {
 
-using rt::XmlNode;
-
-std::wstring asciiLower(const std::wstring &s)
+bool asciiNamed(const char *name, const char *lowerName)
 {
-    std::wstring out(s);
-    for (wchar_t &c : out)
-        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
-    return out;
-}
-
-bool isElementNamed(const XmlNode &node, const wchar_t *lowerName)
-{
-    return node.isElement() && asciiLower(node.name) == lowerName;
-}
-
-std::wstring idOf(const XmlNode &node)
-{
-    const std::wstring *id = node.attribute(L"id");
-    return id ? *id : std::wstring();
-}
-
-// Text between elements is layout, not a node of the skin; anything else that
-// is not the expected element is foreign.
-bool isForeign(const XmlNode &node, const wchar_t *expected)
-{
-    return node.kind != XmlNode::Kind::Text && !isElementNamed(node, expected);
-}
-
-// Walks one level; false at the first foreign node.
-bool readStates(const XmlNode &component, std::vector<SkinEntry> &entries)
-{
-    for (const XmlNode &state : component.children) {
-        if (state.kind == XmlNode::Kind::Text) continue;
-        if (isForeign(state, L"state")) return false;
-        for (const XmlNode &property : state.children) {
-            if (property.kind == XmlNode::Kind::Text) continue;
-            if (isForeign(property, L"property")) return false;
-            entries.push_back({idOf(component), idOf(state), idOf(property), cleanPropertyText(property.ownText())});
-        }
+    for (; *name && *lowerName; ++name, ++lowerName) {
+        char c = *name;
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != *lowerName) return false;
     }
-    return true;
+    return *name == *lowerName;
 }
 
-void addElement(XmlNode &parent, const wchar_t *name, const std::wstring &id)
+std::wstring idOf(const char **attributes)
 {
-    parent.addElement(name).setAttribute(L"id", id);
+    for (const char **a = attributes; a[0] && a[1]; a += 2)
+        if (std::strcmp(a[0], "id") == 0) return rt::fromUtf8(a[1]);
+    return std::wstring();
 }
+
+// Reads the entries straight from the parser's calls, without a tree. Each
+// open element is one of these; text between elements is layout, and any
+// other node where a component, state or property belongs is foreign.
+class EntryReader : public rt::XmlHandler {
+public:
+    explicit EntryReader(std::vector<SkinEntry> &entries) : entries_(entries) {}
+
+    bool isSkin() const { return isSkin_; }
+    bool foreign() const { return foreign_; }
+
+    void startElement(const char *name, const char **attributes) override
+    {
+        const Level parent = open_.empty() ? Level::None : open_.back();
+        Level level = Level::Ignored;
+        switch (parent) {
+        case Level::None:
+            isSkin_ = asciiNamed(name, "skin");
+            level = isSkin_ ? Level::Skin : Level::Ignored;
+            break;
+        case Level::Skin:
+            // The header runs up to the first "component" child and is not read.
+            if (asciiNamed(name, "component")) inComponents_ = true;
+            if (!inComponents_) break;
+            if (!expect(name, "component")) break;
+            component_ = idOf(attributes);
+            level = Level::Component;
+            break;
+        case Level::Component:
+            if (!expect(name, "state")) break;
+            state_ = idOf(attributes);
+            level = Level::State;
+            break;
+        case Level::State:
+            if (!expect(name, "property")) break;
+            property_ = idOf(attributes);
+            text_.clear();
+            level = Level::Property;
+            break;
+        case Level::Property:
+        case Level::Ignored:
+            break;
+        }
+        open_.push_back(level);
+    }
+
+    void endElement() override
+    {
+        if (open_.empty()) return;
+        if (open_.back() == Level::Property && !foreign_)
+            entries_.push_back({component_, state_, property_, cleanPropertyText(rt::fromUtf8(text_))});
+        open_.pop_back();
+    }
+
+    void text(const char *data, std::size_t length, bool) override
+    {
+        // A property's own text: its text and CDATA children, joined.
+        if (!open_.empty() && open_.back() == Level::Property) text_.append(data, length);
+    }
+
+    void startCData() override { otherNode(); }
+    void comment(const char *) override { otherNode(); }
+    void processingInstruction(const char *, const char *) override { otherNode(); }
+
+private:
+    enum class Level { None, Skin, Component, State, Property, Ignored };
+
+    // Among components, states or properties only the expected element belongs.
+    bool expect(const char *name, const char *lowerName)
+    {
+        if (!foreign_ && asciiNamed(name, lowerName)) return true;
+        foreign_ = true;
+        return false;
+    }
+
+    void otherNode()
+    {
+        if (open_.empty()) return;
+        const Level at = open_.back();
+        if ((at == Level::Skin && inComponents_) || at == Level::Component || at == Level::State) foreign_ = true;
+    }
+
+    std::vector<SkinEntry> &entries_;
+    std::vector<Level> open_;  // the open elements, outermost first
+    bool isSkin_ = false, inComponents_ = false, foreign_ = false;
+    std::wstring component_, state_, property_;
+    std::string text_;  // UTF-8, as the parser hands it over
+};
 
 }  // namespace
 
@@ -76,46 +138,36 @@ std::wstring cleanPropertyText(const std::wstring &text)
 ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry> &entries)
 {
     entries.clear();
-    rt::XmlDocument document;
-    if (!data || size > kMaxSkinDocumentBytes || rt::parseXml(data, size, document) != rt::XmlParseResult::Ok ||
-        !isElementNamed(document.root, L"skin"))
+    if (!data || size > kMaxSkinDocumentBytes) return READ_NOT_SKIN;
+    EntryReader reader(entries);
+    // Entries are kept only once the whole document has parsed: a fault after
+    // a foreign node still makes it no skin at all.
+    if (rt::parseXml(data, size, reader) != rt::XmlParseResult::Ok || !reader.isSkin()) {
+        entries.clear();
         return READ_NOT_SKIN;
-
-    // The header runs up to the first "component" child and is not read.
-    bool inComponents = false;
-    for (const XmlNode &child : document.root.children) {
-        if (!inComponents && !isElementNamed(child, L"component")) continue;
-        inComponents = true;
-        if (child.kind == XmlNode::Kind::Text) continue;
-        if (isForeign(child, L"component") || !readStates(child, entries)) return READ_FOREIGN;
     }
-    return READ_OK;
+    return reader.foreign() ? READ_FOREIGN : READ_OK;
 }
 
 std::string writeSkinDocument(const DocSkin &skin)
 {
-    rt::XmlDocument document;
-    XmlNode &root = document.root;
-    root.name = L"Skin";
-    addElement(root, L"Name", skin.name);
+    rt::XmlWriter writer;
+    writer.open(L"Skin");
+    writer.text(L"Name", {{L"id", skin.name}}, {});
     const std::pair<const wchar_t *, const std::wstring *> header[] = {
         {L"Author", &skin.author}, {L"Date", &skin.date}, {L"Version", &skin.version}, {L"URL", &skin.url}};
     for (const auto &h : header)
-        if (!h.second->empty()) addElement(root, h.first, *h.second);
+        if (!h.second->empty()) writer.text(h.first, {{L"id", *h.second}}, {});
     for (const DocComponent &c : skin.components) {
-        XmlNode &component = root.addElement(L"Component");
-        component.setAttribute(L"id", c.name);
+        writer.open(L"Component", {{L"id", c.name}});
         for (const DocState &s : c.states) {
-            XmlNode &state = component.addElement(L"State");
-            state.setAttribute(L"id", s.name);
-            for (const DocProperty &p : s.properties) {
-                XmlNode &property = state.addElement(L"Property");
-                property.setAttribute(L"id", p.name);
-                if (!p.text.empty()) property.addText(p.text);
-            }
+            writer.open(L"State", {{L"id", s.name}});
+            for (const DocProperty &p : s.properties) writer.text(L"Property", {{L"id", p.name}}, p.text);
+            writer.close();
         }
+        writer.close();
     }
-    return rt::exportXml(document);
+    return writer.finish();
 }
 
 bool extractPackDocument(const void *pack, size_t size, std::vector<unsigned char> &document)

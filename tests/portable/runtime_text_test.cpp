@@ -226,3 +226,64 @@ TEST(RuntimeCursorList, KeeperPutsTheCursorBack)
     }
     EXPECT_EQ(list.current(), nullptr);
 }
+
+// ---- named cursor list ------------------------------------------------------------
+
+// What a walk from the start gives: the first record of that name, the cursor
+// on it, or on the last record when none has it.
+static const Node *walkedTo(const NamedCursorList<Node> &list, const std::wstring &name, long &cursor)
+{
+    long at = -1;
+    for (const Node &n : list) {
+        ++at;
+        if (n.name == name) {
+            cursor = at;
+            return &n;
+        }
+    }
+    cursor = long(list.count()) - 1;
+    return nullptr;
+}
+
+TEST(RuntimeNamedCursorList, IndexAnswersAsAWalkThroughEveryChange)
+{
+    // Random changes to a list that grows past the index threshold and back,
+    // with names repeating; after each, look-ups must equal a walk.
+    NamedCursorList<Node> list;
+    unsigned seed = 12345;
+    auto random = [&](unsigned n) { seed = seed * 1103515245u + 12345u; return (seed >> 16) % n; };
+    auto nameOf = [](unsigned n) { return L"n" + std::to_wstring(n); };
+    for (int step = 0; step < 3000; ++step) {
+        const unsigned op = random(100);
+        if (op < 60) {
+            list.append({nameOf(random(80)), {}});
+        } else if (op < 75) {
+            list.walkToName(nameOf(random(80)));
+            list.addAfterCurrent({nameOf(random(80)), {}});  // may stand before a record of the same name
+        } else if (op < 85) {
+            if (!list.empty()) {
+                list.walkToName(nameOf(random(80)));
+                list.deleteCurrent();
+            }
+        } else if (op < 88) {
+            NamedCursorList<Node> copy(list);  // a copy answers about its own records
+            const std::wstring name = nameOf(random(80));
+            long cursor;
+            const Node *expected = walkedTo(copy, name, cursor);
+            Node *found = copy.walkToName(name);
+            EXPECT_EQ(found ? found->name : L"-", expected ? expected->name : L"-");
+            EXPECT_TRUE(!found || copy.contains(found));
+            EXPECT_EQ(copy.cursorIndex(), cursor);
+        } else if (op < 89) {
+            list.clear();
+        }
+        for (int probe = 0; probe < 3; ++probe) {
+            const std::wstring name = nameOf(random(90));
+            long cursor;
+            const Node *expected = walkedTo(list, name, cursor);
+            ASSERT_EQ(list.walkToName(name), expected) << "step " << step;
+            ASSERT_EQ(list.cursorIndex(), cursor) << "step " << step;
+        }
+    }
+    EXPECT_GE(NamedCursorList<Node>::indexThreshold, 2u);
+}

@@ -71,6 +71,36 @@ TEST(RuntimeXml, ExportReindentsAnyLayout)
     EXPECT_EQ(exportXml(doc), golden);
 }
 
+TEST(RuntimeXml, WriterGivesTheExportOfTheSameTree)
+{
+    XmlWriter writer;
+    writer.open(L"Skin");
+    writer.text(L"Name", {{L"id", L"my \u00E9skin"}}, {});
+    writer.text(L"Author", {{L"id", L"A & B <x> \"q\"\t"}}, {});
+    writer.open(L"Component", {{L"id", L"buttonex"}});
+    writer.open(L"State", {{L"id", L"normal"}});
+    writer.text(L"Property", {{L"id", L"background"}}, L"pic.png; width: 3 & <b>");
+    writer.text(L"Property", {{L"id", L"empty"}}, L" \r\n\t ");  // layout only: written empty
+    writer.close();
+    writer.open(L"State", {{L"id", L"no properties"}});
+    writer.close();
+    EXPECT_EQ(writer.finish(),  // closes Component and Skin
+              std::string(golden).insert(std::string(golden).find("   </Component>"),
+                                         "      <State id=\"no properties\"/>\r\n"));
+
+    // Texts as the export writes them: runs of blanks and of line breaks made one.
+    XmlDocument tree;
+    tree.root.name = L"r";
+    XmlWriter flat;
+    flat.open(L"r");
+    for (const wchar_t *text : {L"a  \t b", L"line\n\r\nbreak", L"\u0001bell", L"x]]>y"}) {
+        XmlNode &node = tree.root.addElement(L"p");
+        node.addText(text);
+        flat.text(L"p", {}, text);
+    }
+    EXPECT_EQ(flat.finish(), exportXml(tree));
+}
+
 TEST(RuntimeXml, TextRunsCollapseAndEveryNodeKindIsKept)
 {
     XmlDocument doc;

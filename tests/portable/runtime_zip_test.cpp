@@ -56,6 +56,39 @@ TEST(RuntimeZip, WrittenPackReadsBackEntryByEntry)
     EXPECT_LT(pack.size(), picture.size()); // deflated, not stored
 }
 
+TEST(RuntimeZip, WalkerTakesEntriesByPositionInAnyOrder)
+{
+    ZipWriter writer;
+    std::vector<std::string> contents;
+    for (int i = 0; i < 6; ++i) {
+        contents.push_back(std::string(std::size_t(100 + i * 400), char('a' + i)) + std::to_string(i));
+        ASSERT_TRUE(writer.add(L"e" + std::to_wstring(i) + L".bin", contents.back().data(), contents.back().size()));
+    }
+    Bytes pack;
+    ASSERT_TRUE(writer.finish(pack));
+    ZipReader reader(pack.data(), pack.size());
+    ZipEntryWalker walker(reader);
+    // Forward, backward, the same twice, past the end; a capped entry fails and
+    // the next one still reads.
+    struct { std::size_t index; std::size_t cap; bool ok; } steps[] = {
+        {0, 1 << 20, true}, {2, 1 << 20, true}, {5, 1 << 20, true}, {1, 1 << 20, true}, {1, 1 << 20, true},
+        {6, 1 << 20, false}, {3, 10, false}, {4, 1 << 20, true}, {3, 1 << 20, true},
+    };
+    for (const auto &step : steps) {
+        Bytes data;
+        EXPECT_EQ(walker.extract(step.index, data, step.cap), step.ok) << step.index;
+        EXPECT_EQ(data, step.ok ? bytesOf(contents[step.index]) : Bytes()) << step.index;
+    }
+
+    // A pack that breaks after its first entry: that entry still reads.
+    Bytes truncated(pack.begin(), pack.begin() + 200);
+    ZipReader broken(truncated.data(), truncated.size());
+    ZipEntryWalker brokenWalker(broken);
+    Bytes data;
+    EXPECT_FALSE(brokenWalker.extract(3, data));
+    EXPECT_EQ(ZipEntryWalker(ZipReader(nullptr, 0)).extract(0, data), false);
+}
+
 TEST(RuntimeZip, WriterRefusesNamesThatAreNotPlainRelativePaths)
 {
     ZipWriter writer;

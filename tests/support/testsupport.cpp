@@ -35,6 +35,23 @@ void pumpUntilIdle(DWORD idleMs, DWORD maxMs)
     }
 }
 
+bool pumpUntil(const std::function<bool()> &done, DWORD maxMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (done())
+            return true;
+        if (GetTickCount() - start >= maxMs)
+            return done();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
+}
+
 Dib::Dib(int width, int height) : width_(width), height_(height)
 {
     BITMAPINFO bi = {};
@@ -254,6 +271,15 @@ void clickAt(HWND window, int x, int y, bool right)
     inputs[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
     inputs[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
     SendInput(2, inputs, sizeof(INPUT));
+}
+
+void leftButtonAt(HWND window, int x, int y, bool down)
+{
+    moveMouseTo(window, x, y);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof(INPUT));
 }
 
 void typeText(const wchar_t *text)

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ bool classicRun();
 // Dispatches messages of this thread until the queue has stayed empty for
 // idleMs milliseconds, or maxMs have passed.
 void pumpUntilIdle(DWORD idleMs = 30, DWORD maxMs = 2000);
+
+// Dispatches messages of this thread until done() answers true (checked
+// before each wait) or maxMs have passed; returns done()'s last answer. For
+// conditions that other threads bring about: the time-out only bounds a
+// failure, it is never what a test measures.
+bool pumpUntil(const std::function<bool()> &done, DWORD maxMs = 10000);
 
 // A 32-bit top-down DIB section selected into its own memory DC.
 class Dib {
@@ -123,6 +130,9 @@ private:
 void moveMouseTo(HWND window, int x, int y);
 // Moves there and clicks the left (or right) button.
 void clickAt(HWND window, int x, int y, bool right = false);
+// Moves there and presses (down true) or releases the left button, alone: a
+// press and a release at different points make a drag.
+void leftButtonAt(HWND window, int x, int y, bool down);
 // Types the text into the window that has the keyboard focus.
 void typeText(const wchar_t *text);
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include "testsupport.h"
 #include "core/formatted_text.h"
-#include "controls/text_control.h"
 
 using namespace testsupport;
 
@@ -110,59 +109,34 @@ TEST_F(Fixture, MeasuresLinesWithSpacingBetweenThem)
 
 TEST_F(Fixture, RecordsHyperlinksInTextOrder)
 {
-    HWND window = createTestWindow(100, 50);
-    TextControl *control = attachTextControl(window);
-    ASSERT_TRUE(control);
-    control->hyperlinks.push_back({99, 0, 0, 0, 0});  // emptied by the next recording call
-
+    std::vector<HyperlinkArea> links = {{99, 0, 0, 0, 0}};  // emptied by the next recording call
     RECT box = {10, 20, 300, 60};
-    drawTextControlText(dib.dc(), L"see \\l7\\cFF0000here\\l now \\l12x\\\\y\\l", &box, font,
-                        FORMATTEXT_LINKS | FORMATTEXT_MEASURE, window);
-    ASSERT_EQ(control->hyperlinks.size(), 2u);
-    const HyperlinkArea &a = control->hyperlinks[0];
+    drawFormattedText(dib.dc(), L"see \\l7\\cFF0000here\\l now \\l12x\\\\y\\l", &box, font,
+                      FORMATTEXT_LINKS | FORMATTEXT_MEASURE, HWND(-1), &links);
+    ASSERT_EQ(links.size(), 2u);
+    const HyperlinkArea &a = links[0];
     EXPECT_EQ(a.linkId, 7);
     EXPECT_EQ(a.left, 10 + extent(L"see ").cx);
     EXPECT_EQ(a.top, 20);
     EXPECT_EQ(a.right - a.left, extent(L"here").cx);
     EXPECT_EQ(a.bottom - a.top, extent(L"here").cy);
-    const HyperlinkArea &b = control->hyperlinks[1];
+    const HyperlinkArea &b = links[1];
     EXPECT_EQ(b.linkId, 12);
     EXPECT_EQ(b.left, 10 + extent(L"see ").cx + extent(L"here").cx + extent(L" now ").cx);
     EXPECT_EQ(b.right - b.left, extent(L"x\\y").cx);
 
-    // Formatted text fills whatever list it is handed; no TextControl is needed.
-    std::vector<HyperlinkArea> own = {{5, 0, 0, 0, 0}};
+    // Without the links flag the list is left alone.
     box = {10, 20, 300, 60};
-    drawFormattedText(dib.dc(), L"see \\l3here\\l", &box, font, FORMATTEXT_LINKS | FORMATTEXT_MEASURE, HWND(-1),
-                      &own);
-    ASSERT_EQ(own.size(), 1u);
-    EXPECT_EQ(own[0].linkId, 3);
-    EXPECT_EQ(own[0].left, 10 + extent(L"see ").cx);
-    EXPECT_EQ(control->hyperlinks.size(), 2u) << "the control's list is not touched";
+    drawFormattedText(dib.dc(), L"see \\l3here\\l", &box, font, FORMATTEXT_MEASURE, HWND(-1), &links);
+    EXPECT_EQ(links.size(), 2u);
 
     // A closing "\l" without an opening one records nothing and is drawn as text.
     box = {10, 20, 300, 60};
-    std::wstring shown = drawTextControlText(dib.dc(), L"a\\l b \\b", &box, font,
-                                             FORMATTEXT_LINKS | FORMATTEXT_STRIP, window);
-    EXPECT_TRUE(control->hyperlinks.empty());
+    std::wstring shown = drawFormattedText(dib.dc(), L"a\\l b \\b", &box, font, FORMATTEXT_LINKS | FORMATTEXT_STRIP,
+                                           HWND(-1), &links);
+    EXPECT_TRUE(links.empty());
     EXPECT_EQ(shown, L"a\\l b ");
     EXPECT_GT(ink(10, 300), 0);
-
-    freeTextControl(window);
-    DestroyWindow(window);
-}
-
-TEST_F(Fixture, WindowWithoutTextControlDoesNothing)
-{
-    HWND window = createTestWindow(100, 50);
-    RECT box = {1, 2, 300, 60};
-    std::wstring result = drawTextControlText(dib.dc(), L"a\\bb", &box, font,
-                                              FORMATTEXT_LINKS | FORMATTEXT_STRIP, window);
-    EXPECT_TRUE(result.empty());
-    EXPECT_EQ(box.left, 1);
-    EXPECT_EQ(box.right, 300);
-    EXPECT_EQ(ink(0, 300), 0);
-    DestroyWindow(window);
 }
 
 TEST_F(Fixture, DrawsBoldAndColouredRunsWhereTheyBelong)

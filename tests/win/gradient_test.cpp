@@ -81,6 +81,54 @@ TEST(GradientRecord, StopsStayOrderedAndUnique)
     EXPECT_EQ(FreeGradient(nullptr), 0);
 }
 
+TEST(GradientRecord, HoldersKeepALetGoFillUntilTheLastDrops)
+{
+    struct GradientFill *g = CreateGradient(0, RED, RED);
+    const size_t live = liveGradientFillCount();
+    const uint64_t serial = gradientFillSerial(g);
+    ASSERT_NE(serial, 0u);
+    EXPECT_EQ(holdGradientFill(g), serial);
+    EXPECT_EQ(holdGradientFill(g), serial);
+    EXPECT_EQ(gradientFillHolders(g), 2);
+    EXPECT_EQ(releaseGradientFillWhenUnused(g), 2) << "held: kept";
+    dropGradientFill(g, serial);
+    EXPECT_EQ(gradientFillSerial(g), serial);
+    dropGradientFill(g, serial);
+    EXPECT_EQ(gradientFillSerial(g), 0u) << "freed with its last holder";
+    EXPECT_EQ(liveGradientFillCount(), live - 1);
+
+    // Nobody holds it: let go is freed at once.
+    struct GradientFill *h = CreateGradient(0, RED, RED);
+    EXPECT_EQ(releaseGradientFillWhenUnused(h), 1);
+    EXPECT_EQ(gradientFillSerial(h), 0u);
+    EXPECT_EQ(releaseGradientFillWhenUnused(h), 0) << "no longer live";
+
+    // Taken back before the last drop: it stays.
+    struct GradientFill *k = CreateGradient(0, RED, RED);
+    const uint64_t kept = holdGradientFill(k);
+    releaseGradientFillWhenUnused(k);
+    keepGradientFill(k);
+    dropGradientFill(k, kept);
+    EXPECT_EQ(gradientFillSerial(k), kept);
+
+    // FreeGradient frees at once; a late drop with the old serial touches nothing.
+    const uint64_t early = holdGradientFill(k);
+    EXPECT_EQ(FreeGradient(k), 1);
+    struct GradientFill *n = CreateGradient(0, RED, RED);
+    holdGradientFill(n);
+    dropGradientFill(k, early);
+    dropGradientFill(n, early);
+    EXPECT_EQ(gradientFillHolders(n), 1);
+    dropGradientFill(n, gradientFillSerial(n));
+    EXPECT_EQ(gradientFillHolders(n), 0);
+    EXPECT_NE(gradientFillSerial(n), 0u) << "not let go: holders do not free it";
+    FreeGradient(n);
+
+    // Numbers that are no live fill are never held.
+    EXPECT_EQ(holdGradientFill(reinterpret_cast<void *>(INT_PTR(9))), 0u);
+    EXPECT_EQ(holdGradientFill(nullptr), 0u);
+}
+
 TEST(GradientRecord, PartlyTransparentFollowsTheStops)
 {
     Gradient opaque(0, RED, BLUE), colorref(0, 0x0000FF, 0xFF0000);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -371,6 +372,37 @@ TEST_F(SkinFiles, SaveSkinRefusals)
     EXPECT_FALSE(exists(parent_ + L"escaped"));
     EXPECT_EQ(0, SaveSkin(0, L"x", 0));
     for (INT_PTR s : {skin, plain, pathName}) FreeSkin(s);
+}
+
+// A load that finds the skin folder current already (named in another case, or
+// as a folder relative to it) resolves the same files and leaves the directory.
+TEST_F(SkinFiles, LoadsWhenTheSkinFolderIsCurrentAlready)
+{
+    const std::string document = skinXml("<Property id=\"image\">pic.png</Property>");
+    writeFile(folder_ + L"pic.png", pngBytes());
+    writeFile(folder_ + L"loose.skn", document);
+    writeFile(folder_ + L"packed.sknz", makeZip({{"define_skin.xml", document}}));
+    CreateDirectoryW((folder_ + L"inner").c_str(), nullptr);
+    writeFile(folder_ + L"inner\\inner.skn", skinXml("<Property id=\"image\">inner.png</Property>"));
+    writeFile(folder_ + L"inner\\inner.png", pngBytes());
+    std::wstring upper = folder_;
+    for (wchar_t &c : upper) c = towupper(c);
+    struct Case { const wchar_t *folder; bool enterFirst; };
+    const Case cases[] = {{folder_.c_str(), true}, {upper.c_str(), true}, {L".", true}, {folder_.c_str(), false}};
+    for (const Case &c : cases) {
+        if (c.enterFirst) ASSERT_TRUE(SetCurrentDirectoryW(folder_.c_str()));
+        ASSERT_EQ(1, SetSkinFolder(c.folder));
+        const std::wstring before = currentDirectory();
+        for (const wchar_t *name : {L"loose", L"packed", L"inner"}) {
+            const INT_PTR skin = LoadSkin(name);
+            ASSERT_GT(skin, 0) << narrow(name);
+            EXPECT_NE(0u, getSkinPropertyObject(skin, L"buttonex", L"normal", L"image")) << narrow(name);
+            FreeSkin(skin);
+            EXPECT_EQ(before, currentDirectory()) << narrow(name);
+        }
+        SetCurrentDirectoryW(start_.c_str());
+    }
+    SetSkinFolder(folder_.c_str());
 }
 
 TEST_F(SkinFiles, SetSkinFolder)

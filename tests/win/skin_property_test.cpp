@@ -3,6 +3,7 @@
 // ".sknz" pack; hostile names from a skin being loaded; gradients and fonts made
 // from values; copies and frees of skins holding every kind of object; the
 // current directory kept.
+#include "skin/portable/skin_document.h"
 #include "skin/skin_property.h"
 #include "skin/style_language.h"
 #include "core/colour.h"
@@ -98,8 +99,8 @@ const Bytes rawEight = {1, 2, 3, 4, 5, 6, 7, 8};  // tag 8, like a gradient's ta
 
 // A temporary folder laid out as:
 //   root\outside.png root\x.bin root\evil\pic2.png           (outside the skin folder)
-//   root\skins\pic.png icon.ico data.bin                       (the skin folder)
-//   root\skins\myskin\sub.png                                  (the skin's subfolder)
+//   root\skins\pic.png icon.ico data.bin Mixed.PNG             (the skin folder)
+//   root\skins\myskin\sub.png Inner.PNG                        (the skin's subfolder)
 //   root\skins\myskin.sknz: packicon.ico packpic.png packdata.bin Upper.png
 class SkinFiles : public ::testing::Test {
 protected:
@@ -118,6 +119,8 @@ protected:
         write(L"skins\\icon.ico", ico);
         write(L"skins\\data.bin", rawEight);
         write(L"skins\\myskin\\sub.png", png);
+        write(L"skins\\Mixed.PNG", png);
+        write(L"skins\\myskin\\Inner.PNG", png);
         Bytes packData(1000, 0x5A);
         rt::ZipFileWriter pack;
         ASSERT_TRUE(pack.create(root + L"\\skins\\myskin.sknz"));
@@ -175,12 +178,17 @@ SIZE iconSize(HICON icon)
     return {bitmap.bmWidth, bitmap.bmHeight};
 }
 
+// Each value is set by the application and, as the one property of
+// "myskin.skn", by LoadSkin (which keeps the folder listed, the pack read and
+// the sizes found for the whole load): both give the same object.
 TEST_F(SkinFiles, FilesLoadFromTheFolderTheSubfolderAndThePack)
 {
     struct Case { const wchar_t *value; int result; int64_t kind; int64_t tag; int size; };
     const Case cases[] = {
         {L"pic.png", 1, SKINPROP_IMAGE, 0, 2},
+        {L"mixed.png", 1, SKINPROP_IMAGE, 0, 2},         // "Mixed.PNG": names match without regard to case
         {L"sub.png", 1, SKINPROP_IMAGE, 0, 2},           // <skin name>\sub.png
+        {L"inner.png", 1, SKINPROP_IMAGE, 0, 2},         // <skin name>\Inner.PNG
         {L"packpic.png", 1, SKINPROP_IMAGE, 0, 2},       // decoded from the pack
         {L"icon.ico", 1, SKINPROP_ICON, 0, 16},
         {L"ICON.ICO; width: 32; height: 32", 1, SKINPROP_ICON, 0, 32},
@@ -192,10 +200,28 @@ TEST_F(SkinFiles, FilesLoadFromTheFolderTheSubfolderAndThePack)
         {L"1.5", 1, SKINPROP_TEXT, 0, 0},                // a number names no file
     };
     INT_PTR skin = make(L"myskin");
+    const std::wstring document = root + L"\\skins\\myskin.skn";
     int n = 0;
     for (const Case &c : cases) {
         std::wstring name = L"p" + std::to_wstring(n++);
         EXPECT_EQ(SetSkinProperty(skin, L"c", L"normal", name.c_str(), c.value), c.result) << c.value;
+
+        const std::string xml = skindoc::writeSkinDocument({L"myskin", L"", L"", L"", L"", {{L"c", {{L"normal", {{name, c.value}}}}}}});
+        ASSERT_TRUE(rt::writeWholeFile(document, xml.data(), xml.size()));
+        const INT_PTR loaded = LoadSkin(L"myskin");
+        rt::deleteFile(document);
+        if (c.result < 0) {
+            EXPECT_EQ(loaded, -2) << c.value;
+        } else {
+            ASSERT_GT(loaded, 0) << c.value;
+            made.push_back(loaded);
+            SkinProperty *fromFile = property(loaded, L"c", L"normal", name.c_str());
+            ASSERT_NE(fromFile, nullptr);
+            EXPECT_EQ(fromFile->kind, c.kind) << c.value;
+            EXPECT_EQ(fromFile->tag, c.tag) << c.value;
+            EXPECT_EQ(fromFile->object != 0, c.kind != SKINPROP_TEXT) << c.value;
+        }
+
         SkinProperty *p = property(skin, L"c", L"normal", name.c_str());
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->value, rt::lowerCase(c.value));  // the text is stored in every case
@@ -218,6 +244,36 @@ TEST_F(SkinFiles, FilesLoadFromTheFolderTheSubfolderAndThePack)
             EXPECT_EQ(bytes[0], c.tag == 8 ? 1 : 0x5A) << c.value;
             EXPECT_EQ(bytes[c.tag - 1], c.tag == 8 ? 8 : 0x5A) << c.value;
         }
+    }
+}
+
+// Sizes answered from a folder's listing equal the system's, whatever the case
+// of the name, for short names, for names the system rewrites, and in a folder
+// whose names are not all ASCII (where a name not listed is looked up).
+TEST_F(SkinFiles, FileSizesFromTheListingAnswerAsTheSystem)
+{
+    const std::wstring folders[] = {root + L"\\sizes\\", root + L"\\sizes\u00E9\\"};
+    for (const std::wstring &folder : folders) {
+        ASSERT_TRUE(rt::createFolder(folder));
+        ASSERT_TRUE(rt::createFolder(folder + L"Sub"));
+        write((folder.substr(root.size() + 1) + L"Mixed.PNG").c_str(), Bytes(5, 1));
+        write((folder.substr(root.size() + 1) + L"a long file name.data").c_str(), Bytes(7, 1));
+        write((folder.substr(root.size() + 1) + L"Sub\\Inner.bin").c_str(), Bytes(3, 1));
+    }
+    write(L"sizes\u00E9\\caf\u00E9.png", Bytes(9, 1));
+    for (const std::wstring &folder : folders) {
+        wchar_t shortPath[MAX_PATH] = {};
+        GetShortPathNameW((folder + L"a long file name.data").c_str(), shortPath, MAX_PATH);
+        const std::wstring shortName = rt::pathFilePart(shortPath);
+        const std::wstring queries[] = {
+            L"mixed.png", L"MIXED.png", L"Mixed.PNG", L"mixed.png.", L"missing.png", L"sub", L"SUB\\inner.BIN",
+            L"sub\\missing.bin", L"nosub\\inner.bin", L"a long file name.data", shortName, L"caf\u00E9.png",
+            L"CAF\u00C9.PNG", L"cafe.png", L"sub\\..\\mixed.png", L"..\\skins\\pic.png", L".", L"",
+        };
+        SkinFileSizes sizes(folder);
+        for (int pass = 0; pass < 2; ++pass)  // the second pass answers from what was remembered
+            for (const std::wstring &query : queries)
+                EXPECT_EQ(sizes.size(query), rt::fileSize(folder + query)) << rt::toUtf8(folder + query);
     }
 }
 
@@ -469,6 +525,36 @@ TEST_F(SkinFiles, ReplacedObjectsLiveAsLongAsTheirSkin)
     EXPECT_EQ(rt::liveFontCount(), fontsBefore + 1);
     ASSERT_EQ(FreeSkin(copy), 1);
     EXPECT_EQ(rt::liveFontCount(), fontsBefore) << "every font went with its skin";
+}
+
+TEST_F(SkinFiles, ReplacedFillsGoWithTheirLastHolder)
+{
+    INT_PTR skin = CreateSkin(L"fillskin");
+    SetSkinAutoUpdate(skin, 0);
+    const wchar_t *value = L"gradient: vertical, red, blue;";
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"background", value), 1);
+    const void *first = getSkinPropertyFill(skin, L"c", L"normal", L"background");
+    const uint64_t firstSerial = gradientFillSerial(first);
+    const size_t live = liveGradientFillCount();
+    // Replaced while nobody holds it: freed at once, so changes do not pile fills up.
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"background", value), 1);
+    EXPECT_NE(gradientFillSerial(first), firstSerial);
+    EXPECT_EQ(liveGradientFillCount(), live);
+    // Replaced while a look holds it: it lives until the look lets it go.
+    const void *held = getSkinPropertyFill(skin, L"c", L"normal", L"background");
+    const uint64_t heldSerial = holdGradientFill(held);
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"background", value), 1);
+    EXPECT_EQ(gradientFillSerial(held), heldSerial);
+    dropGradientFill(held, heldSerial);
+    EXPECT_EQ(gradientFillSerial(held), 0u);
+    // FreeSkin lets its own fills go the same way.
+    const void *current = getSkinPropertyFill(skin, L"c", L"normal", L"background");
+    const uint64_t currentSerial = holdGradientFill(current);
+    ASSERT_EQ(FreeSkin(skin), 1);
+    EXPECT_EQ(gradientFillSerial(current), currentSerial);
+    dropGradientFill(current, currentSerial);
+    EXPECT_EQ(gradientFillSerial(current), 0u);
 }
 
 namespace {

@@ -69,7 +69,7 @@ struct FakeAnimationThread {
         }
         DestroyWindow(w);
         animationThreadWindow = nullptr;
-        return ANIMATION_THREAD_EXIT_CODE;
+        return THREAD_EXIT_CODE;
     }
     void start()
     {
@@ -162,7 +162,7 @@ TEST(ToolkitEnd, TheThreadStopsOnWmClose)
     DWORD start = GetTickCount();
     stopAnimationThread();
     EXPECT_LT(GetTickCount() - start, 1000u);
-    EXPECT_EQ(exitCodeOf(fake.thread), ANIMATION_THREAD_EXIT_CODE);
+    EXPECT_EQ(exitCodeOf(fake.thread), THREAD_EXIT_CODE);
     EXPECT_EQ(animationThreadWindow, nullptr);
     EXPECT_GE(fake.closes.load(), 1);
 }
@@ -319,7 +319,7 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     EXPECT_LT(GetTickCount() - start, 5000u);  // no waiting out the 101 attempts
 
     // The animation thread ended on WM_CLOSE.
-    EXPECT_EQ(exitCodeOf(animation.thread), ANIMATION_THREAD_EXIT_CODE);
+    EXPECT_EQ(exitCodeOf(animation.thread), THREAD_EXIT_CODE);
 
     // Windows hidden before the bars are freed, then destroyed.
     EXPECT_GE(endLog.indexOf("top hidden"), 0);

@@ -1,0 +1,1109 @@
+// buttonex.cpp - the ButtonEx family: push, toggle, sticky, radio, check and
+// image buttons. The record, the creators and public functions, the message
+// procedure (pointer states, clicks, painting of text and image) and the
+// application of a skin to all ten states.
+//
+// Design note
+// -----------
+// A ButtonEx is a PanelEx with one page; buttonExWindowProc is the container's
+// user callback. Everything a state looks like is read from the skin once, by
+// SetButtonExSkin, into the record; a state change only copies the stored
+// values of one state to the page (showButtonExState) and repaints, so moving
+// the pointer reads no skin.
+//
+// Fills. A skin "background" or "overlay" that is one colour is turned into a
+// one-colour GradientFill stored back in the skin property, where the next
+// application (and every other button reading the same property) finds it:
+// it is reused while its colour is unchanged. Each look table holds the fills
+// it names in the fill registry (core/gradient.h) and the page layers hold
+// what they show, so a fill the skin replaces is freed when the last button
+// stops naming it, never while a look or page still does. Any other value is
+// handed to the page as a number; the page draws a fill only when the number
+// is a live fill, so no skin value is ever used as an address.
+//
+// IDs. A creator that took a control ID gives it back, and frees the container
+// it made, on every failure path: the 16-bit ButtonEx range does not run down
+// through failed creations.
+//
+// Sections: records and look-up / showing a state / creators / public
+// functions / message procedure / painting / skin application.
+#include "controls/buttonex.h"
+#include "core/control_ids.h"
+#include "core/fonts.h"
+#include "core/formatted_text.h"
+#include "core/gradient.h"
+#include "core/image_files.h"
+#include "core/portable/colour_text.h"
+#include "core/small_routines.h"
+#include "core/toolkit.h"
+#include "render/window_records.h"
+#include "runtime/font.h"
+#include "skin/builtin_skins.h"
+#include "skin/skin_tree.h"
+#include "skin/style_language.h"
+#include <cmath>
+#include <new>
+
+RadioGroup *currentRadioGroup = nullptr;
+
+// ---- Records and look-up -------------------------------------------------------------
+
+namespace {
+
+// The buttons of this process by window (see render/window_records.h): a
+// window of another process that carries a property of the same name is
+// never taken for a button.
+WindowRecords<ButtonEx> &buttonRecords()
+{
+    static auto *records = new WindowRecords<ButtonEx>;
+    return *records;
+}
+
+// The record on the window, or on its parent (the page's parent is the container).
+ButtonEx *buttonOfCallbackWindow(HWND window)
+{
+    if (ButtonEx *button = buttonRecords().find(window))
+        return button;
+    return buttonRecords().find(GetParent(window));
+}
+
+// The resting, hot and pressed state of each toggle state.
+const uint8_t restingState[3] = {BUTTONEX_STATE_NORMAL, BUTTONEX_STATE_SELECTED, BUTTONEX_STATE_INBETWEEN};
+const uint8_t hotState[3] = {BUTTONEX_STATE_HOT, BUTTONEX_STATE_SELECTEDHOT, BUTTONEX_STATE_INBETWEENHOT};
+const uint8_t pressedState[3] = {BUTTONEX_STATE_PRESSED, BUTTONEX_STATE_SELECTEDPRESSED,
+                                 BUTTONEX_STATE_INBETWEENPRESSED};
+
+// The skin state names, in state order.
+const wchar_t *const skinStateNames[BUTTONEX_STATE_COUNT] = {
+    L"normal",   L"hot",       L"pressed",      L"disabled",      L"selected", L"selected hot",
+    L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
+
+// Adds an image to a state's list: as an icon, else as a bitmap in which green
+// is transparent. -1 when the list refuses it; a null image adds nothing.
+int addStateImage(HIMAGELIST list, HANDLE image)
+{
+    if (!image)
+        return 0;
+    if (!list)
+        return -1;
+    int index = ImageList_ReplaceIcon(list, -1, static_cast<HICON>(image));
+    if (index == -1)
+        index = ImageList_AddMasked(list, static_cast<HBITMAP>(image), RGB(0, 255, 0));
+    return index;
+}
+
+HIMAGELIST makeStateList(int width, int height)
+{
+    return ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 0, 0);
+}
+
+void refreshWholeButton(ButtonEx *button)
+{
+    RefreshPanelEx(reinterpret_cast<INT_PTR>(button->window), nullptr, 0);
+}
+
+// Releases what the record holds and frees it (WM_NCDESTROY, or a creation
+// that failed after the record was made).
+void releaseButtonRecord(ButtonEx *button)
+{
+    for (int s = 0; s < BUTTONEX_STATE_COUNT; ++s) {
+        dropGradientFill(reinterpret_cast<const void *>(intptr_t(button->look[LOOK_BACKGROUND_FILL][s])),
+                         button->lookFillSerial[0][s]);
+        dropGradientFill(reinterpret_cast<const void *>(intptr_t(button->look[LOOK_OVERLAY_FILL][s])),
+                         button->lookFillSerial[1][s]);
+        if (button->imageLists[s])
+            ImageList_Destroy(button->imageLists[s]);
+    }
+    delete button;
+}
+
+} // namespace
+
+ButtonEx *getButtonEx(INT_PTR value)
+{
+    HWND window = getControlWindow(int64_t(value));
+    if (!window)
+        window = reinterpret_cast<HWND>(value);
+    return buttonRecords().find(window);
+}
+
+// ---- Showing a state ---------------------------------------------------------------------
+
+namespace {
+
+// The page gets both layers and the border image of state s; no redraw.
+void applyLayers(ButtonEx *button, int s, bool positions)
+{
+    const INT_PTR window = reinterpret_cast<INT_PTR>(button->window);
+    const auto value = [&](int v) { return button->look[v][s]; };
+    if (positions) {
+        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)),
+                                 reinterpret_cast<HANDLE>(value(LOOK_BACKGROUND_IMAGE)), int(value(LOOK_BACKGROUND_X)),
+                                 int(value(LOOK_BACKGROUND_Y)), int(value(LOOK_BACKGROUND_WIDTH)),
+                                 int(value(LOOK_BACKGROUND_HEIGHT)), int(value(LOOK_BACKGROUND_FLAGS)), 1);
+        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)),
+                                 reinterpret_cast<HANDLE>(value(LOOK_OVERLAY_IMAGE)), int(value(LOOK_OVERLAY_X)),
+                                 int(value(LOOK_OVERLAY_Y)), int(value(LOOK_OVERLAY_WIDTH)),
+                                 int(value(LOOK_OVERLAY_HEIGHT)),
+                                 int(value(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER, 1);
+    } else {
+        // The reduced form of enabling and disabling: fills, images and border only.
+        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)),
+                                 reinterpret_cast<HANDLE>(value(LOOK_BACKGROUND_IMAGE)), 0, 0, 0, 0, 0, 1);
+        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)),
+                                 reinterpret_cast<HANDLE>(value(LOOK_OVERLAY_IMAGE)), 0, 0, 0, 0,
+                                 PANELEXPAGE_SECONDLAYER, 1);
+    }
+    const ButtonExInsets &insets = button->borderInsets[s];
+    const bool sliced = positions && insets.left && insets.top && insets.right && insets.bottom;
+    const RECT slice = {insets.left, insets.top, insets.right, insets.bottom};
+    SetPanelExPageBorderImage(window, 0, reinterpret_cast<HANDLE>(value(LOOK_BORDER_IMAGE)), button->borderMask[s],
+                              sliced ? &slice : nullptr, nullptr, 1);
+}
+
+// The reduced look of a state (DisableButtonEx), then one repaint.
+void showReducedState(ButtonEx *button, int s)
+{
+    applyLayers(button, s, false);
+    refreshWholeButton(button);
+}
+
+} // namespace
+
+void showButtonExState(ButtonEx *button)
+{
+    const int s = button->drawnState;
+    applyLayers(button, s, true);
+    if (button->cursor[BUTTONEX_STATE_NORMAL])
+        SetPanelExPageCursor(reinterpret_cast<INT_PTR>(button->window), 0,
+                             reinterpret_cast<INT_PTR>(button->cursor[s]));
+    refreshWholeButton(button);
+}
+
+// ---- Creators ------------------------------------------------------------------------------
+
+INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text,
+                       HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE disabled, INT_PTR skin)
+{
+    if (!IsWindow(parent))
+        return 0;
+    ControlIdEntry *entry = allocateButtonExId(int64_t(id));
+    if (!entry)
+        return 0;
+    const int64_t buttonId = entry->id;
+
+    int64_t imageWidth = 0, imageHeight = 0;
+    if (normal) {
+        getImageSize(normal, &imageWidth, &imageHeight);
+        if (width == 0)
+            width = int(imageWidth);
+        if (height == 0)
+            height = int(imageHeight);
+    }
+
+    // Every failure from here on gives the ID back and frees what was made.
+    INT_PTR panel = CreatePanelEx(Ostrel_Any, parent, x, y, width, height, buttonExWindowProc);
+    HWND window = panel ? GetPanelExWindow(panel, -1) : nullptr;
+    if (!window) {
+        releaseControlId(buttonId);
+        return 0;
+    }
+    HWND page = AddPanelExPageWithImage(reinterpret_cast<INT_PTR>(window), 0, nullptr, 0, 0, 0, 0,
+                                        PANELEXPAGE_NOAUTOPARENT);
+    ButtonEx *button = page ? new (std::nothrow) ButtonEx : nullptr;
+    if (button) {
+        try {
+            button->text = text ? text : L"";
+        } catch (const std::bad_alloc &) {
+            delete button;
+            button = nullptr;
+        }
+    }
+    if (!button) {
+        FreePanelEx(reinterpret_cast<INT_PTR>(window));
+        releaseControlId(buttonId);
+        return 0;
+    }
+    button->id = int32_t(buttonId);
+    button->window = window;
+    button->pageWindow = page;
+    button->imageWidth = int32_t(imageWidth);
+    button->imageHeight = int32_t(imageHeight);
+    HANDLE images[4] = {normal, hot, pressed, disabled};
+    for (int s = 0; s < 4; ++s) {
+        button->imageLists[s] = makeStateList(button->imageWidth, button->imageHeight);
+        addStateImage(button->imageLists[s], images[s]);
+    }
+    buttonRecords().attach(window, button);
+    if (!SetPropW(window, MAKEINTATOM(buttonExAtom), button)) {
+        buttonRecords().detach(window);
+        releaseButtonRecord(button);
+        FreePanelEx(reinterpret_cast<INT_PTR>(window));
+        releaseControlId(buttonId);
+        return 0;
+    }
+    entry->window.store(window);
+
+    const INT_PTR windowValue = reinterpret_cast<INT_PTR>(window);
+    if (skin >= 0 && (skin == 0 || !SetButtonExSkin(windowValue, skin, L"", 0))) {
+        createDefaultSkin(L"sysbuttonskin");
+        SetButtonExSkin(windowValue, sysButtonSkin, L"", 0);
+    }
+    return id == Ostrel_Any ? INT_PTR(buttonId) : windowValue;
+}
+
+INT_PTR CreateToggleButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text,
+                             HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE selected, HANDLE selectedHot,
+                             HANDLE selectedPressed, HANDLE disabled, INT_PTR skin)
+{
+    if (skin == BUTTONEX_STICKYSKIN) {
+        createDefaultSkin(L"sysstickybuttonskin");
+        skin = sysStickyButtonSkin;
+    } else if (skin == 0) {
+        createDefaultSkin(L"systogglebuttonskin");
+        skin = sysToggleButtonSkin;
+    }
+    INT_PTR result = CreateButtonEx(parent, id, x, y, width, height, text, normal, hot, pressed, disabled, -1);
+    ButtonEx *button = result ? getButtonEx(result) : nullptr;
+    if (!button)
+        return 0;
+    HANDLE images[3] = {selected, selectedHot, selectedPressed};
+    for (int i = 0; i < 3; ++i) {
+        const int s = BUTTONEX_STATE_SELECTED + i;
+        button->imageLists[s] = makeStateList(button->imageWidth, button->imageHeight);
+        addStateImage(button->imageLists[s], images[i]);
+    }
+    button->toggleCapable = 1;
+    SetButtonExSkin(result, skin, L"togglebuttonex", 0);
+    return result;
+}
+
+INT_PTR CreateRadioButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text,
+                            INT_PTR skin)
+{
+    if (skin == 0 || !IsSkin(skin)) {
+        createDefaultSkin(L"sysRadioButtonSkin");
+        skin = sysRadioButtonSkin;
+    }
+    if (!parent) {
+        // The group made before stays with its members (one that never had
+        // any would be lost: it goes); the next radio buttons join this one.
+        if (currentRadioGroup && currentRadioGroup->memberCount <= 0)
+            delete currentRadioGroup;
+        currentRadioGroup = new (std::nothrow) RadioGroup{nullptr, 0};
+        return 0;
+    }
+    INT_PTR result = CreateToggleButtonEx(parent, id, x, y, width, height, text, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, -1);
+    ButtonEx *button = result ? getButtonEx(result) : nullptr;
+    if (!button)
+        return 0;
+    if (!currentRadioGroup)
+        currentRadioGroup = new (std::nothrow) RadioGroup{nullptr, 0};
+    if (currentRadioGroup) {
+        button->radioMember = 1;
+        button->radioGroup = currentRadioGroup;
+        currentRadioGroup->memberCount++;
+    }
+    SetButtonExSkin(result, skin, L"radiobuttonex", 0);
+    return result;
+}
+
+INT_PTR CreateCheckButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text,
+                            INT_PTR skin)
+{
+    if (skin == 0 || !IsSkin(skin)) {
+        createDefaultSkin(L"syscheckbuttonskin");
+        skin = sysCheckButtonSkin;
+    }
+    INT_PTR result = CreateToggleButtonEx(parent, id, x, y, width, height, text, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, -1);
+    ButtonEx *button = result ? getButtonEx(result) : nullptr;
+    if (!button)
+        return 0;
+    button->inbetweenAllowed = 1;
+    SetButtonExSkin(result, skin, L"checkbuttonex", 0);
+    return result;
+}
+
+INT_PTR CreateImageButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, HANDLE normal,
+                            HANDLE hot, HANDLE pressed, HANDLE disabled)
+{
+    createDefaultSkin(L"imagebuttonskin");
+    INT_PTR result = CreateButtonEx(parent, id, x, y, width, height, L"", normal, hot, pressed, disabled, -1);
+    if (result)
+        SetButtonExSkin(result, imageButtonSkin, L"imagebuttonex", 0);
+    return result;
+}
+
+// ---- Public functions ---------------------------------------------------------------------
+
+int SetButtonExToggleState(INT_PTR value, BYTE state)
+{
+    ButtonEx *button = getButtonEx(value);
+    if (state > BUTTONEX_TOGGLE_INBETWEEN || !button || !button->toggleCapable ||
+        (state == BUTTONEX_TOGGLE_INBETWEEN && !button->inbetweenAllowed))
+        return 0;
+    if (button->radioMember && button->toggleState == BUTTONEX_TOGGLE_OFF && state == BUTTONEX_TOGGLE_ON &&
+        button->radioGroup) {
+        ButtonEx *selected = button->radioGroup->selected;
+        if (selected && selected != button) {
+            selected->toggleState = BUTTONEX_TOGGLE_OFF;
+            selected->drawnState = BUTTONEX_STATE_NORMAL;
+            showButtonExState(selected);
+        }
+        button->radioGroup->selected = button;
+    }
+    button->toggleState = state;
+    button->drawnState = restingState[state];
+    showButtonExState(button);
+    return 1;
+}
+
+int GetButtonExToggleState(INT_PTR value)
+{
+    ButtonEx *button = getButtonEx(value);
+    return button && button->toggleCapable ? button->toggleState : 0;
+}
+
+int DisableButtonEx(INT_PTR value, BYTE disable)
+{
+    ButtonEx *button = getButtonEx(value);
+    if (!button)
+        return 0;
+    if (disable) {
+        button->disabled = 1;
+        button->drawnState = BUTTONEX_STATE_DISABLED;
+    } else {
+        button->disabled = 0;
+        button->drawnState = restingState[button->toggleState];
+    }
+    showReducedState(button, button->drawnState);
+    return 1;
+}
+
+int SetButtonExImages(INT_PTR value, HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE selected,
+                      HANDLE selectedHot, HANDLE selectedPressed, HANDLE disabled)
+{
+    ButtonEx *button = getButtonEx(value);
+    if (!button)
+        return 0;
+    struct Slot {
+        int state;
+        HANDLE image;
+        int refused;
+        bool toggleOnly;
+    };
+    const Slot slots[7] = {
+        {BUTTONEX_STATE_NORMAL, normal, -1, false},
+        {BUTTONEX_STATE_HOT, hot, -2, false},
+        {BUTTONEX_STATE_PRESSED, pressed, -3, false},
+        {BUTTONEX_STATE_SELECTED, selected, -5, true},
+        {BUTTONEX_STATE_SELECTEDHOT, selectedHot, -6, true},
+        {BUTTONEX_STATE_SELECTEDPRESSED, selectedPressed, -7, true},
+        {BUTTONEX_STATE_DISABLED, disabled, -4, false},
+    };
+    for (const Slot &slot : slots) {
+        if (!slot.image || (slot.toggleOnly && !button->toggleCapable))
+            continue;
+        HIMAGELIST list = button->imageLists[slot.state];
+        if (list)
+            ImageList_Remove(list, -1);
+        if (addStateImage(list, slot.image) == -1)
+            return slot.refused;
+    }
+    refreshWholeButton(button);
+    return 1;
+}
+
+int SetButtonExToolTip(INT_PTR value, const wchar_t *text)
+{
+    ButtonEx *button = getButtonEx(value);
+    if (!button)
+        return 0;
+    TTTOOLINFOW tool = {};
+    tool.cbSize = 64;  // the form without lpReserved, which every comctl32 version takes
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = button->window;
+    tool.uId = reinterpret_cast<UINT_PTR>(button->pageWindow);
+    tool.lpszText = const_cast<wchar_t *>(text ? text : L"");
+    if (button->tooltip) {
+        SendMessageW(button->tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+        return 1;
+    }
+    HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, button->window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!tip)
+        return 0;
+    button->tooltip = tip;
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    return 1;
+}
+
+int SetButtonExText(INT_PTR value, const wchar_t *text)
+{
+    ButtonEx *button = getButtonEx(value);
+    if (!button)
+        return 0;
+    try {
+        button->text = text ? text : L"";
+    } catch (const std::bad_alloc &) {
+        return 0;
+    }
+    refreshWholeButton(button);
+    return 1;
+}
+
+const wchar_t *GetButtonExText(INT_PTR value)
+{
+    ButtonEx *button = getButtonEx(value);
+    return returnPublicText(button ? button->text : std::wstring());
+}
+
+INT_PTR GetButtonExSkin(INT_PTR value)
+{
+    ButtonEx *button = getButtonEx(value);
+    return button ? button->skin : 0;
+}
+
+HWND GetButtonExHandle(INT32 id)
+{
+    HWND window = getControlWindow(id);
+    return window && buttonRecords().find(window) ? window : nullptr;
+}
+
+int FreeButtonEx(INT_PTR value)
+{
+    ButtonEx *button = getButtonEx(value);
+    if (!button)
+        return 0;
+    DestroyWindow(button->window);
+    return 1;
+}
+
+// ---- Message procedure ----------------------------------------------------------------------
+//
+// Pointer states. Plain buttons have toggle state off. "drawn" is the state
+// shown on the page; a disabled button ignores all four events.
+//
+//   event            condition         off (plain)        on                in between
+//   WM_MOUSEMOVE     hover 0           hot 1              selected hot 5    inbetween hot 8
+//   WM_LBUTTONDOWN                     pressed 2          sel. pressed 6    inb. pressed 9
+//   WM_LBUTTONUP     plain             hot 1              -                 -
+//   WM_LBUTTONUP     toggle            on, 5              off, 1            on, 5
+//   WM_LBUTTONUP     radio member      group off, on, 5   stays on, 5       (cannot occur)
+//   WM_MOUSELEAVE /  hover 1           normal 0           selected 4        inbetween 7
+//   WM_CAPTURECHANGED
+//
+// WM_MOUSEMOVE asks for WM_MOUSELEAVE and sets hover; moves while hover is 1
+// do nothing. A press does not capture, so a release over the button is a
+// click wherever the press began. Each click posts WM_COMMAND (the ID, 0) to
+// the window the button was created in.
+
+namespace {
+
+void onMouseMove(ButtonEx *button, HWND window)
+{
+    if (button->disabled || button->hover)
+        return;
+    TRACKMOUSEEVENT track = {};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = window;
+    TrackMouseEvent(&track);
+    button->drawnState = hotState[button->toggleState];
+    showButtonExState(button);
+    button->hover = 1;
+}
+
+void onLButtonDown(ButtonEx *button)
+{
+    if (button->disabled)
+        return;
+    button->drawnState = pressedState[button->toggleState];
+    showButtonExState(button);
+}
+
+void onLButtonUp(ButtonEx *button)
+{
+    if (button->disabled)
+        return;
+    if (!button->toggleCapable) {
+        button->drawnState = BUTTONEX_STATE_HOT;
+    } else if (button->radioMember) {
+        if (button->toggleState == BUTTONEX_TOGGLE_OFF && button->radioGroup) {
+            ButtonEx *selected = button->radioGroup->selected;
+            if (selected && selected != button) {
+                selected->toggleState = BUTTONEX_TOGGLE_OFF;
+                selected->drawnState = BUTTONEX_STATE_NORMAL;
+                showButtonExState(selected);
+            }
+            button->radioGroup->selected = button;
+        }
+        button->toggleState = BUTTONEX_TOGGLE_ON;
+        button->drawnState = BUTTONEX_STATE_SELECTEDHOT;
+    } else if (button->toggleState == BUTTONEX_TOGGLE_ON) {
+        button->toggleState = BUTTONEX_TOGGLE_OFF;
+        button->drawnState = BUTTONEX_STATE_HOT;
+    } else {
+        button->toggleState = BUTTONEX_TOGGLE_ON;
+        button->drawnState = BUTTONEX_STATE_SELECTEDHOT;
+    }
+    showButtonExState(button);
+    PostMessageW(GetParent(button->window), WM_COMMAND, WPARAM(uint32_t(button->id)), 0);
+}
+
+void onPointerGone(ButtonEx *button)
+{
+    if (button->disabled || !button->hover)
+        return;
+    button->hover = 0;
+    button->drawnState = restingState[button->toggleState];
+    showButtonExState(button);
+}
+
+void onSkinChanged(ButtonEx *button, LPARAM skin)
+{
+    if ((skin == 0 || skin == button->skin) && GetSkinAutoUpdate(button->skin) == 1)
+        SetButtonExSkin(reinterpret_cast<INT_PTR>(button->window), button->skin, L"", 1);
+}
+
+void onNcDestroy(ButtonEx *button, HWND window)
+{
+    RemovePropW(window, MAKEINTATOM(buttonExAtom));
+    buttonRecords().detach(window);
+    if (button->tooltip)
+        DestroyWindow(button->tooltip);
+    if (RadioGroup *group = button->radioGroup) {
+        if (group->selected == button)
+            group->selected = nullptr;
+        if (--group->memberCount <= 0) {
+            if (currentRadioGroup == group)
+                currentRadioGroup = nullptr;
+            delete group;
+        }
+        button->radioGroup = nullptr;
+    }
+    releaseControlId(button->id);
+    releaseButtonRecord(button);
+}
+
+void paintButton(ButtonEx *button, HWND window, HDC dc);
+
+} // namespace
+
+LRESULT CALLBACK buttonExWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ButtonEx *button = buttonOfCallbackWindow(window);
+    if (!button)
+        return 0;
+    switch (message) {
+    case WM_MOUSEMOVE:
+        onMouseMove(button, window);
+        break;
+    case WM_LBUTTONDOWN:
+        onLButtonDown(button);
+        break;
+    case WM_LBUTTONUP:
+        onLButtonUp(button);
+        break;
+    case WM_MOUSELEAVE:
+    case WM_CAPTURECHANGED:
+        onPointerGone(button);
+        break;
+    case WM_ERASEBKGND:
+    case WM_PAINT: {
+        // The paint pass: after the border image when the normal state says noclip.
+        const bool noClip = (button->look[LOOK_BACKGROUND_FLAGS][BUTTONEX_STATE_NORMAL] & BUTTONEX_NOCLIP) != 0;
+        if ((message == WM_PAINT) == noClip && wParam)
+            paintButton(button, window, reinterpret_cast<HDC>(wParam));
+        break;
+    }
+    case WM_SKINCHANGED:
+        onSkinChanged(button, lParam);
+        break;
+    case WM_NCDESTROY:
+        if (window == button->window)
+            onNcDestroy(button, window);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---- Painting -----------------------------------------------------------------------------------
+
+namespace {
+
+// A position turned by the percent and anchor flags of the normal state:
+// a percentage places the item's centre there.
+void placeItem(int64_t &x, int64_t &y, const ButtonExPlacement &flags, int W, int H, int w, int h)
+{
+    if (flags.xPercent)
+        x = int64_t(std::floor(double(W) / 100.0 * double(x) - double(w) / 2.0));
+    if (flags.yPercent)
+        y = int64_t(std::floor(double(H) / 100.0 * double(y) - double(h) / 2.0));
+    if (flags.anchor & BUTTONEX_POS_RIGHT)
+        x = W - w - x;
+    if (flags.anchor & BUTTONEX_POS_BOTTOM)
+        y = H - h - y;
+}
+
+// Keeps an item inside the paddings: the near edge wins over the far one.
+void keepInside(int64_t &x, int64_t &y, const ButtonExPadding &p, int W, int H, int w, int h)
+{
+    if (x < p.left)
+        x = p.left;
+    else if (x + w > W - p.right)
+        x = W - w - p.right;
+    if (y < p.top)
+        y = p.top;
+    else if (y + h > H - p.bottom)
+        y = H - h - p.bottom;
+}
+
+int imageCount(HIMAGELIST list)
+{
+    return list ? ImageList_GetImageCount(list) : 0;
+}
+
+void paintButton(ButtonEx *button, HWND window, HDC dc)
+{
+    const int s = button->disabled ? BUTTONEX_STATE_DISABLED : button->drawnState;
+    RECT client = {};
+    GetClientRect(window, &client);
+    const int W = client.right - client.left, H = client.bottom - client.top;
+    const int iw = button->imageWidth, ih = button->imageHeight;
+    const ButtonExPlacement &imageFlags = button->image[BUTTONEX_STATE_NORMAL];
+    const ButtonExPlacement &textFlags = button->textPlace[BUTTONEX_STATE_NORMAL];
+    const ButtonExPadding &ip = button->imagePadding[s], &tp = button->textPadding[s];
+
+    int64_t ix = button->image[s].x, iy = button->image[s].y;
+    placeItem(ix, iy, imageFlags, W, H, iw, ih);
+
+    HFONT font = button->font[s] ? button->font[s] : menuFont;
+    formattedTextLineSpacing = 0;
+    RECT measured = {0, 0, 0, 0};
+    drawFormattedText(dc, button->text.c_str(), &measured, font, FORMATTEXT_MEASURE, HWND(-1));
+    const int tw = measured.right - measured.left, th = measured.bottom - measured.top;
+
+    int64_t tx = button->textPlace[s].x, ty = button->textPlace[s].y;
+    placeItem(tx, ty, textFlags, W, H, tw, th);
+    keepInside(ix, iy, ip, W, H, iw, ih);
+    keepInside(tx, ty, tp, W, H, tw, th);
+
+    // Image and text side by side when they would overlap.
+    if (imageCount(button->imageLists[BUTTONEX_STATE_NORMAL]) > 0 && !button->text.empty()) {
+        const bool acrossX = (tx >= ix - ip.left && tx <= ix + iw + ip.right) ||
+                             (ix >= tx - tp.left && ix <= tx + tw + tp.right);
+        const bool acrossY = (ty >= iy - ip.top && ty <= iy + ih + ip.bottom) ||
+                             (iy >= ty - tp.top && iy <= ty + th + tp.bottom);
+        if (acrossX && acrossY) {
+            if (imageFlags.anchor & BUTTONEX_POS_RIGHT) {
+                if (button->image[s].x == 50 && imageFlags.xPercent) {
+                    tx = W / 2 - (tw + tp.right + ip.left + iw) / 2;
+                    if (tx < tp.left)
+                        tx = tp.left;
+                }
+                ix = tx + tw + tp.right + ip.left;
+            } else {
+                if (button->textPlace[s].x == 50 && textFlags.xPercent) {
+                    ix = W / 2 - (iw + ip.right + tp.left + tw) / 2;
+                    if (ix < ip.left)
+                        ix = ip.left;
+                }
+                tx = ix + iw + ip.right + tp.left;
+            }
+        }
+    }
+
+    COLORREF colour = COLORREF(button->textColour[s]);
+    if (!colour)
+        colour = GetSysColor(button->disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+    SetTextColor(dc, colour);
+
+    if (!button->text.empty()) {
+        if (tx < client.left + tp.left)
+            tx = client.left + tp.left;
+        RECT box = {LONG(tx), LONG(ty), client.right - tp.right, LONG(ty + th)};
+        drawFormattedText(dc, button->text.c_str(), &box, font,
+                          FORMATTEXT_TOP | FORMATTEXT_ENDELLIPSIS | (button->disabled ? FORMATTEXT_NOCOLOUR : 0),
+                          window);
+    }
+
+    if (imageCount(button->imageLists[s]) > 0) {
+        ImageList_Draw(button->imageLists[s], 0, dc, int(ix), int(iy), ILD_NORMAL);
+    } else if (imageCount(button->imageLists[BUTTONEX_STATE_NORMAL]) > 0) {
+        HIMAGELIST normal = button->imageLists[BUTTONEX_STATE_NORMAL];
+        if (!button->disabled)
+            ImageList_Draw(normal, 0, dc, int(ix), int(iy), ILD_NORMAL);
+        else
+            ImageList_DrawEx(normal, 0, dc, int(ix), int(iy), 0, 0, 0, 0, ILD_TRANSPARENT | ILD_BLEND50);
+    }
+}
+
+} // namespace
+
+// ---- Skin application -----------------------------------------------------------------------------
+//
+// All ten states are read on every call (some sixty property reads each) and
+// stored, so that state changes read no skin. A state the skin leaves out
+// gets background fill 0, overlay fill -1, blankImage as both layer images,
+// no border image, zero positions and paddings, the menu font and the system
+// text colour; its image list, border insets and cursor keep what they held.
+
+namespace {
+
+// The reads of one state of one component.
+struct StateReader {
+    INT_PTR skin;
+    const std::wstring &component;
+    std::wstring state;
+
+    std::wstring item(const wchar_t *property, const wchar_t *item) const
+    {
+        return readSkinPropertyItem(skin, component, state, property, item);
+    }
+    int64_t number(const wchar_t *property, const wchar_t *itemName) const
+    {
+        return readTextInteger(item(property, itemName));
+    }
+    std::wstring text(const wchar_t *property) const
+    {
+        return readSkinPropertyText(skin, component, state, property);
+    }
+    uint64_t object(const wchar_t *property) const
+    {
+        return getSkinPropertyObject(skin, component, state, property);
+    }
+};
+
+bool hasPercent(const std::wstring &t)
+{
+    return t.find(L'%') != std::wstring::npos;
+}
+
+// One layer's position items ("background position", "overlay position")
+// into its flags and x, y. Flags accumulate; later numbers overwrite.
+void readLayerPosition(const StateReader &read, const wchar_t *property, int64_t &flags, int64_t &x, int64_t &y)
+{
+    struct Axis {
+        const wchar_t *item;
+        bool horizontal;
+        int64_t farFlag;  // RIGHT or BOTTOM with a number
+    };
+    const Axis axes[6] = {{L"x", true, 0},          {L"y", false, 0},
+                          {L"left", true, 0},       {L"top", false, 0},
+                          {L"right", true, PANELEXPAGE_RIGHT}, {L"bottom", false, PANELEXPAGE_BOTTOM}};
+    for (const Axis &axis : axes) {
+        const std::wstring t = trimSkinSpaces(read.item(property, axis.item));
+        if (hasPercent(t))
+            flags |= axis.horizontal ? PANELEXPAGE_XPERCENT : PANELEXPAGE_YPERCENT;
+        if (t.empty())
+            continue;
+        if (t == L"centre") {
+            flags |= axis.horizontal ? PANELEXPAGE_CENTREX : PANELEXPAGE_CENTREY;
+        } else if (t == L"repeat") {
+            flags |= axis.horizontal ? PANELEXPAGE_REPEATX : PANELEXPAGE_REPEATY;
+        } else {
+            (axis.horizontal ? x : y) = readTextInteger(t);
+            flags |= axis.farFlag;
+        }
+    }
+    const struct {
+        const wchar_t *item;
+        int64_t flag;
+    } switches[3] = {{L"stretch", PANELEXPAGE_STRETCH}, {L"tile", PANELEXPAGE_TILE}, {L"masked", PANELEXPAGE_MASKED}};
+    for (const auto &each : switches)
+        if (trimSkinSpaces(read.item(property, each.item)) == L"true")
+            flags |= each.flag;
+}
+
+// An image or text position ("image position", "text position").
+void readItemPosition(const StateReader &read, const wchar_t *property, ButtonExPlacement &place)
+{
+    struct Axis {
+        const wchar_t *item;
+        bool horizontal;
+        int64_t anchor;
+    };
+    const Axis axes[6] = {{L"x", true, 0},       {L"y", false, 0},
+                          {L"left", true, 0},    {L"top", false, 0},
+                          {L"bottom", false, BUTTONEX_POS_BOTTOM}, {L"right", true, BUTTONEX_POS_RIGHT}};
+    for (const Axis &axis : axes) {
+        const std::wstring t = trimSkinSpaces(read.item(property, axis.item));
+        int64_t &percent = axis.horizontal ? place.xPercent : place.yPercent;
+        int64_t &position = axis.horizontal ? place.x : place.y;
+        if (hasPercent(t))
+            percent = 1;
+        if (t.empty())
+            continue;
+        if (t == L"centre") {
+            percent = 1;
+            position = 50;
+        } else {
+            position = readTextInteger(t);
+            place.anchor |= axis.anchor;
+        }
+    }
+}
+
+ButtonExPadding readPadding(const StateReader &read, const wchar_t *property)
+{
+    ButtonExPadding p;
+    p.top = int32_t(read.number(property, L"top"));
+    p.left = int32_t(read.number(property, L"left"));
+    p.bottom = int32_t(read.number(property, L"bottom"));
+    p.right = int32_t(read.number(property, L"right"));
+    return p;
+}
+
+// The one-colour fill of a colour (ARGB, or a COLORREF made opaque): the
+// property's own fill when it already is that colour, else a new one stored
+// in the property (which lets the one it held go). 0 when none can be made.
+int64_t oneColourFill(const StateReader &read, const wchar_t *property, int64_t colour)
+{
+    uint32_t argb = uint32_t(colour);
+    if ((argb >> 24) == 0)
+        argb = uint32_t(packARGB(255, argb & 0xFF, (argb >> 8) & 0xFF, (argb >> 16) & 0xFF));
+    if (struct GradientFill *held = getSkinPropertyFill(read.skin, read.component, read.state, property)) {
+        if (held->kind == 0 && held->stopCount == 2 && held->colours[0] == argb && held->colours[1] == argb)
+            return int64_t(reinterpret_cast<intptr_t>(held));
+    }
+    struct GradientFill *fill = CreateGradient(0, argb, argb);
+    if (!fill)
+        return 0;
+    const uint64_t object = reinterpret_cast<uint64_t>(fill);
+    if (!setSkinPropertyObject(read.skin, read.component, read.state, property, object) ||
+        !setSkinPropertyTag(read.skin, read.component, read.state, property, SKINPROP_TAG_GRADIENT)) {
+        FreeGradient(fill);
+        return 0;
+    }
+    return int64_t(reinterpret_cast<intptr_t>(fill));
+}
+
+// A layer's fill ("background" or "overlay"): a gradient the property holds, a
+// one-colour fill, or the value as a number. `absent` is the fill of a
+// "gradient" item without a fill object; `empty` that of an empty value.
+int64_t readLayerFill(const StateReader &read, const wchar_t *property, int64_t absent, int64_t empty)
+{
+    if (!read.item(property, L"gradient").empty()) {
+        // Only an object stored as a fill is one, whatever its tag says.
+        struct GradientFill *fill = getSkinPropertyFill(read.skin, read.component, read.state, property);
+        return fill ? int64_t(reinterpret_cast<intptr_t>(fill)) : absent;
+    }
+    const int64_t colour = readSkinPropertyColour(read.skin, read.component, read.state, property);
+    if (colour != -1)
+        return oneColourFill(read, property, colour);
+    const std::wstring value = read.text(property);
+    if (value.empty())
+        return empty;
+    return readTextInteger(value);
+}
+
+// The font a "text" property made: its runtime font's handle, or a font handle stored there.
+HFONT readTextFont(const StateReader &read)
+{
+    if (countSkinItemParameters(read.skin, read.component, read.state, L"text", L"font") <= 1)
+        return nullptr;
+    HFONT font = resolveFontHandle(reinterpret_cast<HFONT>(read.object(L"text")));
+    return font && GetObjectType(font) == OBJ_FONT ? font : nullptr;
+}
+
+// The system cursor named by a "cursor" value, or the value as a number.
+INT_PTR readCursor(const StateReader &read)
+{
+    std::wstring text = rt::upperCase(read.text(L"cursor"));
+    std::wstring name;
+    for (wchar_t c : text)
+        if (c != L';')
+            name += c;
+    const struct {
+        const wchar_t *name;
+        INT_PTR id;
+    } cursors[15] = {{L"APPSTARTING", 32650}, {L"ARROW", 32512},  {L"CROSS", 32515},    {L"HAND", 32649},
+                     {L"HELP", 32651},        {L"IBEAM", 32513},  {L"NO", 32648},       {L"WAIT", 32514},
+                     {L"SIZE", 32640},        {L"SIZEALL", 32646}, {L"SIZENESW", 32643}, {L"SIZENS", 32645},
+                     {L"SIZENWSE", 32642},    {L"SIZEWE", 32644}, {L"UPARROW", 32516}};
+    for (const auto &cursor : cursors)
+        if (name == cursor.name)
+            return cursor.id;
+    return INT_PTR(readTextInteger(name));
+}
+
+// What a state reads, before it is stored.
+struct WorkingState {
+    int64_t look[BUTTONEX_LOOK_VALUES] = {};
+    INT_PTR borderMask = 0;
+    ButtonExPlacement image, text;
+    ButtonExPadding imagePadding, textPadding;
+    HFONT font = nullptr;
+    int64_t textColour = 0;
+};
+
+// Carried from state to state: the insets and stretch sides of the border.
+struct BorderCarry {
+    ButtonExInsets insets;
+    bool insetsSet = false;
+    int32_t stretch[4] = {};  // left, top, right, bottom: 1 stretches
+};
+
+void readBorder(const StateReader &read, WorkingState &work, BorderCarry &carry)
+{
+    const uint64_t border = read.object(L"border image");
+    work.look[LOOK_BORDER_IMAGE] = int64_t(border);
+    const int64_t top = read.number(L"border image", L"top"), left = read.number(L"border image", L"left"),
+                  bottom = read.number(L"border image", L"bottom"), right = read.number(L"border image", L"right");
+    if (border && top > 0 && left > 0 && bottom > 0 && right > 0) {
+        carry.insets = {int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+        carry.insetsSet = true;
+    }
+    const std::wstring stretch = rt::lowerCase(read.item(L"border image", L"stretch"));
+    if (!stretch.empty()) {
+        const wchar_t *sides[4] = {L"left", L"top", L"right", L"bottom"};
+        for (int i = 0; i < 4; ++i)
+            carry.stretch[i] = stretch.find(sides[i]) != std::wstring::npos ? 1 : 0;
+    }
+
+    uint64_t mask = read.object(L"border mask");
+    if (!mask)
+        mask = uint64_t(readTextInteger(read.text(L"border mask")));
+    work.borderMask = INT_PTR(mask);
+    const int64_t mtop = read.number(L"border mask", L"top"), mleft = read.number(L"border mask", L"left"),
+                  mbottom = read.number(L"border mask", L"bottom"), mright = read.number(L"border mask", L"right");
+    if (mask && mtop > 0 && mleft > 0 && mbottom > 0 && mright > 0) {
+        carry.insets = {int32_t(mleft), int32_t(mtop), int32_t(mright), int32_t(mbottom)};
+        carry.insetsSet = true;
+    }
+}
+
+// A state whose skin gives an image gets a new image list of that image.
+void readStateImage(const StateReader &read, ButtonEx *button, int s, WorkingState &work)
+{
+    if (const uint64_t image = read.object(L"image")) {
+        HANDLE handle = reinterpret_cast<HANDLE>(image);
+        int64_t width = 0, height = 0;
+        getImageSize(handle, &width, &height);
+        button->imageWidth = int32_t(width);
+        button->imageHeight = int32_t(height);
+        if (button->imageLists[s])
+            ImageList_Destroy(button->imageLists[s]);
+        button->imageLists[s] = makeStateList(button->imageWidth, button->imageHeight);
+        addStateImage(button->imageLists[s], handle);
+    }
+    if (trimSkinSpaces(read.item(L"image", L"noclip")) == L"true")
+        work.look[LOOK_BACKGROUND_FLAGS] |= BUTTONEX_NOCLIP;
+}
+
+// Puts the working look of a state on the page at once (no redraw).
+void applyWorkingLook(ButtonEx *button, const WorkingState &work, const BorderCarry &carry)
+{
+    const INT_PTR window = reinterpret_cast<INT_PTR>(button->window);
+    const auto v = [&](int n) { return work.look[n]; };
+    SetPanelExPageBackground(window, 0, INT_PTR(v(LOOK_BACKGROUND_FILL)),
+                             reinterpret_cast<HANDLE>(v(LOOK_BACKGROUND_IMAGE)), int(v(LOOK_BACKGROUND_X)),
+                             int(v(LOOK_BACKGROUND_Y)), 0, 0, int(v(LOOK_BACKGROUND_FLAGS)), 1);
+    SetPanelExPageBackground(window, 0, INT_PTR(v(LOOK_OVERLAY_FILL)), reinterpret_cast<HANDLE>(v(LOOK_OVERLAY_IMAGE)),
+                             int(v(LOOK_OVERLAY_X)), int(v(LOOK_OVERLAY_Y)), 0, 0,
+                             int(v(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER, 1);
+    const RECT slice = {carry.insets.left, carry.insets.top, carry.insets.right, carry.insets.bottom};
+    SetPanelExPageBorderImage(window, 0, reinterpret_cast<HANDLE>(v(LOOK_BORDER_IMAGE)), work.borderMask,
+                              carry.insetsSet ? &slice : nullptr, carry.stretch, 1);
+}
+
+// Stores the working values as state s; the look holds the fills it names.
+void storeState(ButtonEx *button, int s, const WorkingState &work, const BorderCarry &carry)
+{
+    const int fills[2] = {LOOK_BACKGROUND_FILL, LOOK_OVERLAY_FILL};
+    for (int layer = 0; layer < 2; ++layer) {
+        int64_t &stored = button->look[fills[layer]][s];
+        uint64_t &serial = button->lookFillSerial[layer][s];
+        // Hold the new fill first: the same fill again never reaches zero holders.
+        const uint64_t held = holdGradientFill(reinterpret_cast<const void *>(intptr_t(work.look[fills[layer]])));
+        dropGradientFill(reinterpret_cast<const void *>(intptr_t(stored)), serial);
+        serial = held;
+    }
+    for (int n = 0; n < BUTTONEX_LOOK_VALUES; ++n)
+        button->look[n][s] = work.look[n];
+    button->borderMask[s] = work.borderMask;
+    button->font[s] = work.font;
+    button->textColour[s] = work.textColour;
+    button->image[s] = work.image;
+    button->textPlace[s] = work.text;
+    button->imagePadding[s] = work.imagePadding;
+    button->textPadding[s] = work.textPadding;
+    if (carry.insetsSet)
+        button->borderInsets[s] = carry.insets;
+}
+
+} // namespace
+
+int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, int flags)
+{
+    ButtonEx *button = getButtonEx(value);
+    if (!button)
+        return 0;
+    std::wstring component = componentText ? componentText : L"";
+    {
+        // Held for the whole reading, so the skin cannot go half-way through
+        // (the readers take the same recursive lock each).
+        SkinTreeLock lock;
+        if (!IsSkin(skin))
+            return 0;
+        if (component.empty())
+            component = button->component;
+        if (component.empty())
+            component = L"buttonex";
+
+        BorderCarry carry;
+        for (int s = 0; s < BUTTONEX_STATE_COUNT; ++s) {
+            const StateReader read{skin, component, skinStateNames[s]};
+            WorkingState work;
+            work.look[LOOK_BACKGROUND_IMAGE] = int64_t(reinterpret_cast<intptr_t>(blankImage));
+            if (uint64_t image = read.object(L"background image"))
+                work.look[LOOK_BACKGROUND_IMAGE] = int64_t(image);
+            readLayerPosition(read, L"background position", work.look[LOOK_BACKGROUND_FLAGS],
+                              work.look[LOOK_BACKGROUND_X], work.look[LOOK_BACKGROUND_Y]);
+            work.look[LOOK_BACKGROUND_FILL] = readLayerFill(read, L"background", -1, 0);
+            readBorder(read, work, carry);
+            work.look[LOOK_OVERLAY_IMAGE] = int64_t(reinterpret_cast<intptr_t>(blankImage));
+            if (uint64_t image = read.object(L"overlay image"))
+                work.look[LOOK_OVERLAY_IMAGE] = int64_t(image);
+            readLayerPosition(read, L"overlay position", work.look[LOOK_OVERLAY_FLAGS], work.look[LOOK_OVERLAY_X],
+                              work.look[LOOK_OVERLAY_Y]);
+            work.look[LOOK_OVERLAY_FILL] = readLayerFill(read, L"overlay", 0, -1);
+            readStateImage(read, button, s, work);
+            readItemPosition(read, L"image position", work.image);
+            work.imagePadding = readPadding(read, L"image padding");
+            work.font = readTextFont(read);
+            work.textColour = read.number(L"text", L"colour");
+            readItemPosition(read, L"text position", work.text);
+            work.textPadding = readPadding(read, L"text padding");
+
+            // The state the button rests in goes on the page at once; for a
+            // disabled button that is on or in between, state 4 or 7 comes
+            // after state 3 and stays.
+            const bool resting = (s == BUTTONEX_STATE_NORMAL && button->toggleState == BUTTONEX_TOGGLE_OFF) ||
+                                 (s == BUTTONEX_STATE_SELECTED && button->toggleState == BUTTONEX_TOGGLE_ON) ||
+                                 (s == BUTTONEX_STATE_INBETWEEN && button->toggleState == BUTTONEX_TOGGLE_INBETWEEN) ||
+                                 (s == BUTTONEX_STATE_DISABLED && button->disabled);
+            if (resting)
+                applyWorkingLook(button, work, carry);
+
+            if (INT_PTR cursor = readCursor(read)) {
+                HCURSOR stored = SetPanelExPageCursor(reinterpret_cast<INT_PTR>(button->window), 0, cursor);
+                button->cursor[s] = stored;
+            }
+            storeState(button, s, work, carry);
+        }
+        try {
+            button->component = component;
+        } catch (const std::bad_alloc &) {
+        }
+        button->skin = skin;
+    }
+    if ((flags & 0xFF) == 0)
+        refreshWholeButton(button);
+    return 1;
+}

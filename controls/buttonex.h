@@ -1,0 +1,100 @@
+// buttonex.h - the ButtonEx record and what other controls (the ExplorerBar)
+// and the tests reach of it. The public functions are in core/ostrel_controls.h.
+#pragma once
+#include "ostrel.h"
+#include <commctrl.h>
+#include <cstdint>
+#include <string>
+
+enum : int {
+    BUTTONEX_STATE_COUNT = 10,
+    BUTTONEX_LOOK_VALUES = 15,
+};
+
+// The fifteen look values of a state, in their order in the record.
+enum ButtonExLookValue : int {
+    LOOK_BACKGROUND_FILL = 0,    // -1 none, a page background code, or a GradientFill address
+    LOOK_BACKGROUND_FLAGS,       // PANELEXPAGE_ position flags, plus BUTTONEX_NOCLIP
+    LOOK_BACKGROUND_X,
+    LOOK_BACKGROUND_Y,
+    LOOK_OVERLAY_FILL,           // as the background fill, for the second layer
+    LOOK_OVERLAY_FLAGS,
+    LOOK_OVERLAY_X,
+    LOOK_OVERLAY_Y,
+    LOOK_BACKGROUND_IMAGE,       // image handle; blankImage when the skin gives none
+    LOOK_BACKGROUND_WIDTH,       // always 0: the image's own size
+    LOOK_BACKGROUND_HEIGHT,
+    LOOK_OVERLAY_IMAGE,
+    LOOK_OVERLAY_WIDTH,
+    LOOK_OVERLAY_HEIGHT,
+    LOOK_BORDER_IMAGE,           // image handle or 0
+};
+
+// Where a state puts its image or its text.
+struct ButtonExPlacement {
+    int64_t x = 0, y = 0;
+    int64_t xPercent = 0, yPercent = 0;  // 1: the position is a percentage of the width (height)
+    int64_t anchor = 0;                  // BUTTONEX_POS_RIGHT | BUTTONEX_POS_BOTTOM
+};
+
+struct ButtonExPadding {
+    int32_t top = 0, left = 0, bottom = 0, right = 0;
+};
+
+struct ButtonExInsets {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct ButtonEx;
+
+// The members of one radio group, shared by them; the last member to go frees it.
+struct RadioGroup {
+    ButtonEx *selected;    // the member that is on, or 0
+    int64_t memberCount;
+};
+
+// One button. Per-state arrays are indexed by BUTTONEX_STATE_.
+struct ButtonEx {
+    int32_t id = 0;              // the button's control ID (its ControlIdEntry names the window)
+    HWND window = nullptr;       // the PanelEx window
+    HWND pageWindow = nullptr;   // the container's only page
+    HIMAGELIST imageLists[BUTTONEX_STATE_COUNT] = {};  // state images (owned); 0 where none was made
+    int32_t imageWidth = 0, imageHeight = 0;           // layout size of the state image
+    HWND tooltip = nullptr;      // (owned) 0 until the first SetButtonExToolTip
+    uint8_t disabled = 0;
+    uint8_t toggleState = 0;     // BUTTONEX_TOGGLE_
+    uint8_t drawnState = 0;      // the state last shown
+    INT_PTR skin = 0;            // the skin last applied, 0 before
+    std::wstring component;      // the component last applied, "" before
+    std::wstring text;           // the caption, with formatting codes
+    // The layer and border look of each state, value by value
+    // (look[LOOK_...][state]); see SetButtonExSkin.
+    int64_t look[BUTTONEX_LOOK_VALUES][BUTTONEX_STATE_COUNT] = {};
+    // (ours) Serials of the two fills of each state, held in the fill
+    // registry while the look names them ([0] background, [1] overlay).
+    uint64_t lookFillSerial[2][BUTTONEX_STATE_COUNT] = {};
+    ButtonExInsets borderInsets[BUTTONEX_STATE_COUNT];  // slice of the border image when all four are non-zero
+    INT_PTR borderMask[BUTTONEX_STATE_COUNT] = {};      // mask image; 0 or a value that is no image: none
+    ButtonExPlacement image[BUTTONEX_STATE_COUNT];
+    ButtonExPadding imagePadding[BUTTONEX_STATE_COUNT];
+    ButtonExPlacement textPlace[BUTTONEX_STATE_COUNT];
+    ButtonExPadding textPadding[BUTTONEX_STATE_COUNT];
+    HFONT font[BUTTONEX_STATE_COUNT] = {};         // 0: menuFont
+    int64_t textColour[BUTTONEX_STATE_COUNT] = {}; // COLORREF; 0: the system colour
+    HCURSOR cursor[BUTTONEX_STATE_COUNT] = {};     // 0: none
+    RadioGroup *radioGroup = nullptr;  // the group of a radio member; 0 otherwise
+    uint8_t toggleCapable = 0;         // toggle, radio and check buttons
+    uint8_t radioMember = 0;
+    uint8_t inbetweenAllowed = 0;      // check buttons
+    uint8_t hover = 0;                 // 1 while the pointer is known to be over the button
+};
+
+// The group that the next radio button joins; 0 when none.
+extern RadioGroup *currentRadioGroup;
+
+// The record of a button given as control ID or window; 0 for anything else.
+ButtonEx *getButtonEx(INT_PTR button);
+// Puts the look of the drawn state on the page and redraws the button.
+void showButtonExState(ButtonEx *button);
+// The user callback of every ButtonEx's PanelEx.
+LRESULT CALLBACK buttonExWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

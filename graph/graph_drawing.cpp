@@ -1,0 +1,764 @@
+// graph_drawing.cpp - see graph_drawing.h.
+//
+// Sections: paint slots and canvases / rectangles, bars and lines / outlines,
+// boxes, gradients, regions / markers / texts.
+#include "graph/graph_drawing.h"
+#include "graph/graph_fonts.h"
+#include "graph/graph_record.h"
+#include "graph/graph_support.h"
+#include "graph/portable/graph_numbers.h"
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// ---- Paint slots and canvases -------------------------------------------------------------
+
+namespace {
+
+// Rendering modes of a primitive; 0 stands for a value a fresh graphics has
+// (the "not set" of a mode set), so that a shared graphics draws as a fresh one.
+struct Modes {
+    GpCompositingQuality compositing;
+    GpPixelOffsetMode pixelOffset;
+    GpSmoothingMode smoothing;
+};
+const Modes fastModes = {GpCompositingQualityHighSpeed, GpPixelOffsetModeNone, GpSmoothingModeNone};
+const Modes smoothModes = {GpCompositingQualityHighQuality, GpPixelOffsetModeDefault, GpSmoothingModeHighQuality};
+const Modes qualityCompositionModes = {GpCompositingQualityHighQuality, GpPixelOffsetModeDefault,
+                                       GpSmoothingModeDefault};
+const Modes regionModes = {GpCompositingQualityHighSpeed, GpPixelOffsetModeNone, GpSmoothingModeHighQuality};
+const Modes noModes = {GpCompositingQualityDefault, GpPixelOffsetModeDefault, GpSmoothingModeDefault};
+
+const GdiPlusVectorEntries &gp = gdiPlusVectorEntries;
+
+} // namespace
+
+// The graphics of one device context and what it has made, shared by every
+// primitive drawing on that context while the slot is open.
+struct GraphPaintSlot {
+    HDC dc = nullptr;
+    GpGraphics *graphics = nullptr;  // 0 when GDI+ is not running or refused the context
+    GpBitmap *pixels = nullptr;      // the bitmap over the context's DIB pixels, when drawing there
+    int compositing = 0, pixelOffset = 0, smoothing = 0;  // as last set; -1 unknown
+    std::vector<std::pair<HFONT, GpFont *>> fonts;       // GDI+ fonts made from Graph fonts
+    GraphPaintSlot *outer = nullptr;
+};
+
+namespace {
+
+GraphPaintSlot *innermostSlot = nullptr;
+
+GraphPaintSlot *findSlot(HDC dc)
+{
+    for (GraphPaintSlot *slot = innermostSlot; slot; slot = slot->outer)
+        if (slot->dc == dc)
+            return slot;
+    return nullptr;
+}
+
+void applyModes(GraphPaintSlot &slot, const Modes &modes)
+{
+    if (!slot.graphics)
+        return;
+    if (slot.compositing != modes.compositing) {
+        gp.GdipSetCompositingQuality(slot.graphics, modes.compositing);
+        slot.compositing = modes.compositing;
+    }
+    if (slot.pixelOffset != modes.pixelOffset) {
+        gp.GdipSetPixelOffsetMode(slot.graphics, modes.pixelOffset);
+        slot.pixelOffset = modes.pixelOffset;
+    }
+    if (slot.smoothing != modes.smoothing) {
+        gp.GdipSetSmoothingMode(slot.graphics, modes.smoothing);
+        slot.smoothing = modes.smoothing;
+    }
+}
+
+// What one primitive draws with: the slot open on its device context, or one
+// it opens for its own run.
+class Canvas {
+public:
+    Canvas(HDC dc, const Modes *modes) : dc_(dc), slot_(findSlot(dc))
+    {
+        if (!slot_) {
+            own_.emplace(dc);
+            slot_ = findSlot(dc);
+        } else if (slot_->pixels) {
+            GdiFlush();  // GDI drawing between two primitives reaches the pixels first
+        }
+        if (modes)
+            applyModes(*slot_, *modes);
+    }
+    GpGraphics *graphics() const { return slot_->graphics; }
+    explicit operator bool() const { return slot_->graphics != nullptr; }
+
+    // The GDI+ font of a Graph font at the current level, made from the device
+    // context with that font selected; the previous font is selected again.
+    GpFont *font(const GraphFont *graphFont)
+    {
+        HFONT handle = getGraphFontHandle(graphFont);
+        for (const auto &made : slot_->fonts)
+            if (made.first == handle)
+                return made.second;
+        GpFont *font = nullptr;
+        HGDIOBJ previous = handle ? SelectObject(dc_, handle) : nullptr;
+        if (gp.GdipCreateFontFromDC(dc_, &font) != GpOk)
+            font = nullptr;
+        if (previous)
+            SelectObject(dc_, previous);
+        if (font)
+            slot_->fonts.emplace_back(handle, font);
+        return font;
+    }
+
+    // Saves the graphics state around a change of clip or transform.
+    UINT save()
+    {
+        UINT state = 0;
+        gp.GdipSaveGraphics(slot_->graphics, &state);
+        return state;
+    }
+    void restore(UINT state) { gp.GdipRestoreGraphics(slot_->graphics, state); }
+
+private:
+    HDC dc_;
+    GraphPaintSlot *slot_;
+    std::optional<GraphPaintScope> own_;
+};
+
+// Objects made for one primitive, deleted when it returns.
+struct Brush {
+    GpBrush *brush = nullptr;
+    explicit Brush(DWORD colour)
+    {
+        if (gp.GdipCreateSolidFill(colour, &brush) != GpOk)
+            brush = nullptr;
+    }
+    ~Brush()
+    {
+        if (brush)
+            gp.GdipDeleteBrush(brush);
+    }
+};
+
+struct Pen {
+    GpPen *pen = nullptr;
+    Pen(DWORD colour, float width, bool roundCaps)
+    {
+        if (gp.GdipCreatePen1(colour, width, GpUnitPixel, &pen) != GpOk) {
+            pen = nullptr;
+            return;
+        }
+        if (roundCaps) {
+            gp.GdipSetPenStartCap(pen, GpLineCapRound);
+            gp.GdipSetPenEndCap(pen, GpLineCapRound);
+        }
+    }
+    ~Pen()
+    {
+        if (pen)
+            gp.GdipDeletePen(pen);
+    }
+};
+
+struct Path {
+    GpPath *path = nullptr;
+    Path()
+    {
+        if (gp.GdipCreatePath(GpFillModeAlternate, &path) != GpOk)
+            path = nullptr;
+    }
+    ~Path()
+    {
+        if (path)
+            gp.GdipDeletePath(path);
+    }
+};
+
+float qualityScale()
+{
+    return float(currentGraphQuality().scale);
+}
+
+INT pixel(double value)
+{
+    return INT(nearestGraphInt(value));
+}
+
+} // namespace
+
+namespace {
+
+// Whether a DIB section's first row in memory is its top row. GetObject does
+// not say (it reports the height positive either way), so the first pixel in
+// memory is given a colour of its own for a moment and GDI is asked where it
+// shows. The answer is kept per bitmap, which never changes its layout.
+// Returns false when it cannot be told (the context answers nothing there).
+bool rowOrderOf(HDC dc, HGDIOBJ bitmap, const DIBSECTION &dib, bool &topDown)
+{
+    struct Known {
+        HGDIOBJ bitmap;
+        void *bits;
+        LONG width, height;
+        bool topDown;
+    };
+    static Known known[4] = {};
+    static int next = 0;
+    for (const Known &k : known)
+        if (k.bitmap == bitmap && k.bits == dib.dsBm.bmBits && k.width == dib.dsBm.bmWidth &&
+            k.height == dib.dsBm.bmHeight) {
+            topDown = k.topDown;
+            return true;
+        }
+
+    auto *first = static_cast<uint32_t *>(dib.dsBm.bmBits);
+    LONG height = dib.dsBm.bmHeight < 0 ? -dib.dsBm.bmHeight : dib.dsBm.bmHeight;
+    auto *last = reinterpret_cast<uint32_t *>(static_cast<BYTE *>(dib.dsBm.bmBits) +
+                                              size_t(height - 1) * size_t(dib.dsBm.bmWidthBytes));
+    uint32_t saved = *first;
+    uint32_t probe = (*last ^ 0x00A5C3E1) & 0x00FFFFFF;  // differs from the other end's pixel
+    COLORREF shown = RGB((probe >> 16) & 0xFF, (probe >> 8) & 0xFF, probe & 0xFF);
+    GdiFlush();
+    *first = probe;
+    POINT viewport = {}, window = {};
+    GetViewportOrgEx(dc, &viewport);
+    GetWindowOrgEx(dc, &window);
+    int saving = SaveDC(dc);
+    SelectClipRgn(dc, nullptr);
+    int x = window.x - viewport.x;  // device column 0
+    bool found = true;
+    if (GetPixel(dc, x, window.y - viewport.y) == shown)
+        topDown = true;
+    else if (GetPixel(dc, x, window.y - viewport.y + height - 1) == shown)
+        topDown = false;
+    else
+        found = false;
+    RestoreDC(dc, saving);
+    *first = saved;
+    if (found) {
+        known[next] = {bitmap, dib.dsBm.bmBits, dib.dsBm.bmWidth, dib.dsBm.bmHeight, topDown};
+        next = (next + 1) % 4;
+    }
+    return found;
+}
+
+// Opens a graphics over the pixels of the 32-bit DIB section selected into
+// the context, with the context's clip and origin: drawing there costs a
+// fraction of drawing through the context (about 60 against 240 us per small
+// fill under Wine) and is what GDI+ does for a DIB context on Windows too.
+// False, leaving nothing open, for any other context (printers, metafiles,
+// windows, other depths, mapping modes or transforms).
+bool openOverPixels(GraphPaintSlot &slot)
+{
+    HDC dc = slot.dc;
+    if (!gp.GdipCreateBitmapFromScan0 || !gp.GdipGetImageGraphicsContext)
+        return false;
+    if (GetGraphicsMode(dc) != GM_COMPATIBLE || GetMapMode(dc) != MM_TEXT)
+        return false;
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    DIBSECTION dib = {};
+    if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != int(sizeof dib) || dib.dsBm.bmBitsPixel != 32 ||
+        !dib.dsBm.bmBits || dib.dsBmih.biCompression != BI_RGB)
+        return false;
+    bool topDown = true;
+    if (!rowOrderOf(dc, bitmap, dib, topDown))
+        return false;
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    if (!clip)
+        return false;
+    // The clip and meta regions together, in device coordinates; 0: none.
+    int clipped = GetRandomRgn(dc, clip, 3);
+    if (clipped < 0) {
+        DeleteObject(clip);
+        return false;
+    }
+    int width = dib.dsBm.bmWidth, height = dib.dsBm.bmHeight < 0 ? -dib.dsBm.bmHeight : dib.dsBm.bmHeight;
+    INT stride = dib.dsBm.bmWidthBytes;
+    BYTE *scan0 = static_cast<BYTE *>(dib.dsBm.bmBits);
+    if (!topDown) {
+        scan0 += size_t(height - 1) * size_t(stride);
+        stride = -stride;
+    }
+    GdiFlush();  // what GDI drew before lands in the pixels first
+    if (gp.GdipCreateBitmapFromScan0(width, height, stride, GpPixelFormat32bppPARGB, scan0, &slot.pixels) != GpOk ||
+        gp.GdipGetImageGraphicsContext(slot.pixels, &slot.graphics) != GpOk) {
+        if (slot.pixels)
+            gp.GdipDisposeImage(slot.pixels);
+        slot.pixels = nullptr;
+        slot.graphics = nullptr;
+        DeleteObject(clip);
+        return false;
+    }
+    if (clipped == 1) {
+        GpRegion *region = nullptr;
+        if (gp.GdipCreateRegionHrgn(clip, &region) == GpOk && region) {
+            gp.GdipSetClipRegion(slot.graphics, region, GpCombineModeReplace);
+            gp.GdipDeleteRegion(region);
+        }
+    }
+    DeleteObject(clip);
+    // Logical to device coordinates; the clip above is already in device
+    // coordinates and stays where it is.
+    POINT viewport = {}, window = {};
+    GetViewportOrgEx(dc, &viewport);
+    GetWindowOrgEx(dc, &window);
+    if (viewport.x != window.x || viewport.y != window.y)
+        gp.GdipTranslateWorldTransform(slot.graphics, REAL(viewport.x - window.x), REAL(viewport.y - window.y),
+                                       GpMatrixOrderPrepend);
+    return true;
+}
+
+} // namespace
+
+GraphPaintScope::GraphPaintScope(HDC dc) : slot_(new GraphPaintSlot)
+{
+    slot_->dc = dc;
+    if (gdiPlusToken && gp.GdipCreateFromHDC && !openOverPixels(*slot_) &&
+        gp.GdipCreateFromHDC(dc, &slot_->graphics) != GpOk)
+        slot_->graphics = nullptr;
+    slot_->outer = innermostSlot;
+    innermostSlot = slot_;
+}
+
+GraphPaintScope::~GraphPaintScope()
+{
+    // Scopes end in the reverse order of their making.
+    innermostSlot = slot_->outer;
+    for (const auto &made : slot_->fonts)
+        gp.GdipDeleteFont(made.second);
+    if (slot_->graphics)
+        gp.GdipDeleteGraphics(slot_->graphics);
+    if (slot_->pixels)
+        gp.GdipDisposeImage(slot_->pixels);
+    delete slot_;
+}
+
+GraphClipRect::GraphClipRect(HDC dc, int left, int top, int right, int bottom)
+    : dc_(dc), savedDc_(SaveDC(dc)), slot_(findSlot(dc)), savedState_(0)
+{
+    IntersectClipRect(dc, left, top, right, bottom);
+    if (slot_ && slot_->graphics) {
+        gp.GdipSaveGraphics(slot_->graphics, &savedState_);
+        gp.GdipSetClipRectI(slot_->graphics, left, top, right - left, bottom - top, GpCombineModeIntersect);
+    }
+}
+
+GraphClipRect::~GraphClipRect()
+{
+    if (slot_ && slot_->graphics) {
+        gp.GdipRestoreGraphics(slot_->graphics, savedState_);
+        // The restored state brings back the modes of the save: set them anew.
+        slot_->compositing = slot_->pixelOffset = slot_->smoothing = -1;
+    }
+    RestoreDC(dc_, savedDc_);
+}
+
+// ---- Rectangles, bars and lines -------------------------------------------------------------
+
+int fillGraphRect(HDC dc, float x, float y, float width, float height, DWORD colour)
+{
+    Canvas canvas(dc, &fastModes);
+    if (!canvas)
+        return 0;
+    Brush brush(colour);
+    if (brush.brush)
+        gp.GdipFillRectangle(canvas.graphics(), brush.brush, x, y, width, height);
+    return 0;
+}
+
+int fillGraphVBar(HDC dc, float x, float y, float height, float width, DWORD colour, int scale)
+{
+    return fillGraphRect(dc, x, y, scale == 1 ? width * qualityScale() : width, height, colour);
+}
+
+int fillGraphHBar(HDC dc, float x, float y, float width, float height, DWORD colour, int scale)
+{
+    return fillGraphRect(dc, x, y, width, scale == 1 ? height * qualityScale() : height, colour);
+}
+
+int drawGraphLine(HDC dc, float x1, float y1, float x2, float y2, float width, DWORD colour, int64_t dashStyle,
+                  int antiAlias)
+{
+    Canvas canvas(dc, antiAlias == 1 ? &smoothModes : &fastModes);
+    if (!canvas)
+        return 0;
+    Pen pen(colour, width * qualityScale(), true);
+    if (!pen.pen)
+        return 0;
+    if (dashStyle != 0)
+        gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+    gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(x1), pixel(y1), pixel(x2), pixel(y2));
+    return 0;
+}
+
+static int drawStraightLine(HDC dc, float x, float y, float dx, float dy, float width, DWORD colour,
+                            int64_t dashStyle, int scale)
+{
+    Canvas canvas(dc, &fastModes);
+    if (!canvas)
+        return 0;
+    Pen pen(colour, scale == 1 ? width * qualityScale() : width, true);
+    if (!pen.pen)
+        return 0;
+    gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+    gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(x), pixel(y), pixel(double(x) + dx), pixel(double(y) + dy));
+    return 0;
+}
+
+int drawGraphHLine(HDC dc, float x, float y, float length, float width, DWORD colour, int64_t dashStyle, int scale)
+{
+    return drawStraightLine(dc, x, y, length, 0, width, colour, dashStyle, scale);
+}
+
+int drawGraphVLine(HDC dc, float x, float y, float length, float width, DWORD colour, int64_t dashStyle, int scale)
+{
+    return drawStraightLine(dc, x, y, 0, length, width, colour, dashStyle, scale);
+}
+
+int drawGraphPolyline(HDC dc, const RECT *, const GpPointF *points, int count, float width, DWORD colour,
+                      int64_t dashStyle)
+{
+    if (!points || count < 2)
+        return 0;
+    Canvas canvas(dc, &smoothModes);
+    if (!canvas)
+        return 0;
+    Pen pen(colour, width * qualityScale(), true);
+    if (!pen.pen)
+        return 0;
+    gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+    gp.GdipDrawLines(canvas.graphics(), pen.pen, points, count);
+    return 0;
+}
+
+// ---- Outlines, boxes, gradients, regions --------------------------------------------------
+
+namespace {
+
+// The rectangle a stroke of scaled width s follows: see graph_drawing.h.
+GpRectF strokeRect(float x, float y, float width, float height, float s, bool outside, bool inside)
+{
+    float hs = std::floor(s / 2);
+    if (outside)
+        return {x + hs - s, y + hs - s, width + s, height + s};
+    if (inside)
+        return {x + hs, y + hs, width - s, height - s};
+    return {x, y, width, height};
+}
+
+} // namespace
+
+int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, float lineWidth, DWORD colour,
+                         int outside)
+{
+    Canvas canvas(dc, &qualityCompositionModes);
+    if (!canvas)
+        return 0;
+    float s = lineWidth * qualityScale();
+    Pen pen(colour, s, true);
+    if (!pen.pen)
+        return 0;
+    GpRectF r = strokeRect(x, y, width, height, s, outside == 1, false);
+    gp.GdipDrawRectangle(canvas.graphics(), pen.pen, r.X, r.Y, r.Width, r.Height);
+    return 0;
+}
+
+int drawGraphFilledRect(HDC dc, float x, float y, float width, float height, float lineWidth, DWORD fillColour,
+                        DWORD lineColour, int outside)
+{
+    Canvas canvas(dc, &qualityCompositionModes);
+    if (!canvas)
+        return 0;
+    float s = lineWidth * qualityScale();
+    GpRectF r = strokeRect(x, y, width, height, s, outside == 1, outside != 1);
+    Brush brush(fillColour);
+    if (brush.brush)
+        gp.GdipFillRectangle(canvas.graphics(), brush.brush, r.X, r.Y, r.Width, r.Height);
+    Pen pen(lineColour, s, true);
+    if (pen.pen)
+        gp.GdipDrawRectangle(canvas.graphics(), pen.pen, r.X, r.Y, r.Width, r.Height);
+    return 0;
+}
+
+int drawGraphRoundRect(HDC dc, int64_t x, int64_t y, int64_t width, int64_t height, int64_t diameter,
+                       int64_t lineWidth, DWORD fillColour, DWORD lineColour)
+{
+    Canvas canvas(dc, &smoothModes);
+    if (!canvas)
+        return 0;
+    Path path;
+    if (!path.path)
+        return 0;
+    float fx = float(x), fy = float(y), w = float(width), h = float(height), d = float(diameter);
+    gp.GdipAddPathArc(path.path, fx, fy, d, d, 180, 90);
+    gp.GdipAddPathArc(path.path, fx + w - d, fy, d, d, 270, 90);
+    gp.GdipAddPathArc(path.path, fx + w - d, fy + h - d, d, d, 0, 90);
+    gp.GdipAddPathArc(path.path, fx, fy + h - d, d, d, 90, 90);
+    gp.GdipClosePathFigure(path.path);
+    Brush brush(fillColour);
+    if (brush.brush)
+        gp.GdipFillPath(canvas.graphics(), brush.brush, path.path);
+    Pen pen(lineColour, float(lineWidth) * qualityScale(), true);
+    if (pen.pen)
+        gp.GdipDrawPath(canvas.graphics(), pen.pen, path.path);
+    return 0;
+}
+
+int fillGraphGradientRect(HDC dc, const GraphEdges &edges, DWORD colourA, DWORD colourB, int vertical)
+{
+    float left = edges.left, top = edges.top, right = edges.right, bottom = edges.bottom;
+    Canvas canvas(dc, &noModes);
+    if (!canvas)
+        return 0;
+    GpPointF from = {left, top};
+    GpPointF to = vertical == 1 ? GpPointF{left, bottom} : GpPointF{right, top};
+    GpBrush *brush = nullptr;
+    if (gp.GdipCreateLineBrush(&from, &to, colourA, colourA, GpWrapModeTileFlipX, &brush) != GpOk || !brush)
+        return 0;
+    const ARGB colours[3] = {colourA, colourB, colourA};
+    const REAL positions[3] = {0.0f, 0.5f, 1.0f};
+    gp.GdipSetLinePresetBlend(brush, colours, positions, 3);
+    gp.GdipFillRectangle(canvas.graphics(), brush, left, top, right - left, bottom - top);
+    gp.GdipDeleteBrush(brush);
+    return 0;
+}
+
+int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count, DWORD fillColour, DWORD lineColour,
+                    float lineWidth, int64_t dashStyle, int filled, int closed, const wchar_t *caption,
+                    const GraphFont *font)
+{
+    if (!points || count < 1)
+        return 0;
+    int64_t minX = clip.right, minY = clip.bottom, maxX = 0, maxY = 0;
+    for (int i = 0; i < count; ++i) {
+        int64_t px = nearestGraphInt(points[i].X), py = nearestGraphInt(points[i].Y);
+        minX = std::min(minX, px);
+        minY = std::min(minY, py);
+        maxX = std::max(maxX, px);
+        maxY = std::max(maxY, py);
+    }
+    if (clip.right < minX || maxX < clip.left || clip.bottom < minY || maxY < clip.top)
+        return 0;
+
+    Canvas canvas(dc, &regionModes);
+    if (!canvas)
+        return 0;
+    Brush brush(fillColour);
+    Pen pen(lineColour, lineWidth * qualityScale(), false);
+    if (pen.pen)
+        gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+    Path outline, polygon;
+    GpPath *captionClip = nullptr;
+    if (outline.path) {
+        gp.GdipAddPathLine2(outline.path, points, count);
+        if (closed == 1)
+            gp.GdipClosePathFigure(outline.path);
+    }
+    if (filled == 1 && polygon.path && brush.brush) {
+        gp.GdipAddPathPolygon(polygon.path, points, count);
+        gp.GdipClosePathFigure(polygon.path);
+        gp.GdipFillPath(canvas.graphics(), brush.brush, polygon.path);
+        captionClip = polygon.path;
+    }
+    if (lineWidth > 0 && outline.path && pen.pen) {
+        gp.GdipDrawPath(canvas.graphics(), pen.pen, outline.path);
+        captionClip = outline.path;
+    }
+    if (caption && *caption) {
+        int64_t tw = 0, th = 0;
+        measureGraphText(dc, caption, &tw, &th, font);
+        float x = float(minX + (maxX - minX) / 2.0 - tw / 2.0);
+        float y = float(minY + (maxY - minY) / 2.0 - th / 2.0);
+        DWORD colour = filled == 1 ? (fillColour & 0xFF000000) | (lineColour & 0x00FFFFFF) : lineColour;
+        drawGraphText(dc, x, y, caption, colour, font, captionClip);
+    }
+    return 0;
+}
+
+// ---- Markers --------------------------------------------------------------------------------
+
+int drawGraphPointMarker(HDC dc, float x, float y, int64_t shape, DWORD colour, float size)
+{
+    if (shape < 1 || shape > 11)
+        return 0;
+    Canvas canvas(dc, &smoothModes);
+    if (!canvas)
+        return 0;
+    GpGraphics *g = canvas.graphics();
+    float scale = qualityScale();
+    float s = size * scale, pw = 2 * scale, h = s / 2;
+    DWORD shade = 0xFF000000 | (((colour >> 16) & 0xFF) / 3) << 16 | (((colour >> 8) & 0xFF) / 3) << 8 |
+                  (colour & 0xFF) / 3;
+    Brush brush(shade);
+    Pen pen(shade, pw, false);
+    if (!brush.brush || !pen.pen)
+        return 0;
+
+    // The corners of the chevron and triangle, and of the diamond.
+    const GpPointF triangle[3] = {{x - h, y + h}, {x, y - h + pw / 2}, {x + h, y + h}};
+    const GpPointF diamond[4] = {{x - h, y}, {x, y - h}, {x + h, y}, {x, y + h}};
+    auto closedFigure = [&](const GpPointF *corners, int n, bool fill) {
+        Path path;
+        if (!path.path)
+            return;
+        for (int i = 0; i + 1 < n; ++i)
+            gp.GdipAddPathLine(path.path, corners[i].X, corners[i].Y, corners[i + 1].X, corners[i + 1].Y);
+        gp.GdipAddPathLine(path.path, corners[n - 1].X, corners[n - 1].Y, corners[0].X, corners[0].Y);
+        gp.GdipClosePathFigure(path.path);
+        if (fill)
+            gp.GdipFillPath(g, brush.brush, path.path);
+        else
+            gp.GdipDrawPath(g, pen.pen, path.path);
+    };
+    auto plus = [&]() {
+        gp.GdipFillRectangle(g, brush.brush, x - h, y - pw / 2, s, pw);
+        gp.GdipFillRectangle(g, brush.brush, x - pw / 2, y - h, pw, s);
+    };
+
+    switch (shape) {
+    case 1: gp.GdipFillEllipse(g, brush.brush, x - h, y - h, s, s); break;
+    case 2: gp.GdipDrawEllipse(g, pen.pen, x - h, y - h, s, s); break;
+    case 3: gp.GdipDrawRectangle(g, pen.pen, x - h, y - h, s, s); break;
+    case 4: gp.GdipFillRectangle(g, brush.brush, x - h, y - h, s, s); break;
+    case 5: gp.GdipDrawLines(g, pen.pen, triangle, 3); break;
+    case 6: closedFigure(triangle, 3, false); break;
+    case 7: closedFigure(triangle, 3, true); break;
+    case 8: closedFigure(diamond, 4, false); break;
+    case 9: closedFigure(diamond, 4, true); break;
+    case 10: plus(); break;
+    case 11: {
+        plus();
+        double d = s / 2.7;
+        gp.GdipDrawLineI(g, pen.pen, pixel(x - d), pixel(y - d), pixel(x + d), pixel(y + d));
+        gp.GdipDrawLineI(g, pen.pen, pixel(x + d), pixel(y - d), pixel(x - d), pixel(y + d));
+        break;
+    }
+    }
+    return 0;
+}
+
+int drawGraphSeriesMarkers(HDC dc, const RECT &rect, const GraphSeries &series, const GpPointF *points, int count)
+{
+    if (series.markerShape == 0 || !points)
+        return 0;
+    Canvas canvas(dc, nullptr);  // one graphics for all the markers
+    float h = float(series.markerSize) * qualityScale() / 2;
+    for (int i = 0; i < count; ++i) {
+        float x = points[i].X, y = points[i].Y;
+        if (rect.left <= x + h && x - h <= rect.right && rect.top <= y + h && y - h <= rect.bottom)
+            drawGraphPointMarker(dc, x, y, series.markerShape, series.colour, float(series.markerSize));
+    }
+    return 0;
+}
+
+// ---- Texts ------------------------------------------------------------------------------------
+
+namespace {
+
+bool measureInto(Canvas &canvas, const wchar_t *text, GpFont *font, const GpRectF &layout, GpRectF &box)
+{
+    box = {};
+    if (!font)
+        return false;
+    if (gp.GdipMeasureString(canvas.graphics(), text, -1, font, &layout, nullptr, &box, nullptr, nullptr) != GpOk) {
+        box = {};
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int measureGraphText(HDC dc, const wchar_t *text, int64_t *width, int64_t *height, const GraphFont *font)
+{
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
+    // Measuring does not depend on the rendering modes: leave them as they are.
+    Canvas canvas(dc, nullptr);
+    if (!canvas)
+        return 1;
+    GpRectF box;
+    if (measureInto(canvas, text ? text : L"", canvas.font(font), GpRectF{0, 0, 0, 0}, box)) {
+        if (width)
+            *width = nearestGraphInt(double(box.Width) - box.X);
+        if (height)
+            *height = nearestGraphInt(double(box.Height) - box.Y);
+    }
+    return 1;
+}
+
+int drawGraphText(HDC dc, float x, float y, const wchar_t *text, DWORD colour, const GraphFont *font, GpPath *clip)
+{
+    if (!text || !*text)
+        return 0;
+    Canvas canvas(dc, &smoothModes);
+    if (!canvas)
+        return 0;
+    GpFont *gpFont = canvas.font(font);
+    Brush brush(colour);
+    GpRectF box;
+    if (!brush.brush || !measureInto(canvas, text, gpFont, GpRectF{x, y, 0, 0}, box))
+        return 0;
+    UINT state = 0;
+    if (clip) {
+        state = canvas.save();
+        gp.GdipSetClipPath(canvas.graphics(), clip, GpCombineModeIntersect);
+    }
+    gp.GdipDrawString(canvas.graphics(), text, -1, gpFont, &box, nullptr, brush.brush);
+    if (clip)
+        canvas.restore(state);
+    return 0;
+}
+
+int drawGraphRotatedText(HDC dc, float x, float y, const wchar_t *text, DWORD colour, const GraphFont *font,
+                         int64_t angle)
+{
+    if (!text || !*text)
+        return 0;
+    Canvas canvas(dc, &smoothModes);
+    if (!canvas)
+        return 0;
+    GpFont *gpFont = canvas.font(font);
+    Brush brush(colour);
+    GpRectF box;
+    if (!brush.brush || !measureInto(canvas, text, gpFont, GpRectF{0, 0, 0, 0}, box))
+        return 0;
+    UINT state = canvas.save();
+    GpGraphics *g = canvas.graphics();
+    // Turn about the origin, then move to (x, y): prepended in reverse order,
+    // so that the graphics' own translation to device pixels still comes last.
+    gp.GdipTranslateWorldTransform(g, x, y, GpMatrixOrderPrepend);
+    gp.GdipRotateWorldTransform(g, REAL(angle % 360), GpMatrixOrderPrepend);
+    GpRectF centred = {-box.Width / 2, -box.Height / 2, box.Width, box.Height};
+    gp.GdipDrawString(g, text, -1, gpFont, &centred, nullptr, brush.brush);
+    canvas.restore(state);
+    return 0;
+}
+
+namespace {
+
+struct MeasureContext {
+    HDC dc;
+    const GraphFont *font;
+};
+
+int64_t measureInFont(const std::wstring &text, void *context)
+{
+    auto *c = static_cast<MeasureContext *>(context);
+    int64_t width = 0;
+    measureGraphText(c->dc, text.c_str(), &width, nullptr, c->font);
+    return width;
+}
+
+} // namespace
+
+std::wstring formatGraphValue(HDC dc, double value, int64_t width, const GraphFont *font)
+{
+    Canvas canvas(dc, nullptr);  // every try measured with one graphics
+    MeasureContext context = {dc, font};
+    return fitGraphValueText(value, width, measureInFont, &context);
+}

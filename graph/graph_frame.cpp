@@ -1,0 +1,404 @@
+// graph_frame.cpp - the frame of a Graph: graphWindowProc, the layout that
+// places the plot area, and the painting of everything outside the plot area
+// (title, axis titles, tick labels) with the tick marks along its inner edges
+// and the outline around it.
+//
+// Sections: layout / ticks / painting / window procedure.
+//
+// Layout. The plot area is inset by the margin on every side; the title band
+// (twice the title gap) lies above it, the x-axis title below, the turned
+// y-axis title on its left, and the legend between the title band and the
+// plot (graph_numbers.h, computeGraphFrameLayout). WM_SIZE moves the plot
+// window there; each paint lays out again, so the ticks follow the record.
+//
+// Ticks. Each axis gets the ticks of its view range for the wanted count
+// (plot size / wanted distance); a tick is placed where its label, read back,
+// says. A paint first folds whole tick steps of the pan offset into the view
+// range (in one step), so the pan that is left lies within one tick spacing;
+// the plot painter offsets its picture by that remainder. Labels and marks are
+// drawn one tick beyond each end, so a panned view stays covered.
+//
+// | view                               | painted                                   |
+// |------------------------------------|-------------------------------------------|
+// | range empty or inverted            | titles and outline: no ticks to place     |
+// | no tick step can be derived        | titles only: a span the labels cannot show |
+// | a tick spacing below one pixel     | titles only: the ticks would pile up      |
+// | otherwise                          | titles, ticks, labels, outline            |
+#include "graph/graph.h"
+#include "core/toolkit.h"
+#include "graph/graph_drawing.h"
+#include "graph/graph_support.h"
+#include "graph/portable/graph_numbers.h"
+#include <cmath>
+#include <string>
+
+// ---- Layout ----------------------------------------------------------------------------------
+
+namespace {
+
+struct TextSize {
+    int64_t width = 0, height = 0;
+};
+
+TextSize measured(HDC dc, const std::wstring &text, const GraphFont *font)
+{
+    TextSize size;
+    measureGraphText(dc, text.c_str(), &size.width, &size.height, font);
+    return size;
+}
+
+// The measured texts of the layout, and the layout.
+struct FrameLayout {
+    TextSize title, xAxisTitle, yAxisTitle;
+    int64_t clientWidth = 0, clientHeight = 0;
+    GraphFrameLayout plot;
+};
+
+int64_t legendClientHeight(const Graph &graph)
+{
+    RECT legend = {};
+    if (!graph.legendWindow || !GetClientRect(graph.legendWindow, &legend))
+        return 0;
+    return legend.bottom - legend.top;
+}
+
+FrameLayout layOutFrame(const Graph &graph, HWND window, HDC dc)
+{
+    FrameLayout layout;
+    RECT client = {};
+    GetClientRect(window, &client);
+    layout.clientWidth = client.right;
+    layout.clientHeight = client.bottom;
+
+    GraphFrameLayoutInput input;
+    input.scale = currentGraphQuality().scale;
+    input.clientWidth = client.right;
+    input.clientHeight = client.bottom;
+    input.plotMargin = graph.plotMargin;
+    input.titleGap = graph.titleGap;
+    input.axisTitleGap = graph.axisTitleGap;
+    input.hasTitle = !graph.title.empty();
+    if (input.hasTitle)
+        layout.title = measured(dc, graph.title, graph.titleFont);
+    input.hasXAxisTitle = !graph.xAxisTitle.empty();
+    if (input.hasXAxisTitle) {
+        layout.xAxisTitle = measured(dc, graph.xAxisTitle, graph.axisTitleFont);
+        input.xAxisTitleHeight = layout.xAxisTitle.height;
+    }
+    input.hasYAxisTitle = !graph.yAxisTitle.empty();
+    if (input.hasYAxisTitle) {
+        layout.yAxisTitle = measured(dc, graph.yAxisTitle, graph.axisTitleFont);
+        input.yAxisTitleHeight = layout.yAxisTitle.height;
+    }
+    input.legendHeight = legendClientHeight(graph);
+    layout.plot = computeGraphFrameLayout(input);
+    return layout;
+}
+
+void onFrameSize(Graph &graph, HWND window)
+{
+    HDC dc = GetDC(window);
+    if (!dc)
+        return;
+    FrameLayout layout = layOutFrame(graph, window, dc);
+    ReleaseDC(window, dc);
+    const GraphFrameLayout &p = layout.plot;
+    MoveWindow(graph.plotWindow, int(p.left), int(p.top), int(nearestGraphInt(p.width)),
+               int(nearestGraphInt(p.height)), FALSE);
+}
+
+// ---- Ticks -----------------------------------------------------------------------------------
+
+// One axis of the view: its range, the wanted count, and the pixels it spans.
+struct Axis {
+    double min, max;
+    int64_t wanted;
+    double length;  // W or H
+
+    double value(int64_t index) const { return graphTickValue(min, max, wanted, index); }
+    std::wstring label(int64_t index) const
+    {
+        std::wstring text = graphTickLabelText(min, max, wanted, index);
+        // A label of (nearly) zero reached by additions keeps its error: show "0".
+        if (float(graphTextValue(text)) == 0.0f)
+            text = L"0";
+        return text;
+    }
+    // Pixels from the axis' start to the value.
+    double offset(double v) const { return length / (max - min) * (v - min); }
+};
+
+int64_t wantedTickCount(double length, int64_t want)
+{
+    if (want <= 0)
+        return 0;
+    double count = std::floor(length / double(want));
+    if (!(count > 0))
+        return 0;
+    return count > double(GRAPH_TICK_COUNT_LIMIT) ? GRAPH_TICK_COUNT_LIMIT : int64_t(count);
+}
+
+// Pixels between the first two ticks.
+int64_t tickSpacing(const Axis &axis)
+{
+    int64_t first = nearestGraphInt(axis.offset(axis.value(0)));
+    int64_t second = nearestGraphInt(axis.offset(axis.value(1)));
+    return nearestGraphInt(std::fabs(double(second - first)));
+}
+
+// Folds whole spacings of the pan into the view range; the values move by
+// direction times the step (x: the picture moves right as the values move
+// down; y: down as they move up). Nothing is folded when the range would not
+// stay drawable.
+void foldPan(double &pan, double &min, double &max, int64_t spacing, double step, double direction)
+{
+    double steps = graphPanFoldSteps(pan, spacing);
+    if (steps == 0)
+        return;
+    double shift = direction * steps * step;
+    double newMin = min + shift, newMax = max + shift;
+    if (!std::isfinite(newMin) || !std::isfinite(newMax) || !(newMax > newMin))
+        return;
+    min = newMin;
+    max = newMax;
+    pan -= steps * double(spacing);
+}
+
+// ---- Painting --------------------------------------------------------------------------------
+
+struct FramePainter {
+    Graph &graph;
+    HWND window;
+    HDC dc;
+    FrameLayout layout;
+    int64_t inset, titleGap, axisTitleGap;
+    int64_t left, top;
+    double width, height;
+
+    FramePainter(Graph &g, HWND w, HDC d) : graph(g), window(w), dc(d), layout(layOutFrame(g, w, d))
+    {
+        inset = layout.plot.inset;
+        titleGap = layout.plot.titleGap;
+        axisTitleGap = layout.plot.axisTitleGap;
+        left = layout.plot.left;
+        top = layout.plot.top;
+        width = layout.plot.width;
+        height = layout.plot.height;
+    }
+
+    void titles()
+    {
+        if (!graph.title.empty()) {
+            // Centred over the plot window as it lies in this window.
+            RECT plot = {};
+            GetWindowRect(graph.plotWindow, &plot);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&plot), 2);
+            int64_t x = (plot.left + plot.right) / 2 - layout.title.width / 2;
+            int64_t y = (inset + 2 * titleGap) / 2 - layout.title.height / 2;
+            drawGraphText(dc, float(x), float(y), graph.title.c_str(), graph.titleColour, graph.titleFont, nullptr);
+        }
+        if (!graph.xAxisTitle.empty()) {
+            const TextSize &t = layout.xAxisTitle;
+            int64_t x = nearestGraphInt(double(left) + width / 2 - double(t.width) / 2);
+            int64_t y = layout.clientHeight - t.height - 2 * axisTitleGap;
+            drawGraphText(dc, float(x), float(y), graph.xAxisTitle.c_str(), graph.axisTitleColour,
+                          graph.axisTitleFont, nullptr);
+        }
+        if (!graph.yAxisTitle.empty()) {
+            const TextSize &t = layout.yAxisTitle;
+            int64_t x = 2 * axisTitleGap + t.height / 2;
+            int64_t y = nearestGraphInt(double(top) + height / 2);
+            drawGraphRotatedText(dc, float(x), float(y), graph.yAxisTitle.c_str(), graph.axisTitleColour,
+                                 graph.axisTitleFont, 270);
+        }
+    }
+
+    // Ticks and labels; false when the paint stops after the titles. An empty
+    // view range has no ticks but keeps its outline.
+    bool ticks()
+    {
+        if (!(graph.viewXMin < graph.viewXMax) || !(graph.viewYMin < graph.viewYMax))
+            return true;
+        double scale = currentGraphQuality().scale;
+        int64_t want = scaledGraphSize(graph.wantedTickDistance, scale);
+        int64_t tickLength = scaledGraphSize(double(graph.tickLength), scale);
+        int64_t tickWidth = scaledGraphSize(double(graph.tickWidth), scale);
+        int64_t labelGap = scaledGraphSize(double(graph.tickLabelGap), scale);
+
+        Axis x = {graph.viewXMin, graph.viewXMax, wantedTickCount(width, want), width};
+        Axis y = {graph.viewYMin, graph.viewYMax, wantedTickCount(height, want), height};
+        if (!computeGraphTickStep(x.min, x.max, x.wanted).valid || !computeGraphTickStep(y.min, y.max, y.wanted).valid)
+            return false;
+        int64_t countX = std::max<int64_t>(2, computeGraphTickCount(x.min, x.max, x.wanted));
+        int64_t countY = std::max<int64_t>(2, computeGraphTickCount(y.min, y.max, y.wanted));
+
+        int64_t spacingX = tickSpacing(x), spacingY = tickSpacing(y);
+        graph.xTickSpacing = spacingX;
+        graph.yTickSpacing = spacingY;
+        if (spacingX < 1 || spacingY < 1)
+            return false;
+
+        foldPan(graph.panX, graph.viewXMin, graph.viewXMax, spacingX, std::fabs(x.value(1) - x.value(2)), -1);
+        foldPan(graph.panY, graph.viewYMin, graph.viewYMax, spacingY,
+                std::fabs(y.value(countY - 1) - y.value(countY - 2)), 1);
+        x.min = graph.viewXMin;
+        x.max = graph.viewXMax;
+        y.min = graph.viewYMin;
+        y.max = graph.viewYMax;
+
+        graph.firstXTickValue = x.value(-1);
+        graph.lastXTickValue = x.value(countX);
+        graph.firstYTickValue = y.value(-1);
+        graph.lastYTickValue = y.value(countY);
+
+        xTicks(x, countX, tickLength, tickWidth, labelGap);
+        yTicks(y, countY, tickLength, tickWidth, labelGap);
+        return true;
+    }
+
+    void xTicks(const Axis &x, int64_t count, int64_t tickLength, int64_t tickWidth, int64_t labelGap)
+    {
+        auto place = [&](int64_t i) {
+            int64_t px = nearestGraphInt(double(left) + x.offset(x.value(i)));
+            if (tickWidth >= 2)
+                px -= tickWidth / 2;
+            return nearestGraphInt(double(px) + graph.panX);
+        };
+        int64_t right = nearestGraphInt(double(left) + width);
+        if (graph.tickMarksShown) {
+            // One clip for every mark: the marks lie within the plot's columns.
+            GraphClipRect clip(dc, int(left), 0, int(right), int(layout.clientHeight));
+            int64_t last = nearestGraphInt(double(left) + width + double(tickWidth));
+            for (int64_t i = -1; i <= count; ++i) {
+                int64_t px = place(i);
+                if (left <= px + tickWidth && px + tickWidth <= last) {
+                    fillGraphVBar(dc, float(px), float(top), float(tickLength), float(tickWidth), graph.tickColour, 0);
+                    fillGraphVBar(dc, float(px), float(double(top) + height - double(tickLength)),
+                                  float(tickLength), float(tickWidth), graph.tickColour, 0);
+                }
+            }
+        }
+        int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
+        for (int64_t i = -1; i <= count; ++i) {
+            int64_t px = place(i);
+            if (!(left <= px + halfWidth && double(px + halfWidth) <= double(left) + width))
+                continue;
+            std::wstring text = x.label(i);
+            TextSize size = measured(dc, text, graph.tickLabelFont);
+            double tx = double(px) - (double(size.width) / 2 - double(tickWidth) / 2);
+            double ty = double(top) + height + double(labelGap);
+            drawGraphText(dc, float(tx), float(ty), text.c_str(), graph.tickLabelColour, graph.tickLabelFont,
+                          nullptr);
+        }
+    }
+
+    void yTicks(const Axis &y, int64_t count, int64_t tickLength, int64_t tickWidth, int64_t labelGap)
+    {
+        auto place = [&](int64_t i) {
+            int64_t py = nearestGraphInt(double(top) + height - y.offset(y.value(i)));
+            if (tickWidth >= 2)
+                py -= tickWidth / 2;
+            return nearestGraphInt(double(py) + graph.panY);
+        };
+        int64_t bottom = nearestGraphInt(double(top) + height);
+        if (graph.tickMarksShown) {
+            GraphClipRect clip(dc, 0, int(top), int(layout.clientWidth), int(bottom));
+            int64_t last = nearestGraphInt(double(top) + height + double(tickWidth));
+            int64_t rightEdge = nearestGraphInt(double(left) + width) - tickLength;
+            for (int64_t i = -1; i <= count; ++i) {
+                int64_t py = place(i);
+                if (top <= py + tickWidth && py + tickWidth <= last) {
+                    fillGraphHBar(dc, float(left), float(py), float(tickLength), float(tickWidth), graph.tickColour, 0);
+                    fillGraphHBar(dc, float(rightEdge), float(py), float(tickLength), float(tickWidth),
+                                  graph.tickColour, 0);
+                }
+            }
+        }
+        int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
+        for (int64_t i = -1; i <= count; ++i) {
+            int64_t py = place(i);
+            if (!(top <= py + halfWidth && double(py + halfWidth) <= double(top) + height))
+                continue;
+            std::wstring text = y.label(i);
+            TextSize size = measured(dc, text, graph.tickLabelFont);
+            double tx = double(left) - double(size.width + labelGap);
+            double ty = double(py) - (double(size.height) / 2 - double(tickWidth) / 2);
+            drawGraphText(dc, float(tx), float(ty), text.c_str(), graph.tickLabelColour, graph.tickLabelFont,
+                          nullptr);
+        }
+    }
+
+    void outline()
+    {
+        drawGraphRectOutline(dc, float(left), float(top), float(width), float(height), float(graph.frameWidth),
+                             graph.frameColour, 1);
+    }
+};
+
+void onFramePaint(Graph &graph, HWND window, HDC dc)
+{
+    if (!dc)
+        return;
+    GraphPaintScope scope(dc);  // one GDI+ graphics for the whole frame
+    FramePainter painter(graph, window, dc);
+    painter.titles();
+    if (painter.ticks())
+        painter.outline();
+}
+
+} // namespace
+
+// ---- Window procedure --------------------------------------------------------------------------
+
+void raiseGraphTrackingSize(MINMAXINFO *info)
+{
+    if (!info)
+        return;
+    const QualityLevel &level = currentGraphQuality();
+    if (info->ptMaxTrackSize.x < level.pageWidth)
+        info->ptMaxTrackSize.x = LONG(level.pageWidth);
+    if (info->ptMaxTrackSize.y < level.pageHeight)
+        info->ptMaxTrackSize.y = LONG(level.pageHeight);
+}
+
+LRESULT CALLBACK graphWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Graph *graph = graphOfWindow(window);
+    if (!graph)
+        return 0;
+    switch (message) {
+    case WM_NCDESTROY:
+        // The page's own destruction reaches this procedure too; the record
+        // belongs to the frame window.
+        if (window == graph->frameWindow)
+            destroyGraphRecord(graph, window);
+        return 0;
+    case WM_RBUTTONUP:
+        if (window != graph->frameWindow && GetParent(window) == graph->frameWindow) {
+            POINT at;
+            GetCursorPos(&at);
+            showGraphMenu(*graph, window, at.x, at.y);
+        }
+        return 0;
+    case WM_COMMAND:
+        handleGraphCommand(*graph, window, message, wParam, lParam);
+        return 0;
+    case WM_MOUSEMOVE:
+        graphMenuOwner = nullptr;
+        break;
+    case WM_GETMINMAXINFO:
+        raiseGraphTrackingSize(reinterpret_cast<MINMAXINFO *>(lParam));
+        return 0;
+    case WM_SIZE:
+        onFrameSize(*graph, graph->frameWindow);
+        return 0;
+    case WM_PAINT:
+        onFramePaint(*graph, window, reinterpret_cast<HDC>(wParam));
+        return 0;
+    default:
+        break;
+    }
+    if (graph->userCallback)
+        CallWindowProcW(graph->userCallback, window, message, wParam, lParam);
+    return 0;
+}

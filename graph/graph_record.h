@@ -1,0 +1,185 @@
+// graph_record.h - the Graph record and its element records.
+//
+// One Graph record is shared by the frame, plot-area and legend windows through
+// the window property "Ostrel_Graph" (graphAtom); the frame owns it and frees it
+// on WM_NCDESTROY. Sizes marked "unscaled" are pixels of quality level 1 and are
+// multiplied by the scale of currentQualityLevel when drawn. Colours are ARGB.
+//
+// Threads: everything is read and written on the user-interface thread, except
+// the pan, view-range and zoom-box fields, which the pan and zoom animations
+// also write on the animation thread (plain doubles and integers, each field
+// read and written whole).
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "ostrel.h"
+#include "runtime/cursor_list.h"
+#include "graph/graph_fonts.h"
+#include "graph/portable/graph_data.h"
+
+// ---- Elements -------------------------------------------------------------------------
+
+struct GraphSeries {
+    GraphPointArrays points;   // contiguous x and y arrays, in the caller's order, with xMonotonic
+    DWORD colour = 0;          // line and markers
+    std::wstring name;         // legend entry and name label
+    int64_t lineWidth = 2;     // unscaled; 0 given becomes 2
+    int64_t dashStyle = 0;     // GDI+ dash style
+    int64_t markerShape = 0;   // 0 none, 1 to 11
+    int64_t markerSize = 8;    // unscaled; 0 given becomes 8
+    uint8_t hideLine = 0;      // 1: markers only
+    uint8_t inLegend = 0;      // 1: listed in the legend (with a name)
+    uint8_t nameLabel = 0;     // 1 and a name: the name is drawn beside the series
+};
+
+struct GraphRegion {
+    std::wstring caption;      // centred in the polygon, caption font
+    DWORD colour = 0;
+    int64_t lineWidth = 0;     // unscaled; 0 stays 0 (no outline)
+    int64_t dashStyle = 0;
+    uint8_t closed = 0;        // 1: the outline returns to the first point
+    uint8_t filled = 0;        // 1: filled, outlined at half brightness
+    GraphPointArrays points;
+};
+
+// The text a heat-map cell shows and the cell width it was made for (the
+// painter formats again only when the width changes).
+struct GraphCellText {
+    std::wstring text;
+    int64_t width = -1;
+};
+
+struct GraphHeatMap {
+    double xFrom = 0, xTo = 0, yFrom = 0, yTo = 0;  // the data rectangle the cells cover
+    int64_t columns = 0, rows = 0;
+    // columns x rows values; value(column, row) = values[column * rows + row];
+    // column 0 at the x-from edge, row 0 at the y-to edge.
+    std::vector<double> values;
+    std::vector<GraphCellText> cellTexts;           // same shape, filled by the painter
+    // Of the finite values only; +inf and -inf when there is none.
+    double minimum = 0, maximum = 0;
+    DWORD colour1 = 0, colour2 = 0;                  // of the minimum and of the maximum
+    std::wstring name;
+    uint8_t valuesShown = 1;
+    uint8_t secondDisplayFlag = 1;                   // stored; no drawing reads it
+    uint8_t cellBordersShown = 0;
+    int64_t cellBorderWidth = 1;                     // unscaled
+    DWORD cellBorderColour = 0xFF000000;
+    GraphFont *font = nullptr;                       // graphHeatMapFont
+    GraphColourProc colourProc = nullptr;            // colours the cells instead of the blend when set
+};
+
+struct GraphBarSet {
+    uint8_t orientation = 0;                         // 0 vertical bars, else horizontal
+    std::vector<GraphBar> bars;                      // copies; label points into labels
+    std::vector<std::wstring> labels;                // the copied label texts, one per bar
+};
+
+struct GraphLabel {
+    float x = 0, y = 0;                              // data position of the text's centre
+    float angle = 0;                                 // degrees
+    std::wstring text;
+    DWORD colour = 0;
+    GraphFont *font = nullptr;                       // the caller's, or graphDefaultFont
+};
+
+struct GraphMarkerLine {
+    std::wstring label;                              // in the middle of the line, the line broken around it
+    uint8_t orientation = 0;                         // 0 vertical at x = value, else horizontal at y = value
+    double value = 0;
+    DWORD colour = 0;
+    int64_t width = 1;                               // unscaled, at least 1
+    int64_t dashStyle = 0;
+    GraphFont *font = nullptr;                       // the caller's, or graphMarkerLineFont
+};
+
+struct GraphRectangle {
+    double xFrom = 0, xTo = 0, yFrom = 0, yTo = 0;
+    DWORD colour = 0;                                // fill
+    std::wstring caption;                            // centred and clipped, caption font
+    uint8_t outline = 0;                             // 1: outlined at half brightness
+};
+
+// ---- The record -------------------------------------------------------------------------
+
+struct Graph {
+    int64_t controlId = 0;
+    HWND frameWindow = nullptr;       // the outer PanelEx (graphWindowProc)
+    HWND plotWindow = nullptr;        // the plot-area PanelEx (graphPlotWindowProc)
+    WNDPROC userCallback = nullptr;   // the frame's messages the Graph does not handle; may be 0
+    int64_t plotWidth = 0, plotHeight = 0;  // client size of the plot, written by each plot paint
+
+    int64_t plotMargin = 60;          // unscaled; inset of the plot area from every edge
+    int64_t tickLabelGap = 6;         // unscaled; plot area to tick labels
+    uint8_t tickMarksShown = 1;
+    int64_t tickLength = 8;           // unscaled
+    int64_t tickWidth = 2;            // unscaled
+    double wantedTickDistance = 40.0; // unscaled; between labelled ticks, both axes
+    DWORD tickColour = 0xFF000000;
+
+    double homeXMin = 0, homeYMin = 0, homeXMax = 0, homeYMax = 0;  // SetGraphRanges; "Use default ranges"
+    double viewXMin = 0, viewYMin = 0, viewXMax = 0, viewYMax = 0;  // shown now; panning and zooming move it
+    // Tick one step before the first and one after the last, as the last frame
+    // paint computed them (the zoom code reads them).
+    double firstXTickValue = 0, firstYTickValue = 0;
+    double lastXTickValue = 0, lastYTickValue = 0;
+    int64_t xTickSpacing = 0, yTickSpacing = 0;  // pixels between ticks at the last frame paint
+
+    std::wstring title;               // empty: none
+    GraphFont *titleFont = nullptr;   // graphTitleFont
+    int64_t titleGap = 10;            // unscaled; above and below the title band
+    DWORD titleColour = 0xFF000000;
+    std::wstring xAxisTitle, yAxisTitle;  // empty: none
+    GraphFont *axisTitleFont = nullptr;   // graphAxisTitleFont
+    DWORD axisTitleColour = 0xFF000000;
+    GraphFont *tickLabelFont = nullptr;   // graphAxisLabelFont
+    DWORD tickLabelColour = 0xFF000000;
+    int64_t axisTitleGap = 10;        // unscaled; both sides of each axis title
+    int32_t frameWidth = 2;           // unscaled; outline around the plot area
+    DWORD frameColour = 0xFF848484;
+    uint8_t majorGridShown = 1;
+    DWORD majorGridColour = 0xFFCCCCCC;
+    int64_t majorGridWidth = 1;       // unscaled
+    uint8_t minorGridShown = 1;
+    DWORD minorGridColour = 0xFFEAEAEA;
+    int32_t minorGridWidth = 1;       // unscaled
+    GraphFont *captionFont = nullptr;     // graphCaptionFont
+    GraphFont *seriesLabelFont = nullptr; // graphSeriesFont
+    GraphFont *barLabelFont = nullptr;    // graphBarLabelFont
+    GraphFont *barValueFont = nullptr;    // graphBarValueFont
+    uint8_t zeroAxesShown = 0;
+    int32_t zeroAxesWidth = 1;        // unscaled
+    DWORD zeroAxesColour = 0xFF000000;
+    HWND tooltipWindow = nullptr;     // made by SetGraphToolTip; destroyed with the Graph
+
+    int32_t panAnimationId = -1, zoomAnimationId = -1, zoomBoxAnimationId = -1;
+    double panX = 0, panY = 0;        // pixels; the frame paint folds whole tick steps into the view range
+    double glideVelocityX = 0, glideVelocityY = 0;
+    double dragDistanceX = 0, dragDistanceY = 0;
+    int64_t dragSamplesX = 0, dragSamplesY = 0;
+    int64_t panState = 0;             // 1 dragging, -1 gliding, 0 still
+    int64_t lastCursorX = 0, lastCursorY = 0;
+    int64_t stillFrames = 0;
+    double wheelZoomFactor = 1.4;
+    double zoomFactorInUse = 0;
+    double zoomDecay = 1.1;
+    double zoomStep = 0;
+    double zoomCentreX = 0, zoomCentreY = 0;
+    uint8_t zoomBoxShown = 0;
+    int64_t zoomBoxAnchorX = 0, zoomBoxAnchorY = 0;
+    int64_t zoomBoxCornerX = 0, zoomBoxCornerY = 0;
+
+    HWND legendWindow = nullptr;      // the legend PanelEx (graphLegendWindowProc)
+    GraphFont *legendFont = nullptr;  // graphLegendFont
+    int64_t legendWidth = 0, legendHeight = 0;  // the size of the legend's last layout
+
+    rt::CursorList<GraphRectangle> rectangles;
+    rt::CursorList<GraphRegion> regions;
+    rt::CursorList<GraphSeries> series;
+    rt::CursorList<GraphHeatMap> heatMaps;
+    rt::CursorList<GraphBarSet> barSets;
+    rt::CursorList<GraphLabel> labels;
+    rt::CursorList<GraphMarkerLine> markerLines;
+};

@@ -1,0 +1,371 @@
+// The Graph's fonts (freeing, the handle per quality level) and its drawing
+// primitives, read back from 32-bit DIBs, with and without a paint scope.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include "testsupport.h"
+#include "ostrel.h"
+#include "graph/graph_drawing.h"
+#include "graph/graph_fonts.h"
+#include "graph/graph_record.h"
+#include "graph/graph_support.h"
+
+using namespace testsupport;
+
+namespace {
+
+struct StartedToolkit : ::testing::Environment {
+    void SetUp() override { ASSERT_EQ(InitialiseToolkit(), 0); }
+};
+const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
+
+const DWORD WHITE = 0xFFFFFFFF, RED = 0xFFFF0000, BLUE = 0xFF0000FF, BLACK = 0xFF000000;
+
+// The level is global: each test that changes it puts level 1 back.
+struct QualityLevelFor {
+    explicit QualityLevelFor(int64_t level) { setGraphQualityLevel(level); }
+    ~QualityLevelFor() { setGraphQualityLevel(1); }
+};
+
+// Pixels that differ clearly from the white background, as a bounding box.
+struct Ink {
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // inclusive
+    int count = 0;
+    bool any() const { return count > 0; }
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+Ink inkOf(const Dib &dib, uint32_t background = 0xFFFFFFFF, int threshold = 60)
+{
+    Ink ink;
+    for (int y = 0; y < dib.height(); ++y)
+        for (int x = 0; x < dib.width(); ++x)
+            if (rgbDistance(dib.pixel(x, y), background) > threshold) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+                ++ink.count;
+            }
+    return ink;
+}
+
+bool closeTo(uint32_t pixel, uint32_t colour, int tolerance = 24)
+{
+    return rgbDistance(pixel, colour) <= tolerance;
+}
+
+// Runs a drawing once on its own and once inside a paint scope; both pictures
+// must come out the same.
+void drawBothWays(int width, int height, const std::function<void(HDC)> &draw,
+                  const std::function<void(const Dib &)> &check)
+{
+    Dib alone(width, height), scoped(width, height);
+    alone.fill(WHITE);
+    scoped.fill(WHITE);
+    draw(alone.dc());
+    {
+        GraphPaintScope scope(scoped.dc());
+        draw(scoped.dc());
+    }
+    check(alone);
+    check(scoped);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(alone.pixel(x, y), scoped.pixel(x, y)) << "at " << x << "," << y;
+}
+
+} // namespace
+
+TEST(GraphFonts, FreeAndHandlePerLevel)
+{
+    EXPECT_EQ(getGraphFontHandle(nullptr), graphDefaultFont->handles[1]);
+    EXPECT_EQ(getGraphFontHandle(graphTitleFont), graphTitleFont->handles[1]);
+    {
+        QualityLevelFor level(3);
+        EXPECT_EQ(getGraphFontHandle(nullptr), graphDefaultFont->handles[3]);
+    }
+    {
+        QualityLevelFor level(7);  // no such level: no handle rather than a read beyond the four
+        EXPECT_EQ(getGraphFontHandle(graphTitleFont), nullptr);
+    }
+
+    size_t before = graphFontList.count();
+    GraphFont *a = createGraphFont(L"Arial", 9, 0);
+    GraphFont *b = createGraphFont(L"Arial", 11, 1);
+    ASSERT_TRUE(a && b);
+    HFONT handles[4];
+    std::copy(std::begin(a->handles), std::end(a->handles), handles);
+    graphFontList.select(b);
+    EXPECT_EQ(freeGraphFont(nullptr), 0);
+    EXPECT_EQ(freeGraphFont(reinterpret_cast<GraphFont *>(&before)), 0) << "not a Graph font";
+    EXPECT_EQ(freeGraphFont(a), 1);
+    EXPECT_EQ(graphFontList.current(), b) << "the cursor stays";
+    EXPECT_EQ(graphFontList.count(), before + 1);
+    for (HFONT handle : handles)
+        EXPECT_EQ(GetObjectType(handle), 0u) << "handles deleted";
+    EXPECT_EQ(freeGraphFont(a), 0) << "freed once";
+    EXPECT_EQ(freeGraphFont(b), 1);
+    EXPECT_EQ(graphFontList.current(), nullptr) << "the cursor stood on the freed font";
+    EXPECT_TRUE(isDefaultGraphFont(graphMarkerLineFont));
+    EXPECT_FALSE(isDefaultGraphFont(nullptr));
+}
+
+TEST(GraphDrawing, RectanglesAndBars)
+{
+    drawBothWays(60, 40, [](HDC dc) { fillGraphRect(dc, 10, 10, 20, 10, RED); },
+                 [](const Dib &dib) {
+                     Ink ink = inkOf(dib);
+                     EXPECT_EQ(ink.left, 10);
+                     EXPECT_EQ(ink.top, 10);
+                     EXPECT_EQ(ink.width(), 20);
+                     EXPECT_EQ(ink.height(), 10);
+                     EXPECT_TRUE(closeTo(dib.pixel(15, 15), RED));
+                 });
+
+    // Bars: the thickness is scaled with the flag 1 only (12.495 at level 3).
+    struct Case { bool vertical; int scale; int64_t level; int thickness; };
+    const Case cases[] = {
+        {true, 1, 3, 12}, {true, 0, 3, 2}, {false, 1, 3, 12}, {false, 0, 3, 2}, {true, 1, 1, 2},
+    };
+    for (const Case &c : cases) {
+        QualityLevelFor level(c.level);
+        Dib dib(60, 60);
+        dib.fill(WHITE);
+        if (c.vertical)
+            fillGraphVBar(dib.dc(), 10, 5, 30, 2, BLUE, c.scale);
+        else
+            fillGraphHBar(dib.dc(), 5, 10, 30, 2, BLUE, c.scale);
+        Ink ink = inkOf(dib);
+        EXPECT_NEAR(c.vertical ? ink.width() : ink.height(), c.thickness, 1) << c.vertical << c.scale << c.level;
+        EXPECT_EQ(c.vertical ? ink.height() : ink.width(), 30);
+    }
+}
+
+TEST(GraphDrawing, OutlinesFollowTheirGeometry)
+{
+    // Outside flag 1 around (10, 10, 100, 100) with a 2-pixel pen: every stroked
+    // pixel lies outside the rectangle, and the stroke hugs it.
+    drawBothWays(130, 130, [](HDC dc) { drawGraphRectOutline(dc, 10, 10, 100, 100, 2, BLACK, 1); },
+                 [](const Dib &dib) {
+                     Ink ink = inkOf(dib);
+                     EXPECT_GE(ink.left, 7);
+                     EXPECT_EQ(ink.right, 111);
+                     EXPECT_GE(ink.top, 7);
+                     EXPECT_EQ(ink.bottom, 111);
+                     for (int y = 10; y < 110; ++y)
+                         for (int x = 10; x < 110; ++x)
+                             ASSERT_TRUE(closeTo(dib.pixel(x, y), WHITE)) << x << "," << y;
+                     EXPECT_TRUE(closeTo(dib.pixel(9, 60), BLACK));
+                     EXPECT_TRUE(closeTo(dib.pixel(110, 60), BLACK));
+                 });
+
+    // A filled rectangle with flag 0 keeps its stroke inside (0, 0, 100, 50):
+    // fill and outline of (0, 0, 99, 49); with flag 1 it strokes (-1, -1, 101, 51).
+    struct Case { int outside; int right, bottom; };
+    for (const Case &c : {Case{0, 99, 49}, Case{1, 100, 50}}) {
+        Dib dib(120, 70);
+        dib.fill(WHITE);
+        drawGraphFilledRect(dib.dc(), 0, 0, 100, 50, 1, 0xFF00FF00, RED, c.outside);
+        Ink ink = inkOf(dib);
+        EXPECT_EQ(ink.right, c.right) << c.outside;
+        EXPECT_EQ(ink.bottom, c.bottom) << c.outside;
+        EXPECT_TRUE(closeTo(dib.pixel(c.right, 25), RED)) << c.outside;
+        EXPECT_TRUE(closeTo(dib.pixel(50, 25), 0xFF00FF00)) << c.outside;
+    }
+
+    // At level 3 a width of 2 draws a pen of 12.495 pixels.
+    QualityLevelFor level(3);
+    Dib wide(100, 60);
+    wide.fill(WHITE);
+    drawGraphHLine(wide.dc(), 20, 30, 60, 2, BLACK, 0, 1);
+    Ink ink = inkOf(wide);
+    EXPECT_NEAR(ink.height(), 12, 1);
+}
+
+TEST(GraphDrawing, LinesAreHardEdgedBetweenIntegerPoints)
+{
+    Dib dib(60, 60);
+    dib.fill(WHITE);
+    drawGraphLine(dib.dc(), 5.4f, 10.6f, 50.4f, 40.2f, 1, RED, 0, 0);
+    // Without anti-aliasing every pixel is either the line's or the background's.
+    int inked = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) {
+            uint32_t p = dib.pixel(x, y);
+            ASSERT_TRUE(closeTo(p, WHITE, 0) || closeTo(p, RED, 0)) << x << "," << y;
+            inked += closeTo(p, RED, 0);
+        }
+    EXPECT_GT(inked, 40);
+    Ink ink = inkOf(dib);
+    EXPECT_EQ(ink.left, 5);   // from the nearest integer point (5, 11)
+    EXPECT_EQ(ink.top, 11);
+}
+
+TEST(GraphDrawing, GradientRunsAToBToA)
+{
+    Dib dib(101, 20);
+    dib.fill(WHITE);
+    fillGraphGradientRect(dib.dc(), GraphEdges{0, 0, 101, 20}, RED, BLUE, 0);
+    EXPECT_TRUE(closeTo(dib.pixel(0, 10), RED, 40));
+    EXPECT_TRUE(closeTo(dib.pixel(50, 10), BLUE, 40));
+    EXPECT_TRUE(closeTo(dib.pixel(100, 10), RED, 40));
+
+    dib.fill(WHITE);
+    fillGraphGradientRect(dib.dc(), GraphEdges{0, 0, 101, 20}, RED, BLUE, 1);
+    EXPECT_TRUE(closeTo(dib.pixel(50, 0), RED, 40));
+    EXPECT_TRUE(closeTo(dib.pixel(50, 10), BLUE, 40));
+}
+
+TEST(GraphDrawing, MarkersAreDarkerAndShaped)
+{
+    // The shade: each channel of the colour divided by 3, opaque.
+    Dib dib(40, 40);
+    dib.fill(WHITE);
+    drawGraphPointMarker(dib.dc(), 20, 20, 4, 0xFF9060F0, 10);
+    EXPECT_TRUE(closeTo(dib.pixel(20, 20), 0xFF302050, 2));
+    Ink square = inkOf(dib);
+    EXPECT_NEAR(square.width(), 10, 1);
+
+    // The chevron (5) is open at the bottom, the triangles (6, 7) are closed;
+    // the filled ones fill their middle; 0 and 12 draw nothing.
+    struct Case { int64_t shape; bool bottomEdge, filledMiddle, anything; };
+    const Case cases[] = {
+        {5, false, false, true}, {6, true, false, true}, {7, true, true, true},
+        {1, true, true, true},   {0, false, false, false}, {12, false, false, false},
+    };
+    for (const Case &c : cases) {
+        Dib marker(60, 60);
+        marker.fill(WHITE);
+        drawGraphPointMarker(marker.dc(), 30, 30, c.shape, BLACK, 20);
+        Ink ink = inkOf(marker);
+        EXPECT_EQ(ink.any(), c.anything) << c.shape;
+        if (!c.anything)
+            continue;
+        bool bottom = false;
+        for (int y = ink.bottom - 1; y <= ink.bottom; ++y)
+            bottom = bottom || !closeTo(marker.pixel(30, y), WHITE, 60);
+        EXPECT_EQ(bottom, c.bottomEdge) << c.shape;
+        EXPECT_EQ(!closeTo(marker.pixel(30, 32), WHITE, 60), c.filledMiddle) << c.shape;
+    }
+
+    // Series markers: a point up to half a marker outside the rectangle is still drawn.
+    GraphSeries series;
+    series.markerShape = 4;
+    series.markerSize = 8;
+    series.colour = BLACK;
+    const GpPointF points[] = {{-3, 20}, {-5, 30}, {20, 20}};
+    Dib many(40, 40);
+    many.fill(WHITE);
+    drawGraphSeriesMarkers(many.dc(), RECT{0, 0, 40, 40}, series, points, 3);
+    EXPECT_FALSE(closeTo(many.pixel(0, 20), WHITE, 60)) << "centre 3 outside, drawn";
+    EXPECT_TRUE(closeTo(many.pixel(0, 30), WHITE, 60)) << "centre 5 outside, skipped";
+    EXPECT_FALSE(closeTo(many.pixel(20, 20), WHITE, 60));
+}
+
+TEST(GraphDrawing, RegionsAndRoundRects)
+{
+    const GpPointF triangle[] = {{10, 10}, {70, 10}, {40, 60}};
+    // Filled with an outline: the fill inside, the outline at the edge.
+    Dib dib(80, 70);
+    dib.fill(WHITE);
+    drawGraphRegion(dib.dc(), RECT{0, 0, 80, 70}, triangle, 3, RED, BLUE, 1, 0, 1, 1, L"", nullptr);
+    EXPECT_TRUE(closeTo(dib.pixel(40, 25), RED, 40));
+    Ink ink = inkOf(dib);
+    EXPECT_NEAR(ink.left, 10, 1);
+    EXPECT_NEAR(ink.bottom, 60, 1);
+
+    // A clip rectangle that misses the box draws nothing, the caption neither.
+    dib.fill(WHITE);
+    drawGraphRegion(dib.dc(), RECT{100, 100, 200, 200}, triangle, 3, RED, BLUE, 1, 0, 1, 1, L"Caption", nullptr);
+    EXPECT_FALSE(inkOf(dib).any());
+
+    // Neither filled nor outlined: only the caption, unclipped.
+    dib.fill(WHITE);
+    drawGraphRegion(dib.dc(), RECT{0, 0, 80, 70}, triangle, 3, RED, BLACK, 0, 0, 0, 1, L"Wide caption text",
+                    nullptr);
+    Ink caption = inkOf(dib);
+    ASSERT_TRUE(caption.any());
+    EXPECT_NEAR((caption.top + caption.bottom) / 2.0, 35, 4) << "centred on the box";
+
+    Dib round(60, 60);
+    round.fill(WHITE);
+    drawGraphRoundRect(round.dc(), 5, 5, 50, 50, 20, 1, RED, BLACK);
+    EXPECT_TRUE(closeTo(round.pixel(30, 30), RED, 40));
+    EXPECT_TRUE(closeTo(round.pixel(6, 6), WHITE, 40)) << "the corner is cut by the arc";
+}
+
+TEST(GraphDrawing, TextsMeasurePlaceAndRestoreTheFont)
+{
+    Dib dib(200, 120);
+    dib.fill(WHITE);
+    HGDIOBJ before = GetCurrentObject(dib.dc(), OBJ_FONT);
+    int64_t width = -1, height = -1;
+    EXPECT_EQ(measureGraphText(dib.dc(), L"Tick 100", &width, &height, graphTitleFont), 1);
+    EXPECT_GT(width, 20);
+    EXPECT_GT(height, 10);
+    EXPECT_EQ(GetCurrentObject(dib.dc(), OBJ_FONT), before) << "the caller's font is selected again";
+
+    // Top-left at the point.
+    drawGraphText(dib.dc(), 30, 20, L"Tick 100", BLACK, graphTitleFont, nullptr);
+    EXPECT_EQ(GetCurrentObject(dib.dc(), OBJ_FONT), before);
+    Ink ink = inkOf(dib);
+    ASSERT_TRUE(ink.any());
+    EXPECT_GE(ink.left, 30);
+    EXPECT_GE(ink.top, 20);
+    EXPECT_LE(ink.right, 30 + width);
+    EXPECT_LE(ink.bottom, 20 + height);
+
+    // Turned text: centred on the point; at 270 degrees taller than wide.
+    for (int64_t angle : {int64_t(0), int64_t(270)}) {
+        dib.fill(WHITE);
+        drawGraphRotatedText(dib.dc(), 100, 60, L"Axis title", BLACK, graphAxisTitleFont, angle);
+        Ink turned = inkOf(dib);
+        ASSERT_TRUE(turned.any()) << angle;
+        EXPECT_NEAR((turned.left + turned.right) / 2.0, 100, 4) << angle;
+        EXPECT_NEAR((turned.top + turned.bottom) / 2.0, 60, 4) << angle;
+        EXPECT_EQ(turned.height() > turned.width(), angle == 270) << angle;
+    }
+
+    // A context GDI+ cannot draw on: nothing is measured, and nothing is left
+    // unset.
+    width = height = -1;
+    EXPECT_EQ(measureGraphText(nullptr, L"Tick 100", &width, &height, graphTitleFont), 1);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+
+    // A cell text measured in the font.
+    EXPECT_EQ(formatGraphValue(dib.dc(), 0.5, 200, graphHeatMapFont), L".5");
+    EXPECT_EQ(formatGraphValue(dib.dc(), 12.7, 200, graphHeatMapFont), L"13");
+    EXPECT_EQ(formatGraphValue(dib.dc(), 0.5, 1, graphHeatMapFont), L"");
+    EXPECT_EQ(GetCurrentObject(dib.dc(), OBJ_FONT), before);
+}
+
+TEST(GraphDrawing, ScopesShareOneGraphicsAndHonourClips)
+{
+    // The same picture with and without a scope, a clip narrowing both.
+    drawBothWays(100, 60,
+                 [](HDC dc) {
+                     {
+                         GraphClipRect clip(dc, 20, 0, 50, 60);
+                         fillGraphRect(dc, 0, 10, 100, 10, RED);
+                         drawGraphText(dc, 0, 30, L"clipped text here", BLACK, nullptr, nullptr);
+                     }
+                     fillGraphRect(dc, 0, 50, 100, 5, BLUE);  // the clip is gone again
+                     drawGraphLine(dc, 0, 45, 99, 45, 1, BLACK, 1, 1);
+                 },
+                 [](const Dib &dib) {
+                     EXPECT_TRUE(closeTo(dib.pixel(19, 15), WHITE, 0));
+                     EXPECT_TRUE(closeTo(dib.pixel(20, 15), RED));
+                     EXPECT_TRUE(closeTo(dib.pixel(49, 15), RED));
+                     EXPECT_TRUE(closeTo(dib.pixel(50, 15), WHITE, 0));
+                     for (int y = 25; y < 45; ++y) {
+                         ASSERT_TRUE(closeTo(dib.pixel(5, y), WHITE, 0)) << y;
+                         ASSERT_TRUE(closeTo(dib.pixel(70, y), WHITE, 0)) << y;
+                     }
+                     EXPECT_TRUE(closeTo(dib.pixel(5, 52), BLUE));
+                     EXPECT_TRUE(closeTo(dib.pixel(95, 52), BLUE));
+                 });
+}
