@@ -28,6 +28,7 @@ void startBars()
 void endBars()
 {
     FreeRebar(-1);
+    releaseOfficeBackgrounds();
     FreeToolbar(-1);
     FreeMenu(-1);
     releaseToolbarDrawing();

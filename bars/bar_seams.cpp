@@ -1,11 +1,11 @@
 // bar_seams.cpp - the present forms of the branches that the bar-host window
 // procedure, the menu code and the toolbar drawing call into parts of the bar
-// code not built yet: rebar layout and the chevron menu; menu-bar drop-downs,
-// title sizing and title drawing; the menu keyboard hook, the scrolling of
+// code not built yet: menu-bar drop-downs, title sizing and title drawing;
+// the menu keyboard hook, the chevron menu's filter hook, the scrolling of
 // overflow copies and the repaint behind moving drop-downs; the shadows of
 // held Office drop-down buttons.
 //
-// Each does what is right while its part does not exist: no rebar, menu bar
+// Each does what is right while its part does not exist: no menu bar
 // or title shadow can exist without that part, so there is nothing to act on,
 // and the host keeps the previous procedure's result. A part that is built
 // defines its function in its own file and removes it from here.
@@ -13,18 +13,6 @@
 #include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
-
-// ---- Rebars --------------------------------------------------------------------------
-
-void onRebarHostSizing(HWND, WPARAM, LPARAM) {}
-
-void onRebarHostExitSizeMove(HWND) {}
-
-void onRebarHostSize(HWND, WPARAM, LPARAM) {}
-
-void onRebarNotify(HWND, NMHDR *) {}
-
-void onRebarChevronPushed(HWND, NMHDR *) {}
 
 // ---- Menu bars -----------------------------------------------------------------------
 
@@ -74,6 +62,23 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
 DWORD WINAPI menuScrollThreadMain(void *)
 {
     return 0;
+}
+
+// The chevron menu's filter hook, whole, until the menu hooks hold it.
+RECT chevronRect = {};
+int64_t chevronClicked = 0;
+
+LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
+{
+    const MSG *message = reinterpret_cast<const MSG *>(lParam);
+    if (code == MSGF_MENU && message && message->message == WM_LBUTTONDOWN) {
+        POINT point = {short(LOWORD(message->lParam)), short(HIWORD(message->lParam))};
+        chevronClicked = point.x >= chevronRect.left && point.x <= chevronRect.right && point.y >= chevronRect.top &&
+                                 point.y <= chevronRect.bottom
+                             ? -1
+                             : 0;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 // Only menu-bar drop-downs move while open.

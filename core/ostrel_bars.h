@@ -183,6 +183,61 @@ OSTREL_API int SetToolbarControlWidth(INT_PTR toolbar, int button, int width);
 /* The window hosted in a button; 0 when none. */
 OSTREL_API HWND GetToolbarControl(INT_PTR toolbar, int button);
 
+/* ---- Rebars ------------------------------------------------------------------- */
+/* A rebar holds windows, most often toolbars, in bands. Rebar arguments take
+   the rebar's id or its window; band arguments take a band id or, where no
+   band has that id, a band index. Bitmaps stay the caller's. */
+
+/* Sent when the bar height of a rebar changed: wParam the new height, lParam
+   the rebar window; to the rebar's callback, its root window and its parent. */
+#define WM_REBARHEIGHTCHANGED 35155
+/* Toolkit bits of a band style (the native control ignores them). */
+#define BANDSTYLE_FILLHEIGHT 0x60000   /* the band fills the parent's remaining height */
+#define BANDSTYLE_RESIZABLE  0x800000  /* the band's top and bottom edges can be dragged */
+
+/* A rebar on parent (id -1: a dynamic id) with an optional background bitmap;
+   flags: rebar styles (RBS_...) ORed with one UI style (UISTYLE_OFFICE2003 or
+   UISTYLE_OFFICE2007); composited not 0 draws it composited. Returns the new
+   id for -1, else the rebar window; 0 on failure. */
+OSTREL_API INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE composited);
+/* Adds a band to the current rebar (the one created or inserted into last).
+   child: a window, or a toolbar's id or the container CreateToolbar returned
+   (the band then holds the toolbar window). height 0 takes the toolbar's
+   button height or the window's height; style 0 the rebar's default band
+   style. Returns the band id; 0 without a current rebar. */
+OSTREL_API int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, int height,
+                            HBITMAP background, int style);
+/* Adds a band before a band of a rebar; as AddRebarBand, 0 when no rebar matches. */
+OSTREL_API int InsertRebarBand(INT_PTR rebar, int band, INT_PTR child, const wchar_t *text, int width,
+                               int minWidth, int height, HBITMAP background, int style);
+/* 1 when removed; the band's window stays. */
+OSTREL_API int RemoveRebarBand(INT_PTR rebar, int band);
+/* Shows (show not 0) or hides a band. 1, or 0 when no band answers. */
+OSTREL_API int ShowRebarBand(INT_PTR rebar, int band, int show);
+OSTREL_API int MoveRebarBand(INT_PTR rebar, int fromIndex, int toIndex);
+/* The id of the band at an index (0 when none is there); -1 when no rebar matches. */
+OSTREL_API int GetRebarBandId(INT_PTR rebar, int index);
+/* Gives the bands the Office background of a UI style (UISTYLE_OFFICE2003 or
+   UISTYLE_OFFICE2007) or, with 0, the rebar's own background again. */
+OSTREL_API int SetRebarBackground(INT_PTR rebar, int uiStyle);
+/* The rebar window of an id (ids only); 0 when none. */
+OSTREL_API HWND GetRebarHandle(int id);
+OSTREL_API int GetRebarHeight(INT_PTR rebar);
+/* The procedure that receives WM_REBARHEIGHTCHANGED first. Returns the
+   previous one; -1 when procedure is 0 or no rebar matches. */
+OSTREL_API INT_PTR SetRebarCallback(INT_PTR rebar, WNDPROC procedure);
+/* Frees a rebar (or every rebar for -1); the bands' windows go back to the
+   rebar's parent. Its id stays taken. 1, or 0 when no rebar matched. */
+OSTREL_API int FreeRebar(INT_PTR rebar);
+/* Writes the order, widths and styles of the bands to an XML file (through a
+   temporary file, so an old layout is never left half-written). 1 when written. */
+OSTREL_API int SaveRebarLayout(INT_PTR rebar, const wchar_t *fileName);
+/* Applies a saved layout to the bands with the same ids. Files are checked
+   whole before anything changes: a file that is too large, has too many
+   bands, numbers beyond 32 bits or foreign style bits changes nothing. 1 when
+   applied, else 0. */
+OSTREL_API int LoadRebarLayout(INT_PTR rebar, const wchar_t *fileName);
+
 /* ---- Keyboard shortcuts --------------------------------------------------- */
 /* Registers a shortcut text for a command of a top-level window (the root of
    window; 0 for all windows of the thread): pressing it sends WM_COMMAND with

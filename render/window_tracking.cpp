@@ -48,6 +48,7 @@
 // Sections: records and kinds / geometry and children / linking / tracking /
 // re-parenting / transparency and redraw suspension / trackedWindowProc.
 #include "render/window_tracking.h"
+#include "bars/rebar.h"
 #include "core/toolkit.h"
 #include "render/api_hooks.h"
 #include "render/auto_scroll.h"
@@ -823,6 +824,8 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return onNcDestroy(record, window, wParam, lParam);
     case WM_WINDOWPOSCHANGING:
         // Seam: rebar height notification and size limits.
+        if (record->kind == TRACKED_REBAR)
+            onRebarWindowPosChanging(window, reinterpret_cast<const WINDOWPOS *>(lParam));
         deleteBrush(record);
         break;
     case WM_WINDOWPOSCHANGED:
