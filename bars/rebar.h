@@ -24,7 +24,7 @@ namespace rt { struct Image; }
 
 // The part of REBARBANDINFOW every band message uses: the structure without
 // its chevron members, which older common controls refuse.
-constexpr UINT REBAR_BAND_INFO_SIZE = REBARBANDINFOW_V6_SIZE;
+const UINT REBAR_BAND_INFO_SIZE = REBARBANDINFOW_V6_SIZE;
 
 // Native band style bits a band (and a saved layout) may carry.
 constexpr uint32_t NATIVE_BAND_STYLES = 0xFFF;

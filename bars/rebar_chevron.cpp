@@ -123,7 +123,8 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
                                      GetWindowThreadProcessId(toolbar, nullptr));
     chevronClicked = 0;
 
-    MONITORINFO monitor = {sizeof monitor};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromRect(&chevronRect, MONITOR_DEFAULTTONEAREST), &monitor);
     int x = std::max(chevronRect.left, monitor.rcWork.left);
     if (x + measureMenuWidth(menu) > monitor.rcWork.right)

@@ -57,6 +57,14 @@ bool hasFillOrResizeBit(UINT style)
     return (style & (BANDSTYLE_FILLHEIGHT | BANDSTYLE_RESIZABLE)) != 0;
 }
 
+// Bands of one row share their top and their bottom. The top alone does not
+// tell rows apart when a fill row has shrunk to nothing: the next row then
+// starts where the empty one does.
+bool sameRow(const RECT &a, const RECT &b)
+{
+    return a.top == b.top && a.bottom == b.bottom;
+}
+
 RECT bandRect(HWND rebar, int index)
 {
     RECT rect = {};
@@ -162,7 +170,7 @@ int layoutRebarBands(HWND parent)
                     continue;
                 REBARBANDINFOW other;
                 if (!getRebarBand(window, i, RBBIM_STYLE | RBBIM_CHILDSIZE | RBBIM_ID, &other) ||
-                    !hasFillOrResizeBit(other.fStyle) || bandRect(window, i).top != own.top)
+                    !hasFillOrResizeBit(other.fStyle) || !sameRow(bandRect(window, i), own))
                     continue;
                 partnered = true;
                 if (record && record->savedHeight == 0)
