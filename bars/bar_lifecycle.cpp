@@ -25,6 +25,7 @@ void startBars()
     initialiseBarState();
     registerPaletteChangeHandler(barsPaletteChanged);
     setHostedControlHandler(handleToolbarHostedControl);
+    setRebarSizeHandler(onRebarWindowPosChanging);
 }
 
 void endBars()

@@ -48,7 +48,6 @@
 // Sections: records and kinds / geometry and children / linking / tracking /
 // re-parenting / transparency and redraw suspension / trackedWindowProc.
 #include "render/window_tracking.h"
-#include "bars/rebar.h"
 #include "core/toolkit.h"
 #include "render/api_hooks.h"
 #include "render/auto_scroll.h"
@@ -662,6 +661,7 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
 namespace {
 
 std::atomic<HostedControlHandler> hostedControlHandler{nullptr};
+std::atomic<RebarSizeHandler> rebarSizeHandler{nullptr};
 
 LRESULT passOn(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -818,6 +818,11 @@ void setHostedControlHandler(HostedControlHandler handler)
     hostedControlHandler = handler;
 }
 
+void setRebarSizeHandler(RebarSizeHandler handler)
+{
+    rebarSizeHandler = handler;
+}
+
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TrackedWindow *record = trackedWindowOf(window);
@@ -837,7 +842,8 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_WINDOWPOSCHANGING:
         // Seam: rebar height notification and size limits.
         if (record->kind == TRACKED_REBAR)
-            onRebarWindowPosChanging(window, reinterpret_cast<const WINDOWPOS *>(lParam));
+            if (RebarSizeHandler handler = rebarSizeHandler.load())
+                handler(window, reinterpret_cast<const WINDOWPOS *>(lParam));
         deleteBrush(record);
         break;
     case WM_WINDOWPOSCHANGED:

@@ -144,6 +144,12 @@ int trackWindow(HWND window);
 using HostedControlHandler = LRESULT (*)(TrackedWindow *record, HWND window, UINT message, WPARAM wParam,
                                          LPARAM lParam);
 void setHostedControlHandler(HostedControlHandler handler);
+
+// The height announcement of rebars, which lives with the rebars: registered
+// by them at toolkit start. trackedWindowProc hands it WM_WINDOWPOSCHANGING of
+// every TRACKED_REBAR window.
+using RebarSizeHandler = void (*)(HWND window, const WINDOWPOS *position);
+void setRebarSizeHandler(RebarSizeHandler handler);
 // Sets or clears the root links of T and of every tracked window below it.
 // Outside callers pass 0 for root and enclosing: the whole tree of T's
 // outermost PanelEx is linked again.

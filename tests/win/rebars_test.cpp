@@ -468,6 +468,46 @@ TEST_F(Rebars, DraggingTheLastRowsBottomEdgeGrowsTheWindowButNotWhenMaximised)
     EXPECT_EQ(int(bandInfo(host.rebar(), 0, RBBIM_CHILDSIZE).cyMinChild), cy);
 }
 
+TEST_F(Rebars, ABandDragComposesItsToolbarsAndToolbarBandsFollowTheirRowCount)
+{
+    RebarWindow host(RBS_VARHEIGHT, nullptr, 500, 300);
+    INT_PTR toolbar = CreateToolbar(-1, host.window(), 16, 16, TBSTYLE_FLAT | TBSTYLE_WRAPABLE);
+    HWND window = GetToolbarHandle(int(toolbar));
+    for (int i = 0; i < 6; ++i)
+        AddToolbarTextButton(-1, L"Button", 0);
+    currentRebarId = host.id();
+    AddRebarBand(toolbar, NO_TEXT, 450, 60, 0, nullptr, 0);
+    const int button = HIWORD(SendMessageW(window, TB_GETBUTTONSIZE, 0, 0));
+    const int before = int(bandInfo(host.rebar(), 0, RBBIM_CHILDSIZE).cyMinChild);
+    ASSERT_EQ(int(SendMessageW(window, TB_GETROWS, 0, 0)), 1);
+
+    NMREBAR drag = {};
+    drag.hdr.hwndFrom = host.rebar();
+    drag.hdr.code = RBN_BEGINDRAG;
+    drag.uBand = 0;
+    drag.wID = UINT(bandInfo(host.rebar(), 0, RBBIM_ID).wID);
+    SendMessageW(host.window(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&drag));
+    EXPECT_TRUE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_COMPOSITED);
+
+    // The toolbar had three rows when its band was sized and shows one now
+    // (this system's toolbars do not wrap on request, so the record holds the
+    // earlier count): the band loses two button heights.
+    findToolbar(toolbar)->rowCount = 3;
+    const int tall = before + 2 * button;
+    REBARBANDINFOW sizes = bandInfo(host.rebar(), 0, RBBIM_CHILDSIZE);
+    sizes.cyMinChild = UINT(tall);
+    SendMessageW(host.rebar(), RB_SETBANDINFOW, 0, reinterpret_cast<LPARAM>(&sizes));
+    syncToolbarBandRows(host.rebar());
+    EXPECT_EQ(int(bandInfo(host.rebar(), 0, RBBIM_CHILDSIZE).cyMinChild), before);
+    EXPECT_EQ(findToolbar(toolbar)->rowCount, 1);
+    syncToolbarBandRows(host.rebar());
+    EXPECT_EQ(int(bandInfo(host.rebar(), 0, RBBIM_CHILDSIZE).cyMinChild), before) << "once per change";
+
+    drag.hdr.code = RBN_ENDDRAG;
+    SendMessageW(host.window(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&drag));
+    EXPECT_FALSE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_COMPOSITED);
+}
+
 // ---- Office backgrounds -----------------------------------------------------------------------
 
 TEST_F(Rebars, OfficeRebarsShareOneGradientImagePerStyle)
