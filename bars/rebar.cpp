@@ -345,7 +345,10 @@ int ShowRebarBand(INT_PTR rebarArgument, int band, int show)
         record->visible = show ? 255 : 0;
         layoutRebarBands(record->parent);
     }
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // Only what the change left invalid is painted.
+    RECT update = {};
+    GetUpdateRect(window, &update, FALSE);
+    RedrawWindow(window, &update, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     return 1;
 }
 

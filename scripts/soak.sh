@@ -9,6 +9,7 @@
 #   buttonex_test      ButtonExResources.CreateFreeCyclesAreFlat             OSTREL_CONTROL_CYCLES (1000)
 #   buttonex_test      ButtonExFills.SkinChangesLeaveTheFillCountFlat        OSTREL_SKIN_CHANGES (1000)
 #   text_control_test  TextControlResources.CreateFreeCyclesAreFlat          OSTREL_CONTROL_CYCLES (1000)
+#   rebars_test        Rebars.CreateAndFreeCyclesLeaveNoObjects              OSTREL_REBAR_CYCLES (1000)
 # A loop passes when the object ledger, the record lists and the live fills are flat.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_apt_packages
@@ -48,4 +49,5 @@ export OSTREL_SKIN_CHANGES=${OSTREL_SKIN_CHANGES:-1000}
 soak buttonex_test.exe 'ButtonExFills.SkinChangesLeaveTheFillCountFlat'
 # The toolbar cycles read the menus' count variable too.
 OSTREL_MENU_CYCLES=${OSTREL_TOOLBAR_CYCLES:-500} soak toolbars_test.exe 'Toolbars.CreateFreeCyclesAreFlatOnTheLedger'
+OSTREL_REBAR_CYCLES=${OSTREL_REBAR_CYCLES:-1000} soak rebars_test.exe 'Rebars.CreateAndFreeCyclesLeaveNoObjects'
 exit $status

@@ -1018,9 +1018,15 @@ TEST_F(Rebars, CreateAndFreeCyclesLeaveNoObjects)
         DestroyWindow(window);
     };
     cycle();  // the shared Office image is made once
+    // 20 in CI; scripts/soak.sh runs the full count.
+    const char *count = getenv("OSTREL_REBAR_CYCLES");
+    const int cycles = count ? atoi(count) : 20;
     GdiCounts before = GdiLedger::snapshot();
-    for (int i = 0; i < 20; ++i)
+    size_t bands = rebarBandList.count(), rebars = rebarList.count();
+    for (int i = 0; i < cycles; ++i)
         cycle();
     GdiCounts d = GdiLedger::snapshot() - before;
     EXPECT_TRUE(d.zero()) << d.describe();
+    EXPECT_EQ(rebarBandList.count(), bands);
+    EXPECT_EQ(rebarList.count(), rebars);
 }
