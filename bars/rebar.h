@@ -37,10 +37,10 @@ struct RebarRecord {
     int64_t id = 0;                 // the rebar's control ID
     HWND window = nullptr;          // the ReBarWindow32
     HWND parent = nullptr;          // the window given to CreateRebar; its bar host
+    int64_t uiStyle = 0;            // 0, UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007
     REBARBANDINFOW bandTemplate{};  // filled by AddRebarBand; its fStyle is the default band style
     HBITMAP defaultBackground = nullptr;  // background of bands that bring none: the bitmap or the Office image
     HBITMAP backgroundBitmap = nullptr;   // the bitmap given to CreateRebar (the application's)
-    int64_t uiStyle = 0;            // 0, UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007
     WNDPROC heightCallback = nullptr;     // SetRebarCallback's procedure
     int64_t nextBandId = 0;         // id of the next band; never handed out twice
     int32_t lastHeight = 0;         // bar height announced last for this rebar
@@ -50,9 +50,9 @@ struct RebarRecord {
 };
 
 struct RebarBandRecord {
-    HWND parent = nullptr;   // the rebar's parent
     HWND rebar = nullptr;    // the rebar that holds the band
     HWND child = nullptr;    // the window in the band, 0 for none
+    HWND parent = nullptr;   // the rebar's parent
     int32_t bandId = 0;      // the band's wID
     int32_t savedHeight = 0; // own minimum height of a resizable band while it takes a row partner's
     int32_t spaceBelow = 0;  // height left under the rebar for the parent's other windows (fill bands)
