@@ -75,11 +75,6 @@ bool getRebarBand(HWND rebar, int index, UINT mask, REBARBANDINFOW *info)
     return SendMessageW(rebar, RB_GETBANDINFOW, WPARAM(index), reinterpret_cast<LPARAM>(info)) != 0;
 }
 
-static int bandCount(HWND rebar)
-{
-    return int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0));
-}
-
 // The index of a band argument: the band with that id, else the argument
 // itself taken as an index.
 static int bandIndexOf(HWND rebar, int band)
@@ -144,24 +139,22 @@ INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE com
                    : (flags & UISTYLE_OFFICE2007) ? UISTYLE_OFFICE2007
                                                    : 0;
     if (rt::Image **slot = officeBackgroundSlot(record.uiStyle)) {
-        if (rt::Image *image = officeBackgroundImage(*slot))
-            record.defaultBackground = image->bitmap;
-        else
+        if (!officeBackgroundImage(*slot))
             *slot = OFFICE_BACKGROUND_ASKED;
-        RebarRecord *made = &record;  // rendering walks rebarList
+        // Renders the asked-for image and hands it to this rebar's default
+        // background with every other rebar of the style (list elements stay put).
         renderOfficeBackgrounds(0);
         if (rt::Image *image = officeBackgroundImage(*slot))
-            made->defaultBackground = image->bitmap;
+            record.defaultBackground = image->bitmap;
         setThemeOff(window, true);
     }
-    RebarRecord *made = findRebarOfWindow(window);
 
     REBARINFO bar = {sizeof bar, RBIM_IMAGELIST, nullptr};
     SendMessageW(window, RB_SETBARINFO, 0, reinterpret_cast<LPARAM>(&bar));
-    made->bandTemplate.cbSize = REBAR_BAND_INFO_SIZE;
-    made->bandTemplate.fMask = RBBIM_STYLE | RBBIM_COLORS | RBBIM_TEXT | RBBIM_CHILD | RBBIM_CHILDSIZE |
-                               RBBIM_SIZE | RBBIM_BACKGROUND;
-    made->bandTemplate.fStyle = RBBS_CHILDEDGE;
+    record.bandTemplate.cbSize = REBAR_BAND_INFO_SIZE;
+    record.bandTemplate.fMask = RBBIM_STYLE | RBBIM_COLORS | RBBIM_TEXT | RBBIM_CHILD | RBBIM_CHILDSIZE |
+                                RBBIM_SIZE | RBBIM_BACKGROUND;
+    record.bandTemplate.fStyle = RBBS_CHILDEDGE;
 
     if (!bandResizeMouseHook)
         bandResizeMouseHook =
@@ -171,7 +164,7 @@ INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE com
     SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
 
     subclassBarHostWindow(parent, true);
-    return id == Ostrel_Any ? INT_PTR(made->id) : reinterpret_cast<INT_PTR>(window);
+    return id == Ostrel_Any ? INT_PTR(record.id) : reinterpret_cast<INT_PTR>(window);
 }
 
 HWND GetRebarHandle(int id)
