@@ -13,6 +13,7 @@
 #include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
+#include "ostrel.h"
 
 // ---- Menu bars -----------------------------------------------------------------------
 

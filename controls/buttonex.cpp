@@ -131,27 +131,45 @@ ButtonEx *getButtonEx(INT_PTR value)
 
 namespace {
 
+// The image argument for a layer of the page: the keep value when the page
+// already shows this image (skin images never change under one handle), so
+// that the page does not rebuild its image list. A null image keeps the
+// page's image anyway.
+HANDLE layerImageArgument(ButtonEx *button, int layer, int64_t image, int64_t flags)
+{
+    HANDLE handle = reinterpret_cast<HANDLE>(intptr_t(image));
+    if (!handle)
+        return nullptr;
+    const bool masked = (flags & PANELEXPAGE_MASKED) != 0;  // the page keys a masked image to a copy
+    if (handle == button->pageImage[layer] && masked == button->pageImageMasked[layer])
+        return reinterpret_cast<HANDLE>(INT_PTR(PANELEXPAGE_KEEP));
+    button->pageImage[layer] = handle;
+    button->pageImageMasked[layer] = masked;
+    return handle;
+}
+
 // The page gets both layers and the border image of state s; no redraw.
 void applyLayers(ButtonEx *button, int s, bool positions)
 {
     const INT_PTR window = reinterpret_cast<INT_PTR>(button->window);
     const auto value = [&](int v) { return button->look[v][s]; };
+    // The reduced form hands flags 0 to the page.
+    HANDLE background = layerImageArgument(button, 0, value(LOOK_BACKGROUND_IMAGE),
+                                           positions ? value(LOOK_BACKGROUND_FLAGS) : 0);
+    HANDLE overlay = layerImageArgument(button, 1, value(LOOK_OVERLAY_IMAGE), positions ? value(LOOK_OVERLAY_FLAGS) : 0);
     if (positions) {
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)),
-                                 reinterpret_cast<HANDLE>(value(LOOK_BACKGROUND_IMAGE)), int(value(LOOK_BACKGROUND_X)),
-                                 int(value(LOOK_BACKGROUND_Y)), int(value(LOOK_BACKGROUND_WIDTH)),
-                                 int(value(LOOK_BACKGROUND_HEIGHT)), int(value(LOOK_BACKGROUND_FLAGS)), 1);
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)),
-                                 reinterpret_cast<HANDLE>(value(LOOK_OVERLAY_IMAGE)), int(value(LOOK_OVERLAY_X)),
+        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)), background,
+                                 int(value(LOOK_BACKGROUND_X)), int(value(LOOK_BACKGROUND_Y)),
+                                 int(value(LOOK_BACKGROUND_WIDTH)), int(value(LOOK_BACKGROUND_HEIGHT)),
+                                 int(value(LOOK_BACKGROUND_FLAGS)), 1);
+        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)), overlay, int(value(LOOK_OVERLAY_X)),
                                  int(value(LOOK_OVERLAY_Y)), int(value(LOOK_OVERLAY_WIDTH)),
                                  int(value(LOOK_OVERLAY_HEIGHT)),
                                  int(value(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER, 1);
     } else {
         // The reduced form of enabling and disabling: fills, images and border only.
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)),
-                                 reinterpret_cast<HANDLE>(value(LOOK_BACKGROUND_IMAGE)), 0, 0, 0, 0, 0, 1);
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)),
-                                 reinterpret_cast<HANDLE>(value(LOOK_OVERLAY_IMAGE)), 0, 0, 0, 0,
+        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)), background, 0, 0, 0, 0, 0, 1);
+        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)), overlay, 0, 0, 0, 0,
                                  PANELEXPAGE_SECONDLAYER, 1);
     }
     const ButtonExInsets &insets = button->borderInsets[s];
@@ -484,7 +502,8 @@ int FreeButtonEx(INT_PTR value)
 // ---- Message procedure ----------------------------------------------------------------------
 //
 // Pointer states. Plain buttons have toggle state off. "drawn" is the state
-// shown on the page; a disabled button ignores all four events.
+// shown on the page; a disabled button ignores all four events, except that
+// the pointer leaving still clears hover.
 //
 //   event            condition         off (plain)        on                in between
 //   WM_MOUSEMOVE     hover 0           hot 1              selected hot 5    inbetween hot 8
@@ -555,9 +574,14 @@ void onLButtonUp(ButtonEx *button)
 
 void onPointerGone(ButtonEx *button)
 {
-    if (button->disabled || !button->hover)
+    if (!button->hover)
         return;
+    // A disabled button keeps its look, but forgets the pointer: a button
+    // disabled while hot (by its own click, say) and enabled after the
+    // pointer left would otherwise never go hot again.
     button->hover = 0;
+    if (button->disabled)
+        return;
     button->drawnState = restingState[button->toggleState];
     showButtonExState(button);
 }
@@ -1002,11 +1026,11 @@ void applyWorkingLook(ButtonEx *button, const WorkingState &work, const BorderCa
     const INT_PTR window = reinterpret_cast<INT_PTR>(button->window);
     const auto v = [&](int n) { return work.look[n]; };
     SetPanelExPageBackground(window, 0, INT_PTR(v(LOOK_BACKGROUND_FILL)),
-                             reinterpret_cast<HANDLE>(v(LOOK_BACKGROUND_IMAGE)), int(v(LOOK_BACKGROUND_X)),
+                             layerImageArgument(button, 0, v(LOOK_BACKGROUND_IMAGE), v(LOOK_BACKGROUND_FLAGS)), int(v(LOOK_BACKGROUND_X)),
                              int(v(LOOK_BACKGROUND_Y)), 0, 0, int(v(LOOK_BACKGROUND_FLAGS)), 1);
-    SetPanelExPageBackground(window, 0, INT_PTR(v(LOOK_OVERLAY_FILL)), reinterpret_cast<HANDLE>(v(LOOK_OVERLAY_IMAGE)),
-                             int(v(LOOK_OVERLAY_X)), int(v(LOOK_OVERLAY_Y)), 0, 0,
-                             int(v(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER, 1);
+    SetPanelExPageBackground(window, 0, INT_PTR(v(LOOK_OVERLAY_FILL)),
+                             layerImageArgument(button, 1, v(LOOK_OVERLAY_IMAGE), v(LOOK_OVERLAY_FLAGS)), int(v(LOOK_OVERLAY_X)),
+                             int(v(LOOK_OVERLAY_Y)), 0, 0, int(v(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER, 1);
     const RECT slice = {carry.insets.left, carry.insets.top, carry.insets.right, carry.insets.bottom};
     SetPanelExPageBorderImage(window, 0, reinterpret_cast<HANDLE>(v(LOOK_BORDER_IMAGE)), work.borderMask,
                               carry.insetsSet ? &slice : nullptr, carry.stretch, 1);
@@ -1051,6 +1075,9 @@ int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, i
         SkinTreeLock lock;
         if (!IsSkin(skin))
             return 0;
+        // Every application hands its images over again: a handle compared
+        // across skins could name another image by now.
+        button->pageImage[0] = button->pageImage[1] = nullptr;
         if (component.empty())
             component = button->component;
         if (component.empty())

@@ -82,6 +82,11 @@ struct ButtonEx {
     HFONT font[BUTTONEX_STATE_COUNT] = {};         // 0: menuFont
     int64_t textColour[BUTTONEX_STATE_COUNT] = {}; // COLORREF; 0: the system colour
     HCURSOR cursor[BUTTONEX_STATE_COUNT] = {};     // 0: none
+    // (ours) The background and overlay image last handed to the page. The
+    // page makes an image list from every image it is given, which costs
+    // milliseconds under Wine; the same skin image again is not handed over.
+    HANDLE pageImage[2] = {};
+    bool pageImageMasked[2] = {};  // ... and whether the page keyed it as masked
     RadioGroup *radioGroup = nullptr;  // the group of a radio member; 0 otherwise
     uint8_t toggleCapable = 0;         // toggle, radio and check buttons
     uint8_t radioMember = 0;

@@ -304,7 +304,6 @@ void paintControl(TextControl *control, HWND window, HDC dc)
     }
     RECT box = {control->paddingLeft, control->paddingTop, width - control->paddingRight,
                 height - control->paddingBottom};
-    SetTextColor(dc, control->textColour);
 
     HFONT made = nullptr, kept = nullptr;
     if (control->font) {
@@ -343,6 +342,10 @@ void paintControl(TextControl *control, HWND window, HDC dc)
         drawFormattedText(dc, shown.c_str(), &areas, nullptr, FORMATTEXT_MEASURE | FORMATTEXT_LINKS, window,
                           &control->links);
     }
+    // The text colour is set only now: measuring leaves the colour of the
+    // text's last colour code in the DC, which would otherwise become the base
+    // colour of the drawing (also with the colour codes switched off).
+    SetTextColor(dc, control->textColour);
     int drawFlags = FORMATTEXT_TOP | plain;
     if (flags & TEXTCONTROL_NOCOLOURCODES)
         drawFlags |= FORMATTEXT_NOCOLOUR;

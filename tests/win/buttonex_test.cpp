@@ -5,7 +5,9 @@
 // IDs back; and create/free cycles that leave no object behind.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "control_fixtures.h"
@@ -131,6 +133,21 @@ TEST(ButtonExInput, EachKindFollowsThePointerAndReportsClicks)
          },
          {{Move, 1, 0, 0}, {Press, 2, 0, 0}, {Release, 5, 1, 1}, {Away, 4, 1, 1}, {Move, 5, 1, 1},
           {Press, 6, 1, 1}, {Release, 1, 0, 2}, {Away, 0, 0, 2}}},
+        {"sticky",
+         [](HWND parent, INT_PTR s) {
+             INT_PTR made = CreateToggleButtonEx(parent, Ostrel_Any, bx, by, bw, bh, L"", nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr, BUTTONEX_STICKYSKIN);
+             SetButtonExSkin(made, s, L"togglebuttonex", 0);  // the state colours on the sticky button
+             return made;
+         },
+         {{Move, 1, 0, 0}, {Press, 2, 0, 0}, {Release, 5, 1, 1}, {Away, 4, 1, 1}}},
+        {"image",
+         [](HWND parent, INT_PTR s) {
+             INT_PTR made = CreateImageButtonEx(parent, Ostrel_Any, bx, by, bw, bh, nullptr, nullptr, nullptr, nullptr);
+             SetButtonExSkin(made, s, L"buttonex", 0);
+             return made;
+         },
+         {{Move, 1, 0, 0}, {Press, 2, 0, 0}, {Release, 1, 0, 1}, {Away, 0, 0, 1}}},
         {"check in between",
          [](HWND parent, INT_PTR s) {
              INT_PTR made = CreateCheckButtonEx(parent, Ostrel_Any, bx, by, bw, bh, L"", s);
@@ -221,6 +238,19 @@ TEST(ButtonExInput, ADisabledButtonIgnoresThePointer)
     EXPECT_EQ(record(button)->drawnState, 4);
     EXPECT_TRUE(closeTo(shownAt(w.top, bx + bw / 2, by + bh / 2), stateColours[4], 4));
     EXPECT_EQ(DisableButtonEx(12345, 1), 0);
+
+    // Disabled while hot (as by its own click), enabled after the pointer left:
+    // the next entry shows the hot look again.
+    moveMouseTo(page, bw / 2, bh / 2);
+    EXPECT_TRUE(pumpUntil([&] { return record(button)->drawnState == 5; }));
+    ASSERT_EQ(DisableButtonEx(button, 1), 1);
+    w.pointerAway();
+    EXPECT_TRUE(pumpUntil([&] { return record(button)->hover == 0; })) << "the pointer left a disabled button";
+    EXPECT_EQ(record(button)->drawnState, 3);
+    ASSERT_EQ(DisableButtonEx(button, 0), 1);
+    moveMouseTo(page, bw / 2, bh / 2);
+    EXPECT_TRUE(pumpUntil([&] { return record(button)->drawnState == 5; })) << "hot again";
+    EXPECT_TRUE(closeTo(shownAt(w.top, bx + bw / 2, by + bh / 2), stateColours[5], 4));
     FreeButtonEx(button);
     FreeSkin(skin);
 }
@@ -371,6 +401,52 @@ TEST(ButtonExSkin, NoSkinValueIsEverUsedAsAnAddress)
     }
     FreeButtonEx(button);
     FreeSkin(skin);
+}
+
+TEST(ButtonExSkin, EachStateShowsItsOwnBackgroundImage)
+{
+    // The page is handed an image only when it changes; a state change must
+    // still show the image of the state it goes to, in full and reduced form.
+    HBITMAP red = solidBitmap(bw, bh, 0xFFFF0000), green = solidBitmap(bw, bh, 0xFF00FF00),
+            blue = solidBitmap(bw, bh, 0xFF0000FF);
+    INT_PTR skin = CreateSkin(L"stateImages");
+    SetSkinAutoUpdate(skin, 0);
+    const struct {
+        const wchar_t *state;
+        HBITMAP image;
+    } images[] = {{L"normal", red}, {L"hot", green}, {L"pressed", red}, {L"disabled", blue}};
+    for (const auto &each : images)
+        setSkinPropertyObject(skin, L"buttonex", each.state, L"background image",
+                              reinterpret_cast<uint64_t>(each.image));
+    NotifiedWindow w;
+    w.pointerAway();
+    INT_PTR button = CreateButtonEx(w.top, Ostrel_Any, bx, by, bw, bh, L"", nullptr, nullptr, nullptr, nullptr, skin);
+    ASSERT_EQ(GetButtonExSkin(button), skin);
+    ButtonEx *b = record(button);
+    struct Step {
+        int drawn;  // -1: disable, -2: enable
+        uint32_t shown;
+    };
+    const Step steps[] = {{0, 0xFF0000}, {1, 0x00FF00}, {2, 0xFF0000}, {2, 0xFF0000}, {1, 0x00FF00},
+                          {-1, 0x0000FF}, {-2, 0xFF0000}, {1, 0x00FF00}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step &step = steps[i];
+        if (step.drawn == -1 || step.drawn == -2) {
+            DisableButtonEx(button, step.drawn == -1);
+        } else {
+            b->drawnState = uint8_t(step.drawn);
+            showButtonExState(b);
+        }
+        const uint32_t shown = shownAt(w.top, bx + bw / 2, by + bh / 2);
+        EXPECT_TRUE(closeTo(shown, step.shown, 4)) << "step " << i << ": " << std::hex << shown;
+    }
+    // A skin applied again shows its images again.
+    ASSERT_EQ(SetButtonExSkin(button, skin, L"", 0), 1);
+    EXPECT_TRUE(closeTo(shownAt(w.top, bx + bw / 2, by + bh / 2), 0xFF0000, 4));
+    FreeButtonEx(button);
+    FreeSkin(skin);
+    for (HBITMAP image : {red, green, blue})
+        DeleteObject(image);
 }
 
 // ---- Fill lifetime ------------------------------------------------------------------------------
@@ -555,6 +631,128 @@ TEST(ButtonExPaint, ImageAndTextCentredAsAPair)
     FreeButtonEx(button);
     FreeSkin(skin);
     DeleteObject(square);
+}
+
+namespace {
+
+// The darkest pixel of a screen area (by the sum of its channels).
+uint32_t darkestIn(const Screen &screen, const RECT &area)
+{
+    uint32_t darkest = 0xFFFFFF;
+    auto sum = [](uint32_t c) { return (c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF); };
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (sum(screen.at(x, y)) < sum(darkest))
+                darkest = screen.at(x, y);
+    return darkest;
+}
+
+} // namespace
+
+TEST(ButtonExPaint, PlacementAndTheDisabledLook)
+{
+    const int W = 100, H = 30;
+    Dib dib(10, 10);
+    RECT measured = {0, 0, 0, 0};
+    drawFormattedText(dib.dc(), L"abc", &measured, menuFont, FORMATTEXT_MEASURE, HWND(-1));
+    const int tw = measured.right;
+    const int pairLeft = W / 2 - (16 + tw) / 2;     // image first, centred as a pair
+    const int rightPairText = W / 2 - (tw + 16) / 2;  // text first when the image counts from the right
+    enum Look { Blue, Red, Dimmed };
+    struct Case {
+        const char *name;
+        const wchar_t *imagePosition, *text;
+        bool disabled, disabledImage;
+        int imageLeft;  // first column of the image
+        int textLeft;   // where the text box starts; -1 no text
+        Look look;      // what the image shows
+    };
+    const Case cases[] = {
+        {"image anchored right: the text goes left of it", L"right: 50%; y: centre;", L"abc", false, false,
+         rightPairText + tw, rightPairText, Blue},
+        {"an empty text does not move the image", L"x: centre; y: centre;", L"", false, false, W / 2 - 8, -1, Blue},
+        {"disabled with an image of its own", L"x: centre; y: centre;", L"abc", true, true, pairLeft, pairLeft + 16,
+         Red},
+        {"disabled without one: the normal image half darkened", L"x: centre; y: centre;", L"abc", true, false,
+         pairLeft, pairLeft + 16, Dimmed},
+    };
+    HBITMAP blue = solidBitmap(16, 16, 0xFF0000FF), red = solidBitmap(16, 16, 0xFFFF0000);
+    const uint32_t grayText = rgbOf(GetSysColor(COLOR_GRAYTEXT)), buttonText = rgbOf(GetSysColor(COLOR_BTNTEXT));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        INT_PTR skin = CreateSkin(L"placement");
+        SetSkinAutoUpdate(skin, 0);
+        // Positions are those of the state shown; percent and anchor flags those of the normal state.
+        for (const wchar_t *state : {L"normal", L"disabled"}) {
+            SetSkinProperty(skin, L"buttonex", state, L"background", L"rgb(255,255,255)");
+            SetSkinProperty(skin, L"buttonex", state, L"image position", c.imagePosition);
+            SetSkinProperty(skin, L"buttonex", state, L"text position", L"x: centre; y: centre;");
+        }
+        NotifiedWindow w;
+        w.pointerAway();
+        INT_PTR button = CreateButtonEx(w.top, Ostrel_Any, bx, by, W, H, c.text, blue, nullptr, nullptr,
+                                        c.disabledImage ? red : nullptr, skin);
+        ASSERT_NE(button, 0);
+        if (c.disabled)
+            DisableButtonEx(button, 1);
+        Screen screen(w.top);
+        const int middle = by + H / 2;
+        int firstImage = -1;
+        for (int x = 0; x < W && firstImage < 0; ++x) {
+            const uint32_t shown = screen.at(bx + x, middle);
+            const int high = std::max({shown >> 16 & 0xFF, shown >> 8 & 0xFF, shown & 0xFF});
+            const int low = std::min({shown >> 16 & 0xFF, shown >> 8 & 0xFF, shown & 0xFF});
+            if (high - low > 90)
+                firstImage = x;  // blue or red, full or dimmed; text ink is grey or black
+        }
+        EXPECT_EQ(firstImage, c.imageLeft) << "text " << tw << " wide";
+        const uint32_t inImage = screen.at(bx + c.imageLeft + 8, middle);
+        switch (c.look) {
+        case Blue: EXPECT_TRUE(closeTo(inImage, 0x0000FF, 8)) << std::hex << inImage; break;
+        case Red: EXPECT_TRUE(closeTo(inImage, 0xFF0000, 8)) << std::hex << inImage; break;
+        case Dimmed:
+            EXPECT_GT(rgbDistance(inImage, 0x0000FF), 40) << std::hex << inImage;
+            EXPECT_GT(inImage & 0xFF, (inImage >> 16 & 0xFF) + 40) << std::hex << inImage << " still blue";
+            break;
+        }
+        if (c.textLeft >= 0) {
+            const RECT textArea = {bx + c.textLeft, by, bx + c.textLeft + tw, by + H};
+            const uint32_t ink = darkestIn(screen, textArea);
+            const uint32_t expected = c.disabled ? grayText : buttonText, other = c.disabled ? buttonText : grayText;
+            EXPECT_LT(rgbDistance(ink, expected), rgbDistance(ink, other)) << std::hex << ink;
+        }
+        FreeButtonEx(button);
+        FreeSkin(skin);
+    }
+    DeleteObject(blue);
+    DeleteObject(red);
+}
+
+TEST(ButtonExPaint, NoclipDrawsTextAndImageAfterTheBorder)
+{
+    HBITMAP frame = solidBitmap(16, 16, 0xFF00C000), blue = solidBitmap(16, 16, 0xFF0000FF);
+    for (bool noclip : {false, true}) {
+        SCOPED_TRACE(noclip ? "noclip" : "clipped");
+        INT_PTR skin = CreateSkin(L"noclipSkin");
+        SetSkinAutoUpdate(skin, 0);
+        SetSkinProperty(skin, L"buttonex", L"normal", L"background", L"rgb(255,255,255)");
+        setSkinPropertyObject(skin, L"buttonex", L"normal", L"border image", reinterpret_cast<uint64_t>(frame));
+        SetSkinProperty(skin, L"buttonex", L"normal", L"border image", L"top: 4; left: 4; bottom: 4; right: 4;");
+        if (noclip)
+            SetSkinProperty(skin, L"buttonex", L"normal", L"image", L"noclip: true;");
+        NotifiedWindow w;
+        w.pointerAway();
+        INT_PTR button = CreateButtonEx(w.top, Ostrel_Any, bx, by, 40, 30, L"", blue, nullptr, nullptr, nullptr, skin);
+        ASSERT_NE(button, 0);
+        EXPECT_EQ((record(button)->look[LOOK_BACKGROUND_FLAGS][0] & BUTTONEX_NOCLIP) != 0, noclip);
+        // The image stands at 0,0 under the border's corner: the pass it is drawn on decides which shows.
+        const uint32_t corner = shownAt(w.top, bx + 1, by + 1);
+        EXPECT_TRUE(closeTo(corner, noclip ? 0x0000FF : 0x00C000, 8)) << std::hex << corner;
+        FreeButtonEx(button);
+        FreeSkin(skin);
+    }
+    DeleteObject(frame);
+    DeleteObject(blue);
 }
 
 // ---- Failed creations and leaks -----------------------------------------------------------------

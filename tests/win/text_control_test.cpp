@@ -238,6 +238,96 @@ TEST(TextControlSize, AFittedControlMatchesItsDrawnText)
     FreeTextControl(control);
 }
 
+// ---- Painting by flags ----------------------------------------------------------------------------
+
+TEST(TextControlPaint, FlagsPlaceAndDrawTheText)
+{
+    resetDefaults();
+    TopWindow top;
+    const int W = 120, pad = 4;
+    const wchar_t *shortText = L"Text", *wideText = L"Wide wide wide wide wide wide wide text";
+    INT_PTR probe = CreateTextControl(top, Ostrel_Any, 0, 0, 0, 0, L"", 0);
+    const HFONT font = record(probe)->font;
+    FreeTextControl(probe);
+    const SIZE narrow = textSize(shortText, font);
+    ASSERT_LT(narrow.cx, W / 2);
+    ASSERT_GT(textSize(wideText, font).cx, W);
+    const int tall = 2 * pad + narrow.cy + 30;  // room to centre vertically
+    struct Case {
+        const char *name;
+        UINT32 flags;
+        const wchar_t *text;
+        int height;
+        int boxLeft, boxTop;  // where the text box starts
+    };
+    const Case cases[] = {
+        {"left, top", 0, shortText, tall, pad, pad},
+        {"centred", TEXTCONTROL_CENTRE, shortText, tall, pad + ((W - 2 * pad) / 2 - narrow.cx / 2), pad},
+        {"right", TEXTCONTROL_RIGHT, shortText, tall, W - pad - narrow.cx, pad},
+        {"right is ignored with centre", TEXTCONTROL_CENTRE | TEXTCONTROL_RIGHT, shortText, tall,
+         pad + ((W - 2 * pad) / 2 - narrow.cx / 2), pad},
+        {"centred but wider than the room: from the left padding", TEXTCONTROL_CENTRE, wideText, tall, pad, pad},
+        {"right but wider than the room: from the left padding", TEXTCONTROL_RIGHT, wideText, tall, pad, pad},
+        {"centred vertically", TEXTCONTROL_VCENTRE, shortText, tall, pad,
+         pad + ((tall - 2 * pad) / 2 - narrow.cy / 2)},
+        {"centred vertically but taller than the room: from the top padding", TEXTCONTROL_VCENTRE, shortText,
+         narrow.cy, pad, pad},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        INT_PTR control = CreateTextControl(top, Ostrel_Any, 10, 10, W, c.height, c.text, c.flags);
+        ASSERT_NE(control, 0);
+        SetTextControlPadding(control, pad, pad, pad, pad);
+        const RECT ink = inkBox(top, RECT{10, 10, 10 + W, 10 + c.height}, 0xFFFFFF);
+        ASSERT_LT(ink.left, ink.right) << "nothing drawn";
+        // Glyphs start at or a little after the box's corner.
+        EXPECT_GE(ink.left, 10 + c.boxLeft);
+        EXPECT_LE(ink.left, 10 + c.boxLeft + 3);
+        EXPECT_GE(ink.top, 10 + c.boxTop);
+        EXPECT_LE(ink.top, 10 + c.boxTop + narrow.cy / 2);
+        FreeTextControl(control);
+    }
+
+    // An end ellipsis keeps a wide text out of the right padding.
+    INT_PTR ellipsis = CreateTextControl(top, Ostrel_Any, 10, 10, W, tall, wideText, TEXTCONTROL_ENDELLIPSIS);
+    SetTextControlPadding(ellipsis, pad, pad, 20, pad);
+    const RECT cut = inkBox(top, RECT{10, 10, 10 + W, 10 + tall}, 0xFFFFFF);
+    EXPECT_LE(cut.right, 10 + W - 20);
+    FreeTextControl(ellipsis);
+
+    // A colour code colours the text after it only, and nothing when colour
+    // codes are off (measuring must not leave its colour behind).
+    SetTextControlColours(-1, RGB(0, 0, 0), 0);
+    for (UINT32 flags : {UINT32(0), UINT32(TEXTCONTROL_NOCOLOURCODES)}) {
+        INT_PTR coloured = CreateTextControl(top, Ostrel_Any, 10, 10, W, tall, L"\\bMMM\\cFF0000MMM", flags);
+        const RECT box = inkBox(top, RECT{10, 10, 10 + W, 10 + tall}, 0xFFFFFF);
+        ASSERT_LT(box.left, box.right);
+        Screen screen(top);
+        auto redIn = [&](LONG left, LONG right) {
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = left; x < right; ++x)
+                    if (closeTo(screen.at(x, y), 0xFF0000, 40))
+                        return true;
+            return false;
+        };
+        const LONG third = (box.right - box.left) / 3;
+        EXPECT_FALSE(redIn(box.left, box.left + third)) << "before the code, flags " << flags;
+        EXPECT_EQ(redIn(box.right - third, box.right), flags == 0) << "after the code, flags " << flags;
+        FreeTextControl(coloured);
+    }
+    INT_PTR marked = CreateTextControl(top, Ostrel_Any, 10, 10, 0, 0, L"\\l1link\\l", 0);
+    INT_PTR plain = CreateTextControl(top, Ostrel_Any, 10, 60, 0, 0, L"\\l1link\\l", TEXTCONTROL_NOMARKUP);
+    pumpUntilIdle();
+    EXPECT_EQ(record(marked)->links.size(), 1u);
+    EXPECT_TRUE(record(plain)->links.empty());
+    const RECT markedInk = inkBox(top, RECT{10, 10, 10 + W, 55}, 0xFFFFFF);
+    const RECT plainInk = inkBox(top, RECT{10, 60, 10 + W + 100, 110}, 0xFFFFFF);
+    EXPECT_GT(plainInk.right - plainInk.left, markedInk.right - markedInk.left) << "the codes show as characters";
+    FreeTextControl(marked);
+    FreeTextControl(plain);
+    resetDefaults();
+}
+
 // ---- Setters and defaults --------------------------------------------------------------------------
 
 TEST(TextControlSetters, EachSetterTakesEffect)
