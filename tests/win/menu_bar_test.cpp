@@ -1,0 +1,523 @@
+// Menu bars: titles made as drop-down buttons of the bar's toolbar and sized
+// in the menu font; freeing a bar frees every title (flat on the object
+// ledger); drop-downs opened by a click, by Alt or F10 and from the keyboard,
+// switched to the neighbouring title by a pointer move and by posted arrows
+// (from one handler, the stack not growing), items chosen with their
+// commands received; the access to the bar of the focused window only; no
+// key left down after any path (GetAsyncKeyState). The menus are tracked by
+// the system's menu loop, which this test drives with posted messages from a
+// thread timer, as the user's input would reach it.
+#include "menu_fixtures.h"
+#include "bars/menu_bar.h"
+#include "bars/menu_tracking.h"
+#include "bars/toolbar.h"
+#include "core/control_ids.h"
+
+using namespace testsupport;
+using namespace menufixtures;
+
+namespace {
+
+const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
+
+std::vector<UINT> &commandsSeen()
+{
+    static std::vector<UINT> seen;
+    return seen;
+}
+
+LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && lParam == 0)
+        commandsSeen().push_back(LOWORD(wParam));
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Steps run one per tick of a thread timer, each once its condition holds
+// (by default: a popup of the tracked menu is on the screen). The toolbar
+// owns a bar's menus, so the menu loop's idle message does not reach the
+// test's window; thread timers are dispatched by the menu loop.
+class BarScript {
+public:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> action;
+    };
+    explicit BarScript(std::vector<Step> steps) : steps_(std::move(steps))
+    {
+        current() = this;
+        tick_ = SetTimer(nullptr, 0, 20, onTick);
+        timeout_ = SetTimer(nullptr, 0, 20000, onTimeout);
+    }
+    ~BarScript()
+    {
+        KillTimer(nullptr, tick_);
+        KillTimer(nullptr, timeout_);
+        current() = nullptr;
+    }
+    bool finished() const { return next_ >= steps_.size() && !menuBarLoopActive && !trackedMenu; }
+    bool timedOut() const { return timedOut_; }
+    size_t stepsRun() const { return next_; }
+
+    static bool popupShown()
+    {
+        return trackedMenu && newestPopupWindow && IsWindowVisible(newestPopupWindow);
+    }
+
+private:
+    static BarScript *&current()
+    {
+        static BarScript *script = nullptr;
+        return script;
+    }
+    static void CALLBACK onTick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        BarScript *script = current();
+        if (!script || script->next_ >= script->steps_.size())
+            return;
+        Step &step = script->steps_[script->next_];
+        if (step.ready ? step.ready() : popupShown()) {
+            ++script->next_;
+            step.action();
+        }
+    }
+    static void CALLBACK onTimeout(HWND, UINT, UINT_PTR, DWORD)
+    {
+        if (BarScript *script = current()) {
+            script->timedOut_ = true;
+            script->next_ = script->steps_.size();
+        }
+        EndMenu();
+    }
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    UINT_PTR tick_ = 0, timeout_ = 0;
+    bool timedOut_ = false;
+};
+
+void postKey(HWND window, WPARAM key)
+{
+    PostMessageW(window, WM_KEYDOWN, key, 1);
+    PostMessageW(window, WM_KEYUP, key, LPARAM(0xC0000001u));
+}
+
+// Keys a menu path could leave down in the system's key state.
+void expectNoKeyDown()
+{
+    for (int key : {VK_DOWN, VK_UP, VK_LEFT, VK_RIGHT, VK_RETURN, VK_ESCAPE, VK_MENU, VK_F10})
+        EXPECT_EQ(GetAsyncKeyState(key) & 0x8000, 0) << "key " << key << " left down";
+}
+
+// A window with a bar of three titles (three items each, commands 100 *
+// title + item).
+struct Bar {
+    HWND owner = nullptr;
+    HWND toolbar = nullptr;
+    int id = 0;
+    std::vector<HMENU> menus;
+
+    explicit Bar(int style = 0, const wchar_t *caption = L"bar owner")
+    {
+        owner = createTestWindow(400, 300, caption, ownerProc);
+        id = int(CreateMenuBar(Ostrel_Any, owner, style));
+        toolbar = reinterpret_cast<HWND>(GetMenuHandle(id));
+        const wchar_t *titles[] = {L"&File", L"&Edit", L"&View"};
+        for (int t = 0; t < 3; ++t) {
+            AddMenuBarTitle(titles[t]);
+            menus.push_back(reinterpret_cast<HMENU>(currentMenuHandle));
+            for (int i = 1; i <= 3; ++i) {
+                wchar_t text[32];
+                swprintf(text, 32, L"Item &%d%d", t, i);
+                AddMenuItem(100 * (t + 1) + i, text, nullptr, nullptr, nullptr, 0);
+            }
+        }
+        SetWindowPos(owner, HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE);
+        UpdateWindow(owner);
+        pumpUntilIdle(20);
+    }
+    ~Bar()
+    {
+        FreeMenu(id);
+        DestroyWindow(owner);
+    }
+    HWND page() const { return GetParent(toolbar); }
+    int command(int index) const
+    {
+        TBBUTTON button = {};
+        SendMessageW(toolbar, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&button));
+        return button.idCommand;
+    }
+    RECT rectOf(int index) const
+    {
+        RECT r = {};
+        SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r));
+        return r;
+    }
+    POINT screenCentreOf(int index) const
+    {
+        RECT r = rectOf(index);
+        POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ClientToScreen(toolbar, &p);
+        return p;
+    }
+    // TBN_DROPDOWN as the toolbar sends it to its parent.
+    void dropDown(int index) const
+    {
+        NMTOOLBARW notification = {};
+        notification.hdr.hwndFrom = toolbar;
+        notification.hdr.idFrom = UINT_PTR(GetDlgCtrlID(toolbar));
+        notification.hdr.code = TBN_DROPDOWN;
+        notification.iItem = command(index);
+        SendMessageW(page(), WM_NOTIFY, notification.hdr.idFrom, reinterpret_cast<LPARAM>(&notification));
+    }
+};
+
+// The hook data Windows gives for a first press of Alt and of F10, and of the
+// dedicated Down key.
+const LPARAM altFirstPress = 0x20380001;
+const LPARAM f10FirstPress = 0x00440001;
+const LPARAM downPress = 0x01500001;
+
+class MenuBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        commandsSeen().clear();
+        resetMenuKeyboardState();
+        popupItemSelected = 0;
+    }
+    void TearDown() override
+    {
+        resetMenuKeyboardState();
+        focusBeforeMenu = nullptr;
+        FreeMenu(-1);
+    }
+};
+
+} // namespace
+
+// ---- Creation, sizing, freeing --------------------------------------------------------------
+
+TEST_F(MenuBarTest, TitlesAreDropDownButtonsSizedInTheMenuFont)
+{
+    struct Case {
+        int style;
+        int widthLess, heightLess;
+    } cases[] = {{0, 0, 0}, {UISTYLE_WHIDBEY, 0, 0}, {UISTYLE_OFFICE2003, 2, 3}, {UISTYLE_OFFICE2007, 2, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        Bar bar(c.style);
+        ToolbarRecord *toolbar = findToolbarOfWindow(bar.toolbar);
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_EQ(toolbar->menuBar, 1);
+        ASSERT_EQ(SendMessageW(bar.toolbar, TB_BUTTONCOUNT, 0, 0), 3);
+
+        // List order: each new title right after the bar's first record.
+        std::vector<HMENU> order;
+        for (const MenuRecord &record : menuList)
+            if (record.id == bar.id) {
+                EXPECT_EQ(record.popup, 0);
+                EXPECT_EQ(record.barToolbar, bar.toolbar);
+                EXPECT_EQ(record.ownerWindow, bar.owner);
+                order.push_back(record.handle);
+            }
+        EXPECT_EQ(order, (std::vector<HMENU>{bar.menus[0], bar.menus[2], bar.menus[1]}));
+
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, GetMenuFont());
+        const wchar_t *plain[] = {L"&File", L"&Edit", L"&View"};
+        for (int i = 0; i < 3; ++i) {
+            TBBUTTON button = {};
+            SendMessageW(bar.toolbar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&button));
+            EXPECT_TRUE(button.fsStyle & BTNS_DROPDOWN);
+            RECT text = {0, 0, 0, 0};
+            DrawTextW(dc, plain[i], -1, &text, DT_CALCRECT | DT_SINGLELINE);
+            RECT r = bar.rectOf(i);
+            EXPECT_EQ(r.right - r.left, text.right + 18 - c.widthLess) << plain[i];
+            const int textHeight = std::max<int>(text.bottom, 14);
+            EXPECT_EQ(HIWORD(SendMessageW(bar.toolbar, TB_GETBUTTONSIZE, 0, 0)), textHeight - c.heightLess + 8);
+        }
+        SelectObject(dc, old);
+        DeleteDC(dc);
+    }
+}
+
+TEST_F(MenuBarTest, CreationResultsAndATitleWithoutItsButtonLeavesTheBareRecord)
+{
+    HWND owner = createTestWindow(300, 200, L"bar owner", ownerProc);
+    // An explicit ID gives the toolbar window, Ostrel_Any the new ID.
+    INT_PTR explicitResult = CreateMenuBar(7301, owner, 0);
+    EXPECT_TRUE(IsWindow(reinterpret_cast<HWND>(explicitResult)));
+    EXPECT_EQ(GetMenuHandle(7301), explicitResult);
+    EXPECT_EQ(CreateMenuBar(7301, owner, 0), 0) << "an ID in use";
+    EXPECT_EQ(CreateMenuBar(Ostrel_Any, nullptr, 0), 0);
+
+    // The bar's toolbar is gone: the title gets no button, the bare record stays.
+    MenuRecord *bare = findMenuRecord(7301);
+    ASSERT_NE(bare, nullptr);
+    FreeToolbar(reinterpret_cast<INT_PTR>(bare->barToolbar));
+    const size_t records = menuList.count();
+    EXPECT_EQ(AddMenuBarTitle(L"File"), 0);
+    EXPECT_EQ(menuList.count(), records);
+    bare = findMenuRecord(7301);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->handle, nullptr);
+    EXPECT_EQ(bare->titleButtonId, -1);
+    DestroyWindow(owner);
+}
+
+TEST_F(MenuBarTest, FreeingABarFreesEveryTitleAndLeavesNothingOnTheLedger)
+{
+    HICON icon = solidIcon(0x3366CC);
+    GdiCounts before = GdiLedger::snapshot();
+    std::vector<HMENU> menus;
+    HWND toolbar = nullptr;
+    int id = 0;
+    {
+        HWND owner = createTestWindow(300, 200, L"bar owner", ownerProc);
+        id = int(CreateMenuBar(Ostrel_Any, owner, UISTYLE_OFFICE2003));
+        toolbar = reinterpret_cast<HWND>(GetMenuHandle(id));
+        for (int t = 0; t < 4; ++t) {
+            AddMenuBarTitle(L"Title");
+            menus.push_back(reinterpret_cast<HMENU>(currentMenuHandle));
+            AddMenuItem(-1, L"With image$Ctrl+Shift+K", icon, nullptr, nullptr, 0);
+            AddMenuItem(-1, L"Plain", nullptr, nullptr, nullptr, 0);
+        }
+        pumpUntilIdle(20);
+        EXPECT_EQ(FreeMenu(id), 1);
+        for (const MenuRecord &record : menuList)
+            EXPECT_NE(record.id, id) << "a title of the bar was left";
+        for (HMENU menu : menus)
+            EXPECT_FALSE(IsMenu(menu));
+        EXPECT_FALSE(IsWindow(toolbar));
+        EXPECT_EQ(findMenuRecord(id), nullptr);
+        DestroyWindow(owner);
+        pumpUntilIdle(20);
+    }
+    GdiCounts d = GdiLedger::snapshot() - before;
+    EXPECT_TRUE(d.zero()) << d.describe();
+    DestroyIcon(icon);
+}
+
+// ---- Opening, choosing, switching ---------------------------------------------------------------
+
+TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
+{
+    Bar bar(UISTYLE_WHIDBEY);
+    SetForegroundWindow(bar.owner);
+    SetFocus(bar.owner);
+    struct Seen {
+        HMENU tracked = nullptr;
+        uint8_t held = 0;
+        int64_t title = 0;
+        bool filter = false;
+    } seen;
+    BarScript script({
+        {nullptr,
+         [&] {
+             seen.tracked = trackedMenu;
+             MenuRecord *record = findMenuRecordOfHandle(trackedMenu);
+             seen.held = record ? record->dropDown : 0;
+             seen.title = titleDropDown;
+             seen.filter = menuBarFilterHook != nullptr;
+             postKey(bar.toolbar, VK_DOWN);
+             postKey(bar.toolbar, VK_DOWN);
+             postKey(bar.toolbar, VK_RETURN);
+         }},
+    });
+    RECT r = bar.rectOf(1);
+    clickAt(bar.toolbar, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 20000));
+    EXPECT_FALSE(script.timedOut());
+    EXPECT_EQ(seen.tracked, bar.menus[1]);
+    EXPECT_EQ(seen.held, 255);
+    EXPECT_EQ(seen.title, -1);
+    EXPECT_TRUE(seen.filter);
+    pumpUntilIdle(20);
+    EXPECT_EQ(commandsSeen(), std::vector<UINT>{202});
+    // Closed: nothing tracked, no filter, no title hot, the focus back.
+    EXPECT_EQ(trackedMenu, nullptr);
+    EXPECT_EQ(menuBarFilterHook, nullptr);
+    EXPECT_EQ(SendMessageW(bar.toolbar, TB_GETHOTITEM, 0, 0), -1);
+    EXPECT_EQ(GetFocus(), bar.owner);
+    EXPECT_EQ(findMenuRecordOfHandle(bar.menus[1])->dropDown, 0);
+    expectNoKeyDown();
+}
+
+TEST_F(MenuBarTest, AltOrF10ThenDownOpensTheFirstTitleAndRightSwitchesWithPostedArrows)
+{
+    for (LPARAM press : {altFirstPress, f10FirstPress}) {
+        SCOPED_TRACE(press == altFirstPress ? "Alt" : "F10");
+        commandsSeen().clear();
+        Bar bar(0);
+        SetForegroundWindow(bar.owner);
+        SetFocus(bar.owner);
+        const WPARAM key = press == altFirstPress ? VK_MENU : VK_F10;
+        EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, key, press), 1) << "the key is swallowed";
+        EXPECT_EQ(barKeyboardMode, 1);
+        EXPECT_EQ(activeBarWindow, bar.toolbar);
+        EXPECT_EQ(GetFocus(), bar.toolbar);
+        EXPECT_EQ(SendMessageW(bar.toolbar, TB_GETHOTITEM, 0, 0), 0);
+
+        std::vector<HMENU> tracked;
+        BarScript script({
+            {nullptr,
+             [&] {
+                 tracked.push_back(trackedMenu);
+                 postKey(bar.toolbar, VK_RIGHT);
+             }},
+            {[&] { return BarScript::popupShown() && trackedMenu == bar.menus[1]; },
+             [&] {
+                 tracked.push_back(trackedMenu);
+                 postKey(bar.toolbar, VK_DOWN);
+                 postKey(bar.toolbar, VK_RETURN);
+             }},
+        });
+        EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_DOWN, downPress), 1);
+        EXPECT_EQ(barKeyboardMode, -2);
+        EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 20000));
+        EXPECT_FALSE(script.timedOut());
+        EXPECT_EQ(tracked, (std::vector<HMENU>{bar.menus[0], bar.menus[1]}));
+        pumpUntilIdle(20);
+        // Each menu opened from the keyboard starts on its first item: one
+        // more Down chose the second.
+        EXPECT_EQ(commandsSeen(), std::vector<UINT>{202});
+        EXPECT_EQ(GetFocus(), bar.owner) << "the focus goes back to where it was before Alt";
+        EXPECT_EQ(menuKeyboardState, 0);
+        expectNoKeyDown();
+    }
+}
+
+TEST_F(MenuBarTest, F10IsIgnoredWhileDisabledAndAltReachesOnlyTheFocusedWindowsBar)
+{
+    Bar first(0, L"first owner");
+    Bar second(0, L"second owner");
+    SetForegroundWindow(second.owner);
+    SetFocus(second.owner);
+
+    DisableMenuBarF10(1);
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_F10, f10FirstPress), 0);
+    EXPECT_EQ(barKeyboardMode, 0);
+    DisableMenuBarF10(0);
+
+    // A repeat of a held Alt is no first press.
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress | 0x40000000), 0);
+    EXPECT_EQ(barKeyboardMode, 0);
+
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
+    EXPECT_EQ(activeBarWindow, second.toolbar) << "not the first bar of the list";
+    // Pressed again, Alt leaves the bar mode and gives the focus back.
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
+    EXPECT_EQ(barKeyboardMode, 0);
+    EXPECT_EQ(GetFocus(), second.owner);
+    EXPECT_EQ(SendMessageW(second.toolbar, TB_GETHOTITEM, 0, 0), -1);
+
+    // Escape in bar mode leaves it and passes the key on.
+    menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress);
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_ESCAPE, 0x00010001), 0);
+    EXPECT_EQ(barKeyboardMode, 0);
+    EXPECT_EQ(GetFocus(), second.owner);
+    expectNoKeyDown();
+}
+
+TEST_F(MenuBarTest, APointerMoveOntoAnotherTitleSwitchesAndEscapeClosesTheBar)
+{
+    Bar bar(UISTYLE_OFFICE2003);
+    SetForegroundWindow(bar.owner);
+    SetFocus(bar.owner);
+    std::vector<HMENU> tracked;
+    const POINT third = bar.screenCentreOf(2);
+    BarScript script({
+        {nullptr,
+         [&] {
+             tracked.push_back(trackedMenu);
+             PostMessageW(bar.toolbar, WM_MOUSEMOVE, 0, MAKELPARAM(third.x, third.y));
+         }},
+        {[&] { return BarScript::popupShown() && trackedMenu == bar.menus[2]; },
+         [&] {
+             tracked.push_back(trackedMenu);
+             postKey(bar.toolbar, VK_ESCAPE);
+         }},
+    });
+    bar.dropDown(0);
+    EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 20000));
+    EXPECT_FALSE(script.timedOut());
+    EXPECT_EQ(tracked, (std::vector<HMENU>{bar.menus[0], bar.menus[2]}));
+    EXPECT_TRUE(commandsSeen().empty());
+    EXPECT_EQ(SendMessageW(bar.toolbar, TB_GETHOTITEM, 0, 0), -1) << "no title stays hot";
+    EXPECT_EQ(hotTitleIndex, -1);
+    EXPECT_EQ(GetFocus(), bar.owner);
+    for (HMENU menu : bar.menus)
+        EXPECT_EQ(findMenuRecordOfHandle(menu)->dropDown, 0);
+    expectNoKeyDown();
+}
+
+TEST_F(MenuBarTest, HoldingRightOpensEveryTitleFromOneHandlerWithoutGrowingTheStack)
+{
+    Bar bar(0);
+    SetForegroundWindow(bar.owner);
+    SetFocus(bar.owner);
+    std::vector<uintptr_t> depths;
+    std::vector<HMENU> tracked;
+    std::vector<BarScript::Step> steps;
+    for (int i = 0; i < 7; ++i) {
+        const int expected = i % 3;
+        steps.push_back({[&, expected] { return BarScript::popupShown() && trackedMenu == bar.menus[expected]; },
+                         [&, i] {
+                             volatile char marker = 0;
+                             depths.push_back(reinterpret_cast<uintptr_t>(&marker));
+                             tracked.push_back(trackedMenu);
+                             postKey(bar.toolbar, i < 6 ? VK_RIGHT : VK_ESCAPE);
+                         }});
+    }
+    BarScript script(std::move(steps));
+    menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress);
+    menuKeyboardHookProc(HC_ACTION, VK_DOWN, downPress);
+    EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 30000));
+    EXPECT_FALSE(script.timedOut());
+    ASSERT_EQ(tracked.size(), 7u);
+    for (size_t i = 0; i < tracked.size(); ++i)
+        EXPECT_EQ(tracked[i], bar.menus[i % 3]) << i;
+    // Every menu is tracked by the same call of the same handler: each step
+    // runs at the same depth of the stack.
+    for (uintptr_t depth : depths)
+        EXPECT_EQ(depth, depths.front());
+    EXPECT_EQ(SendMessageW(bar.toolbar, TB_GETHOTITEM, 0, 0), -1);
+    expectNoKeyDown();
+}
+
+TEST_F(MenuBarTest, AMenuButtonDropsItsMenuDownHeldAndClosesWithoutTouchingTheBarState)
+{
+    HWND owner = createTestWindow(300, 200, L"button owner", ownerProc);
+    HMENU menu = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_OFFICE2007);
+    AddMenuItem(901, L"One", nullptr, nullptr, nullptr, 0);
+    AddMenuItem(902, L"Two", nullptr, nullptr, nullptr, 0);
+    CreateToolbar(-1, owner, 16, 16, 0);
+    const int button = AddToolbarMenuButton(-1, reinterpret_cast<INT_PTR>(menu), L"Menu", nullptr, nullptr, nullptr, 0);
+    ToolbarRecord *toolbar = currentToolbarRecord();
+    ASSERT_NE(toolbar, nullptr);
+    pumpUntilIdle(20);
+    int64_t held = 0;
+    HHOOK filterWhileOpen = nullptr;
+    BarScript script({
+        {nullptr,
+         [&] {
+             held = buttonDropDown;
+             filterWhileOpen = menuBarFilterHook;
+             postKey(toolbar->window, VK_DOWN);
+             postKey(toolbar->window, VK_RETURN);
+         }},
+    });
+    NMTOOLBARW notification = {};
+    notification.hdr.hwndFrom = toolbar->window;
+    notification.hdr.code = TBN_DROPDOWN;
+    notification.iItem = button;
+    SendMessageW(toolbar->page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notification));
+    EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 20000));
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(filterWhileOpen, nullptr) << "menu buttons get no title filter";
+    EXPECT_EQ(buttonDropDown, 0);
+    EXPECT_EQ(trackedMenu, nullptr);
+    expectNoKeyDown();
+    DestroyWindow(owner);
+}
