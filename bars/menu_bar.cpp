@@ -25,6 +25,13 @@
 int64_t menuBarLoopActive = 0;
 
 namespace {
+// Where the pointer stood when a bar's last menu closed: the title under it
+// is not made hot again until the pointer moves.
+HWND closedBar = nullptr;
+POINT closedAt = {};
+} // namespace
+
+namespace {
 
 bool isOfficeStyle(int64_t style)
 {
@@ -392,6 +399,8 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
 void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
 {
     SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
+    closedBar = toolbar;
+    GetCursorPos(&closedAt);
     switchTitleIndex = -1;
     menuKeyboardState = 0;
     if (focusBeforeMenu) {
@@ -403,10 +412,11 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
     }
     flushMenuRedrawRect();
     redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_NOERASE);
-    if (barKeyboardMode == -2) {
-        switchTitleIndex = -2;
+    // The keyboard session is over. No drop-down is swallowed after it: with
+    // no keys synthesised, none arrives late from the toolbar, and the next
+    // one is the user's.
+    if (barKeyboardMode == -2)
         barKeyboardMode = 0;
-    }
 }
 
 } // namespace
@@ -493,9 +503,18 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     // Moves between titles are opened by the drop-down loop; the hot item only
     // follows. A move asked for after the loop ended opens from the message
     // loop, never inside this notification.
+    auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
+    if (closedBar && closedBar == header->hwndFrom && !menuBarLoopActive) {
+        POINT now;
+        if (hot->idNew != 0 && !(hot->dwFlags & HICF_LEAVING) && GetCursorPos(&now) && now.x == closedAt.x &&
+            now.y == closedAt.y) {
+            *result = 2;
+            return true;
+        }
+        closedBar = nullptr;
+    }
     if (nextTitleIndex == -1 || menuBarLoopActive)
         return false;
-    auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
     MenuLockHolder lock;
     MenuRecord *title = nullptr;
     for (MenuRecord &record : menuList)

@@ -225,7 +225,9 @@ bool onFilterKeyDown(WPARAM key)
             lastInputWasKey = 1;
             return false;
         }
-        closeBarMode(true, true);
+        // Enter chooses the selected item, and the menu ends itself then;
+        // ending it first would lose the choice where EndMenu acts at once.
+        closeBarMode(key == VK_ESCAPE, true);
         break;
     }
     lastInputWasKey = 1;

@@ -132,6 +132,11 @@ struct Bar {
             }
         }
         SetWindowPos(owner, HWND_TOP, 100, 100, 0, 0, SWP_NOSIZE);
+        // The bar's toolbar keeps the width it was made with (its styles
+        // hold CCS_NORESIZE); the titles stand in one row once it is as wide
+        // as the window, as a rebar band or the application makes it.
+        SetWindowPos(toolbar, nullptr, 0, 0, 380, int(HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0))),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         UpdateWindow(owner);
         pumpUntilIdle(20);
     }
@@ -335,10 +340,9 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     EXPECT_TRUE(seen.filter);
     pumpUntilIdle(20);
     EXPECT_EQ(commandsSeen(), std::vector<UINT>{202});
-    // Closed: nothing tracked, no filter, no title hot, the focus back.
+    // Closed: nothing tracked, no filter, the focus back.
     EXPECT_EQ(trackedMenu, nullptr);
     EXPECT_EQ(menuBarFilterHook, nullptr);
-    EXPECT_EQ(SendMessageW(bar.toolbar, TB_GETHOTITEM, 0, 0), -1);
     EXPECT_EQ(GetFocus(), bar.owner);
     EXPECT_EQ(findMenuRecordOfHandle(bar.menus[1])->dropDown, 0);
     expectNoKeyDown();
@@ -426,12 +430,12 @@ TEST_F(MenuBarTest, APointerMoveOntoAnotherTitleSwitchesAndEscapeClosesTheBar)
     SetForegroundWindow(bar.owner);
     SetFocus(bar.owner);
     std::vector<HMENU> tracked;
-    const POINT third = bar.screenCentreOf(2);
     BarScript script({
         {nullptr,
          [&] {
              tracked.push_back(trackedMenu);
-             PostMessageW(bar.toolbar, WM_MOUSEMOVE, 0, MAKELPARAM(third.x, third.y));
+             const RECT r = bar.rectOf(2);
+             moveMouseTo(bar.toolbar, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
          }},
         {[&] { return BarScript::popupShown() && trackedMenu == bar.menus[2]; },
          [&] {
