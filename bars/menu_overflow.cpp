@@ -266,6 +266,10 @@ void CALLBACK scrollTimerProc(HWND, UINT, UINT_PTR, DWORD)
         runMenuScrollPass(scrollTimerDirection);
         return;
     }
+    // At an end the scroll item the pointer rested on is gone: the request
+    // ends with the steps, and the other scroll item starts anew.
+    if (scrollStop == 1)
+        scrollRequested = 0;
     stopMenuScrollTimer();
 }
 

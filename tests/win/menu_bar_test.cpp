@@ -10,8 +10,10 @@
 #include "menu_fixtures.h"
 #include "bars/menu_bar.h"
 #include "bars/menu_tracking.h"
+#include "bars/popup_menu.h"
 #include "bars/toolbar.h"
 #include "core/control_ids.h"
+#include <algorithm>
 
 using namespace testsupport;
 using namespace menufixtures;
@@ -55,7 +57,10 @@ public:
         KillTimer(nullptr, timeout_);
         current() = nullptr;
     }
-    bool finished() const { return next_ >= steps_.size() && !menuBarLoopActive && !trackedMenu; }
+    bool finished() const
+    {
+        return (next_ >= steps_.size() || timedOut_) && !menuBarLoopActive && !trackedMenu;
+    }
     bool timedOut() const { return timedOut_; }
     size_t stepsRun() const { return next_; }
 
@@ -73,7 +78,7 @@ private:
     static void CALLBACK onTick(HWND, UINT, UINT_PTR, DWORD)
     {
         BarScript *script = current();
-        if (!script || script->next_ >= script->steps_.size())
+        if (!script || script->timedOut_ || script->next_ >= script->steps_.size())
             return;
         Step &step = script->steps_[script->next_];
         if (step.ready ? step.ready() : popupShown()) {
@@ -83,10 +88,8 @@ private:
     }
     static void CALLBACK onTimeout(HWND, UINT, UINT_PTR, DWORD)
     {
-        if (BarScript *script = current()) {
+        if (BarScript *script = current())
             script->timedOut_ = true;
-            script->next_ = script->steps_.size();
-        }
         EndMenu();
     }
     std::vector<Step> steps_;
@@ -524,4 +527,192 @@ TEST_F(MenuBarTest, AMenuButtonDropsItsMenuDownHeldAndClosesWithoutTouchingTheBa
     EXPECT_EQ(trackedMenu, nullptr);
     expectNoKeyDown();
     DestroyWindow(owner);
+}
+
+// ---- Overflow copies ------------------------------------------------------------------------------
+
+TEST(MenuOverflowPlan, TheTrimKeepsTheLongestRunThatFitsAndEndsWhenNothingFits)
+{
+    const std::vector<int> twenty(30, 20);
+    overflowItemHeight = 20;  // scroll item 20 and spacer 7 come on top
+    struct Case {
+        const char *name;
+        RECT button, work;
+        int count;
+        int items;
+        bool above;
+    } cases[] = {
+        {"fits below", {0, 0, 50, 20}, {0, 0, 800, 300}, 30, 12, false},
+        {"fits above", {0, 280, 50, 300}, {0, 0, 800, 310}, 30, 12, true},
+        {"nothing fits", {0, 0, 50, 20}, {0, 0, 800, 40}, 30, 0, false},
+        {"one item, trimmed", {0, 0, 50, 20}, {0, 0, 800, 300}, 1, 0, false},
+        {"empty menu", {0, 0, 50, 20}, {0, 0, 800, 300}, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OverflowPlacement plan = planOverflowCopy(twenty.data(), c.count, 3, c.button, c.work, 0);
+        EXPECT_EQ(plan.itemCount, c.items);
+        EXPECT_EQ(plan.above, c.above);
+    }
+}
+
+namespace {
+
+// The commands of a native menu, in order.
+std::vector<int32_t> commandsOf(HMENU menu)
+{
+    std::vector<int32_t> ids;
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i)
+        ids.push_back(int32_t(GetMenuItemID(menu, i)));
+    return ids;
+}
+
+int32_t markerAt(HMENU menu, int position)
+{
+    MenuItemRecord *item = menuItemAt(menu, position);
+    return item ? item->scrollMarker : 99;
+}
+
+// A bar whose first title holds a menu taller than the screen: 70 items,
+// a separator after every ninth, commands 1000 + index.
+struct LongBar : Bar {
+    std::vector<int32_t> full;
+    LongBar() : Bar(UISTYLE_OFFICE2003)
+    {
+        FreeMenu(id);
+        id = int(CreateMenuBar(Ostrel_Any, owner, UISTYLE_OFFICE2003));
+        toolbar = reinterpret_cast<HWND>(GetMenuHandle(id));
+        menus.clear();
+        AddMenuBarTitle(L"&Long");
+        menus.push_back(reinterpret_cast<HMENU>(currentMenuHandle));
+        for (int i = 0; i < 70; ++i) {
+            if (i % 10 == 9) {
+                AddMenuSeparator();
+                continue;
+            }
+            wchar_t text[48];
+            if (i == 1)
+                swprintf(text, 48, L"&Open$Ctrl+O");
+            else if (i >= 3 && i <= 5)
+                swprintf(text, 48, L"&Zeta %d", i);
+            else
+                swprintf(text, 48, L"Item %d", i);
+            AddMenuItem(1000 + i, text, nullptr, nullptr, nullptr, 0);
+        }
+        DisableMenuItem(id, 1003, 1);
+        full = commandsOf(menus[0]);
+        SetWindowPos(toolbar, nullptr, 0, 0, 380, int(HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0))),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    bool firstReal(int32_t command) const { return !commandsOf(overflowMenu).empty() && commandsOf(overflowMenu).front() == command; }
+};
+
+// The copy's items other than the scroll items and the spacer are one
+// contiguous run of the full menu.
+void expectRunOfFull(const std::vector<int32_t> &full)
+{
+    std::vector<int32_t> run;
+    for (int i = 0, n = GetMenuItemCount(overflowMenu); i < n; ++i)
+        if (markerAt(overflowMenu, i) == 0)
+            run.push_back(int32_t(GetMenuItemID(overflowMenu, i)));
+    ASSERT_FALSE(run.empty());
+    auto at = std::search(full.begin(), full.end(), run.begin(), run.end());
+    EXPECT_NE(at, full.end()) << "the copy shows no contiguous run of the menu";
+}
+
+// The copy is exactly as high as built, and after a step no separator is
+// the first item shown below the spacer.
+void expectCopyInShape(const char *where, const std::vector<int32_t> &full)
+{
+    SCOPED_TRACE(where);
+    ASSERT_NE(overflowMenu, nullptr);
+    expectRunOfFull(full);
+    EXPECT_EQ(measureMenuHeight(overflowMenu), overflowHeightLimit);
+    if (markerAt(overflowMenu, 1) == SCROLL_MARKER_SPACER) {
+        MenuItemRecord *item = menuItemAt(overflowMenu, 2);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->scrollMarker == 0 && item->text.empty()) << "a separator first below the spacer";
+    }
+}
+
+} // namespace
+
+TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBack)
+{
+    LongBar bar;
+    SetForegroundWindow(bar.owner);
+    SetFocus(bar.owner);
+    const int32_t last = bar.full.back();
+    int32_t copyId = 0;
+    std::vector<int32_t> atStart, markersAtStart;
+    bool copyTracked = false;
+    auto idle = [] { return BarScript::popupShown() && !menuScrollTimerRunning(); };
+    BarScript script({
+        // Built: the leading items, the spacer, the bottom scroll item.
+        {nullptr,
+         [&] {
+             copyTracked = trackedMenu == overflowMenu && overflowSourceMenu == bar.menus[0];
+             copyId = findMenuRecordOfHandle(overflowMenu)->id;
+             atStart = commandsOf(overflowMenu);
+             const int n = int(atStart.size());
+             markersAtStart = {markerAt(overflowMenu, n - 2), markerAt(overflowMenu, n - 1)};
+             expectCopyInShape("built", bar.full);
+             // The pointer rests on the bottom scroll item.
+             SendMessageW(overflowPopupWindow, MN_SELECTITEM, WPARAM(n - 1), 0);
+         }},
+        // Scrolled to the end: top scroll item, spacer, the last items.
+        {[&] { return idle() && !commandsOf(overflowMenu).empty() && commandsOf(overflowMenu).back() == last; },
+         [&] {
+             EXPECT_EQ(markerAt(overflowMenu, 0), SCROLL_MARKER_UP);
+             EXPECT_EQ(markerAt(overflowMenu, 1), SCROLL_MARKER_SPACER);
+             expectCopyInShape("end by pointer", bar.full);
+             // Over an item (the request ends), then onto the top scroll item.
+             SendMessageW(overflowPopupWindow, MN_SELECTITEM, 3, 0);
+             SendMessageW(overflowPopupWindow, MN_SELECTITEM, 0, 0);
+         }},
+        // Back at the start: the copy as built.
+        {[&] { return idle() && bar.firstReal(bar.full.front()); },
+         [&] {
+             EXPECT_EQ(markerAt(overflowMenu, GetMenuItemCount(overflowMenu) - 1), SCROLL_MARKER_DOWN);
+             expectCopyInShape("start by pointer", bar.full);
+             // Up from the top wraps onto the bottom scroll item: a jump to the end.
+             postKey(bar.toolbar, VK_UP);
+         }},
+        {[&] { return idle() && commandsOf(overflowMenu).back() == last; },
+         [&] {
+             EXPECT_EQ(markerAt(overflowMenu, 0), SCROLL_MARKER_UP);
+             EXPECT_EQ(markerAt(overflowMenu, 1), SCROLL_MARKER_SPACER);
+             expectCopyInShape("end by keyboard", bar.full);
+             // Down from the bottom wraps onto the top scroll item: a jump to the start.
+             postKey(bar.toolbar, VK_DOWN);
+         }},
+        {[&] { return idle() && bar.firstReal(bar.full.front()); },
+         [&] {
+             EXPECT_EQ(markerAt(overflowMenu, GetMenuItemCount(overflowMenu) - 1), SCROLL_MARKER_DOWN);
+             expectCopyInShape("start by keyboard", bar.full);
+             // Access keys reach the full menu's items; the disabled one is passed over.
+             EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, 'Z', 0x002C0001), 0);
+         }},
+    });
+    bar.dropDown(0);
+    EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 30000));
+    EXPECT_FALSE(script.timedOut()) << script.stepsRun() << " steps ran";
+    EXPECT_TRUE(copyTracked);
+    EXPECT_GT(atStart.size(), 4u);
+    EXPECT_LT(atStart.size(), bar.full.size());
+    EXPECT_EQ(markersAtStart, (std::vector<int32_t>{SCROLL_MARKER_SPACER, SCROLL_MARKER_DOWN}));
+    EXPECT_EQ(std::vector<int32_t>(atStart.begin(), atStart.end() - 2),
+              std::vector<int32_t>(bar.full.begin(), bar.full.begin() + long(atStart.size()) - 2));
+    pumpUntilIdle(20);
+    EXPECT_EQ(commandsSeen(), (std::vector<UINT>{1004, 1005}));
+
+    // The copy is gone with its ID; the original's shortcut stays registered.
+    EXPECT_EQ(overflowMenu, nullptr);
+    EXPECT_TRUE(menuMnemonicList.empty());
+    for (const MenuRecord &record : menuList)
+        EXPECT_EQ(record.scrollCopy, 0);
+    EXPECT_EQ(releaseControlId(copyId), 0) << "the copy's dynamic ID was released";
+    EXPECT_EQ(shortcutCommand(bar.owner, 'O', FCONTROL), 1001);
+    EXPECT_EQ(findMenuRecordOfHandle(bar.menus[0])->dropDown, 0);
+    expectNoKeyDown();
 }
