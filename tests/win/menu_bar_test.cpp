@@ -12,6 +12,7 @@
 #include "bars/menu_tracking.h"
 #include "bars/popup_menu.h"
 #include "bars/toolbar.h"
+#include "core/colour.h"
 #include "core/control_ids.h"
 #include <algorithm>
 
@@ -715,4 +716,228 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
     EXPECT_EQ(shortcutCommand(bar.owner, 'O', FCONTROL), 1001);
     EXPECT_EQ(findMenuRecordOfHandle(bar.menus[0])->dropDown, 0);
     expectNoKeyDown();
+}
+
+// ---- Held titles ------------------------------------------------------------------------------------
+
+namespace {
+
+COLORREF brushColour(HBRUSH brush)
+{
+    LOGBRUSH info = {};
+    GetObjectW(brush, sizeof info, &info);
+    return info.lbColor;
+}
+
+// A held, hot or resting title drawn as the toolbar's custom draw asks for
+// it, into a white bitmap the size of the toolbar; its pixels.
+struct TitleCanvas {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    explicit TitleCanvas(HWND toolbar)
+    {
+        RECT client;
+        GetClientRect(toolbar, &client);
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+        ReleaseDC(nullptr, screen);
+        old = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, client.right, client.bottom, WHITENESS);
+    }
+    ~TitleCanvas()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    LRESULT draw(const Bar &bar, int index, UINT state)
+    {
+        NMTBCUSTOMDRAW draw = {};
+        draw.nmcd.hdr.hwndFrom = bar.toolbar;
+        draw.nmcd.hdr.code = NM_CUSTOMDRAW;
+        draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        draw.nmcd.hdc = dc;
+        draw.nmcd.rc = bar.rectOf(index);
+        draw.nmcd.dwItemSpec = DWORD_PTR(bar.command(index));
+        draw.nmcd.uItemState = state;
+        draw.rcText.right = draw.nmcd.rc.right - draw.nmcd.rc.left - 8;
+        LRESULT result = -1;
+        MenuLockHolder lock;
+        EXPECT_TRUE(drawMenuBarTitle(&draw, 0, &result));
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
+{
+    struct Case {
+        int style;
+        int rightInset, bottomInset;  // the look's trimmed edges
+        COLORREF border, joint;
+    } cases[] = {
+        {UISTYLE_OFFICE2003, 0, 0, COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, 12, 2)),
+         COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, 11, 2))},
+        {UISTYLE_WHIDBEY, 4, 1,
+         brushColour(reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12)))),
+         brushColour(reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 9))))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        Bar bar(c.style);
+        MenuRecord *title = findMenuRecordOfHandle(bar.menus[0]);
+        ASSERT_NE(title, nullptr);
+        title->dropDown = 255;
+        const RECT r = bar.rectOf(0);
+        POINT anchor = {r.left, r.bottom};
+        ClientToScreen(bar.toolbar, &anchor);
+        const int L = r.left, T = r.top, R = r.right - c.rightInset, B = r.bottom - c.bottomInset;
+        dropDownTop = 0;
+        dropDownAnchorX = anchor.x;
+        dropDownTitleWidth = R - L;
+        rootPopupWidth = 200;
+
+        // The menu starts at the title's left edge: open from L + 1 to R - 1.
+        rootPopupX = anchor.x;
+        {
+            TitleCanvas canvas(bar.toolbar);
+            EXPECT_EQ(canvas.draw(bar, 0, CDIS_HOT), CDRF_SKIPDEFAULT);
+            EXPECT_EQ(GetPixel(canvas.dc, L, B - 1), c.border);
+            EXPECT_EQ(GetPixel(canvas.dc, L + 1, B - 1), c.joint);
+            EXPECT_EQ(GetPixel(canvas.dc, R - 2, B - 1), c.joint);
+            EXPECT_EQ(GetPixel(canvas.dc, R - 1, B - 1), c.border);
+            EXPECT_EQ(GetPixel(canvas.dc, (L + R) / 2, T), c.border) << "the top stays closed";
+        }
+        ASSERT_EQ(menuTitleShadowList.count(), 1u);
+        EXPECT_EQ(menuTitleShadowList.first()->edgeShadow, nullptr) << "no edge shadow where the menu covers it";
+        const HWND side = menuTitleShadowList.first()->sideShadow;
+        EXPECT_NE(side, nullptr);
+
+        // Repainted while held: the same pair is kept, not made again.
+        {
+            TitleCanvas canvas(bar.toolbar);
+            canvas.draw(bar, 0, CDIS_HOT);
+            canvas.draw(bar, 0, CDIS_HOT);
+        }
+        ASSERT_EQ(menuTitleShadowList.count(), 1u);
+        EXPECT_EQ(menuTitleShadowList.first()->sideShadow, side);
+
+        // The menu starts 10 pixels right of the title: closed up to there,
+        // an edge shadow under the uncovered part.
+        destroyTitleShadows();
+        rootPopupX = anchor.x + 10;
+        {
+            TitleCanvas canvas(bar.toolbar);
+            canvas.draw(bar, 0, CDIS_HOT);
+            EXPECT_EQ(GetPixel(canvas.dc, L + 5, B - 1), c.border);
+            EXPECT_EQ(GetPixel(canvas.dc, L + 12, B - 1), c.joint);
+        }
+        ASSERT_EQ(menuTitleShadowList.count(), 1u);
+        EXPECT_NE(menuTitleShadowList.first()->edgeShadow, nullptr);
+
+        // Drawn at rest, the title lets its shadows go.
+        title->dropDown = 0;
+        const HWND edge = menuTitleShadowList.first()->edgeShadow;
+        {
+            TitleCanvas canvas(bar.toolbar);
+            canvas.draw(bar, 0, 0);
+            EXPECT_EQ(GetPixel(canvas.dc, L, B - 1), RGB(255, 255, 255)) << "no frame at rest";
+        }
+        EXPECT_EQ(menuTitleShadowList.count(), 0u);
+        EXPECT_FALSE(IsWindow(edge));
+    }
+}
+
+// ---- Repaint behind drop-downs --------------------------------------------------------------------------
+
+namespace {
+
+RECT &paintedArea()
+{
+    static RECT area;
+    return area;
+}
+
+LRESULT CALLBACK paintRecorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT) {
+        RECT update;
+        if (GetUpdateRect(window, &update, FALSE)) {
+            MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&update), 2);
+            UnionRect(&paintedArea(), &paintedArea(), &update);
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
+{
+    HWND below = createTestWindow(400, 400, L"below", paintRecorder);
+    SetWindowPos(below, HWND_TOP, 200, 200, 0, 0, SWP_NOSIZE);
+    RECT client;
+    GetClientRect(below, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(below, &origin);
+    HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE,
+                                 origin.x + 40, origin.y + 40, 100, 120, nullptr, nullptr, nullptr, nullptr);
+    pumpUntilIdle(20);
+    CreateStyledPopupMenu(Ostrel_Any, 0);
+    MenuRecord *record = findMenuRecordOfHandle(reinterpret_cast<HMENU>(currentMenuHandle));
+    ASSERT_NE(record, nullptr);
+    record->dropDown = 255;
+    menuList.select(record);
+
+    auto keep = [&] {
+        RECT r;
+        GetWindowRect(popup, &r);
+        previousPopupX = r.left;
+        previousPopupY = r.top;
+        previousPopupWidth = r.right - r.left;
+        previousPopupHeight = r.bottom - r.top;
+        ValidateRect(below, nullptr);
+        paintedArea() = RECT{};
+    };
+
+    // 20 pixels to the right: only the strip at the old left edge.
+    keep();
+    SetWindowPos(popup, nullptr, origin.x + 60, origin.y + 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    ValidateRect(below, nullptr);
+    paintedArea() = RECT{};
+    EXPECT_EQ(repaintUncoveredMenuArea(popup), 0);
+    const RECT strip = {origin.x + 40, origin.y + 40, origin.x + 60, origin.y + 160};
+    EXPECT_TRUE(EqualRect(&paintedArea(), &strip))
+        << paintedArea().left << "," << paintedArea().top << "," << paintedArea().right << "," << paintedArea().bottom;
+    EXPECT_EQ(previousPopupWidth, 0) << "the rectangle is used up";
+
+    // Not moved: nothing repainted, the rectangle kept.
+    keep();
+    EXPECT_EQ(repaintUncoveredMenuArea(popup), 0);
+    EXPECT_TRUE(IsRectEmpty(&paintedArea()));
+    EXPECT_NE(previousPopupWidth, 0);
+
+    // No rectangle kept: nothing.
+    previousPopupWidth = 0;
+    SetWindowPos(popup, nullptr, origin.x + 80, origin.y + 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    ValidateRect(below, nullptr);
+    EXPECT_EQ(repaintUncoveredMenuArea(popup), 0);
+    EXPECT_TRUE(IsRectEmpty(&paintedArea()));
+
+    // Closed: the whole rectangle is repainted and forgotten.
+    keep();
+    ShowWindow(popup, SW_HIDE);
+    ValidateRect(below, nullptr);
+    paintedArea() = RECT{};
+    flushMenuRedrawRect();
+    RECT whole = {origin.x + 80, origin.y + 40, origin.x + 180, origin.y + 160};
+    EXPECT_TRUE(EqualRect(&paintedArea(), &whole));
+    EXPECT_EQ(previousPopupWidth, 0);
+
+    record->dropDown = 0;
+    DestroyWindow(popup);
+    DestroyWindow(below);
 }
