@@ -5,6 +5,7 @@
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 #include "core/colour.h"
+#include "render/window_tracking.h"
 
 static void barsPaletteChanged(bool redrawWindows)
 {
@@ -23,6 +24,7 @@ void startBars()
 {
     initialiseBarState();
     registerPaletteChangeHandler(barsPaletteChanged);
+    setHostedControlHandler(handleToolbarHostedControl);
 }
 
 void endBars()

@@ -31,6 +31,7 @@
 #include "core/toolkit.h"
 #include "runtime/live_objects.h"
 #include "runtime/toolbar.h"
+#include "render/window_tracking.h"
 #include <vector>
 
 // ---- State and look-ups ------------------------------------------------------------------
@@ -396,6 +397,11 @@ INT_PTR CreateToolbar(int id, HWND parent, int imageWidth, int imageHeight, int 
         SendMessageW(window, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.hotImages));
         SendMessageW(window, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.disabledImages));
     }
+
+    // Made visible by its creation, which sends no WM_SHOWWINDOW: tell the
+    // tracking, so that the composition of the page takes the toolbar in.
+    if (TrackedWindow *tracked = trackedWindowOf(window))
+        setTrackedWindowShown(tracked, (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) ? 1 : 0);
 
     subclassBarHostWindow(page, true);
     installBarThreadHooks(GetWindowThreadProcessId(page, nullptr));

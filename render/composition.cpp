@@ -11,6 +11,10 @@
 // and rectangles, so a paint of a small area costs little however many
 // children the page holds.
 //
+// Toolbars are the one kind handled further: the background under a toolbar
+// goes into its window buffer when it has one, and a toolbar whose custom
+// draw asked for the composition is not invalidated again.
+//
 // The whole composition (buffers of diverted windows copied in, group boxes
 // printed, repaint decisions, the caret) replaces this file with diverted
 // rendering.
@@ -40,6 +44,18 @@ int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC 
             continue;
         // Into the child's client coordinates; its frame lies outside them.
         OffsetRect(&meets, -(child->clientRect.left + offset.x), -(child->clientRect.top + offset.y));
+        if (child->kind == TRACKED_TOOLBAR) {
+            // A toolbar's custom draw copies its item backgrounds from its
+            // window buffer: the composed background under it goes there
+            // first. While the custom draw itself asked for this composition
+            // the toolbar is in the middle of its paint and is not redrawn.
+            if (child->windowDC)
+                BitBlt(child->windowDC, meets.left, meets.top, meets.right - meets.left, meets.bottom - meets.top,
+                       drawingDC, meets.left + child->clientRect.left + offset.x,
+                       meets.top + child->clientRect.top + offset.y, SRCCOPY);
+            if (child->inCustomDrawRefresh)
+                continue;
+        }
         RedrawWindow(child->window, &meets, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
     return 0;

@@ -56,6 +56,7 @@
 #include "runtime/image.h"
 #include "render/window_records.h"
 #include "ostrel.h"
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
 #include <new>
@@ -654,9 +655,12 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
 // changes, linking, transparency) and the suspended forms of WM_PAINT and
 // WM_ERASEBKGND. The painting branches of diverted windows (non-client edges,
 // erasing into buffers, group boxes, size limits, splitter capture, scroll-bar
-// and toolbar-hosted input) come with diverted rendering, at the marked seam.
+// input) come with diverted rendering, at the marked seam. Combo boxes hosted
+// in toolbar buttons are offered to the registered hosted-control handler first.
 
 namespace {
+
+std::atomic<HostedControlHandler> hostedControlHandler{nullptr};
 
 LRESULT passOn(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -808,6 +812,11 @@ LRESULT onShowWindow(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM l
 
 } // namespace
 
+void setHostedControlHandler(HostedControlHandler handler)
+{
+    hostedControlHandler = handler;
+}
+
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TrackedWindow *record = trackedWindowOf(window);
@@ -815,8 +824,11 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
     const bool inTree = record->bufferOwner != nullptr;
 
-    // Seam: the scroll-bar mouse handling of diverted windows (classic look)
-    // and the toolbar-hosted combo boxes take their messages here first.
+    // Seam: the scroll-bar mouse handling of diverted windows (classic look).
+    if (record->kind == TRACKED_COMBOBOX || record->kind == TRACKED_COMBOEDIT)
+        if (HostedControlHandler handler = hostedControlHandler.load())
+            if (handler(record, window, message, wParam, lParam))
+                return 1;
 
     switch (message) {
     case WM_NCDESTROY:

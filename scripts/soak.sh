@@ -46,4 +46,6 @@ soak buttonex_test.exe 'ButtonExResources.CreateFreeCyclesAreFlat'
 soak text_control_test.exe 'TextControlResources.CreateFreeCyclesAreFlat'
 export OSTREL_SKIN_CHANGES=${OSTREL_SKIN_CHANGES:-1000}
 soak buttonex_test.exe 'ButtonExFills.SkinChangesLeaveTheFillCountFlat'
+# The toolbar cycles read the menus' count variable too.
+OSTREL_MENU_CYCLES=${OSTREL_TOOLBAR_CYCLES:-500} soak toolbars_test.exe 'Toolbars.CreateFreeCyclesAreFlatOnTheLedger'
 exit $status

@@ -87,28 +87,6 @@ TEST_F(ToolbarInput, ClicksGiveTheButtonsCommandToTheParentWindow)
     DestroyWindow(window);
 }
 
-namespace {
-
-// Hands the messages of a combo box and its edit child to the hosted-control
-// handling first, as the tracked-window procedure does.
-WNDPROC comboProcedure, editProcedure;
-LRESULT passThroughHosted(WNDPROC previous, HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (handleToolbarHostedControl(trackedWindowOf(w), w, m, wp, lp))
-        return 1;
-    return CallWindowProcW(previous, w, m, wp, lp);
-}
-LRESULT CALLBACK hostedComboProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    return passThroughHosted(comboProcedure, w, m, wp, lp);
-}
-LRESULT CALLBACK hostedEditProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    return passThroughHosted(editProcedure, w, m, wp, lp);
-}
-
-} // namespace
-
 TEST_F(ToolbarInput, AHostedComboBoxIsHotWhileThePointerIsOverIt)
 {
     HWND window = createTestWindow(400, 120, L"hover");
@@ -123,11 +101,9 @@ TEST_F(ToolbarInput, AHostedComboBoxIsHotWhileThePointerIsOverIt)
     ASSERT_NE(command, 0);
     HWND edit = GetWindow(combo, GW_CHILD);
     ASSERT_NE(edit, nullptr);
+    // Both reach the hosted-control handling through their tracked-window procedure.
+    ASSERT_EQ(trackedWindowOf(combo)->kind, TRACKED_COMBOBOX);
     ASSERT_EQ(trackedWindowOf(edit)->kind, TRACKED_COMBOEDIT);
-    comboProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hostedComboProc)));
-    editProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hostedEditProc)));
     ToolbarButtonRecord *record = findToolbarButton(findToolbar(id), command);
     pumpUntilIdle();
 

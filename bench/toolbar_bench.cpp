@@ -1,0 +1,238 @@
+// Repainting an Office toolbar (Office 2003 strip and button look, 16 x 16
+// images with a short text, a separator every tenth button) of 10, 50 and
+// 200 buttons, each case against one BitBlt of that toolbar's own area in the
+// same run; a wrapping toolbar on a full-HD-wide window, so that its area
+// grows with the buttons (one row for 10 and 50 buttons, several for 200).
+//
+//  - Toolbar/Repaint<n>: the toolbar painting itself onto its window, as it
+//    does while the standard controls are not diverted into buffers.
+//  - Toolbar/Buffered<n>: the same toolbar given a window buffer, as diverted
+//    rendering keeps for it: its custom draw then copies the composed
+//    background behind its items from that buffer, and the first item of
+//    each paint asks the root container for one composition of the
+//    toolbar's area.
+//
+// Each repaint reports "compositions" (paints of the container's page per
+// repaint, from the container's callback): the item-background refresh
+// comes once per paint cycle, not once per item.
+//
+// The Office button look follows the rebar that holds a toolbar. A rebar
+// record in the toolkit's list, standing for that rebar, gives the toolbar's
+// page the Office 2003 style, so that the toolbar keeps its place in its
+// container's tree.
+#include <windows.h>
+#include <commctrl.h>
+#include <benchmark/benchmark.h>
+#include <vector>
+#include "bars/rebar.h"
+#include "bars/toolbar.h"
+#include "ostrel.h"
+#include "render/panelex.h"
+#include "render/window_tracking.h"
+
+namespace {
+
+const int windowWidth = 1900, windowHeight = 200;
+
+void startToolkit()
+{
+    static bool started = false;
+    if (!started) {
+        InitialiseToolkit();
+        StartDivertedRendering();
+        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES};
+        InitCommonControlsEx(&icc);
+        started = true;
+    }
+}
+
+void pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+HWND makeWindow()
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = L"ToolbarBench";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    HWND window = CreateWindowExW(0, L"ToolbarBench", L"bench", WS_POPUP | WS_CLIPCHILDREN, 0, 0, windowWidth,
+                                  windowHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    pump();
+    return window;
+}
+
+HICON makeIcon(uint32_t argb)
+{
+    std::vector<uint32_t> pixels(16 * 16, argb);
+    std::vector<uint8_t> mask(16 * 16 / 8, 0);
+    HBITMAP colour = CreateBitmap(16, 16, 1, 32, pixels.data());
+    HBITMAP monochrome = CreateBitmap(16, 16, 1, 1, mask.data());
+    ICONINFO info = {TRUE, 0, 0, monochrome, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(monochrome);
+    return icon;
+}
+
+// A 32-bit DIB section selected into its own memory DC.
+struct Surface {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    Surface(int w, int h)
+    {
+        BITMAPINFO bi = {};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void *p = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        old = SelectObject(dc, bitmap);
+    }
+    ~Surface()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+int compositions = 0;
+LRESULT CALLBACK countingCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT && wParam)
+        ++compositions;
+    return toolbarContainerCallback(window, message, wParam, lParam);
+}
+
+// A window with an Office toolbar of `buttons` buttons; the toolbar's client
+// size; optionally a window buffer as diverted rendering would keep for it.
+struct ToolbarScene {
+    HWND window = nullptr;
+    INT_PTR id = 0;
+    ToolbarRecord *record = nullptr;
+    RECT client = {};
+    HICON icon = nullptr;
+    Surface *buffer = nullptr;
+    TrackedWindow *tracked = nullptr;
+    PanelEx *panel = nullptr;
+
+    ToolbarScene(int buttons, bool buffered)
+    {
+        startToolkit();
+        window = makeWindow();
+        icon = makeIcon(0xFF3366CC);
+        id = CreateToolbar(-1, window, 16, 16, UISTYLE_OFFICE2003 | TBSTYLE_LIST | TBSTYLE_WRAPABLE);
+        record = findToolbar(id);
+        for (int i = 0; i < buttons; ++i) {
+            if (i % 10 == 9)
+                AddToolbarButton(-1, L"", nullptr, nullptr, nullptr, BTNS_SEP);
+            else
+                AddToolbarButton(-1, L"Item", icon, nullptr, nullptr, BTNS_AUTOSIZE);
+        }
+        RebarRecord stand = {};
+        stand.window = record->page;
+        stand.uiStyle = UISTYLE_OFFICE2003;
+        rebarList.append(stand);
+        layoutToolbarControls(record);
+        pump();
+        GetClientRect(record->window, &client);
+        panel = panelExOfWindow(record->container);
+        if (panel)
+            panel->callback = countingCallback;
+        tracked = trackedWindowOf(record->window);
+        if (buffered && tracked && tracked->bufferOwner) {
+            buffer = new Surface(client.right, client.bottom);
+            tracked->windowDC = buffer->dc;
+        }
+        repaint();  // warm: fonts, GDI+, the strip cache
+    }
+    ~ToolbarScene()
+    {
+        if (tracked && buffer)
+            tracked->windowDC = nullptr;
+        delete buffer;
+        for (auto it = rebarList.begin(); it != rebarList.end(); ++it)
+            if (it->window == record->page) {
+                rt::CursorKeeper<RebarRecord> keep(rebarList);
+                rebarList.select(&*it);
+                rebarList.deleteCurrent();
+                break;
+            }
+        HWND container = record->container;
+        FreeToolbar(id);
+        FreePanelEx(reinterpret_cast<INT_PTR>(container));
+        DestroyWindow(window);
+        DestroyIcon(icon);
+        pump();
+    }
+    void repaint()
+    {
+        RedrawWindow(record->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        GdiFlush();
+    }
+};
+
+void toolbarRepaint(benchmark::State &state, int buttons, bool buffered)
+{
+    ToolbarScene scene(buttons, buffered);
+    if (buffered && !scene.buffer) {
+        state.SkipWithError("the toolbar is not in its container's tree");
+        return;
+    }
+    compositions = 0;
+    int64_t repaints = 0;
+    for (auto _ : state) {
+        scene.repaint();
+        ++repaints;
+    }
+    state.counters["compositions"] = repaints ? double(compositions) / double(repaints) : 0;
+    state.counters["buttons"] = buttons;
+    state.counters["area_px"] = double(scene.client.right) * scene.client.bottom;
+}
+
+// One BitBlt of the n-button toolbar's area onto the window.
+void toolbarBaseline(benchmark::State &state, int buttons)
+{
+    RECT client;
+    {
+        ToolbarScene scene(buttons, false);
+        client = scene.client;
+    }
+    HWND window = makeWindow();
+    Surface source(client.right, client.bottom);
+    HDC target = GetDC(window);
+    for (auto _ : state) {
+        BitBlt(target, 0, 0, client.right, client.bottom, source.dc, 0, 0, SRCCOPY);
+        GdiFlush();
+    }
+    ReleaseDC(window, target);
+    DestroyWindow(window);
+    pump();
+}
+
+} // namespace
+
+#define TOOLBAR_CASES(n)                                                                                        \
+    BENCHMARK_CAPTURE(toolbarBaseline, n, n)->Name("Toolbar" #n "/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5); \
+    BENCHMARK_CAPTURE(toolbarRepaint, n, n, false)->Name("Toolbar" #n "/Repaint")->Unit(benchmark::kMicrosecond)->Repetitions(5); \
+    BENCHMARK_CAPTURE(toolbarRepaint, n##b, n, true)->Name("Toolbar" #n "/Buffered")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+TOOLBAR_CASES(10)
+TOOLBAR_CASES(50)
+TOOLBAR_CASES(200)
+
+BENCHMARK_MAIN();
