@@ -374,6 +374,8 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     lock.release();
     TrackPopupMenuEx(trackedHandle, flags, x, y, toolbar, nullptr);
     lock.take();
+    // Whatever the toolbar paints next, nothing of it is held now.
+    dropTitleShadowsOf(toolbar);
 
     trackedMenu = nullptr;
     trackedMenuRecord = nullptr;

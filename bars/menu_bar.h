@@ -119,3 +119,6 @@ struct TitleShadowPair {
     RECT made = {};        // screen rectangle of the title when the pair was made
 };
 extern rt::CursorList<TitleShadowPair> menuTitleShadowList;
+// Destroys the shadow pairs of a toolbar's held titles and buttons: its
+// drop-down closed, so none of them is held any more.
+void dropTitleShadowsOf(HWND toolbar);

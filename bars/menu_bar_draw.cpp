@@ -292,6 +292,17 @@ void destroyTitleShadows()
         destroyPair(&*menuTitleShadowList.begin());
 }
 
+void dropTitleShadowsOf(HWND toolbar)
+{
+    for (auto it = menuTitleShadowList.begin(); it != menuTitleShadowList.end();) {
+        TitleShadowPair *pair = &*it++;
+        if (pair->owner == toolbar) {
+            destroyPair(pair);
+            it = menuTitleShadowList.begin();
+        }
+    }
+}
+
 void keepHeldButtonShadows(HWND toolbar, const RECT &rect, int barStyle)
 {
     castHeldShadows(toolbar, rect, int32_t(barStyle == UISTYLE_OFFICE2003 ? UISTYLE_OFFICE2003_MENU : barStyle));

@@ -788,6 +788,7 @@ TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);
         Bar bar(c.style);
+        EXPECT_EQ(menuTitleShadowList.count(), 0u) << "a closed drop-down leaves no held shadows";
         MenuRecord *title = findMenuRecordOfHandle(bar.menus[0]);
         ASSERT_NE(title, nullptr);
         title->dropDown = 255;
@@ -940,4 +941,42 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     record->dropDown = 0;
     DestroyWindow(popup);
     DestroyWindow(below);
+}
+
+// ---- Hooks called as the system calls them ------------------------------------------------------------
+
+TEST_F(MenuBarTest, AltClosingAMenuHasItsReleaseSwallowedAndAClickOnTheChevronIsSeen)
+{
+    Bar bar(0);
+    SetForegroundWindow(bar.owner);
+    SetFocus(bar.owner);
+    activeBarWindow = bar.toolbar;
+    focusBeforeMenu = bar.owner;
+    menuKeyboardState = 1;
+    hotTitleIndex = 0;
+    // Alt pressed in an open drop-down closes the bar mode ...
+    MSG alt = {bar.toolbar, WM_SYSKEYDOWN, VK_MENU, altFirstPress, 0, {0, 0}};
+    menuBarFilterHookProc(MSGF_MENU, 0, reinterpret_cast<LPARAM>(&alt));
+    EXPECT_EQ(hotTitleIndex, -2);
+    EXPECT_EQ(menuKeyboardState, 0);
+    // ... and its release does not reach the window (no system menu).
+    const LPARAM altRelease = LPARAM(0xC0380001u);
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRelease), 1);
+    EXPECT_EQ(hotTitleIndex, -1);
+    EXPECT_EQ(GetFocus(), bar.owner);
+    // A release without that is passed on.
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRelease), 0);
+
+    chevronRect = RECT{100, 50, 120, 70};
+    struct Case {
+        POINT at;
+        int64_t clicked;
+    } cases[] = {{{100, 50}, -1}, {{120, 70}, -1}, {{110, 60}, -1}, {{121, 60}, 0}, {{110, 49}, 0}};
+    for (const Case &c : cases) {
+        chevronClicked = 7;
+        MSG click = {bar.toolbar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.at.x, c.at.y), 0, {0, 0}};
+        EXPECT_EQ(chevronMenuFilterHookProc(MSGF_MENU, 0, reinterpret_cast<LPARAM>(&click)), 0);
+        EXPECT_EQ(chevronClicked, c.clicked) << c.at.x << "," << c.at.y;
+    }
+    expectNoKeyDown();
 }
