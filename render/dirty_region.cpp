@@ -203,9 +203,13 @@ bool hasDirtyRects(PanelEx *root)
 PanelEx *findRenderRoot(HWND window)
 {
     TrackedWindow *record = trackedWindowOf(window);
-    if (!record || (record->kind != TRACKED_PANELEX && record->kind != TRACKED_PANELEXPAGE))
+    if (!record || (record->kind != TRACKED_PANELEX && record->kind != TRACKED_PANELEXPAGE) || !record->bufferOwner)
         return nullptr;
-    return record->bufferOwner;
+    // The root is looked up by its window: while a PanelEx is destroyed its
+    // record is freed a moment before the tracked record that names it, and
+    // the render thread may ask in between.
+    PanelEx *root = panelExOfWindow(record->rootPanelExWindow);
+    return root == record->bufferOwner ? root : nullptr;
 }
 
 DirtyTakeOver beginDirtyPaint(PanelEx *root, bool limitToRects)
