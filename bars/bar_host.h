@@ -25,9 +25,8 @@
 //   WM_NCDESTROY                       here: the window leaves the list
 //
 // Item data of WM_MEASUREITEM and WM_DRAWITEM reaches the menu code only when
-// it is a live MenuItemRecord. The branches of parts not built yet are declared
-// in toolbar.h, rebar.h and menu.h and have their present forms in
-// bar_seams.cpp.
+// it is a live MenuItemRecord. The branches it calls are declared in
+// toolbar.h, rebar.h, menu.h and menu_bar.h.
 #pragma once
 #include <windows.h>
 #include <cstdint>

@@ -59,6 +59,9 @@ struct MenuRecord {
     // style sets it to 0; the colour functions clear it without menuLock.
     int32_t cachedWidth = 0;
     int32_t cachedHeight = 0;
+    // 1 for the overflow copy of a drop-down: its items carry the original's
+    // commands, so they register no shortcuts and remove none when freed.
+    uint8_t scrollCopy = 0;
 };
 
 // Values of MenuRecord::sourceMenu for menu-button links.
@@ -138,6 +141,8 @@ MenuRecord *findMenuRecord(int64_t menu);
 MenuRecord *findMenuRecordOfHandle(HMENU handle);
 // Appends a record to menuList and registers it as live; its address.
 MenuRecord *addMenuRecord(const MenuRecord &record);
+// Inserts a record right after another (appends when that one is not listed); its address.
+MenuRecord *insertMenuRecordAfter(MenuRecord *after, const MenuRecord &record);
 // Removes a record that owns nothing (a menu-button link) from the list.
 void discardMenuRecord(MenuRecord *record);
 // Sets the cached size of a record to 0 (the menu is measured and captured again).
@@ -207,8 +212,7 @@ void onMeasureItem(MEASUREITEMSTRUCT *measure);
 // answers 0); items that are not the toolkit's are left alone (true).
 bool onDrawItem(DRAWITEMSTRUCT *draw);
 
-// ---- Branches of the menu bars still to come ------------------------------------------
-// (bars/bar_seams.cpp holds their present forms.)
+// ---- Branches of the menu bars (menu_bar.cpp, menu_bar_draw.cpp) -----------------------
 
 // Sizing of menu-bar titles in the menu font: each bar record (popup 0) of the
 // toolbar; how to reduce Office titles and whether the hosting rebar band follows.

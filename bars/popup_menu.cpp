@@ -34,6 +34,7 @@
 #include "bars/popup_menu.h"
 #include "bars/drop_shadow.h"
 #include "bars/menu.h"
+#include "bars/menu_bar.h"
 #include "bars/menu_tracking.h"
 #include "core/colour.h"
 #include "core/system_access.h"
@@ -260,17 +261,9 @@ int itemUnderPointer(HWND window, HMENU menu)
     return -1;
 }
 
-void startScrollThread(intptr_t direction)
-{
-    scrollRequested = 1;
-    // The handle of a thread that has ended is closed before it is replaced.
-    if (scrollThread)
-        rt::closeHandle(scrollThread);
-    scrollThread = rt::createThread(menuScrollThreadMain, reinterpret_cast<void *>(direction));
-}
-
 // Hovering the scroll item at either end of the overflow copy starts the
-// scroll thread; an ordinary item stops the request.
+// scroll steps (on this thread, one per timer tick); an ordinary item stops
+// the request.
 void checkScrollItem(int position)
 {
     MENUITEMINFOW info = {};
@@ -284,11 +277,11 @@ void checkScrollItem(int position)
         return;
     }
     menuItemList.select(item);
-    if (scrollRequested == 0 && !rt::isThreadRunning(scrollThread)) {
+    if (scrollRequested == 0 && !menuScrollTimerRunning()) {
         if (item->scrollMarker == SCROLL_MARKER_UP)
-            startScrollThread(1);
+            startMenuScrollTimer(1);
         else if (item->scrollMarker == SCROLL_MARKER_DOWN)
-            startScrollThread(0);
+            startMenuScrollTimer(0);
     }
     if (item->scrollMarker == 0)
         scrollRequested = 0;

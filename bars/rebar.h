@@ -121,12 +121,10 @@ void onRebarNotify(HWND host, NMHDR *header);
 // RBN_CHEVRONPUSHED of a band's chevron (rebar_chevron.cpp).
 void onRebarChevronPushed(HWND host, NMHDR *header);
 
-// The menu hook the chevron menu runs with (a menu hook of the menu code):
-// while the menu is tracked, a left-button press inside chevronRect (screen
-// coordinates, edges included) sets chevronClicked to -1, any other press to 0.
-extern RECT chevronRect;
-extern int64_t chevronClicked;
-LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam);
+// The chevron menu runs with chevronMenuFilterHookProc, a menu hook of the
+// menu code (menu_bar.h, menu_bar_hooks.cpp): while the menu is tracked, a
+// left-button press inside chevronRect (screen coordinates, edges included)
+// sets chevronClicked to -1, any other press to 0.
 
 // ---- Office backgrounds (office_backgrounds.cpp) --------------------------------------
 

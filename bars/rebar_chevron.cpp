@@ -11,6 +11,7 @@
 // The menu image size is a global of the menu code: the branch sets it per
 // listed button and gives the caller's value back afterwards.
 #include "bars/menu.h"
+#include "bars/menu_bar.h"
 #include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"

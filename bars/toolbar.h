@@ -187,7 +187,7 @@ LRESULT handleToolbarHostedControl(TrackedWindow *tracked, HWND window, UINT mes
 // Removes the menu-button links of a toolbar window from menuList (menuLock held).
 void removeMenuButtonLinks(HWND toolbarWindow);
 
-// ---- Seams of the held look of Office drop-down buttons (bar_seams.cpp) -----------------
+// ---- Shadows of held Office drop-down buttons (menu_bar_draw.cpp) -----------------------
 
 // A held Office drop-down button at rect (toolbar client coordinates, trimmed)
 // casts the shadows of a held title in the bar style's colours; one pair per

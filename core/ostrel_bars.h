@@ -52,6 +52,14 @@ OSTREL_API int AddMenuSeparator(void);
    1 on success, 0 on failure. */
 OSTREL_API int InsertMenuItemAt(INT_PTR menu, int position, int commandId, const wchar_t *text, HANDLE image,
                                 HANDLE hotImage, HANDLE disabledImage, INT_PTR submenu);
+/* A menu bar on owner: a toolbar whose drop-down buttons are the titles of
+   toolkit menus (id Ostrel_Any: a dynamic ID). It becomes the current bar
+   that AddMenuBarTitle adds to. Returns the new ID for Ostrel_Any, else the
+   bar's toolbar window; 0 on failure. */
+OSTREL_API INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle);
+/* Adds a title to the current menu bar; its menu becomes the current menu
+   that AddMenuItem and AddMenuSeparator fill. Returns 0. */
+OSTREL_API int AddMenuBarTitle(const wchar_t *text);
 /* Shows a menu (its ID or native menu handle) as a popup with its top-left
    corner at the screen point (x, y), kept 5 pixels inside the work area's
    right edge, and returns when it closes; the chosen item's command reaches

@@ -8,6 +8,7 @@
 // and hostile files), the chevron menu of clipped buttons, and freeing.
 // OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "rebar_fixtures.h"
+#include "bars/menu_bar.h"
 #include "bars/menu_tracking.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
