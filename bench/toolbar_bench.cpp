@@ -204,6 +204,33 @@ void toolbarRepaint(benchmark::State &state, int buttons, bool buffered)
     state.counters["area_px"] = double(scene.client.right) * scene.client.bottom;
 }
 
+// The toolkit's share of a repaint: the item pre-paint notification of every
+// button, sent to the page as the toolbar sends it, drawing onto a memory DC.
+void toolbarCustomDrawOnly(benchmark::State &state, int buttons)
+{
+    ToolbarScene scene(buttons, false);
+    Surface target(scene.client.right, scene.client.bottom);
+    const int count = int(SendMessageW(scene.record->window, TB_BUTTONCOUNT, 0, 0));
+    std::vector<NMTBCUSTOMDRAW> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON button = {};
+        SendMessageW(scene.record->window, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&button));
+        NMTBCUSTOMDRAW &draw = items[size_t(i)];
+        draw.nmcd.hdr = {scene.record->window, 0, UINT(NM_CUSTOMDRAW)};
+        draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        draw.nmcd.hdc = target.dc;
+        SendMessageW(scene.record->window, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&draw.nmcd.rc));
+        draw.nmcd.dwItemSpec = DWORD_PTR(button.idCommand);
+        draw.nmcd.lItemlParam = LPARAM(button.dwData);
+        draw.nmcd.uItemState = button.fsState & TBSTATE_ENABLED ? 0 : CDIS_DISABLED;
+    }
+    for (auto _ : state) {
+        for (NMTBCUSTOMDRAW &draw : items)
+            SendMessageW(scene.record->page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&draw));
+        GdiFlush();
+    }
+}
+
 // One BitBlt of the n-button toolbar's area onto the window.
 void toolbarBaseline(benchmark::State &state, int buttons)
 {
@@ -229,6 +256,7 @@ void toolbarBaseline(benchmark::State &state, int buttons)
 #define TOOLBAR_CASES(n)                                                                                        \
     BENCHMARK_CAPTURE(toolbarBaseline, n, n)->Name("Toolbar" #n "/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5); \
     BENCHMARK_CAPTURE(toolbarRepaint, n, n, false)->Name("Toolbar" #n "/Repaint")->Unit(benchmark::kMicrosecond)->Repetitions(5); \
+    BENCHMARK_CAPTURE(toolbarCustomDrawOnly, n##c, n)->Name("Toolbar" #n "/CustomDrawOnly")->Unit(benchmark::kMicrosecond)->Repetitions(5); \
     BENCHMARK_CAPTURE(toolbarRepaint, n##b, n, true)->Name("Toolbar" #n "/Buffered")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 TOOLBAR_CASES(10)
