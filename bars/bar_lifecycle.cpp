@@ -5,7 +5,6 @@
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 #include "core/colour.h"
-#include "render/window_tracking.h"
 
 static void barsPaletteChanged(bool redrawWindows)
 {
@@ -24,7 +23,6 @@ void startBars()
 {
     initialiseBarState();
     registerPaletteChangeHandler(barsPaletteChanged);
-    setHostedControlHandler(handleToolbarHostedControl);
 }
 
 void endBars()

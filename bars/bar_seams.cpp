@@ -13,8 +13,29 @@
 #include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
+#include "ostrel.h"
 
 // ---- Rebars --------------------------------------------------------------------------
+
+// The height callback of SetRebarCallback comes with the rebar code; the
+// messages go out already.
+void notifyRebarHeightChange(int height)
+{
+    RebarRecord *rebar = rebarList.current();
+    if (!rebar || !IsWindow(rebar->window))
+        return;
+    if (height == 0)
+        height = int(SendMessageW(rebar->window, RB_GETBARHEIGHT, 0, 0));
+    if (height == rebar->announcedHeight)
+        return;
+    rebar->announcedHeight = height;
+    const LPARAM window = reinterpret_cast<LPARAM>(rebar->window);
+    HWND root = GetAncestor(rebar->window, GA_ROOT), parent = GetParent(rebar->window);
+    if (root)
+        SendMessageW(root, WM_REBARHEIGHTCHANGED, WPARAM(height), window);
+    if (parent && parent != root)
+        SendMessageW(parent, WM_REBARHEIGHTCHANGED, WPARAM(height), window);
+}
 
 void onRebarHostSizing(HWND, WPARAM, LPARAM) {}
 

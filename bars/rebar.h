@@ -16,6 +16,7 @@ struct RebarRecord {
     int64_t uiStyle;  // UISTYLE_... the rebar is drawn in
     int8_t composited = 0;  // -1: the rebar is drawn composited (WS_EX_COMPOSITED)
     int8_t firstSized = 0;  // -1 once the page hosting the rebar has had its first WM_SIZE
+    int32_t announcedHeight = -1;  // the last height notifyRebarHeightChange told; -1 before the first
 };
 
 struct RebarBandRecord {
@@ -49,6 +50,12 @@ int layoutRebarBands(HWND window);
 // Renders the Office rebar backgrounds anew for the current palettes; does
 // nothing while there is no rebar. Returns 0.
 int renderOfficeBackgrounds(BYTE force);
+
+// Tells a new height of the current element of rebarList (0: its present bar
+// height): WM_REBARHEIGHTCHANGED (wParam the height, lParam the rebar) to the
+// rebar's root window and to its parent, once per change. Called by the
+// tracked-window procedure when a rebar is about to be sized.
+void notifyRebarHeightChange(int height);
 
 // ---- Branches of the bar-host window procedure still to come -------------------
 // (bars/bar_seams.cpp holds their present forms.)

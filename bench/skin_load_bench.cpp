@@ -4,10 +4,11 @@
 //              libarchive extracting every entry, one expat parse of the
 //              document and libpng decoding each image into memory; and, to
 //              read that figure by, the 20 images made as the runtime makes
-//              them (one DIB section each);
+//              them (one DIB section each). LoadSkin loads and frees the skin;
+//              LoadOnly times the load alone;
 //  SkinFolder  the same skin as a folder ("x\x.skn" with the images as files),
 //              against reading the document and the images, one expat parse
-//              and libpng decoding each image;
+//              and libpng decoding each image; LoadSkin and LoadOnly as above;
 //  SkinSave    SaveSkin of the pack-loaded skin to a new pack, against
 //              libarchive writing the same entries to a pack file;
 //  SkinScale   LoadSkin of one state with 8,000 properties (the baseline) and
@@ -260,6 +261,24 @@ void loadAndFree(benchmark::State &state, const wchar_t *name)
     }
 }
 
+// LoadSkin alone: the skin is freed outside the timed part. Releasing pixel
+// pages that were written costs far more here than making them, and the
+// baselines never release anything but heap blocks.
+void loadOnly(benchmark::State &state, const wchar_t *name)
+{
+    makeSkins();
+    for (auto _ : state) {
+        const INT_PTR skin = LoadSkin(name);
+        if (skin <= 0) {
+            state.SkipWithError("LoadSkin failed");
+            break;
+        }
+        state.PauseTiming();
+        FreeSkin(skin);
+        state.ResumeTiming();
+    }
+}
+
 void SkinSaveSaveSkin(benchmark::State &state)
 {
     makeSkins();
@@ -279,9 +298,11 @@ int main(int argc, char **argv)
     std::vector<benchmark::internal::Benchmark *> runs = {
         benchmark::RegisterBenchmark("SkinLoad/Baseline", SkinLoadBaseline),
         benchmark::RegisterBenchmark("SkinLoad/LoadSkin", loadAndFree, L"benchskin"),
+        benchmark::RegisterBenchmark("SkinLoad/LoadOnly", loadOnly, L"benchskin"),
         benchmark::RegisterBenchmark("SkinLoad/RuntimeImages", SkinLoadImages),
         benchmark::RegisterBenchmark("SkinFolder/Baseline", SkinFolderBaseline),
         benchmark::RegisterBenchmark("SkinFolder/LoadSkin", loadAndFree, L"benchfolder"),
+        benchmark::RegisterBenchmark("SkinFolder/LoadOnly", loadOnly, L"benchfolder"),
         benchmark::RegisterBenchmark("SkinSave/Baseline", SkinSaveBaseline),
         benchmark::RegisterBenchmark("SkinSave/SaveSkin", SkinSaveSaveSkin),
         benchmark::RegisterBenchmark("SkinScale/Baseline", loadAndFree, L"scale8000"),

@@ -112,6 +112,10 @@ OSTREL_API int RefreshPanelEx(INT_PTR panel, RECT *rect, int flags);
 /* Starts tracking the windows of the calling (user-interface) thread; only the
    first call acts. Returns 0. */
 OSTREL_API int StartDivertedRendering(void);
+/* Outer size limits (frame included) of a tracked window, 0 for none: every
+   later move or resize keeps to them, and a window outside them is resized at
+   once. Takes a window handle, not a control ID; returns 1 in every case. */
+OSTREL_API int SetControlSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth, int maxHeight);
 
 #ifdef __cplusplus
 }

@@ -579,6 +579,9 @@ void RenderThread::renderFrame()
 {
     snapshot_.clear();
     letGo_.clear();
+    // Every tick counted by now has marked its jobs before it was counted: this
+    // frame, or one before it, renders them.
+    const uint64_t dueTicks = animationCounters.dueTicks.load();
     for (size_t i = 0; i < jobs_.size();) {
         AnimationJob *job = jobs_[i];
         if (job->renderPending.exchange(0)) {
@@ -592,9 +595,9 @@ void RenderThread::renderFrame()
         }
         ++i;
     }
+    animationCounters.coveredTicks.store(dueTicks);
     if (!snapshot_.empty()) {
         animationCounters.renderPasses.fetch_add(1);
-        animationCounters.coveredTicks.store(animationCounters.dueTicks.load());
         // One render call per group, with the values of its first job.
         sortIntoGroups(snapshot_);
         snapshot_.erase(std::unique(snapshot_.begin(), snapshot_.end(), sameGroup), snapshot_.end());
@@ -750,12 +753,19 @@ int StopAnimation(int animationId)
     request.animationId = animationId;
     request.answerWithEvents = true;
     if (postAnimationRequest(animationThreadWindow, ANIMATION_REQUEST_STOP, &request)) {
-        // The events only say that some answer came (a handler of a sent
-        // message may stop another animation meanwhile); the answer is in the
-        // request. A thread that ended answers nothing more.
+        // The events only say that some answer came; the answer is in the
+        // request. A handler of a sent message may stop another animation
+        // meanwhile, and its wait may take the event of this answer too: after
+        // sent messages the answer is looked at again before waiting on. A
+        // thread that ended answers nothing more.
         HANDLE handles[3] = {animationRemovedEvent, animationNotFoundEvent, thread};
         while (request.answer.load() < 0) {
-            DWORD woken = waitHandlingSentMessages(3, handles, INFINITE);
+            DWORD woken = MsgWaitForMultipleObjects(3, handles, FALSE, INFINITE, QS_SENDMESSAGE);
+            if (woken == WAIT_OBJECT_0 + 3) {
+                MSG msg;
+                PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // dispatches sent messages
+                continue;
+            }
             if (woken != WAIT_OBJECT_0 && woken != WAIT_OBJECT_0 + 1)
                 break;
         }

@@ -88,7 +88,7 @@ struct AnimationCounters {
     std::atomic<uint64_t> ticks{0};          // ticks run
     std::atomic<uint64_t> dueTicks{0};       // ticks with at least one due job (each sets frameEvent)
     std::atomic<uint64_t> renderPasses{0};   // frames of the render thread that rendered something
-    std::atomic<uint64_t> coveredTicks{0};   // dueTicks as seen by the latest render pass
+    std::atomic<uint64_t> coveredTicks{0};   // dueTicks read before the render thread's latest snapshot (all rendered)
     std::atomic<int64_t> jobs{0};            // jobs in the animation thread's list, finished ones included
 };
 extern AnimationCounters animationCounters;

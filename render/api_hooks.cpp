@@ -1,8 +1,9 @@
 // api_hooks.cpp - installs the detours of the sixteen window-system functions
-// that diverted rendering stands on, through the detour layer (detours.h).
-// Until the diverted device contexts are built, every detour passes its call
-// unchanged to the trampoline of the real function and counts it; the
-// SetParent detour is the window tracking's (render/window_tracking.cpp).
+// that diverted rendering stands on, through the detour layer (detours.h),
+// and counts the calls that pass through them. The detours live with what
+// they serve: the paint, DC, timer, scrolling and buffered-animation detours
+// in render/diverted_dc.cpp, the caret detours in render/caret.cpp, the
+// SetParent detour in render/window_tracking.cpp.
 #include "render/api_hooks.h"
 #include "render/detours.h"
 
@@ -29,8 +30,6 @@ namespace {
 
 // Detours run on whichever thread calls the function.
 volatile LONG callCounts[API_HOOK_COUNT];
-
-void countCall(ApiHookIndex hook) { countApiHookCall(hook); }
 
 template <typename F>
 void **slot(F *pointer) { return reinterpret_cast<void **>(pointer); }
@@ -79,100 +78,4 @@ int installApiHooks()
     }
     MH_EnableHook(MH_ALL_HOOKS);
     return 0;
-}
-
-// ---- Pass-through detours ---------------------------------------------------
-
-HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
-{
-    countCall(HOOK_BEGIN_PAINT);
-    return trampolineBeginPaint(window, paint);
-}
-
-BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint)
-{
-    countCall(HOOK_END_PAINT);
-    return trampolineEndPaint(window, paint);
-}
-
-HDC WINAPI detourGetDC(HWND window)
-{
-    countCall(HOOK_GET_DC);
-    return trampolineGetDC(window);
-}
-
-HDC WINAPI detourGetDCEx(HWND window, HRGN clip, DWORD flags)
-{
-    countCall(HOOK_GET_DC_EX);
-    return trampolineGetDCEx(window, clip, flags);
-}
-
-HDC WINAPI detourGetWindowDC(HWND window)
-{
-    countCall(HOOK_GET_WINDOW_DC);
-    return trampolineGetWindowDC(window);
-}
-
-int WINAPI detourReleaseDC(HWND window, HDC dc)
-{
-    countCall(HOOK_RELEASE_DC);
-    return trampolineReleaseDC(window, dc);
-}
-
-UINT_PTR WINAPI detourSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc)
-{
-    countCall(HOOK_SET_TIMER);
-    return trampolineSetTimer(window, id, elapse, proc);
-}
-
-BOOL WINAPI detourCreateCaret(HWND window, HBITMAP bitmap, int width, int height)
-{
-    countCall(HOOK_CREATE_CARET);
-    return trampolineCreateCaret(window, bitmap, width, height);
-}
-
-BOOL WINAPI detourDestroyCaret()
-{
-    countCall(HOOK_DESTROY_CARET);
-    return trampolineDestroyCaret();
-}
-
-BOOL WINAPI detourShowCaret(HWND window)
-{
-    countCall(HOOK_SHOW_CARET);
-    return trampolineShowCaret(window);
-}
-
-BOOL WINAPI detourHideCaret(HWND window)
-{
-    countCall(HOOK_HIDE_CARET);
-    return trampolineHideCaret(window);
-}
-
-BOOL WINAPI detourSetCaretPos(int x, int y)
-{
-    countCall(HOOK_SET_CARET_POS);
-    return trampolineSetCaretPos(x, y);
-}
-
-int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip,
-                                HRGN update, LPRECT updateRect, UINT flags)
-{
-    countCall(HOOK_SCROLL_WINDOW_EX);
-    return trampolineScrollWindowEx(window, dx, dy, scroll, clip, update, updateRect, flags);
-}
-
-int WINAPI detourSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw)
-{
-    countCall(HOOK_SET_SCROLL_INFO);
-    return trampolineSetScrollInfo(window, bar, info, redraw);
-}
-
-HANIMATIONBUFFER WINAPI detourBeginBufferedAnimation(HWND window, HDC target, const RECT *targetRect,
-                                                     BP_BUFFERFORMAT format, BP_PAINTPARAMS *paintParams,
-                                                     BP_ANIMATIONPARAMS *animationParams, HDC *from, HDC *to)
-{
-    countCall(HOOK_BEGIN_BUFFERED_ANIMATION);
-    return trampolineBeginBufferedAnimation(window, target, targetRect, format, paintParams, animationParams,
-                                            from, to);
 }

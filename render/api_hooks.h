@@ -31,10 +31,11 @@ extern HANIMATIONBUFFER (WINAPI *trampolineBeginBufferedAnimation)(HWND, HDC, co
                                                                    BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *,
                                                                    HDC *, HDC *);
 
-// The detours, each with the signature of the function it replaces. For now
-// each passes the call to its trampoline unchanged and counts it, except
-// detourSetParent, which keeps the window tracking's parent links current
-// (render/window_tracking.cpp).
+// The detours, each with the signature of the function it replaces. Each
+// counts its call first; for a window that is not diverted (not tracked, or
+// outside every PanelEx tree) it passes the call to its trampoline unchanged.
+// render/diverted_dc.cpp: paint, DC, timer, scrolling and buffered animation;
+// render/caret.cpp: the caret; render/window_tracking.cpp: SetParent.
 HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint);
 BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint);
 HDC WINAPI detourGetDC(HWND window);

@@ -1,68 +1,661 @@
-// composition.cpp - the composition of a page's tracked children, in its
-// least form: standard controls are not diverted yet and paint themselves on
-// the screen.
+// composition.cpp - the composition of tracked child windows into the picture
+// of a page paint: the buffers of diverted windows copied in, group boxes
+// printed, static backgrounds cut from the picture, the caret drawn, and the
+// auto-scroll bars of a page with their corner box.
 //
-// A page's child windows carry WS_EX_TRANSPARENT, so the page's one copy to
-// the screen is not clipped around them and covers them. Until their pictures
-// are composed into the buffer, each tracked child that the paint covers is
-// invalidated here, so that it paints itself again over the page once the
-// page's paint has ended. PanelEx windows on the page are painted by the page
-// painting itself, and are left alone. The walk uses the page's own records
-// and rectangles, so a paint of a small area costs little however many
-// children the page holds.
+// Design note
+// -----------
+// While paintPanelExPage draws a page into the off-screen buffer, the page's
+// tracked children are brought in: each child that is shown, meets the clip
+// and is dirty is made to repaint into its buffer when its buffer lacks part
+// of what is visible, then its buffer is copied onto the drawing DC, and its
+// own children follow, clipped to it. A child that has just drawn and
+// reported itself (skipNextRedraw) is copied as it is.
 //
-// Toolbars are the one kind handled further: the background under a toolbar
-// goes into its window buffer when it has one, and a toolbar whose custom
-// draw asked for the composition is not invalidated again.
+// Records, not window chains. The walk uses each record's children list and
+// its rectangles in its parent's client coordinates (render/window_tracking.h);
+// two offsets per container (into the coordinate window, where the drawing
+// DC's coordinates are, and into the root page, where the dirty state is)
+// place every child without a window-system call. A paint of a small area
+// touches only the children that meet it, however many the page holds.
 //
-// The whole composition (buffers of diverted windows copied in, group boxes
-// printed, repaint decisions, the caret) replaces this file with diverted
-// rendering.
+// Order: siblings are copied from the bottom of the z-order up, so that where
+// two overlap the upper one ends on top, as on the screen.
+//
+// Repaints. A child repaints (RedrawWindow with RDW_UPDATENOW, composing set
+// so that its paint reports nothing and the composition does not set off a
+// second refresh) when its outer rectangle changed (whole, frame included)
+// or when what is visible of it now lies outside what its buffer holds
+// (validRegion, kept by render/diverted_dc.cpp: that part only). During a
+// paint the window system asked for (systemPaint), a child that the window
+// system also invalidated is brought up to date in the same pass (an
+// RDW_UPDATENOW without invalidation), so that one system repaint gives one
+// paint of the root page and the children do not report afterwards one by
+// one. Statics, toolbars and trackbars repaint at every composition that no
+// report of theirs preceded, since they draw over the picture behind them.
+//
+// What is not in the buffers. The window system draws the frames of windows
+// (borders, standard scroll bars) past every detour, onto the screen. Those
+// parts of a diverted child's frame that its buffers do not hold are handed
+// to the page painting, which leaves them out of its copy to the screen
+// (excludeFromScreenCopy), so the system's pixels stay. The "ScrollBar"
+// control draws nothing through the detours either: the composition prints it
+// into its buffer (WM_PAINT with the buffer DC) each time it composes it.
+//
+// Sections: frames of a visit / repaint decisions / kinds / caret /
+// composeTrackedChildren / composeScrollBarBox / printGroupBox.
 #include "render/composition.h"
+#include "core/toolkit.h"
+#include "render/caret.h"
+#include "render/diverted_dc.h"
+#include "render/dirty_region.h"
+#include "render/page_painting.h"
+#include "render/panelex.h"
 #include "render/window_tracking.h"
+#include "runtime/image.h"
+#include <algorithm>
+
+namespace {
+
+// ---- Frames of a visit -----------------------------------------------------------------------
+
+// One container's walk: where its children go on the drawing DC and in the root page.
+struct Visit {
+    TrackedWindow *container;
+    HWND coordinateWindow;
+    HDC dc;
+    RECT clip;               // drawing DC coordinates (the coordinate window's client coordinates)
+    POINT toCoordinates;     // container client -> coordinate window client
+    POINT toRootPage;        // container client -> root page client
+    PanelEx *owner;          // the container's bufferOwner
+    bool alphaTarget;        // dc draws into an alpha buffer: copied pixels are made opaque
+};
+
+// A child's rectangles in the drawing DC's coordinates.
+struct Placed {
+    RECT window;   // window rectangle
+    RECT client;   // client rectangle
+    RECT part;     // visible part: window rectangle within the clip, in the child's client coordinates
+};
+
+RECT offsetRect(RECT r, POINT d)
+{
+    OffsetRect(&r, d.x, d.y);
+    return r;
+}
+
+bool meetsInclusive(const RECT &a, const RECT &b)
+{
+    return b.right >= a.left && b.left <= a.right && b.bottom >= a.top && b.top <= a.bottom;
+}
+
+Placed place(const Visit &v, const TrackedWindow *child)
+{
+    Placed p;
+    p.window = offsetRect(child->windowRect, v.toCoordinates);
+    p.client = offsetRect(child->clientRect, v.toCoordinates);
+    IntersectRect(&p.part, &p.window, &v.clip);
+    OffsetRect(&p.part, -p.client.left, -p.client.top);
+    return p;
+}
+
+int width(const RECT &r) { return r.right - r.left; }
+int height(const RECT &r) { return r.bottom - r.top; }
+
+RECT clientArea(const TrackedWindow *t)
+{
+    return {0, 0, t->clientRect.right - t->clientRect.left, t->clientRect.bottom - t->clientRect.top};
+}
+
+// Sets the alpha of a rectangle of the DC's DIB section to opaque: GDI leaves
+// alpha 0 behind, which a translucent page's blend would take as clear.
+void makeOpaque(HDC dc, RECT r)
+{
+    DIBSECTION dib = {};
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits || dib.dsBm.bmBitsPixel != 32)
+        return;
+    LPtoDP(dc, reinterpret_cast<POINT *>(&r), 2);
+    RECT all = {0, 0, dib.dsBm.bmWidth, std::abs(dib.dsBm.bmHeight)};
+    if (!IntersectRect(&r, &r, &all))
+        return;
+    GdiFlush();
+    const bool bottomUp = dib.dsBmih.biHeight > 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        int row = bottomUp ? all.bottom - 1 - y : y;
+        auto *p = static_cast<uint8_t *>(dib.dsBm.bmBits) + size_t(row) * dib.dsBm.bmWidthBytes;
+        for (int x = r.left; x < r.right; ++x)
+            p[x * 4 + 3] = 0xFF;
+    }
+}
+
+// Copies a part (client coordinates of the child, within its client area) of
+// the child's client buffer onto the drawing DC at the child's client area.
+void copyClientPart(const Visit &v, const TrackedWindow *child, const Placed &p)
+{
+    if (!child->clientImage || !child->clientDC)
+        return;
+    RECT part;
+    RECT area = clientArea(child);
+    if (!IntersectRect(&part, &p.part, &area))
+        return;
+    BitBlt(v.dc, p.client.left + part.left, p.client.top + part.top, width(part), height(part), child->clientDC,
+           part.left, part.top, SRCCOPY);
+    if (v.alphaTarget)
+        makeOpaque(v.dc, offsetRect(part, {p.client.left, p.client.top}));
+}
+
+// The frame of a diverted child: copied from its window buffer where that
+// buffer holds it, left to the screen elsewhere.
+void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
+{
+    if (!hasNonClientArea(child))
+        return;
+    const POINT d = nonClientOffset(child);
+    RECT partWindow = offsetRect(p.part, d);  // the visible part in window coordinates
+    RECT outer = {0, 0, width(child->windowRect), height(child->windowRect)};
+    RECT inner = offsetRect(clientArea(child), d);
+    HRGN screenOwned = CreateRectRgnIndirect(&outer);
+    HRGN client = CreateRectRgnIndirect(&inner);
+    if (!screenOwned || !client) {
+        if (screenOwned)
+            DeleteObject(screenOwned);
+        if (client)
+            DeleteObject(client);
+        return;
+    }
+    CombineRgn(screenOwned, screenOwned, client, RGN_DIFF);
+    DeleteObject(client);
+
+    auto copyWindowPart = [&](RECT r) {
+        if (!IntersectRect(&r, &r, &partWindow))
+            return;
+        BitBlt(v.dc, p.window.left + r.left, p.window.top + r.top, width(r), height(r), child->windowDC, r.left,
+               r.top, SRCCOPY);
+        if (v.alphaTarget)
+            makeOpaque(v.dc, offsetRect(r, {p.window.left, p.window.top}));
+        HRGN copied = CreateRectRgnIndirect(&r);
+        if (copied) {
+            CombineRgn(screenOwned, screenOwned, copied, RGN_DIFF);
+            DeleteObject(copied);
+        }
+    };
+    if (child->windowImage && child->windowDC) {
+        if (child->frameInBuffer) {
+            // The border the window drew itself: the strips outside the
+            // client area and its standard scroll bars. Borders are as wide
+            // on the right and bottom as on the left and top; what lies
+            // between the client area and the right and bottom borders is the
+            // bars' zone, which the window system draws on the screen.
+            const int right = outer.right - d.x, bottom = outer.bottom - d.y;
+            copyWindowPart({0, 0, outer.right, d.y});
+            copyWindowPart({0, bottom, outer.right, outer.bottom});
+            copyWindowPart({0, d.y, d.x, bottom});
+            copyWindowPart({right, d.y, outer.right, bottom});
+        }
+        for (int i = 0; i < 3; ++i)
+            if (child->barsInBuffer & (1 << i))
+                copyWindowPart(child->barRects[i]);
+    }
+    // What remains is the system's: left out of the copy to the screen.
+    RECT box;
+    if (GetRgnBox(screenOwned, &box) != NULLREGION) {
+        POINT at = {child->windowRect.left, child->windowRect.top};
+        OffsetRgn(screenOwned, at.x + v.toRootPage.x, at.y + v.toRootPage.y);
+        excludeFromScreenCopy(screenOwned);
+    }
+    DeleteObject(screenOwned);
+}
+
+// ---- Repaint decisions -----------------------------------------------------------------------
+
+// Makes a child repaint now into its buffers; its paint reports nothing.
+void forceRepaint(TrackedWindow *child, const RECT *rect, HRGN region, UINT flags)
+{
+    child->composing = 1;
+    RedrawWindow(child->window, rect, region, flags);
+}
+
+// Statics, toolbars and trackbars: repaint unless they have just reported.
+void decideRepaintDrawnOver(const Visit &v, TrackedWindow *child, const Placed &p, bool tabException,
+                            bool focusFirst)
+{
+    if (child->skipNextRedraw == 1) {
+        child->skipNextRedraw = 0;
+        return;
+    }
+    if (v.container->composing != 0)
+        return;
+    if (tabException && v.container->kind == TRACKED_TAB)
+        return;  // their buffers are copied as they are
+    child->composing = 1;
+    // A trackbar repaints whole after WM_SETFOCUS; it is sent only when the
+    // trackbar has the focus, or an unfocused trackbar would draw a focus cue.
+    if (focusFirst && GetFocus() == child->window)
+        SendMessageW(child->window, WM_SETFOCUS, 0, 0);
+    RECT part;
+    RECT area = clientArea(child);
+    IntersectRect(&part, &p.part, &area);
+    RedrawWindow(child->window, &part, nullptr,
+                 RDW_INVALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_NOFRAME);
+}
+
+// Every other kind: repaint what the buffer lacks.
+void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
+{
+    const POINT origin = {child->clientRect.left, child->clientRect.top};
+    const RECT outer = offsetRect(child->windowRect, {-origin.x, -origin.y});
+    if (child->skipNextRedraw == 1) {
+        child->skipNextRedraw = 0;
+        child->lastComposedRect = outer;
+        return;
+    }
+    bool changed = !EqualRect(&outer, &child->lastComposedRect) || !child->validRegion;
+    HRGN missing = nullptr;
+    if (!changed) {
+        RECT part;
+        RECT area = clientArea(child);
+        if (IntersectRect(&part, &p.part, &area)) {
+            missing = CreateRectRgnIndirect(&part);
+            if (missing && CombineRgn(missing, missing, child->validRegion, RGN_DIFF) != NULLREGION)
+                changed = true;
+        }
+    } else if (child->validRegion && !EqualRect(&outer, &child->lastComposedRect)) {
+        // Resized or re-framed: nothing of the old buffer counts.
+        DeleteObject(child->validRegion);
+        child->validRegion = nullptr;
+    }
+    child->lastComposedRect = outer;
+    PanelEx *owner = v.owner;
+    if (changed || !child->clientImage) {
+        forceRepaint(child, nullptr, changed && missing ? missing : nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_NOINTERNALPAINT | RDW_NOCHILDREN | RDW_UPDATENOW |
+                         (missing ? 0 : RDW_FRAME));
+        if (child->kind == TRACKED_TAB && child->clientImage)
+            RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+    } else if (owner && owner->systemPaint) {
+        // A repaint the window system asked for has most likely invalidated
+        // the child too: it paints now, inside this pass, not after it.
+        forceRepaint(child, nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
+    }
+    if (missing)
+        DeleteObject(missing);
+}
+
+// ---- Kinds ------------------------------------------------------------------------------------
+
+// A new background brush for a static, cut from the picture composed so far.
+void renewStaticBrush(const Visit &v, TrackedWindow *child, const Placed &p)
+{
+    const RECT area = clientArea(child);
+    RECT part;
+    if (!IntersectRect(&part, &p.part, &area))
+        part = {};
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(v.dc, std::max(1, width(area)), std::max(1, height(area)));
+    if (memory && bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        if (!EqualRect(&part, &area)) {
+            HGDIOBJ oldBrush = SelectObject(memory, child->staticBrush);
+            PatBlt(memory, 0, 0, width(area), height(area), PATCOPY);
+            SelectObject(memory, oldBrush);
+        }
+        BitBlt(memory, part.left, part.top, width(part), height(part), v.dc, p.client.left + part.left,
+               p.client.top + part.top, SRCCOPY);
+        SelectObject(memory, old);
+        DeleteObject(child->staticBrush);
+        child->staticBrush = CreatePatternBrush(bitmap);
+    }
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (memory)
+        DeleteDC(memory);
+}
+
+void composeStatic(const Visit &v, TrackedWindow *child, const Placed &p)
+{
+    RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+    decideRepaintDrawnOver(v, child, p, true, false);
+    if (child->inCustomDrawRefresh == 0)
+        copyClientPart(v, child, p);
+}
+
+void composeToolbar(const Visit &v, TrackedWindow *child, const Placed &p)
+{
+    // The picture under the toolbar goes into its window buffer first.
+    HDC windowBuffer = getDivertedDC(child, nullptr, BUFFER_WINDOW_ALWAYS, 0, 0);
+    PanelEx *owner = v.owner;
+    if (windowBuffer && owner && owner->bufferDC) {
+        RECT underRoot = offsetRect(child->clientRect, {v.toRootPage.x, v.toRootPage.y});
+        BitBlt(windowBuffer, 0, 0, width(underRoot), height(underRoot), owner->bufferDC, underRoot.left,
+               underRoot.top, SRCCOPY);
+    }
+    if (child->inCustomDrawRefresh == 0) {
+        RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+        decideRepaintDrawnOver(v, child, p, true, false);
+    }
+    copyClientPart(v, child, p);
+}
+
+void composeTrackbar(const Visit &v, TrackedWindow *child, const Placed &p)
+{
+    RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
+    decideRepaintDrawnOver(v, child, p, false, true);
+    copyClientPart(v, child, p);
+}
+
+// A "ScrollBar" control paints past every detour: it is printed into its
+// buffer whenever it is composed.
+void composeScrollBarControl(const Visit &v, TrackedWindow *child, const Placed &p)
+{
+    child->skipNextRedraw = 0;
+    HDC dc = getDivertedDC(child, nullptr, BUFFER_CLIENT, 0, 0);
+    if (dc && dc != child->nullDC) {
+        SaveDC(dc);
+        SelectClipRgn(dc, nullptr);
+        child->composing = 1;
+        CallWindowProcW(child->previousWindowProc, child->window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+        RestoreDC(dc, -1);
+    }
+    copyClientPart(v, child, p);
+}
+
+void composeNestedPanelEx(const Visit &v, TrackedWindow *child, const Placed &p)
+{
+    if (v.container->kind == TRACKED_PANELEXPAGE)
+        return;  // the page painting paints containers on pages itself
+    PanelEx *panel = child->panelEx;
+    PanelExPage *page = panel ? panel->currentPage : nullptr;
+    if (!page)
+        return;
+    page->nestedPaintState = 2;
+    SaveDC(v.dc);
+    IntersectClipRect(v.dc, p.client.left, p.client.top, p.client.right, p.client.bottom);
+    paintPanelExPage(page, v.dc, page->window, v.coordinateWindow, v.alphaTarget ? 1 : 0);
+    RestoreDC(v.dc, -1);
+    page->nestedPaintState = 1;
+}
+
+void composeGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
+{
+    decideRepaintGeneral(v, child, p);
+    copyClientPart(v, child, p);
+}
+
+// ---- Caret -------------------------------------------------------------------------------------
+
+void drawCaret(const Visit &v, const TrackedWindow *child, const Placed &p)
+{
+    if (!caretDrawnOver(child))
+        return;
+    const int x = p.client.left + caretState.position.x, y = p.client.top + caretState.position.y;
+    SaveDC(v.dc);
+    IntersectClipRect(v.dc, p.client.left, p.client.top, p.client.right, p.client.bottom);
+    SelectObject(v.dc, GetStockObject(BLACK_BRUSH));
+    PatBlt(v.dc, x, y, caretState.width, caretState.height, DSTINVERT);
+    RestoreDC(v.dc, -1);
+}
+
+// ---- composeTrackedChildren --------------------------------------------------------------------
+
+TrackedWindow *rootPageRecordOf(TrackedWindow *record)
+{
+    PanelExPage *page = record->rootCurrentPage;
+    if (page && page->trackedWindow && page->trackedWindow->window == record->rootPageWindow)
+        return page->trackedWindow;
+    return trackedWindowOf(record->rootPageWindow);
+}
+
+POINT offsetInto(TrackedWindow *from, HWND to, TrackedWindow *toRecord)
+{
+    if (from->window == to)
+        return {0, 0};
+    if (toRecord)
+        return trackedClientOffset(from, toRecord);
+    POINT d = {0, 0};
+    MapWindowPoints(from->window, to, &d, 1);
+    return d;
+}
+
+// True when the drawing DC draws into something other than the owner's
+// off-screen buffer: the alpha buffer of a translucent page.
+bool drawsIntoAlphaBuffer(HDC dc, PanelEx *owner)
+{
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    return owner && owner->bufferImage && bitmap != owner->bufferImage->bitmap;
+}
+
+void visitChild(const Visit &v, TrackedWindow *child)
+{
+    const Placed p = place(v, child);
+    if (!meetsInclusive(p.window, v.clip) || !RectVisible(v.dc, &p.window))
+        return;
+    RECT inRoot = offsetRect(child->windowRect, v.toRootPage);
+    if (v.owner && !isRectDirty(v.owner, &inRoot))
+        return;
+
+    if (child->staticBrush)
+        renewStaticBrush(v, child, p);
+
+    switch (child->kind) {
+    case TRACKED_GROUP_BOX:
+        printGroupBox(child->window, v.coordinateWindow, v.dc);
+        break;
+    case TRACKED_PANELEX:
+        composeNestedPanelEx(v, child, p);
+        break;
+    case TRACKED_STATIC:
+        composeStatic(v, child, p);
+        break;
+    case TRACKED_TOOLBAR:
+        composeToolbar(v, child, p);
+        break;
+    case TRACKED_TRACKBAR:
+        composeTrackbar(v, child, p);
+        break;
+    case TRACKED_SCROLLBAR:
+        composeScrollBarControl(v, child, p);
+        break;
+    default:
+        composeGeneral(v, child, p);
+        break;
+    }
+    if (isDiverted(child))
+        composeFrame(v, child, p);
+    drawCaret(v, child, p);
+
+    // The child's own children, clipped to it.
+    if (child->kind != TRACKED_PANELEX && child->kind != TRACKED_PANELEXPAGE && child->skipNextRedraw != 1 &&
+        !child->children.empty()) {
+        RECT inner;
+        if (IntersectRect(&inner, &p.client, &v.clip)) {
+            SaveDC(v.dc);
+            IntersectClipRect(v.dc, inner.left, inner.top, inner.right, inner.bottom);
+            composeTrackedChildren(child, v.coordinateWindow, v.dc, &inner);
+            RestoreDC(v.dc, -1);
+        }
+    }
+    child->composing = 0;
+}
+
+} // namespace
 
 int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC drawingDC, const RECT *clip)
 {
-    RECT area;
+    Visit v;
+    v.container = container;
+    v.coordinateWindow = coordinateWindow;
+    v.dc = drawingDC;
     if (clip)
-        area = *clip;
-    else if (GetClipBox(drawingDC, &area) == NULLREGION)
+        v.clip = *clip;
+    else if (GetClipBox(drawingDC, &v.clip) == ERROR)
         return 0;
-    TrackedWindow *coordinates = container->window == coordinateWindow ? container : trackedWindowOf(coordinateWindow);
-    POINT offset = {0, 0};  // container client -> coordinate window client
-    if (coordinates && coordinates != container)
-        offset = trackedClientOffset(container, coordinates);
-    else if (!coordinates)
-        MapWindowPoints(container->window, coordinateWindow, &offset, 1);
-    for (TrackedWindow *child : container->children) {
-        if (child->kind == TRACKED_PANELEX || !child->shown)
+    v.owner = container->bufferOwner;
+    if (container->page && v.owner && container->page == v.owner->currentPage) {
+        PanelExPage *page = container->page;
+        if (page->horizontalBarShown == 1 && page->horizontalBar)
+            v.clip.bottom += height(page->horizontalBarTracked ? clientArea(page->horizontalBarTracked) : RECT{});
+        if (page->verticalBarShown == 1 && page->verticalBar)
+            v.clip.right += width(page->verticalBarTracked ? clientArea(page->verticalBarTracked) : RECT{});
+    }
+    TrackedWindow *coordinateRecord =
+        container->window == coordinateWindow ? container : trackedWindowOf(coordinateWindow);
+    v.toCoordinates = offsetInto(container, coordinateWindow, coordinateRecord);
+    TrackedWindow *rootPage = container->rootPageWindow ? rootPageRecordOf(container) : nullptr;
+    v.toRootPage = container->rootPageWindow ? offsetInto(container, container->rootPageWindow, rootPage)
+                                             : POINT{0, 0};
+    v.alphaTarget = drawsIntoAlphaBuffer(drawingDC, v.owner);
+
+    const std::vector<TrackedWindow *> &children = trackedChildrenInOrder(container);
+    // Bottom of the z-order first; a visit may change the list (a child
+    // destroyed while it repaints), so the walk goes by index and checks it.
+    for (size_t i = children.size(); i-- > 0;) {
+        if (i >= children.size())
             continue;
-        RECT r = child->windowRect;
-        OffsetRect(&r, offset.x, offset.y);
-        RECT meets;
-        if (!IntersectRect(&meets, &r, &area))
-            continue;
-        // Into the child's client coordinates; its frame lies outside them.
-        OffsetRect(&meets, -(child->clientRect.left + offset.x), -(child->clientRect.top + offset.y));
-        if (child->kind == TRACKED_TOOLBAR) {
-            // A toolbar's custom draw copies its item backgrounds from its
-            // window buffer: the composed background under it goes there
-            // first. While the custom draw itself asked for this composition
-            // the toolbar is in the middle of its paint and is not redrawn.
-            if (child->windowDC)
-                BitBlt(child->windowDC, meets.left, meets.top, meets.right - meets.left, meets.bottom - meets.top,
-                       drawingDC, meets.left + child->clientRect.left + offset.x,
-                       meets.top + child->clientRect.top + offset.y, SRCCOPY);
-            if (child->inCustomDrawRefresh)
-                continue;
-        }
-        RedrawWindow(child->window, &meets, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        TrackedWindow *child = children[i];
+        if (child->shown == 1)
+            visitChild(v, child);
     }
     return 0;
 }
 
+// ---- composeScrollBarBox -------------------------------------------------------------------------
+
 int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND coordinateWindow, HDC drawingDC)
 {
-    // No page has auto-scroll bars yet.
+    if (!panelExTracked || !page)
+        return 0;
+    Visit v;
+    v.container = panelExTracked;
+    v.coordinateWindow = coordinateWindow;
+    v.dc = drawingDC;
+    if (GetClipBox(drawingDC, &v.clip) == ERROR)
+        return 0;
+    v.owner = panelExTracked->bufferOwner;
+    TrackedWindow *coordinateRecord =
+        panelExTracked->window == coordinateWindow ? panelExTracked : trackedWindowOf(coordinateWindow);
+    v.toCoordinates = offsetInto(panelExTracked, coordinateWindow, coordinateRecord);
+    TrackedWindow *rootPage = panelExTracked->rootPageWindow ? rootPageRecordOf(panelExTracked) : nullptr;
+    v.toRootPage = panelExTracked->rootPageWindow
+                       ? offsetInto(panelExTracked, panelExTracked->rootPageWindow, rootPage)
+                       : POINT{0, 0};
+    v.alphaTarget = drawsIntoAlphaBuffer(drawingDC, v.owner);
+
+    bool redrawn = false;
+    for (TrackedWindow *bar : trackedChildrenInOrder(panelExTracked)) {
+        if (bar->kind != TRACKED_SCROLLBAR || bar->shown != 1)
+            continue;
+        const Placed p = place(v, bar);
+        RECT inRoot = offsetRect(bar->windowRect, v.toRootPage);
+        if (!meetsInclusive(p.window, v.clip) || !RectVisible(drawingDC, &p.window) ||
+            (v.owner && !isRectDirty(v.owner, &inRoot)))
+            continue;
+        RECT have = {}, both;
+        const bool covered = bar->clientClipRegion && GetRgnBox(bar->clientClipRegion, &have) != ERROR &&
+                             IntersectRect(&both, &p.part, &have) && EqualRect(&both, &p.part);
+        if (bar->skipNextRedraw == 1) {
+            bar->skipNextRedraw = 0;
+        } else if (!covered || page->scrollLayoutChanged == 1 || !bar->clientImage) {
+            // The bar paints past the detours: printed into its buffer.
+            HDC dc = getDivertedDC(bar, nullptr, BUFFER_CLIENT, 0, 0);
+            if (dc && dc != bar->nullDC) {
+                bar->composing = 1;
+                SaveDC(dc);
+                SelectClipRgn(dc, nullptr);
+                CallWindowProcW(bar->previousWindowProc, bar->window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+                RestoreDC(dc, -1);
+                bar->composing = 0;
+                if (!bar->clientClipRegion)
+                    bar->clientClipRegion = CreateRectRgnIndirect(&p.part);
+                else
+                    SetRectRgn(bar->clientClipRegion, 0, 0, width(clientArea(bar)), height(clientArea(bar)));
+                redrawn = true;
+            }
+        }
+        copyClientPart(v, bar, p);
+    }
+
+    if (page->horizontalBarShown == 1 && page->verticalBarShown == 1 && page->panelEx &&
+        page->panelEx->trackedWindow) {
+        TrackedWindow *panelRecord = page->panelEx->trackedWindow;
+        RECT area = clientArea(panelRecord);
+        RECT box = {area.right - scrollThumbWidth, area.bottom - scrollThumbHeight, area.right, area.bottom};
+        POINT d = offsetInto(panelRecord, coordinateWindow, coordinateRecord);
+        RECT inCoordinates = offsetRect(box, d);
+        POINT r = panelRecord->rootPageWindow ? offsetInto(panelRecord, panelRecord->rootPageWindow, rootPage)
+                                              : POINT{0, 0};
+        RECT inRoot = offsetRect(box, r);
+        RECT fill;
+        if (meetsInclusive(inCoordinates, v.clip) && RectVisible(drawingDC, &inCoordinates) &&
+            (!v.owner || isRectDirty(v.owner, &inRoot)) && IntersectRect(&fill, &inCoordinates, &v.clip))
+            FillRect(drawingDC, &fill, GetSysColorBrush(COLOR_BTNFACE));
+    }
+    if (redrawn)
+        page->scrollLayoutChanged = 0;
+    return 0;
+}
+
+// ---- printGroupBox -------------------------------------------------------------------------------
+
+namespace {
+
+// One print buffer for every group box; grows, never shrinks.
+struct GroupBoxPrintBuffer {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    int width = 0, height = 0;
+} groupBoxPrintBuffer;
+
+} // namespace
+
+int printGroupBox(HWND groupBox, HWND coordinateWindow, HDC drawingDC)
+{
+    TrackedWindow *t = trackedWindowOf(groupBox);
+    if (!t || t->kind != TRACKED_GROUP_BOX)
+        return 0;
+    RECT r = t->windowRect;
+    if (t->parentTracked) {
+        TrackedWindow *coordinateRecord = trackedWindowOf(coordinateWindow);
+        POINT d = offsetInto(t->parentTracked, coordinateWindow, coordinateRecord);
+        OffsetRect(&r, d.x, d.y);
+    } else {
+        GetWindowRect(groupBox, &r);
+        MapWindowPoints(nullptr, coordinateWindow, reinterpret_cast<POINT *>(&r), 2);
+    }
+    const int w = width(r), h = height(r);
+    if (w <= 0 || h <= 0)
+        return 0;
+    // Painted here, not on the screen: a pending paint of its own is moot.
+    RedrawWindow(groupBox, nullptr, nullptr, RDW_VALIDATE);
+
+    GroupBoxPrintBuffer &b = groupBoxPrintBuffer;
+    if (!b.dc || w > b.width || h > b.height) {
+        b.width = std::max(b.width, w);
+        b.height = std::max(b.height, h);
+        if (b.dc) {
+            SelectObject(b.dc, b.oldBitmap);
+            DeleteObject(b.bitmap);
+            DeleteDC(b.dc);
+        }
+        b.dc = CreateCompatibleDC(drawingDC);
+        b.bitmap = CreateCompatibleBitmap(drawingDC, b.width, b.height);
+        if (!b.dc || !b.bitmap) {
+            if (b.bitmap)
+                DeleteObject(b.bitmap);
+            if (b.dc)
+                DeleteDC(b.dc);
+            b = GroupBoxPrintBuffer{};
+            return 0;
+        }
+        b.oldBitmap = SelectObject(b.dc, b.bitmap);
+    }
+    BitBlt(b.dc, 0, 0, w, h, drawingDC, r.left, r.top, SRCCOPY);
+    // Its own procedure prints frame and caption over the picture beneath.
+    CallWindowProcW(t->previousWindowProc, groupBox, WM_PRINT, reinterpret_cast<WPARAM>(b.dc),
+                    PRF_NONCLIENT | PRF_CLIENT);
+    BitBlt(drawingDC, r.left, r.top, w, h, b.dc, 0, 0, SRCCOPY);
+    if (drawsIntoAlphaBuffer(drawingDC, t->bufferOwner))
+        makeOpaque(drawingDC, r);
     return 0;
 }

@@ -1,5 +1,5 @@
 // composition.h - the composition of a page's tracked child windows into the
-// picture of a page paint (render/composition.cpp).
+// picture of a page paint (render/composition.cpp, where the design note is).
 #pragma once
 #include <windows.h>
 
@@ -12,3 +12,6 @@ struct TrackedWindow;
 int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC drawingDC, const RECT *clip);
 // Composes a page's auto-scroll bars and fills the corner box between them. Returns 0.
 int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND coordinateWindow, HDC drawingDC);
+// Prints a group box (never diverted) over the picture on drawingDC with its
+// own window procedure, through one shared print buffer. Returns 0.
+int printGroupBox(HWND groupBox, HWND coordinateWindow, HDC drawingDC);

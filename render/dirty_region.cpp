@@ -203,9 +203,13 @@ bool hasDirtyRects(PanelEx *root)
 PanelEx *findRenderRoot(HWND window)
 {
     TrackedWindow *record = trackedWindowOf(window);
-    if (!record || (record->kind != TRACKED_PANELEX && record->kind != TRACKED_PANELEXPAGE))
+    if (!record || (record->kind != TRACKED_PANELEX && record->kind != TRACKED_PANELEXPAGE) || !record->bufferOwner)
         return nullptr;
-    return record->bufferOwner;
+    // The root is looked up by its window: while a PanelEx is destroyed its
+    // record is freed a moment before the tracked record that names it, and
+    // the render thread may ask in between.
+    PanelEx *root = panelExOfWindow(record->rootPanelExWindow);
+    return root == record->bufferOwner ? root : nullptr;
 }
 
 DirtyTakeOver beginDirtyPaint(PanelEx *root, bool limitToRects)
@@ -270,6 +274,11 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags)
 
     // 3.-5. One refresh of a tree at a time; drawing switched off.
     PanelEx *root = pageRecord->bufferOwner;
+    // A refresh made on the root's own thread while a paint the window system
+    // asked for runs there (a user callback's WM_PAINT) adds nothing either:
+    // it would paint the root again inside its own paint.
+    if (root->systemPaint && GetCurrentThreadId() == root->threadId)
+        return 0;
     if (root->refreshBusy.exchange(1))
         return 0;
     struct ClearBusy {

@@ -36,7 +36,8 @@ int getVisibleRectInPanels(RECT *rect, TrackedWindow *record, int keepScrollBars
 int isRectDirty(PanelEx *root, const RECT *rect);
 // The outermost PanelEx to put into render mode for an animation's window:
 // the bufferOwner of the window's record when the window is a PanelEx or a
-// page in a tree, else 0.
+// page in a tree and that record is still the live one of the root's window,
+// else 0.
 PanelEx *findRenderRoot(HWND window);
 // True when the root has areas collected in render mode that no paint has
 // taken yet (what the render thread checks before sending WM_RENDERPANELEX).

@@ -20,6 +20,11 @@
 // alpha buffer and blended over the picture beneath; only that page's area is
 // blended, since a full-screen blend costs some 35 copies.
 //
+// The copy to the screen leaves out what the composition reports as the
+// window system's own (excludeFromScreenCopy): the frames of diverted windows
+// are drawn by the system straight onto the screen, and a copy over them
+// would wipe them out.
+//
 // Everything is clipped to the target's clip box. Positions of the container,
 // its page and the nested containers come from the tracked windows' records,
 // and nested containers are tested against the clip before any window-system
@@ -31,12 +36,14 @@
 #include "core/toolkit.h"
 #include "render/composition.h"
 #include "render/dirty_region.h"
+#include "render/diverted_dc.h"
 #include "render/page_looks.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"
 #include "runtime/image.h"
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 int bufferGrowthSize(int stored, int needed, int maxTrack)
 {
@@ -51,6 +58,59 @@ int bufferGrowthSize(int stored, int needed, int maxTrack)
 }
 
 namespace {
+
+// The top-level paint in progress on this thread (paints can nest: a static's
+// background brush may be cut from a paint made inside a composition).
+struct ScreenCopy {
+    PanelExPage *rootPage;      // the page whose client coordinates the excluded region is in
+    HRGN excluded = nullptr;    // owned
+    ScreenCopy *outer;
+};
+thread_local ScreenCopy *screenCopy = nullptr;
+
+struct ScreenCopyScope {
+    ScreenCopy copy;
+    explicit ScreenCopyScope(PanelExPage *page) : copy{page, nullptr, screenCopy} { screenCopy = &copy; }
+    ~ScreenCopyScope()
+    {
+        screenCopy = copy.outer;
+        if (copy.excluded)
+            DeleteObject(copy.excluded);
+    }
+    ScreenCopyScope(const ScreenCopyScope &) = delete;
+    ScreenCopyScope &operator=(const ScreenCopyScope &) = delete;
+};
+
+// The top-level copy of the buffer onto the target, without the excluded parts.
+void copyToScreen(HDC targetDC, HWND targetWindow, const RECT &area, HDC bufferDC)
+{
+    if (area.right <= area.left || area.bottom <= area.top)
+        return;
+    renderCounters.screenArea += int64_t(area.right - area.left) * (area.bottom - area.top);
+    HRGN excluded = screenCopy ? screenCopy->excluded : nullptr;
+    if (excluded) {
+        POINT d = {0, 0};
+        PanelExPage *rootPage = screenCopy->rootPage;
+        if (rootPage && rootPage->window != targetWindow) {
+            TrackedWindow *from = rootPage->trackedWindow, *to = trackedWindowOf(targetWindow);
+            if (from && to)
+                d = trackedClientOffset(from, to);
+            else
+                MapWindowPoints(rootPage->window, targetWindow, &d, 1);
+        }
+        // Clip regions are in device coordinates.
+        POINT device[1] = {{0, 0}};
+        LPtoDP(targetDC, device, 1);
+        SaveDC(targetDC);
+        OffsetRgn(excluded, d.x + device[0].x, d.y + device[0].y);
+        ExtSelectClipRgn(targetDC, excluded, RGN_DIFF);
+        OffsetRgn(excluded, -(d.x + device[0].x), -(d.y + device[0].y));
+    }
+    BitBlt(targetDC, area.left, area.top, area.right - area.left, area.bottom - area.top, bufferDC, area.left,
+           area.top, SRCCOPY);
+    if (excluded)
+        RestoreDC(targetDC, -1);
+}
 
 // Makes or grows one of a PanelEx's buffers by the growth rule; the new image
 // is filled with `fill` (0xAARRGGBB). Old pixels are not carried over.
@@ -231,6 +291,18 @@ void paintNestedContainers(PanelExPage *page, HDC dc, HWND coordinateWindow, Tra
 
 } // namespace
 
+void excludeFromScreenCopy(HRGN inRootPage)
+{
+    if (!screenCopy || !inRootPage)
+        return;
+    if (!screenCopy->excluded) {
+        screenCopy->excluded = CreateRectRgn(0, 0, 0, 0);
+        if (!screenCopy->excluded)
+            return;
+    }
+    CombineRgn(screenCopy->excluded, screenCopy->excluded, inRootPage, RGN_OR);
+}
+
 int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND coordinateWindow, int nestedAlpha)
 {
     // 1.
@@ -254,6 +326,11 @@ int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND co
 
     // 3., 4. Top-level or nested; the paint rectangle.
     const bool topLevel = coordinateWindow == nullptr;
+    std::optional<ScreenCopyScope> scope;
+    if (topLevel) {
+        scope.emplace(page);
+        renderCounters.rootPaints++;
+    }
     if (topLevel)
         coordinateWindow = targetWindow;
     TrackedWindow *coordinateRecord = recordFor(coordinateWindow, panel, page);
@@ -366,8 +443,7 @@ int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND co
     // 16. Onto the screen, or blended over what lies beneath.
     if (!translucent) {
         if (topLevel)
-            BitBlt(targetDC, copyArea.left, copyArea.top, copyArea.right - copyArea.left,
-                   copyArea.bottom - copyArea.top, panel->bufferDC, copyArea.left, copyArea.top, SRCCOPY);
+            copyToScreen(targetDC, targetWindow, copyArea, panel->bufferDC);
     } else {
         HDC destination = topLevel ? panel->bufferDC : targetDC;
         const int alphaWidth = alphaArea.right - alphaArea.left, alphaHeight = alphaArea.bottom - alphaArea.top;
@@ -382,8 +458,7 @@ int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND co
         if (topLevel) {
             RECT box = {};
             GetClipBox(targetDC, &box);
-            BitBlt(targetDC, box.left, box.top, box.right - box.left, box.bottom - box.top, panel->bufferDC, box.left,
-                   box.top, SRCCOPY);
+            copyToScreen(targetDC, targetWindow, box, panel->bufferDC);
         }
         SelectClipRgn(destination, nullptr);
     }

@@ -15,6 +15,12 @@ struct TrackedWindow;
 // when that DC is the outer page's alpha buffer. Returns 0.
 int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND coordinateWindow, int nestedAlpha);
 
+// Leaves a region (root-page client coordinates) out of the copy to the
+// screen that ends the top-level paint in progress on this thread: parts the
+// window system draws on the screen itself, such as the frames of diverted
+// windows. The region is copied; outside a paint nothing happens.
+void excludeFromScreenCopy(HRGN inRootPage);
+
 // The size one dimension of an off-screen or alpha buffer takes for a need:
 // the stored size while the need fits; else the next power of two of the need,
 // or the screen's maximum track size when that power exceeds it and the need

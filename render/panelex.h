@@ -126,6 +126,10 @@ struct PanelEx {
     // render thread is on its way; further such areas post nothing more.
     std::atomic<uint8_t> renderPaintPosted{0};
     DWORD threadId = 0;                // (ours) the thread that owns the window, where painting runs
+    // (ours) 1 while the root page paints for a WM_PAINT (a repaint the window
+    // system asked for): the composition then brings invalidated children up
+    // to date in the same pass.
+    uint8_t systemPaint = 0;
 };
 
 // Registered class names; empty until the first CreatePanelEx / first page.

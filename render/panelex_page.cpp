@@ -257,15 +257,21 @@ int ShowPanelExPage(INT_PTR panelArgument, INT_PTR pageArgument)
 
 namespace {
 
+// One repaint the window system asks for gives one paint of the root page:
+// refreshes made meanwhile on this thread (a user callback's refresh) add
+// nothing (RefreshPanelEx), and the composition brings invalidated children
+// up to date within this paint (systemPaint).
 LRESULT onPaint(PanelEx *panel, PanelExPage *page, HWND window, LPARAM lParam)
 {
     const bool outermost = isOutermostPanelEx(panel);
     DirtyTakeOver take;
+    uint8_t wasSystemPaint = panel->systemPaint;
     if (outermost) {
         take = beginDirtyPaint(panel, false);
         // Areas collected in render mode are painted by this paint too.
         if (take.region && panel->renderMode.load())
             InvalidateRgn(window, take.region, FALSE);
+        panel->systemPaint = 1;
     }
     PAINTSTRUCT paint;
     BeginPaint(window, &paint);
@@ -273,8 +279,37 @@ LRESULT onPaint(PanelEx *panel, PanelExPage *page, HWND window, LPARAM lParam)
     if (page->nestedPaintState != 1 && !panel->dontDraw && (r.left || r.top || r.right || r.bottom))
         paintPanelExPage(page, paint.hdc, window, reinterpret_cast<HWND>(lParam), 0);
     EndPaint(window, &paint);
-    if (outermost)
+    if (outermost) {
+        panel->systemPaint = wasSystemPaint;
         endDirtyPaint(panel, take);
+    }
+    return 0;
+}
+
+// WM_PRINTCLIENT: the page's composed picture from its root's buffer. A
+// themed control that draws its parent's background under its transparent
+// parts (DrawThemeParentBackground) asks the page this way, so its buffer
+// gets what the page shows there.
+LRESULT onPrintClient(PanelEx *panel, PanelExPage *page, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    if (LRESULT result = callPanelExCallback(panel, window, WM_PRINTCLIENT, wParam, lParam))
+        return result;
+    TrackedWindow *pageRecord = page->trackedWindow;
+    PanelEx *owner = pageRecord ? pageRecord->bufferOwner : nullptr;
+    HDC dc = reinterpret_cast<HDC>(wParam);
+    if (!owner || !owner->bufferDC || !dc)
+        return 0;
+    TrackedWindow *rootPage = pageRecord->rootCurrentPage ? pageRecord->rootCurrentPage->trackedWindow : nullptr;
+    POINT d = {0, 0};
+    if (rootPage && rootPage != pageRecord)
+        d = trackedClientOffset(pageRecord, rootPage);
+    RECT area = {0, 0, pageRecord->clientRect.right - pageRecord->clientRect.left,
+                 pageRecord->clientRect.bottom - pageRecord->clientRect.top};
+    RECT clip;
+    if (GetClipBox(dc, &clip) != ERROR && clip.right > clip.left)
+        IntersectRect(&area, &area, &clip);
+    BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, owner->bufferDC, area.left + d.x,
+           area.top + d.y, SRCCOPY);
     return 0;
 }
 
@@ -454,6 +489,8 @@ LRESULT CALLBACK panelExPageWindowProc(HWND window, UINT message, WPARAM wParam,
         return 0;
     case WM_CTLCOLORSTATIC:
         return onCtlColorStatic(panel, page, window, wParam, lParam);
+    case WM_PRINTCLIENT:
+        return onPrintClient(panel, page, window, wParam, lParam);
     case WM_NCDESTROY:
         return onNcDestroy(panel, page, window);
     default: {

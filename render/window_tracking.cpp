@@ -48,8 +48,15 @@
 // Sections: records and kinds / geometry and children / linking / tracking /
 // re-parenting / transparency and redraw suspension / trackedWindowProc.
 #include "render/window_tracking.h"
+#include "bars/rebar.h"
+#include "bars/toolbar.h"
+#include "controls/control_seams.h"
+#include "core/system_access.h"
 #include "core/toolkit.h"
 #include "render/api_hooks.h"
+#include "render/caret.h"
+#include "render/diverted_dc.h"
+#include "render/scroll_bars.h"
 #include "render/auto_scroll.h"
 #include "render/dirty_region.h"
 #include "render/panelex.h"
@@ -123,7 +130,7 @@ struct KindRow {
 // has no container, splitter or web-browser control classes of its own, so
 // TRACKED_CONTAINER, TRACKED_SPLITTER and TRACKED_WEBBROWSER come from no class.
 const KindRow laterKinds[] = {
-    {L"SysTabControl32", TRACKED_TAB, 1, 0},
+    {L"SysTabControl32", TRACKED_TAB, 0, 0},  // erased: its background outside the tabs comes from WM_ERASEBKGND
     {L"ReBarWindow32", TRACKED_REBAR, 0, 0},
     {L"ScrollBar", TRACKED_SCROLLBAR, 1, 0},
     {L"Ostrel_ScrollbarBox", TRACKED_SCROLLBARBOX, 0, 0},
@@ -241,12 +248,23 @@ void addChild(TrackedWindow *parent, TrackedWindow *child, bool atBottom)
         parent->childOrderStale = 1;
 }
 
+// The record a window hangs under: its parent's, for a child window only.
+// GetParent answers the owner for a popup (a tooltip, the drop-down list of a
+// combo box); a popup or top-level window never belongs to its owner's tree,
+// or it would be diverted into a buffer that nothing composes.
+TrackedWindow *treeParentOf(HWND window, HWND parent)
+{
+    if (!(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD))
+        return nullptr;
+    return trackedWindowOf(parent);
+}
+
 // Moves a record from one parent record to another.
 void reparentRecord(TrackedWindow *record, HWND newParent)
 {
     removeChild(record->parentTracked, record);
     record->parentWindow = newParent;
-    record->parentTracked = trackedWindowOf(newParent);
+    record->parentTracked = treeParentOf(record->window, newParent);
     addChild(record->parentTracked, record, false);
 }
 
@@ -534,7 +552,7 @@ int trackWindow(HWND window)
         return 0;  // the window stays untracked
     record->window = window;
     record->parentWindow = GetParent(window);
-    record->parentTracked = trackedWindowOf(record->parentWindow);
+    record->parentTracked = treeParentOf(window, record->parentWindow);
     classifyWindow(record);
 
     if (record->parentTracked && record->parentTracked->kind == TRACKED_PANELEXPAGE)
@@ -636,6 +654,10 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
             record->suspendCount++;
     } else if (record->suspendCount > 0) {
         record->suspendCount--;
+        // Nothing drawn while suspended reached the buffers: none of them
+        // counts as holding the window's picture any more.
+        if (record->suspendCount == 0 && record->validRegion)
+            SetRectRgn(record->validRegion, 0, 0, 0, 0);
     }
     if (!nested) {
         // Drops the pending paint of the outer window.
@@ -647,20 +669,50 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
     return 0;
 }
 
+// ---- Size limits ---------------------------------------------------------------------------
+
+int SetControlSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth, int maxHeight)
+{
+    TrackedWindow *record = IsWindow(window) ? trackedWindowOf(window) : nullptr;
+    if (!record)
+        return 1;
+    RECT r = {};
+    GetWindowRect(window, &r);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    auto limited = [](int present, int minimum, int maximum) {
+        if (minimum != 0 && present < minimum)
+            return minimum;
+        if (maximum != 0 && present > maximum)
+            return maximum;
+        return -1;
+    };
+    const int newWidth = limited(width, minWidth, maxWidth), newHeight = limited(height, minHeight, maxHeight);
+    record->minWidth = minWidth;
+    record->minHeight = minHeight;
+    record->maxWidth = maxWidth;
+    record->maxHeight = maxHeight;
+    record->sizeLimitsOn = 1;
+    if (newWidth >= 0 || newHeight >= 0)
+        SetWindowPos(window, nullptr, 0, 0, newWidth >= 0 ? newWidth : width, newHeight >= 0 ? newHeight : height,
+                     SWP_NOMOVE);
+    return 1;
+}
+
 // ---- trackedWindowProc ----------------------------------------------------------------------
 //
-// The tracking branches: WM_NCDESTROY, WM_WINDOWPOSCHANGING (brush reset),
-// WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE (rectangles, z-order, content
-// extent), WM_SETREDRAW (suspension), WM_SHOWWINDOW (shown flags, parent
-// changes, linking, transparency) and the suspended forms of WM_PAINT and
-// WM_ERASEBKGND. The painting branches of diverted windows (non-client edges,
-// erasing into buffers, group boxes, size limits, splitter capture, scroll-bar
-// input) come with diverted rendering, at the marked seam. Combo boxes hosted
-// in toolbar buttons are offered to the registered hosted-control handler first.
+// Before the switch: the buffer-painted scroll bars of diverted windows
+// (classic look) and combo boxes hosted in toolbars take their messages.
+// Tracking: WM_NCDESTROY (release), WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE
+// (rectangles, z-order, content extent, shown flags), WM_SHOWWINDOW (shown
+// flags, parent changes, linking, transparency). Drawing: WM_SETREDRAW takes
+// whole tracked subtrees (suspension); suspended windows validate only;
+// diverted windows erase into their buffers and resize under suspension;
+// group boxes on pages are printed by the composition; the frames of two
+// kinds are drawn into the window buffer. WM_WINDOWPOSCHANGING applies size
+// limits and tells rebar height changes; WM_MOUSEMOVE stops at top-level
+// windows while a splitter gripper is hot.
 
 namespace {
-
-std::atomic<HostedControlHandler> hostedControlHandler{nullptr};
 
 LRESULT passOn(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -680,7 +732,8 @@ void releaseRecord(TrackedWindow *record)
             rt::freeImage(*image);
             *image = nullptr;
         }
-    for (HRGN *region : {&record->clientClipRegion, &record->windowClipRegion, &record->nullClipRegion})
+    for (HRGN *region :
+         {&record->clientClipRegion, &record->windowClipRegion, &record->nullClipRegion, &record->validRegion})
         if (*region) {
             DeleteObject(*region);
             *region = nullptr;
@@ -689,6 +742,8 @@ void releaseRecord(TrackedWindow *record)
     for (TrackedWindow *child : record->children)
         if (child->parentTracked == record)
             child->parentTracked = nullptr;
+    if (caretState.window == record->window)
+        caretState.window = nullptr;  // the caret dies with its window
 }
 
 LRESULT onNcDestroy(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
@@ -704,6 +759,43 @@ LRESULT onNcDestroy(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lP
     return result;
 }
 
+// Size limits on one axis of a WINDOWPOS: position and size.
+void limitAxis(int &position, int &size, int minimum, int maximum, LONG presentStart)
+{
+    if (minimum > 0 && size < minimum) {
+        if (position > presentStart)
+            position += size - minimum;  // sized from the start edge: the far edge stays
+        size = minimum;
+    } else if (maximum > 0 && size > maximum) {
+        if (position < presentStart)
+            position += size - maximum;
+        size = maximum;
+    }
+}
+
+LRESULT onWindowPosChanging(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    auto *pos = reinterpret_cast<WINDOWPOS *>(lParam);
+    if (record->kind == TRACKED_REBAR && pos) {
+        for (RebarRecord &rebar : rebarList) {
+            if (rebar.window == window) {
+                rebarList.select(&rebar);
+                notifyRebarHeightChange(pos->cy);
+                break;
+            }
+        }
+    }
+    deleteBrush(record);
+    // 0x8000: the window is being minimised, maximised or restored.
+    if (record->sizeLimitsOn == 1 && pos && !(pos->flags & 0x8000) && !(pos->flags & SWP_NOSIZE)) {
+        RECT present = {};
+        GetWindowRect(window, &present);
+        limitAxis(pos->x, pos->cx, record->minWidth, record->maxWidth, present.left);
+        limitAxis(pos->y, pos->cy, record->minHeight, record->maxHeight, present.top);
+    }
+    return passOn(record, window, WM_WINDOWPOSCHANGING, wParam, lParam);
+}
+
 LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 {
     const WINDOWPOS *pos = reinterpret_cast<const WINDOWPOS *>(lParam);
@@ -714,6 +806,11 @@ LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LP
         if (pos && !(pos->flags & SWP_NOZORDER))
             parent->childOrderStale = 1;
     }
+    // SetWindowPos shows and hides without WM_SHOWWINDOW.
+    if (pos && (pos->flags & SWP_SHOWWINDOW))
+        setTrackedWindowShown(record, 1);
+    else if (pos && (pos->flags & SWP_HIDEWINDOW))
+        setTrackedWindowShown(record, 0);
     RECT clientBefore = record->clientRect;
     bool moved = pos && !(pos->flags & SWP_NOMOVE), sized = pos && !(pos->flags & SWP_NOSIZE);
     if (moved)
@@ -728,9 +825,12 @@ LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LP
     if (pos && (((moved || sized) && EqualRect(&clientBefore, &record->clientRect)) ||
                 (pos->flags & SWP_FRAMECHANGED)))
         readGeometry(record);
+    // Siblings that overlap are composed in z-order: a new place in it
+    // changes the picture where the window lies, which no paint may report.
+    if (pos && !(pos->flags & SWP_NOZORDER) && trackedWindowOf(window) == record)
+        refreshWindowArea(record);
     return result;
 }
-
 LRESULT onShowWindow(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 {
     // 1, 2: shown flags (the control on the page counts as shown with any part of it).
@@ -810,12 +910,112 @@ LRESULT onShowWindow(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM l
     return passOn(record, window, WM_SHOWWINDOW, wParam, lParam);
 }
 
-} // namespace
-
-void setHostedControlHandler(HostedControlHandler handler)
+// WM_PAINT of a window whose paint must not reach the screen: validates only.
+LRESULT validateOnly(HWND window, RECT *painted)
 {
-    hostedControlHandler = handler;
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    if (painted)
+        *painted = paint.rcPaint;
+    EndPaint(window, &paint);
+    return 1;
 }
+
+// The non-client edges of the two kinds whose frames the toolkit draws itself,
+// into the window buffer, by the first matching extended style.
+void drawFrameEdges(TrackedWindow *record)
+{
+    HDC dc = getDivertedDC(record, nullptr, BUFFER_WINDOW, 0, 0);
+    if (!dc || dc == record->nullDC)
+        return;
+    RECT r = {0, 0, record->windowRect.right - record->windowRect.left,
+              record->windowRect.bottom - record->windowRect.top};
+    const LONG_PTR ex = GetWindowLongPtrW(record->window, GWL_EXSTYLE);
+    if (ex & WS_EX_CLIENTEDGE) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+        DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT | BF_ADJUST);
+        DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT | BF_FLAT);
+    } else if (ex & WS_EX_STATICEDGE) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+    } else if (ex & WS_EX_WINDOWEDGE) {
+        DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_RECT | BF_ADJUST);
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT | BF_FLAT);
+    } else if (ex & WS_EX_DLGMODALFRAME) {
+        // nothing
+    } else if (GetWindowLongPtrW(record->window, GWL_STYLE) & WS_BORDER) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_MONO);
+    }
+    if (dc == record->windowDC)
+        record->frameInBuffer = 1;
+}
+
+LRESULT onNcPaint(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    if (record->suspendCount != 0)
+        return 0;
+    if (record->kind == TRACKED_CONTAINER || record->kind == TRACKED_MONTHCAL) {
+        drawFrameEdges(record);  // the composition copies the window buffer; nothing is reported
+        return 0;
+    }
+    LRESULT result = passOn(record, window, WM_NCPAINT, wParam, lParam);
+    // The system has just drawn the classic bars on the screen, perhaps at a
+    // new size: the buffer's bars follow.
+    if (visualStylesActive == 0 && record->barsInBuffer && trackedWindowOf(window) == record && !scrollDragHook &&
+        record->scrollBarState == 0)
+        paintTrackedScrollBars(record, nullptr, 0);
+    return result;
+}
+
+LRESULT onEraseBackground(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const bool inTree = record->bufferOwner != nullptr;
+    if (inTree && record->suspendCount != 0)
+        return 1;
+    HDC dc = reinterpret_cast<HDC>(wParam);
+    // A memory DC is someone printing the window or asking for its background
+    // (DrawThemeParentBackground): the erase goes there, and the caller's DC
+    // keeps its clip.
+    if (GetObjectType(dc) == OBJ_MEMDC)
+        return passOn(record, window, WM_ERASEBKGND, wParam, lParam);
+    if (!isPanelOrPage(record)) {
+        // Containers inside the window are painted by the page painting.
+        for (TrackedWindow *child : record->children)
+            if (child->kind == TRACKED_PANELEX && child->shown == 1)
+                ExcludeClipRect(dc, child->windowRect.left, child->windowRect.top, child->windowRect.right,
+                                child->windowRect.bottom);
+    }
+    if (inTree && !isPanelOrPage(record)) {
+        if (record->noErase == 1)
+            return 1;
+        if (HDC buffer = getDivertedDC(record, dc, BUFFER_CLIENT, 0, 0))
+            dc = buffer;
+        return CallWindowProcW(record->previousWindowProc, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc),
+                               lParam);
+    }
+    return passOn(record, window, WM_ERASEBKGND, wParam, lParam);
+}
+
+// A diverted window resizes with its drawing suspended, then paints once, whole.
+LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    if (wParam != SIZE_MINIMIZED) {
+        record->clientRect.right = record->clientRect.left + LOWORD(lParam);
+        record->clientRect.bottom = record->clientRect.top + HIWORD(lParam);
+    }
+    if (record->shown != 1 || !record->bufferOwner || isPanelOrPage(record))
+        return passOn(record, window, WM_SIZE, wParam, lParam);
+    SendMessageW(window, WM_SETREDRAW, 0, 0);
+    LRESULT result = passOn(record, window, WM_SIZE, wParam, lParam);
+    if (trackedWindowOf(window) != record)
+        return result;  // destroyed meanwhile
+    SendMessageW(window, WM_SETREDRAW, 1, 0);
+    if (record->suspendCount == 0)
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    return result;
+}
+
+} // namespace
 
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -824,19 +1024,23 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
     const bool inTree = record->bufferOwner != nullptr;
 
-    // Seam: the scroll-bar mouse handling of diverted windows (classic look).
-    if (record->kind == TRACKED_COMBOBOX || record->kind == TRACKED_COMBOEDIT)
-        if (HostedControlHandler handler = hostedControlHandler.load())
-            if (handler(record, window, message, wParam, lParam))
-                return 1;
+    if (visualStylesActive == 0 && inTree && !isPanelOrPage(record) &&
+        handleScrollBarMouse(record, window, message, wParam, lParam))
+        return 0;
+    if (record->kind == TRACKED_COMBOBOX || record->kind == TRACKED_COMBOEDIT) {
+        if (LRESULT result = handleToolbarHostedControl(record, window, message, wParam, lParam))
+            return result;
+    }
 
     switch (message) {
     case WM_NCDESTROY:
         return onNcDestroy(record, window, wParam, lParam);
-    case WM_WINDOWPOSCHANGING:
-        // Seam: rebar height notification and size limits.
-        deleteBrush(record);
+    case WM_MOUSEMOVE:
+        if (splitterGripperHot != 0 && GetAncestor(window, GA_ROOT) == window)
+            return 0;
         break;
+    case WM_WINDOWPOSCHANGING:
+        return onWindowPosChanging(record, window, wParam, lParam);
     case WM_WINDOWPOSCHANGED:
         return onWindowPosChanged(record, window, wParam, lParam);
     case WM_MOVE:
@@ -851,11 +1055,7 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         }
         break;
     case WM_SIZE:
-        if (wParam != SIZE_MINIMIZED) {
-            record->clientRect.right = record->clientRect.left + LOWORD(lParam);
-            record->clientRect.bottom = record->clientRect.top + HIWORD(lParam);
-        }
-        break;
+        return onSize(record, window, wParam, lParam);
     case WM_SETREDRAW:
         if (inTree) {
             // wParam 0 raises the suspension, any other value lowers it; the
@@ -867,20 +1067,34 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_SHOWWINDOW:
         return onShowWindow(record, window, wParam, lParam);
     case WM_PAINT:
-        if (inTree && record->suspendCount != 0) {
-            // Validate only: nothing of a suspended window reaches the screen.
-            PAINTSTRUCT paint;
-            BeginPaint(window, &paint);
-            EndPaint(window, &paint);
+        // The window system paints only visible windows. A window can become
+        // visible without WM_SHOWWINDOW (a combo box becomes visible during its
+        // creation without one): its first paint marks it shown, so that the
+        // composition takes it in.
+        if (record->shown == 0 && inTree && (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE)) {
+            if (TrackedWindow *pageLevel = pageLevelRecord(record))
+                setTrackedWindowShown(pageLevel, 1);
+            setTrackedWindowShown(record, 1);
+        }
+        if (inTree && record->suspendCount != 0)
+            return validateOnly(window, nullptr);  // nothing of a suspended window reaches the screen
+        if (record->kind == TRACKED_GROUP_BOX && record->parentTracked &&
+            record->parentTracked->kind == TRACKED_PANELEXPAGE) {
+            // Printed into the picture by the composition, never painted on
+            // the screen; what it asked to repaint is composed again.
+            RECT painted = {};
+            validateOnly(window, &painted);
+            if (!IsRectEmpty(&painted))
+                reportDrawnBox(record, painted);
             return 1;
         }
-        // Seam: group boxes on pages are printed by the composition instead.
+        break;
+    case WM_NCPAINT:
+        if (inTree)
+            return onNcPaint(record, window, wParam, lParam);
         break;
     case WM_ERASEBKGND:
-        if (inTree && record->suspendCount != 0)
-            return 1;
-        // Seam: diverted windows erase into their buffers.
-        break;
+        return onEraseBackground(record, window, wParam, lParam);
     default:
         break;
     }

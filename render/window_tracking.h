@@ -17,6 +17,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <utility>
 #include <vector>
 #include "runtime/threads.h"
 
@@ -57,8 +58,9 @@ enum TrackedKind : int32_t {
     TRACKED_IESERVER = 28,
 };
 
-// Slots of each device-context stack; a count never exceeds DC_STACK_SLOTS - 1,
-// so a push onto a full stack overwrites the top slot.
+// Slots of each device-context stack. A count never exceeds DC_STACK_SLOTS - 1:
+// a stack holding that many entries is full and takes no more (the detours then
+// hand out the real device context undiverted).
 constexpr int DC_STACK_SLOTS = 1000;
 
 struct TrackedWindow {
@@ -67,7 +69,7 @@ struct TrackedWindow {
     HWND parentWindow = nullptr;       // parent at tracking; updated on re-parenting
     TrackedWindow *parentTracked = nullptr;  // record of parentWindow, 0 when untracked
     int32_t kind = TRACKED_OTHER;
-    uint8_t shown = 0;                 // low byte of the last WM_SHOWWINDOW wParam
+    uint8_t shown = 0;                 // low byte of the last WM_SHOWWINDOW wParam (SWP_SHOWWINDOW / SWP_HIDEWINDOW too)
     uint8_t sizeLimitsOn = 0;
     int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;  // outer sizes, 0 = none
     PanelEx *panelEx = nullptr;        // TRACKED_PANELEX: the window's own record
@@ -102,7 +104,7 @@ struct TrackedWindow {
     uint8_t skipNextRedraw = 0;
     HRGN clientClipRegion = nullptr;
     HRGN windowClipRegion = nullptr;
-    TIMERPROC appTimerProc = nullptr;
+    TIMERPROC appTimerProc = nullptr;  // the last procedure given; timerProcs keeps one per timer ID
     int32_t scrollBarState = 0;
     HDC nullDC = nullptr;
     HRGN nullClipRegion = nullptr;
@@ -121,6 +123,26 @@ struct TrackedWindow {
     RECT windowRect = {};
     RECT clientRect = {};
     uint8_t childWindow = 0;           // (ours) WS_CHILD at tracking: WM_MOVE then gives parent coordinates
+
+    // (ours) Diverted rendering (render/diverted_dc.cpp, render/composition.cpp).
+    // validRegion: client coordinates; what the client buffer holds as drawn
+    // since the window's outer rectangle last changed (the union of the clip
+    // regions of its diverted drawing). 0 until the first drawing; emptied when
+    // a redraw suspension ends, since nothing drawn meanwhile reached the buffer.
+    HRGN validRegion = nullptr;
+    // 1 once the window's own code drew its frame into the window buffer (a
+    // diverted window DC); otherwise the window system draws the frame on the
+    // screen itself and the composition leaves it there.
+    uint8_t frameInBuffer = 0;
+    // Standard scroll bars painted into the window buffer by
+    // paintTrackedScrollBars: bit 1 horizontal, bit 2 vertical, bit 4 the
+    // corner; their rectangles in window coordinates.
+    uint8_t barsInBuffer = 0;
+    RECT barRects[3] = {};             // horizontal, vertical, corner
+    uint8_t clientDCSaved = 0;         // 1 when the client DC's default state is saved at level 1
+    uint8_t windowDCSaved = 0;
+    // Application timer procedures by timer ID (the SetTimer detour).
+    std::vector<std::pair<UINT_PTR, TIMERPROC>> timerProcs;
 };
 
 // The record of a window, or 0.
@@ -135,15 +157,6 @@ extern rt::Mutex recordFreeLock;
 // nothing for a message-only window or one already tracked.
 int trackWindow(HWND window);
 
-// The handling of combo boxes hosted in toolbar buttons (hot tracking and
-// painting in the toolbar's look), which lives with the toolbars: registered
-// by them at toolkit start, so that this layer does not call upward.
-// trackedWindowProc offers every message of a TRACKED_COMBOBOX or
-// TRACKED_COMBOEDIT window to it first and returns 1 at once when it gives
-// non-zero.
-using HostedControlHandler = LRESULT (*)(TrackedWindow *record, HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam);
-void setHostedControlHandler(HostedControlHandler handler);
 // Sets or clears the root links of T and of every tracked window below it.
 // Outside callers pass 0 for root and enclosing: the whole tree of T's
 // outermost PanelEx is linked again.

@@ -14,9 +14,11 @@
 #include "testsupport.h"
 #include "ostrel.h"
 #include "core/system_access.h"
+#include "core/toolkit.h"
 #include "panel_fixtures.h"
 #include "render/animation_thread.h"
 #include "render/dirty_region.h"
+#include "render/window_tracking.h"
 
 using namespace testsupport;
 using panelfixtures::Fill;
@@ -80,9 +82,12 @@ struct JobSpec {
     HANDLE enteredRender = nullptr;  // set as ANIMATION_RENDER begins
     HANDLE enteredFrame = nullptr;   // set as the first ANIMATION_FRAME begins
     bool awaitStopInFrame = false;   // the first frame returns only once a request is queued
-    int frameResultAfterStop = 0;    // ... and then returns this
+    int frameResultAfterStop = 0;    // ... and then returns this,
+    HANDLE stopQueued = nullptr;     // ... or sets this event and never returns
     int64_t stopFromCallback = -1;   // the first frame calls StopAnimation with its own ID and this one
     HWND sendOnStopped = nullptr;    // ANIMATION_STOPPED sends WM_USER to this window
+    HANDLE enteredStopped = nullptr; // set as ANIMATION_STOPPED begins
+    HANDLE stoppedGate = nullptr;    // ANIMATION_STOPPED then waits for this event
     HWND sendOnRender = nullptr;     // the first ANIMATION_RENDER sends WM_USER to this window ...
     HANDLE sending = nullptr;        // ... after setting this event
     bool recordTicks = false;        // frame-rate test: note the tick of each frame
@@ -156,6 +161,10 @@ INT_PTR handlePhase(int callback, INT64 id, int phase, INT64 userValue1, INT64 u
         if (frame == 1 && spec->awaitStopInFrame) {
             MSG msg;
             waitUntil([&] { return PeekMessageW(&msg, nullptr, WM_ANIMATIONREQUEST, WM_ANIMATIONREQUEST, PM_NOREMOVE) != 0; });
+            if (spec->stopQueued) {
+                SetEvent(spec->stopQueued);
+                Sleep(INFINITE);  // until the thread is ended from outside
+            }
             return spec->frameResultAfterStop;
         }
         if (frame == 1 && spec->stopFromCallback >= 0) {
@@ -185,6 +194,10 @@ INT_PTR handlePhase(int callback, INT64 id, int phase, INT64 userValue1, INT64 u
         }
         return 0;
     case ANIMATION_STOPPED:
+        if (spec->enteredStopped)
+            SetEvent(spec->enteredStopped);
+        if (spec->stoppedGate)
+            waitEvent(spec->stoppedGate);
         if (spec->sendOnStopped) {
             DWORD_PTR answer = 0;
             SendMessageTimeoutW(spec->sendOnStopped, WM_USER, 0, 0, SMTO_NORMAL, 5000, &answer);
@@ -210,13 +223,24 @@ INT64 valueOf(JobSpec &spec)
 }
 
 // A window of this thread that counts WM_USER and notes the messages it gets.
+// With nestedStopId set, WM_USER also stops that animation (after setting
+// nestedStopBegun).
 std::atomic<int> userMessages{0};
 std::vector<MSG> notes;
+int nestedStopId = -1;
+HANDLE nestedStopBegun = nullptr;
+int nestedStopResult = -1;
 
 LRESULT CALLBACK countingWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
     if (m == WM_USER) {
         ++userMessages;
+        if (nestedStopId >= 0) {
+            int id = nestedStopId;
+            nestedStopId = -1;
+            SetEvent(nestedStopBegun);
+            nestedStopResult = StopAnimation(id);
+        }
         return 1;
     }
     if (m >= WM_APP && m < WM_APP + 100) {
@@ -242,6 +266,7 @@ protected:
         clearLog();
         notes.clear();
         userMessages = 0;
+        nestedStopId = -1;
         renderCalls = 0;
         lockstepId = -1;
         lockstepTicks = 0;
@@ -612,6 +637,60 @@ TEST_F(Animations, StopAnimationHandlesMessagesSentWhileItWaits)
     EXPECT_EQ(userMessages.load(), 1) << "the message sent during the stop was handled at once";
 }
 
+TEST_F(Animations, AStopMadeWhileAnotherStopWaitsLetsBothReturn)
+{
+    // This thread waits in the outer stop. The outer job's ANIMATION_STOPPED
+    // holds the animation thread until the render thread has sent this
+    // thread a message whose handler makes the inner stop; the inner wait then
+    // sees the answer events of both stops.
+    JobSpec outer, inner, sender;
+    outer.enteredStopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    nestedStopBegun = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    outer.stoppedGate = nestedStopBegun;
+    sender.enteredRender = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    sender.renderGate = outer.enteredStopped;
+    sender.sendOnRender = window;
+    int outerId = StartAnimation(window, Ostrel_Any, 60, 0, firstProc, valueOf(outer), 0);
+    int innerId = StartAnimation(window, Ostrel_Any, 60, 0, firstProc, valueOf(inner), 0);
+    ASSERT_TRUE(pumpUntil([&] { return outer.frames.load() > 0 && inner.frames.load() > 0; }));
+    nestedStopId = innerId;
+    nestedStopResult = -1;
+    int senderId = startDetachedAnimation(Ostrel_Any, 60, 0, secondProc, valueOf(sender), 1);
+    ASSERT_TRUE(waitEvent(sender.enteredRender));  // the render thread now waits for the outer stop
+
+    // Should the outer stop wait on for an answer it has already had, this
+    // wakes it after a generous time so that the test can fail.
+    struct Watchdog {
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<bool> fired{false};
+        HANDLE thread = nullptr;
+    } watchdog;
+    watchdog.thread = CreateThread(nullptr, 0, [](void *p) -> DWORD {
+        auto *w = static_cast<Watchdog *>(p);
+        if (WaitForSingleObject(w->done, 20000) == WAIT_TIMEOUT) {
+            w->fired = true;
+            SetEvent(animationRemovedEvent);
+        }
+        return 0;
+    }, &watchdog, 0, nullptr);
+    int outerResult = StopAnimation(outerId);
+    SetEvent(watchdog.done);
+    WaitForSingleObject(watchdog.thread, INFINITE);
+    CloseHandle(watchdog.thread);
+    CloseHandle(watchdog.done);
+
+    EXPECT_FALSE(watchdog.fired.load()) << "the outer stop waited on after its answer had come";
+    EXPECT_EQ(outerResult, 1);
+    EXPECT_EQ(nestedStopResult, 1);
+    EXPECT_EQ(countCalls(ANIMATION_STOPPED, outerId), 1u);
+    EXPECT_EQ(countCalls(ANIMATION_STOPPED, innerId), 1u);
+    EXPECT_EQ(StopAnimation(senderId), 1);
+    CloseHandle(outer.enteredStopped);
+    CloseHandle(sender.enteredRender);
+    CloseHandle(nestedStopBegun);
+    nestedStopBegun = nullptr;
+}
+
 // ---- Releases ----------------------------------------------------------------------------------
 
 TEST_F(Animations, AJobThatFinishesInItsFirstFrameIsRenderedOnceAndReleased)
@@ -865,6 +944,46 @@ TEST_F(Animations, OnlyAnAnimationOfAContainerOrPagePutsItsOutermostContainerInt
     }
 }
 
+namespace {
+
+// Stands between the tracked-window procedure and the container's own
+// procedure of a destroyed container: asks for the render root as the render
+// thread does, once the container's record is gone and before its tracked
+// record goes.
+WNDPROC containerProc = nullptr;
+bool rootAskedAfterFree = false;
+HWND rootAfterFree = reinterpret_cast<HWND>(1);
+
+LRESULT CALLBACK askAfterContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = CallWindowProcW(containerProc, window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        rootAskedAfterFree = panelExOfWindow(window) == nullptr && trackedWindowOf(window) != nullptr;
+        rootAfterFree = enterRenderModeOfRoot(window);
+    }
+    return result;
+}
+
+} // namespace
+
+TEST_F(Animations, ADestroyedContainerIsNoRenderRootOnceItsRecordIsFreed)
+{
+    TopWindow top(100, 80);
+    INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 100, 80, nullptr);
+    Fill fill{0xFFFFFFFF};
+    AddPanelExPage(panel, fill.value());
+    HWND panelWindow = GetPanelExWindow(panel, -1);
+    TrackedWindow *record = trackedWindowOf(panelWindow);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(enterRenderModeOfRoot(panelWindow), panelWindow) << "a live container is its own render root";
+    containerProc = record->previousWindowProc;
+    record->previousWindowProc = askAfterContainerProc;
+    rootAskedAfterFree = false;
+    DestroyWindow(panelWindow);
+    ASSERT_TRUE(rootAskedAfterFree) << "the question came at the wrong moment";
+    EXPECT_EQ(rootAfterFree, nullptr) << "the freed record was taken for the render root";
+}
+
 TEST_F(Animations, AContainerRefreshedInRenderModeFromThisThreadIsPaintedAfterTheAnimationsStop)
 {
     Tree tree;
@@ -902,6 +1021,63 @@ bool childRun()
     return GetEnvironmentVariableW(L"OSTREL_ANIMATION_END_CHILD", value, 8) && value[0] == L'1';
 }
 
+// A child process started by a test: the process, and an event the child's
+// test sets once it has run to its end (a child that skipped its test, or
+// stopped at a fatal failure, leaves it unset).
+struct Child {
+    PROCESS_INFORMATION process = {};
+    HANDLE ran = nullptr;
+};
+
+// Starts this executable as a child process running the tests `filter` names.
+bool startChild(const wchar_t *filter, Child *child)
+{
+    static int serial = 0;
+    std::wstring ranName = L"OstrelAnimationChildRan-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                           std::to_wstring(++serial);
+    child->ran = CreateEventW(nullptr, TRUE, FALSE, ranName.c_str());
+    SetEnvironmentVariableW(L"OSTREL_ANIMATION_CHILD_RAN", ranName.c_str());
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=" + filter + L" --gtest_brief=1";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    bool started = CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &child->process);
+    SetEnvironmentVariableW(L"OSTREL_ANIMATION_CHILD_RAN", nullptr);
+    return started;
+}
+
+// In the child, at the end of its test.
+void markChildRan()
+{
+    wchar_t name[96] = {};
+    GetEnvironmentVariableW(L"OSTREL_ANIMATION_CHILD_RAN", name, 96);
+    HANDLE ran = OpenEventW(EVENT_MODIFY_STATE, FALSE, name);
+    SetEvent(ran);
+    CloseHandle(ran);
+}
+
+// Waits for a child for up to a minute. "" when it ran its test to the end
+// and passed, else what went wrong.
+std::string finishChild(Child &child)
+{
+    WaitForSingleObject(child.process.hProcess, 60000);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(child.process.hProcess, &code);
+    if (code == STILL_ACTIVE)
+        TerminateProcess(child.process.hProcess, 1);
+    bool ran = WaitForSingleObject(child.ran, 0) == WAIT_OBJECT_0;
+    CloseHandle(child.process.hProcess);
+    CloseHandle(child.process.hThread);
+    CloseHandle(child.ran);
+    if (code == STILL_ACTIVE)
+        return "did not end within a minute";
+    if (code != 0)
+        return "failed (exit code " + std::to_string(code) + ")";
+    return ran ? "" : "did not run its test to the end";
+}
+
 } // namespace
 
 // Started in a child process by the test below: animations run, and the
@@ -935,40 +1111,64 @@ TEST(AnimationEndChild, FreeToolkitEndsBothThreads)
     // Nothing takes requests any more, and nothing waits for an answer.
     EXPECT_EQ(StartAnimation(GetDesktopWindow(), Ostrel_Any, 60, 0, firstProc, 0, 0), -1);
     EXPECT_EQ(StopAnimation(1), 0);
+    markChildRan();
 }
 
 TEST(AnimationEnd, FreeToolkitEndsBothThreadsBeforeItReturnsInEachRun)
 {
     if (childRun())
         GTEST_SKIP();
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
     wchar_t runsText[16] = {};
     int runs = GetEnvironmentVariableW(L"OSTREL_ANIMATION_END_RUNS", runsText, 16) ? _wtoi(runsText) : 20;
     SetEnvironmentVariableW(L"OSTREL_ANIMATION_END_CHILD", L"1");
     const int together = 4;
     for (int first = 0; first < runs; first += together) {
-        std::vector<PROCESS_INFORMATION> children;
+        std::vector<Child> children;
         for (int run = first; run < std::min(runs, first + together); ++run) {
-            std::wstring command = L"\"" + std::wstring(exe) +
-                                   L"\" --gtest_filter=AnimationEndChild.* --gtest_brief=1";
-            STARTUPINFOW startup = {};
-            startup.cb = sizeof(startup);
-            PROCESS_INFORMATION child = {};
-            ASSERT_TRUE(CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                       &child));
-            children.push_back(child);
+            children.emplace_back();
+            ASSERT_TRUE(startChild(L"AnimationEndChild.*", &children.back()));
         }
-        for (size_t i = 0; i < children.size(); ++i) {
-            EXPECT_EQ(WaitForSingleObject(children[i].hProcess, 60000), WAIT_OBJECT_0) << "run " << first + i;
-            DWORD code = STILL_ACTIVE;
-            GetExitCodeProcess(children[i].hProcess, &code);
-            EXPECT_EQ(code, 0u) << "run " << first + i;
-            if (code == STILL_ACTIVE)
-                TerminateProcess(children[i].hProcess, 1);
-            CloseHandle(children[i].hProcess);
-            CloseHandle(children[i].hThread);
-        }
+        for (size_t i = 0; i < children.size(); ++i)
+            EXPECT_EQ(finishChild(children[i]), "") << "run " << first + i;
     }
     SetEnvironmentVariableW(L"OSTREL_ANIMATION_END_CHILD", nullptr);
+}
+
+// Started in a child process by the test below. The animation thread is held
+// in a frame call until a stop request is queued for it, and then ended from
+// outside: the stop waiting for its answer must come back all the same.
+TEST(AnimationThreadLossChild, AStopWaitingOnAnEndedThreadReturnsZero)
+{
+    if (!childRun())
+        GTEST_SKIP() << "runs in a child process of AnimationEnd";
+    ASSERT_EQ(StartDivertedRendering(), 0);
+    HWND ui = createTestWindow(60, 60, L"loss", countingWindowProc);
+    static JobSpec held;
+    held.awaitStopInFrame = true;
+    held.stopQueued = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    int id = StartAnimation(ui, Ostrel_Any, 60, 0, firstProc, valueOf(held), 0);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(pumpUntil([] { return held.frames.load() > 0; }));
+    static HANDLE animationThread = animationThreadHandle;
+    HANDLE ender = CreateThread(nullptr, 0, [](void *) -> DWORD {
+        waitEvent(held.stopQueued);
+        TerminateThread(animationThread, 0);
+        return 0;
+    }, nullptr, 0, nullptr);
+    EXPECT_EQ(StopAnimation(id), 0);
+    WaitForSingleObject(ender, INFINITE);
+    CloseHandle(ender);
+    markChildRan();
+}
+
+TEST(AnimationEnd, AStopWaitingOnAnAnimationThreadThatEndsReturns)
+{
+    if (childRun())
+        GTEST_SKIP();
+    SetEnvironmentVariableW(L"OSTREL_ANIMATION_END_CHILD", L"1");
+    Child child;
+    bool started = startChild(L"AnimationThreadLossChild.*", &child);
+    SetEnvironmentVariableW(L"OSTREL_ANIMATION_END_CHILD", nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(finishChild(child), "") << "a child that did not end: the stop waited on";
 }

@@ -114,7 +114,7 @@ TEST(TrackingKinds, EachWindowClassGivesItsKindAndFlags)
         {L"BUTTON", 15, TRACKED_GROUP_BOX, 1, 0},
         {L"BUTTON", BS_PUSHBUTTON, TRACKED_BUTTON, 1, 0},
         {L"BUTTON", BS_AUTOCHECKBOX, TRACKED_BUTTON, 1, 0},
-        {L"SysTabControl32", 0, TRACKED_TAB, 1, 0},
+        {L"SysTabControl32", 0, TRACKED_TAB, 0, 0},  // erases into its buffer: it leaves its background to WM_ERASEBKGND
         {L"ReBarWindow32", 0, TRACKED_REBAR, 0, 0},
         {L"ScrollBar", 0, TRACKED_SCROLLBAR, 1, 0},
         {L"Ostrel_ScrollbarBox", 0, TRACKED_SCROLLBARBOX, 0, 0},

@@ -1,0 +1,327 @@
+// Diverted rendering of standard controls on PanelEx pages, each group against
+// its baseline in the same run (21 repetitions, interleaved at random by
+// scripts/bench.sh, medians reported; every scene is painted once before it
+// is measured):
+//  - DivertedRepaint: a full repaint (the window system invalidates the whole
+//    window with its children) of 100 standard controls on a page, against
+//    the same 100 controls on a plain window painting directly. Counters:
+//    root paints per repaint, children the composition made repaint, and
+//    children that painted into their buffers, per repaint.
+//  - DivertedKeystroke: one key typed into a focused edit with SendInput,
+//    until the glyph is in the composed buffer, on a page of 1,000 controls
+//    against a page of 10. Counter: pixels put on the screen per keystroke.
+//  - DivertedBuild: making and showing N diverted controls until the page is
+//    idle after its first paint, 1,000 against 100; PlainBuild the same on a
+//    plain child window, for what the window system itself costs.
+#include <windows.h>
+#include <commctrl.h>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+#include "ostrel.h"
+#include "render/diverted_dc.h"
+
+namespace {
+
+const int pageWidth = 1500, pageHeight = 800;
+
+void startToolkit()
+{
+    static bool started = false;
+    if (!started) {
+        InitCommonControls();
+        InitialiseToolkit();
+        StartDivertedRendering();
+        started = true;
+    }
+}
+
+void pump()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Pumps until no message is queued and no window of the thread awaits a paint.
+void pumpUntilIdle(HWND window)
+{
+    for (int round = 0; round < 1000; ++round) {
+        pump();
+        if (!GetQueueStatus(QS_ALLINPUT) && !GetUpdateRect(window, nullptr, FALSE))
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+}
+
+HWND makeWindow(int width, int height)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+        wc.lpszClassName = L"DivertedBench";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    HWND window = CreateWindowExW(0, L"DivertedBench", L"bench", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    pump();
+    return window;
+}
+
+// The i-th control of a mixed page in a grid of 150 x 40 cells.
+HWND makeControl(HWND parent, int i)
+{
+    const int x = (i % 10) * 150 + 4, y = (i / 10 % 20) * 40 + 4, w = 142, h = 32;
+    const DWORD child = WS_CHILD | WS_VISIBLE;
+    HWND made = nullptr;
+    switch (i % 10) {
+    case 0:
+        made = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"edit", child | ES_AUTOHSCROLL, x, y, w, 24, parent,
+                               nullptr, nullptr, nullptr);
+        break;
+    case 1:
+        made = CreateWindowExW(0, L"BUTTON", L"button", child | BS_PUSHBUTTON, x, y, w, h, parent, nullptr, nullptr,
+                               nullptr);
+        break;
+    case 2:
+        made = CreateWindowExW(0, L"STATIC", L"static text", child, x, y, w, 20, parent, nullptr, nullptr, nullptr);
+        break;
+    case 3:
+        made = CreateWindowExW(0, L"BUTTON", L"check", child | BS_AUTOCHECKBOX, x, y, w, 20, parent, nullptr, nullptr,
+                               nullptr);
+        break;
+    case 4:
+        made = CreateWindowExW(0, L"LISTBOX", L"", child | WS_BORDER | LBS_NOINTEGRALHEIGHT, x, y, w, h, parent,
+                               nullptr, nullptr, nullptr);
+        SendMessageW(made, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"item"));
+        break;
+    case 5:
+        made = CreateWindowExW(0, PROGRESS_CLASSW, L"", child, x, y, w, 20, parent, nullptr, nullptr, nullptr);
+        SendMessageW(made, PBM_SETPOS, 40, 0);
+        break;
+    case 6:
+        made = CreateWindowExW(0, TRACKBAR_CLASSW, L"", child, x, y, w, h, parent, nullptr, nullptr, nullptr);
+        break;
+    case 7:
+        made = CreateWindowExW(0, L"COMBOBOX", L"", child | CBS_DROPDOWNLIST, x, y, w, 120, parent, nullptr, nullptr,
+                               nullptr);
+        SendMessageW(made, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"choice"));
+        SendMessageW(made, CB_SETCURSEL, 0, 0);
+        break;
+    case 8:
+        made = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", child | LVS_LIST, x, y, w, h, parent, nullptr,
+                               nullptr, nullptr);
+        break;
+    default:
+        made = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"", child, x, y, w, h, parent, nullptr, nullptr,
+                               nullptr);
+        break;
+    }
+    return made;
+}
+
+// A window holding `count` controls, on a page (diverted) or directly.
+struct Scene {
+    HWND window = nullptr;
+    INT_PTR panel = 0;
+    HWND page = nullptr;
+    std::vector<HWND> controls;
+    Scene(int count, bool diverted)
+    {
+        startToolkit();
+        window = makeWindow(pageWidth, pageHeight);
+        HWND parent = window;
+        if (diverted) {
+            panel = CreatePanelEx(Ostrel_Any, window, 0, 0, pageWidth, pageHeight, nullptr);
+            page = AddPanelExPage(panel, -1);
+            parent = page;
+        }
+        for (int i = 0; i < count; ++i)
+            controls.push_back(makeControl(parent, i));
+        pumpUntilIdle(window);
+    }
+    ~Scene()
+    {
+        if (panel)
+            FreePanelEx(panel);
+        DestroyWindow(window);
+        pump();
+    }
+    Scene(const Scene &) = delete;
+    Scene &operator=(const Scene &) = delete;
+};
+
+// Scenes are built once per process and shown only while a benchmark of
+// theirs runs (random interleaving runs the repetitions of all benchmarks
+// mixed; a window left on top would clip the others' paints).
+Scene &scene(int count, bool diverted)
+{
+    static std::vector<std::pair<std::pair<int, bool>, Scene *>> made;
+    Scene *found = nullptr;
+    for (auto &entry : made)
+        if (entry.first == std::make_pair(count, diverted))
+            found = entry.second;
+    if (!found) {
+        found = new Scene(count, diverted);  // lives until the process ends
+        made.push_back({{count, diverted}, found});
+    }
+    for (auto &entry : made)
+        if (entry.second != found)
+            ShowWindow(entry.second->window, SW_HIDE);
+    ShowWindow(found->window, SW_SHOW);
+    SetWindowPos(found->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    pumpUntilIdle(found->window);
+    return *found;
+}
+
+// ---- DivertedRepaint ------------------------------------------------------------------------------
+
+void repaint(benchmark::State &state, bool diverted)
+{
+    Scene &shown = scene(100, diverted);
+    auto once = [&] {
+        RedrawWindow(shown.window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        pumpUntilIdle(shown.window);
+        GdiFlush();
+    };
+    once();  // warm
+    const long roots = renderCounters.rootPaints, forced = renderCounters.forcedRepaints,
+               paints = renderCounters.divertedPaints;
+    for (auto _ : state)
+        once();
+    const double n = double(state.iterations());
+    if (diverted) {
+        state.counters["root_paints_per_repaint"] = double(renderCounters.rootPaints - roots) / n;
+        state.counters["forced_child_repaints"] = double(renderCounters.forcedRepaints - forced) / n;
+        state.counters["buffer_paints"] = double(renderCounters.divertedPaints - paints) / n;
+    }
+}
+void DivertedRepaintBaseline(benchmark::State &state) { repaint(state, false); }
+void DivertedRepaint100Controls(benchmark::State &state) { repaint(state, true); }
+
+// ---- DivertedKeystroke ----------------------------------------------------------------------------
+
+void press(WORD key)
+{
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = key;
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+}
+
+// Types a key and waits until the edit holds `length` characters and has
+// painted them (the composed buffer then holds the glyph).
+void typeAndWait(HWND edit, WORD key, int length)
+{
+    press(key);
+    for (int round = 0; round < 5000; ++round) {
+        pump();
+        if (GetWindowTextLengthW(edit) == length && !GetUpdateRect(edit, nullptr, FALSE) &&
+            !GetQueueStatus(QS_ALLINPUT))
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+}
+
+void keystroke(benchmark::State &state, int count)
+{
+    Scene &shown = scene(count, true);
+    HWND edit = shown.controls[0];  // an edit (makeControl's first kind)
+    SetForegroundWindow(shown.window);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 4, 4);
+    pumpUntilIdle(shown.window);
+    const int base = GetWindowTextLengthW(edit);
+    typeAndWait(edit, 'A', base + 1);  // warm
+    typeAndWait(edit, VK_BACK, base);
+    const long long area = renderCounters.screenArea;
+    long long untimedArea = 0;
+    for (auto _ : state) {
+        typeAndWait(edit, 'A', base + 1);
+        state.PauseTiming();
+        const long long before = renderCounters.screenArea;
+        typeAndWait(edit, VK_BACK, base);
+        untimedArea += renderCounters.screenArea - before;
+        state.ResumeTiming();
+    }
+    state.counters["screen_pixels_per_key"] =
+        double(renderCounters.screenArea - area - untimedArea) / double(state.iterations());
+    state.counters["typed_ok"] = GetWindowTextLengthW(edit) == base ? 1 : 0;
+}
+void DivertedKeystrokeBaseline(benchmark::State &state) { keystroke(state, 10); }
+void DivertedKeystroke1000Controls(benchmark::State &state) { keystroke(state, 1000); }
+
+// ---- DivertedBuild --------------------------------------------------------------------------------
+
+void build(benchmark::State &state, int count, bool diverted = true)
+{
+    startToolkit();
+    HWND window = makeWindow(pageWidth, pageHeight);
+    auto once = [&](bool timed) {
+        INT_PTR panel = 0;
+        HWND parent = window;
+        if (diverted) {
+            panel = CreatePanelEx(Ostrel_Any, window, 0, 0, pageWidth, pageHeight, nullptr);
+            parent = AddPanelExPage(panel, -1);
+        } else {
+            // The same controls on a plain child window, for comparison.
+            parent = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, pageWidth,
+                                     pageHeight, window, nullptr, nullptr, nullptr);
+        }
+        for (int i = 0; i < count; ++i)
+            makeControl(parent, i);
+        UpdateWindow(window);
+        pumpUntilIdle(window);
+        if (timed)
+            state.PauseTiming();
+        if (panel)
+            FreePanelEx(panel);
+        else
+            DestroyWindow(parent);
+        pump();
+        if (timed)
+            state.ResumeTiming();
+    };
+    once(false);  // warm
+    for (auto _ : state)
+        once(true);
+    DestroyWindow(window);
+    pump();
+}
+void DivertedBuildBaseline(benchmark::State &state) { build(state, 100); }
+void DivertedBuild1000(benchmark::State &state) { build(state, 1000); }
+void PlainBuildBaseline(benchmark::State &state) { build(state, 100, false); }
+void PlainBuild1000(benchmark::State &state) { build(state, 1000, false); }
+
+// Repetitions: 21, or the number in an environment variable for a quicker
+// look (OSTREL_BENCH_REPETITIONS; OSTREL_BENCH_BUILD_REPETITIONS for the
+// build group, whose 1,000-control runs take a minute each under Wine).
+int reps(const char *variable = "OSTREL_BENCH_REPETITIONS")
+{
+    const char *value = std::getenv(variable);
+    return value && std::atoi(value) > 0 ? std::atoi(value) : 21;
+}
+
+} // namespace
+
+BENCHMARK(DivertedRepaintBaseline)->Name("DivertedRepaint/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(3);
+BENCHMARK(DivertedRepaint100Controls)->Name("DivertedRepaint/100Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(3);
+BENCHMARK(DivertedKeystrokeBaseline)->Name("DivertedKeystroke/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
+BENCHMARK(DivertedKeystroke1000Controls)->Name("DivertedKeystroke/1000Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
+BENCHMARK(DivertedBuildBaseline)->Name("DivertedBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
+BENCHMARK(DivertedBuild1000)->Name("DivertedBuild/1000")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
+BENCHMARK(PlainBuildBaseline)->Name("PlainBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
+BENCHMARK(PlainBuild1000)->Name("PlainBuild/1000")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,206 @@
+// caret.cpp - the emulated caret: the detours of CreateCaret, DestroyCaret,
+// ShowCaret, HideCaret and SetCaretPos, and the blink timer.
+//
+// Design note
+// -----------
+// A diverted window's pixels reach the screen only through the composition,
+// so a real caret (drawn by the window system straight onto the screen) would
+// be painted over or left behind. For a diverted window (a tracked window in
+// a PanelEx tree) no real caret is made: caretState holds the one caret of the
+// thread, a thread timer blinks it, and every change reports the caret's
+// rectangle to the enclosing PanelEx, whose composition inverts that
+// rectangle in the picture while the caret is shown, in its visible phase and
+// not hidden (render/composition.cpp). Other windows get the real functions;
+// CreateCaret's zero sizes become 5 x 6 for every window.
+//
+// Hiding: HideCaret and DestroyCaret report the caret's rectangle whenever the
+// caret was drawn, so that the next composition leaves it out instead of
+// keeping stale caret pixels; a hidden caret is never drawn. SetCaretPos
+// reports the old place (to erase it) and the new one (to show the caret
+// there at once).
+//
+// An Edit control shows its caret through a fixed sequence of calls when it
+// gets the focus; showCount lets the first two ShowCaret calls after
+// CreateCaret and a SetCaretPos pass without showing (see detourShowCaret).
+#include "render/caret.h"
+#include "render/api_hooks.h"
+#include "render/diverted_dc.h"
+#include "render/panelex.h"
+#include "render/dirty_region.h"
+#include "render/window_tracking.h"
+#include <richedit.h>
+
+EmulatedCaret caretState;
+
+namespace {
+
+// The caret's window record when that window is diverted for the caret (in a PanelEx tree).
+TrackedWindow *caretRecord(HWND window)
+{
+    TrackedWindow *t = window ? trackedWindowOf(window) : nullptr;
+    return t && t->bufferOwner ? t : nullptr;
+}
+
+void stopBlinking()
+{
+    if (caretState.blinkTimer) {
+        KillTimer(nullptr, caretState.blinkTimer);
+        caretState.blinkTimer = 0;
+    }
+}
+
+void startBlinking()
+{
+    caretState.blinkTimer =
+        trampolineSetTimer(nullptr, caretState.blinkTimer, UINT(caretState.blinkTime), caretBlinkTimerProc);
+}
+
+// Reports the caret rectangle at a position of its window.
+void reportCaretArea(TrackedWindow *t, POINT at)
+{
+    PanelEx *enclosing = t->enclosingPanelEx;
+    PanelExPage *page = enclosing ? enclosing->currentPage : nullptr;
+    if (!page)
+        return;
+    RECT area = {at.x, at.y, at.x + caretState.width, at.y + caretState.height};
+    if (TrackedWindow *pageRecord = page->trackedWindow) {
+        POINT d = trackedClientOffset(t, pageRecord);
+        OffsetRect(&area, d.x, d.y);
+    } else {
+        MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&area), 2);
+    }
+    t->skipNextRedraw = 1;
+    refreshPanelEx(enclosing, &area, 0);
+}
+
+bool caretVisibleInPicture()
+{
+    return caretState.shown == 1 && caretState.blinkPhase == 1 && caretState.hideCount == 0;
+}
+
+} // namespace
+
+bool caretDrawnOver(const TrackedWindow *t)
+{
+    return t && caretState.window == t->window && caretVisibleInPicture();
+}
+
+BOOL WINAPI detourCreateCaret(HWND window, HBITMAP bitmap, int width, int height)
+{
+    countApiHookCall(HOOK_CREATE_CARET);
+    stopBlinking();
+    if (width == 0)
+        width = 5;
+    if (height == 0)
+        height = 6;
+    caretState.width = width;
+    caretState.height = height;
+    caretState.shown = 0;
+    caretState.blinkPhase = 0;
+    caretState.hideCount = 0;
+    caretState.blinkTime = GetCaretBlinkTime();
+    caretState.showCount = 255;
+    caretState.previousPosition = {-1, -1};
+    caretState.window = window;
+    if (caretRecord(window))
+        return TRUE;  // no real caret: the composition draws this one
+    return trampolineCreateCaret(window, bitmap, width, height);
+}
+
+BOOL WINAPI detourDestroyCaret()
+{
+    countApiHookCall(HOOK_DESTROY_CARET);
+    const bool wasDrawn = caretVisibleInPicture();
+    caretState.shown = 0;
+    caretState.blinkPhase = 0;
+    caretState.showCount = 255;
+    caretState.hideCount = 0;
+    stopBlinking();
+    TrackedWindow *t = caretRecord(caretState.window);
+    if (t && wasDrawn && t->suspendCount == 0)
+        reportCaretArea(t, caretState.position);  // erases it from the picture
+    caretState.window = nullptr;
+    return trampolineDestroyCaret();
+}
+
+// An Edit shows nothing for the first two ShowCaret calls after CreateCaret
+// and a SetCaretPos at an unchanged x (they count showCount from 255 through
+// 0 to 1); from the third on every ShowCaret shows the caret.
+BOOL WINAPI detourShowCaret(HWND window)
+{
+    countApiHookCall(HOOK_SHOW_CARET);
+    TrackedWindow *t = window ? trackedWindowOf(window) : nullptr;
+    if (!t || window != caretState.window || !t->bufferOwner)
+        return trampolineShowCaret(window);
+    if (caretState.hideCount >= 2) {
+        caretState.hideCount--;
+        return FALSE;  // still hidden by outstanding HideCaret calls
+    }
+    bool show = caretState.showCount == 1 || t->kind != TRACKED_EDIT;
+    if (show && t->kind == TRACKED_RICHEDIT) {
+        CHARRANGE selection = {};
+        SendMessageW(window, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+        show = selection.cpMin == selection.cpMax;
+    }
+    if (t->suspendCount != 0)
+        show = false;
+    if (caretState.showCount != 1 && caretState.position.x == caretState.previousPosition.x)
+        caretState.showCount++;
+    if (caretState.hideCount > 0)
+        caretState.hideCount--;
+    if (show) {
+        // hideCount is current first, so that the report draws the caret.
+        caretState.shown = 1;
+        startBlinking();
+        reportCaretArea(t, caretState.position);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI detourHideCaret(HWND window)
+{
+    countApiHookCall(HOOK_HIDE_CARET);
+    TrackedWindow *t = window ? trackedWindowOf(window) : nullptr;
+    if (!t || window != caretState.window)
+        return trampolineHideCaret(window);
+    const bool diverted = t->bufferOwner != nullptr;
+    const BOOL result = diverted ? TRUE : trampolineHideCaret(window);
+    const bool wasDrawn = caretVisibleInPicture();
+    stopBlinking();
+    caretState.hideCount++;
+    if (diverted && wasDrawn && t->suspendCount == 0)
+        reportCaretArea(t, caretState.position);  // the composition now leaves it out
+    return result;
+}
+
+BOOL WINAPI detourSetCaretPos(int x, int y)
+{
+    countApiHookCall(HOOK_SET_CARET_POS);
+    if (!caretState.window)
+        return trampolineSetCaretPos(x, y);
+    caretState.position = {x, y};
+    TrackedWindow *t = caretRecord(caretState.window);
+    if (t && (x != caretState.previousPosition.x || y != caretState.previousPosition.y)) {
+        startBlinking();
+        caretState.blinkPhase = 1;  // shows at once at its new place
+    }
+    if (t && t->suspendCount == 0) {
+        reportCaretArea(t, caretState.drawnPosition);  // erases it at the old place
+        // and draws it at the new one now, not at the next blink
+        if (caretState.position.x != caretState.drawnPosition.x || caretState.position.y != caretState.drawnPosition.y)
+            reportCaretArea(t, caretState.position);
+    }
+    caretState.previousPosition = caretState.position;
+    caretState.drawnPosition = caretState.position;
+    return trampolineSetCaretPos(x, y);
+}
+
+VOID CALLBACK caretBlinkTimerProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    TrackedWindow *t = caretRecord(caretState.window);
+    if (!t)
+        return;
+    caretState.blinkPhase = 1 - caretState.blinkPhase;
+    if (t->composing == 0 && t->suspendCount == 0)
+        reportCaretArea(t, caretState.position);
+}

@@ -1,0 +1,736 @@
+// diverted_dc.cpp - diverted device contexts and the detours of the paint,
+// device-context, timer, scrolling and buffered-animation functions.
+//
+// Design note
+// -----------
+// A diverted window (a tracked window in a PanelEx tree that is not a
+// PanelEx, a page or a group box) never draws on the screen. Its BeginPaint,
+// GetDC, GetDCEx and GetWindowDC still obtain the real device context, so the
+// window system's update and visible regions stay in force, but hand back a
+// memory DC of one of the window's two 32-bit buffers, clipped to the real
+// DC's visible region: the client buffer (origin at the client area's
+// top-left) or the window buffer (origin at the window's top-left, frame
+// included). The real DC waits on a stack of the record (paints and DCs each
+// have one) and goes back to the window system at EndPaint and ReleaseDC,
+// after the drawn box has been reported to the enclosing PanelEx with
+// RefreshPanelEx, which composes it into the outermost buffer and puts it on
+// the screen (render/composition.cpp).
+//
+// Buffers only grow and keep their old pixels; the new strip is COLOR_WINDOW.
+// Each buffer DC is our own and lives as long as the window, so its state
+// would carry over from one paint to the next: the default state is saved
+// once (level 1) and restored whenever the DC is handed out or given back,
+// as a fresh window DC would be.
+//
+// Costs: everything a paint needs about the window (sizes, the frame offset)
+// comes from the tracking records, which trackedWindowProc keeps current; the
+// real DC's visible region (GetRandomRgn, in screen coordinates) is moved into
+// the buffer's coordinates by the DC's own origin (GetDCOrgEx), both GDI calls
+// that cost well under a microsecond under Wine, where a window-system call
+// such as MapWindowPoints or GetClientRect can cost tens. No paint allocates
+// memory once the buffers are large enough; only the clip regions are made
+// per real DC.
+//
+// What the buffer holds. validRegion collects the clip regions of every
+// drawing since the window's outer rectangle last changed: the composition
+// makes a window repaint only where what is visible now lies outside it,
+// instead of wherever the last paint happened not to draw.
+//
+// Stacks. A stack holds at most DC_STACK_SLOTS - 1 entries; a BeginPaint or
+// GetDC that finds it full is handed the real DC undiverted. ReleaseDC and
+// EndPaint take an entry off only for the DC they handed out (the buffer DC,
+// the null DC, or the real DC on top); any other DC goes to the real function
+// with the caller's arguments, so a foreign DC is neither leaked nor taken
+// for another caller's.
+//
+// Timers keep the application's procedure per (window, timer ID), as the
+// window system does, so two timers of one window with two procedures each
+// call their own.
+//
+// Sections: records and geometry / buffers / getDivertedDC / reports / paint
+// and DC detours / timers / scrolling and buffered animation.
+#include "render/diverted_dc.h"
+#include "core/system_access.h"
+#include "render/api_hooks.h"
+#include "render/dirty_region.h"
+#include "render/panelex.h"
+#include "render/scroll_bars.h"
+#include "render/window_tracking.h"
+#include "runtime/image.h"
+#include <algorithm>
+#include <cstring>
+
+RenderCounters renderCounters;
+
+// ---- Records and geometry ---------------------------------------------------------------
+
+bool isDiverted(const TrackedWindow *record)
+{
+    return record && record->bufferOwner && record->kind != TRACKED_PANELEX &&
+           record->kind != TRACKED_PANELEXPAGE && record->kind != TRACKED_GROUP_BOX;
+}
+
+POINT nonClientOffset(const TrackedWindow *record)
+{
+    POINT d = {record->clientRect.left - record->windowRect.left, record->clientRect.top - record->windowRect.top};
+    if (d.x < 0)
+        d.x = 0;
+    if (d.y < 0)
+        d.y = 0;
+    return d;
+}
+
+// A frame on any side counts: scroll bars without a border lie right of and
+// below the client area, at offset (0, 0).
+bool hasNonClientArea(const TrackedWindow *record)
+{
+    const RECT &w = record->windowRect, &c = record->clientRect;
+    return c.left != w.left || c.top != w.top || c.right != w.right || c.bottom != w.bottom;
+}
+
+namespace {
+
+bool inTreeOfKindOtherThanPanel(const TrackedWindow *record)
+{
+    return record && record->bufferOwner && record->kind != TRACKED_PANELEX && record->kind != TRACKED_PANELEXPAGE;
+}
+
+int clientWidth(const TrackedWindow *t) { return t->clientRect.right - t->clientRect.left; }
+int clientHeight(const TrackedWindow *t) { return t->clientRect.bottom - t->clientRect.top; }
+int windowWidth(const TrackedWindow *t) { return t->windowRect.right - t->windowRect.left; }
+int windowHeight(const TrackedWindow *t) { return t->windowRect.bottom - t->windowRect.top; }
+
+bool usesClientBuffer(const TrackedWindow *t, int mode)
+{
+    return mode == BUFFER_CLIENT || (mode == BUFFER_WINDOW && !hasNonClientArea(t));
+}
+
+// ---- Buffers -------------------------------------------------------------------------------
+
+uint32_t windowColourPixel()
+{
+    COLORREF c = GetSysColor(COLOR_WINDOW);
+    return 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+}
+
+// The DC back in the state it had when it was made, with its bitmap.
+void resetDC(HDC dc, uint8_t saved)
+{
+    if (dc && saved) {
+        RestoreDC(dc, 1);
+        SaveDC(dc);
+    }
+}
+
+struct Buffer {
+    rt::Image *&image;
+    HDC &dc;
+    uint8_t &saved;
+    int64_t &width, &height;
+};
+
+// Grows a buffer to hold width x height: the old pixels stay at the top-left,
+// the rest is COLOR_WINDOW. A window of 0 x 0 gets 1 x 1.
+bool growBuffer(Buffer b, int width, int height, HDC reference)
+{
+    if (b.image && width <= b.width && height <= b.height)
+        return true;
+    if (!b.dc) {
+        b.dc = CreateCompatibleDC(reference);
+        b.saved = 0;
+        if (!b.dc)
+            return false;
+    }
+    const int newWidth = int(std::max<int64_t>({b.width, int64_t(width), 1}));
+    const int newHeight = int(std::max<int64_t>({b.height, int64_t(height), 1}));
+    rt::Image *grown = rt::createImage(newWidth, newHeight, 32);
+    if (!grown)
+        return false;
+    GdiFlush();
+    const uint32_t fill = windowColourPixel();
+    for (int y = 0; y < newHeight; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(grown->bits) + size_t(y) * grown->stride);
+        int from = 0;
+        if (b.image && y < b.image->height) {
+            from = std::min(b.image->width, newWidth);
+            std::memcpy(row, static_cast<uint8_t *>(b.image->bits) + size_t(y) * b.image->stride, size_t(from) * 4);
+        }
+        std::fill(row + from, row + newWidth, fill);
+    }
+    if (b.saved)
+        RestoreDC(b.dc, 1);  // the old bitmap comes back, to be replaced now
+    SelectObject(b.dc, grown->bitmap);
+    b.saved = SaveDC(b.dc) > 0 ? 1 : 0;
+    if (b.image)
+        rt::freeImage(b.image);  // no longer selected anywhere
+    b.image = grown;
+    b.width = newWidth;
+    b.height = newHeight;
+    return true;
+}
+
+// The visible region of a real DC in the DC's own coordinates: client
+// coordinates for a client DC, window coordinates for a window DC. A DC
+// without one (a memory DC) gives the whole buffer.
+HRGN visibleRegionOf(HDC real, int width, int height)
+{
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (!region)
+        return nullptr;
+    POINT origin = {};
+    if (GetRandomRgn(real, region, SYSRGN) == 1 && GetDCOrgEx(real, &origin))
+        OffsetRgn(region, -origin.x, -origin.y);
+    else
+        SetRectRgn(region, 0, 0, width, height);
+    return region;
+}
+
+void addToValidRegion(TrackedWindow *t, HRGN drawn)
+{
+    if (!t->validRegion) {
+        t->validRegion = CreateRectRgn(0, 0, 0, 0);
+        if (!t->validRegion)
+            return;
+    }
+    CombineRgn(t->validRegion, t->validRegion, drawn, RGN_OR);
+}
+
+bool pushDC(TrackedWindow *t, HDC real, int mode)
+{
+    if (t->dcStackCount >= DC_STACK_SLOTS - 1)
+        return false;
+    t->dcStack[t->dcStackCount] = real;
+    t->dcStackMode[t->dcStackCount] = int8_t(mode & 0xFF);
+    t->dcStackCount++;
+    return true;
+}
+
+} // namespace
+
+// ---- getDivertedDC ---------------------------------------------------------------------------
+
+HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal)
+{
+    // 1. The DC handed out while drawing is suspended draws nothing.
+    if (!t->nullDC) {
+        t->nullDC = CreateCompatibleDC(nullptr);
+        t->nullClipRegion = CreateRectRgn(0, 0, 0, 0);
+        if (t->nullDC && t->nullClipRegion)
+            SelectClipRgn(t->nullDC, t->nullClipRegion);
+    }
+    const bool client = usesClientBuffer(t, mode);
+    const bool windowBuffer = !client && (mode == BUFFER_WINDOW || mode == BUFFER_WINDOW_ALWAYS);
+    const bool fresh = t->paintStackCount == 0 && t->dcStackCount == 0;
+
+    // 2. The real DC: kept, and its visible region becomes the buffer's clip.
+    bool pushed = false;
+    if (real) {
+        t->lastRealDC = real;
+        if (push) {
+            if (!pushDC(t, real, mode))
+                return real;  // the stack is full: this caller draws on the screen
+            pushed = true;
+        }
+        if (returnReal)
+            return real;
+        if (client || windowBuffer) {
+            HRGN region = client ? visibleRegionOf(real, clientWidth(t), clientHeight(t))
+                                 : visibleRegionOf(real, windowWidth(t), windowHeight(t));
+            HRGN &kept = client ? t->clientClipRegion : t->windowClipRegion;
+            if (region) {
+                if (kept)
+                    DeleteObject(kept);
+                kept = region;
+                if (client && t->suspendCount == 0)
+                    addToValidRegion(t, region);
+            }
+        }
+    }
+
+    // 3. The reference DC for a new buffer DC.
+    HDC reference = real ? real : (t->bufferOwner ? t->bufferOwner->bufferDC : nullptr);
+
+    // 4., 5. The buffer, grown to the window's present size.
+    HDC bufferDC = nullptr;
+    if (client) {
+        Buffer b = {t->clientImage, t->clientDC, t->clientDCSaved, t->clientBufferWidth, t->clientBufferHeight};
+        if (growBuffer(b, clientWidth(t), clientHeight(t), reference)) {
+            if (fresh)
+                resetDC(t->clientDC, t->clientDCSaved);
+            if (t->clientClipRegion)
+                SelectClipRgn(t->clientDC, t->clientClipRegion);
+            bufferDC = t->clientDC;
+        }
+    } else if (windowBuffer) {
+        Buffer b = {t->windowImage, t->windowDC, t->windowDCSaved, t->windowBufferWidth, t->windowBufferHeight};
+        if (growBuffer(b, windowWidth(t), windowHeight(t), reference)) {
+            if (fresh)
+                resetDC(t->windowDC, t->windowDCSaved);
+            if (t->windowClipRegion)
+                SelectClipRgn(t->windowDC, t->windowClipRegion);
+            bufferDC = t->windowDC;
+        }
+    }
+
+    // 6., 7.
+    if ((client || windowBuffer) && !bufferDC && real) {
+        // No buffer could be made: the caller draws on the real DC, which is
+        // then not the stack's to give back.
+        if (pushed) {
+            t->dcStackCount--;
+            t->dcStack[t->dcStackCount] = nullptr;
+        }
+        return real;
+    }
+    if (t->suspendCount != 0 && t->nullDC)
+        return t->nullDC;
+    return bufferDC;
+}
+
+// ---- Reports ---------------------------------------------------------------------------------
+
+namespace {
+
+const uint32_t *pixelRow(const rt::Image *image, int y)
+{
+    return reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(image->bits) + size_t(y) * image->stride);
+}
+
+// Narrows a drawn box (client coordinates of the window) to the pixels where
+// the window's buffers now differ from what the outermost buffer shows there.
+// A control often repaints far more than it changes (an edit control redraws
+// its whole line for one typed character); where the composed picture already
+// holds the new pixels there is nothing to compose or put on the screen. The
+// test is conservative: a pixel is left out only when the picture shows
+// exactly what the buffer holds, so a caret, a sibling above or a translucent
+// page only keep more of the box. False when nothing changed.
+bool narrowToChange(const TrackedWindow *t, RECT *box)
+{
+    const PanelEx *owner = t->bufferOwner;
+    const rt::Image *root = owner ? owner->bufferImage : nullptr;
+    TrackedWindow *ownerRecord = owner ? owner->trackedWindow : nullptr;
+    const rt::Image *client = t->clientImage;
+    if (!root || !root->bits || root->depth != 32 || !ownerRecord || !client || !client->bits)
+        return true;
+    const POINT d = nonClientOffset(t);
+    const RECT whole = {-d.x, -d.y, windowWidth(t) - d.x, windowHeight(t) - d.y};
+    RECT r;
+    if (!IntersectRect(&r, box, &whole))
+        return false;
+    const POINT toRoot = trackedClientOffset(const_cast<TrackedWindow *>(t), ownerRecord);
+    const RECT inRoot = {-toRoot.x, -toRoot.y, root->width - toRoot.x, root->height - toRoot.y};
+    RECT inside;
+    if (!IntersectRect(&inside, &r, &inRoot) || !EqualRect(&inside, &r))
+        return true;  // partly outside the picture: kept whole
+    const RECT clientArea = {0, 0, std::min(clientWidth(t), client->width), std::min(clientHeight(t), client->height)};
+    const rt::Image *frame = t->windowImage && t->windowImage->bits ? t->windowImage : nullptr;
+    GdiFlush();
+    RECT changed = {r.right, r.bottom, r.left, r.top};
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint32_t *picture = pixelRow(root, y + toRoot.y) + toRoot.x;
+        const bool clientRow = y >= clientArea.top && y < clientArea.bottom;
+        const uint32_t *own = clientRow ? pixelRow(client, y) : nullptr;
+        const int frameY = y + d.y;
+        const uint32_t *frameRow = frame && frameY >= 0 && frameY < frame->height ? pixelRow(frame, frameY) : nullptr;
+        for (int x = r.left; x < r.right; ++x) {
+            uint32_t source;
+            if (clientRow && x >= clientArea.left && x < clientArea.right)
+                source = own[x];
+            else if (frameRow && x + d.x >= 0 && x + d.x < frame->width)
+                source = frameRow[x + d.x];
+            else
+                continue;  // drawn by the window system, not composed from a buffer
+            if ((source ^ picture[x]) & 0xFFFFFF) {
+                changed.left = std::min<LONG>(changed.left, x);
+                changed.right = std::max<LONG>(changed.right, x + 1);
+                changed.top = std::min<LONG>(changed.top, y);
+                changed.bottom = std::max<LONG>(changed.bottom, y + 1);
+            }
+        }
+    }
+    if (changed.left >= changed.right)
+        return false;
+    *box = changed;
+    return true;
+}
+
+} // namespace
+
+void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
+{
+    if (t->composing == 1 || t->suspendCount > 0)
+        return;
+    PanelEx *enclosing = t->enclosingPanelEx;
+    PanelExPage *page = enclosing ? enclosing->currentPage : nullptr;
+    if (!page)
+        return;
+    // The buffer is current either way; only a change needs composing.
+    t->skipNextRedraw = 1;
+    if (narrow && !narrowToChange(t, &box))
+        return;
+    if (TrackedWindow *pageRecord = page->trackedWindow) {
+        POINT d = trackedClientOffset(t, pageRecord);
+        OffsetRect(&box, d.x, d.y);
+    } else {
+        MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&box), 2);
+    }
+    renderCounters.reports++;
+    refreshPanelEx(enclosing, &box, 0);
+}
+
+void refreshWindowArea(TrackedWindow *t)
+{
+    if (!isDiverted(t) || t->suspendCount > 0 || t->shown != 1)
+        return;
+    PanelEx *enclosing = t->enclosingPanelEx;
+    PanelExPage *page = enclosing ? enclosing->currentPage : nullptr;
+    if (!page || !page->trackedWindow)
+        return;
+    const POINT d = nonClientOffset(t);
+    RECT box = {-d.x, -d.y, windowWidth(t) - d.x, windowHeight(t) - d.y};
+    const POINT to = trackedClientOffset(t, page->trackedWindow);
+    OffsetRect(&box, to.x, to.y);
+    refreshPanelEx(enclosing, &box, 0);
+}
+
+namespace {
+
+// The clip box of a buffer DC, in client coordinates of the window; false
+// when the buffer does not exist.
+bool clipBoxInClient(TrackedWindow *t, bool client, RECT *box)
+{
+    HDC dc = client ? t->clientDC : t->windowDC;
+    if (!dc || GetClipBox(dc, box) == ERROR)
+        return false;
+    if (client) {
+        RECT area = {0, 0, clientWidth(t), clientHeight(t)};
+        IntersectRect(box, box, &area);
+    } else {
+        RECT area = {0, 0, windowWidth(t), windowHeight(t)};
+        IntersectRect(box, box, &area);
+        POINT d = nonClientOffset(t);
+        OffsetRect(box, -d.x, -d.y);
+    }
+    return true;
+}
+
+// A box in window coordinates of the region's bounds: the client clip region
+// (moved into window coordinates) and the window clip region together.
+RECT paintedBox(TrackedWindow *t)
+{
+    RECT box = {};
+    if (!t->windowClipRegion) {
+        if (t->clientClipRegion)
+            GetRgnBox(t->clientClipRegion, &box);
+        return box;
+    }
+    POINT d = nonClientOffset(t);
+    HRGN both = CreateRectRgn(0, 0, 0, 0);
+    if (!both)
+        return box;
+    if (t->clientClipRegion) {
+        OffsetRgn(t->clientClipRegion, d.x, d.y);
+        CombineRgn(both, both, t->clientClipRegion, RGN_OR);
+        OffsetRgn(t->clientClipRegion, -d.x, -d.y);
+    }
+    CombineRgn(both, both, t->windowClipRegion, RGN_OR);
+    GetRgnBox(both, &box);
+    DeleteObject(both);
+    OffsetRect(&box, -d.x, -d.y);  // back into client coordinates
+    return box;
+}
+
+bool isOurBufferDC(const TrackedWindow *t, HDC dc)
+{
+    return dc && (dc == t->clientDC || dc == t->windowDC || dc == t->nullDC);
+}
+
+} // namespace
+
+// ---- Paint and DC detours ------------------------------------------------------------------
+
+HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
+{
+    countApiHookCall(HOOK_BEGIN_PAINT);
+    TrackedWindow *t = trackedWindowOf(window);
+    if (!t || !t->bufferOwner)
+        return trampolineBeginPaint(window, paint);
+    HDC real = trampolineBeginPaint(window, paint);
+    if (!real || !paint || t->webHost == 1 || !isDiverted(t))
+        return real;
+    if (t->paintStackCount >= DC_STACK_SLOTS - 1)
+        return real;  // the paint stack is full: this paint goes to the screen
+
+    // The real DC is clipped to the update region as well as to the visible
+    // one; the buffer is clipped to the update box, so that what a paint
+    // reports (and the container composes and puts on the screen) is what it
+    // was asked to paint, not the whole visible window.
+    HDC d = getDivertedDC(t, real, BUFFER_CLIENT, 0, 0);
+    if (!d)
+        return real;
+    if (t->clientClipRegion && d != t->nullDC) {
+        if (HRGN update = CreateRectRgnIndirect(&paint->rcPaint)) {
+            CombineRgn(t->clientClipRegion, t->clientClipRegion, update, RGN_AND);
+            DeleteObject(update);
+            SelectClipRgn(d, t->clientClipRegion);
+        }
+    }
+    t->paintStack[t->paintStackCount++] = paint->hdc;
+    paint->hdc = d;
+    renderCounters.divertedPaints++;
+    if (t->composing == 1)
+        renderCounters.forcedRepaints++;
+
+    // The erase the real BeginPaint would have made on the screen.
+    HBRUSH background = reinterpret_cast<HBRUSH>(GetClassLongPtrW(window, GCLP_HBRBACKGROUND));
+    if (background) {
+        if (t->kind == TRACKED_RICHEDIT) {
+            RECT area = {0, 0, clientWidth(t), clientHeight(t)};
+            INT_PTR index = reinterpret_cast<INT_PTR>(background) - 1;
+            HBRUSH system = index >= 0 && index < 64 ? GetSysColorBrush(int(index)) : nullptr;
+            FillRect(d, &area, system ? system : background);
+        }
+    } else if (t->noErase == 0) {
+        CallWindowProcW(t->previousWindowProc, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(d), 0);
+    }
+    return d;
+}
+
+BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint)
+{
+    countApiHookCall(HOOK_END_PAINT);
+    TrackedWindow *t = trackedWindowOf(window);
+    if (!t || !t->clientImage || t->webHost == 1 || !paint)
+        return trampolineEndPaint(window, paint);
+    // Only a paint this detour diverted has an entry to take back.
+    if (!isOurBufferDC(t, paint->hdc) || t->paintStackCount == 0)
+        return trampolineEndPaint(window, paint);
+
+    const RECT box = paintedBox(t);
+    PAINTSTRUCT real = *paint;
+    t->paintStackCount--;
+    if (HDC kept = t->paintStack[t->paintStackCount])
+        real.hdc = kept;
+    t->paintStack[t->paintStackCount] = nullptr;
+    if (t->paintStackCount == 0 && t->dcStackCount == 0)
+        resetDC(t->clientDC, t->clientDCSaved);  // the composition reads the buffer in its own coordinates
+    reportDrawnBox(t, box);
+    return trampolineEndPaint(window, &real);
+}
+
+HDC WINAPI detourGetDC(HWND window)
+{
+    countApiHookCall(HOOK_GET_DC);
+    TrackedWindow *t = trackedWindowOf(window);
+    if (!isDiverted(t))
+        return trampolineGetDC(window);
+    HDC real = trampolineGetDC(window);
+    if (!real)
+        return real;
+    HDC d = getDivertedDC(t, real, BUFFER_CLIENT, 1, 0);
+    if (d != real)
+        renderCounters.divertedDCs++;
+    return d;
+}
+
+HDC WINAPI detourGetDCEx(HWND window, HRGN clip, DWORD flags)
+{
+    countApiHookCall(HOOK_GET_DC_EX);
+    TrackedWindow *t = trackedWindowOf(window);
+    if (!isDiverted(t))
+        return trampolineGetDCEx(window, clip, flags);
+    HDC real = trampolineGetDCEx(window, clip, flags);
+    if (!real)
+        return real;
+    HDC d;
+    if (flags & DCX_WINDOW)
+        d = getDivertedDC(t, real, BUFFER_WINDOW, 1, 0);
+    else if (flags & DCX_CACHE)
+        d = getDivertedDC(t, real, BUFFER_CLIENT, 1, 1);
+    else
+        d = getDivertedDC(t, real, BUFFER_CLIENT, 1, 0);
+    if (d != real)
+        renderCounters.divertedDCs++;
+    return d;
+}
+
+HDC WINAPI detourGetWindowDC(HWND window)
+{
+    countApiHookCall(HOOK_GET_WINDOW_DC);
+    TrackedWindow *t = trackedWindowOf(window);
+    if (!isDiverted(t))
+        return trampolineGetWindowDC(window);
+    HDC real = trampolineGetWindowDC(window);
+    if (!real)
+        return real;
+    HDC d = getDivertedDC(t, real, BUFFER_WINDOW, 1, 0);
+    if (d != real)
+        renderCounters.divertedDCs++;
+    return d;
+}
+
+int WINAPI detourReleaseDC(HWND window, HDC dc)
+{
+    countApiHookCall(HOOK_RELEASE_DC);
+    TrackedWindow *t = trackedWindowOf(window);
+    if (!t || !t->bufferOwner || !t->clientImage || t->dcStackCount == 0)
+        return trampolineReleaseDC(window, dc);
+    HDC top = t->dcStack[t->dcStackCount - 1];
+    if (dc != top && !isOurBufferDC(t, dc))
+        return trampolineReleaseDC(window, dc);  // not the DC handed out last: the caller's own business
+
+    t->dcStackCount--;
+    HDC real = t->dcStack[t->dcStackCount];
+    const int mode = t->dcStackMode[t->dcStackCount];
+    t->dcStack[t->dcStackCount] = nullptr;
+    t->dcStackMode[t->dcStackCount] = 0;
+    const int result = trampolineReleaseDC(window, real);
+
+    RECT box;
+    const bool client = usesClientBuffer(t, mode);
+    if (!client && mode == BUFFER_WINDOW && dc == t->windowDC)
+        t->frameInBuffer = 1;  // the window drew its own frame into the window buffer
+    const bool drawn = clipBoxInClient(t, client, &box);
+    if (t->paintStackCount == 0 && t->dcStackCount == 0) {
+        resetDC(t->clientDC, t->clientDCSaved);
+        resetDC(t->windowDC, t->windowDCSaved);
+    }
+    if (drawn) {
+        // A caller handed the real DC (DCX_CACHE) drew on the screen, past
+        // the buffers: its whole box is composed again.
+        reportDrawnBox(t, box, dc != real);
+        if (client && t->kind == TRACKED_MONTHCAL)
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASENOW);
+    }
+    return result;
+}
+
+// ---- Timers ----------------------------------------------------------------------------------
+
+namespace {
+
+void setTimerProc(TrackedWindow *t, UINT_PTR id, TIMERPROC proc)
+{
+    for (auto &entry : t->timerProcs)
+        if (entry.first == id) {
+            entry.second = proc;
+            return;
+        }
+    if (proc)
+        t->timerProcs.emplace_back(id, proc);
+}
+
+void forgetTimerProc(TrackedWindow *t, UINT_PTR id)
+{
+    auto &list = t->timerProcs;
+    list.erase(std::remove_if(list.begin(), list.end(), [id](const auto &e) { return e.first == id; }), list.end());
+}
+
+} // namespace
+
+UINT_PTR WINAPI detourSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    countApiHookCall(HOOK_SET_TIMER);
+    TrackedWindow *t = window ? trackedWindowOf(window) : nullptr;
+    if (visualStylesActive == 1 && inTreeOfKindOtherThanPanel(t)) {
+        if (proc) {
+            t->appTimerProc = proc;
+            setTimerProc(t, id, proc);
+            return trampolineSetTimer(window, id, elapse, divertedTimerProc);
+        }
+        forgetTimerProc(t, id);  // the timer posts WM_TIMER from now on
+    }
+    return trampolineSetTimer(window, id, elapse, proc);
+}
+
+VOID CALLBACK divertedTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time)
+{
+    TrackedWindow *t = trackedWindowOf(window);
+    if (!t)
+        return;
+    TIMERPROC proc = nullptr;
+    for (const auto &entry : t->timerProcs)
+        if (entry.first == id)
+            proc = entry.second;
+    if (!proc)
+        return;
+    proc(window, message, id, time);
+    // The procedure may have destroyed the window.
+    if (trackedWindowOf(window) != t)
+        return;
+    RECT box;
+    if (clipBoxInClient(t, !hasNonClientArea(t) || !t->windowDC, &box))
+        reportDrawnBox(t, box);
+}
+
+// ---- Scrolling and buffered animation --------------------------------------------------------
+
+namespace {
+
+// Moves the direct children of a window that meet the scroll rectangle, as
+// ScrollWindowEx with SW_SCROLLCHILDREN does.
+void scrollChildren(HWND window, int dx, int dy, const RECT *scroll)
+{
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&r), 2);
+        RECT meets;
+        if (scroll && !IntersectRect(&meets, &r, scroll))
+            continue;
+        SetWindowPos(child, nullptr, r.left + dx, r.top + dy, 0, 0,
+                     SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_DEFERERASE);
+    }
+}
+
+} // namespace
+
+int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN update,
+                                LPRECT updateRect, UINT flags)
+{
+    countApiHookCall(HOOK_SCROLL_WINDOW_EX);
+    TrackedWindow *t = trackedWindowOf(window);
+    if (!inTreeOfKindOtherThanPanel(t))
+        return trampolineScrollWindowEx(window, dx, dy, scroll, clip, update, updateRect, flags);
+    // Nothing is moved on the screen, where nothing of the window is: the
+    // children follow the scroll and the whole client area is drawn anew.
+    if ((flags & SW_SCROLLCHILDREN) && (dx || dy))
+        scrollChildren(window, dx, dy, scroll);
+    InvalidateRect(window, nullptr, TRUE);
+    RECT area = {0, 0, clientWidth(t), clientHeight(t)};
+    if (updateRect)
+        *updateRect = area;
+    if (update)
+        SetRectRgn(update, area.left, area.top, area.right, area.bottom);
+    return IsRectEmpty(&area) ? NULLREGION : SIMPLEREGION;
+}
+
+int WINAPI detourSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw)
+{
+    countApiHookCall(HOOK_SET_SCROLL_INFO);
+    TrackedWindow *t = trackedWindowOf(window);
+    if (!t || !t->bufferOwner || (bar != SB_HORZ && bar != SB_VERT) || visualStylesActive != 0)
+        return trampolineSetScrollInfo(window, bar, info, redraw);
+    // The classic bars are the toolkit's to paint, into the window buffer.
+    int result = trampolineSetScrollInfo(window, bar, info, FALSE);
+    if (!scrollDragHook && t->scrollBarState == 0)
+        paintTrackedScrollBars(t, nullptr, 1);
+    return result;
+}
+
+HANIMATIONBUFFER WINAPI detourBeginBufferedAnimation(HWND window, HDC target, const RECT *targetRect,
+                                                     BP_BUFFERFORMAT format, BP_PAINTPARAMS *paintParams,
+                                                     BP_ANIMATIONPARAMS *animationParams, HDC *from, HDC *to)
+{
+    countApiHookCall(HOOK_BEGIN_BUFFERED_ANIMATION);
+    TrackedWindow *t = trackedWindowOf(window);
+    if (isDiverted(t) && animationParams && animationParams->dwDuration > 0) {
+        // A diverted window's transition would run on the screen: it gets its
+        // end state at once, on the DC it gave (its buffer).
+        BP_ANIMATIONPARAMS now = *animationParams;
+        now.dwDuration = 0;
+        return trampolineBeginBufferedAnimation(window, target, targetRect, format, paintParams, &now, from, to);
+    }
+    return trampolineBeginBufferedAnimation(window, target, targetRect, format, paintParams, animationParams, from,
+                                            to);
+}

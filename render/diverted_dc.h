@@ -1,0 +1,63 @@
+// diverted_dc.h - diverted device contexts: the off-screen buffers of diverted
+// windows, getDivertedDC, the report of what a diverted window drew, and the
+// counters that tests and benchmarks read (render/diverted_dc.cpp, where the
+// design note is; the detours themselves are declared in render/api_hooks.h).
+#pragma once
+#include <windows.h>
+#include <atomic>
+
+struct TrackedWindow;
+
+// Buffer modes of getDivertedDC.
+enum : int {
+    BUFFER_WINDOW_ALWAYS = -1,  // the window buffer in any case (the composition)
+    BUFFER_WINDOW = 0,          // the window buffer, or the client buffer for a window without a frame
+    BUFFER_CLIENT = 1,          // the client buffer
+};
+
+// The device context a diverted window is to draw on: the chosen buffer's
+// memory DC (made or grown to the window's size first, clipped to the visible
+// region of realDC when one is given), nullDC while the window's drawing is
+// suspended, realDC itself with returnReal, or 0 for another mode. push puts
+// realDC on the window's DC stack; when that stack is full nothing is pushed
+// and realDC is handed back undiverted.
+HDC getDivertedDC(TrackedWindow *record, HDC realDC, int bufferMode, int push, int returnReal);
+
+// True when the window draws into buffers of its own: it is in a PanelEx tree
+// and is not a PanelEx, a page or a group box.
+bool isDiverted(const TrackedWindow *record);
+// The client area's top-left inside the window rectangle (0, 0 without a frame).
+POINT nonClientOffset(const TrackedWindow *record);
+// True when the window rectangle differs from the client rectangle on any side.
+bool hasNonClientArea(const TrackedWindow *record);
+
+// Reports a box the window drew (client coordinates of its window) to its
+// enclosing PanelEx: sets skipNextRedraw and refreshes the box in the
+// coordinates of that PanelEx's current page. Nothing while the composition
+// makes the window repaint or its drawing is suspended, nor without an
+// enclosing PanelEx with a current page. narrow: only the part where the
+// window's buffers differ from the composed picture is refreshed (nothing
+// when they do not differ); false for drawing that went past the buffers.
+void reportDrawnBox(TrackedWindow *record, RECT box, bool narrow = true);
+
+// Refreshes the whole window rectangle of a shown diverted window in its
+// enclosing PanelEx without taking its buffer as current (a change of its
+// place in the z-order: what overlaps it is composed anew).
+void refreshWindowArea(TrackedWindow *record);
+
+// Stands in for an application's timer procedure on a diverted window (the
+// SetTimer detour): calls the procedure given for that timer ID, then reports
+// what the window's buffers were last clipped to.
+VOID CALLBACK divertedTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+
+// What the diverted rendering did since the process started; tests and
+// benchmarks take differences.
+struct RenderCounters {
+    std::atomic<long> divertedPaints{0};   // BeginPaint calls answered with a buffer
+    std::atomic<long> divertedDCs{0};      // GetDC, GetDCEx and GetWindowDC calls answered with a buffer
+    std::atomic<long> forcedRepaints{0};   // of those paints, the ones the composition made (composing set)
+    std::atomic<long> reports{0};          // drawn boxes reported to a PanelEx
+    std::atomic<long> rootPaints{0};       // top-level paints of a root page
+    std::atomic<long long> screenArea{0};  // pixels those paints put on the screen
+};
+extern RenderCounters renderCounters;

@@ -1,0 +1,170 @@
+// The emulated caret of diverted windows: no real caret, blinking in the
+// composed picture (the blink timer procedure is called by the tests rather
+// than waited for), hiding and destroying that leave no caret pixels, the
+// ShowCaret count of edit controls, rich edits with a selection, and the
+// default caret size for every window.
+// OSTREL_ALSO_CLASSIC
+#include <windows.h>
+#include <richedit.h>
+#include <gtest/gtest.h>
+#include "diverted_fixtures.h"
+#include "render/caret.h"
+#include "render/window_tracking.h"
+
+using namespace testsupport;
+using namespace divertedfixtures;
+
+namespace {
+
+const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
+
+const COLORREF probeColour = RGB(0xC0, 0x40, 0x40);
+const uint32_t probeRgb = 0xC04040, invertedRgb = 0x3FBFBF;
+
+// A probe window on a page with a caret made for it; the caret's blinking
+// is slowed so that only the tests switch its phase.
+struct CaretPage {
+    OnePage page;
+    HWND probe;
+    static constexpr int left = 40, top = 30;  // the probe on the page
+    static constexpr int x = 10, y = 8;        // the caret in the probe
+    CaretPage() : probe(PaintProbe::make(page.page, {left, top, left + 120, top + 60}, probeColour))
+    {
+        pumpUntilIdle();
+        EXPECT_TRUE(CreateCaret(probe, nullptr, 0, 0));
+        caretState.blinkTime = 600000;
+        SetCaretPos(x, y);
+    }
+    ~CaretPage() { DestroyCaret(); }
+    // The composed picture inside the caret area.
+    uint32_t atCaret()
+    {
+        pumpUntilIdle();
+        return page.composedAt(left + x + 2, top + y + 3);
+    }
+    void blink() { caretBlinkTimerProc(nullptr, WM_TIMER, caretState.blinkTimer, 0); }
+};
+
+} // namespace
+
+TEST(EmulatedCaret, BlinksInTheComposedPicture)
+{
+    CaretPage c;
+    EXPECT_EQ(caretState.window, c.probe);
+    EXPECT_EQ(caretState.width, 5) << "a zero width becomes 5";
+    EXPECT_EQ(caretState.height, 6) << "a zero height becomes 6";
+    EXPECT_TRUE(closeTo(c.atCaret(), probeRgb)) << "created hidden";
+    EXPECT_TRUE(ShowCaret(c.probe));
+    EXPECT_EQ(caretState.shown, 1);
+    EXPECT_NE(caretState.blinkTimer, 0u);
+    EXPECT_TRUE(closeTo(c.atCaret(), invertedRgb)) << std::hex << c.atCaret();
+    // Only the caret's pixels are inverted.
+    EXPECT_TRUE(closeTo(c.page.composedAt(c.left + c.x + 6, c.top + c.y + 3), probeRgb));
+    EXPECT_TRUE(closeTo(c.page.composedAt(c.left + c.x + 2, c.top + c.y + 7), probeRgb));
+    c.blink();
+    EXPECT_TRUE(closeTo(c.atCaret(), probeRgb)) << "the dark phase";
+    c.blink();
+    EXPECT_TRUE(closeTo(c.atCaret(), invertedRgb)) << "visible again";
+
+    // Moving erases the old place and shows the caret at once at the new one.
+    c.blink();
+    SetCaretPos(c.x + 40, c.y);
+    EXPECT_TRUE(closeTo(c.atCaret(), probeRgb)) << "old place";
+    EXPECT_TRUE(closeTo(c.page.composedAt(c.left + c.x + 42, c.top + c.y + 3), invertedRgb)) << "new place";
+}
+
+TEST(EmulatedCaret, HideCountsAndAHiddenCaretLeavesNoPixels)
+{
+    CaretPage c;
+    ASSERT_TRUE(ShowCaret(c.probe));
+    ASSERT_TRUE(closeTo(c.atCaret(), invertedRgb));
+    EXPECT_TRUE(HideCaret(c.probe));
+    EXPECT_TRUE(closeTo(c.atCaret(), probeRgb)) << "hidden in its visible phase, yet not drawn";
+    EXPECT_TRUE(HideCaret(c.probe));
+    EXPECT_FALSE(ShowCaret(c.probe)) << "one HideCaret still outstanding";
+    EXPECT_TRUE(closeTo(c.atCaret(), probeRgb));
+    EXPECT_TRUE(ShowCaret(c.probe));
+    EXPECT_TRUE(closeTo(c.atCaret(), invertedRgb));
+}
+
+TEST(EmulatedCaret, DestroyCaretLeavesNoPixels)
+{
+    struct Case {
+        const char *name;
+        bool hideFirst;
+    } cases[] = {{"shown", false}, {"hidden first", true}};
+    for (const Case &k : cases) {
+        CaretPage c;
+        ASSERT_TRUE(ShowCaret(c.probe));
+        ASSERT_TRUE(closeTo(c.atCaret(), invertedRgb));
+        if (k.hideFirst)
+            HideCaret(c.probe);
+        DestroyCaret();
+        EXPECT_EQ(caretState.window, nullptr);
+        EXPECT_TRUE(closeTo(c.atCaret(), probeRgb)) << k.name;
+        // A further blink of a stopped caret draws nothing either.
+        c.blink();
+        EXPECT_TRUE(closeTo(c.atCaret(), probeRgb)) << k.name;
+    }
+}
+
+TEST(EmulatedCaret, EditsShowFromTheThirdShowCaretAndRichEditsNotOverASelection)
+{
+    LoadLibraryW(L"riched20.dll");
+    OnePage page;
+    HWND edit = makeChild(L"EDIT", L"text", 0, 0, {10, 10, 150, 34}, page.page);
+    HWND rich = makeChild(L"RichEdit20W", L"rich text", 0, 0, {10, 50, 150, 80}, page.page);
+    pumpUntilIdle();
+    ASSERT_EQ(trackedWindowOf(edit)->kind, TRACKED_EDIT);
+    ASSERT_EQ(trackedWindowOf(rich)->kind, TRACKED_RICHEDIT);
+
+    // The order in which an edit control shows its caret on Windows.
+    ASSERT_TRUE(CreateCaret(edit, nullptr, 1, 13));
+    caretState.blinkTime = 600000;
+    SetCaretPos(4, 4);
+    const uint8_t shownAfter[] = {0, 0, 1, 1};
+    for (uint8_t expected : shownAfter) {
+        EXPECT_TRUE(ShowCaret(edit));
+        EXPECT_EQ(caretState.shown, expected);
+    }
+    DestroyCaret();
+
+    SendMessageW(rich, EM_SETSEL, 0, 4);
+    ASSERT_TRUE(CreateCaret(rich, nullptr, 1, 13));
+    caretState.blinkTime = 600000;
+    SetCaretPos(4, 4);
+    EXPECT_TRUE(ShowCaret(rich));
+    EXPECT_EQ(caretState.shown, 0) << "a selection is shown instead";
+    SendMessageW(rich, EM_SETSEL, 2, 2);
+    EXPECT_TRUE(ShowCaret(rich));
+    EXPECT_EQ(caretState.shown, 1);
+    DestroyCaret();
+}
+
+namespace {
+int createdWidth = -1, createdHeight = -1;
+BOOL (WINAPI *realCreateCaret)(HWND, HBITMAP, int, int) = nullptr;
+BOOL WINAPI recordCreateCaret(HWND window, HBITMAP bitmap, int width, int height)
+{
+    createdWidth = width;
+    createdHeight = height;
+    return realCreateCaret(window, bitmap, width, height);
+}
+} // namespace
+
+TEST(EmulatedCaret, OnlyWindowsOutsidePagesGetARealCaretOfTheDefaultSize)
+{
+    OnePage page;
+    HWND probe = PaintProbe::make(page.page, {10, 10, 60, 40}, probeColour);
+    pumpUntilIdle();
+    realCreateCaret = trampolineCreateCaret;
+    TrampolineSwap<decltype(trampolineCreateCaret)> swap(trampolineCreateCaret, recordCreateCaret);
+    createdWidth = createdHeight = -1;
+    EXPECT_TRUE(CreateCaret(probe, nullptr, 0, 0));
+    EXPECT_EQ(createdWidth, -1) << "no real caret for a diverted window";
+    DestroyCaret();
+    EXPECT_TRUE(CreateCaret(page.top, nullptr, 0, 0));
+    EXPECT_EQ(createdWidth, 5);
+    EXPECT_EQ(createdHeight, 6);
+    DestroyCaret();
+}

@@ -1,0 +1,171 @@
+// Composition of diverted windows: standard controls on a page show what the
+// same controls show on a plain window (client areas from their buffers,
+// frames left as the system draws them), painting goes through the buffers,
+// one system repaint gives one paint of the root page, siblings overlap in
+// z-order, group boxes are printed, "ScrollBar" controls are printed, and
+// popups (tooltips, drop-down lists) are never diverted.
+// OSTREL_ALSO_CLASSIC
+#include <windows.h>
+#include <commctrl.h>
+#include <richedit.h>
+#include <gtest/gtest.h>
+#include "diverted_fixtures.h"
+#include <climits>
+#include <cstdlib>
+#include "render/composition.h"
+#include "render/window_tracking.h"
+
+using namespace testsupport;
+using namespace divertedfixtures;
+
+namespace {
+
+const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
+
+} // namespace
+
+TEST(CompositionPixels, StandardControlsShowWhatTheyShowOnAPlainWindow)
+{
+    LoadLibraryW(L"riched20.dll");
+    InitCommonControls();
+    SideBySide sides;
+    std::vector<std::pair<HWND, HWND>> made;
+    for (const ControlCase &c : standardControls()) {
+        auto pair = sides.both(c.className, c.text, c.style, c.exStyle, c.rect);
+        ASSERT_TRUE(pair.first && pair.second) << c.className;
+        if (c.fill) {
+            c.fill(pair.first);
+            c.fill(pair.second);
+        }
+        made.push_back(pair);
+    }
+    pumpUntilIdle(50);
+    // Once more as the window system asks for it.
+    for (HWND top : {sides.plain(), static_cast<HWND>(sides.divertedTop)})
+        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pumpUntilIdle(50);
+
+    const std::vector<ControlCase> cases = standardControls();
+    for (size_t i = 0; i < made.size(); ++i) {
+        HWND diverted = made[i].second;
+        TrackedWindow *t = trackedWindowOf(diverted);
+        ASSERT_NE(t, nullptr);
+        if (t->kind != TRACKED_GROUP_BOX) {
+            EXPECT_TRUE(isDiverted(t)) << i;
+            EXPECT_NE(t->clientImage, nullptr) << "painted into its buffer: " << i;
+        }
+        // Client area and frame alike.
+        RECT r = rectInParent(made[i].first);
+        POINT at = {};
+        int differing = differingPixels(sides.plain(), sides.divertedTop, r, 2, &at);
+        EXPECT_EQ(differing, 0) << "control " << i << " (" << std::string(cases[i].className, cases[i].className + wcslen(cases[i].className))
+                                << ") first at " << at.x << "," << at.y;
+    }
+}
+
+
+TEST(CompositionPixels, OverlappingSiblingsComposeInZOrder)
+{
+    SideBySide sides(300, 200);
+    const RECT below = {20, 20, 140, 120}, above = {80, 60, 220, 160};
+    HWND red[2], blue[2];
+    HWND parents[2] = {sides.plain(), sides.page};
+    for (int i = 0; i < 2; ++i) {
+        // Clipped siblings on the plain window show the true z-order.
+        red[i] = PaintProbe::make(parents[i], below, RGB(200, 0, 0), WS_CLIPSIBLINGS);
+        blue[i] = PaintProbe::make(parents[i], above, RGB(0, 0, 200), WS_CLIPSIBLINGS);
+    }
+    const RECT all = {0, 0, 300, 200};
+    for (int round = 0; round < 2; ++round) {
+        pumpUntilIdle(50);
+        EXPECT_EQ(differingPixels(sides.plain(), sides.divertedTop, all), 0) << "round " << round;
+        if (round == 0) {
+            // The other one on top, on both sides.
+            HWND moving[2] = {red[0], red[1]};
+            if (Screen(sides.plain()).at(100, 80) == 0xC80000)
+                moving[0] = blue[0], moving[1] = blue[1];
+            for (HWND w : moving)
+                SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        }
+    }
+}
+
+TEST(CompositionCounts, OneSystemRepaintGivesOneRootPaint)
+{
+    LoadLibraryW(L"riched20.dll");
+    OnePage page(560, 420);
+    for (const ControlCase &c : standardControls()) {
+        HWND w = makeChild(c.className, c.text, c.style, c.exStyle, c.rect, page.page);
+        if (c.fill)
+            c.fill(w);
+    }
+    pumpUntilIdle(50);
+    const long roots = renderCounters.rootPaints, forced = renderCounters.forcedRepaints,
+               diverted = renderCounters.divertedPaints;
+    RedrawWindow(page.top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pumpUntilIdle(50);
+    EXPECT_EQ(renderCounters.rootPaints - roots, 1);
+    EXPECT_GT(renderCounters.divertedPaints - diverted, 0) << "the children painted into their buffers";
+    EXPECT_LE(renderCounters.forcedRepaints - forced, renderCounters.divertedPaints - diverted);
+}
+
+TEST(CompositionCounts, AKeystrokeChangesTheGlyphAndTheCaretOnly)
+{
+    OnePage page(400, 200);
+    HWND edit = makeChild(L"EDIT", L"abc", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {20, 20, 300, 46}, page.page);
+    HWND other = makeChild(L"EDIT", L"other", 0, WS_EX_CLIENTEDGE, {20, 80, 300, 106}, page.page);
+    ASSERT_TRUE(other);
+    pumpUntilIdle(50);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 3, 3);
+    pumpUntilIdle(50);
+
+    int width = 0;
+    std::vector<uint32_t> before = bufferPixels(page.panel, &width);
+    const long long area = renderCounters.screenArea;
+    const long roots = renderCounters.rootPaints;
+    PostMessageW(edit, WM_CHAR, L'W', 1);
+    pumpUntilIdle(50);
+    std::vector<uint32_t> after = bufferPixels(page.panel);
+    ASSERT_EQ(before.size(), after.size());
+
+    RECT changed = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (size_t i = 0; i < after.size(); ++i)
+        if (rgbDistance(before[i], after[i]) > 2) {
+            const int x = int(i % width), y = int(i / width);
+            changed = {std::min<LONG>(changed.left, x), std::min<LONG>(changed.top, y),
+                       std::max<LONG>(changed.right, x + 1), std::max<LONG>(changed.bottom, y + 1)};
+        }
+    ASSERT_LT(changed.left, changed.right) << "the glyph appeared";
+    // The glyph's box, measured with the edit's font, plus a caret.
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    SIZE glyph = {};
+    GetTextExtentPoint32W(screen, L"W", 1, &glyph);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    RECT client = rectInParent(edit);
+    EXPECT_GE(changed.left, client.left);
+    EXPECT_LE(changed.right, client.right);
+    EXPECT_LE(changed.right - changed.left, glyph.cx + 4) << "from " << changed.left << " to " << changed.right;
+    EXPECT_LE(changed.bottom - changed.top, glyph.cy + 2);
+    // What reached the screen: a few glyph boxes, not the page.
+    const long long put = renderCounters.screenArea - area;
+    EXPECT_GT(put, 0);
+    EXPECT_LE(put, 4LL * (glyph.cx + 4) * (glyph.cy + 4)) << "pixels put on the screen";
+    EXPECT_GE(renderCounters.rootPaints - roots, 1);
+}
+
+TEST(CompositionPixels, PopupsOfDivertedControlsAreNotDiverted)
+{
+    OnePage page;
+    HWND combo = makeChild(L"COMBOBOX", L"", CBS_DROPDOWNLIST, 0, {10, 10, 170, 130}, page.page);
+    addItems(combo, CB_ADDSTRING, 3);
+    pumpUntilIdle();
+    COMBOBOXINFO info = {sizeof info};
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    ASSERT_TRUE(isDiverted(trackedWindowOf(combo)));
+    TrackedWindow *list = trackedWindowOf(info.hwndList);
+    EXPECT_TRUE(!list || !list->bufferOwner) << "the drop-down list draws on the screen itself";
+}
+
