@@ -423,6 +423,28 @@ int themedButtonState(UINT state)
     }
 }
 
+// The item's index (the answer of TB_GETBUTTONINFOW) and its fsStyle, in one
+// message: messages to the toolbar are the dear part of an item's paint
+// under some window systems.
+struct NativeButton {
+    int index = -1;
+    BYTE style = 0;
+};
+
+NativeButton nativeButton(HWND toolbar, WPARAM command)
+{
+    TBBUTTONINFOW info = {};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_STYLE;
+    NativeButton button;
+    button.index = int(SendMessageW(toolbar, TB_GETBUTTONINFOW, command, reinterpret_cast<LPARAM>(&info)));
+    if (button.index >= 0)
+        button.style = info.fsStyle;
+    return button;
+}
+
+// The native text (TB_GETBUTTONINFOW does not hand out texts of the
+// toolbar's string list, so it is asked for by its length first).
 std::wstring nativeButtonText(HWND toolbar, WPARAM command)
 {
     LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, command, 0);
@@ -450,10 +472,9 @@ void drawButton(const Notification &n, Look look)
     }
 
     // 1. Index and drop-down kind.
-    const int index = int(SendMessageW(n.sender, TB_COMMANDTOINDEX, cd.dwItemSpec, 0));
-    TBBUTTON native = {};
-    SendMessageW(n.sender, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&native));
-    const BYTE kind = native.fsStyle == WHOLE_DROPDOWN || native.fsStyle == SPLIT_DROPDOWN ? native.fsStyle : 0;
+    const NativeButton native = nativeButton(n.sender, cd.dwItemSpec);
+    const int index = native.index;
+    const BYTE kind = native.style == WHOLE_DROPDOWN || native.style == SPLIT_DROPDOWN ? native.style : 0;
 
     // 2. Font and colours.
     HGDIOBJ oldFont = SelectObject(dc, toolbarButtonFont());

@@ -4,13 +4,14 @@
 // same run; a wrapping toolbar on a full-HD-wide window, so that its area
 // grows with the buttons (one row for 10 and 50 buttons, several for 200).
 //
-//  - Toolbar/Repaint<n>: the toolbar painting itself onto its window, as it
-//    does while the standard controls are not diverted into buffers.
-//  - Toolbar/Buffered<n>: the same toolbar given a window buffer, as diverted
-//    rendering keeps for it: its custom draw then copies the composed
-//    background behind its items from that buffer, and the first item of
-//    each paint asks the root container for one composition of the
-//    toolbar's area.
+//  - Toolbar<n>/Repaint: the toolbar repainted (RedrawWindow with
+//    RDW_UPDATENOW). It paints into its buffer through diverted rendering;
+//    its custom draw copies the composed background behind its items from
+//    its window buffer, and the first item of each paint asks the root
+//    container for one composition of the toolbar's area; the toolbar's own
+//    paint report gives the second.
+//  - Toolbar<n>/CustomDrawOnly: the toolkit's share of a repaint, the item
+//    notifications alone sent to the page onto a memory DC.
 //
 // Each repaint reports "compositions" (paints of the container's page per
 // repaint, from the container's callback): the item-background refresh
@@ -119,18 +120,16 @@ LRESULT CALLBACK countingCallback(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 // A window with an Office toolbar of `buttons` buttons; the toolbar's client
-// size; optionally a window buffer as diverted rendering would keep for it.
+// size.
 struct ToolbarScene {
     HWND window = nullptr;
     INT_PTR id = 0;
     ToolbarRecord *record = nullptr;
     RECT client = {};
     HICON icon = nullptr;
-    Surface *buffer = nullptr;
-    TrackedWindow *tracked = nullptr;
     PanelEx *panel = nullptr;
 
-    ToolbarScene(int buttons, bool buffered)
+    explicit ToolbarScene(int buttons)
     {
         startToolkit();
         window = makeWindow();
@@ -153,18 +152,10 @@ struct ToolbarScene {
         panel = panelExOfWindow(record->container);
         if (panel)
             panel->callback = countingCallback;
-        tracked = trackedWindowOf(record->window);
-        if (buffered && tracked && tracked->bufferOwner) {
-            buffer = new Surface(client.right, client.bottom);
-            tracked->windowDC = buffer->dc;
-        }
         repaint();  // warm: fonts, GDI+, the strip cache
     }
     ~ToolbarScene()
     {
-        if (tracked && buffer)
-            tracked->windowDC = nullptr;
-        delete buffer;
         for (auto it = rebarList.begin(); it != rebarList.end(); ++it)
             if (it->window == record->page) {
                 rt::CursorKeeper<RebarRecord> keep(rebarList);
@@ -186,13 +177,9 @@ struct ToolbarScene {
     }
 };
 
-void toolbarRepaint(benchmark::State &state, int buttons, bool buffered)
+void toolbarRepaint(benchmark::State &state, int buttons)
 {
-    ToolbarScene scene(buttons, buffered);
-    if (buffered && !scene.buffer) {
-        state.SkipWithError("the toolbar is not in its container's tree");
-        return;
-    }
+    ToolbarScene scene(buttons);
     compositions = 0;
     int64_t repaints = 0;
     for (auto _ : state) {
@@ -204,12 +191,39 @@ void toolbarRepaint(benchmark::State &state, int buttons, bool buffered)
     state.counters["area_px"] = double(scene.client.right) * scene.client.bottom;
 }
 
+// The toolkit's share of a repaint: the item pre-paint notification of every
+// button, sent to the page as the toolbar sends it, drawing onto a memory DC.
+void toolbarCustomDrawOnly(benchmark::State &state, int buttons)
+{
+    ToolbarScene scene(buttons);
+    Surface target(scene.client.right, scene.client.bottom);
+    const int count = int(SendMessageW(scene.record->window, TB_BUTTONCOUNT, 0, 0));
+    std::vector<NMTBCUSTOMDRAW> items(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON button = {};
+        SendMessageW(scene.record->window, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&button));
+        NMTBCUSTOMDRAW &draw = items[size_t(i)];
+        draw.nmcd.hdr = {scene.record->window, 0, UINT(NM_CUSTOMDRAW)};
+        draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        draw.nmcd.hdc = target.dc;
+        SendMessageW(scene.record->window, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&draw.nmcd.rc));
+        draw.nmcd.dwItemSpec = DWORD_PTR(button.idCommand);
+        draw.nmcd.lItemlParam = LPARAM(button.dwData);
+        draw.nmcd.uItemState = button.fsState & TBSTATE_ENABLED ? 0 : CDIS_DISABLED;
+    }
+    for (auto _ : state) {
+        for (NMTBCUSTOMDRAW &draw : items)
+            SendMessageW(scene.record->page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&draw));
+        GdiFlush();
+    }
+}
+
 // One BitBlt of the n-button toolbar's area onto the window.
 void toolbarBaseline(benchmark::State &state, int buttons)
 {
     RECT client;
     {
-        ToolbarScene scene(buttons, false);
+        ToolbarScene scene(buttons);
         client = scene.client;
     }
     HWND window = makeWindow();
@@ -228,8 +242,8 @@ void toolbarBaseline(benchmark::State &state, int buttons)
 
 #define TOOLBAR_CASES(n)                                                                                        \
     BENCHMARK_CAPTURE(toolbarBaseline, n, n)->Name("Toolbar" #n "/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5); \
-    BENCHMARK_CAPTURE(toolbarRepaint, n, n, false)->Name("Toolbar" #n "/Repaint")->Unit(benchmark::kMicrosecond)->Repetitions(5); \
-    BENCHMARK_CAPTURE(toolbarRepaint, n##b, n, true)->Name("Toolbar" #n "/Buffered")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+    BENCHMARK_CAPTURE(toolbarRepaint, n, n)->Name("Toolbar" #n "/Repaint")->Unit(benchmark::kMicrosecond)->Repetitions(5); \
+    BENCHMARK_CAPTURE(toolbarCustomDrawOnly, n##c, n)->Name("Toolbar" #n "/CustomDrawOnly")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 TOOLBAR_CASES(10)
 TOOLBAR_CASES(50)
