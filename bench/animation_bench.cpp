@@ -25,20 +25,13 @@
 #include <vector>
 #include "ostrel.h"
 #include "render/animation_thread.h"
+#include "bench/bench_support.h"
 
 namespace {
 
-const int pageWidth = 1280, pageHeight = 720, spriteSize = 24;
+using benchsupport::startToolkit;
 
-void startToolkit()
-{
-    static bool started = false;
-    if (!started) {
-        InitialiseToolkit();
-        StartDivertedRendering();
-        started = true;
-    }
-}
+const int pageWidth = 1280, pageHeight = 720, spriteSize = 24;
 
 double secondsNow()
 {

@@ -11,34 +11,13 @@
 #include "core/border_images.h"
 #include "core/toolkit.h"
 #include "ostrel.h"
+#include "bench/bench_support.h"
 
 namespace {
 
-const int frameWidth = 1920, frameHeight = 1080;
+using benchsupport::Surface;
 
-// A 32-bit top-down DIB section selected into its own memory DC.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t *bits = nullptr;
-    Surface(int w, int h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t *>(p);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
+const int frameWidth = 1920, frameHeight = 1080;
 
 // An n x n frame with a 12-pixel border, as a skin would give it; cut 16
 // pixels in from each side (n = 64: 32-pixel edges; n = 33: 1-pixel edges).

@@ -10,17 +10,11 @@
 #include <windows.h>
 #include <benchmark/benchmark.h>
 #include "ostrel.h"
+#include "bench/bench_support.h"
 
 namespace {
 
-void pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using benchsupport::pump;
 
 // The toolkit started, and one shown top window holding the controls measured.
 struct Bench {

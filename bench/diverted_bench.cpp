@@ -12,7 +12,9 @@
 //    against a page of 10. Counter: pixels put on the screen per keystroke.
 //  - DivertedBuild: making and showing N diverted controls until the page is
 //    idle after its first paint, 1,000 against 100; PlainBuild the same on a
-//    plain child window, for what the window system itself costs.
+//    plain child window, for what the window system itself costs. Counters
+//    (diverted): root paints, reported boxes, buffer paints and forced
+//    repaints, per control built.
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
@@ -21,8 +23,11 @@
 #include <vector>
 #include "ostrel.h"
 #include "render/diverted_dc.h"
+#include "bench/bench_support.h"
 
 namespace {
+
+using benchsupport::pump;
 
 const int pageWidth = 1500, pageHeight = 800;
 
@@ -34,15 +39,6 @@ void startToolkit()
         InitialiseToolkit();
         StartDivertedRendering();
         started = true;
-    }
-}
-
-void pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
     }
 }
 
@@ -294,8 +290,17 @@ void build(benchmark::State &state, int count, bool diverted = true)
             state.ResumeTiming();
     };
     once(false);  // warm
+    const long roots = renderCounters.rootPaints, reports = renderCounters.reports,
+               paints = renderCounters.divertedPaints, forced = renderCounters.forcedRepaints;
     for (auto _ : state)
         once(true);
+    if (diverted) {
+        const double n = double(state.iterations()) * count;
+        state.counters["root_paints_per_control"] = double(renderCounters.rootPaints - roots) / n;
+        state.counters["reports_per_control"] = double(renderCounters.reports - reports) / n;
+        state.counters["buffer_paints_per_control"] = double(renderCounters.divertedPaints - paints) / n;
+        state.counters["forced_repaints_per_control"] = double(renderCounters.forcedRepaints - forced) / n;
+    }
     DestroyWindow(window);
     pump();
 }

@@ -1,38 +1,31 @@
-// The Graph's drawing: what sharing one GDI+ graphics per paint saves (100
+// The Graph's drawing and its plot. The drawing: what sharing one GDI+ graphics per paint saves (100
 // small fills, each primitive making its own graphics against all of them in
 // one paint scope), what drawing over a DIB's pixels saves against drawing
 // through the context, what the primitives add to GDI+ called directly, and
 // the frame of a 640 x 480 Graph (title, axis titles, about twenty ticks with
 // their labels and marks, the outline) painted into a buffer, against one copy
 // of a buffer of that size.
+// The plot ("Plot" group, against one copy of a 1000 x 600 plot): adding a
+// series of a million points; a plot paint (erase and paint, the view changed
+// before each, so nothing is reused) with a thousand to a million points in
+// full view and at 1% zoom, and with a million points whose x goes back and
+// forth; a pan frame (PanGraph by 3 pixels and the repaint of the whole Graph)
+// with a thousand and a million points, median and 95th percentile over 300
+// frames; a wheel-zoom frame (one zoom step and the repaint); heat maps of
+// 100 x 100 and 1000 x 1000 cells.
 #include <windows.h>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 #include "ostrel.h"
 #include "graph/graph.h"
 #include "graph/graph_drawing.h"
+#include "bench/bench_support.h"
 
 namespace {
 
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface(int w, int h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
+using benchsupport::Surface;
 
 void started()
 {
@@ -144,7 +137,214 @@ void Frame_Paint(benchmark::State &state)
     DestroyWindow(top);
 }
 
+// ---- The plot -----------------------------------------------------------------------------
+
+const int plotWidth = 1000, plotHeight = 600;
+
+// A shown window with a Graph whose plot area is 1000 x 600.
+struct PlotBench {
+    HWND top = nullptr;
+    INT_PTR graph = 0;
+    PlotBench()
+    {
+        started();
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OstrelPlotBench";
+        RegisterClassW(&wc);
+        top = CreateWindowExW(0, wc.lpszClassName, L"plot", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                              plotWidth + 140, plotHeight + 140, nullptr, nullptr, wc.hInstance, nullptr);
+        graph = CreateGraph(top, Ostrel_Any, 0, 0, plotWidth + 120, plotHeight + 120, nullptr);
+        SetGraphRanges(graph, 0, 1, -1.5, 1.5, 0);
+        pump();
+    }
+    ~PlotBench()
+    {
+        FreeGraph(graph);
+        DestroyWindow(top);
+    }
+    static void pump()
+    {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageW(&m);
+        }
+    }
+    Graph &record() const { return *findGraph(graph); }
+    HWND plot() const { return record().plotWindow; }
+};
+
+// A noisy signal of n points over x 0..1: a slow wave with noise, as
+// measurements look.
+std::vector<double> monotonicPoints(int64_t n)
+{
+    std::vector<double> pairs(size_t(2 * n));
+    uint32_t seed = 12345;
+    for (int64_t i = 0; i < n; ++i) {
+        seed = seed * 1664525 + 1013904223;
+        double noise = double(seed >> 8) / double(1 << 24) - 0.5;
+        double x = double(i) / double(n);
+        pairs[size_t(2 * i)] = x;
+        pairs[size_t(2 * i + 1)] = std::sin(x * 20) + 0.3 * noise;
+    }
+    return pairs;
+}
+
+// x goes back and forth: a closed curve traced three times.
+std::vector<double> wanderingPoints(int64_t n)
+{
+    std::vector<double> pairs(size_t(2 * n));
+    for (int64_t i = 0; i < n; ++i) {
+        double t = 6.283185307179586 * 3 * double(i) / double(n);
+        pairs[size_t(2 * i)] = 0.5 + 0.45 * std::sin(3 * t);
+        pairs[size_t(2 * i + 1)] = 1.2 * std::sin(4 * t);
+    }
+    return pairs;
+}
+
+void Plot_Baseline(benchmark::State &state)
+{
+    started();
+    Surface from(plotWidth, plotHeight), to(plotWidth, plotHeight);
+    for (auto _ : state) {
+        BitBlt(to.dc, 0, 0, plotWidth, plotHeight, from.dc, 0, 0, SRCCOPY);
+        GdiFlush();
+    }
+}
+
+void Plot_AddSeries(benchmark::State &state)
+{
+    PlotBench bench;
+    std::vector<double> pairs = monotonicPoints(state.range(0));
+    for (auto _ : state) {
+        AddGraphSeries(bench.graph, pairs.data(), state.range(0), 0xFF0000C0, 2, 0, L"", 0, 0, 0, 0, 0, 1);
+        state.PauseTiming();
+        ClearGraph(bench.graph, 1);
+        state.ResumeTiming();
+    }
+}
+
+// Erase and paint of the plot into a buffer; the range moves by a hair
+// before each paint, so the reduced lines are made anew every time.
+void paintPlotLoop(benchmark::State &state, PlotBench &bench, double xMin, double xMax)
+{
+    Surface surface(plotWidth, plotHeight);
+    HWND plot = bench.plot();
+    int flip = 0;
+    for (auto _ : state) {
+        double shift = (flip ^= 1) ? 1e-9 : 0;
+        SetGraphRanges(bench.graph, xMin + shift, xMax + shift, -1.5, 1.5, 1);
+        graphPlotWindowProc(plot, WM_ERASEBKGND, reinterpret_cast<WPARAM>(surface.dc), 0);
+        graphPlotWindowProc(plot, WM_PAINT, reinterpret_cast<WPARAM>(surface.dc), 0);
+        GdiFlush();
+    }
+}
+
+void Plot_Paint(benchmark::State &state)
+{
+    PlotBench bench;
+    std::vector<double> pairs = monotonicPoints(state.range(0));
+    AddGraphSeries(bench.graph, pairs.data(), state.range(0), 0xFF0000C0, 2, 0, L"", 0, 0, 0, 0, 0, 0);
+    // range(1): the view's width in thousandths of the data's.
+    double width = double(state.range(1)) / 1000;
+    paintPlotLoop(state, bench, 0.5 - width / 2, 0.5 + width / 2);
+}
+
+void Plot_PaintWandering(benchmark::State &state)
+{
+    PlotBench bench;
+    std::vector<double> pairs = wanderingPoints(state.range(0));
+    AddGraphSeries(bench.graph, pairs.data(), state.range(0), 0xFF0000C0, 2, 0, L"", 0, 0, 0, 0, 0, 0);
+    paintPlotLoop(state, bench, 0, 1);
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// Frames of the whole Graph, timed one by one: median and 95th percentile.
+template <typename Step>
+void timedFrames(benchmark::State &state, Step step)
+{
+    std::vector<double> ms;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    for (auto _ : state) {
+        LARGE_INTEGER a, b;
+        QueryPerformanceCounter(&a);
+        step();
+        GdiFlush();
+        QueryPerformanceCounter(&b);
+        double seconds = double(b.QuadPart - a.QuadPart) / double(frequency.QuadPart);
+        state.SetIterationTime(seconds);
+        ms.push_back(seconds * 1000);
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p95_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
+    }
+}
+
+void Plot_PanFrame(benchmark::State &state)
+{
+    PlotBench bench;
+    std::vector<double> pairs = monotonicPoints(state.range(0));
+    AddGraphSeries(bench.graph, pairs.data(), state.range(0), 0xFF0000C0, 2, 0, L"", 0, 0, 0, 0, 0, 0);
+    bench.pump();
+    timedFrames(state, [&] { PanGraph(bench.graph, 3, 0, 0); });
+}
+
+void Plot_ZoomFrame(benchmark::State &state)
+{
+    PlotBench bench;
+    std::vector<double> pairs = monotonicPoints(state.range(0));
+    AddGraphSeries(bench.graph, pairs.data(), state.range(0), 0xFF0000C0, 2, 0, L"", 0, 0, 0, 0, 0, 0);
+    bench.pump();
+    Graph &record = bench.record();
+    INT64 handle = reinterpret_cast<INT64>(&record);
+    int sign = 1;
+    timedFrames(state, [&] {
+        // One wheel-zoom frame about the middle, in and out by turns so the
+        // view stays put over the run.
+        {
+            GraphViewLock hold(record);
+            record.zoomCentreX = plotWidth / 2.0;
+            record.zoomCentreY = plotHeight / 2.0;
+            record.zoomStep = 0.02 * (sign = -sign);
+        }
+        graphAnimationProc(1, ANIMATION_FRAME, 1, handle);
+        RefreshPanelEx(reinterpret_cast<INT_PTR>(record.frameWindow), nullptr, 0);
+    });
+}
+
+void Plot_HeatMap(benchmark::State &state)
+{
+    PlotBench bench;
+    int64_t n = state.range(0);
+    std::vector<double> values(size_t(n * n));
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = std::sin(double(i) * 0.001) * double(i % 97);
+    AddGraphHeatMap(bench.graph, 0, 1, -1.5, 1.5, values.data(), n - 1, n - 1, 0xFF0000FF, 0xFFFF0000, L"",
+                    nullptr, 0);
+    paintPlotLoop(state, bench, 0, 1);
+}
+
 } // namespace
+
+BENCHMARK(Plot_Baseline)->Name("Plot/Baseline")->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_AddSeries)->Name("Plot/AddSeries1M")->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Plot_Paint)->Name("Plot/Paint1e3Full")->Args({1000, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_Paint)->Name("Plot/Paint1e5Full")->Args({100000, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_Paint)->Name("Plot/Paint1e6Full")->Args({1000000, 1000})->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_Paint)->Name("Plot/Paint1e3Zoom1pc")->Args({1000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_Paint)->Name("Plot/Paint1e5Zoom1pc")->Args({100000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_Paint)->Name("Plot/Paint1e6Zoom1pc")->Args({1000000, 10})->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_PaintWandering)->Name("Plot/Paint1e6NonMonotonic")->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_PanFrame)->Name("Plot/PanFrame1e3")->Arg(1000)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_PanFrame)->Name("Plot/PanFrame1e6")->Arg(1000000)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_ZoomFrame)->Name("Plot/ZoomFrame1e6")->Arg(1000000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_HeatMap)->Name("Plot/HeatMap100")->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_HeatMap)->Name("Plot/HeatMap1000")->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Primitives_Baseline)->Name("Primitives/Baseline")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(Primitives_OneGraphicsPerPaint)->Name("Primitives/OneGraphicsPerPaint")->Repetitions(5)->ReportAggregatesOnly(true);

@@ -14,32 +14,13 @@
 #include "bars/menu_tracking.h"
 #include "core/toolkit.h"
 #include "ostrel.h"
+#include "bench/bench_support.h"
 
 namespace {
 
-const int itemWidth = 200, itemHeight = 24;
+using benchsupport::Surface;
 
-// A 32-bit top-down DIB section selected into its own memory DC.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface(int w, int h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
+const int itemWidth = 200, itemHeight = 24;
 
 HICON makeIcon()
 {

@@ -11,29 +11,15 @@
 #include <benchmark/benchmark.h>
 #include <vector>
 #include "ostrel.h"
+#include "bench/bench_support.h"
 
 namespace {
 
+using benchsupport::startToolkit;
+using benchsupport::pump;
+using benchsupport::Surface;
+
 const int frameWidth = 1920, frameHeight = 1080;
-
-void startToolkit()
-{
-    static bool started = false;
-    if (!started) {
-        InitialiseToolkit();
-        StartDivertedRendering();
-        started = true;
-    }
-}
-
-void pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
 
 // A shown top-level window with a client area of the given size.
 HWND makeWindow(int width, int height)
@@ -58,30 +44,6 @@ HWND makeWindow(int width, int height)
     pump();
     return window;
 }
-
-// A 32-bit top-down DIB section selected into its own memory DC.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t *bits = nullptr;
-    Surface(int w, int h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t *>(p);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
 
 // A 64 x 64 frame with a 12-pixel border, partly transparent corners (as in the border-image bench).
 HBITMAP makeFrame()

@@ -316,7 +316,12 @@ struct GdiplusStartupOutput {
     X(GdipDisposeImage, GpStatus(WINAPI *)(GpImage *image))                                                  \
     X(GdipCreateRegionHrgn, GpStatus(WINAPI *)(HRGN region, GpRegion **result))                               \
     X(GdipSetClipRegion, GpStatus(WINAPI *)(GpGraphics *graphics, GpRegion *region, GpCombineMode mode))      \
-    X(GdipDeleteRegion, GpStatus(WINAPI *)(GpRegion *region))
+    X(GdipDeleteRegion, GpStatus(WINAPI *)(GpRegion *region))                                                \
+    X(GdipDrawImageRectRect, GpStatus(WINAPI *)(GpGraphics *graphics, GpImage *image, REAL dstX, REAL dstY,   \
+                                                REAL dstWidth, REAL dstHeight, REAL srcX, REAL srcY,          \
+                                                REAL srcWidth, REAL srcHeight, GpUnit srcUnit,                \
+                                                const GpImageAttributes *attributes,                          \
+                                                GpDrawImageAbort abort, void *abortData))
 
 // A named type for a slot's function-pointer type, so it can head a declaration.
 template <typename Fn>

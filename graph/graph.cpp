@@ -62,9 +62,21 @@ Graph *findGraph(INT_PTR value)
     return isLiveGraph(graph) ? graph : nullptr;
 }
 
+GraphView takeGraphView(Graph &graph)
+{
+    GraphViewLock hold(graph);
+    return GraphView{graph.viewXMin, graph.viewXMax, graph.viewYMin, graph.viewYMax, graph.panX, graph.panY,
+                     graph.zoomBoxShown, graph.zoomBoxAnchorX, graph.zoomBoxAnchorY, graph.zoomBoxCornerX,
+                     graph.zoomBoxCornerY};
+}
+
 void refreshGraph(Graph &graph)
 {
     HWND frame = graph.frameWindow;
+    // Series added for the legend since the last refresh are laid out once
+    // here; the layout refreshes again itself when the legend's size changes.
+    if (graph.legendDirty && layoutGraphLegend(graph))
+        return;
     graphWindowProc(frame, WM_SIZE, 0, 0);
     RefreshPanelEx(reinterpret_cast<INT_PTR>(frame), nullptr, 0);
 }
@@ -192,7 +204,8 @@ void destroyGraphRecord(Graph *graph, HWND frame)
         if (!isDefaultGraphFont(font))
             freeGraphFont(font);
     releaseControlId(graph->controlId);
-    delete graph;
+    // The animations were stopped at WM_DESTROY; the threads may still hold them.
+    releaseGraphRecord(graph);
 }
 
 // ---- The Graph as a whole ----------------------------------------------------------------------
@@ -235,6 +248,8 @@ int ClearGraph(INT_PTR value, int noRedraw)
     Graph *graph = findGraph(value);
     if (!graph)
         return 0;
+    if (!graph->series.empty())
+        graph->legendDirty = 1;
     graph->series.clear();
     graph->rectangles.clear();
     graph->regions.clear();
@@ -409,11 +424,14 @@ int SetGraphRanges(INT_PTR value, double xMin, double xMax, double yMin, double 
     Graph *graph = findGraph(value);
     if (!graph)
         return 0;
-    graph->homeXMin = graph->viewXMin = xMin;
-    graph->homeXMax = graph->viewXMax = xMax;
-    graph->homeYMin = graph->viewYMin = yMin;
-    graph->homeYMax = graph->viewYMax = yMax;
-    graph->panX = graph->panY = 0;
+    {
+        GraphViewLock hold(*graph);
+        graph->homeXMin = graph->viewXMin = xMin;
+        graph->homeXMax = graph->viewXMax = xMax;
+        graph->homeYMin = graph->viewYMin = yMin;
+        graph->homeYMax = graph->viewYMax = yMax;
+        graph->panX = graph->panY = 0;
+    }
     return settled(*graph, noRedraw);
 }
 
@@ -422,11 +440,14 @@ int PanGraph(INT_PTR value, double dx, double dy, int noRedraw)
     Graph *graph = findGraph(value);
     if (!graph)
         return 0;
-    double panX = graph->panX + dx, panY = graph->panY + dy;
-    if (!std::isfinite(panX) || !std::isfinite(panY))
-        return 0;
-    graph->panX = panX;
-    graph->panY = panY;
+    {
+        GraphViewLock hold(*graph);
+        double panX = graph->panX + dx, panY = graph->panY + dy;
+        if (!std::isfinite(panX) || !std::isfinite(panY))
+            return 0;
+        graph->panX = panX;
+        graph->panY = panY;
+    }
     return settled(*graph, noRedraw);
 }
 

@@ -10,6 +10,8 @@
 #include <windows.h>
 #include "core/toolkit.h"
 #include "graph/graph_record.h"
+#include <string>
+#include <vector>
 
 // The record of a Graph given as control ID or window (frame, plot or legend);
 // 0 when the value names no live Graph.
@@ -36,9 +38,60 @@ LRESULT CALLBACK graphPlotWindowProc(HWND window, UINT message, WPARAM wParam, L
 // The legend's user callback.
 LRESULT CALLBACK graphLegendWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Sizes and places the legend for the series flagged for it; refreshes the
-// Graph when its size changed.
-void layoutGraphLegend(Graph &graph);
+// ---- Panning and zooming (graph_pan.cpp) ----------------------------------------------
+
+// One pan and one zoom-box drag at a time in the whole program (user-interface thread).
+extern int64_t graphPanActive;
+extern int64_t graphZoomBoxActive;
+
+// Mode 1 starts a pan, -1 ends it, 0 does nothing (the animation reads the cursor). 0.
+int setGraphPanMode(Graph &graph, HWND window, int mode);
+// Mode 1 starts a zoom box, -1 ends it (and zooms to it), 0 drops queued keys and moves. 0.
+int trackGraphZoomBox(Graph &graph, HWND window, int mode);
+// The callback of the Graph's detached animations: kind 0 pan, 1 wheel zoom,
+// 2 zoom-box tracking, 3 zoom to the box; the second user value is the record.
+INT_PTR CALLBACK graphAnimationProc(INT64 animationId, int phase, INT64 kind, INT64 record);
+// WM_MOUSEWHEEL on the plot: one notch zooms in or out about the cursor.
+void zoomGraphByWheel(Graph &graph, HWND window, int delta, POINT cursorInPlot);
+// Ends any pan or zoom-box drag this Graph holds, without zooming (lost capture).
+void abandonGraphGestures(Graph &graph);
+// The frame's WM_DESTROY: ends the gestures, stops the three animations and
+// counts those whose release is still to be reported (pendingReleases).
+void stopGraphAnimations(Graph &graph);
+// The frame's WM_NCDESTROY after the record left the live list: frees it now,
+// or once the animation threads have let go of its last animation.
+void releaseGraphRecord(Graph *graph);
+
+// ---- Plot painting (graph_plot.cpp, graph_heatmap.cpp, graph_series.cpp) -----------------
+
+// The mapping of a paint: X(x) = W (x - x min) / (x max - x min) + pan x, and
+// Y(y) = H - H (y - y min) / (y max - y min) + pan y, in double precision.
+struct PlotMapping {
+    GraphView view;
+    double width = 0, height = 0;  // W, H
+    double X(double x) const { return width * (x - view.xMin) / (view.xMax - view.xMin) + view.panX; }
+    double U(double y) const { return height * (y - view.yMin) / (view.yMax - view.yMin) - view.panY; }
+    double Y(double y) const { return height - U(y); }
+};
+
+void paintGraphHeatMap(HDC dc, GraphHeatMap &map, const PlotMapping &mapping);
+void paintGraphBars(HDC dc, const Graph &graph, GraphBarSet &set, const PlotMapping &mapping);
+
+// A series name label collected while the series are painted.
+struct SeriesNameLabel {
+    float x, y;
+    float textWidth, textHeight;
+    std::wstring name;
+    DWORD colour;
+};
+void paintGraphSeries(HDC dc, const Graph &graph, GraphSeries &series, const PlotMapping &mapping,
+                      std::vector<SeriesNameLabel> &labels);
+void paintGraphSeriesLabels(HDC dc, const Graph &graph, std::vector<SeriesNameLabel> &labels,
+                            const RECT &client);
+
+// Sizes and places the legend for the series flagged for it and clears
+// legendDirty; refreshes the Graph when its size changed (true then).
+bool layoutGraphLegend(Graph &graph);
 
 // Raises the maximum tracking size of a Graph window to the page size of the
 // current quality level, so an off-screen rendering can size it to a whole page.

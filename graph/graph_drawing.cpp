@@ -29,6 +29,7 @@ const Modes smoothModes = {GpCompositingQualityHighQuality, GpPixelOffsetModeDef
 const Modes qualityCompositionModes = {GpCompositingQualityHighQuality, GpPixelOffsetModeDefault,
                                        GpSmoothingModeDefault};
 const Modes regionModes = {GpCompositingQualityHighSpeed, GpPixelOffsetModeNone, GpSmoothingModeHighQuality};
+const Modes cellModes = {GpCompositingQualityHighSpeed, GpPixelOffsetModeHalf, GpSmoothingModeNone};
 const Modes noModes = {GpCompositingQualityDefault, GpPixelOffsetModeDefault, GpSmoothingModeDefault};
 
 const GdiPlusVectorEntries &gp = gdiPlusVectorEntries;
@@ -245,7 +246,10 @@ bool rowOrderOf(HDC dc, HGDIOBJ bitmap, const DIBSECTION &dib, bool &topDown)
 }
 
 // Opens a graphics over the pixels of the 32-bit DIB section selected into
-// the context, with the context's clip and origin: drawing there costs a
+// the context, with the context's clip and origin. The pixels are taken as
+// opaque RGB: GDI leaves alpha 0 in everything it draws, and read as
+// premultiplied such pixels are transparent black, so a translucent fill or
+// the smoothed edge of a line blended towards black under Wine. Drawing there costs a
 // fraction of drawing through the context (about 60 against 240 us per small
 // fill under Wine) and is what GDI+ does for a DIB context on Windows too.
 // False, leaving nothing open, for any other context (printers, metafiles,
@@ -282,7 +286,7 @@ bool openOverPixels(GraphPaintSlot &slot)
         stride = -stride;
     }
     GdiFlush();  // what GDI drew before lands in the pixels first
-    if (gp.GdipCreateBitmapFromScan0(width, height, stride, GpPixelFormat32bppPARGB, scan0, &slot.pixels) != GpOk ||
+    if (gp.GdipCreateBitmapFromScan0(width, height, stride, GpPixelFormat32bppRGB, scan0, &slot.pixels) != GpOk ||
         gp.GdipGetImageGraphicsContext(slot.pixels, &slot.graphics) != GpOk) {
         if (slot.pixels)
             gp.GdipDisposeImage(slot.pixels);
@@ -574,6 +578,28 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
         DWORD colour = filled == 1 ? (fillColour & 0xFF000000) | (lineColour & 0x00FFFFFF) : lineColour;
         drawGraphText(dc, x, y, caption, colour, font, captionClip);
     }
+    return 0;
+}
+
+int drawGraphCellImage(HDC dc, const uint32_t *pixels, int columns, int rows, float x, float y, float width,
+                       float height)
+{
+    if (!pixels || columns < 1 || rows < 1 || !gp.GdipDrawImageRectRect)
+        return 0;
+    Canvas canvas(dc, &cellModes);
+    if (!canvas)
+        return 0;
+    GpBitmap *image = nullptr;
+    if (gp.GdipCreateBitmapFromScan0(columns, rows, columns * 4, GpPixelFormat32bppARGB,
+                                     reinterpret_cast<BYTE *>(const_cast<uint32_t *>(pixels)), &image) != GpOk ||
+        !image)
+        return 0;
+    gp.GdipSetInterpolationMode(canvas.graphics(), GpInterpolationModeNearestNeighbor);
+    gp.GdipDrawImageRectRect(canvas.graphics(), image, x, y, width, height, 0, 0, REAL(columns), REAL(rows),
+                             GpUnitPixel, nullptr, nullptr, nullptr);
+    // No other primitive sets it: leave it as a fresh graphics has it.
+    gp.GdipSetInterpolationMode(canvas.graphics(), GpInterpolationModeDefault);
+    gp.GdipDisposeImage(image);
     return 0;
 }
 

@@ -111,6 +111,12 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
                     float lineWidth, int64_t dashStyle, int filled, int closed, const wchar_t *caption,
                     const GraphFont *font);
 
+// A picture of columns x rows cells, one ARGB pixel each (row 0
+// first), stretched over the rectangle without smoothing, so that every cell
+// becomes a sharp block of its colour: one call for a whole heat map.
+int drawGraphCellImage(HDC dc, const uint32_t *pixels, int columns, int rows, float x, float y, float width,
+                       float height);
+
 // ---- Markers --------------------------------------------------------------------------------
 
 // One marker (shapes 1 to 11, see ostrel_graph.h) of size (scaled) centred on

@@ -67,8 +67,9 @@ GraphSeries *AddGraphSeries(INT_PTR value, const double *points, INT64 count, DW
         series.inLegend = uint8_t(inLegend);
         series.nameLabel = uint8_t(nameLabel);
         GraphSeries *added = &graph->series.append(std::move(series));
+        // Laid out once by the next refresh, not once per series added.
         if (added->inLegend == 1)
-            layoutGraphLegend(*graph);
+            graph->legendDirty = 1;
         if (noRedraw == 0)
             refreshGraph(*graph);
         return added;

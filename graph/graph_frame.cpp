@@ -103,8 +103,16 @@ void onFrameSize(Graph &graph, HWND window)
     FrameLayout layout = layOutFrame(graph, window, dc);
     ReleaseDC(window, dc);
     const GraphFrameLayout &p = layout.plot;
-    MoveWindow(graph.plotWindow, int(p.left), int(p.top), int(nearestGraphInt(p.width)),
-               int(nearestGraphInt(p.height)), FALSE);
+    RECT now = {};
+    GetWindowRect(graph.plotWindow, &now);
+    MapWindowPoints(nullptr, GetParent(graph.plotWindow), reinterpret_cast<POINT *>(&now), 2);
+    RECT wanted = {LONG(p.left), LONG(p.top), LONG(p.left + nearestGraphInt(p.width)),
+                   LONG(p.top + nearestGraphInt(p.height))};
+    // A refresh that leaves the plot where it is (every pan frame) moves
+    // nothing: a move would size the plot again and lay the legend out again.
+    if (!EqualRect(&now, &wanted))
+        MoveWindow(graph.plotWindow, int(p.left), int(p.top), int(nearestGraphInt(p.width)),
+                   int(nearestGraphInt(p.height)), FALSE);
 }
 
 // ---- Ticks -----------------------------------------------------------------------------------
@@ -174,6 +182,7 @@ struct FramePainter {
     int64_t inset, titleGap, axisTitleGap;
     int64_t left, top;
     double width, height;
+    GraphView view = {};  // the view this paint draws, after folding
 
     FramePainter(Graph &g, HWND w, HDC d) : graph(g), window(w), dc(d), layout(layOutFrame(g, w, d))
     {
@@ -217,7 +226,11 @@ struct FramePainter {
     // view range has no ticks but keeps its outline.
     bool ticks()
     {
-        if (!(graph.viewXMin < graph.viewXMax) || !(graph.viewYMin < graph.viewYMax))
+        // The animations move the view on their own thread: work from a copy
+        // and fold into the record by difference, so a step they take
+        // meanwhile is kept.
+        view = takeGraphView(graph);
+        if (!(view.xMin < view.xMax) || !(view.yMin < view.yMax))
             return true;
         double scale = currentGraphQuality().scale;
         int64_t want = scaledGraphSize(graph.wantedTickDistance, scale);
@@ -225,8 +238,8 @@ struct FramePainter {
         int64_t tickWidth = scaledGraphSize(double(graph.tickWidth), scale);
         int64_t labelGap = scaledGraphSize(double(graph.tickLabelGap), scale);
 
-        Axis x = {graph.viewXMin, graph.viewXMax, wantedTickCount(width, want), width};
-        Axis y = {graph.viewYMin, graph.viewYMax, wantedTickCount(height, want), height};
+        Axis x = {view.xMin, view.xMax, wantedTickCount(width, want), width};
+        Axis y = {view.yMin, view.yMax, wantedTickCount(height, want), height};
         if (!computeGraphTickStep(x.min, x.max, x.wanted).valid || !computeGraphTickStep(y.min, y.max, y.wanted).valid)
             return false;
         int64_t countX = std::max<int64_t>(2, computeGraphTickCount(x.min, x.max, x.wanted));
@@ -238,13 +251,24 @@ struct FramePainter {
         if (spacingX < 1 || spacingY < 1)
             return false;
 
-        foldPan(graph.panX, graph.viewXMin, graph.viewXMax, spacingX, std::fabs(x.value(1) - x.value(2)), -1);
-        foldPan(graph.panY, graph.viewYMin, graph.viewYMax, spacingY,
+        GraphView folded = view;
+        foldPan(folded.panX, folded.xMin, folded.xMax, spacingX, std::fabs(x.value(1) - x.value(2)), -1);
+        foldPan(folded.panY, folded.yMin, folded.yMax, spacingY,
                 std::fabs(y.value(countY - 1) - y.value(countY - 2)), 1);
-        x.min = graph.viewXMin;
-        x.max = graph.viewXMax;
-        y.min = graph.viewYMin;
-        y.max = graph.viewYMax;
+        if (folded.panX != view.panX || folded.panY != view.panY) {
+            GraphViewLock hold(graph);
+            graph.viewXMin += folded.xMin - view.xMin;
+            graph.viewXMax += folded.xMax - view.xMax;
+            graph.viewYMin += folded.yMin - view.yMin;
+            graph.viewYMax += folded.yMax - view.yMax;
+            graph.panX += folded.panX - view.panX;
+            graph.panY += folded.panY - view.panY;
+        }
+        view = folded;
+        x.min = view.xMin;
+        x.max = view.xMax;
+        y.min = view.yMin;
+        y.max = view.yMax;
 
         graph.firstXTickValue = x.value(-1);
         graph.lastXTickValue = x.value(countX);
@@ -262,7 +286,7 @@ struct FramePainter {
             int64_t px = nearestGraphInt(double(left) + x.offset(x.value(i)));
             if (tickWidth >= 2)
                 px -= tickWidth / 2;
-            return nearestGraphInt(double(px) + graph.panX);
+            return nearestGraphInt(double(px) + view.panX);
         };
         int64_t right = nearestGraphInt(double(left) + width);
         if (graph.tickMarksShown) {
@@ -298,7 +322,7 @@ struct FramePainter {
             int64_t py = nearestGraphInt(double(top) + height - y.offset(y.value(i)));
             if (tickWidth >= 2)
                 py -= tickWidth / 2;
-            return nearestGraphInt(double(py) + graph.panY);
+            return nearestGraphInt(double(py) + view.panY);
         };
         int64_t bottom = nearestGraphInt(double(top) + height);
         if (graph.tickMarksShown) {
@@ -367,6 +391,12 @@ LRESULT CALLBACK graphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (!graph)
         return 0;
     switch (message) {
+    case WM_DESTROY:
+        // Gestures and animations end with the first message of the
+        // destruction; the record stays until the threads let go of them.
+        if (window == graph->frameWindow)
+            stopGraphAnimations(*graph);
+        break;
     case WM_NCDESTROY:
         // The page's own destruction reaches this procedure too; the record
         // belongs to the frame window.

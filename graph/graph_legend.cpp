@@ -1,22 +1,137 @@
 // graph_legend.cpp - the legend of a Graph: graphLegendWindowProc and
 // layoutGraphLegend.
 //
-// So far the legend has no entries it can lay out: layoutGraphLegend gives
-// the window the size of an empty legend (0 x 0, where it is) and lays the
-// Graph out again when that changes its size. Measuring and painting the
-// entries of the series flagged for the legend come with the legend itself.
+// The legend lists the series flagged for it that have a name: a line
+// sample, a marker and the name per entry, in rows as wide as the plot area
+// allows, centred just above it. All sizes are pixels of the current quality
+// level, so the legend scales with the off-screen renderings.
+//
+// Adding series marks the legend dirty; the next refresh of the Graph lays it
+// out once (graph.cpp, refreshGraph): laying it out per series added would
+// measure every name again each time, quadratic in the number of series.
 #include "graph/graph.h"
+#include "graph/graph_drawing.h"
+#include "graph/graph_support.h"
+#include "graph/portable/graph_numbers.h"
+#include <cmath>
 
-void layoutGraphLegend(Graph &graph)
+namespace {
+
+bool isLegendEntry(const GraphSeries &series)
 {
-    if (graph.legendWindow)
+    return series.inLegend == 1 && !series.name.empty();
+}
+
+} // namespace
+
+bool layoutGraphLegend(Graph &graph)
+{
+    graph.legendDirty = 0;
+    if (!graph.legendWindow || !graph.plotWindow || !graph.frameWindow)
+        return false;
+    double S = currentGraphQuality().scale;
+    int64_t P = nearestGraphInt(S * 5);
+    double cell = 30 * S;
+
+    RECT plot = {};
+    GetWindowRect(graph.plotWindow, &plot);
+    MapWindowPoints(nullptr, graph.frameWindow, reinterpret_cast<POINT *>(&plot), 2);
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return false;
+    int64_t available = nearestGraphInt(double(plot.right - plot.left) - 20 * S);
+
+    // The names' sizes, measured once for both passes.
+    struct Entry {
+        int64_t width, height;
+    };
+    std::vector<Entry> entries;
+    {
+        GraphPaintScope scope(dc);
+        for (const GraphSeries &series : graph.series)
+            if (isLegendEntry(series)) {
+                Entry e = {0, 0};
+                measureGraphText(dc, series.name.c_str(), &e.width, &e.height, graph.legendFont);
+                entries.push_back(e);
+            }
+    }
+    DeleteDC(dc);
+
+    int64_t x = P, rowWidth = 0;
+    for (const Entry &e : entries) {
+        x = nearestGraphInt(double(x + e.width) + cell);
+        if (x > available - P)
+            break;
+        rowWidth = std::max(rowWidth, x);
+    }
+
+    int64_t width = 0, height = 0;
+    int64_t left = 0, top = 0;
+    if (rowWidth > 0) {
+        x = P;
+        for (const Entry &e : entries) {
+            if (height == 0)
+                height = e.height + 2 * P;
+            if (double(rowWidth) < double(x + e.width) + cell) {
+                x = 0;
+                height += e.height;
+            }
+            x = nearestGraphInt(double(x + e.width) + cell);
+        }
+        width = rowWidth + 2 * P;
+        left = plot.left + (plot.right - plot.left) / 2 - width / 2;
+        top = plot.top - height - nearestGraphInt(10 * S);
+        SetWindowPos(graph.legendWindow, HWND_TOP, int(left), int(top), int(width), int(height),
+                     SWP_NOACTIVATE | SWP_NOREDRAW);
+    } else {
         SetWindowPos(graph.legendWindow, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-    bool changed = graph.legendWidth != 0 || graph.legendHeight != 0;
-    graph.legendWidth = graph.legendHeight = 0;
+    }
+    bool changed = width != graph.legendWidth || height != graph.legendHeight;
+    graph.legendWidth = width;
+    graph.legendHeight = height;
     if (changed)
         refreshGraph(graph);
+    return changed;
 }
+
+namespace {
+
+void paintLegend(Graph &graph, HWND window, HDC dc)
+{
+    RECT c = {};
+    GetClientRect(window, &c);
+    if (!dc || c.right <= c.left || c.bottom <= c.top)
+        return;
+    GraphPaintScope scope(dc);
+    double S = currentGraphQuality().scale;
+    int64_t P = nearestGraphInt(S * 5);
+    double cell = 30 * S;
+    drawGraphFilledRect(dc, float(c.left), float(c.top), float(c.right - c.left), float(c.bottom - c.top), 1,
+                        0xFFFFFFFF, 0xFF000000, 0);
+    double x = double(P), y = double(P);
+    for (const GraphSeries &series : graph.series) {
+        if (!isLegendEntry(series))
+            continue;
+        int64_t tw = 0, th = 0;
+        measureGraphText(dc, series.name.c_str(), &tw, &th, graph.legendFont);
+        if (double(c.right - c.left - P) < x + double(tw) + cell) {
+            x = double(P);
+            y += double(th);
+        }
+        double middle = y + double(th) / 2;
+        drawGraphLine(dc, float(x + double(P)), float(middle), float(x + cell - double(P)), float(middle),
+                      float(series.lineWidth), series.colour, series.dashStyle, 1);
+        int64_t marker = nearestGraphInt(double(series.markerSize) * S);
+        double markerX = std::ceil(x + double(P) + (cell - double(P) / 2) / 2 - double(marker) / 2);
+        drawGraphPointMarker(dc, float(markerX), float(middle), series.markerShape, series.colour,
+                             float(series.markerSize));
+        drawGraphText(dc, float(x + cell), float(y), series.name.c_str(), 0xFF000000, graph.legendFont, nullptr);
+        x = double(nearestGraphInt(x + double(tw) + cell));
+    }
+}
+
+} // namespace
 
 LRESULT CALLBACK graphLegendWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -29,6 +144,9 @@ LRESULT CALLBACK graphLegendWindowProc(HWND window, UINT message, WPARAM wParam,
         break;
     case WM_GETMINMAXINFO:
         raiseGraphTrackingSize(reinterpret_cast<MINMAXINFO *>(lParam));
+        break;
+    case WM_PAINT:
+        paintLegend(*graph, window, reinterpret_cast<HDC>(wParam));
         break;
     default:
         break;

@@ -1,20 +1,142 @@
-// graph_plot.cpp - the plot area of a Graph: graphPlotWindowProc.
+// graph_plot.cpp - the plot area of a Graph: graphPlotWindowProc, the white
+// background with its grid, and the painting of the data elements in their
+// fixed order (zero axes, heat maps, rectangles, regions, bars, series, marker
+// lines, labels, series name labels, the zoom box).
 //
-// So far the procedure keeps the window's property and tracking size, lays
-// the legend out when the plot area changes size, and erases the plot area to
-// white while recording its size. The grid, the data elements and the mouse
-// input (panning, zooming, the context menu) come with the plot painting.
+// Sections: helpers / grid / elements / window procedure.
+//
+// Each erase and paint copies the view (range, pan, zoom box) under the
+// record's viewLock once at its start and draws from that copy: the
+// animation thread moves the view while the paint runs. Mapping is done in
+// double precision and only pixels are narrowed (graph.h, PlotMapping), so a
+// zoomed-in view far from zero keeps its fractions. One GDI+ graphics serves
+// the whole paint (GraphPaintScope).
 #include "graph/graph.h"
+#include "core/toolkit.h"
+#include "graph/graph_drawing.h"
+#include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
+#include <windowsx.h>
+#include <cmath>
+#include <vector>
 
 namespace {
+
+// ---- Helpers ------------------------------------------------------------------------------
+
+// floor and ceiling of a pixel, clamped first so that a far-away value
+// cannot overflow an integer.
+int64_t floorPixel(double v)
+{
+    if (!(v == v))
+        return 0;
+    v = std::max(-GRAPH_PIXEL_LIMIT, std::min(GRAPH_PIXEL_LIMIT, v));
+    return int64_t(std::floor(v));
+}
+
+int64_t ceilPixel(double v)
+{
+    if (!(v == v))
+        return 0;
+    v = std::max(-GRAPH_PIXEL_LIMIT, std::min(GRAPH_PIXEL_LIMIT, v));
+    return int64_t(std::ceil(v));
+}
+
+// The colour at half brightness: its alpha (or opaque), each channel halved.
+DWORD halfColour(DWORD colour, bool opaque)
+{
+    DWORD alpha = opaque ? 0xFF000000 : (colour & 0xFF000000);
+    return alpha | ((((colour >> 16) & 0xFF) / 2) << 16) | ((((colour >> 8) & 0xFF) / 2) << 8) | ((colour & 0xFF) / 2);
+}
+
+// Takes the client size, stores it as the plot size, and builds the mapping.
+PlotMapping startPaint(Graph &graph, HWND window, RECT &client)
+{
+    GetClientRect(window, &client);
+    PlotMapping mapping;
+    mapping.width = double(client.right - client.left);
+    mapping.height = double(client.bottom - client.top);
+    {
+        GraphViewLock hold(graph);
+        graph.plotWidth = nearestGraphInt(mapping.width);
+        graph.plotHeight = nearestGraphInt(mapping.height);
+    }
+    mapping.view = takeGraphView(graph);
+    return mapping;
+}
+
+bool drawable(const GraphView &view)
+{
+    return view.xMax > view.xMin && view.yMax > view.yMin;
+}
+
+// ---- Grid -------------------------------------------------------------------------------------
+
+void eraseGrid(Graph &graph, HDC dc, const PlotMapping &m)
+{
+    const GraphView &v = m.view;
+    double scale = currentGraphQuality().scale;
+    int64_t want = nearestGraphInt(scale * graph.wantedTickDistance);
+    if (want <= 0)
+        return;
+    int64_t pxi = nearestGraphInt(v.panX), pyi = nearestGraphInt(v.panY);
+    int64_t mw = nearestGraphInt(scale * double(graph.majorGridWidth));
+    int64_t nw = nearestGraphInt(scale * double(graph.minorGridWidth));
+    double W = m.width, H = m.height;
+    auto wanted = [](double length, int64_t step) {
+        double n = std::floor(length / double(step));
+        return n > double(GRAPH_TICK_COUNT_LIMIT) ? GRAPH_TICK_COUNT_LIMIT : int64_t(n);
+    };
+    int64_t nx = wanted(W, want), ny = wanted(H, want);
+    if (!computeGraphTickStep(v.xMin, v.xMax, nx).valid || !computeGraphTickStep(v.yMin, v.yMax, ny).valid)
+        return;
+    int64_t cx = computeGraphTickCount(v.xMin, v.xMax, nx);
+    int64_t cy = computeGraphTickCount(v.yMin, v.yMax, ny);
+
+    // Tick values -1 .. count + 1, each read back from its label.
+    auto values = [](double min, double max, int64_t wantedCount, int64_t count) {
+        std::vector<double> out;
+        out.reserve(size_t(count + 3));
+        for (int64_t i = -1; i <= count + 1; ++i)
+            out.push_back(graphTickValue(min, max, wantedCount, i));
+        return out;
+    };
+    std::vector<double> vx = values(v.xMin, v.xMax, nx, cx), vy = values(v.yMin, v.yMax, ny, cy);
+    auto at = [](const std::vector<double> &list, int64_t i) { return list[size_t(i + 1)]; };
+    auto offsetX = [&](double value) { return W * (value - v.xMin) / (v.xMax - v.xMin); };
+    auto offsetY = [&](double value) { return H * (value - v.yMin) / (v.yMax - v.yMin); };
+    int64_t sx = nearestGraphInt(std::fabs(double(nearestGraphInt(offsetX(at(vx, 1)))) - offsetX(at(vx, 0))));
+    int64_t sy = nearestGraphInt(std::fabs(double(nearestGraphInt(offsetY(at(vy, 1)))) - offsetY(at(vy, 0))));
+
+    bool minor = graph.minorGridShown == 1;
+    auto vertical = [&](double value, int64_t width, DWORD colour) {
+        double x = double(pxi) + offsetX(value);
+        if (width > 1)
+            x -= double(width) / 2;
+        fillGraphVBar(dc, float(x), float(pyi - sy), float(H + 2.0 * double(sy)), float(width), colour, 0);
+    };
+    auto horizontal = [&](double value, int64_t width, DWORD colour) {
+        double y = double(pyi) + H - offsetY(value);
+        if (width > 1)
+            y -= double(width) / 2;
+        fillGraphHBar(dc, float(pxi - sx), float(y), float(W + 2.0 * double(sx)), float(width), colour, 0);
+    };
+    for (int64_t i = -1; i <= cx; ++i) {
+        vertical(at(vx, i), mw, graph.majorGridColour);
+        if (minor)
+            vertical((at(vx, i) + at(vx, i + 1)) / 2, nw, graph.minorGridColour);
+    }
+    for (int64_t j = -1; j <= cy; ++j) {
+        horizontal(at(vy, j), mw, graph.majorGridColour);
+        if (minor)
+            horizontal((at(vy, j) + at(vy, j + 1)) / 2, nw, graph.minorGridColour);
+    }
+}
 
 void erasePlot(Graph &graph, HWND window, HDC dc)
 {
     RECT client = {};
-    GetClientRect(window, &client);
-    graph.plotWidth = client.right - client.left;
-    graph.plotHeight = client.bottom - client.top;
+    PlotMapping mapping = startPaint(graph, window, client);
     if (!dc)
         return;
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
@@ -22,15 +144,184 @@ void erasePlot(Graph &graph, HWND window, HDC dc)
         FillRect(dc, &client, white);
         DeleteObject(white);
     }
+    if (graph.majorGridShown == 0 || !drawable(mapping.view))
+        return;
+    GraphPaintScope scope(dc);
+    eraseGrid(graph, dc, mapping);
+}
+
+// ---- Elements -----------------------------------------------------------------------------------
+
+struct PlotPainter {
+    Graph &graph;
+    HDC dc;
+    RECT client;
+    PlotMapping m;
+
+    void zeroAxes()
+    {
+        if (graph.zeroAxesShown != 1)
+            return;
+        int64_t u = floorPixel(m.X(0));
+        int64_t t = ceilPixel(m.U(0));
+        double W = m.width, H = m.height;
+        if (0 < t && double(t) < H)
+            drawGraphHLine(dc, 0, float(H - double(t)), float(W), float(graph.zeroAxesWidth), graph.zeroAxesColour, 2,
+                           1);
+        if (0 < u && double(u) < W)
+            drawGraphVLine(dc, float(u), 0, float(H), float(graph.zeroAxesWidth), graph.zeroAxesColour, 2, 1);
+    }
+
+    void rectangle(const GraphRectangle &r)
+    {
+        int64_t l = floorPixel(m.X(r.xFrom)) - 1;
+        int64_t rt = floorPixel(m.X(r.xTo)) + 1;
+        int64_t t = nearestGraphInt(m.height) - ceilPixel(m.U(r.yTo)) - 1;
+        int64_t b = nearestGraphInt(m.height) - ceilPixel(m.U(r.yFrom)) + 1;
+        if (client.right < l || rt < client.left || client.bottom < t || b < client.top)
+            return;
+        fillGraphRect(dc, float(l), float(t), float(rt - l), float(b - t), r.colour);
+        if (r.outline == 1)
+            drawGraphRectOutline(dc, float(l), float(t), float(rt - l), float(b - t), 1, halfColour(r.colour, true),
+                                 0);
+        if (r.caption.empty())
+            return;
+        l = std::max<int64_t>(l, 0);
+        t = std::max<int64_t>(t, 0);
+        rt = std::min(rt, nearestGraphInt(m.width));
+        b = std::min(b, nearestGraphInt(m.height));
+        int64_t tw = 0, th = 0;
+        measureGraphText(dc, r.caption.c_str(), &tw, &th, graph.captionFont);
+        int64_t x = l + (rt - l) / 2 - tw / 2;
+        int64_t y = t + (b - t) / 2 - th / 2;
+        GraphClipRect clip(dc, int(l), int(t), int(rt), int(b));
+        drawGraphText(dc, float(x), float(y), r.caption.c_str(), halfColour(r.colour, false), graph.captionFont,
+                      nullptr);
+    }
+
+    void region(const GraphRegion &r)
+    {
+        size_t n = r.points.x.size();
+        if (n == 0)
+            return;
+        std::vector<GpPointF> points(n);
+        for (size_t i = 0; i < n; ++i)
+            points[i] = {float(floorPixel(m.X(r.points.x[i]))), float(floorPixel(m.Y(r.points.y[i])))};
+        DWORD fill = 0, line = r.colour;
+        if (r.filled == 1) {
+            fill = r.colour;
+            line = halfColour(r.colour, true);
+        }
+        drawGraphRegion(dc, client, points.data(), int(n), fill, line, float(r.lineWidth), r.dashStyle, r.filled,
+                        r.closed, r.caption.c_str(), graph.captionFont);
+    }
+
+    void markerLine(const GraphMarkerLine &line)
+    {
+        DWORD labelColour = halfColour(line.colour, false);
+        float width = float(line.width);
+        int64_t tw = 0;
+        if (!line.label.empty())
+            measureGraphText(dc, line.label.c_str(), &tw, nullptr, line.font);
+        auto draw = [&](double x1, double y1, double x2, double y2) {
+            drawGraphLine(dc, float(x1), float(y1), float(x2), float(y2), width, line.colour, line.dashStyle, 0);
+        };
+        if (line.orientation == 0) {
+            int64_t x = floorPixel(m.X(line.value));
+            if (x < client.left || x > client.right)
+                return;
+            if (line.label.empty()) {
+                draw(double(x), client.top, double(x), client.bottom);
+                return;
+            }
+            double mid = double(client.bottom - client.top) / 2;
+            draw(double(x), client.top, double(x), mid - double(tw) / 2);
+            draw(double(x), mid + double(tw) / 2, double(x), client.bottom);
+            drawGraphRotatedText(dc, float(x), float(mid), line.label.c_str(), labelColour, line.font, 270);
+        } else {
+            int64_t y = floorPixel(m.Y(line.value));
+            if (y < client.top || y > client.bottom)
+                return;
+            if (line.label.empty()) {
+                draw(client.left, double(y), client.right, double(y));
+                return;
+            }
+            double mid = double(client.right - client.left) / 2;
+            draw(client.left, double(y), mid - double(tw) / 2, double(y));
+            draw(mid + double(tw) / 2, double(y), client.right, double(y));
+            drawGraphRotatedText(dc, float(mid), float(y), line.label.c_str(), labelColour, line.font, 0);
+        }
+    }
+
+    void label(const GraphLabel &l)
+    {
+        int64_t x = floorPixel(m.X(double(l.x)));
+        int64_t y = floorPixel(m.Y(double(l.y)));
+        int64_t tw = 0;
+        measureGraphText(dc, l.text.c_str(), &tw, nullptr, l.font);
+        int64_t left = nearestGraphInt(double(x) - double(tw) / 2), right = nearestGraphInt(double(x) + double(tw) / 2);
+        int64_t top = nearestGraphInt(double(y) - double(tw) / 2), bottom = nearestGraphInt(double(y) + double(tw) / 2);
+        if (client.right < left || right < client.left || client.bottom < top || bottom < client.top)
+            return;
+        drawGraphRotatedText(dc, float(x), float(y), l.text.c_str(), l.colour, l.font,
+                             nearestGraphInt(double(l.angle)));
+    }
+
+    void zoomBox()
+    {
+        const GraphView &v = m.view;
+        if (v.zoomBoxShown != 1)
+            return;
+        int64_t x1 = std::min(v.anchorX, v.cornerX), x2 = std::max(v.anchorX, v.cornerX);
+        int64_t y1 = std::min(v.anchorY, v.cornerY), y2 = std::max(v.anchorY, v.cornerY);
+        drawGraphFilledRect(dc, float(x1), float(y1), float(x2 - x1), float(y2 - y1), 1, 0x230000FF, 0xC80000C8, 1);
+    }
+
+    void paint()
+    {
+        zeroAxes();
+        for (GraphHeatMap &map : graph.heatMaps)
+            paintGraphHeatMap(dc, map, m);
+        for (const GraphRectangle &r : graph.rectangles)
+            rectangle(r);
+        for (const GraphRegion &r : graph.regions)
+            region(r);
+        for (GraphBarSet &set : graph.barSets)
+            paintGraphBars(dc, graph, set, m);
+        std::vector<SeriesNameLabel> names;
+        for (GraphSeries &series : graph.series)
+            paintGraphSeries(dc, graph, series, m, names);
+        for (const GraphMarkerLine &line : graph.markerLines)
+            markerLine(line);
+        for (const GraphLabel &l : graph.labels)
+            label(l);
+        paintGraphSeriesLabels(dc, graph, names, client);
+        zoomBox();
+    }
+};
+
+void paintPlot(Graph &graph, HWND window, HDC dc)
+{
+    RECT client = {};
+    PlotMapping mapping = startPaint(graph, window, client);
+    if (!dc || !drawable(mapping.view))
+        return;
+    GraphPaintScope scope(dc);
+    PlotPainter painter = {graph, dc, client, mapping};
+    painter.paint();
 }
 
 } // namespace
+
+// ---- Window procedure ------------------------------------------------------------------------------
 
 LRESULT CALLBACK graphPlotWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Graph *graph = graphOfWindow(window);
     if (!graph)
         return 0;
+    // Mouse input comes through the plot's page.
+    bool fromPage = GetParent(window) == graph->plotWindow;
     switch (message) {
     case WM_NCDESTROY:
         RemovePropW(window, reinterpret_cast<LPCWSTR>(MAKEINTATOM(graphAtom)));
@@ -43,6 +334,49 @@ LRESULT CALLBACK graphPlotWindowProc(HWND window, UINT message, WPARAM wParam, L
         break;
     case WM_ERASEBKGND:
         erasePlot(*graph, window, reinterpret_cast<HDC>(wParam));
+        break;
+    case WM_PAINT:
+        paintPlot(*graph, window, reinterpret_cast<HDC>(wParam));
+        break;
+    case WM_MOUSEWHEEL: {
+        POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(graph->plotWindow, &at);
+        zoomGraphByWheel(*graph, window, GET_WHEEL_DELTA_WPARAM(wParam), at);
+        break;
+    }
+    case WM_LBUTTONDOWN:
+        if (fromPage) {
+            if (wParam & MK_CONTROL)
+                trackGraphZoomBox(*graph, window, 1);
+            else
+                setGraphPanMode(*graph, window, 1);
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (fromPage) {
+            setGraphPanMode(*graph, window, -1);
+            trackGraphZoomBox(*graph, window, -1);
+        }
+        break;
+    case WM_MOUSEMOVE:
+        graphMenuOwner = nullptr;
+        if (fromPage && (wParam & MK_LBUTTON)) {
+            setGraphPanMode(*graph, window, 0);
+            trackGraphZoomBox(*graph, window, 0);
+        }
+        break;
+    case WM_CAPTURECHANGED:
+        // Capture taken away mid-drag (another window, a menu, a dialog): the
+        // button-up will not come here, so the drag ends now.
+        if (fromPage && reinterpret_cast<HWND>(lParam) != window)
+            abandonGraphGestures(*graph);
+        break;
+    case WM_RBUTTONUP:
+        if (fromPage) {
+            POINT at;
+            GetCursorPos(&at);
+            showGraphMenu(*graph, window, at.x, at.y);
+        }
         break;
     default:
         break;

@@ -6,9 +6,10 @@
 // multiplied by the scale of currentQualityLevel when drawn. Colours are ARGB.
 //
 // Threads: everything is read and written on the user-interface thread, except
-// the pan, view-range and zoom-box fields, which the pan and zoom animations
-// also write on the animation thread (plain doubles and integers, each field
-// read and written whole).
+// the fields marked "viewLock": the pan and zoom animations read and write
+// them on the animation thread. Both sides hold viewLock around every access,
+// and a paint works from a copy taken at its start (GraphView), so a frame
+// never mixes the pan of one animation step with the range of another.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -18,8 +19,20 @@
 #include "runtime/cursor_list.h"
 #include "graph/graph_fonts.h"
 #include "graph/portable/graph_data.h"
+#include "graph/portable/series_lines.h"
 
 // ---- Elements -------------------------------------------------------------------------
+
+// The reduced line of a series as the last paint made it, before the pan was
+// added: a pan that leaves the view range alone moves it instead of making it
+// again. Valid for the view range, plot size and the columns it covers.
+struct GraphSeriesLineCache {
+    bool valid = false;
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+    double width = 0, height = 0;
+    double coveredFrom = 0, coveredTo = 0;  // unpanned pixel columns reduced
+    GraphPolyline line;
+};
 
 struct GraphSeries {
     GraphPointArrays points;   // contiguous x and y arrays, in the caller's order, with xMonotonic
@@ -32,6 +45,7 @@ struct GraphSeries {
     uint8_t hideLine = 0;      // 1: markers only
     uint8_t inLegend = 0;      // 1: listed in the legend (with a name)
     uint8_t nameLabel = 0;     // 1 and a name: the name is drawn beside the series
+    GraphSeriesLineCache lineCache;  // the plot painter's
 };
 
 struct GraphRegion {
@@ -109,7 +123,8 @@ struct Graph {
     HWND frameWindow = nullptr;       // the outer PanelEx (graphWindowProc)
     HWND plotWindow = nullptr;        // the plot-area PanelEx (graphPlotWindowProc)
     WNDPROC userCallback = nullptr;   // the frame's messages the Graph does not handle; may be 0
-    int64_t plotWidth = 0, plotHeight = 0;  // client size of the plot, written by each plot paint
+    int64_t plotWidth = 0, plotHeight = 0;  // viewLock; client size of the plot, written by each plot paint
+    SRWLOCK viewLock = SRWLOCK_INIT;  // see the note at the top
 
     int64_t plotMargin = 60;          // unscaled; inset of the plot area from every edge
     int64_t tickLabelGap = 6;         // unscaled; plot area to tick labels
@@ -120,7 +135,8 @@ struct Graph {
     DWORD tickColour = 0xFF000000;
 
     double homeXMin = 0, homeYMin = 0, homeXMax = 0, homeYMax = 0;  // SetGraphRanges; "Use default ranges"
-    double viewXMin = 0, viewYMin = 0, viewXMax = 0, viewYMax = 0;  // shown now; panning and zooming move it
+    // viewLock: shown now; panning and zooming move it.
+    double viewXMin = 0, viewYMin = 0, viewXMax = 0, viewYMax = 0;
     // Tick one step before the first and one after the last, as the last frame
     // paint computed them (the zoom code reads them).
     double firstXTickValue = 0, firstYTickValue = 0;
@@ -155,6 +171,7 @@ struct Graph {
     HWND tooltipWindow = nullptr;     // made by SetGraphToolTip; destroyed with the Graph
 
     int32_t panAnimationId = -1, zoomAnimationId = -1, zoomBoxAnimationId = -1;
+    // Pan, glide, drag, zoom and zoom-box fields below: viewLock.
     double panX = 0, panY = 0;        // pixels; the frame paint folds whole tick steps into the view range
     double glideVelocityX = 0, glideVelocityY = 0;
     double dragDistanceX = 0, dragDistanceY = 0;
@@ -170,10 +187,20 @@ struct Graph {
     uint8_t zoomBoxShown = 0;
     int64_t zoomBoxAnchorX = 0, zoomBoxAnchorY = 0;
     int64_t zoomBoxCornerX = 0, zoomBoxCornerY = 0;
+    // This Graph set graphPanActive / graphZoomBoxActive (user-interface
+    // thread): only the Graph that holds a gesture may end it.
+    uint8_t holdsPan = 0, holdsZoomBox = 0;
+    // Animations stopped at destruction whose release has not been reported:
+    // the record outlives its windows until it is 0 (user-interface thread).
+    int32_t pendingReleases = 0;
+    uint8_t windowsGone = 0;          // the frame's WM_NCDESTROY has come
 
     HWND legendWindow = nullptr;      // the legend PanelEx (graphLegendWindowProc)
     GraphFont *legendFont = nullptr;  // graphLegendFont
     int64_t legendWidth = 0, legendHeight = 0;  // the size of the legend's last layout
+    // A series for the legend was added since its last layout: the next
+    // refresh lays it out (once, however many were added).
+    uint8_t legendDirty = 0;
 
     rt::CursorList<GraphRectangle> rectangles;
     rt::CursorList<GraphRegion> regions;
@@ -183,3 +210,24 @@ struct Graph {
     rt::CursorList<GraphLabel> labels;
     rt::CursorList<GraphMarkerLine> markerLines;
 };
+
+// Holds a Graph's viewLock for a scope.
+class GraphViewLock {
+public:
+    explicit GraphViewLock(Graph &graph) : lock_(&graph.viewLock) { AcquireSRWLockExclusive(lock_); }
+    ~GraphViewLock() { ReleaseSRWLockExclusive(lock_); }
+    GraphViewLock(const GraphViewLock &) = delete;
+    GraphViewLock &operator=(const GraphViewLock &) = delete;
+
+private:
+    SRWLOCK *lock_;
+};
+
+// What one paint draws with, copied under viewLock at its start.
+struct GraphView {
+    double xMin, xMax, yMin, yMax;
+    double panX, panY;
+    uint8_t zoomBoxShown;
+    int64_t anchorX, anchorY, cornerX, cornerY;
+};
+GraphView takeGraphView(Graph &graph);

@@ -111,13 +111,25 @@ int clientHeightOf(HWND window, TrackedWindow *record)
 // about four copies of a full-HD frame under Wine). The picture is the same:
 // the root page painted through the taken dirty region, the dirty state
 // taken over and reset as that paint does.
-void paintRootNow(PanelEx *root)
+void paintRootNow(PanelEx *root, bool leavePending)
 {
     PanelExPage *page = root->currentPage;
     if (page->nestedPaintState == 1 || root->dontDraw)
         return;
     DirtyTakeOver take = beginDirtyPaint(root, false);
     RECT box;
+    // A window's report leaves what the window system holds invalid (an erase
+    // refresh, a control just shown) to its WM_PAINT: painted now as well it
+    // would be composed twice, and while a page is built, where every shown
+    // control invalidates the page, each report would compose the whole page
+    // again. A caller's refresh paints all of it before returning.
+    if (leavePending && take.region && GetRgnBox(take.region, &box) != NULLREGION) {
+        if (HRGN pending = CreateRectRgn(0, 0, 0, 0)) {
+            if (GetUpdateRgn(page->window, pending, FALSE) != NULLREGION)
+                CombineRgn(take.region, take.region, pending, RGN_DIFF);
+            DeleteObject(pending);
+        }
+    }
     if (take.region && GetRgnBox(take.region, &box) != NULLREGION) {
         if (HDC dc = GetDC(page->window)) {
             SelectClipRgn(dc, take.region);
@@ -252,7 +264,7 @@ void freeDirtyState(PanelEx *panel)
     panel->paintRects.clear();
 }
 
-int refreshPanelEx(PanelEx *panel, RECT *rect, int flags)
+int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
 {
     // 1. A PanelEx that is not linked into a tree does nothing.
     PanelExPage *page = panel->currentPage;
@@ -343,7 +355,7 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags)
                 RedrawWindow(rootPageWindow, nullptr, areaRegion, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         }
         else if (GetCurrentThreadId() == root->threadId && root->currentPage)
-            paintRootNow(root);
+            paintRootNow(root, report);
         else
             RedrawWindow(rootPageWindow, nullptr, areaRegion,
                          RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_NOFRAME);

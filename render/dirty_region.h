@@ -21,7 +21,9 @@ struct TrackedWindow;
 extern std::atomic<DWORD> renderThreadId;
 
 // RefreshPanelEx on a PanelEx record (the public function resolves its argument first).
-int refreshPanelEx(PanelEx *panel, RECT *rect, int flags);
+// report: the refresh reports what a diverted window drew; a repaint at once
+// then leaves what the root page holds invalid to its coming WM_PAINT.
+int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report = false);
 
 // Records rect in the root's dirtyRects while it is in render mode; the caller
 // holds dirtyRegionLock. Returns true when the caller must post the root one

@@ -375,7 +375,7 @@ void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
         MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&box), 2);
     }
     renderCounters.reports++;
-    refreshPanelEx(enclosing, &box, 0);
+    refreshPanelEx(enclosing, &box, 0, true);
 }
 
 void refreshWindowArea(TrackedWindow *t)

@@ -13,6 +13,9 @@
 #   text_control_test  TextControlResources.CreateFreeCyclesAreFlat          OSTREL_CONTROL_CYCLES (1000)
 #   rebars_test        Rebars.CreateAndFreeCyclesLeaveNoObjects              OSTREL_REBAR_CYCLES (1000)
 # A loop passes when the object ledger, the record lists and the live fills are flat.
+#   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation and
+#                                      return from main)                    OSTREL_EXIT_RUNS (50)
+# passes when every child ended by itself with its own exit code.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
@@ -54,4 +57,6 @@ OSTREL_MENU_CYCLES=${OSTREL_TOOLBAR_CYCLES:-500} soak toolbars_test.exe 'Toolbar
 OSTREL_REBAR_CYCLES=${OSTREL_REBAR_CYCLES:-1000} soak rebars_test.exe 'Rebars.CreateAndFreeCyclesLeaveNoObjects'
 export OSTREL_DIVERTED_CYCLES=${OSTREL_DIVERTED_CYCLES:-1000}
 soak diverted_resources_test.exe 'CompositionResources.PagesOfStandardControlsGiveBackEveryObject'
+export OSTREL_EXIT_RUNS=${OSTREL_EXIT_RUNS:-50}
+soak process_exit_test.exe 'ProcessExit.*'
 exit $status

@@ -1,0 +1,383 @@
+// graph_series.cpp - bar sets, series and the series name labels of the plot.
+//
+// Sections: bars / series / name labels.
+//
+// A series may hold millions of points; a paint costs what the plot shows:
+// - Its line is reduced to at most four points per pixel column before GDI+
+//   sees it (series_lines.h), over the visible points only, found by
+//   bisection when x never decreases (the flag computed when it was added).
+// - The reduced line is kept, unpanned, with the view and size it was made
+//   for and the columns it covers (a plot width beyond what is visible on
+//   each side): a pan that does not change the view range moves it instead
+//   of making it again, until it runs off what was covered.
+// - Markers are thinned by pixel: a marker is drawn once per pixel it is
+//   centred on, whatever the number of points there.
+// The pixels stay those of the full line: the reduced line reaches the same
+// extent in every column.
+#include "graph/graph.h"
+#include "graph/graph_drawing.h"
+#include "graph/graph_support.h"
+#include "graph/portable/graph_numbers.h"
+#include "graph/portable/hsl_colours.h"
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// ---- Bars ---------------------------------------------------------------------------------------
+
+DWORD shadeOf(DWORD colour, float divisor)
+{
+    ColourTriple c = {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+                      float(colour & 0xFF) / 255.0f};
+    rgbToHSL(c);
+    c.c /= divisor;
+    hslToRGB(c);
+    auto channel = [](float v) { return DWORD(std::max(0.0f, std::min(255.0f, v * 255.0f))); };
+    return 0xFF000000 | channel(c.a) << 16 | channel(c.b) << 8 | channel(c.c);
+}
+
+DWORD halfOpaque(DWORD colour)
+{
+    return 0xFF000000 | ((((colour >> 16) & 0xFF) / 2) << 16) | ((((colour >> 8) & 0xFF) / 2) << 8) |
+           ((colour & 0xFF) / 2);
+}
+
+// The position span of bar i: its own, or (given at one position) reaching
+// halfway to its neighbours.
+void barSpan(const std::vector<GraphBar> &bars, size_t i, double &start, double &end)
+{
+    const GraphBar &bar = bars[i];
+    if (bar.positionTo != bar.positionFrom) {
+        start = bar.positionFrom;
+        end = bar.positionTo;
+        return;
+    }
+    size_t n = bars.size();
+    auto middle = [&](size_t k) { return (bars[k].positionFrom + bars[k].positionTo) / 2; };
+    double m = bar.positionFrom, mp = 0, mn = 0;
+    if (n == 1) {
+        mp = m - 2;
+        mn = m + 2;
+    } else {
+        if (i > 0)
+            mp = middle(i - 1);
+        if (i + 1 < n)
+            mn = middle(i + 1);
+        if (i == 0)
+            mp = m - (mn - m);
+        if (i + 1 == n)
+            mn = m + (m - mp);
+    }
+    start = (i >= 1 && bars[i - 1].positionTo != bars[i - 1].positionFrom) ? bars[i - 1].positionTo : (m + mp) / 2;
+    end = (i + 1 < n && bars[i + 1].positionTo != bars[i + 1].positionFrom) ? bars[i + 1].positionFrom
+                                                                            : (m + mn) / 2;
+}
+
+bool containsPoint(const std::wstring &text)
+{
+    return text.find(L'.') != std::wstring::npos;
+}
+
+} // namespace
+
+void paintGraphBars(HDC dc, const Graph &graph, GraphBarSet &set, const PlotMapping &m)
+{
+    RECT client = {0, 0, LONG(nearestGraphInt(m.width)), LONG(nearestGraphInt(m.height))};
+    bool vertical = set.orientation == 0;
+    for (size_t i = 0; i < set.bars.size(); ++i) {
+        GraphBar &bar = set.bars[i];
+        double s = 0, e = 0;
+        barSpan(set.bars, i, s, e);
+        float left, right, top, bottom;
+        if (vertical) {
+            left = float(m.X(s));
+            right = float(m.X(e));
+            top = float(std::floor(m.Y(bar.valueTo)));
+            bottom = float(std::floor(m.Y(bar.valueFrom)));
+        } else {
+            left = float(m.X(bar.valueFrom));
+            right = float(m.X(bar.valueTo));
+            top = float(std::floor(m.Y(e)));
+            bottom = float(std::floor(m.Y(s)));
+        }
+        bool turnedVertically = false, turnedHorizontally = false;
+        if (bottom < top) {
+            std::swap(top, bottom);
+            turnedVertically = true;
+        }
+        if (right < left) {
+            std::swap(left, right);
+            turnedHorizontally = true;
+        }
+        int64_t boxLeft = nearestGraphInt(double(left) - 1), boxTop = nearestGraphInt(double(top) - 1);
+        int64_t boxRight = nearestGraphInt(double(right) + 1), boxBottom = nearestGraphInt(double(bottom) + 1);
+        if (client.right < boxLeft || boxRight < client.left || client.bottom < boxTop || boxBottom < client.top)
+            continue;
+        bar.rect = RECT{LONG(nearestGraphInt(left)), LONG(nearestGraphInt(top)), LONG(nearestGraphInt(right)),
+                        LONG(nearestGraphInt(bottom))};
+
+        DWORD c = bar.colour;
+        fillGraphGradientRect(dc, GraphEdges{left, top, right, bottom}, shadeOf(c, 1.8f), c,
+                              vertical ? 0 : 1);
+        drawGraphRectOutline(dc, left, top, right - left, bottom - top, 1, shadeOf(c, 3.0f), 0);
+
+        DWORD labelColour = halfOpaque(c);
+        const std::wstring &label = set.labels[i];
+        std::wstring value = graphNumberText(bar.valueTo);
+        int64_t tw = 0, th = 0;
+        if (vertical) {
+            if (!label.empty()) {
+                GraphClipRect clip(dc, int(nearestGraphInt(left)), int(nearestGraphInt(top)),
+                                   int(nearestGraphInt(right)), int(nearestGraphInt(bottom)));
+                drawGraphRotatedText(dc, (right - left) / 2 + left, (bottom - top) / 2 + top, label.c_str(),
+                                     labelColour, graph.barLabelFont, 270);
+            }
+            int64_t bw = nearestGraphInt(double(right) - double(left));
+            measureGraphText(dc, value.c_str(), &tw, &th, graph.barValueFont);
+            // Decimals go one at a time until the text fits; an integer that
+            // does not fit is not shown.
+            while (tw >= bw && tw != 0) {
+                if (containsPoint(value)) {
+                    value.pop_back();
+                    if (!value.empty() && value.back() == L'.')
+                        value.pop_back();
+                }
+                measureGraphText(dc, value.c_str(), &tw, &th, graph.barValueFont);
+                if (!containsPoint(value) && tw >= bw) {
+                    value.clear();
+                    break;
+                }
+            }
+            if (value.empty())
+                continue;
+            float x = (right - left) / 2 - float(tw) / 2 + left;
+            float y = turnedVertically ? bottom + 0.2f * float(th) : top - 1.2f * float(th);
+            drawGraphText(dc, x, y, value.c_str(), 0xFF000000, graph.barValueFont, nullptr);
+        } else {
+            if (!label.empty()) {
+                int64_t lw = 0, lh = 0;
+                measureGraphText(dc, label.c_str(), &lw, &lh, graph.barLabelFont);
+                GraphClipRect clip(dc, int(nearestGraphInt(left)), int(nearestGraphInt(top)),
+                                   int(nearestGraphInt(right)), int(nearestGraphInt(bottom)));
+                drawGraphText(dc, (right - left) / 2 - float(lw) / 2 + left, (bottom - top) / 2 - float(lh) / 2 + top,
+                              label.c_str(), labelColour, graph.barLabelFont, nullptr);
+            }
+            measureGraphText(dc, value.c_str(), &tw, &th, graph.barValueFont);
+            float y = (bottom - top) / 2 - float(th) / 2 + top;
+            float x = turnedHorizontally ? left - 1.6f * float(th) : right + 0.6f * float(th);
+            drawGraphText(dc, x, y, value.c_str(), 0xFF000000, graph.barValueFont, nullptr);
+        }
+    }
+}
+
+// ---- Series ---------------------------------------------------------------------------------------
+
+namespace {
+
+const size_t chunkPoints = 64;
+
+// The reduced line of the series for this paint, moved by the pan; the
+// cache is made again when the view, the size or the columns needed changed.
+const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, double needFrom, double needTo,
+                                GraphPolyline &moved)
+{
+    const GraphView &v = m.view;
+    GraphSeriesLineCache &cache = series.lineCache;
+    const GraphPointArrays &p = series.points;
+    bool monotonic = p.xMonotonic;
+    bool same = cache.valid && cache.xMin == v.xMin && cache.xMax == v.xMax && cache.yMin == v.yMin &&
+                cache.yMax == v.yMax && cache.width == m.width && cache.height == m.height;
+    if (!(same && (!monotonic || (cache.coveredFrom <= needFrom && needTo <= cache.coveredTo)))) {
+        GraphAxisMap mapX = {v.xMin, m.width / (v.xMax - v.xMin), 0};
+        GraphAxisMap mapY = {v.yMin, -m.height / (v.yMax - v.yMin), m.height};
+        cache.line.clear();
+        size_t first = 0, last = p.x.size();
+        if (monotonic) {
+            // A width more than is needed on each side: room to pan.
+            cache.coveredFrom = needFrom - m.width;
+            cache.coveredTo = needTo + m.width;
+            findGraphVisibleRange(p.x.data(), p.x.size(), mapX.valueAt(cache.coveredFrom),
+                                  mapX.valueAt(cache.coveredTo), first, last);
+        }
+        reduceGraphSeries(p.x.data(), p.y.data(), first, last, mapX, mapY, cache.line);
+        cache.xMin = v.xMin;
+        cache.xMax = v.xMax;
+        cache.yMin = v.yMin;
+        cache.yMax = v.yMax;
+        cache.width = m.width;
+        cache.height = m.height;
+        cache.valid = true;
+    }
+    moveGraphPolyline(cache.line, monotonic, needFrom, needTo, v.panX, v.panY, moved);
+    return moved;
+}
+
+// The series is drawn when a box of its line meets the rectangle: the first
+// point's pixel, then the box between each point and the one before it.
+bool lineMeets(const GraphPolyline &line, const RECT &r)
+{
+    for (size_t k = 0; k < line.starts.size(); ++k) {
+        size_t begin = line.starts[k];
+        size_t end = k + 1 < line.starts.size() ? line.starts[k + 1] : line.points.size();
+        for (size_t i = begin; i < end; ++i) {
+            const GraphPixelPoint &q = line.points[i];
+            const GraphPixelPoint &p = i == begin ? q : line.points[i - 1];
+            double x0 = std::min(p.x, q.x), x1 = std::max(p.x, q.x), y0 = std::min(p.y, q.y), y1 = std::max(p.y, q.y);
+            if (i == begin) {
+                x1 = x0 + 1;
+                y1 = y0 + 1;
+            }
+            int64_t left = nearestGraphInt(x0), right = nearestGraphInt(x1);
+            int64_t top = nearestGraphInt(y0), bottom = nearestGraphInt(y1);
+            if (!(r.right < left || right < r.left || r.bottom < top || bottom < r.top))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Marker centres inside the rectangle grown by half a marker, one per pixel.
+void thinnedMarkers(const GraphSeries &series, const PlotMapping &m, const RECT &r, float half,
+                    std::vector<GpPointF> &out)
+{
+    out.clear();
+    const GraphPointArrays &p = series.points;
+    const GraphView &v = m.view;
+    int64_t left = int64_t(std::floor(double(r.left) - half)), top = int64_t(std::floor(double(r.top) - half));
+    int64_t columns = int64_t(std::ceil(double(r.right) + half)) - left + 1;
+    int64_t rows = int64_t(std::ceil(double(r.bottom) + half)) - top + 1;
+    if (columns <= 0 || rows <= 0)
+        return;
+    static std::vector<uint8_t> taken;
+    taken.assign(size_t(columns * rows), 0);
+    size_t first = 0, last = p.x.size();
+    if (p.xMonotonic) {
+        double from = v.xMin + (double(left) - v.panX) * (v.xMax - v.xMin) / m.width;
+        double to = v.xMin + (double(left + columns) - v.panX) * (v.xMax - v.xMin) / m.width;
+        findGraphVisibleRange(p.x.data(), p.x.size(), from, to, first, last);
+    }
+    for (size_t i = first; i < last; ++i) {
+        double x = m.X(p.x[i]), y = m.Y(p.y[i]);
+        if (!(x >= double(r.left) - half && x <= double(r.right) + half && y >= double(r.top) - half &&
+              y <= double(r.bottom) + half))
+            continue;
+        int64_t cx = int64_t(std::floor(x)) - left, cy = int64_t(std::floor(y)) - top;
+        if (cx < 0 || cy < 0 || cx >= columns || cy >= rows)
+            continue;
+        uint8_t &cell = taken[size_t(cy * columns + cx)];
+        if (cell)
+            continue;
+        cell = 1;
+        out.push_back({float(x), float(y)});
+    }
+}
+
+} // namespace
+
+void paintGraphSeries(HDC dc, const Graph &graph, GraphSeries &series, const PlotMapping &m,
+                      std::vector<SeriesNameLabel> &labels)
+{
+    RECT client = {0, 0, LONG(nearestGraphInt(m.width)), LONG(nearestGraphInt(m.height))};
+    RECT extended = {LONG(client.left - graph.xTickSpacing), LONG(client.top - graph.yTickSpacing),
+                     LONG(client.right + graph.xTickSpacing), LONG(client.bottom + graph.yTickSpacing)};
+    const GraphPointArrays &p = series.points;
+    if (!p.x.empty()) {
+        static GraphPolyline moved;
+        // The columns the extended rectangle needs, before the pan.
+        const GraphPolyline &line =
+            seriesLine(series, m, double(extended.left) - m.view.panX, double(extended.right) - m.view.panX, moved);
+        if (lineMeets(line, extended)) {
+            if (series.hideLine != 1) {
+                for (size_t k = 0; k < line.starts.size(); ++k) {
+                    size_t begin = line.starts[k];
+                    size_t end = k + 1 < line.starts.size() ? line.starts[k + 1] : line.points.size();
+                    // In pieces of a few columns that share their end points:
+                    // GDI+ smooths a wide line over the box of each call, and
+                    // one call for the whole line costs its box times its edges.
+                    for (size_t from = begin; from + 1 < end; from += chunkPoints - 1) {
+                        size_t count = std::min(chunkPoints, end - from);
+                        drawGraphPolyline(dc, &client, reinterpret_cast<const GpPointF *>(line.points.data() + from),
+                                          int(count), float(series.lineWidth), series.colour, series.dashStyle);
+                    }
+                }
+            }
+            if (series.markerShape != 0) {
+                static std::vector<GpPointF> markers;
+                float half = float(series.markerSize) * float(currentGraphQuality().scale) / 2;
+                thinnedMarkers(series, m, extended, half, markers);
+                drawGraphSeriesMarkers(dc, extended, series, markers.data(), int(markers.size()));
+            }
+        }
+    }
+    if (series.name.empty() || series.nameLabel != 1)
+        return;
+    // The first point with the smallest pixel y; none at all for an empty
+    // series or one whose points all lie beyond the search's start.
+    float best = 16777215.0f;
+    size_t found = p.y.size();
+    for (size_t i = 0; i < p.y.size(); ++i) {
+        double y = m.Y(p.y[i]);
+        if (!(std::fabs(y) < 3.0e38))
+            continue;
+        if (float(y) < best) {
+            best = float(y);
+            found = i;
+        }
+    }
+    if (found == p.y.size())
+        return;
+    double x = m.X(p.x[found]);
+    if (!(std::fabs(x) < 3.0e38))
+        return;
+    int64_t tw = 0, th = 0;
+    measureGraphText(dc, series.name.c_str(), &tw, &th, graph.seriesLabelFont);
+    labels.push_back({float(x), best, float(tw), float(th), series.name, series.colour});
+}
+
+// ---- Name labels -----------------------------------------------------------------------------------
+
+void paintGraphSeriesLabels(HDC dc, const Graph &graph, std::vector<SeriesNameLabel> &labels, const RECT &client)
+{
+    if (labels.empty())
+        return;
+    double scale = currentGraphQuality().scale;
+    int64_t pad = nearestGraphInt(2 * scale);
+    struct Box {
+        int64_t left, top, right, bottom;
+    };
+    auto boxOf = [&](const SeriesNameLabel &l) {
+        int64_t x = nearestGraphInt(l.x), y = nearestGraphInt(l.y);
+        int64_t w = nearestGraphInt(double(l.textWidth) + 2.0 * double(pad));
+        int64_t h = nearestGraphInt(double(l.textHeight) + 2.0 * double(pad));
+        return Box{x, y, x + w, y + h};
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t a = 0; a < labels.size(); ++a) {
+            for (size_t b = 0; b < labels.size(); ++b) {
+                if (a == b)
+                    continue;
+                // Boxes that only touch do not overlap: a label moved to just
+                // below another would otherwise move that one down in turn.
+                Box A = boxOf(labels[a]), B = boxOf(labels[b]);
+                if (!(A.right <= B.left || B.right <= A.left || A.bottom <= B.top || B.bottom <= A.top))
+                    labels[b].y = labels[a].y + float(A.bottom - A.top);
+            }
+        }
+    }
+    for (const SeriesNameLabel &l : labels) {
+        if (l.name.empty())
+            continue;
+        DWORD colour = (l.colour & 0xFF000000) | ((((l.colour >> 16) & 0xFF) / 2) << 16) |
+                       ((((l.colour >> 8) & 0xFF) / 2) << 8) | ((l.colour & 0xFF) / 2);
+        double bx = double(l.x) + double(pad);
+        int64_t w = nearestGraphInt(double(l.textWidth) + 2.0 * double(pad));
+        int64_t h = nearestGraphInt(double(l.textHeight) + 2.0 * double(pad));
+        int64_t left = nearestGraphInt(bx), top = nearestGraphInt(l.y);
+        if (client.right < left || left + w < client.left || client.bottom < top || top + h < client.top)
+            continue;
+        drawGraphRoundRect(dc, left, top, w, h, 10, 2, (l.colour & 0xFF000000) | 0x00FFFFFF, colour);
+        drawGraphText(dc, float(bx + double(pad)), float(double(l.y) + double(pad)), l.name.c_str(), colour,
+                      graph.seriesLabelFont, nullptr);
+    }
+}

@@ -1,0 +1,75 @@
+// The end of a process that used the toolkit: a child process starts the
+// toolkit and diverted rendering, paints a page of standard controls under a
+// running animation, frees the toolkit and returns from main. Each run must
+// end by itself, within a generous time, with the child's own exit code.
+// OSTREL_EXIT_RUNS sets the number of runs (scripts/soak.sh runs fifty).
+// OSTREL_ALSO_CLASSIC
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ostrel_exit_child.exe, beside this executable.
+std::wstring childPath()
+{
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring path = exe;
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"ostrel_exit_child.exe";
+}
+
+// What the child's exit code says ("" when it ended normally).
+std::string describeExit(DWORD code)
+{
+    switch (code) {
+    case 0: return "";
+    case 10: return "the toolkit did not start";
+    case 11: return "diverted rendering did not start";
+    case 12: return "no PanelEx page";
+    case 13: return "the animation did not start";
+    case 14: return "no frame was rendered";
+    case 15: return "FreeToolkit failed";
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof text, "ended with exit code 0x%08lX", static_cast<unsigned long>(code));
+        return text;
+    }
+    }
+}
+
+// Runs one child; "" when it returned from main with success within two
+// minutes, else what went wrong.
+std::string runChild()
+{
+    std::wstring exe = childPath(), command = L"\"" + exe + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return "could not start " + std::to_string(GetLastError());
+    DWORD waited = WaitForSingleObject(process.hProcess, 120000);
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 10000);
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    if (waited != WAIT_OBJECT_0)
+        return "did not end within two minutes";
+    return describeExit(code);
+}
+
+} // namespace
+
+TEST(ProcessExit, AProcessThatFreesTheToolkitMidAnimationEndsByItself)
+{
+    const char *value = std::getenv("OSTREL_EXIT_RUNS");
+    const int runs = value && std::atoi(value) > 0 ? std::atoi(value) : 4;
+    for (int run = 0; run < runs; ++run)
+        EXPECT_EQ(runChild(), "") << "run " << run + 1 << " of " << runs;
+}
