@@ -187,7 +187,7 @@ void drawToolbarBackground(const Notification &n)
     const int bottom = item.bottom;
     const COLORREF oldTop = GetPixel(dc, w - 1, 0), oldBottom = GetPixel(dc, w - 1, bottom - 1);
     RECT strip = {0, 0, w, h};
-    drawUIStyleElement(dc, n.toolbar->uiStyle, ROLE_TOOLSTRIPBACKGROUND1, &strip, BLIT_MATCH_SIZE | BLIT_CACHE_LIST);
+    drawUIStyleElement(dc, n.toolbar->uiStyle, ROLE_TOOLSTRIPBACKGROUND1, &strip, BLIT_MATCH_HEIGHT | BLIT_CACHE_LIST);
     const COLORREF newTop = GetPixel(dc, w - 1, 0), newBottom = GetPixel(dc, w - 1, bottom - 1);
     SetPixel(dc, w - 1, 0, oldTop);
     SetPixel(dc, w - 2, 0, cornerBlend(newTop, oldTop));
@@ -251,7 +251,7 @@ void drawBandHeader(const Notification &n)
         const int left = item.left, top = item.top, bottom = item.bottom;
         const COLORREF oldTop = GetPixel(dc, left, top), oldTop1 = GetPixel(dc, left, top + 1),
                        oldBottom = GetPixel(dc, left, bottom - 1);
-        drawUIStyleElement(dc, toolbar->uiStyle, ROLE_TOOLSTRIPBACKGROUND1, &item, BLIT_MATCH_SIZE | BLIT_CACHE_LIST);
+        drawUIStyleElement(dc, toolbar->uiStyle, ROLE_TOOLSTRIPBACKGROUND1, &item, BLIT_MATCH_HEIGHT | BLIT_CACHE_LIST);
         const COLORREF newTop1 = GetPixel(dc, left, top + 1), newBottom2 = GetPixel(dc, left, bottom - 2);
         const COLORREF darker = COLORREF(darkenColour(7, newBottom2));
         SetPixel(dc, left, top, oldTop);

@@ -413,3 +413,30 @@ TEST_F(ToolbarDraw, ABufferedToolbarDrawsOnTheComposedBackgroundRefreshedOncePer
 
     panel->callback = toolbarContainerCallback;
 }
+
+TEST_F(ToolbarDraw, RepaintsCopyTheCachedStripInsteadOfAddingCaches)
+{
+    // The strip is cached per height: repainting an Office toolbar makes no
+    // further device contexts or bitmaps.
+    for (int64_t style : {int64_t(UISTYLE_OFFICE2003), int64_t(UISTYLE_OFFICE2007)}) {
+        ToolbarWindow host(16, 16, int(style));
+        IconSet icon;
+        for (int i = 0; i < 4; ++i)
+            ASSERT_NE(AddToolbarButton(-1, L"Button", icon(RED), nullptr, nullptr, 0), 0);
+        auto repaint = [&] {
+            RedrawWindow(host.toolbar(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            pumpUntilIdle();
+        };
+        repaint();
+        const PaletteEntry &strip =
+            (style == UISTYLE_OFFICE2003 ? office2003PaletteArray : office2007PaletteArray)[STRIP_BACKGROUND];
+        const size_t caches = strip.sizedCaches.count();
+        ASSERT_GT(caches, 0u) << "the strip was drawn through the cache list";
+        const GdiCounts before = GdiLedger::snapshot();
+        for (int i = 0; i < 5; ++i)
+            repaint();
+        const GdiCounts change = GdiLedger::snapshot() - before;
+        EXPECT_TRUE(change.zero()) << style << ": " << change.describe();
+        EXPECT_EQ(strip.sizedCaches.count(), caches) << style;
+    }
+}
