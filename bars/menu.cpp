@@ -13,6 +13,7 @@
 #include "bars/shortcuts.h"
 #include "bars/toolbar.h"
 #include "core/control_ids.h"
+#include "core/fonts.h"
 #include "core/image_adjust.h"
 #include "core/image_convert.h"
 #include "core/toolkit.h"
@@ -195,15 +196,7 @@ HMENU resolveSubmenu(INT_PTR submenu)
 
 static HFONT createSystemMenuFont()
 {
-    // The structure size is given as 500, as the menu font has always been read.
-    union {
-        NONCLIENTMETRICSW metrics;
-        BYTE room[512];
-    } nonClient = {};
-    nonClient.metrics.cbSize = 500;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 500, &nonClient.metrics, 0))
-        return nullptr;
-    return CreateFontIndirectW(&nonClient.metrics.lfMenuFont);
+    return createNonClientFont(&NONCLIENTMETRICSW::lfMenuFont);
 }
 
 HFONT ensureMenuItemFont()

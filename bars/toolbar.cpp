@@ -222,6 +222,27 @@ bool insertNativeToolbarButton(ToolbarRecord *toolbar, TBBUTTON button, int posi
     return true;
 }
 
+bool insertPlaceholderButton(ToolbarRecord *toolbar, ToolbarButtonRecord *button, int position, int count, int width)
+{
+    TBBUTTON native = {};
+    native.iBitmap = I_IMAGENONE;
+    native.idCommand = button->commandId;
+    native.fsState = 0;  // disabled: it takes no clicks
+    native.fsStyle = 0;
+    native.dwData = reinterpret_cast<DWORD_PTR>(button);
+    native.iString = -1;
+    if (!insertNativeToolbarButton(toolbar, native, position)) {
+        discardToolbarButton(button, position >= 0 ? position : count);
+        return false;
+    }
+    TBBUTTONINFOW info = {};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_SIZE;
+    info.cx = WORD(width);
+    SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(button->commandId), reinterpret_cast<LPARAM>(&info));
+    return true;
+}
+
 ToolbarButtonRecord *newToolbarButtonRecord(ToolbarRecord *toolbar, int32_t commandId)
 {
     ToolbarButtonRecord &button = toolbarButtonList.append(ToolbarButtonRecord{});
@@ -414,6 +435,23 @@ INT_PTR CreateToolbar(int id, HWND parent, int imageWidth, int imageHeight, int 
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
+namespace {
+
+// A button's disabled image: the one given, else one made from the normal
+// image (*generated, which the caller destroys once the lists hold a copy),
+// else the blank image.
+HANDLE disabledImageFor(const ToolbarRecord *toolbar, HANDLE normalIcon, HANDLE disabled, HICON *generated)
+{
+    *generated = nullptr;
+    if (disabled)
+        return disabled;
+    if (normalIcon != HANDLE(blankImage))
+        *generated = createDisabledImage(normalIcon, toolbar->uiStyle);
+    return *generated ? HANDLE(*generated) : HANDLE(blankImage);
+}
+
+} // namespace
+
 int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HANDLE disabled, int flags)
 {
     if (flags & BTNS_SEP)
@@ -425,13 +463,8 @@ int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HAN
 
     HANDLE normalIcon = normal ? normal : HANDLE(blankImage);
     HANDLE hotIcon = hot ? hot : normalIcon;
-    HANDLE disabledIcon = disabled;
     HICON generated = nullptr;
-    if (!disabledIcon) {
-        if (normalIcon != HANDLE(blankImage))
-            generated = createDisabledImage(normalIcon, toolbar->uiStyle);
-        disabledIcon = generated ? HANDLE(generated) : HANDLE(blankImage);
-    }
+    HANDLE disabledIcon = disabledImageFor(toolbar, normalIcon, disabled, &generated);
 
     int count = int(SendMessageW(toolbar->window, TB_BUTTONCOUNT, 0, 0));
     int position = toolbarAddPosition(count);
@@ -488,22 +521,8 @@ int addToolbarSeparator()
     button->normalIcon = button->hotIcon = button->disabledIcon = NO_BUTTON_ICON;
     button->separator = 1;
 
-    TBBUTTON native = {};
-    native.iBitmap = I_IMAGENONE;
-    native.idCommand = command;
-    native.fsState = 0;  // disabled: a separator takes no clicks
-    native.fsStyle = 0;
-    native.dwData = reinterpret_cast<DWORD_PTR>(button);
-    native.iString = -1;
-    if (!insertNativeToolbarButton(toolbar, native, position)) {
-        discardToolbarButton(button, position >= 0 ? position : count);
+    if (!insertPlaceholderButton(toolbar, button, position, count, 6))
         return 0;
-    }
-    TBBUTTONINFOW info = {};
-    info.cbSize = sizeof info;
-    info.dwMask = TBIF_SIZE;
-    info.cx = 6;
-    SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(command), reinterpret_cast<LPARAM>(&info));
     layoutToolbarControls(toolbar);
     return command;
 }
@@ -567,13 +586,8 @@ int ChangeToolbarButton(INT_PTR toolbarArgument, int command, const wchar_t *tex
         return 0;
     HANDLE normalIcon = normal ? normal : HANDLE(blankImage);
     HANDLE hotIcon = hot ? hot : HANDLE(blankImage);
-    HANDLE disabledIcon = disabled;
     HICON generated = nullptr;
-    if (!disabledIcon) {
-        if (normalIcon != HANDLE(blankImage))
-            generated = createDisabledImage(normalIcon, toolbar->uiStyle);
-        disabledIcon = generated ? HANDLE(generated) : HANDLE(blankImage);
-    }
+    HANDLE disabledIcon = disabledImageFor(toolbar, normalIcon, disabled, &generated);
 
     int index = int(SendMessageW(toolbar->window, TB_COMMANDTOINDEX, WPARAM(command), 0));
     const struct {

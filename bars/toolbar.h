@@ -128,6 +128,11 @@ void addToolbarButtonImages(ToolbarRecord *toolbar, HANDLE normal, HANDLE hot, H
 // button that shows an image its index as its native image index. The record
 // is dwData; true when the toolbar took it.
 bool insertNativeToolbarButton(ToolbarRecord *toolbar, TBBUTTON button, int position);
+// Inserts the native button of a record that shows neither image nor text and
+// takes no clicks (a separator, the place of a hosted control), `width` pixels
+// wide; when the toolbar refuses it, discards the record (count: the buttons
+// before the insertion) and answers false.
+bool insertPlaceholderButton(ToolbarRecord *toolbar, ToolbarButtonRecord *button, int position, int count, int width);
 // A new button record of the toolbar, listed and registered as live.
 ToolbarButtonRecord *newToolbarButtonRecord(ToolbarRecord *toolbar, int32_t commandId);
 // Takes a record out again after its button could not be made: removes the

@@ -40,10 +40,12 @@
 // Sections: helpers / backgrounds / band headers / separators / buttons /
 // the notification / tooltips.
 #include "bars/toolbar.h"
+#include "bars/box_drawing.h"
 #include "bars/menu.h"
 #include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "core/colour.h"
+#include "core/fonts.h"
 #include "core/formatted_text.h"
 #include "core/small_routines.h"
 #include "core/system_access.h"
@@ -107,12 +109,6 @@ ARGB officeArgb(int64_t style, int role)
     return 0xFF000000u | (value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF);
 }
 
-void fillBox(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
-{
-    RECT r = {left, top, right, bottom};
-    FillRect(dc, &r, brush);
-}
-
 void frameBox(HDC dc, const RECT &r, HBRUSH brush)
 {
     if (brush)
@@ -131,16 +127,8 @@ HFONT buttonFont = nullptr;  // the system message font; kept until the metrics 
 
 HFONT toolbarButtonFont()
 {
-    if (!buttonFont) {
-        // The structure size is given as 500, as the toolkit reads the metrics everywhere.
-        union {
-            NONCLIENTMETRICSW metrics;
-            BYTE room[512];
-        } nonClient = {};
-        nonClient.metrics.cbSize = 500;
-        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 500, &nonClient.metrics, 0))
-            buttonFont = CreateFontIndirectW(&nonClient.metrics.lfMessageFont);
-    }
+    if (!buttonFont)
+        buttonFont = createNonClientFont(&NONCLIENTMETRICSW::lfMessageFont);
     return buttonFont;
 }
 

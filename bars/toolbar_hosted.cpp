@@ -18,6 +18,7 @@
 // The tracked-window procedure of combo boxes and their edit children hands
 // every message here first (handleToolbarHostedControl).
 #include "bars/toolbar.h"
+#include "bars/box_drawing.h"
 #include "bars/rebar.h"
 #include "core/colour.h"
 #include "core/small_routines.h"
@@ -86,16 +87,9 @@ HBRUSH paletteBrush(int32_t style, int role)
     return brush ? brush : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
 }
 
-void frameBox(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
-{
-    RECT r = {left, top, right, bottom};
-    FrameRect(dc, &r, brush);
-}
-
 void fillWhite(HDC dc, int left, int top, int right, int bottom)
 {
-    RECT r = {left, top, right, bottom};
-    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    fillBox(dc, left, top, right, bottom, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
 // The edit child's rectangle in the combo box's client coordinates.
@@ -253,22 +247,8 @@ int AddToolbarControl(int id, HWND window, int left, int top, int right, int bot
     button->rightMargin = right;
     button->bottomMargin = bottom;
 
-    TBBUTTON native = {};
-    native.iBitmap = I_IMAGENONE;
-    native.idCommand = command;
-    native.fsState = 0;
-    native.fsStyle = 0;
-    native.dwData = reinterpret_cast<DWORD_PTR>(button);
-    native.iString = -1;
-    if (!insertNativeToolbarButton(toolbar, native, position)) {
-        discardToolbarButton(button, position >= 0 ? position : count);
+    if (!insertPlaceholderButton(toolbar, button, position, count, left + right + w))
         return 0;
-    }
-    TBBUTTONINFOW info = {};
-    info.cbSize = sizeof info;
-    info.dwMask = TBIF_SIZE;
-    info.cx = WORD(left + right + w);
-    SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(command), reinterpret_cast<LPARAM>(&info));
 
     // Placed where an appended button stands; the layout below puts an
     // inserted one into its own button.

@@ -7,27 +7,20 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
+#include "bench_support.h"
 #include "ostrel.h"
 #include "bars/rebar.h"
 
 namespace {
 
-void pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using benchsupport::pump;
 
 struct Bench {
     HWND top = nullptr;
     INT_PTR rebar = 0;
     Bench()
     {
-        InitialiseToolkit();
-        StartDivertedRendering();
+        benchsupport::startToolkit();
         WNDCLASSW wc = {};
         wc.lpfnWndProc = DefWindowProcW;
         wc.hInstance = GetModuleHandleW(nullptr);

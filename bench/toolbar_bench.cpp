@@ -25,6 +25,7 @@
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
 #include <vector>
+#include "bench_support.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 #include "ostrel.h"
@@ -35,25 +36,14 @@ namespace {
 
 const int windowWidth = 1900, windowHeight = 200;
 
+using benchsupport::pump;
+using benchsupport::Surface;
+
 void startToolkit()
 {
-    static bool started = false;
-    if (!started) {
-        InitialiseToolkit();
-        StartDivertedRendering();
-        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES};
-        InitCommonControlsEx(&icc);
-        started = true;
-    }
-}
-
-void pump()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    benchsupport::startToolkit();
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
 }
 
 HWND makeWindow()
@@ -88,28 +78,6 @@ HICON makeIcon(uint32_t argb)
     DeleteObject(monochrome);
     return icon;
 }
-
-// A 32-bit DIB section selected into its own memory DC.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    Surface(int w, int h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Surface()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
 
 int compositions = 0;
 LRESULT CALLBACK countingCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
