@@ -36,6 +36,7 @@ namespace {
 
 const int windowWidth = 1900, windowHeight = 200;
 
+using benchsupport::makeIcon;
 using benchsupport::pump;
 using benchsupport::Surface;
 
@@ -44,39 +45,6 @@ void startToolkit()
     benchsupport::startToolkit();
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
-}
-
-HWND makeWindow()
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = L"ToolbarBench";
-        RegisterClassW(&wc);
-        registered = true;
-    }
-    HWND window = CreateWindowExW(0, L"ToolbarBench", L"bench", WS_POPUP | WS_CLIPCHILDREN, 0, 0, windowWidth,
-                                  windowHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
-    pump();
-    return window;
-}
-
-HICON makeIcon(uint32_t argb)
-{
-    std::vector<uint32_t> pixels(16 * 16, argb);
-    std::vector<uint8_t> mask(16 * 16 / 8, 0);
-    HBITMAP colour = CreateBitmap(16, 16, 1, 32, pixels.data());
-    HBITMAP monochrome = CreateBitmap(16, 16, 1, 1, mask.data());
-    ICONINFO info = {TRUE, 0, 0, monochrome, colour};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(colour);
-    DeleteObject(monochrome);
-    return icon;
 }
 
 int compositions = 0;
@@ -100,7 +68,7 @@ struct ToolbarScene {
     explicit ToolbarScene(int buttons)
     {
         startToolkit();
-        window = makeWindow();
+        window = benchsupport::makeWindow(windowWidth, windowHeight);
         icon = makeIcon(0xFF3366CC);
         id = CreateToolbar(-1, window, 16, 16, UISTYLE_OFFICE2003 | TBSTYLE_LIST | TBSTYLE_WRAPABLE);
         record = findToolbar(id);
@@ -194,7 +162,7 @@ void toolbarBaseline(benchmark::State &state, int buttons)
         ToolbarScene scene(buttons);
         client = scene.client;
     }
-    HWND window = makeWindow();
+    HWND window = benchsupport::makeWindow(windowWidth, windowHeight);
     Surface source(client.right, client.bottom);
     HDC target = GetDC(window);
     for (auto _ : state) {
