@@ -11,6 +11,7 @@
 #   diverted_resources_test  CompositionResources.PagesOfStandardControlsGiveBackEveryObject
 #                                                                            OSTREL_DIVERTED_CYCLES (1000)
 #   text_control_test  TextControlResources.CreateFreeCyclesAreFlat          OSTREL_CONTROL_CYCLES (1000)
+#   toolbars_test      Toolbars.CreateFreeCyclesAreFlatOnTheLedger           OSTREL_TOOLBAR_CYCLES (500)
 #   rebars_test        Rebars.CreateAndFreeCyclesLeaveNoObjects              OSTREL_REBAR_CYCLES (1000)
 # A loop passes when the object ledger, the record lists and the live fills are flat.
 #   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation and
