@@ -369,3 +369,46 @@ TEST(GraphDrawing, ScopesShareOneGraphicsAndHonourClips)
                      EXPECT_TRUE(closeTo(dib.pixel(95, 52), BLUE));
                  });
 }
+
+// The shortcuts (GDI fills and outlines of whole pixels, kept text boxes and
+// pictures) give exactly GDI+'s pixels, and stay out of the way where they do
+// not apply: fills and outlines off whole pixels, translucent or of odd width,
+// texts over a gradient and texts half outside a clip. The scene is drawn
+// three times with the shortcuts (the third draws its texts from pictures)
+// and compared with one drawing by GDI+ alone.
+TEST(GraphDrawing, ShortcutsDrawWhatGdiPlusDraws)
+{
+    auto scene = [](HDC dc) {
+        GraphPaintScope scope(dc);
+        fillGraphRect(dc, 5, 5, 30, 20, RED);
+        fillGraphRect(dc, 40.5f, 5, 10, 10, BLUE);
+        fillGraphRect(dc, 60, 5, 10, 10, 0x800000FF);
+        drawGraphRectOutline(dc, 100, 10, 120, 70, 2, 0xFF848484, 1);
+        drawGraphRectOutline(dc, 110, 20, 100, 50, 2, BLACK, 0);
+        drawGraphRectOutline(dc, 120, 30, 80, 30, 3, BLACK, 1);
+        drawGraphRectOutline(dc, 130.5f, 35, 60, 20, 2, BLUE, 1);
+        const wchar_t *texts[] = {L"0.25", L"-1.5", L"1000", L"Time (s)"};
+        for (int i = 0; i < 4; ++i) {
+            drawGraphText(dc, 5.0f + 7 * float(i), 40.0f + 18 * float(i), texts[i], BLACK, nullptr, nullptr);
+            drawGraphText(dc, 60.5f + 3 * float(i), 40.5f + 18 * float(i), texts[i], 0xFF204080, graphTitleFont,
+                          nullptr);
+        }
+        fillGraphGradientRect(dc, GraphEdges{230, 0, 320, 120}, RED, BLUE, 0);
+        drawGraphText(dc, 240, 50, L"0.25", BLACK, nullptr, nullptr);
+        GraphClipRect clip(dc, 0, 0, 300, 126);
+        drawGraphText(dc, 20, 118, L"clipped", BLACK, graphTitleFont, nullptr);
+    };
+    Dib plain(320, 140), quick(320, 140);
+    graphDrawingShortcuts = 0;
+    plain.fill(WHITE);
+    scene(plain.dc());
+    graphDrawingShortcuts = 1;
+    for (int pass = 0; pass < 3; ++pass) {
+        quick.fill(WHITE);
+        scene(quick.dc());
+    }
+    EXPECT_TRUE(inkOf(plain).any());
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(quick.pixel(x, y) & 0xFFFFFF, plain.pixel(x, y) & 0xFFFFFF) << "at " << x << "," << y;
+}
