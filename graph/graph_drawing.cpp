@@ -415,21 +415,109 @@ GraphClipRect::~GraphClipRect()
 
 // ---- Rectangles, bars and lines -------------------------------------------------------------
 
+namespace {
+
+// The pixels an unsmoothed GDI+ fill covers along one axis depend on the
+// fraction of its start and on its length only: [floor(start) + from,
+// floor(start) + to). Each pair is learnt once from GDI+ itself, by a fill of
+// one row in a scratch picture, and then holds at any whole-pixel offset: a
+// grid line or tick mark drawn again at a new place costs one GDI fill. A
+// pair is learnt the second time it is asked for: a zoom, whose fractions
+// change with every frame, fills through GDI+ without learning anything.
+struct FillSpan {
+    int from = 0, to = 0;
+};
+std::unordered_map<uint64_t, FillSpan> fillSpans;
+std::unordered_set<uint64_t> fillSpansAskedFor;
+
+bool learnFillSpan(float fraction, float length, FillSpan &span)
+{
+    const int pad = 4;
+    if (!(length > 0 && length < 8192))
+        return false;
+    int width = int(std::ceil(length)) + 2 * pad + 2;
+    std::vector<uint32_t> row(size_t(width), 0xFFFFFFFF);
+    GpBitmap *bitmap = nullptr;
+    GpGraphics *graphics = nullptr;
+    if (gp.GdipCreateBitmapFromScan0(width, 1, width * 4, GpPixelFormat32bppRGB, reinterpret_cast<BYTE *>(row.data()),
+                                     &bitmap) != GpOk ||
+        !bitmap)
+        return false;
+    bool filled = false;
+    if (gp.GdipGetImageGraphicsContext(bitmap, &graphics) == GpOk && graphics) {
+        gp.GdipSetCompositingQuality(graphics, fastModes.compositing);
+        gp.GdipSetPixelOffsetMode(graphics, fastModes.pixelOffset);
+        gp.GdipSetSmoothingMode(graphics, fastModes.smoothing);
+        Brush brush(0xFF000000);
+        filled = brush.brush &&
+                 gp.GdipFillRectangle(graphics, brush.brush, float(pad) + fraction, 0, length, 1) == GpOk;
+        gp.GdipDeleteGraphics(graphics);
+    }
+    gp.GdipDisposeImage(bitmap);
+    if (!filled)
+        return false;
+    int first = -1, last = -1;
+    for (int i = 0; i < width; ++i)
+        if ((row[size_t(i)] & 0xFFFFFF) != 0xFFFFFF) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    span = first < 0 ? FillSpan{0, 0} : FillSpan{first - pad, last + 1 - pad};
+    return true;
+}
+
+// Pixels [from, to) a fill from start of the length covers along one axis.
+bool fillSpanOf(float start, float length, int64_t &from, int64_t &to)
+{
+    if (!(std::fabs(start) < 1.0e7f) || !(length > 0 && length < 8192))
+        return false;
+    float whole = std::floor(start);
+    float fraction = start - whole;  // exact
+    uint32_t a, b;
+    std::memcpy(&a, &fraction, 4);
+    std::memcpy(&b, &length, 4);
+    uint64_t key = uint64_t(a) << 32 | b;
+    auto it = fillSpans.find(key);
+    if (it == fillSpans.end()) {
+        if (fillSpansAskedFor.insert(key).second) {
+            if (fillSpansAskedFor.size() > 16384)
+                fillSpansAskedFor.clear();
+            return false;
+        }
+        FillSpan span;
+        if (!learnFillSpan(fraction, length, span))
+            return false;
+        if (fillSpans.size() >= 4096)
+            fillSpans.clear();
+        it = fillSpans.emplace(key, span).first;
+    }
+    from = int64_t(whole) + it->second.from;
+    to = int64_t(whole) + it->second.to;
+    return true;
+}
+
+} // namespace
+
 int fillGraphRect(HDC dc, float x, float y, float width, float height, DWORD colour)
 {
     Canvas canvas(dc, &fastModes);
     if (!canvas)
         return 0;
-    // An opaque fill of whole pixels without smoothing covers exactly
-    // [x, x + width) x [y, y + height): GDI fills the same pixels at a small
-    // part of the cost of GDI+'s path and region per call (the tick marks
-    // and grid of every frame). The context's clip is the graphics' clip.
-    if (canvas.overPixels() && (colour >> 24) == 0xFF && width > 0 && height > 0 && wholePixel(x) &&
-        wholePixel(y) && wholePixel(width) && wholePixel(height)) {
-        RECT r = {LONG(x), LONG(y), LONG(x + width), LONG(y + height)};
-        COLORREF previous = SetDCBrushColor(dc, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-        FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-        SetDCBrushColor(dc, previous);
+    // An opaque unsmoothed fill covers whole pixels with its colour: GDI fills
+    // the pixels GDI+ would (learnt per fraction and length, see above) at a
+    // small part of the cost of GDI+'s path and region per call. The
+    // context's clip is the graphics' clip.
+    int64_t left, right, top, bottom;
+    if (canvas.overPixels() && (colour >> 24) == 0xFF && fillSpanOf(x, width, left, right) &&
+        fillSpanOf(y, height, top, bottom)) {
+        if (left < right && top < bottom) {
+            RECT r = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
+            COLORREF previous =
+                SetDCBrushColor(dc, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+            FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+            SetDCBrushColor(dc, previous);
+        }
         return 0;
     }
     Brush brush(colour);

@@ -370,10 +370,11 @@ TEST(GraphDrawing, ScopesShareOneGraphicsAndHonourClips)
                  });
 }
 
-// The shortcuts (GDI fills and outlines of whole pixels, kept text boxes and
-// pictures) give exactly GDI+'s pixels, and stay out of the way where they do
-// not apply: fills and outlines off whole pixels, translucent or of odd width,
-// texts over a gradient and texts half outside a clip. The scene is drawn
+// The shortcuts (GDI fills where GDI+ would fill, whole-pixel outlines by GDI,
+// kept text boxes and pictures) give exactly GDI+'s pixels, at whole and
+// fractional places and sizes, and stay out of the way where they do not
+// apply: translucent fills, outlines off whole pixels or of odd width, texts
+// over a gradient and texts half outside a clip. The scene is drawn
 // three times with the shortcuts (the third draws its texts from pictures)
 // and compared with one drawing by GDI+ alone.
 TEST(GraphDrawing, ShortcutsDrawWhatGdiPlusDraws)
@@ -383,6 +384,11 @@ TEST(GraphDrawing, ShortcutsDrawWhatGdiPlusDraws)
         fillGraphRect(dc, 5, 5, 30, 20, RED);
         fillGraphRect(dc, 40.5f, 5, 10, 10, BLUE);
         fillGraphRect(dc, 60, 5, 10, 10, 0x800000FF);
+        const float fractions[] = {0.1f, 0.25f, 0.5f, 0.49f, 0.51f, 0.75f, 0.9f};
+        for (int i = 0; i < 7; ++i) {
+            fillGraphRect(dc, 72 + 3 * float(i) + fractions[i], 2 + fractions[6 - i], 1.5f + fractions[i], 7, BLACK);
+            fillGraphRect(dc, 72 + fractions[i], 12 + 2 * float(i) + fractions[i], 20, 1 + fractions[6 - i], BLUE);
+        }
         drawGraphRectOutline(dc, 100, 10, 120, 70, 2, 0xFF848484, 1);
         drawGraphRectOutline(dc, 110, 20, 100, 50, 2, BLACK, 0);
         drawGraphRectOutline(dc, 120, 30, 80, 30, 3, BLACK, 1);

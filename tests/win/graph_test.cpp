@@ -577,8 +577,9 @@ TEST(Graph, FrameOutlineTicksAndLabelsInPixels)
 }
 
 // The drawing shortcuts change nothing on the screen: a Graph with titles,
-// odd ranges, a pan, a grid and a series, repainted by GDI+ alone and then
-// with the shortcuts (the third repaint draws its labels from pictures).
+// odd ranges, a pan, a grid, a heat map with an empty cell and a series,
+// repainted without them and then with them (the third repaint draws its
+// labels from pictures).
 TEST(Graph, ShortcutsLeaveTheGraphAsGdiPlusDrawsIt)
 {
     TestGraph g(500, 360);
@@ -590,7 +591,13 @@ TEST(Graph, ShortcutsLeaveTheGraphAsGdiPlusDrawsIt)
         points.push_back(-0.37 + i * 0.065);
         points.push_back(2 + 4 * std::sin(i * 0.1));
     }
-    ASSERT_EQ(AddGraphSeries(g.id(), points.data(), 200, 0xFF0000C0, 2, 0, L"", 0, 0, 0, 0, 0, 1), 1);
+    ASSERT_NE(AddGraphSeries(g.id(), points.data(), 200, 0xFF0000C0, 2, 0, L"", 0, 0, 0, 0, 0, 1), nullptr);
+    std::vector<double> cells(30 * 20);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = std::sin(double(i) * 0.37) * 10;
+    cells[45] = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_NE(AddGraphHeatMap(g.id(), 1, 9, -2, 4, cells.data(), 29, 19, 0xFF0000FF, 0xFFFFFF00, L"", nullptr, 1),
+              nullptr);
     ASSERT_EQ(PanGraph(g.id(), 7, -3, 1), 1);
     repainted(g.frame());
     graphDrawingShortcuts = 0;
