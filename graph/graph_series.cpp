@@ -196,14 +196,15 @@ const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, doubl
     bool monotonic = p.xMonotonic;
     // A view of the same spans moved by whole tick steps (the fold of a pan
     // into the range) is the cached line moved further: its pixels are the
-    // cache's plus the move, as between folds.
+    // cache's plus the move, as between folds. Only a move within a plot's
+    // size: the cache keeps single-precision pixels, fine near the plot only.
     double dx = 0, dy = 0;
     bool same = cache.valid && cache.width == m.width && cache.height == m.height &&
                 sameSpan(cache.xMin, cache.xMax, v.xMin, v.xMax) && sameSpan(cache.yMin, cache.yMax, v.yMin, v.yMax);
     if (same) {
         dx = (cache.xMin - v.xMin) * (m.width / (v.xMax - v.xMin));
         dy = (v.yMin - cache.yMin) * (m.height / (v.yMax - v.yMin));
-        same = std::isfinite(dx) && std::isfinite(dy);
+        same = std::fabs(dx) <= m.width && std::fabs(dy) <= m.height;
         if (!same)
             dx = dy = 0;
     }
