@@ -12,7 +12,8 @@
 // forth; a pan frame (PanGraph by 3 pixels and the repaint of the whole Graph)
 // with a thousand and a million points, median and 95th percentile over 300
 // frames; a wheel-zoom frame (one zoom step and the repaint); heat maps of
-// 100 x 100 and 1000 x 1000 cells.
+// 100 x 100 and 1000 x 1000 cells. The pan and zoom frames also count, per
+// frame, the GDI+ calls the Graph makes and the paints of the root page.
 #include <windows.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "graph/graph.h"
 #include "graph/graph_drawing.h"
 #include "bench/bench_support.h"
+#include "render/diverted_dc.h"
 
 namespace {
 
@@ -261,10 +263,49 @@ void Plot_PaintWandering(benchmark::State &state)
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// Frames of the whole Graph, timed one by one: median and 95th percentile.
+// Every GDI+ call the Graph makes, counted while an instance lives: each
+// entry of the Graph's table is replaced by one that counts and passes on.
+long gdiPlusCalls = 0;
+
+template <auto Member, typename Fn>
+struct CountedEntry;
+template <auto Member, typename R, typename... A>
+struct CountedEntry<Member, R(WINAPI *)(A...)> {
+    static inline R(WINAPI *original)(A...) = nullptr;
+    static R WINAPI call(A... a)
+    {
+        ++gdiPlusCalls;
+        return original(a...);
+    }
+    static void install()
+    {
+        original = gdiPlusVectorEntries.*Member;
+        if (original)
+            gdiPlusVectorEntries.*Member = call;
+    }
+    static void remove()
+    {
+        if (original)
+            gdiPlusVectorEntries.*Member = original;
+    }
+};
+
+struct CountGdiPlusCalls {
+#define OSTREL_BENCH_COUNT_INSTALL(name, ...) CountedEntry<&GdiPlusVectorEntries::name, __VA_ARGS__>::install();
+#define OSTREL_BENCH_COUNT_REMOVE(name, ...) CountedEntry<&GdiPlusVectorEntries::name, __VA_ARGS__>::remove();
+    CountGdiPlusCalls() { OSTREL_GDIPLUS_VECTOR_ENTRIES(OSTREL_BENCH_COUNT_INSTALL) }
+    ~CountGdiPlusCalls() { OSTREL_GDIPLUS_VECTOR_ENTRIES(OSTREL_BENCH_COUNT_REMOVE) }
+#undef OSTREL_BENCH_COUNT_INSTALL
+#undef OSTREL_BENCH_COUNT_REMOVE
+};
+
+// Frames of the whole Graph, timed one by one: median and 95th percentile,
+// with the GDI+ calls and root-page paints per frame.
 template <typename Step>
 void timedFrames(benchmark::State &state, Step step)
 {
+    CountGdiPlusCalls counting;
+    long calls = gdiPlusCalls, paints = renderCounters.rootPaints;
     std::vector<double> ms;
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
@@ -280,6 +321,8 @@ void timedFrames(benchmark::State &state, Step step)
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
+        state.counters["gdiplus_calls"] = double(gdiPlusCalls - calls) / double(ms.size());
+        state.counters["root_paints"] = double(renderCounters.rootPaints - paints) / double(ms.size());
         state.counters["median_ms"] = ms[ms.size() / 2];
         state.counters["p95_ms"] = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.95))];
     }

@@ -448,7 +448,15 @@ int PanGraph(INT_PTR value, double dx, double dy, int noRedraw)
         graph->panX = panX;
         graph->panY = panY;
     }
-    return settled(*graph, noRedraw);
+    // A pan changes no layout: the plot keeps its place and the frame its
+    // measured titles; only the picture is painted again.
+    if (noRedraw == 0) {
+        if (graph->legendDirty)
+            refreshGraph(*graph);
+        else
+            RefreshPanelEx(reinterpret_cast<INT_PTR>(graph->frameWindow), nullptr, 0);
+    }
+    return 1;
 }
 
 // ---- Tooltip ----------------------------------------------------------------------------------

@@ -9,7 +9,10 @@
 #include "graph/portable/graph_numbers.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,12 +47,25 @@ struct GraphPaintSlot {
     GpBitmap *pixels = nullptr;      // the bitmap over the context's DIB pixels, when drawing there
     int compositing = 0, pixelOffset = 0, smoothing = 0;  // as last set; -1 unknown
     std::vector<std::pair<HFONT, GpFont *>> fonts;       // GDI+ fonts made from Graph fonts
+    std::vector<std::pair<HFONT, LOGFONTW>> logFonts;    // what those fonts are, for the text caches
+    // Over pixels: the DIB's top row, the step from a row to the one below
+    // (negative when bottom-up), its size, and what a logical point adds to
+    // become a pixel of it.
+    uint8_t *topRow = nullptr;
+    int rowStep = 0, width = 0, height = 0;
+    POINT origin = {};
     GraphPaintSlot *outer = nullptr;
 };
 
 namespace {
 
 GraphPaintSlot *innermostSlot = nullptr;
+
+} // namespace
+
+int graphDrawingShortcuts = 1;
+
+namespace {
 
 GraphPaintSlot *findSlot(HDC dc)
 {
@@ -94,6 +110,34 @@ public:
     }
     GpGraphics *graphics() const { return slot_->graphics; }
     explicit operator bool() const { return slot_->graphics != nullptr; }
+    GraphPaintSlot &slot() const { return *slot_; }
+    HDC dc() const { return dc_; }
+    // Drawing over a DIB's pixels, where GDI reaches the same pixels and the
+    // text caches apply.
+    bool overPixels() const { return slot_->pixels != nullptr && graphDrawingShortcuts; }
+
+    // What the Graph font is at the current level: the key of the text caches
+    // (a handle may be reused by another font once freed; its description not).
+    bool logFont(const GraphFont *graphFont, LOGFONTW &out)
+    {
+        HFONT handle = getGraphFontHandle(graphFont);
+        if (!handle)
+            return false;
+        for (const auto &known : slot_->logFonts)
+            if (known.first == handle) {
+                out = known.second;
+                return true;
+            }
+        LOGFONTW lf = {};
+        if (GetObjectW(handle, sizeof lf, &lf) != int(sizeof lf))
+            return false;
+        // Bytes past the face name's end are not part of the description.
+        size_t n = wcsnlen(lf.lfFaceName, LF_FACESIZE);
+        std::fill(lf.lfFaceName + n, lf.lfFaceName + LF_FACESIZE, L'\0');
+        slot_->logFonts.emplace_back(handle, lf);
+        out = lf;
+        return true;
+    }
 
     // The GDI+ font of a Graph font at the current level, made from the device
     // context with that font selected; the previous font is selected again.
@@ -186,6 +230,11 @@ float qualityScale()
 INT pixel(double value)
 {
     return INT(nearestGraphInt(value));
+}
+
+bool wholePixel(float v)
+{
+    return std::fabs(v) < 1.0e7f && v == std::floor(v);
 }
 
 } // namespace
@@ -311,6 +360,11 @@ bool openOverPixels(GraphPaintSlot &slot)
     if (viewport.x != window.x || viewport.y != window.y)
         gp.GdipTranslateWorldTransform(slot.graphics, REAL(viewport.x - window.x), REAL(viewport.y - window.y),
                                        GpMatrixOrderPrepend);
+    slot.topRow = scan0;
+    slot.rowStep = stride;
+    slot.width = width;
+    slot.height = height;
+    slot.origin = {viewport.x - window.x, viewport.y - window.y};
     return true;
 }
 
@@ -361,11 +415,111 @@ GraphClipRect::~GraphClipRect()
 
 // ---- Rectangles, bars and lines -------------------------------------------------------------
 
+namespace {
+
+// The pixels an unsmoothed GDI+ fill covers along one axis depend on the
+// fraction of its start and on its length only: [floor(start) + from,
+// floor(start) + to). Each pair is learnt once from GDI+ itself, by a fill of
+// one row in a scratch picture, and then holds at any whole-pixel offset: a
+// grid line or tick mark drawn again at a new place costs one GDI fill. A
+// pair is learnt the second time it is asked for: a zoom, whose fractions
+// change with every frame, fills through GDI+ without learning anything.
+struct FillSpan {
+    int from = 0, to = 0;
+};
+std::unordered_map<uint64_t, FillSpan> fillSpans;
+std::unordered_set<uint64_t> fillSpansAskedFor;
+
+bool learnFillSpan(float fraction, float length, FillSpan &span)
+{
+    const int pad = 4;
+    if (!(length > 0 && length < 8192))
+        return false;
+    int width = int(std::ceil(length)) + 2 * pad + 2;
+    std::vector<uint32_t> row(size_t(width), 0xFFFFFFFF);
+    GpBitmap *bitmap = nullptr;
+    GpGraphics *graphics = nullptr;
+    if (gp.GdipCreateBitmapFromScan0(width, 1, width * 4, GpPixelFormat32bppRGB, reinterpret_cast<BYTE *>(row.data()),
+                                     &bitmap) != GpOk ||
+        !bitmap)
+        return false;
+    bool filled = false;
+    if (gp.GdipGetImageGraphicsContext(bitmap, &graphics) == GpOk && graphics) {
+        gp.GdipSetCompositingQuality(graphics, fastModes.compositing);
+        gp.GdipSetPixelOffsetMode(graphics, fastModes.pixelOffset);
+        gp.GdipSetSmoothingMode(graphics, fastModes.smoothing);
+        Brush brush(0xFF000000);
+        filled = brush.brush &&
+                 gp.GdipFillRectangle(graphics, brush.brush, float(pad) + fraction, 0, length, 1) == GpOk;
+        gp.GdipDeleteGraphics(graphics);
+    }
+    gp.GdipDisposeImage(bitmap);
+    if (!filled)
+        return false;
+    int first = -1, last = -1;
+    for (int i = 0; i < width; ++i)
+        if ((row[size_t(i)] & 0xFFFFFF) != 0xFFFFFF) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    span = first < 0 ? FillSpan{0, 0} : FillSpan{first - pad, last + 1 - pad};
+    return true;
+}
+
+// Pixels [from, to) a fill from start of the length covers along one axis.
+bool fillSpanOf(float start, float length, int64_t &from, int64_t &to)
+{
+    if (!(std::fabs(start) < 1.0e7f) || !(length > 0 && length < 8192))
+        return false;
+    float whole = std::floor(start);
+    float fraction = start - whole;  // exact
+    uint32_t a, b;
+    std::memcpy(&a, &fraction, 4);
+    std::memcpy(&b, &length, 4);
+    uint64_t key = uint64_t(a) << 32 | b;
+    auto it = fillSpans.find(key);
+    if (it == fillSpans.end()) {
+        if (fillSpansAskedFor.insert(key).second) {
+            if (fillSpansAskedFor.size() > 16384)
+                fillSpansAskedFor.clear();
+            return false;
+        }
+        FillSpan span;
+        if (!learnFillSpan(fraction, length, span))
+            return false;
+        if (fillSpans.size() >= 4096)
+            fillSpans.clear();
+        it = fillSpans.emplace(key, span).first;
+    }
+    from = int64_t(whole) + it->second.from;
+    to = int64_t(whole) + it->second.to;
+    return true;
+}
+
+} // namespace
+
 int fillGraphRect(HDC dc, float x, float y, float width, float height, DWORD colour)
 {
     Canvas canvas(dc, &fastModes);
     if (!canvas)
         return 0;
+    // An opaque unsmoothed fill covers whole pixels with its colour: GDI fills
+    // the pixels GDI+ would (learnt per fraction and length, see above) at a
+    // small part of the cost of GDI+'s path and region per call. The
+    // context's clip is the graphics' clip.
+    int64_t left, right, top, bottom;
+    if (canvas.overPixels() && (colour >> 24) == 0xFF && fillSpanOf(x, width, left, right) &&
+        fillSpanOf(y, height, top, bottom)) {
+        if (left < right && top < bottom) {
+            RECT r = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
+            COLORREF previous =
+                SetDCBrushColor(dc, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+            FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+            SetDCBrushColor(dc, previous);
+        }
+        return 0;
+    }
     Brush brush(colour);
     if (brush.brush)
         gp.GdipFillRectangle(canvas.graphics(), brush.brush, x, y, width, height);
@@ -465,6 +619,29 @@ int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, fl
     if (!pen.pen)
         return 0;
     GpRectF r = strokeRect(x, y, width, height, s, outside == 1, false);
+    // An opaque unsmoothed stroke of an even whole width along whole pixels
+    // covers exactly the four bands of half the width on each side of the
+    // rectangle's edges, corners included. Under Wine GDI+ works over the box
+    // of the stroke's whole shape: the outline of a large plot costs some
+    // 15 ms there, four GDI fills of the same bands a few microseconds.
+    if (canvas.overPixels() && (colour >> 24) == 0xFF && s > 0 && s == std::floor(s) && std::fmod(s, 2.0f) == 0 &&
+        wholePixel(r.X) && wholePixel(r.Y) && wholePixel(r.Width) && wholePixel(r.Height) && r.Width >= s &&
+        r.Height >= s) {
+        float h = s / 2;
+        const float bands[4][4] = {{r.X - h, r.Y - h, r.Width + s, s},
+                                   {r.X - h, r.Y + r.Height - h, r.Width + s, s},
+                                   {r.X - h, r.Y + h, s, r.Height - s},
+                                   {r.X + r.Width - h, r.Y + h, s, r.Height - s}};
+        COLORREF previous = SetDCBrushColor(dc, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+        for (const auto &band : bands) {
+            if (!(band[2] > 0 && band[3] > 0))
+                continue;
+            RECT fill = {LONG(band[0]), LONG(band[1]), LONG(band[0] + band[2]), LONG(band[1] + band[3])};
+            FillRect(dc, &fill, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
+        }
+        SetDCBrushColor(dc, previous);
+        return 0;
+    }
     gp.GdipDrawRectangle(canvas.graphics(), pen.pen, r.X, r.Y, r.Width, r.Height);
     return 0;
 }
@@ -680,8 +857,66 @@ int drawGraphSeriesMarkers(HDC dc, const RECT &rect, const GraphSeries &series, 
 }
 
 // ---- Texts ------------------------------------------------------------------------------------
+//
+// Every frame of a pan or zoom draws the same few dozen tick labels at new
+// places; under Wine a GDI+ measure costs about 80 us and a drawn text about
+// 270 us. Two caches, for contexts over a DIB's pixels only (one resolution;
+// printers and metafiles draw as before), keyed by what decides the result:
+// - Measured boxes, by text and the font's description.
+// - Pictures of drawn texts, by text, font, colour, the fraction of the
+//   position and the one colour the text is drawn over. A text is drawn from
+//   a picture only when every pixel under it (within the clip) has that one
+//   colour: the picture is GDI+'s own drawing of the text over that colour,
+//   at the same fraction of a pixel, so the pixels are those GDI+ would make
+//   there. A picture is made the second time its key is asked for, so texts
+//   drawn once (heat-map values, captions) cost no more than before.
 
 namespace {
+
+template <typename T>
+void hashBytes(size_t &h, const T &value)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(&value);
+    for (size_t i = 0; i < sizeof(T); ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+}
+
+size_t hashText(const std::wstring &text, const LOGFONTW &font)
+{
+    size_t h = 14695981039346656037ull;
+    for (wchar_t c : text)
+        hashBytes(h, c);
+    hashBytes(h, font);
+    return h;
+}
+
+bool sameFont(const LOGFONTW &a, const LOGFONTW &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+struct MeasuredText {
+    std::wstring text;
+    LOGFONTW font;
+    GpRectF box;  // measured with the layout at (0, 0)
+};
+
+struct TextPicture {
+    std::wstring text;
+    LOGFONTW font;
+    DWORD colour;
+    uint32_t background;
+    float fractionX, fractionY;
+    float boxWidth, boxHeight;
+    int width, height;        // the picture: the box's whole pixels and a margin
+    std::vector<uint32_t> pixels;
+};
+
+// Bounded: emptied when full, as a pan or zoom asks for few texts many times.
+const size_t textCacheLimit = 2048;
+std::unordered_multimap<size_t, MeasuredText> measuredTexts;
+std::unordered_multimap<size_t, TextPicture> textPictures;
+std::unordered_set<size_t> picturesAskedFor;
 
 bool measureInto(Canvas &canvas, const wchar_t *text, GpFont *font, const GpRectF &layout, GpRectF &box)
 {
@@ -692,6 +927,149 @@ bool measureInto(Canvas &canvas, const wchar_t *text, GpFont *font, const GpRect
         box = {};
         return false;
     }
+    return true;
+}
+
+// The box of the text with its layout at (0, 0), from the cache where it applies.
+bool measureAtOrigin(Canvas &canvas, const wchar_t *text, const GraphFont *graphFont, GpRectF &box)
+{
+    LOGFONTW lf;
+    if (!canvas.overPixels() || !canvas.logFont(graphFont, lf))
+        return measureInto(canvas, text, canvas.font(graphFont), GpRectF{0, 0, 0, 0}, box);
+    std::wstring key = text;
+    size_t h = hashText(key, lf);
+    auto range = measuredTexts.equal_range(h);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second.text == key && sameFont(it->second.font, lf)) {
+            box = it->second.box;
+            return true;
+        }
+    if (!measureInto(canvas, text, canvas.font(graphFont), GpRectF{0, 0, 0, 0}, box))
+        return false;
+    if (measuredTexts.size() >= textCacheLimit)
+        measuredTexts.clear();
+    measuredTexts.emplace(h, MeasuredText{std::move(key), lf, box});
+    return true;
+}
+
+// The one 32-bit value of every pixel of the logical rectangle that the clip
+// shows; false when they differ or the rectangle leaves the pixels. visible
+// false: the clip shows none of it.
+bool uniformUnder(Canvas &canvas, const RECT &area, uint32_t &value, bool &visible)
+{
+    GraphPaintSlot &slot = canvas.slot();
+    visible = true;
+    RECT clip;
+    int kind = GetClipBox(canvas.dc(), &clip);
+    if (kind == ERROR)
+        return false;
+    RECT shown;
+    if (kind == NULLREGION || !IntersectRect(&shown, &area, &clip)) {
+        visible = false;
+        return true;
+    }
+    OffsetRect(&shown, slot.origin.x, slot.origin.y);
+    if (shown.left < 0 || shown.top < 0 || shown.right > slot.width || shown.bottom > slot.height)
+        return false;
+    value = reinterpret_cast<const uint32_t *>(slot.topRow + ptrdiff_t(shown.top) * slot.rowStep)[shown.left];
+    for (LONG y = shown.top; y < shown.bottom; ++y) {
+        const auto *row = reinterpret_cast<const uint32_t *>(slot.topRow + ptrdiff_t(y) * slot.rowStep);
+        for (LONG x = shown.left; x < shown.right; ++x)
+            if (row[x] != value)
+                return false;
+    }
+    return true;
+}
+
+// GDI+'s drawing of the text over the background, with the layout box at
+// (left, top) of the picture.
+bool paintPicture(TextPicture &picture, const wchar_t *text, GpFont *font, GpBrush *brush, float left, float top)
+{
+    picture.pixels.assign(size_t(picture.width) * size_t(picture.height), picture.background);
+    GpBitmap *bitmap = nullptr;
+    GpGraphics *graphics = nullptr;
+    if (gp.GdipCreateBitmapFromScan0(picture.width, picture.height, picture.width * 4, GpPixelFormat32bppRGB,
+                                     reinterpret_cast<BYTE *>(picture.pixels.data()), &bitmap) != GpOk ||
+        !bitmap)
+        return false;
+    bool drawn = false;
+    if (gp.GdipGetImageGraphicsContext(bitmap, &graphics) == GpOk && graphics) {
+        // The modes drawGraphText sets on the shared graphics.
+        gp.GdipSetCompositingQuality(graphics, smoothModes.compositing);
+        gp.GdipSetPixelOffsetMode(graphics, smoothModes.pixelOffset);
+        gp.GdipSetSmoothingMode(graphics, smoothModes.smoothing);
+        GpRectF box = {left, top, picture.boxWidth, picture.boxHeight};
+        drawn = gp.GdipDrawString(graphics, text, -1, font, &box, nullptr, brush) == GpOk;
+        gp.GdipDeleteGraphics(graphics);
+    }
+    gp.GdipDisposeImage(bitmap);
+    return drawn;
+}
+
+// Draws the text of the measured box from a picture. False when it must be
+// drawn by GDI+ on the spot (the background is not one colour, or no picture
+// is kept for it yet).
+bool drawFromPicture(Canvas &canvas, const wchar_t *text, DWORD colour, const GraphFont *graphFont, const GpRectF &box,
+                     GpBrush *brush)
+{
+    LOGFONTW lf;
+    if (!canvas.overPixels() || !canvas.logFont(graphFont, lf))
+        return false;
+    const int margin = 2;
+    double left = std::floor(double(box.X)) - margin, top = std::floor(double(box.Y)) - margin;
+    double right = std::ceil(double(box.X) + double(box.Width)) + margin;
+    double bottom = std::ceil(double(box.Y) + double(box.Height)) + margin;
+    if (!(std::fabs(left) < 1.0e7 && std::fabs(top) < 1.0e7 && right - left <= 4096 && bottom - top <= 4096))
+        return false;
+    RECT area = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
+    uint32_t background = 0;
+    bool visible = true;
+    if (!uniformUnder(canvas, area, background, visible))
+        return false;
+    if (!visible)
+        return true;  // clipped away whole: GDI+ would change nothing either
+
+    TextPicture key;
+    key.text = text;
+    key.font = lf;
+    key.colour = colour;
+    key.background = background;
+    key.fractionX = box.X - float(left);
+    key.fractionY = box.Y - float(top);
+    key.boxWidth = box.Width;
+    key.boxHeight = box.Height;
+    key.width = int(right - left);
+    key.height = int(bottom - top);
+    size_t h = hashText(key.text, lf);
+    hashBytes(h, colour);
+    hashBytes(h, background);
+    hashBytes(h, key.fractionX);
+    hashBytes(h, key.fractionY);
+    const TextPicture *picture = nullptr;
+    auto range = textPictures.equal_range(h);
+    for (auto it = range.first; it != range.second && !picture; ++it) {
+        const TextPicture &p = it->second;
+        if (p.text == key.text && sameFont(p.font, lf) && p.colour == colour && p.background == background &&
+            p.fractionX == key.fractionX && p.fractionY == key.fractionY && p.boxWidth == key.boxWidth &&
+            p.boxHeight == key.boxHeight && p.width == key.width && p.height == key.height)
+            picture = &p;
+    }
+    if (!picture) {
+        if (picturesAskedFor.insert(h).second) {
+            if (picturesAskedFor.size() > 4 * textCacheLimit)
+                picturesAskedFor.clear();
+            return false;
+        }
+        if (!paintPicture(key, text, canvas.font(graphFont), brush, key.fractionX, key.fractionY))
+            return false;
+        if (textPictures.size() >= textCacheLimit)
+            textPictures.clear();
+        picture = &textPictures.emplace(h, std::move(key))->second;
+    }
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), picture->width, -picture->height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    StretchDIBits(canvas.dc(), area.left, area.top, picture->width, picture->height, 0, 0, picture->width,
+                  picture->height, picture->pixels.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
     return true;
 }
 
@@ -708,7 +1086,7 @@ int measureGraphText(HDC dc, const wchar_t *text, int64_t *width, int64_t *heigh
     if (!canvas)
         return 1;
     GpRectF box;
-    if (measureInto(canvas, text ? text : L"", canvas.font(font), GpRectF{0, 0, 0, 0}, box)) {
+    if (measureAtOrigin(canvas, text ? text : L"", font, box)) {
         if (width)
             *width = nearestGraphInt(double(box.Width) - box.X);
         if (height)
@@ -727,7 +1105,11 @@ int drawGraphText(HDC dc, float x, float y, const wchar_t *text, DWORD colour, c
     GpFont *gpFont = canvas.font(font);
     Brush brush(colour);
     GpRectF box;
-    if (!brush.brush || !measureInto(canvas, text, gpFont, GpRectF{x, y, 0, 0}, box))
+    if (!brush.brush || !gpFont || !measureAtOrigin(canvas, text, font, box))
+        return 0;
+    box.X += x;
+    box.Y += y;
+    if (!clip && drawFromPicture(canvas, text, colour, font, box, brush.brush))
         return 0;
     UINT state = 0;
     if (clip) {
@@ -751,7 +1133,7 @@ int drawGraphRotatedText(HDC dc, float x, float y, const wchar_t *text, DWORD co
     GpFont *gpFont = canvas.font(font);
     Brush brush(colour);
     GpRectF box;
-    if (!brush.brush || !measureInto(canvas, text, gpFont, GpRectF{0, 0, 0, 0}, box))
+    if (!brush.brush || !gpFont || !measureAtOrigin(canvas, text, font, box))
         return 0;
     UINT state = canvas.save();
     GpGraphics *g = canvas.graphics();

@@ -8,8 +8,9 @@
 //   bisection when x never decreases (the flag computed when it was added).
 // - The reduced line is kept, unpanned, with the view and size it was made
 //   for and the columns it covers (a plot width beyond what is visible on
-//   each side): a pan that does not change the view range moves it instead
-//   of making it again, until it runs off what was covered.
+//   each side): a pan moves it instead of making it again, until it runs off
+//   what was covered; so does the fold of a pan into the view range, which
+//   moves the range by whole tick steps and keeps its spans.
 // - Markers are thinned by pixel: a marker is drawn once per pixel it is
 //   centred on, whatever the number of points there.
 // The pixels stay those of the full line: the reduced line reaches the same
@@ -177,6 +178,13 @@ namespace {
 
 const size_t chunkPoints = 64;
 
+// Two ranges of the same span, within rounding: a fold adds one step to both ends.
+bool sameSpan(double min1, double max1, double min2, double max2)
+{
+    double a = max1 - min1, b = max2 - min2;
+    return a > 0 && std::fabs(a - b) <= a * 1e-12;
+}
+
 // The reduced line of the series for this paint, moved by the pan; the
 // cache is made again when the view, the size or the columns needed changed.
 const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, double needFrom, double needTo,
@@ -186,9 +194,22 @@ const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, doubl
     GraphSeriesLineCache &cache = series.lineCache;
     const GraphPointArrays &p = series.points;
     bool monotonic = p.xMonotonic;
-    bool same = cache.valid && cache.xMin == v.xMin && cache.xMax == v.xMax && cache.yMin == v.yMin &&
-                cache.yMax == v.yMax && cache.width == m.width && cache.height == m.height;
-    if (!(same && (!monotonic || (cache.coveredFrom <= needFrom && needTo <= cache.coveredTo)))) {
+    // A view of the same spans moved by whole tick steps (the fold of a pan
+    // into the range) is the cached line moved further: its pixels are the
+    // cache's plus the move, as between folds. Only a move within a plot's
+    // size: the cache keeps single-precision pixels, fine near the plot only.
+    double dx = 0, dy = 0;
+    bool same = cache.valid && cache.width == m.width && cache.height == m.height &&
+                sameSpan(cache.xMin, cache.xMax, v.xMin, v.xMax) && sameSpan(cache.yMin, cache.yMax, v.yMin, v.yMax);
+    if (same) {
+        dx = (cache.xMin - v.xMin) * (m.width / (v.xMax - v.xMin));
+        dy = (v.yMin - cache.yMin) * (m.height / (v.yMax - v.yMin));
+        same = std::fabs(dx) <= m.width && std::fabs(dy) <= m.height;
+        if (!same)
+            dx = dy = 0;
+    }
+    if (!(same && (!monotonic || (cache.coveredFrom <= needFrom - dx && needTo - dx <= cache.coveredTo)))) {
+        dx = dy = 0;
         GraphAxisMap mapX = {v.xMin, m.width / (v.xMax - v.xMin), 0};
         GraphAxisMap mapY = {v.yMin, -m.height / (v.yMax - v.yMin), m.height};
         cache.line.clear();
@@ -209,7 +230,7 @@ const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, doubl
         cache.height = m.height;
         cache.valid = true;
     }
-    moveGraphPolyline(cache.line, monotonic, needFrom, needTo, v.panX, v.panY, moved);
+    moveGraphPolyline(cache.line, monotonic, needFrom - dx, needTo - dx, v.panX + dx, v.panY + dy, moved);
     return moved;
 }
 

@@ -8,22 +8,35 @@
 # median or single run. OSTREL_BENCH_FILTER picks benchmarks by regex.
 # OSTREL_BENCH=name runs only the executables whose name contains it. The
 # screen is large enough for full-HD windows to lie wholly on it.
+# OSTREL_BENCH_QUICK=1 builds the benchmarks alone (no tests, own build
+# directory), which is quicker while working on one of them.
+# OSTREL_BENCH_REPETITIONS=n runs every benchmark n times (medians printed).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 export OSTREL_XVFB_SCREEN=${OSTREL_XVFB_SCREEN:-2048x1536x24}
 ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
-BUILD_TYPE=Release configure_win_build "$DEPS" "$OSTREL_BUILD/bench" -DOSTREL_BENCH=ON -DOSTREL_TESTS=ON
-cmake --build "$OSTREL_BUILD/bench" -j"$JOBS"
+BENCH_DIR=$OSTREL_BUILD/bench
+BENCH_TESTS=ON
+if [ "${OSTREL_BENCH_QUICK:-0}" = 1 ]; then BENCH_DIR=$OSTREL_BUILD/bench-quick; BENCH_TESTS=OFF; fi
+BUILD_TYPE=Release configure_win_build "$DEPS" "$BENCH_DIR" -DOSTREL_BENCH=ON -DOSTREL_TESTS=$BENCH_TESTS
+cmake --build "$BENCH_DIR" -j"$JOBS"
 ensure_wine_prefix "$OSTREL_WINEPREFIX" default
 start_xvfb
 trap 'stop_wine_session "$OSTREL_WINEPREFIX"' EXIT
-start_wine_session "$OSTREL_BUILD/bench/tests/ostrel_keepalive.exe" "$OSTREL_WINEPREFIX"
-cd "$OSTREL_BUILD/bench/bench"
+KEEPALIVE=$BENCH_DIR/tests/ostrel_keepalive.exe
+if [ -e "$KEEPALIVE" ]; then
+  start_wine_session "$KEEPALIVE" "$OSTREL_WINEPREFIX"
+else
+  WINEPREFIX=$OSTREL_WINEPREFIX wineserver -p
+fi
+REPEAT=()
+[ -n "${OSTREL_BENCH_REPETITIONS:-}" ] && REPEAT=(--benchmark_repetitions="$OSTREL_BENCH_REPETITIONS")
+cd "$BENCH_DIR/bench"
 for exe in *_bench.exe; do
   [ -e "$exe" ] || { log "no benchmarks yet"; exit 0; }
   case "$exe" in *"${OSTREL_BENCH:-}"*) ;; *) continue ;; esac
   log "$exe"
-  WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$exe" --benchmark_filter="${OSTREL_BENCH_FILTER:-.}" \
+  WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$exe" --benchmark_filter="${OSTREL_BENCH_FILTER:-.}" "${REPEAT[@]}" \
     --benchmark_enable_random_interleaving=true --benchmark_format=json --benchmark_out="${exe%.exe}.json" \
     --benchmark_out_format=json </dev/null >/dev/null 2>&1 || { log "$exe failed"; continue; }
   # A filter that matches none of the file's benchmarks leaves no report.

@@ -369,3 +369,52 @@ TEST(GraphDrawing, ScopesShareOneGraphicsAndHonourClips)
                      EXPECT_TRUE(closeTo(dib.pixel(95, 52), BLUE));
                  });
 }
+
+// The shortcuts (GDI fills where GDI+ would fill, whole-pixel outlines by GDI,
+// kept text boxes and pictures) give exactly GDI+'s pixels, at whole and
+// fractional places and sizes, and stay out of the way where they do not
+// apply: translucent fills, outlines off whole pixels or of odd width, texts
+// over a gradient and texts half outside a clip. The scene is drawn
+// three times with the shortcuts (the third draws its texts from pictures)
+// and compared with one drawing by GDI+ alone.
+TEST(GraphDrawing, ShortcutsDrawWhatGdiPlusDraws)
+{
+    auto scene = [](HDC dc) {
+        GraphPaintScope scope(dc);
+        fillGraphRect(dc, 5, 5, 30, 20, RED);
+        fillGraphRect(dc, 40.5f, 5, 10, 10, BLUE);
+        fillGraphRect(dc, 60, 5, 10, 10, 0x800000FF);
+        const float fractions[] = {0.1f, 0.25f, 0.5f, 0.49f, 0.51f, 0.75f, 0.9f};
+        for (int i = 0; i < 7; ++i) {
+            fillGraphRect(dc, 72 + 3 * float(i) + fractions[i], 2 + fractions[6 - i], 1.5f + fractions[i], 7, BLACK);
+            fillGraphRect(dc, 72 + fractions[i], 12 + 2 * float(i) + fractions[i], 20, 1 + fractions[6 - i], BLUE);
+        }
+        drawGraphRectOutline(dc, 100, 10, 120, 70, 2, 0xFF848484, 1);
+        drawGraphRectOutline(dc, 110, 20, 100, 50, 2, BLACK, 0);
+        drawGraphRectOutline(dc, 120, 30, 80, 30, 3, BLACK, 1);
+        drawGraphRectOutline(dc, 130.5f, 35, 60, 20, 2, BLUE, 1);
+        const wchar_t *texts[] = {L"0.25", L"-1.5", L"1000", L"Time (s)"};
+        for (int i = 0; i < 4; ++i) {
+            drawGraphText(dc, 5.0f + 7 * float(i), 40.0f + 18 * float(i), texts[i], BLACK, nullptr, nullptr);
+            drawGraphText(dc, 60.5f + 3 * float(i), 40.5f + 18 * float(i), texts[i], 0xFF204080, graphTitleFont,
+                          nullptr);
+        }
+        fillGraphGradientRect(dc, GraphEdges{230, 0, 320, 120}, RED, BLUE, 0);
+        drawGraphText(dc, 240, 50, L"0.25", BLACK, nullptr, nullptr);
+        GraphClipRect clip(dc, 0, 0, 300, 126);
+        drawGraphText(dc, 20, 118, L"clipped", BLACK, graphTitleFont, nullptr);
+    };
+    Dib plain(320, 140), quick(320, 140);
+    graphDrawingShortcuts = 0;
+    plain.fill(WHITE);
+    scene(plain.dc());
+    graphDrawingShortcuts = 1;
+    for (int pass = 0; pass < 3; ++pass) {
+        quick.fill(WHITE);
+        scene(quick.dc());
+    }
+    EXPECT_TRUE(inkOf(plain).any());
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 320; ++x)
+            ASSERT_EQ(quick.pixel(x, y) & 0xFFFFFF, plain.pixel(x, y) & 0xFFFFFF) << "at " << x << "," << y;
+}

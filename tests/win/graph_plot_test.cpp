@@ -188,6 +188,59 @@ TEST(GraphPlot, ReducedLineMatchesTheFullLineOnAMillionPoints)
     EXPECT_GT(compared, W / 2);
 }
 
+// A pan folded into the range moves the view by whole tick steps and keeps
+// its spans: the reduced line is kept and moved, not made again, and lies
+// where a line made afresh for the folded view lies, within a pixel.
+TEST(GraphPlot, FoldedPanMovesTheReducedLine)
+{
+    TestGraph g(640, 480);
+    SetGraphRanges(g.id(), 0, 1000, -3, 3, 1);
+    SetGraphGrid(g.id(), 0, 0, 1, 0, 0, 1, 0, 0, 1, 1);
+    std::vector<double> pairs;
+    for (int i = 0; i < 200000; ++i) {
+        pairs.push_back(-500 + i * 0.01);
+        pairs.push_back(2 * std::sin(i / 3000.0) + 0.5 * std::sin(i / 700.0));
+    }
+    ASSERT_NE(AddGraphSeries(g.id(), pairs.data(), 200000, 0xFF000000, 1, 0, L"", 0, 0, 0, 0, 0, 0), nullptr);
+    repainted(g.frame());
+    GraphSeries *only = nullptr;
+    for (GraphSeries &s : g.record().series)
+        only = &s;
+    ASSERT_NE(only, nullptr);
+    GraphSeries &series = *only;
+    ASSERT_TRUE(series.lineCache.valid);
+    double cachedFrom = series.lineCache.xMin, viewFrom = g.record().viewXMin;
+    ASSERT_GT(g.record().xTickSpacing, 0);
+    ASSERT_EQ(PanGraph(g.id(), double(g.record().xTickSpacing) + 5, 0, 0), 1);
+    repainted(g.frame());
+    EXPECT_NE(g.record().viewXMin, viewFrom) << "folded";
+    EXPECT_EQ(series.lineCache.xMin, cachedFrom) << "the line kept";
+
+    PlotPicture kept(g);
+    series.lineCache.valid = false;
+    PlotPicture fresh(g);
+    int W = kept.dib.width(), H = kept.dib.height(), compared = 0;
+    for (int x = 1; x < W - 1; ++x) {
+        int top[2] = {-1, -1}, bottom[2] = {-1, -1};
+        for (int k = 0; k < 2; ++k) {
+            const PlotPicture &p = k == 0 ? kept : fresh;
+            for (int y = 0; y < H; ++y)
+                if (rgbDistance(p.at(x, y), white) > 100) {
+                    if (top[k] < 0)
+                        top[k] = y;
+                    bottom[k] = y;
+                }
+        }
+        ASSERT_EQ(top[0] < 0, top[1] < 0) << "column " << x;
+        if (top[0] < 0)
+            continue;
+        EXPECT_NEAR(top[0], top[1], 1) << "column " << x;
+        EXPECT_NEAR(bottom[0], bottom[1], 1) << "column " << x;
+        ++compared;
+    }
+    EXPECT_GT(compared, W / 2);
+}
+
 // Far from zero the mapping keeps the fractions: x near 1.7e9 zoomed to a
 // span of 10 puts a point 2.5 units in at a quarter of the width.
 TEST(GraphPlot, MappingKeepsFractionsAtLargeOffsets)

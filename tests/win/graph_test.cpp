@@ -576,6 +576,43 @@ TEST(Graph, FrameOutlineTicksAndLabelsInPixels)
     EXPECT_TRUE(inkIn(bare, RECT{20, 243, 380, 270}, background).any()) << "labels";
 }
 
+// The drawing shortcuts change nothing on the screen: a Graph with titles,
+// odd ranges, a pan, a grid, a heat map with an empty cell and a series,
+// repainted without them and then with them (the third repaint draws its
+// labels from pictures).
+TEST(Graph, ShortcutsLeaveTheGraphAsGdiPlusDrawsIt)
+{
+    TestGraph g(500, 360);
+    ASSERT_EQ(SetGraphTitle(g.id(), L"Measured values", 0xFF000000, 1), 1);
+    ASSERT_EQ(SetGraphAxisTitles(g.id(), L"Time (s)", L"Value", 1), 1);
+    ASSERT_EQ(SetGraphRanges(g.id(), -0.37, 12.5, -3, 7.25, 1), 1);
+    std::vector<double> points;
+    for (int i = 0; i < 200; ++i) {
+        points.push_back(-0.37 + i * 0.065);
+        points.push_back(2 + 4 * std::sin(i * 0.1));
+    }
+    ASSERT_NE(AddGraphSeries(g.id(), points.data(), 200, 0xFF0000C0, 2, 0, L"", 0, 0, 0, 0, 0, 1), nullptr);
+    std::vector<double> cells(30 * 20);
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = std::sin(double(i) * 0.37) * 10;
+    cells[45] = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_NE(AddGraphHeatMap(g.id(), 1, 9, -2, 4, cells.data(), 29, 19, 0xFF0000FF, 0xFFFFFF00, L"", nullptr, 1),
+              nullptr);
+    ASSERT_EQ(PanGraph(g.id(), 7, -3, 1), 1);
+    repainted(g.frame());
+    graphDrawingShortcuts = 0;
+    Screen plain = repainted(g.frame());
+    graphDrawingShortcuts = 1;
+    repainted(g.frame());
+    repainted(g.frame());
+    Screen quick = repainted(g.frame());
+    ASSERT_EQ(plain.width(), quick.width());
+    ASSERT_EQ(plain.height(), quick.height());
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            ASSERT_EQ(quick.at(x, y), plain.at(x, y)) << "at " << x << "," << y;
+}
+
 TEST(Graph, TitlesSitWhereTheLayoutPutsThem)
 {
     TestGraph g(400, 300);
