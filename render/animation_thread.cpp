@@ -679,7 +679,8 @@ void stopAnimationThread()
         if (!GetExitCodeThread(thread, &exitCode) || exitCode != STILL_ACTIVE)
             return;
         // A callback of either thread cannot wait for its own thread.
-        if (self == animationThreadId.load() || (self == renderThreadId.load() && rt::isThreadRunning(renderThreadHandle)))
+        if (self == animationThreadId.load() ||
+            (self == renderThreadId.load() && rt::isThreadRunning(renderThreadHandle)))
             return;
         waitHandlingSentMessages(1, &thread, 10);
     }
