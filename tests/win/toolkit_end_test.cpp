@@ -137,7 +137,7 @@ TEST(ToolkitEnd, AnEndedThreadIsReadOnce)
     DestroyWindow(animationThreadWindow);
 
     // Without a window nothing is posted and the exit code is still read: the
-    // call returns at once rather than after the 101 attempts (about 1 s).
+    // call returns at once rather than waiting on an ended thread.
     animationThreadWindow = nullptr;
     DWORD start = GetTickCount();
     stopAnimationThread();
@@ -159,8 +159,8 @@ TEST(ToolkitEnd, TheThreadStopsOnWmClose)
     EXPECT_GE(fake.closes.load(), 1);
 }
 
-// A thread that takes longer to end than 101 attempts (about 1 s) is still
-// waited for: the end releases next what the thread may be using.
+// A thread that ignores more WM_CLOSE messages than the 101 attempts the end
+// once made is still waited for: the end releases next what it may be using.
 TEST(ToolkitEnd, AThreadThatIsSlowToEndIsWaitedFor)
 {
     FakeAnimationThread fake;
@@ -305,7 +305,7 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
 
     DWORD start = GetTickCount();
     EXPECT_EQ(FreeToolkit(), 0);
-    EXPECT_LT(GetTickCount() - start, 5000u);  // no waiting out the 101 attempts
+    EXPECT_LT(GetTickCount() - start, 5000u);  // the thread ended on the first WM_CLOSE
 
     // The animation thread ended on WM_CLOSE.
     EXPECT_EQ(exitCodeOf(animation.thread), THREAD_EXIT_CODE);
