@@ -6,6 +6,7 @@
 #include "bars/menu_tracking.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
+#include "bars/window_watch.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/system_access.h"
@@ -44,6 +45,14 @@ HWND controlArgumentWindow(int64_t argument)
 {
     HWND window = getControlWindow(argument);
     return window ? window : reinterpret_cast<HWND>(intptr_t(argument));
+}
+
+void installBarThreadHooks(DWORD thread)
+{
+    if (!windowWatchHook)
+        windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, windowWatchHookProc, nullptr, thread);
+    if (!menuKeyboardHook)
+        menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, menuKeyboardHookProc, nullptr, thread);
 }
 
 // ---- Subclassing -------------------------------------------------------------------
@@ -112,6 +121,7 @@ static void onActivate(HWND window, WPARAM wParam)
 static void onNonClientMetricsChange()
 {
     freeBlitCaches();
+    forgetToolbarButtonFont();
     MenuLockHolder lock;
     for (MenuRecord &record : menuList)
         invalidateMenuCache(&record);

@@ -25,9 +25,8 @@
 //   WM_NCDESTROY                       here: the window leaves the list
 //
 // Item data of WM_MEASUREITEM and WM_DRAWITEM reaches the menu code only when
-// it is a live MenuItemRecord. The branches of parts not built yet are declared
-// in toolbar.h, rebar.h and menu.h and have their present forms in
-// bar_seams.cpp.
+// it is a live MenuItemRecord. The branches it calls are declared in
+// toolbar.h, rebar.h, menu.h and menu_bar.h.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -60,6 +59,10 @@ void initialiseBarState();
 // subclassed once, whichever caller comes first), adding WS_CLIPCHILDREN when
 // asked. False when the window's procedure could not be replaced.
 bool subclassBarHostWindow(HWND window, bool clipChildren);
+
+// Installs windowWatchHookProc and menuKeyboardHookProc on a thread when
+// their handles are 0.
+void installBarThreadHooks(DWORD thread);
 
 LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -5,6 +5,7 @@
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 #include "core/colour.h"
+#include "render/window_tracking.h"
 
 static void barsPaletteChanged(bool redrawWindows)
 {
@@ -23,13 +24,17 @@ void startBars()
 {
     initialiseBarState();
     registerPaletteChangeHandler(barsPaletteChanged);
+    setHostedControlHandler(handleToolbarHostedControl);
+    setRebarSizeHandler(onRebarWindowPosChanging);
 }
 
 void endBars()
 {
     FreeRebar(-1);
+    releaseOfficeBackgrounds();
     FreeToolbar(-1);
     FreeMenu(-1);
+    releaseToolbarDrawing();
 
     for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook})
         if (hook)

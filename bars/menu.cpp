@@ -13,11 +13,13 @@
 #include "bars/shortcuts.h"
 #include "bars/toolbar.h"
 #include "core/control_ids.h"
+#include "core/fonts.h"
 #include "core/image_adjust.h"
 #include "core/image_convert.h"
 #include "core/toolkit.h"
 #include "runtime/live_objects.h"
 #include "runtime/menu.h"
+#include <algorithm>
 #include <vector>
 
 // ---- State and registries ------------------------------------------------------------
@@ -128,6 +130,29 @@ MenuRecord *findMenuRecordOfHandle(HMENU handle)
     return nullptr;
 }
 
+MenuRecord *addMenuRecord(const MenuRecord &record)
+{
+    MenuRecord &added = menuList.append(record);
+    liveMenus().add(&added);
+    return &added;
+}
+
+MenuRecord *insertMenuRecordAfter(MenuRecord *after, const MenuRecord &record)
+{
+    rt::CursorKeeper<MenuRecord> keep(menuList);
+    if (!after || !menuList.select(after))
+        return addMenuRecord(record);
+    MenuRecord &added = menuList.addAfterCurrent(record);
+    liveMenus().add(&added);
+    return &added;
+}
+
+void discardMenuRecord(MenuRecord *record)
+{
+    liveMenus().remove(record);
+    removeFromList(menuList, record);
+}
+
 void invalidateMenuCache(MenuRecord *record)
 {
     record->cachedWidth = 0;
@@ -171,15 +196,7 @@ HMENU resolveSubmenu(INT_PTR submenu)
 
 static HFONT createSystemMenuFont()
 {
-    // The structure size is given as 500, as the menu font has always been read.
-    union {
-        NONCLIENTMETRICSW metrics;
-        BYTE room[512];
-    } nonClient = {};
-    nonClient.metrics.cbSize = 500;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 500, &nonClient.metrics, 0))
-        return nullptr;
-    return CreateFontIndirectW(&nonClient.metrics.lfMenuFont);
+    return createNonClientFont(&NONCLIENTMETRICSW::lfMenuFont);
 }
 
 HFONT ensureMenuItemFont()
@@ -244,8 +261,11 @@ void discardMenuItemRecord(MenuItemRecord *item)
         ImageList_Destroy(item->imageList);
     item->imageList = nullptr;
     releaseCommandId(item->commandId);
-    HWND owner = isMenuRecord(item->menuRecord) ? item->menuRecord->ownerWindow : nullptr;
-    unregisterMenuItemShortcut(owner, item->commandId, item->text);
+    const bool live = isMenuRecord(item->menuRecord);
+    HWND owner = live ? item->menuRecord->ownerWindow : nullptr;
+    // A copy's items registered nothing: the shortcuts are the original's.
+    if (!live || !item->menuRecord->scrollCopy)
+        unregisterMenuItemShortcut(owner, item->commandId, item->text);
     liveMenuItems().remove(item);
     removeFromList(menuItemList, item);
 }
@@ -273,7 +293,7 @@ MENUITEMINFOW nativeMenuItemInfo(MenuItemRecord *item, HMENU submenu)
     info.cbSize = sizeof info;
     info.fMask = MIIM_FTYPE | MIIM_DATA | MIIM_ID;
     info.fType = MFT_OWNERDRAW;
-    if (item->text.empty()) {
+    if (item->text.empty() && item->scrollMarker == 0) {
         info.fType |= MFT_SEPARATOR;
     } else {
         info.fMask |= MIIM_STRING;
@@ -367,7 +387,7 @@ int AddMenuItem(int commandId, const wchar_t *text, HANDLE image, HANDLE hotImag
     int position = GetMenuItemCount(handle);
     MenuItemRecord *item = newMenuItemRecord(menu, text, position < 0 ? 0 : position, command);
     item->generatedStyle = menu->uiStyle;
-    if (!item->text.empty())
+    if (!item->text.empty() && !menu->scrollCopy)
         registerMenuItemShortcut(menu->ownerWindow, command, item->text);
     buildMenuItemImages(item, image, hotImage, disabledImage, menu->uiStyle);
     if (!insertNativeItem(lock, item, handle, item->position, submenuHandle))
@@ -408,7 +428,7 @@ int InsertMenuItemAt(INT_PTR menuArgument, int position, int commandId, const wc
     holdCommandId(commandId);
     MenuItemRecord *item = newMenuItemRecord(menu, text, at, UINT(commandId));
     item->scrollMarker = scrollMarker;
-    if (!item->text.empty())
+    if (!item->text.empty() && !menu->scrollCopy)
         registerMenuItemShortcut(menu->ownerWindow, commandId, item->text);
     buildMenuItemImages(item, image, hotImage, disabledImage, menu->uiStyle);
     if (!insertNativeItem(lock, item, handle, at, submenuHandle))
@@ -428,7 +448,8 @@ static void freeMenuRecord(MenuRecord *record, std::vector<HWND> &barToolbars)
 {
     if (record->barToolbar)
         barToolbars.push_back(record->barToolbar);
-    HMENU handle = record->handle;
+    // A menu-button link owns no items: its native menu is the linked menu's.
+    HMENU handle = record->menuButton ? nullptr : record->handle;
     if (handle) {
         while (DeleteMenuItem(reinterpret_cast<intptr_t>(handle), 0, 1))
             ;
@@ -467,14 +488,30 @@ int FreeMenu(INT_PTR menu)
             MenuRecord *record = &*it++;
             if (menu != -1 && !menuMatches(*record, menu))
                 continue;
+            // A menu bar is all its titles: each carries the bar's ID and toolbar.
+            const bool bar = record->popup == 0 && !record->menuButton;
+            const int32_t barId = record->id;
+            const HWND barToolbar = record->barToolbar;
             freeMenuRecord(record, barToolbars);
             freed = true;
-            if (menu != -1)
+            if (menu != -1) {
+                if (bar)
+                    for (auto title = menuList.begin(); title != menuList.end();) {
+                        MenuRecord *other = &*title++;
+                        if (other->popup == 0 && !other->menuButton && other->id == barId &&
+                            other->barToolbar == barToolbar) {
+                            freeMenuRecord(other, barToolbars);
+                            title = menuList.begin();
+                        }
+                    }
                 break;
+            }
             // Freeing may have changed the list around the next record: start again.
             it = menuList.begin();
         }
     }
+    std::sort(barToolbars.begin(), barToolbars.end());
+    barToolbars.erase(std::unique(barToolbars.begin(), barToolbars.end()), barToolbars.end());
     for (HWND toolbar : barToolbars)
         FreeToolbar(reinterpret_cast<intptr_t>(toolbar));
     return menu == -1 || freed ? 1 : 0;

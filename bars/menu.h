@@ -39,7 +39,13 @@ struct MenuRecord {
     rt::PopupMenu *runtimeMenu = nullptr;  // the runtime object that owns the native menu; 0 when not ours
     int32_t titleButtonId = -1;            // command of the title's (or menu button's) toolbar button
     uint8_t popup = 255;                   // 0 for the records of a menu bar, 255 otherwise
-    int64_t sourceMenu = 0;                // a menu button: the menu it opens (see the toolbar code); else 0
+    // A menu button's link: what it opens when dropped down. MENU_SOURCE_RECORD:
+    // the menu whose ID is sourceMenuId and whose native menu is `handle`
+    // (found again at each drop-down, so a freed menu opens nothing);
+    // MENU_SOURCE_SELF: `handle` itself; MENU_SOURCE_NONE: nothing. 0 for other kinds.
+    int64_t sourceMenu = 0;
+    int32_t sourceMenuId = 0;
+    uint8_t menuButton = 0;                // 1 for the link record of a toolbar menu button
     uint8_t inactive = 0;                  // 255 while the owner window is inactive
     uint8_t dropDown = 0;                  // 255 while shown as the drop-down of its title or button
     int32_t uiStyle = 0;                   // 0-4 system, 5 Whidbey, 6 Office 2003, 0x2000000 Office 2007
@@ -53,6 +59,16 @@ struct MenuRecord {
     // style sets it to 0; the colour functions clear it without menuLock.
     int32_t cachedWidth = 0;
     int32_t cachedHeight = 0;
+    // 1 for the overflow copy of a drop-down: its items carry the original's
+    // commands, so they register no shortcuts and remove none when freed.
+    uint8_t scrollCopy = 0;
+};
+
+// Values of MenuRecord::sourceMenu for menu-button links.
+enum : int64_t {
+    MENU_SOURCE_NONE = -1,   // the menu was no toolkit menu when the button was made: nothing opens
+    MENU_SOURCE_SELF = 0,    // the link's own native menu opens
+    MENU_SOURCE_RECORD = 1,  // the toolkit menu of sourceMenuId and the link's native menu opens
 };
 
 // Scroll markers of the items of an overflowing menu copy.
@@ -123,6 +139,12 @@ bool menuMatches(const MenuRecord &record, int64_t menu);
 MenuRecord *findMenuRecord(int64_t menu);
 // The first record of a native menu.
 MenuRecord *findMenuRecordOfHandle(HMENU handle);
+// Appends a record to menuList and registers it as live; its address.
+MenuRecord *addMenuRecord(const MenuRecord &record);
+// Inserts a record right after another (appends when that one is not listed); its address.
+MenuRecord *insertMenuRecordAfter(MenuRecord *after, const MenuRecord &record);
+// Removes a record that owns nothing (a menu-button link) from the list.
+void discardMenuRecord(MenuRecord *record);
 // Sets the cached size of a record to 0 (the menu is measured and captured again).
 void invalidateMenuCache(MenuRecord *record);
 // The UI style as a menu record keeps it (UISTYLE_OFFICE2003 becomes 6).
@@ -190,8 +212,7 @@ void onMeasureItem(MEASUREITEMSTRUCT *measure);
 // answers 0); items that are not the toolkit's are left alone (true).
 bool onDrawItem(DRAWITEMSTRUCT *draw);
 
-// ---- Branches of the menu bars still to come ------------------------------------------
-// (bars/bar_seams.cpp holds their present forms.)
+// ---- Branches of the menu bars (menu_bar.cpp, menu_bar_draw.cpp) -----------------------
 
 // Sizing of menu-bar titles in the menu font: each bar record (popup 0) of the
 // toolbar; how to reduce Office titles and whether the hosting rebar band follows.
@@ -204,8 +225,25 @@ void destroyTitleShadows();
 bool onMenuBarDropDown(HWND host, NMHDR *header);
 // TBN_HOTITEMCHANGE; true when it sets *result (0 or 2).
 bool onMenuBarHotItemChange(HWND host, NMHDR *header, LRESULT *result);
+// Draws a menu-bar title item of the toolbar custom draw (menuLock held) in
+// the look of its state and its menu's UI style; true when it drew and set
+// *result.
+bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int barStyle, LRESULT *result);
 
-// Builds afresh the disabled images the toolkit generated for menu items and
-// toolbar buttons (handle 0 and kind 0: all of them) after a palette change.
-// Returns 0.
-int refreshDisabledImages(int64_t handle, int kind);
+// ---- Toolbar menu buttons (toolbar_menu_button.cpp) -------------------------------------
+
+// The record a menu-button link opens when dropped down (menuLock held): the
+// linked toolkit menu while it still exists, the link itself for a native menu
+// no record knew, or 0 when nothing opens.
+MenuRecord *menuToShowForLink(MenuRecord *link);
+
+// ---- Generated disabled images (disabled_images.cpp) --------------------------------------
+
+// Makes anew the disabled images the toolkit generated for menu items (those
+// with their own normal image and no own disabled one) and toolbar buttons,
+// in their menu's or toolbar's UI style. mode 0: all of them (target 0);
+// 1: the items of the MenuRecord at address target, 2: the items of the native
+// menu target, 4: the buttons of toolbar id target, each only where the style
+// changed since; 3: every toolbar button. Other modes do nothing. Takes
+// menuLock for the items. Returns 0.
+int refreshDisabledImages(int64_t target, int mode);

@@ -27,6 +27,7 @@
 //
 // Sections: helpers / canvas (off-screen drawing) / parts shared by the looks /
 // Whidbey looks / Office looks / system looks / onDrawItem.
+#include "bars/box_drawing.h"
 #include "bars/menu.h"
 #include "bars/menu_tracking.h"
 #include "bars/portable/shortcut_text.h"
@@ -84,18 +85,6 @@ HBRUSH officeBrush(const ItemLook &look, int role)
 COLORREF officeColour(const ItemLook &look, int role)
 {
     return COLORREF(getOfficePaletteColour(look.menu->uiStyle, role, 2));
-}
-
-void fill(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
-{
-    RECT r = {left, top, right, bottom};
-    FillRect(dc, &r, brush);
-}
-
-void frame(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
-{
-    RECT r = {left, top, right, bottom};
-    FrameRect(dc, &r, brush);
 }
 
 void themePart(HDC dc, int part, int state, int left, int top, int right, int bottom)
@@ -417,8 +406,8 @@ void whidbeyBackground(const ItemLook &look)
 {
     HDC dc = look.draw->hDC;
     const RECT &r = look.draw->rcItem;
-    fill(dc, r.left + look.column + 1, r.top, r.right, r.bottom, whidbeyBrush(30));
-    fill(dc, r.left, r.top, r.left + look.column + 1, r.bottom, whidbeyBrush(13));
+    fillBox(dc, r.left + look.column + 1, r.top, r.right, r.bottom, whidbeyBrush(30));
+    fillBox(dc, r.left, r.top, r.left + look.column + 1, r.bottom, whidbeyBrush(13));
 }
 
 RECT styledTextRect(const ItemLook &look)
@@ -448,12 +437,12 @@ void drawSelectedWhidbey(const ItemLook &look)
             drawScrollTriangle(look, r.right, 1, -1);
             return;
         }
-        fill(dc, r.left + look.column + 1, r.bottom - 1, r.right, r.bottom, whidbeyBrush(30));
-        frame(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
-        fill(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(26));
+        fillBox(dc, r.left + look.column + 1, r.bottom - 1, r.right, r.bottom, whidbeyBrush(30));
+        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
+        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(26));
         SetTextColor(dc, whidbeyColour(27));
         drawItemText(look, styledTextRect(look), 0);
-        fill(dc, r.left, r.bottom - 1, r.left + look.column + 1, r.bottom, whidbeyBrush(13));
+        fillBox(dc, r.left, r.bottom - 1, r.left + look.column + 1, r.bottom, whidbeyBrush(13));
         if (look.draw->itemState & ODS_CHECKED) {
             drawStyledCheck(look, false, selectedImageIndex(look.item), 0, [](HDC boxDC, RECT box) {
                 FrameRect(boxDC, &box, whidbeyBrush(17));
@@ -478,8 +467,8 @@ void drawGreyedWhidbey(const ItemLook &look)
         const RECT r = look.draw->rcItem;
         whidbeyBackground(look);
         if (selected && arrowNavigation == 1) {
-            frame(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
-            fill(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(30));
+            frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
+            fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(30));
         }
         SetTextColor(dc, whidbeyColour(29));
         drawItemText(look, styledTextRect(look), FORMATTEXT_NOCOLOUR);
@@ -512,11 +501,11 @@ void drawNormalWhidbey(const ItemLook &look)
             return;
         }
         if (isSeparator(look.item)) {
-            fill(dc, r.left + c + 1, r.top, r.left + c + 9, r.top + 1, whidbeyBrush(30));
-            fill(dc, r.right - 1, r.top, r.right, r.top + 1, whidbeyBrush(30));
-            fill(dc, r.left + c + 1, r.top + 1, r.right, r.top + 2, whidbeyBrush(30));
-            fill(dc, r.left, r.top, r.left + c + 1, r.bottom, whidbeyBrush(13));
-            fill(dc, r.left + c + 9, r.top, r.right - 1, r.top + 1, whidbeyBrush(25));
+            fillBox(dc, r.left + c + 1, r.top, r.left + c + 9, r.top + 1, whidbeyBrush(30));
+            fillBox(dc, r.right - 1, r.top, r.right, r.top + 1, whidbeyBrush(30));
+            fillBox(dc, r.left + c + 1, r.top + 1, r.right, r.top + 2, whidbeyBrush(30));
+            fillBox(dc, r.left, r.top, r.left + c + 1, r.bottom, whidbeyBrush(13));
+            fillBox(dc, r.left + c + 9, r.top, r.right - 1, r.top + 1, whidbeyBrush(25));
             return;
         }
         whidbeyBackground(look);
@@ -544,7 +533,7 @@ void officeBackground(const ItemLook &look)
 {
     HDC dc = look.draw->hDC;
     const RECT &r = look.draw->rcItem;
-    fill(dc, r.left + look.column + 1, r.top, r.right, r.bottom, officeBrush(look, 30));
+    fillBox(dc, r.left + look.column + 1, r.top, r.right, r.bottom, officeBrush(look, 30));
     RECT column = {r.left - 1, r.top, r.left + look.column + 1, r.bottom};
     drawUIStyleElement(dc, look.menu->uiStyle, 13, &column, BLIT_MATCH_WIDTH);
 }
@@ -566,8 +555,8 @@ void drawSelectedOffice(const ItemLook &look)
             drawScrollTriangle(look, canvas.offscreen() ? r.right - 1 : r.right, 1, -1);
             return;
         }
-        frame(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
-        fill(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 26));
+        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
+        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 26));
         SetTextColor(dc, officeColour(look, 27));
         drawItemText(look, styledTextRect(look), 0);
         if (look.draw->itemState & ODS_CHECKED) {
@@ -596,8 +585,8 @@ void drawGreyedOffice(const ItemLook &look)
         look.draw->rcItem.bottom -= 1;
         const RECT r = look.draw->rcItem;
         if (selected && arrowNavigation == 1) {
-            frame(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
-            fill(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 30));
+            frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
+            fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 30));
         }
         SetTextColor(dc, officeColour(look, 29));
         drawItemText(look, styledTextRect(look), FORMATTEXT_NOCOLOUR);
@@ -629,7 +618,7 @@ void drawNormalOffice(const ItemLook &look)
         }
         if (isSeparator(look.item)) {
             const RECT &r = look.draw->rcItem;
-            fill(dc, r.left + look.column + 9, r.top, r.right + 1, r.top + 1, officeBrush(look, 25));
+            fillBox(dc, r.left + look.column + 9, r.top, r.right + 1, r.top + 1, officeBrush(look, 25));
             return;
         }
         look.draw->rcItem.bottom -= 1;
@@ -794,8 +783,8 @@ void drawNormalSystem(const ItemLook &look)
                 themePart(dc, MENU_POPUPSEPARATOR, 1, r.left + look.column + 1, r.top, r.right, r.bottom - 1);
             } else {
                 fillSystem(look, COLOR_MENU);
-                fill(dc, r.left + 2, r.top + 3, r.right - 2, r.top + 4, GetSysColorBrush(COLOR_GRAYTEXT));
-                fill(dc, r.left + 2, r.top + 4, r.right - 2, r.top + 5, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+                fillBox(dc, r.left + 2, r.top + 3, r.right - 2, r.top + 4, GetSysColorBrush(COLOR_GRAYTEXT));
+                fillBox(dc, r.left + 2, r.top + 4, r.right - 2, r.top + 5, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
             }
             return;
         }

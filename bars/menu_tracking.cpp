@@ -38,9 +38,8 @@ int64_t previousPopupY = 0;
 int64_t previousPopupWidth = 0;
 int64_t previousPopupHeight = 0;
 
-volatile int64_t scrollRequested = 0;
-volatile int64_t scrollStop = 0;
-HANDLE scrollThread = nullptr;
+int64_t scrollRequested = 0;
+int64_t scrollStop = 0;
 
 WNDPROC systemPopupMenuProc = nullptr;
 HWND newestPopupWindow = nullptr;

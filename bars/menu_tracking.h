@@ -67,11 +67,10 @@ extern int64_t previousPopupY;         //   width 0: none
 extern int64_t previousPopupWidth;
 extern int64_t previousPopupHeight;
 
-// Scrolling of the overflow copy. The scroll thread reads and writes the
-// three flags without menuLock; each is read and written whole.
-extern volatile int64_t scrollRequested;  // 1 while a scroll was asked for and not yet ended
-extern volatile int64_t scrollStop;       // 1 asks the scroll thread to stop
-extern HANDLE scrollThread;               // the last scroll thread; 0 when none was started
+// Scrolling of the overflow copy. The scroll steps run on the user-interface
+// thread (bars/menu_overflow.cpp), like every reader of these flags.
+extern int64_t scrollRequested;  // 1 while a scroll was asked for and not yet ended
+extern int64_t scrollStop;       // 1 when the end was reached or the steps must stop
 
 // ---- Keyboard and hooks -----------------------------------------------------------------
 
@@ -121,12 +120,13 @@ PopupMenuState *popupMenuStateOf(HWND window);
 inline bool isRootPopupState(const PopupMenuState *state) { return state && !state->menu; }
 
 // ---- Menu keyboard, scrolling and the repaint behind moving drop-downs --------------------
-// (present forms in bar_seams.cpp until their parts are built)
+// (bars/menu_bar_hooks.cpp, bars/menu_overflow.cpp, bars/menu_repaint.cpp)
 
 // WH_KEYBOARD hook of the menu bars' keyboard access; passes every key on.
 LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
-// Scrolls the overflow copy in a direction (0 later items, 1 earlier, 2 to the
-// end, 3 to the start); returns 0.
+// One scroll step of the overflow copy in a direction (0 later items, 1
+// earlier, 2 jump to the end, 3 to the start) on the calling user-interface
+// thread; returns 0.
 DWORD WINAPI menuScrollThreadMain(void *direction);
 // Makes the windows below repaint what a moved drop-down popup uncovered; returns 0.
 int repaintUncoveredMenuArea(HWND popup);

@@ -6,12 +6,14 @@
 //   WM_CREATE  "SysShadow" while one is tracked           destroyed: the toolkit casts its own
 //   WM_DESTROY "#32768"                                   its toolkit shadows destroyed
 //   WM_MENUSELECT while a styled popup menu is tracked    the styled popup's bookkeeping
+//   WM_MENUSELECT while a title's drop-down is tracked    selection, keyboard scrolling of a copy
 //
 // WM_MENUSELECT is sent to the menu's owner, never posted, so a message filter
 // hook never sees it; this hook does. Every other message costs one switch.
 #include "bars/popup_menu.h"
 #include "bars/drop_shadow.h"
 #include "bars/menu.h"
+#include "bars/menu_bar.h"
 #include "bars/menu_tracking.h"
 #include "bars/styled_popup.h"
 #include "core/system_access.h"
@@ -78,6 +80,7 @@ void watchMenuWindows(const CWPSTRUCT *call)
         return;
     case WM_MENUSELECT:
         onStyledPopupMenuSelect(call->wParam, call->lParam);
+        onMenuBarMenuSelect(call->wParam, call->lParam);
         return;
     }
 }

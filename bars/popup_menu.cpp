@@ -33,7 +33,9 @@
 // painting / the window procedure.
 #include "bars/popup_menu.h"
 #include "bars/drop_shadow.h"
+#include "bars/box_drawing.h"
 #include "bars/menu.h"
+#include "bars/menu_bar.h"
 #include "bars/menu_tracking.h"
 #include "core/colour.h"
 #include "core/system_access.h"
@@ -118,18 +120,6 @@ HBRUSH whidbeyBrush(int role)
 HBRUSH officeBrush(const MenuRecord *record, int role)
 {
     return reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(record->uiStyle, role, 0)));
-}
-
-void fill(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
-{
-    RECT r = {left, top, right, bottom};
-    FillRect(dc, &r, brush);
-}
-
-void frame(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
-{
-    RECT r = {left, top, right, bottom};
-    FrameRect(dc, &r, brush);
 }
 
 void setSelectionFade(BOOL on)
@@ -260,17 +250,9 @@ int itemUnderPointer(HWND window, HMENU menu)
     return -1;
 }
 
-void startScrollThread(intptr_t direction)
-{
-    scrollRequested = 1;
-    // The handle of a thread that has ended is closed before it is replaced.
-    if (scrollThread)
-        rt::closeHandle(scrollThread);
-    scrollThread = rt::createThread(menuScrollThreadMain, reinterpret_cast<void *>(direction));
-}
-
 // Hovering the scroll item at either end of the overflow copy starts the
-// scroll thread; an ordinary item stops the request.
+// scroll steps (on this thread, one per timer tick); an ordinary item stops
+// the request.
 void checkScrollItem(int position)
 {
     MENUITEMINFOW info = {};
@@ -284,11 +266,11 @@ void checkScrollItem(int position)
         return;
     }
     menuItemList.select(item);
-    if (scrollRequested == 0 && !rt::isThreadRunning(scrollThread)) {
+    if (scrollRequested == 0 && !menuScrollTimerRunning()) {
         if (item->scrollMarker == SCROLL_MARKER_UP)
-            startScrollThread(1);
+            startMenuScrollTimer(1);
         else if (item->scrollMarker == SCROLL_MARKER_DOWN)
-            startScrollThread(0);
+            startMenuScrollTimer(0);
     }
     if (item->scrollMarker == 0)
         scrollRequested = 0;
@@ -446,7 +428,7 @@ void drawTitleJoint(HWND window, HDC dc, int height, int64_t left, int64_t right
     if (dropDownTitleWidth == 0 || window != firstPopupWindow)
         return;
     const int top = dropDownTop == -1 ? height - 1 : 0;
-    fill(dc, int(left), top, int(right), top + 1, brush);
+    fillBox(dc, int(left), top, int(right), top + 1, brush);
 }
 
 // Fills the 2-pixel band inside the outer border with the theme's popup
@@ -461,10 +443,10 @@ void drawThemeFrame(HDC dc, SIZE size)
         colour = GetSysColor(COLOR_MENU);  // a theme without the colour
     HBRUSH brush = CreateSolidBrush(colour);
     const int w = size.cx, h = size.cy;
-    fill(dc, 1, 1, w - 1, 3, brush);
-    fill(dc, 1, h - 3, w - 1, h - 1, brush);
-    fill(dc, 1, 3, 3, h - 3, brush);
-    fill(dc, w - 3, 3, w - 1, h - 3, brush);
+    fillBox(dc, 1, 1, w - 1, 3, brush);
+    fillBox(dc, 1, h - 3, w - 1, h - 1, brush);
+    fillBox(dc, 1, 3, 3, h - 3, brush);
+    fillBox(dc, w - 3, 3, w - 1, h - 3, brush);
     DeleteObject(brush);
 }
 
@@ -489,7 +471,7 @@ void drawWhidbeyFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record, 
 {
     const int w = size.cx, h = size.cy;
     noteFramePainted(window);
-    frame(dc, 1, 1, w - 1, h - 1, whidbeyBrush(30));
+    frameBox(dc, 1, 1, w - 1, h - 1, whidbeyBrush(30));
     // A 2-pixel band in the background colour inside the border.
     BitBlt(dc, 0, 2, w, 1, dc, 0, 1, SRCCOPY);
     BitBlt(dc, 2, 0, 1, h, dc, 1, 0, SRCCOPY);
@@ -498,7 +480,7 @@ void drawWhidbeyFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record, 
     HBRUSH border = nullptr;
     if (printing && buttonDropDown == 1)
         border = barBorderBrush();
-    frame(dc, 0, 0, w, h, border ? border : reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(record->uiStyle, 12))));
+    frameBox(dc, 0, 0, w, h, border ? border : reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(record->uiStyle, 12))));
     if (border)
         DeleteObject(border);
     const int64_t b = jointOffset(2);
@@ -509,9 +491,9 @@ void drawOfficeFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record)
 {
     const int w = size.cx, h = size.cy;
     noteFramePainted(window);
-    frame(dc, 1, 1, w - 1, 2, officeBrush(record, 30));
-    frame(dc, 1, h - 2, w - 1, h - 1, officeBrush(record, 30));
-    frame(dc, 0, 0, w, h, officeBrush(record, 12));
+    frameBox(dc, 1, 1, w - 1, 2, officeBrush(record, 30));
+    frameBox(dc, 1, h - 2, w - 1, h - 1, officeBrush(record, 30));
+    frameBox(dc, 0, 0, w, h, officeBrush(record, 12));
     const int64_t b = jointOffset(4);
     drawTitleJoint(window, dc, h, b + 1, dropDownTitleWidth - 1 + b, officeBrush(record, 30));
 }
@@ -531,11 +513,11 @@ void drawOfficePrintFrame(HWND window, HDC dc, SIZE size, const PopupMenuState *
         RECT band = {1, 3, 3, h - 3};
         drawUIStyleElement(dc, record->uiStyle, 13, &band, 0);
     }
-    fill(dc, gutter + 3, 2, w, 3, officeBrush(record, 30));
-    frame(dc, 0, 1, w - 1, h - 1, officeBrush(record, 30));
+    fillBox(dc, gutter + 3, 2, w, 3, officeBrush(record, 30));
+    frameBox(dc, 0, 1, w - 1, h - 1, officeBrush(record, 30));
     BitBlt(dc, 0, h - 3, w, 1, dc, 0, 2, SRCCOPY);
     BitBlt(dc, w - 3, 0, 2, h, dc, w - 5, 0, SRCCOPY);
-    frame(dc, 0, 0, w, h, buttonDropDown == 1 && heldButtonBorderBrush ? heldButtonBorderBrush : officeBrush(record, 12));
+    frameBox(dc, 0, 0, w, h, buttonDropDown == 1 && heldButtonBorderBrush ? heldButtonBorderBrush : officeBrush(record, 12));
     const int64_t b = jointOffset(4);
     drawTitleJoint(window, dc, h, b + 1, dropDownTitleWidth - 1 + b, officeBrush(record, 30));
 }
@@ -549,12 +531,12 @@ LRESULT onEraseBackground(HDC dc, SIZE size, const PopupMenuState *state, const 
     const int w = size.cx, h = size.cy;
     switch (look) {
     case LOOK_SYSTEM:
-        fill(dc, 0, 0, w, h, GetSysColorBrush(COLOR_MENU));
+        fillBox(dc, 0, 0, w, h, GetSysColorBrush(COLOR_MENU));
         break;
     case LOOK_WHIDBEY: {
         const int gutter = gutterWidth(state, record);
-        fill(dc, gutter + 1, 0, w, h, whidbeyBrush(30));
-        fill(dc, 0, 0, gutter + 1, h, whidbeyBrush(13));
+        fillBox(dc, gutter + 1, 0, w, h, whidbeyBrush(30));
+        fillBox(dc, 0, 0, gutter + 1, h, whidbeyBrush(13));
         break;
     }
     case LOOK_OFFICE: {
@@ -562,7 +544,7 @@ LRESULT onEraseBackground(HDC dc, SIZE size, const PopupMenuState *state, const 
         RECT column = {0, 0, gutter + 2, h - 4};
         drawUIStyleElement(dc, record->uiStyle, 13, &column, BLIT_MATCH_WIDTH);
         // The background is one colour: a solid fill of the role.
-        fill(dc, gutter + 2, 0, w - 2, h - 4, officeBrush(record, 30));
+        fillBox(dc, gutter + 2, 0, w - 2, h - 4, officeBrush(record, 30));
         break;
     }
     case LOOK_NONE:

@@ -1,70 +1,149 @@
-// rebar.h - rebars and their bands.
+// rebar.h - toolkit rebars: the records beside each native rebar and each band
+// the toolkit added, their lists and the rebar state, and the internal
+// routines the rebar files share.
 //
-// So far this holds what the toolkit end and the colour functions need: the
-// rebar and band records with the fields FreeRebar uses, their lists, the rebar
-// state that the start initialises, FreeRebar and the Office background
-// renderer's entry. Creating rebars comes with the rebar code.
+// Files: rebar.cpp (records, creation, the band functions, the height
+// notification), rebar_layout.cpp (fill-height and resizable bands, the edge
+// and band drags, the host's sizing branches), rebar_layout_files.cpp (saved
+// layouts), office_backgrounds.cpp (the shared Office band backgrounds),
+// rebar_chevron.cpp (the menu of a band's clipped buttons).
+//
+// A band record's address is the band's lParam. An application may insert
+// bands of its own (lParam its own value), so an lParam is taken as a record
+// only while bandRecordOf() finds it in rebarBandList.
+//
+// Threads: the user-interface thread only; the lists take no lock.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <cstdint>
+#include "ostrel.h"
 #include "runtime/cursor_list.h"
 
+namespace rt { struct Image; }
+
+// The part of REBARBANDINFOW every band message uses: the structure without
+// its chevron members, which older common controls refuse.
+const UINT REBAR_BAND_INFO_SIZE = REBARBANDINFOW_V6_SIZE;
+
+// Native band style bits a band (and a saved layout) may carry.
+constexpr uint32_t NATIVE_BAND_STYLES = 0xFFF;
+// Window-style bits of CreateRebar's flags that only choose the toolkit's
+// options (UISTYLE_OFFICE2003 and an option shared with toolbars) and would
+// otherwise give the rebar a border or a maximised state.
+constexpr DWORD REBAR_OPTION_BITS = 0x800000 | 0x1000000;
+
 struct RebarRecord {
-    int64_t id;       // control ID
-    HWND window;      // the rebar control
-    HWND parent;      // the window the rebar sits on; band children go back to it
-    int64_t uiStyle;  // UISTYLE_... the rebar is drawn in
-    int8_t composited = 0;  // -1: the rebar is drawn composited (WS_EX_COMPOSITED)
-    int8_t firstSized = 0;  // -1 once the page hosting the rebar has had its first WM_SIZE
-    int32_t announcedHeight = -1;  // the last height notifyRebarHeightChange told; -1 before the first
+    int64_t id = 0;                 // the rebar's control ID
+    HWND window = nullptr;          // the ReBarWindow32
+    HWND parent = nullptr;          // the window given to CreateRebar; its bar host
+    int64_t uiStyle = 0;            // 0, UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007
+    REBARBANDINFOW bandTemplate{};  // filled by AddRebarBand; its fStyle is the default band style
+    HBITMAP defaultBackground = nullptr;  // background of bands that bring none: the bitmap or the Office image
+    HBITMAP backgroundBitmap = nullptr;   // the bitmap given to CreateRebar (the application's)
+    WNDPROC heightCallback = nullptr;     // SetRebarCallback's procedure
+    int64_t nextBandId = 0;         // id of the next band; never handed out twice
+    int32_t lastHeight = 0;         // bar height announced last for this rebar
+    uint8_t bandBordersRemoved = 0; // 1 while RBS_BANDBORDERS is off because of a background
+    int8_t composited = 0;          // -1: drawn composited (WS_EX_COMPOSITED), set at the first WM_SIZE
+    int8_t firstSized = 0;          // -1 once the host's first WM_SIZE handled the rebar
 };
 
 struct RebarBandRecord {
-    HWND rebar;  // the rebar the band belongs to
-    HWND child;  // the window the band holds, 0 for none
+    HWND rebar = nullptr;    // the rebar that holds the band
+    HWND child = nullptr;    // the window in the band, 0 for none
+    HWND parent = nullptr;   // the rebar's parent
+    int32_t bandId = 0;      // the band's wID
+    int32_t savedHeight = 0; // own minimum height of a resizable band while it takes a row partner's
+    int32_t spaceBelow = 0;  // height left under the rebar for the parent's other windows (fill bands)
+    HBITMAP background = nullptr;  // bitmap given for this band (the application's), 0 for none
+    uint8_t visible = 255;   // 255 shown, 0 hidden through ShowRebarBand
 };
 
 extern rt::CursorList<RebarRecord> rebarList;
 extern rt::CursorList<RebarBandRecord> rebarBandList;
 
-extern int bandResizeIndex;        // band whose height is being dragged, -1 for none
-extern int rebarInsertPosition;    // where a new band goes, -2 to append
-extern int64_t currentRebarId;     // -1 for none
+extern int bandResizeIndex;        // band whose edge is being dragged, -1 for none
+extern int rebarInsertPosition;    // index at which AddRebarBand inserts, -2 to append
+extern int64_t currentRebarId;     // the rebar AddRebarBand fills, -1 for none
+extern HHOOK bandResizeMouseHook;  // installed by the first CreateRebar, kept until the process ends
 
-// Cached Office rebar backgrounds (0 none, -1 to be rendered) and the widest
-// monitor they were made for.
-extern HBITMAP office2003Background;
-extern HBITMAP office2007Background;
-extern int widestMonitorWidth;
+// ---- Look-ups ------------------------------------------------------------------------
 
-// Frees one rebar (its ID or window) or, with -1, every rebar: deletes its
-// bands, gives each band's child back to the rebar's parent, destroys the
-// rebar window and removes the records. 1 for -1 or when the rebar was found,
-// else 0. Takes no lock.
-int FreeRebar(int64_t rebar);
+// The first rebar whose id or rebar window is the argument; 0 for none.
+RebarRecord *findRebar(int64_t rebar);
+// The rebar of a rebar window; 0 for none.
+RebarRecord *findRebarOfWindow(HWND window);
+// The band record whose address an lParam holds; 0 when it holds none of ours.
+RebarBandRecord *bandRecordOf(LPARAM lParam);
+// True when the window is a native rebar (class "ReBarWindow32").
+bool isRebarWindow(HWND window);
+// True when the window is a native toolbar (class "ToolbarWindow32").
+bool isToolbarWindow(HWND window);
 
-// Lays out again the bands of the rebars whose parent is window (fill-height
-// bands take the remaining client height). Returns 0.
-int layoutRebarBands(HWND window);
+// Band information by index with the given mask (cbSize set); false when the
+// rebar answers no such band.
+bool getRebarBand(HWND rebar, int index, UINT mask, REBARBANDINFOW *info);
 
-// Renders the Office rebar backgrounds anew for the current palettes; does
-// nothing while there is no rebar. Returns 0.
-int renderOfficeBackgrounds(BYTE force);
+// ---- Height notification -------------------------------------------------------------
 
-// Tells a new height of the current element of rebarList (0: its present bar
-// height): WM_REBARHEIGHTCHANGED (wParam the height, lParam the rebar) to the
-// rebar's root window and to its parent, once per change. Called by the
-// tracked-window procedure when a rebar is about to be sized.
-void notifyRebarHeightChange(int height);
+// Announces the bar height of the current element of rebarList (height 0:
+// ask it) when it differs from the height announced last for that rebar: to
+// its height callback, then to its root window and its parent. Returns 0.
+int notifyRebarHeightChange(int64_t height);
+// The tracked-window procedure's WM_WINDOWPOSCHANGING of a rebar window: a
+// listed rebar that changes size announces its new height.
+void onRebarWindowPosChanging(HWND window, const WINDOWPOS *position);
 
-// ---- Branches of the bar-host window procedure still to come -------------------
-// (bars/bar_seams.cpp holds their present forms.)
+// ---- Layout and band sizing (rebar_layout.cpp) ----------------------------------------
 
-// WM_SIZING, WM_EXITSIZEMOVE and WM_SIZE of a rebar's parent.
+// Lays out the first rebar whose parent is the window: fill-height bands take
+// the height the other rows and the windows below leave, resizable bands the
+// height of a fill or resizable row partner. Returns 0.
+int layoutRebarBands(HWND parent);
+// The height of every row of the rebar but the band's own.
+int measureOtherRebarRows(HWND rebar, int bandId);
+// Moves height between the band's row and its neighbour, or resizes the
+// parent when the neighbour is fixed. Returns 0.
+int resizeRebarRow(HWND rebar, int index, bool bottomEdge, int y);
+// Toolbar bands take the height of their toolbar's row count.
+void syncToolbarBandRows(HWND rebar);
+LRESULT CALLBACK bandResizeMouseHookProc(int code, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK bandResizeCursorHookProc(int code, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK rebarDragMouseHookProc(int code, WPARAM wParam, LPARAM lParam);
+
+// Branches of the bar-host window procedure.
 void onRebarHostSizing(HWND host, WPARAM wParam, LPARAM lParam);
 void onRebarHostExitSizeMove(HWND host);
 void onRebarHostSize(HWND host, WPARAM wParam, LPARAM lParam);
 // RBN_LAYOUTCHANGED, RBN_BEGINDRAG and RBN_ENDDRAG of a toolkit rebar.
 void onRebarNotify(HWND host, NMHDR *header);
-// RBN_CHEVRONPUSHED of a band's chevron.
+// RBN_CHEVRONPUSHED of a band's chevron (rebar_chevron.cpp).
 void onRebarChevronPushed(HWND host, NMHDR *header);
+
+// The chevron menu runs with chevronMenuFilterHookProc, a menu hook of the
+// menu code (menu_bar.h, menu_bar_hooks.cpp): while the menu is tracked, a
+// left-button press inside chevronRect (screen coordinates, edges included)
+// sets chevronClicked to -1, any other press to 0.
+
+// ---- Office backgrounds (office_backgrounds.cpp) --------------------------------------
+
+// Slot values of the two shared backgrounds besides a live image.
+rt::Image *const OFFICE_BACKGROUND_NOT_ASKED = reinterpret_cast<rt::Image *>(intptr_t(-2));
+rt::Image *const OFFICE_BACKGROUND_ASKED = reinterpret_cast<rt::Image *>(intptr_t(-1));
+extern rt::Image *office2003Background;
+extern rt::Image *office2007Background;
+extern int widestMonitorWidth;
+
+// The live image of a slot, 0 while it holds none.
+rt::Image *officeBackgroundImage(rt::Image *slot);
+// The slot of a UI style (UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007), else 0.
+rt::Image **officeBackgroundSlot(int64_t uiStyle);
+// Renders the asked-for backgrounds, those too small for the widest monitor
+// and, with force 1, every existing one, and hands them to the bands. Returns 0.
+int renderOfficeBackgrounds(BYTE force);
+// Gives every band of the rebars of that UI style that shows `oldBitmap`, no
+// bitmap or its rebar's own bitmap the new one. Returns 0.
+int replaceRebarBandBackgrounds(HBITMAP oldBitmap, HBITMAP newBitmap, int64_t uiStyle);
+// Frees both images (toolkit end).
+void releaseOfficeBackgrounds();

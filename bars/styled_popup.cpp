@@ -52,14 +52,6 @@ bool isWindowOfThisThread(HWND window)
     return window && IsWindow(window) && GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId();
 }
 
-void installThreadHooks(DWORD thread)
-{
-    if (!windowWatchHook)
-        windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, windowWatchHookProc, nullptr, thread);
-    if (!menuKeyboardHook)
-        menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, menuKeyboardHookProc, nullptr, thread);
-}
-
 // Keeps the popup 5 pixels inside the right edge of the work area of the
 // monitor nearest to (x, y); the vertical position is left to the system.
 void placeRootPopup(int *x, int y)
@@ -97,7 +89,7 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
     if (menuItemList.empty() || trackedMenu || !isWindowOfThisThread(owner))
         return 0;
     subclassBarHostWindow(owner, false);
-    installThreadHooks(GetCurrentThreadId());
+    installBarThreadHooks(GetCurrentThreadId());
     ensureMenuItemFont();
 
     MenuRecord *record = findStyledPopupRecord(menu);

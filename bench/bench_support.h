@@ -1,10 +1,11 @@
-// What several benchmarks share: the toolkit started once, a message pump and
-// a 32-bit drawing surface.
+// What several benchmarks share: the toolkit started once, a message pump, a
+// shown window, a plain icon and a 32-bit drawing surface.
 #ifndef OSTREL_BENCH_SUPPORT_H
 #define OSTREL_BENCH_SUPPORT_H
 
 #include <windows.h>
 #include <cstdint>
+#include <vector>
 #include "ostrel.h"
 
 namespace benchsupport {
@@ -28,6 +29,43 @@ inline void pump()
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+// A shown top-level window with a client area of the given size.
+inline HWND makeWindow(int width, int height)
+{
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = L"OstrelBench";
+        RegisterClassW(&wc);
+        registered = true;
+    }
+    RECT r = {0, 0, width, height};
+    AdjustWindowRect(&r, WS_POPUP, FALSE);
+    HWND window = CreateWindowExW(0, L"OstrelBench", L"bench", WS_POPUP | WS_CLIPCHILDREN, 0, 0, r.right - r.left,
+                                  r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    pump();
+    return window;
+}
+
+// A 16 x 16 icon of one opaque colour (the caller destroys it).
+inline HICON makeIcon(uint32_t argb)
+{
+    std::vector<uint32_t> pixels(16 * 16, argb);
+    std::vector<uint8_t> mask(16 * 16 / 8, 0);
+    HBITMAP colour = CreateBitmap(16, 16, 1, 32, pixels.data());
+    HBITMAP monochrome = CreateBitmap(16, 16, 1, 1, mask.data());
+    ICONINFO info = {TRUE, 0, 0, monochrome, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(monochrome);
+    return icon;
 }
 
 // A 32-bit top-down DIB section selected into its own memory DC.

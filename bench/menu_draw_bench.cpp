@@ -22,19 +22,6 @@ using benchsupport::Surface;
 
 const int itemWidth = 200, itemHeight = 24;
 
-HICON makeIcon()
-{
-    std::vector<uint32_t> pixels(16 * 16, 0xFF3366CC);
-    std::vector<uint8_t> mask(16 * 16 / 8, 0);
-    HBITMAP colour = CreateBitmap(16, 16, 1, 32, pixels.data());
-    HBITMAP monochrome = CreateBitmap(16, 16, 1, 1, mask.data());
-    ICONINFO info = {TRUE, 0, 0, monochrome, colour};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(colour);
-    DeleteObject(monochrome);
-    return icon;
-}
-
 // A one-item menu of the style; the item's record for WM_DRAWITEM.
 MenuItemRecord *itemOfStyle(int style)
 {
@@ -43,7 +30,7 @@ MenuItemRecord *itemOfStyle(int style)
         return true;
     }();
     (void)started;
-    static HICON icon = makeIcon();
+    static HICON icon = benchsupport::makeIcon(0xFF3366CC);
     HMENU menu = CreateStyledPopupMenu(Ostrel_Any, style);
     AddMenuItem(-1, L"Open the file$Ctrl+O", icon, nullptr, nullptr, 0);
     MENUITEMINFOW info = {};

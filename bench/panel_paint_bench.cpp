@@ -17,33 +17,10 @@ namespace {
 
 using benchsupport::startToolkit;
 using benchsupport::pump;
+using benchsupport::makeWindow;
 using benchsupport::Surface;
 
 const int frameWidth = 1920, frameHeight = 1080;
-
-// A shown top-level window with a client area of the given size.
-HWND makeWindow(int width, int height)
-{
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = L"PanelPaintBench";
-        RegisterClassW(&wc);
-        registered = true;
-    }
-    RECT r = {0, 0, width, height};
-    AdjustWindowRect(&r, WS_POPUP, FALSE);
-    HWND window = CreateWindowExW(0, L"PanelPaintBench", L"bench", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
-                                  r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                  nullptr);
-    ShowWindow(window, SW_SHOW);
-    UpdateWindow(window);
-    pump();
-    return window;
-}
 
 // A 64 x 64 frame with a 12-pixel border, partly transparent corners (as in the border-image bench).
 HBITMAP makeFrame()

@@ -99,3 +99,16 @@ LRESULT SetWindowFont(HWND window, HFONT font)
 {
     return SendMessageW(window, WM_SETFONT, WPARAM(font), 1);
 }
+
+HFONT createNonClientFont(LOGFONTW NONCLIENTMETRICSW::*which)
+{
+    // The structure size is given as 500, as the toolkit has always read the metrics.
+    union {
+        NONCLIENTMETRICSW metrics;
+        BYTE room[512];
+    } nonClient = {};
+    nonClient.metrics.cbSize = 500;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 500, &nonClient.metrics, 0))
+        return nullptr;
+    return CreateFontIndirectW(&(nonClient.metrics.*which));
+}

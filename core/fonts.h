@@ -32,5 +32,8 @@ HFONT createGdiFont(const wchar_t *face, int points, int64_t flags);
 const wchar_t *getFontFaceName(HFONT font);
 // The point size of a font at the screen's vertical resolution; 0 when unreadable.
 int getFontPointSize(HFONT font);
+// A new HFONT (owned by the caller) of one font of the system's non-client
+// metrics, e.g. &NONCLIENTMETRICSW::lfMenuFont; 0 when the metrics cannot be read.
+HFONT createNonClientFont(LOGFONTW NONCLIENTMETRICSW::*which);
 // The HFONT behind a font argument (runtime font object or HFONT).
 HFONT resolveFontHandle(HFONT font);

@@ -11,6 +11,7 @@
 #include "ostrel.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
+#include "core/fonts.h"
 #include "core/message_boxes.h"
 #include "core/system_access.h"
 #include "bars/bar_lifecycle.h"
@@ -203,14 +204,7 @@ static void readComctlVersion()
 
 static void readSystemValues()
 {
-    // The structure size is given as 500, as the menu font has always been read.
-    union {
-        NONCLIENTMETRICSW metrics;
-        BYTE room[512];
-    } nonClient = {};
-    nonClient.metrics.cbSize = 500;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 500, &nonClient.metrics, 0))
-        menuFont = CreateFontIndirectW(&nonClient.metrics.lfMenuFont);
+    menuFont = createNonClientFont(&NONCLIENTMETRICSW::lfMenuFont);
     SystemParametersInfoW(SPI_GETDROPSHADOW, 0, &systemDropShadow, 0);
     scrollThumbWidth = GetSystemMetrics(SM_CXHTHUMB);
     scrollThumbHeight = GetSystemMetrics(SM_CYVTHUMB);

@@ -6,7 +6,7 @@
 //   0                 W > width or H > height      width == W and height == H
 //   BLIT_MATCH_WIDTH  width != W or H > height     width == W (repaint if H > height)
 //   BLIT_MATCH_HEIGHT height != H or W > width     height == H (repaint if W > width)
-//   BLIT_MATCH_SIZE   width != W or height != H    never
+//   BLIT_MATCH_SIZE   width != W or height != H    width == W and height == H
 //   anything else     never (once a cache exists)  never
 #include "core/ui_element.h"
 #include "core/colour.h"
@@ -153,7 +153,9 @@ int drawUIStyleElement(HDC dc, int style, int role, const RECT *rect, int flags)
             BlitCache &c = *row.sizedCaches.current();
             bool fits = false;
             switch (flags) {
-            case 0: fits = c.width == w && c.height == h; break;
+            // Exact sizes: with no rule, and with the rule that asks for them
+            // (no element ever fitting would add one at every draw).
+            case 0: case BLIT_MATCH_SIZE: fits = c.width == w && c.height == h; break;
             case BLIT_MATCH_WIDTH: fits = c.width == w; repaint = h > c.height; break;
             case BLIT_MATCH_HEIGHT: fits = c.height == h; repaint = w > c.width; break;
             default: break;

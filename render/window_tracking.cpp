@@ -63,6 +63,7 @@
 #include "runtime/image.h"
 #include "render/window_records.h"
 #include "ostrel.h"
+#include <atomic>
 #include <cwchar>
 #include <cwctype>
 #include <new>
@@ -702,7 +703,8 @@ int SetControlSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth,
 // ---- trackedWindowProc ----------------------------------------------------------------------
 //
 // Before the switch: the buffer-painted scroll bars of diverted windows
-// (classic look) and combo boxes hosted in toolbars take their messages.
+// (classic look) and combo boxes hosted in toolbars (through the handler the
+// bars register) take their messages.
 // Tracking: WM_NCDESTROY (release), WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE
 // (rectangles, z-order, content extent, shown flags), WM_SHOWWINDOW (shown
 // flags, parent changes, linking, transparency). Drawing: WM_SETREDRAW takes
@@ -710,10 +712,13 @@ int SetControlSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth,
 // diverted windows erase into their buffers and resize under suspension;
 // group boxes on pages are printed by the composition; the frames of two
 // kinds are drawn into the window buffer. WM_WINDOWPOSCHANGING applies size
-// limits and tells rebar height changes; WM_MOUSEMOVE stops at top-level
+// limits and hands rebar size changes to the handler the rebars register; WM_MOUSEMOVE stops at top-level
 // windows while a splitter gripper is hot.
 
 namespace {
+
+std::atomic<HostedControlHandler> hostedControlHandler{nullptr};
+std::atomic<RebarSizeHandler> rebarSizeHandler{nullptr};
 
 LRESULT passOn(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -777,15 +782,9 @@ void limitAxis(int &position, int &size, int minimum, int maximum, LONG presentS
 LRESULT onWindowPosChanging(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 {
     auto *pos = reinterpret_cast<WINDOWPOS *>(lParam);
-    if (record->kind == TRACKED_REBAR && pos) {
-        for (RebarRecord &rebar : rebarList) {
-            if (rebar.window == window) {
-                rebarList.select(&rebar);
-                notifyRebarHeightChange(pos->cy);
-                break;
-            }
-        }
-    }
+    if (record->kind == TRACKED_REBAR && pos)
+        if (RebarSizeHandler handler = rebarSizeHandler.load())
+            handler(window, pos);
     deleteBrush(record);
     // 0x8000: the window is being minimised, maximised or restored.
     if (record->sizeLimitsOn == 1 && pos && !(pos->flags & 0x8000) && !(pos->flags & SWP_NOSIZE)) {
@@ -1018,6 +1017,16 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
+void setHostedControlHandler(HostedControlHandler handler)
+{
+    hostedControlHandler = handler;
+}
+
+void setRebarSizeHandler(RebarSizeHandler handler)
+{
+    rebarSizeHandler = handler;
+}
+
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TrackedWindow *record = trackedWindowOf(window);
@@ -1029,8 +1038,9 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         handleScrollBarMouse(record, window, message, wParam, lParam))
         return 0;
     if (record->kind == TRACKED_COMBOBOX || record->kind == TRACKED_COMBOEDIT) {
-        if (LRESULT result = handleToolbarHostedControl(record, window, message, wParam, lParam))
-            return result;
+        if (HostedControlHandler handler = hostedControlHandler.load())
+            if (LRESULT result = handler(record, window, message, wParam, lParam))
+                return result;
     }
 
     switch (message) {

@@ -11,6 +11,8 @@
 #   diverted_resources_test  CompositionResources.PagesOfStandardControlsGiveBackEveryObject
 #                                                                            OSTREL_DIVERTED_CYCLES (1000)
 #   text_control_test  TextControlResources.CreateFreeCyclesAreFlat          OSTREL_CONTROL_CYCLES (1000)
+#   toolbars_test      Toolbars.CreateFreeCyclesAreFlatOnTheLedger           OSTREL_TOOLBAR_CYCLES (500)
+#   rebars_test        Rebars.CreateAndFreeCyclesLeaveNoObjects              OSTREL_REBAR_CYCLES (1000)
 # A loop passes when the object ledger, the record lists and the live fills are flat.
 #   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation, or
 #                                      never free it, and return from main) OSTREL_EXIT_RUNS (50 each)
@@ -51,6 +53,9 @@ soak buttonex_test.exe 'ButtonExResources.CreateFreeCyclesAreFlat'
 soak text_control_test.exe 'TextControlResources.CreateFreeCyclesAreFlat'
 export OSTREL_SKIN_CHANGES=${OSTREL_SKIN_CHANGES:-1000}
 soak buttonex_test.exe 'ButtonExFills.SkinChangesLeaveTheFillCountFlat'
+# The toolbar cycles read the menus' count variable too.
+OSTREL_MENU_CYCLES=${OSTREL_TOOLBAR_CYCLES:-500} soak toolbars_test.exe 'Toolbars.CreateFreeCyclesAreFlatOnTheLedger'
+OSTREL_REBAR_CYCLES=${OSTREL_REBAR_CYCLES:-1000} soak rebars_test.exe 'Rebars.CreateAndFreeCyclesLeaveNoObjects'
 export OSTREL_DIVERTED_CYCLES=${OSTREL_DIVERTED_CYCLES:-1000}
 soak diverted_resources_test.exe 'CompositionResources.PagesOfStandardControlsGiveBackEveryObject'
 export OSTREL_EXIT_RUNS=${OSTREL_EXIT_RUNS:-50}

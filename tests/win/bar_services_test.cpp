@@ -72,18 +72,19 @@ TEST(BarServices, FreeOneRebarByIdOrWindow)
 TEST(BarServices, FreeOneToolbarHidesAndReparentsHostedWindows)
 {
     HWND parent = createTestWindow(200, 100);
-    HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, parent, nullptr,
-                                   nullptr, nullptr);
-    HWND other = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 40, 200, 30, parent, nullptr,
-                                 nullptr, nullptr);
-    HWND hosted = CreateWindowW(L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, toolbar, nullptr, nullptr, nullptr);
-    toolbarList.append(ToolbarRecord{0, toolbar, UISTYLE_WHIDBEY, ImageList_Create(16, 16, ILC_COLOR32, 0, 1), nullptr,
-                                     nullptr});
-    toolbarList.append(ToolbarRecord{0, other, UISTYLE_WHIDBEY, nullptr, nullptr, nullptr});
-    toolbarButtonList.append(ToolbarButtonRecord{toolbar, 10001, hosted});
-    toolbarButtonList.append(ToolbarButtonRecord{other, 10001, nullptr});
-    toolbarTooltipList.append(ToolbarTooltip{toolbar, 10001});
-    toolbarTooltipList.append(ToolbarTooltip{other, 10001});
+    INT_PTR first = CreateToolbar(-1, parent, 16, 16, 0);
+    HWND toolbar = GetToolbarHandle(int(first));
+    ASSERT_NE(toolbar, nullptr);
+    HWND hosted = CreateWindowW(L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, parent, nullptr, nullptr, nullptr);
+    int hostedButton = AddToolbarControl(-1, hosted, 0, 0, 0, 0, 0);
+    ASSERT_NE(hostedButton, 0);
+    ASSERT_EQ(GetParent(hosted), toolbar);
+    ASSERT_EQ(SetToolbarButtonTooltip(first, hostedButton, L"hosted"), 1);
+    INT_PTR second = CreateToolbar(-1, parent, 16, 16, 0);
+    HWND other = GetToolbarHandle(int(second));
+    int otherButton = AddToolbarTextButton(-1, L"b", 0);
+    ASSERT_NE(otherButton, 0);
+    ASSERT_EQ(SetToolbarButtonTooltip(second, otherButton, L"other"), 1);
 
     EXPECT_EQ(FreeToolbar(reinterpret_cast<intptr_t>(toolbar)), 1);
     EXPECT_FALSE(IsWindow(toolbar));
@@ -92,21 +93,21 @@ TEST(BarServices, FreeOneToolbarHidesAndReparentsHostedWindows)
     EXPECT_EQ(GetParent(hosted), parent) << "given to its root window";
     EXPECT_EQ(toolbarList.count(), 1u);
     ASSERT_EQ(toolbarButtonList.count(), 1u);
-    EXPECT_EQ(toolbarButtonList.first()->toolbar, other);
+    EXPECT_EQ(toolbarButtonList.first()->toolbarWindow, other);
     ASSERT_EQ(toolbarTooltipList.count(), 1u);
-    EXPECT_EQ(toolbarTooltipList.first()->toolbar, other);
+    EXPECT_EQ(toolbarTooltipList.first()->commandId, otherButton);
     EXPECT_EQ(FreeToolbar(reinterpret_cast<intptr_t>(toolbar)), 0);
     EXPECT_EQ(FreeToolbar(-1), 1);
     EXPECT_TRUE(toolbarList.empty());
+    EXPECT_FALSE(IsWindow(other));
     DestroyWindow(parent);
 }
 
 TEST(BarServices, FreeOneMenuByHandleWithItsItemsAndBarToolbar)
 {
     HWND parent = createTestWindow(200, 100);
-    HWND barToolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, parent,
-                                      nullptr, nullptr, nullptr);
-    toolbarList.append(ToolbarRecord{0, barToolbar, UISTYLE_WHIDBEY, nullptr, nullptr, nullptr});
+    HWND barToolbar = GetToolbarHandle(int(CreateToolbar(-1, parent, 0, 0, 0x1A54)));
+    ASSERT_NE(barToolbar, nullptr);
     // A menu-bar title record as the menu-bar code makes it, and a popup menu.
     rt::PopupMenu *titleMenu = rt::createPopupMenu();
     ASSERT_NE(titleMenu, nullptr);
@@ -178,16 +179,15 @@ TEST(BarServices, WindowsOfAFreedToolbarAreTouchedWithMenuLockFree)
     // Freed on its own, and as the toolbar of a menu bar (FreeMenu holds menuLock for its records).
     for (bool throughMenu : {false, true}) {
         HWND parent = createTestWindow(200, 100);
-        HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, parent,
-                                       nullptr, nullptr, nullptr);
-        HWND hosted = CreateWindowW(L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, toolbar, nullptr, nullptr,
+        HWND toolbar = GetToolbarHandle(int(CreateToolbar(-1, parent, 0, 0, 0)));
+        ASSERT_NE(toolbar, nullptr);
+        HWND hosted = CreateWindowW(L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, parent, nullptr, nullptr,
                                     nullptr);
+        ASSERT_NE(AddToolbarControl(-1, hosted, 0, 0, 0, 0, 0), 0);
         hostedProcedure = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(hosted, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchHostedProc)));
         toolbarProcedure = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(toolbar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchToolbarProc)));
-        toolbarList.append(ToolbarRecord{0, toolbar, UISTYLE_WHIDBEY, nullptr, nullptr, nullptr});
-        toolbarButtonList.append(ToolbarButtonRecord{toolbar, 10001, hosted});
         HMENU menu = CreateMenu();
         if (throughMenu) {
             MenuRecord title;  // a menu-bar title on that toolbar

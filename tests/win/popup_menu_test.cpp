@@ -8,6 +8,7 @@
 // OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "menu_fixtures.h"
 #include "bars/drop_shadow.h"
+#include "bars/menu_bar.h"
 #include "bars/menu_tracking.h"
 #include "bars/popup_menu.h"
 #include "bars/window_watch.h"
@@ -327,7 +328,7 @@ TEST_F(PopupMenu, SelectingAnItemWithASubmenuPreparesItAndClearsItsOtherPopup)
     DestroyWindow(root);
 }
 
-TEST_F(PopupMenu, ScrollItemsOfTheOverflowCopyStartTheScrollThread)
+TEST_F(PopupMenu, ScrollItemsOfTheOverflowCopyStartTheScrollSteps)
 {
     HMENU menu = trackMenu(UISTYLE_WHIDBEY);
     INT_PTR id = reinterpret_cast<INT_PTR>(menu);
@@ -340,22 +341,16 @@ TEST_F(PopupMenu, ScrollItemsOfTheOverflowCopyStartTheScrollThread)
 
     SendMessageW(popup, MN_SELECTITEM, 5, 0);
     EXPECT_EQ(scrollRequested, 1);
-    ASSERT_NE(scrollThread, nullptr);
-    HANDLE first = scrollThread;
-    WaitForSingleObject(first, 5000);
-    SendMessageW(popup, MN_SELECTITEM, 0, 0);
-    EXPECT_EQ(scrollThread, first) << "no second thread while the request stands";
+    EXPECT_TRUE(menuScrollTimerRunning());
     SendMessageW(popup, MN_SELECTITEM, 4, 0);
     EXPECT_EQ(scrollRequested, 1) << "the spacer leaves the request";
     SendMessageW(popup, MN_SELECTITEM, 2, 0);
     EXPECT_EQ(scrollRequested, 0) << "an ordinary item ends it";
+    EXPECT_TRUE(pumpUntil([] { return !menuScrollTimerRunning(); }, 5000)) << "the steps stop with the request";
 
-    const DWORD firstId = GetThreadId(first);
     SendMessageW(popup, MN_SELECTITEM, 0, 0);
     EXPECT_EQ(scrollRequested, 1);
-    // The first thread's handle was closed before it was replaced: it is no
-    // handle any more, or it became the new thread's.
-    EXPECT_TRUE(first == scrollThread || GetThreadId(first) != firstId);
+    EXPECT_TRUE(menuScrollTimerRunning());
 
     // While the request stands the overflow popup keeps its place and size.
     RECT before;
@@ -364,7 +359,8 @@ TEST_F(PopupMenu, ScrollItemsOfTheOverflowCopyStartTheScrollThread)
     RECT after;
     GetWindowRect(popup, &after);
     EXPECT_TRUE(EqualRect(&before, &after));
-    WaitForSingleObject(scrollThread, 5000);
+    scrollRequested = 0;
+    EXPECT_TRUE(pumpUntil([] { return !menuScrollTimerRunning(); }, 5000));
     DestroyWindow(popup);
 }
 

@@ -264,14 +264,6 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     rebarList.append(RebarRecord{1, rebar, topWindow, UISTYLE_OFFICE2003});
     rebarBandList.append(RebarBandRecord{rebar, bandChild});
 
-    // A toolbar with one button and its tooltip record.
-    HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 40, 200, 30, topWindow,
-                                   nullptr, nullptr, nullptr);
-    HIMAGELIST toolbarImages = ImageList_Create(16, 16, ILC_COLOR32, 0, 1);
-    toolbarList.append(ToolbarRecord{2, toolbar, UISTYLE_WHIDBEY, toolbarImages, nullptr, nullptr});
-    toolbarButtonList.append(ToolbarButtonRecord{toolbar, 10001, nullptr});
-    toolbarTooltipList.append(ToolbarTooltip{toolbar, 10001});
-
     // A menu with two items.
     HMENU menu = CreateStyledPopupMenu(3, UISTYLE_OFFICE2003);
     ASSERT_NE(menu, nullptr);
@@ -298,6 +290,16 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, passHookProc, nullptr, thread);
     shortcutHook = SetWindowsHookExW(WH_GETMESSAGE, passHookProc, nullptr, thread);
     ASSERT_TRUE(windowWatchHook && menuKeyboardHook && shortcutHook);
+
+    // A toolbar with one button and its tooltip (made after the hooks, so that
+    // it installs none of its own).
+    ASSERT_EQ(CreateToolbar(-1, topWindow, 16, 16, 0) != 0, true);
+    HWND toolbar = GetToolbarHandle(int(currentToolbarId));
+    ASSERT_NE(toolbar, nullptr);
+    HWND toolbarPage = GetParent(toolbar);
+    int button = AddToolbarButton(-1, L"Button", blankImage, nullptr, nullptr, 0);
+    ASSERT_NE(button, 0);
+    ASSERT_EQ(SetToolbarButtonTooltip(reinterpret_cast<INT_PTR>(toolbar), button, L"Tip"), 1);
 
     FakeAnimationThread animation;
     animation.start();
@@ -338,7 +340,8 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     EXPECT_EQ(standIn, 1) << "only the window without a previous procedure";
     EXPECT_FALSE(IsWindow(subclassed));
     EXPECT_FALSE(IsWindow(noPrevious));
-    EXPECT_EQ(subclassedWindowList.count(), 3u);
+    EXPECT_EQ(subclassedWindowList.count(), 4u) << "the three above and the toolbar's page";
+    EXPECT_FALSE(IsWindow(toolbarPage));
 
     // The hooks were removed (a second removal fails); the handles stay.
     for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook}) {

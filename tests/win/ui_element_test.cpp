@@ -142,18 +142,24 @@ TEST_F(UIElement, ListModeKeepsOneCachePerSizeClass)
     EXPECT_EQ(element(before + 1).width, 100) << "the other is left alone";
     EXPECT_EQ(caches.cursorIndex(), long(before)) << "the cursor stands on the element used";
 
-    // Exact sizes without a rule; the single cache is not touched.
-    draw(o3, 33, {0, 0, 70, 20}, BLIT_CACHE_LIST);
+    // Exact sizes, without a rule and with the rule that asks for them: a
+    // size drawn again reuses its element; the single cache is not touched.
+    for (int i = 0; i < 3; i++) {
+        draw(o3, 33, {0, 0, 70, 20}, BLIT_CACHE_LIST);
+        draw(o3, 33, {0, 0, 70, 20}, BLIT_CACHE_LIST | BLIT_MATCH_SIZE);
+    }
     EXPECT_EQ(caches.count(), before + 3);
     EXPECT_EQ(row2003(33).cacheDC, HDC(nullptr));
+    draw(o3, 33, {0, 0, 70, 21}, BLIT_CACHE_LIST | BLIT_MATCH_SIZE);
+    EXPECT_EQ(caches.count(), before + 4) << "another height is another element";
 
     // Released elements stay, empty, and the next draw adds a new one.
     freeBlitCaches();
-    EXPECT_EQ(caches.count(), before + 3);
+    EXPECT_EQ(caches.count(), before + 4);
     for (const BlitCache &c : caches)
         EXPECT_TRUE(!c.dc && c.width == 0 && c.height == 0);
     draw(o3, 33, {0, 0, 100, 20}, list);
-    EXPECT_EQ(caches.count(), before + 4);
+    EXPECT_EQ(caches.count(), before + 5);
     EXPECT_TRUE(caches.current()->dc);
 }
 

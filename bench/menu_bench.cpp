@@ -1,0 +1,161 @@
+// Menu-bar drop-downs. DropDown: a title's drop-down opened by its toolbar
+// notification, shown, painted once and closed at the menu loop's first idle
+// moment; Baseline opens it again with the captured image of the last open
+// valid, FirstOpen with the image made stale before each open (the items are
+// measured and drawn afresh and captured). OverflowCopy: the overflow copy of
+// a drop-down taller than the work area built and freed; Baseline for a
+// 100-item menu, Items1000 for a 1,000-item one. The copy holds the leading
+// items that fit (the same few in both), so the difference is the measuring
+// of the full menu, which is linear: the goal is at most 12 times the
+// baseline.
+#include <windows.h>
+#include <commctrl.h>
+#include <benchmark/benchmark.h>
+#include "bars/menu.h"
+#include "bars/menu_bar.h"
+#include "bars/menu_tracking.h"
+#include "core/toolkit.h"
+#include "ostrel.h"
+
+namespace {
+
+void start()
+{
+    static bool started = [] {
+        InitialiseToolkit();
+        INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES};
+        InitCommonControlsEx(&icc);
+        return true;
+    }();
+    (void)started;
+}
+
+WNDPROC toolbarProcedure = nullptr;
+
+// The menu loop tells the menu's owner (the bar's toolbar) when it goes idle:
+// the popup is shown and painted by then.
+LRESULT CALLBACK endAtIdle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ENTERIDLE && wParam == MSGF_MENU)
+        EndMenu();
+    return CallWindowProcW(toolbarProcedure, window, message, wParam, lParam);
+}
+
+struct BenchBar {
+    HWND owner = nullptr;
+    HWND toolbar = nullptr;
+    HMENU menu = nullptr;
+    int command = 0;
+    BenchBar()
+    {
+        start();
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"MenuBenchOwner";
+        RegisterClassW(&wc);
+        owner = CreateWindowExW(0, L"MenuBenchOwner", L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 500, 400,
+                                nullptr, nullptr, nullptr, nullptr);
+        int id = int(CreateMenuBar(Ostrel_Any, owner, UISTYLE_OFFICE2003));
+        toolbar = reinterpret_cast<HWND>(GetMenuHandle(id));
+        AddMenuBarTitle(L"&File");
+        menu = reinterpret_cast<HMENU>(currentMenuHandle);
+        for (int i = 0; i < 20; ++i)
+            AddMenuItem(-1, L"An item of the menu$Ctrl+Shift+F12", nullptr, nullptr, nullptr, 0);
+        TBBUTTON button = {};
+        SendMessageW(toolbar, TB_GETBUTTON, 0, reinterpret_cast<LPARAM>(&button));
+        command = button.idCommand;
+        toolbarProcedure =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(toolbar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(endAtIdle)));
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+    }
+    void open() const
+    {
+        NMTOOLBARW notification = {};
+        notification.hdr.hwndFrom = toolbar;
+        notification.hdr.code = TBN_DROPDOWN;
+        notification.iItem = command;
+        SendMessageW(GetParent(toolbar), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notification));
+    }
+};
+
+BenchBar &benchBar()
+{
+    static BenchBar *bar = new BenchBar;
+    return *bar;
+}
+
+void DropDownBaseline(benchmark::State &state)
+{
+    BenchBar &bar = benchBar();
+    bar.open();  // the image of the open menu is captured
+    for (auto _ : state)
+        bar.open();
+}
+
+void DropDownFirstOpen(benchmark::State &state)
+{
+    BenchBar &bar = benchBar();
+    for (auto _ : state) {
+        {
+            MenuLockHolder lock;
+            if (MenuRecord *record = findMenuRecordOfHandle(bar.menu))
+                invalidateMenuCache(record);
+        }
+        bar.open();
+    }
+}
+
+// A popup menu of n items (a separator after every ninth) to copy from.
+MenuRecord *longMenu(int n)
+{
+    start();
+    HMENU menu = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_OFFICE2003);
+    for (int i = 0; i < n; ++i) {
+        if (i % 10 == 9) {
+            AddMenuSeparator();
+            continue;
+        }
+        wchar_t text[48];
+        swprintf(text, 48, L"Item &%d of the long menu", i);
+        AddMenuItem(-1, text, nullptr, nullptr, nullptr, 0);
+    }
+    MenuLockHolder lock;
+    return findMenuRecordOfHandle(menu);
+}
+
+void copyLoop(benchmark::State &state, int n)
+{
+    MenuRecord *source = longMenu(n);
+    const RECT button = {0, 0, 60, 22};
+    const RECT work = {0, 0, 1280, 600};
+    for (auto _ : state) {
+        MenuLockHolder lock;
+        int height = 0;
+        buildOverflowCopy(lock, source, button, work, 0, &height);
+        freeOverflowCopy(lock, source);
+        benchmark::DoNotOptimize(height);
+    }
+    FreeMenu(reinterpret_cast<INT_PTR>(source->handle));
+}
+
+void OverflowCopyBaseline(benchmark::State &state)
+{
+    copyLoop(state, 100);
+}
+
+void OverflowCopyItems1000(benchmark::State &state)
+{
+    copyLoop(state, 1000);
+}
+
+} // namespace
+
+BENCHMARK(DropDownBaseline)->Name("DropDown/Baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DropDownFirstOpen)->Name("DropDown/FirstOpen")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverflowCopyBaseline)->Name("OverflowCopy/Baseline")->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverflowCopyItems1000)->Name("OverflowCopy/Items1000")->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
