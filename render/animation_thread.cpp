@@ -78,8 +78,10 @@ AnimationJob &AnimationJob::operator=(const AnimationJob &other)
 namespace {
 
 // Outstanding requests, one record per code (indexed by the code): an argument
-// is in it from just before its post until the receiver takes it.
-rt::LiveObjects outstandingRequests[ANIMATION_REQUEST_RENDER_JOB_REMOVED + 1];
+// is in it from just before its post until the receiver takes it. Never
+// destroyed: both threads use them, and a process that ends without
+// FreeToolkit runs its static destructors while the threads live.
+rt::LiveObjects *const outstandingRequests = new rt::LiveObjects[ANIMATION_REQUEST_RENDER_JOB_REMOVED + 1];
 
 bool isRequestCode(WPARAM code)
 {
@@ -454,8 +456,10 @@ void AnimationThread::end()
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             handleMessage(msg, true);
     };
-    // The same stop as the toolkit end's: WM_CLOSE up to 101 times, 10 ms apart.
-    for (int attempt = 0; attempt < 101 && rt::isThreadRunning(renderThreadHandle); ++attempt) {
+    // The same stop as the toolkit end's: WM_CLOSE every 10 ms until the
+    // render thread has ended. A frame that takes long (a slow render call, a
+    // paint on a busy machine) is waited for: the jobs it reads are freed next.
+    while (rt::isThreadRunning(renderThreadHandle)) {
         if (HWND render = renderThreadWindow)
             PostMessageW(render, WM_CLOSE, 0, 0);
         MsgWaitForMultipleObjects(1, &renderThreadHandle, FALSE, 10, QS_ALLPOSTMESSAGE);
@@ -663,11 +667,20 @@ void stopAnimationThread()
     HANDLE thread = animationThreadHandle;
     if (!thread)
         return;
-    for (int attempt = 0; attempt < 101; ++attempt) {
+    // No limit on the attempts: the steps after this one destroy the windows
+    // the render thread paints and release GDI+ and UxTheme, so neither thread
+    // may outlive it. The wait handles sent messages, so a frame waiting for
+    // this thread's paint completes.
+    const DWORD self = GetCurrentThreadId();
+    for (;;) {
         if (HWND window = animationThreadWindow)
             PostMessageW(window, WM_CLOSE, 0, 0);
         DWORD exitCode = 0;
         if (!GetExitCodeThread(thread, &exitCode) || exitCode != STILL_ACTIVE)
+            return;
+        // A callback of either thread cannot wait for its own thread.
+        if (self == animationThreadId.load() ||
+            (self == renderThreadId.load() && rt::isThreadRunning(renderThreadHandle)))
             return;
         waitHandlingSentMessages(1, &thread, 10);
     }

@@ -100,10 +100,11 @@ extern AnimationCounters animationCounters;
 // when both threads can take requests. Does nothing when the thread exists.
 bool startAnimationThreads();
 // The toolkit end's stop of both threads: posts WM_CLOSE to the animation
-// thread's window and reads its exit code until it has ended, at most 101
-// times about 10 ms apart, handling messages sent to the calling thread
-// meanwhile (the render thread may be waiting for this thread to paint).
-// Does nothing without an animation thread; one that does not end is left.
+// thread's window every 10 ms and reads its exit code until it has ended
+// (the animation thread ends the render thread first), handling messages sent
+// to the calling thread meanwhile (the render thread may be waiting for this
+// thread to paint). Returns only once the thread has ended; does nothing
+// without an animation thread.
 void stopAnimationThread();
 
 // ---- Animations ---------------------------------------------------------------------------

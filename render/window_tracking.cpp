@@ -82,7 +82,9 @@ WindowRecords<TrackedWindow> &trackedRecords()
 
 } // namespace
 
-rt::Mutex recordFreeLock;
+// Never destroyed: the render thread takes it, and a process that ends
+// without FreeToolkit runs its static destructors while that thread lives.
+rt::Mutex &recordFreeLock = *new rt::Mutex;
 
 TrackedWindow *trackedWindowOf(HWND window)
 {

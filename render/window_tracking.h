@@ -151,7 +151,7 @@ TrackedWindow *trackedWindowOf(HWND window);
 // Held while a TrackedWindow or PanelEx record is freed, and by the render
 // thread while it finds an animation's outermost PanelEx and reads it, so that
 // the user-interface thread cannot free the records under it.
-extern rt::Mutex recordFreeLock;
+extern rt::Mutex &recordFreeLock;
 
 // Starts tracking a window (record, kind, subclass, links); returns 0. Does
 // nothing for a message-only window or one already tracked.

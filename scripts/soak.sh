@@ -14,8 +14,8 @@
 #   toolbars_test      Toolbars.CreateFreeCyclesAreFlatOnTheLedger           OSTREL_TOOLBAR_CYCLES (500)
 #   rebars_test        Rebars.CreateAndFreeCyclesLeaveNoObjects              OSTREL_REBAR_CYCLES (1000)
 # A loop passes when the object ledger, the record lists and the live fills are flat.
-#   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation and
-#                                      return from main)                    OSTREL_EXIT_RUNS (50)
+#   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation, or
+#                                      never free it, and return from main) OSTREL_EXIT_RUNS (50 each)
 # passes when every child ended by itself with its own exit code.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_apt_packages

@@ -44,9 +44,9 @@ start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" "$OSTREL_WINEP
 
 log "running the Windows tests under Wine"
 ctest_filter=(); [ -n "${OSTREL_TEST_REGEX:-}" ] && ctest_filter=(-R "$OSTREL_TEST_REGEX")
-# A Wine process has been seen, rarely, to stall after its cases all passed; a
-# failed entry is run once more, and a second failure fails the run.
-if ! (cd "$OSTREL_BUILD/win" && ctest --output-on-failure -j"$JOBS" --repeat until-pass:2 "${ctest_filter[@]}" </dev/null) | tee "$OSTREL_BUILD/win/ctest.log"; then
+# Every test process returns from main; one that stalls in its end fails by
+# time-out, and no entry is run a second time.
+if ! (cd "$OSTREL_BUILD/win" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null) | tee "$OSTREL_BUILD/win/ctest.log"; then
   status=1; summary+=("Windows tests: FAILED")
 else
   summary+=("Windows tests: passed")

@@ -1,21 +1,12 @@
-// test_main.cpp - entry point of every Windows test executable.
-//
-// Runs the tests, then ends the process at once with their result. Under Wine a
-// test process whose cases had all finished was seen, rarely, to hang in the
-// ordinary process exit (library detach while the toolkit's hooks, detours and
-// Wine's own service threads are still in place), and the run then failed by
-// time-out although every case had passed. What a test checks happens before
-// this point; ending here only skips static destructors and library detach.
-#include <windows.h>
+// test_main.cpp - entry point of every Windows test executable. The result
+// is returned from main, so that every test process also goes through the
+// ordinary process end (static destructors, library detach, Wine's own end)
+// with whatever the toolkit left running: a process that hangs there fails
+// its CTest entry by time-out.
 #include <gtest/gtest.h>
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), UINT(result));
-    return result;
+    return RUN_ALL_TESTS();
 }

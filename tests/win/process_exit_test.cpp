@@ -1,8 +1,9 @@
 // The end of a process that used the toolkit: a child process starts the
 // toolkit and diverted rendering, paints a page of standard controls under a
-// running animation, frees the toolkit and returns from main. Each run must
-// end by itself, within a generous time, with the child's own exit code.
-// OSTREL_EXIT_RUNS sets the number of runs (scripts/soak.sh runs fifty).
+// running animation, frees the toolkit (or, in one variant, does not) and
+// returns from main. Each run must end by itself, within a generous time,
+// with the child's own exit code. OSTREL_EXIT_RUNS sets the number of runs
+// of the repeated variants (scripts/soak.sh runs fifty).
 // OSTREL_ALSO_CLASSIC
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -32,6 +33,8 @@ std::string describeExit(DWORD code)
     case 13: return "the animation did not start";
     case 14: return "no frame was rendered";
     case 15: return "FreeToolkit failed";
+    case 16: return "a toolkit thread was still running after FreeToolkit";
+    case 17: return "the slow render call never came";
     default: {
         char text[64];
         std::snprintf(text, sizeof text, "ended with exit code 0x%08lX", static_cast<unsigned long>(code));
@@ -40,11 +43,11 @@ std::string describeExit(DWORD code)
     }
 }
 
-// Runs one child; "" when it returned from main with success within two
-// minutes, else what went wrong.
-std::string runChild()
+// Runs one child with the variant's argument; "" when it returned from main
+// with success within two minutes, else what went wrong.
+std::string runChild(const wchar_t *variant = L"")
 {
-    std::wstring exe = childPath(), command = L"\"" + exe + L"\"";
+    std::wstring exe = childPath(), command = L"\"" + exe + L"\" " + variant;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
@@ -64,12 +67,33 @@ std::string runChild()
     return describeExit(code);
 }
 
+int repeatedRuns()
+{
+    const char *value = std::getenv("OSTREL_EXIT_RUNS");
+    return value && std::atoi(value) > 0 ? std::atoi(value) : 4;
+}
+
 } // namespace
 
 TEST(ProcessExit, AProcessThatFreesTheToolkitMidAnimationEndsByItself)
 {
-    const char *value = std::getenv("OSTREL_EXIT_RUNS");
-    const int runs = value && std::atoi(value) > 0 ? std::atoi(value) : 4;
+    const int runs = repeatedRuns();
     for (int run = 0; run < runs; ++run)
         EXPECT_EQ(runChild(), "") << "run " << run + 1 << " of " << runs;
+}
+
+// A render call still running when the end begins, for longer than the end
+// once waited: FreeToolkit returns only after both threads have ended.
+TEST(ProcessExit, FreeToolkitWaitsForARenderCallThatTakesLong)
+{
+    EXPECT_EQ(runChild(L"slow"), "");
+}
+
+// An application that never frees the toolkit: its static destructors run
+// while both toolkit threads still post and take requests.
+TEST(ProcessExit, AProcessThatNeverFreesTheToolkitEndsByItself)
+{
+    const int runs = repeatedRuns();
+    for (int run = 0; run < runs; ++run)
+        EXPECT_EQ(runChild(L"nofree"), "") << "run " << run + 1 << " of " << runs;
 }

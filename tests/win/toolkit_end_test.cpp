@@ -29,21 +29,19 @@ struct StartedToolkit : ::testing::Environment {
 const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
 
 // A stand-in for the animation thread: a message-only window whose WM_CLOSE
-// ends the loop (unless told to ignore it); the thread clears its window and
-// ends with 1337, as the real one does.
+// ends the loop (after the first closesIgnored of them); the thread clears its
+// window and ends with 1337, as the real one does.
 struct FakeAnimationThread {
     HANDLE thread = nullptr;
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    bool ignoreClose = false;
+    long closesIgnored = 0;
     std::atomic<long> closes{0};
 
     static LRESULT CALLBACK windowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     {
         auto *self = reinterpret_cast<FakeAnimationThread *>(GetWindowLongPtrW(w, GWLP_USERDATA));
         if (m == WM_CLOSE && self) {
-            ++self->closes;
-            if (!self->ignoreClose)
+            if (++self->closes > self->closesIgnored)
                 PostQuitMessage(0);
             return 0;
         }
@@ -61,12 +59,8 @@ struct FakeAnimationThread {
         animationThreadWindow = w;
         SetEvent(self->ready);
         MSG msg;
-        if (self->ignoreClose) {
-            WaitForSingleObject(self->release, INFINITE);
-        } else {
-            while (GetMessageW(&msg, nullptr, 0, 0) > 0)
-                DispatchMessageW(&msg);
-        }
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
         DestroyWindow(w);
         animationThreadWindow = nullptr;
         return THREAD_EXIT_CODE;
@@ -79,7 +73,6 @@ struct FakeAnimationThread {
     }
     ~FakeAnimationThread()
     {
-        SetEvent(release);
         if (thread) {
             WaitForSingleObject(thread, 5000);
             CloseHandle(thread);
@@ -87,7 +80,6 @@ struct FakeAnimationThread {
         animationThreadHandle = nullptr;
         animationThreadWindow = nullptr;
         CloseHandle(ready);
-        CloseHandle(release);
     }
 };
 
@@ -145,7 +137,7 @@ TEST(ToolkitEnd, AnEndedThreadIsReadOnce)
     DestroyWindow(animationThreadWindow);
 
     // Without a window nothing is posted and the exit code is still read: the
-    // call returns at once rather than after the 101 attempts (about 1 s).
+    // call returns at once rather than waiting on an ended thread.
     animationThreadWindow = nullptr;
     DWORD start = GetTickCount();
     stopAnimationThread();
@@ -167,17 +159,16 @@ TEST(ToolkitEnd, TheThreadStopsOnWmClose)
     EXPECT_GE(fake.closes.load(), 1);
 }
 
-TEST(ToolkitEnd, AThreadThatDoesNotEndIsLeftAfter101Attempts)
+// A thread that ignores more WM_CLOSE messages than the 101 attempts the end
+// once made is still waited for: the end releases next what it may be using.
+TEST(ToolkitEnd, AThreadThatIsSlowToEndIsWaitedFor)
 {
     FakeAnimationThread fake;
-    fake.ignoreClose = true;
+    fake.closesIgnored = 150;
     fake.start();
-    DWORD start = GetTickCount();
     stopAnimationThread();
-    DWORD took = GetTickCount() - start;
-    EXPECT_GE(took, 900u);   // 100 sleeps of 10 ms between 101 attempts
-    EXPECT_LT(took, 10000u);
-    EXPECT_EQ(exitCodeOf(fake.thread), DWORD(STILL_ACTIVE));
+    EXPECT_EQ(exitCodeOf(fake.thread), THREAD_EXIT_CODE);
+    EXPECT_GT(fake.closes.load(), 150);
 }
 
 // ---- FreeToolkit --------------------------------------------------------------
@@ -316,7 +307,7 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
 
     DWORD start = GetTickCount();
     EXPECT_EQ(FreeToolkit(), 0);
-    EXPECT_LT(GetTickCount() - start, 5000u);  // no waiting out the 101 attempts
+    EXPECT_LT(GetTickCount() - start, 5000u);  // the thread ended on the first WM_CLOSE
 
     // The animation thread ended on WM_CLOSE.
     EXPECT_EQ(exitCodeOf(animation.thread), THREAD_EXIT_CODE);
