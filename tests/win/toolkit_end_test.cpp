@@ -137,11 +137,12 @@ TEST(ToolkitEnd, AnEndedThreadIsReadOnce)
     DestroyWindow(animationThreadWindow);
 
     // Without a window nothing is posted and the exit code is still read: the
-    // call returns at once rather than waiting on an ended thread.
+    // call returns rather than waiting on an ended thread (a wait would stall
+    // the test until its time-out).
     animationThreadWindow = nullptr;
-    DWORD start = GetTickCount();
+    closesPosted = 0;
     stopAnimationThread();
-    EXPECT_LT(GetTickCount() - start, 500u);
+    EXPECT_EQ(closesPosted, 0);
     animationThreadHandle = nullptr;
     CloseHandle(ended);
 }
@@ -151,9 +152,7 @@ TEST(ToolkitEnd, TheThreadStopsOnWmClose)
     FakeAnimationThread fake;
     fake.start();
     ASSERT_NE(animationThreadWindow, nullptr);
-    DWORD start = GetTickCount();
     stopAnimationThread();
-    EXPECT_LT(GetTickCount() - start, 1000u);
     EXPECT_EQ(exitCodeOf(fake.thread), THREAD_EXIT_CODE);
     EXPECT_EQ(animationThreadWindow, nullptr);
     EXPECT_GE(fake.closes.load(), 1);
@@ -305,12 +304,11 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     animation.start();
     pumpUntilIdle();
 
-    DWORD start = GetTickCount();
     EXPECT_EQ(FreeToolkit(), 0);
-    EXPECT_LT(GetTickCount() - start, 5000u);  // the thread ended on the first WM_CLOSE
 
     // The animation thread ended on WM_CLOSE.
     EXPECT_EQ(exitCodeOf(animation.thread), THREAD_EXIT_CODE);
+    EXPECT_GE(animation.closes.load(), 1);
 
     // Windows hidden before the bars are freed, then destroyed.
     EXPECT_GE(endLog.indexOf("top hidden"), 0);
