@@ -103,6 +103,13 @@ OSTREL_API int SetPanelExPageOpacity(INT_PTR panel, INT_PTR page, int opacity, i
 /* A system cursor ID (32512 to 32651) or a cursor handle (0: the arrow); returns the stored cursor. */
 OSTREL_API HCURSOR SetPanelExPageCursor(INT_PTR panel, INT_PTR page, INT_PTR cursor);
 
+/* Scroll options of SetPanelExPageScrolling. */
+#define PANELEX_AUTOSCROLL  64  /* scroll bars shown and hidden by the extent of the page's children */
+
+/* Switches a scroll option of a page on (state 1) or off (0); 1, or 0 when
+   the page does not exist. */
+OSTREL_API int SetPanelExPageScrolling(INT_PTR panel, INT_PTR page, int option, int state);
+
 /* ---- Refresh and diverted rendering ---------------------------------------- */
 
 /* Repaints rect (client coordinates of the container's current page; 0 for the
