@@ -96,8 +96,9 @@ INT_PTR CALLBACK demoParticleAnimationProc(INT64 animationId, int phase, INT64 u
 
 // One frame of the square for a container width (the animation frame's work).
 void stepDemoSquare(DemoSquare &square, int32_t containerWidth);
-// One frame of the particles for a page of W x H (under demoSpriteLock).
-void stepDemoParticles(float width, float height);
+// One frame of the particles of a list for a page of width x height (the
+// animation frame's work, which holds demoSpriteLock around it).
+void stepDemoParticles(rt::CursorList<DemoSprite> &list, float width, float height);
 
 // Frames counted for the run script, the tests and the benchmark: render
 // phases of each animation (render thread) and paints of the square and the

@@ -174,11 +174,10 @@ INT_PTR CALLBACK demoSquareAnimationProc(INT64 animationId, int phase, INT64 use
 
 // ---- Particles ---------------------------------------------------------------------------
 
-void stepDemoParticles(float W, float H)
+void stepDemoParticles(rt::CursorList<DemoSprite> &list, float W, float H)
 {
-    rt::MutexLock hold(demoSpriteLock);
     // Birth: at most one a frame, never more than DEMO_MAX_SPRITES alive.
-    if (demoSpriteList.count() < DEMO_MAX_SPRITES) {
+    if (list.count() < DEMO_MAX_SPRITES) {
         DemoSprite s = {};
         s.source = starSource(rt::randomNumber(2));
         s.width = s.height = float(5 + rt::randomNumber(5));
@@ -189,11 +188,11 @@ void stepDemoParticles(float W, float H)
         s.intensity = float(50 + rt::randomNumber(200));
         s.targetSpeedX = drawTargetSpeed();
         s.targetSpeedY = drawTargetSpeed();
-        demoSpriteList.append(s);
+        list.append(s);
     }
-    demoSpriteList.resetCursor();
-    while (demoSpriteList.next()) {
-        DemoSprite &s = *demoSpriteList.current();
+    list.resetCursor();
+    while (list.next()) {
+        DemoSprite &s = *list.current();
         if (s.targetSpeedX > 0) {
             if (s.targetSpeedX > s.speedX)
                 s.speedX += s.step;
@@ -219,7 +218,7 @@ void stepDemoParticles(float W, float H)
             s.opacity = o > 255 ? 255 : (o < 0 ? 0 : o);
         }
         if (s.x + s.width < 0 || s.x > W || s.y + s.height < 0 || s.y > H)
-            demoSpriteList.deleteCurrent();
+            list.deleteCurrent();
     }
 }
 
@@ -227,7 +226,9 @@ INT_PTR CALLBACK demoParticleAnimationProc(INT64 animationId, int phase, INT64 u
 {
     if (phase == ANIMATION_FRAME) {
         // The container's size as it is now: it may be resized between frames.
-        stepDemoParticles(float(GetPanelExWidth(DEMO_CONTROLS)), float(GetPanelExHeight(DEMO_CONTROLS)));
+        const float width = float(GetPanelExWidth(DEMO_CONTROLS)), height = float(GetPanelExHeight(DEMO_CONTROLS));
+        rt::MutexLock hold(demoSpriteLock);
+        stepDemoParticles(demoSpriteList, width, height);
     } else if (phase == ANIMATION_RENDER) {
         RefreshPanelEx(DEMO_CONTROLS, nullptr, 0);
         ++frameCounters.particleRenders;
