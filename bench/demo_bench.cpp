@@ -24,6 +24,20 @@ namespace {
 
 std::vector<int64_t> paintTimes;  // QPC ticks of the star paints while recording
 bool recording = false;
+int64_t blendTicks = 0;           // time in the star painter's blends while recording
+
+// Wraps container 7's callback to time the star painter (what its blends cost
+// of each frame).
+LRESULT CALLBACK timedStarPanelWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    const LRESULT result = demoStarPanelWindowProc(window, message, wParam, lParam);
+    QueryPerformanceCounter(&t1);
+    if (recording && message == WM_ERASEBKGND)
+        blendTicks += t1.QuadPart - t0.QuadPart;
+    return result;
+}
 
 void notePaint()
 {
@@ -74,6 +88,7 @@ bool startDemoOnce()
     }
     startDemo();
     starPaintObserver = notePaint;
+    SetPanelExCallback(DEMO_STARS, timedStarPanelWindowProc);
     const ULONGLONG give = GetTickCount64() + 60000;
     while (liveStars() < DEMO_MAX_SPRITES && GetTickCount64() < give)
         runFor(50);
@@ -103,6 +118,7 @@ void DemoStarFrames(benchmark::State &state)
     std::vector<double> rates, intervals;
     for (auto _ : state) {
         paintTimes.clear();
+        blendTicks = 0;
         LARGE_INTEGER start;
         QueryPerformanceCounter(&start);
         recording = true;
@@ -123,6 +139,8 @@ void DemoStarFrames(benchmark::State &state)
     state.counters["p99_interval_ms"] =
         intervals.empty() ? 0 : intervals[std::min(intervals.size() - 1, size_t(double(intervals.size()) * 0.99))];
     state.counters["stars"] = double(liveStars());
+    state.counters["star_blends_ms_per_paint"] =
+        paintTimes.empty() ? 0 : double(blendTicks) * 1000.0 / ticksPerSecond() / double(paintTimes.size());
 }
 
 double processCpuSeconds()

@@ -11,6 +11,7 @@
 #include "runtime/app_window.h"
 #include "runtime/gadgets.h"
 #include "runtime/random.h"
+#include "demo_fixtures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,23 +22,9 @@
 OSTREL_ALSO_CLASSIC
 
 using namespace testsupport;
+using namespace demofixtures;
 
 namespace {
-
-// The program and its assets, built into <build>\demo beside <build>\tests.
-std::wstring demoFolder()
-{
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring folder = exe;
-    folder = folder.substr(0, folder.find_last_of(L"\\/"));
-    return folder.substr(0, folder.find_last_of(L"\\/")) + L"\\demo\\";
-}
-
-int luminance(uint32_t rgb)
-{
-    return int(0.299 * ((rgb >> 16) & 255) + 0.587 * ((rgb >> 8) & 255) + 0.114 * (rgb & 255));
-}
 
 // ---- Asset files ------------------------------------------------------------
 
@@ -366,38 +353,6 @@ TEST(DemoProcess, StartsInAFolderWithoutItsImages)
 
 // ---- The program in this process --------------------------------------------------
 
-class DemoWindow : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static bool started = false;
-        if (started)
-            return;
-        started = true;
-        ASSERT_TRUE(SetCurrentDirectoryW(demoFolder().c_str()));
-        rt::seedRandomNumbers(29);
-        startDemo();
-        // The first composition of the whole window comes with the first paints.
-        pumpUntil([] { return frameCounters.starPaints > 0 && frameCounters.squarePaints > 0; }, 30000);
-    }
-
-    static HWND mainWindow() { return rt::windowOf(0); }
-
-    static std::vector<uint32_t> capture()
-    {
-        pumpUntilIdle(30, 300);
-        return captureClient(mainWindow());
-    }
-
-    static uint32_t at(const std::vector<uint32_t> &px, int x, int y) { return px[size_t(y) * DEMO_CLIENT_WIDTH + x]; }
-
-    static size_t liveStars()
-    {
-        rt::MutexLock hold(demoSpriteLock);
-        return demoSpriteList.count();
-    }
-};
-
 TEST_F(DemoWindow, TitleClientSizeAndRootContainer)
 {
     HWND main = mainWindow();
@@ -515,37 +470,43 @@ TEST_F(DemoWindow, PixelsOfTheLayersBordersAndButtons)
 }
 
 // A standard control painted through its container's buffer looks as the
-// same control painted straight to the screen.
+// same control painted straight to the screen. The client area is compared:
+// the frame of a client edge is non-client, which the control draws without
+// any of the calls diverted rendering takes over.
 TEST_F(DemoWindow, EditThroughTheBufferMatchesOneDrawnDirectly)
 {
     HWND edit = rt::gadgetOf(22);
     ASSERT_NE(edit, nullptr);
     RECT r;
-    GetWindowRect(edit, &r);
-    MapWindowPoints(nullptr, mainWindow(), reinterpret_cast<POINT *>(&r), 2);
+    GetClientRect(edit, &r);
+    MapWindowPoints(edit, mainWindow(), reinterpret_cast<POINT *>(&r), 2);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    ASSERT_EQ(w, 130);
-    ASSERT_EQ(h, 30);
+    ASSERT_GT(w, 100);
+    ASSERT_GT(h, 20);
 
-    HWND plain = createTestWindow(w + 20, h + 20, L"direct");
+    HWND plain = createTestWindow(200, 60, L"direct");
     HWND twin = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"Hello this is a string", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
-                                10, 10, w, h, plain, nullptr, nullptr, nullptr);
+                                10, 10, 130, 30, plain, nullptr, nullptr, nullptr);
     SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
     SetWindowPos(plain, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     pumpUntilIdle(50, 1000);
+    RECT t;
+    GetClientRect(twin, &t);
+    MapWindowPoints(twin, plain, reinterpret_cast<POINT *>(&t), 2);
+    ASSERT_EQ(t.right - t.left, w);
+    ASSERT_EQ(t.bottom - t.top, h);
     const std::vector<uint32_t> direct = captureClient(plain);
     DestroyWindow(plain);
     const std::vector<uint32_t> composed = capture();
-    int differing = 0;
+    int differing = 0, dark = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            differing += rgbDistance(direct[size_t(y + 10) * (w + 20) + x + 10], at(composed, r.left + x, r.top + y)) > 40;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = at(composed, r.left + x, r.top + y);
+            differing += rgbDistance(direct[size_t(t.top + y) * 200 + t.left + x], c) > 40;
+            dark += luminance(c) < 100;
+        }
     EXPECT_LT(differing, w * h / 50) << differing << " of " << w * h << " pixels differ";
     // And the text is there at all: dark pixels on the white field.
-    int dark = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            dark += luminance(at(composed, r.left + x, r.top + y)) < 100;
     EXPECT_GT(dark, 20);
 }
 
@@ -569,55 +530,6 @@ TEST_F(DemoWindow, SquareMovesAndStarsReachAHundred)
         },
         20000));
     EXPECT_LE(liveStars(), DEMO_MAX_SPRITES);
-}
-
-TEST_F(DemoWindow, RadioButtonsFormOneGroupAcrossContainers)
-{
-    ASSERT_EQ(SetButtonExToggleState(17, BUTTONEX_TOGGLE_ON), 1);
-    EXPECT_EQ(GetButtonExToggleState(17), BUTTONEX_TOGGLE_ON);
-    HWND radio39 = GetButtonExHandle(39), radio40 = GetButtonExHandle(40);
-    ASSERT_NE(radio39, nullptr);
-    clickAt(radio39, 10, 10);
-    EXPECT_TRUE(pumpUntil([] { return GetButtonExToggleState(39) == BUTTONEX_TOGGLE_ON; }, 10000));
-    EXPECT_EQ(GetButtonExToggleState(17), BUTTONEX_TOGGLE_OFF);
-    clickAt(radio40, 10, 10);
-    EXPECT_TRUE(pumpUntil([] { return GetButtonExToggleState(40) == BUTTONEX_TOGGLE_ON; }, 10000));
-    EXPECT_EQ(GetButtonExToggleState(39), BUTTONEX_TOGGLE_OFF);
-    EXPECT_EQ(GetButtonExToggleState(17), BUTTONEX_TOGGLE_OFF);
-}
-
-TEST_F(DemoWindow, DraggingContainer4MovesItAndRecomposesTheRoot)
-{
-    HWND square = GetPanelExWindow(DEMO_SQUARE, -1), page = GetPanelExWindow(DEMO_SQUARE, 0);
-    HWND rootPage = GetPanelExWindow(DEMO_ROOT, 0);
-    RECT before;
-    GetWindowRect(square, &before);
-    MapWindowPoints(nullptr, rootPage, reinterpret_cast<POINT *>(&before), 2);
-    const int dx = -300, dy = -150;
-    // Grab the page away from the square's row; drag in steps; release outside the old place.
-    leftButtonAt(page, 100, 160, true);
-    pumpUntilIdle(20, 300);
-    for (int step = 1; step <= 5; ++step) {
-        moveMouseTo(page, 100 + dx * step / 5, 160 + dy * step / 5);
-        pumpUntilIdle(20, 300);
-    }
-    // The page moved with the pointer: the last point is its (100, 160) again.
-    leftButtonAt(page, 100, 160, false);
-    pumpUntilIdle(30, 500);
-    RECT after;
-    GetWindowRect(square, &after);
-    MapWindowPoints(nullptr, rootPage, reinterpret_cast<POINT *>(&after), 2);
-    EXPECT_EQ(after.left, before.left + dx);
-    EXPECT_EQ(after.top, before.top + dy);
-    EXPECT_EQ(after.right - after.left, 200);
-    EXPECT_EQ(GetCapture(), nullptr);
-    // On the screen: the frame at the new place, the starfield where it was.
-    const std::vector<uint32_t> px = capture();
-    EXPECT_LE(rgbDistance(at(px, after.left + 100, after.top + 3), 0x4E5C76), 24);
-    EXPECT_GT(rgbDistance(at(px, before.left + 100, before.top + 3), 0x4E5C76), 24);
-    // Put it back for the tests that follow.
-    MoveWindow(square, before.left, before.top, 200, 200, FALSE);
-    RefreshPanelEx(DEMO_ROOT, nullptr, 0);
 }
 
 TEST_F(DemoWindow, FadedLogoShowsWhereContainer8Stood)
