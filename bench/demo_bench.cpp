@@ -9,6 +9,11 @@
 // Demo/MinimisedCpu    process CPU time over 5 s with the window minimised, as
 //                      a share of one core (goal: under 5%: the animations
 //                      tick, nothing is painted)
+// Demo/StarFramesControlsHidden  as StarFrames with the standard controls of
+//                      container 6 (and container 2 with its own) hidden: how
+//                      much of a frame their composition takes
+// Demo/StarFramesOpaqueGradient  as StarFrames with container 7's gradient
+//                      made opaque: what drawing the translucent page takes
 // Demo/Baseline        the measuring loop alone for 1 s (pumping, no demo work
 //                      beyond what runs anyway)
 #include <benchmark/benchmark.h>
@@ -106,12 +111,8 @@ void DemoBaseline(benchmark::State &state)
         runFor(1000);
 }
 
-void DemoStarFrames(benchmark::State &state)
+void measureStarFrames(benchmark::State &state)
 {
-    if (!startDemoOnce()) {
-        state.SkipWithError("the demonstration did not start or never had 100 stars");
-        return;
-    }
     HWND main = rt::windowOf(0);
     ShowWindow(main, SW_RESTORE);
     runFor(500);
@@ -143,6 +144,49 @@ void DemoStarFrames(benchmark::State &state)
         paintTimes.empty() ? 0 : double(blendTicks) * 1000.0 / ticksPerSecond() / double(paintTimes.size());
 }
 
+void DemoStarFrames(benchmark::State &state)
+{
+    if (!startDemoOnce()) {
+        state.SkipWithError("the demonstration did not start or never had 100 stars");
+        return;
+    }
+    measureStarFrames(state);
+}
+
+void DemoStarFramesControlsHidden(benchmark::State &state)
+{
+    if (!startDemoOnce()) {
+        state.SkipWithError("the demonstration did not start or never had 100 stars");
+        return;
+    }
+    std::vector<HWND> hidden;
+    for (HWND w = GetWindow(GetPanelExWindow(DEMO_CONTROLS, 0), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w))
+            hidden.push_back(w);
+    for (HWND w : hidden)
+        ShowWindow(w, SW_HIDE);
+    RefreshPanelEx(DEMO_ROOT, nullptr, 0);
+    measureStarFrames(state);
+    for (HWND w : hidden)
+        ShowWindow(w, SW_SHOWNA);
+    RefreshPanelEx(DEMO_ROOT, nullptr, 0);
+}
+
+void DemoStarFramesOpaqueGradient(benchmark::State &state)
+{
+    if (!startDemoOnce()) {
+        state.SkipWithError("the demonstration did not start or never had 100 stars");
+        return;
+    }
+    struct GradientFill *opaque = CreateGradient(1, DWORD(MakeARGB(255, 60, 60, 70)), DWORD(MakeARGB(255, 160, 160, 160)));
+    SetPanelExPageBackground(DEMO_STARS, 0, reinterpret_cast<INT_PTR>(opaque), nullptr, PANELEXPAGE_KEEP,
+                             PANELEXPAGE_KEEP, PANELEXPAGE_KEEP, PANELEXPAGE_KEEP, PANELEXPAGE_KEEP, 0);
+    measureStarFrames(state);
+    SetPanelExPageBackground(DEMO_STARS, 0, reinterpret_cast<INT_PTR>(demoStarGradient), nullptr, PANELEXPAGE_KEEP,
+                             PANELEXPAGE_KEEP, PANELEXPAGE_KEEP, PANELEXPAGE_KEEP, PANELEXPAGE_KEEP, 0);
+    FreeGradient(opaque);
+}
+
 double processCpuSeconds()
 {
     FILETIME created, ended, kernel, user;
@@ -170,6 +214,19 @@ void DemoMinimisedCpu(benchmark::State &state)
     }
     state.counters["cpu_share_percent"] = share * 100.0;
     state.counters["star_paints"] = double(frameCounters.starPaints - paintsBefore);
+    // The same without the two animations: what the process costs at rest.
+    StopAnimation(0);
+    StopAnimation(1);
+    runFor(500);
+    const double cpu0 = processCpuSeconds();
+    const ULONGLONG t0 = GetTickCount64();
+    runFor(2000);
+    state.counters["cpu_share_percent_at_rest"] =
+        (processCpuSeconds() - cpu0) / (double(GetTickCount64() - t0) / 1000.0) * 100.0;
+    StartAnimation(GetPanelExWindow(DEMO_SQUARE, -1), 0, 60, 0, demoSquareAnimationProc, 0,
+                   INT64(reinterpret_cast<INT_PTR>(&demoSquare)));
+    StartAnimation(GetPanelExWindow(DEMO_CONTROLS, -1), 1, 60, 0, demoParticleAnimationProc, 0,
+                   INT64(reinterpret_cast<INT_PTR>(&demoSquare)));
     ShowWindow(main, SW_RESTORE);
     runFor(500);
 }
@@ -178,5 +235,17 @@ void DemoMinimisedCpu(benchmark::State &state)
 
 BENCHMARK(DemoBaseline)->Name("Demo/Baseline")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DemoStarFrames)->Name("Demo/StarFrames")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoStarFramesControlsHidden)->Name("Demo/StarFramesControlsHidden")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoStarFramesOpaqueGradient)->Name("Demo/StarFramesOpaqueGradient")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DemoMinimisedCpu)->Name("Demo/MinimisedCpu")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+// The toolkit ends before the process does: its threads call into the
+// program's records, which static destruction would take away under them.
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    FreeToolkit();
+    return 0;
+}
