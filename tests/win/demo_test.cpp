@@ -428,6 +428,26 @@ TEST_F(DemoWindow, ContainerTreeControlsAndZOrder)
     EXPECT_NE(GetButtonExSkin(14), 0);
 }
 
+// Container 6's controls reach x 1000 and y 850 and container 3's reach x 370
+// and y 330: both pages show both bars. Container 2's contents fit it.
+TEST_F(DemoWindow, AutoScrollPagesShowTheirBars)
+{
+    pumpUntilIdle(30, 500);
+    for (INT_PTR container : {DEMO_CONTROLS, DEMO_FORMS_INNER}) {
+        EXPECT_EQ(GetPanelExPageAttribute(container, 0, PANELEX_AUTOSCROLL), 1) << container;
+        EXPECT_EQ(GetPanelExPageAttribute(container, 0, PANELEX_HSCROLL), 1) << container;
+        EXPECT_EQ(GetPanelExPageAttribute(container, 0, PANELEX_VSCROLL), 1) << container;
+        for (int bar : {PANELEX_HSCROLLBAR, PANELEX_VSCROLLBAR}) {
+            HWND window = reinterpret_cast<HWND>(GetPanelExPageAttribute(container, 0, bar));
+            ASSERT_NE(window, nullptr) << container;
+            EXPECT_TRUE(IsWindowVisible(window)) << container;
+        }
+    }
+    EXPECT_EQ(GetPanelExPageAttribute(DEMO_FORMS, 0, PANELEX_AUTOSCROLL), 1);
+    EXPECT_EQ(GetPanelExPageAttribute(DEMO_FORMS, 0, PANELEX_HSCROLL), 0);
+    EXPECT_EQ(GetPanelExPageAttribute(DEMO_FORMS, 0, PANELEX_VSCROLL), 0);
+}
+
 TEST_F(DemoWindow, PixelsOfTheLayersBordersAndButtons)
 {
     const std::vector<uint32_t> px = capture();
