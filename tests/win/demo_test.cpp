@@ -558,7 +558,8 @@ TEST_F(DemoWindow, FadedLogoShowsWhereContainer8Stood)
     RECT before;
     GetWindowRect(skin, &before);
     MapWindowPoints(nullptr, GetPanelExWindow(DEMO_ROOT, 0), reinterpret_cast<POINT *>(&before), 2);
-    MoveWindow(skin, 20, 420, 300, 400, FALSE);
+    // Within the page, so that the root's auto-scroll brings no bar.
+    MoveWindow(skin, 20, 380, 300, 400, FALSE);
     RefreshPanelEx(DEMO_ROOT, nullptr, 0);
     const std::vector<uint32_t> px = capture();
     // The logo is centred on the 1200 x 800 page: (472, 272) to (728, 528), at
