@@ -49,12 +49,24 @@ done
 
 # Frame counts come from the program's own log (every 100 ms); the rates are
 # taken between the samples nearest the start and the end of the two seconds.
-for _ in $(seq 100); do [ -s "$FRAMES" ] && break; sleep 0.1; done
+# The window exists (hidden) before the program has shown it: the two seconds
+# start once both animations have rendered and painted a frame.
+for _ in $(seq 600); do
+  [ -s "$FRAMES" ] && tail -1 "$FRAMES" | awk '{exit !($2 > 0 && $3 > 0 && $4 > 0 && $5 > 0)}' && break
+  sleep 0.1
+done
 t0=$(now_ms)
 sleep "$RUN_SECONDS"
 t1=$(now_ms)
 mkdir -p "$(dirname "$SHOT")"
-import -window "$window" "$SHOT"
+# The window's place on the screen, cut out of a picture of the whole screen.
+geometry=$(xwininfo -id "$window" 2>/dev/null | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+  /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{if (w > 1 && h > 1) printf "%dx%d+%d+%d", w, h, x, y}')
+if [ -n "$geometry" ]; then
+  import -window root -crop "$geometry" +repage "$SHOT"
+else
+  import -window root "$SHOT"
+fi
 echo "screenshot: $SHOT"
 awk -v t0="$t0" -v t1="$t1" '
   function nearest(t,   i, best, d, bd) { bd = -1
