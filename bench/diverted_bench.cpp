@@ -5,11 +5,13 @@
 //  - DivertedRepaint: a full repaint (the window system invalidates the whole
 //    window with its children) of 100 standard controls on a page, against
 //    the same 100 controls on a plain window painting directly. Counters:
-//    root paints per repaint, children the composition made repaint, and
-//    children that painted into their buffers, per repaint.
+//    root paints per repaint, children the composition made repaint,
+//    children that painted into their buffers and children composed, per
+//    repaint.
 //  - DivertedKeystroke: one key typed into a focused edit with SendInput,
 //    until the glyph is in the composed buffer, on a page of 1,000 controls
-//    against a page of 10. Counter: pixels put on the screen per keystroke.
+//    against a page of 10. Counters: pixels put on the screen, root paints
+//    and children composed, per keystroke.
 //  - DivertedBuild: making and showing N diverted controls until the page is
 //    idle after its first paint, 1,000 against 100; PlainBuild the same on a
 //    plain child window, for what the window system itself costs. Counters
@@ -40,6 +42,16 @@ void startToolkit()
         StartDivertedRendering();
         started = true;
     }
+}
+
+// Marks a point in a debug trace (OSTREL_BENCH_TRACE set): a run under
+// WINEDEBUG=+relay,+debugstr then shows which window-system and GDI calls one
+// measured repaint or keystroke makes, between "ostrel-mark" lines.
+void traceMark(const char *text)
+{
+    static const bool on = std::getenv("OSTREL_BENCH_TRACE") != nullptr;
+    if (on)
+        OutputDebugStringA(text);
 }
 
 // Pumps until no message is queued and no window of the thread awaits a paint.
@@ -192,14 +204,18 @@ void repaint(benchmark::State &state, bool diverted)
     };
     once();  // warm
     const long roots = renderCounters.rootPaints, forced = renderCounters.forcedRepaints,
-               paints = renderCounters.divertedPaints;
-    for (auto _ : state)
+               paints = renderCounters.divertedPaints, composed = renderCounters.composedChildren;
+    for (auto _ : state) {
+        traceMark("ostrel-mark repaint begin");
         once();
+        traceMark("ostrel-mark repaint end");
+    }
     const double n = double(state.iterations());
     if (diverted) {
         state.counters["root_paints_per_repaint"] = double(renderCounters.rootPaints - roots) / n;
         state.counters["forced_child_repaints"] = double(renderCounters.forcedRepaints - forced) / n;
         state.counters["buffer_paints"] = double(renderCounters.divertedPaints - paints) / n;
+        state.counters["children_composed"] = double(renderCounters.composedChildren - composed) / n;
     }
 }
 void DivertedRepaintBaseline(benchmark::State &state) { repaint(state, false); }
@@ -242,17 +258,28 @@ void keystroke(benchmark::State &state, int count)
     typeAndWait(edit, 'A', base + 1);  // warm
     typeAndWait(edit, VK_BACK, base);
     const long long area = renderCounters.screenArea;
+    const long roots = renderCounters.rootPaints, composed = renderCounters.composedChildren;
     long long untimedArea = 0;
+    long untimedRoots = 0, untimedComposed = 0;
     for (auto _ : state) {
+        traceMark("ostrel-mark key begin");
         typeAndWait(edit, 'A', base + 1);
+        traceMark("ostrel-mark key end");
         state.PauseTiming();
         const long long before = renderCounters.screenArea;
+        const long rootsBefore = renderCounters.rootPaints, composedBefore = renderCounters.composedChildren;
         typeAndWait(edit, VK_BACK, base);
         untimedArea += renderCounters.screenArea - before;
+        untimedRoots += renderCounters.rootPaints - rootsBefore;
+        untimedComposed += renderCounters.composedChildren - composedBefore;
         state.ResumeTiming();
     }
     state.counters["screen_pixels_per_key"] =
         double(renderCounters.screenArea - area - untimedArea) / double(state.iterations());
+    state.counters["root_paints_per_key"] =
+        double(renderCounters.rootPaints - roots - untimedRoots) / double(state.iterations());
+    state.counters["children_composed_per_key"] =
+        double(renderCounters.composedChildren - composed - untimedComposed) / double(state.iterations());
     state.counters["typed_ok"] = GetWindowTextLengthW(edit) == base ? 1 : 0;
 }
 void DivertedKeystrokeBaseline(benchmark::State &state) { keystroke(state, 10); }

@@ -425,6 +425,78 @@ bool drawsIntoAlphaBuffer(HDC dc, PanelEx *owner)
     return owner && owner->bufferImage && bitmap != owner->bufferImage->bitmap;
 }
 
+// True when the child's window rectangle, placed on the drawing DC, meets
+// the clip (edges included, as place() and visitChild() test it).
+bool meetsClip(const Visit &v, const TrackedWindow *child)
+{
+    const RECT &w = child->windowRect;
+    const LONG left = w.left + v.toCoordinates.x, right = w.right + v.toCoordinates.x;
+    const LONG top = w.top + v.toCoordinates.y, bottom = w.bottom + v.toCoordinates.y;
+    return v.clip.right >= left && v.clip.left <= right && v.clip.bottom >= top && v.clip.top <= bottom;
+}
+
+// One list of touched children for all (nested) walks of the thread; each
+// walk uses the part after the entries of the walks outside it.
+std::vector<TrackedWindow *> &touchedScratch()
+{
+    thread_local std::vector<TrackedWindow *> list;
+    return list;
+}
+
+bool stillChildOf(TrackedWindow *container, TrackedWindow *child)
+{
+    for (TrackedWindow *present : container->children)
+        if (present == child)
+            return true;
+    return false;
+}
+
+// Kinds whose client buffer is copied whole and opaque over what lies
+// beneath, and which never read the picture beneath them (statics, toolbars,
+// trackbars and themed buttons do: they draw the page's background into
+// their transparent parts).
+bool coversOpaquely(const TrackedWindow *t)
+{
+    switch (t->kind) {
+    case TRACKED_EDIT:
+    case TRACKED_RICHEDIT:
+    case TRACKED_LISTBOX:
+    case TRACKED_LISTVIEW:
+    case TRACKED_TREEVIEW:
+        return isDiverted(t) && t->clientImage && t->clientDC && t->inCustomDrawRefresh == 0 &&
+               t->suspendCount == 0;
+    default:
+        return false;
+    }
+}
+
+// True when what this paint shows of touched[i] (its window rectangle within
+// the clip) lies wholly inside the client area of one sibling above it that
+// covers opaquely: its copy would be painted over at once. Not during a
+// repaint the window system asked for, where the visit also brings the
+// child's invalid parts up to date (left alone, they would paint and report
+// after this paint).
+bool hiddenBelowOpaqueSibling(const Visit &v, const std::vector<TrackedWindow *> &touched, size_t first, size_t i)
+{
+    if (v.owner && v.owner->systemPaint)
+        return false;
+    const TrackedWindow *child = touched[i];
+    const POINT d = v.toCoordinates;
+    RECT shown = {std::max(child->windowRect.left + d.x, v.clip.left), std::max(child->windowRect.top + d.y, v.clip.top),
+                  std::min(child->windowRect.right + d.x, v.clip.right),
+                  std::min(child->windowRect.bottom + d.y, v.clip.bottom)};
+    if (shown.left >= shown.right || shown.top >= shown.bottom)
+        return false;
+    for (size_t j = first; j < i; ++j) {
+        const TrackedWindow *above = touched[j];
+        const RECT &c = above->clientRect;
+        if (c.left + d.x <= shown.left && c.top + d.y <= shown.top && c.right + d.x >= shown.right &&
+            c.bottom + d.y >= shown.bottom && coversOpaquely(above))
+            return true;
+    }
+    return false;
+}
+
 void visitChild(const Visit &v, TrackedWindow *child)
 {
     const Placed p = place(v, child);
@@ -507,15 +579,29 @@ int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC 
     v.alphaTarget = drawsIntoAlphaBuffer(drawingDC, v.owner);
 
     const std::vector<TrackedWindow *> &children = trackedChildrenInOrder(container);
-    // Bottom of the z-order first; a visit may change the list (a child
-    // destroyed while it repaints), so the walk goes by index and checks it.
-    for (size_t i = children.size(); i-- > 0;) {
-        if (i >= children.size())
+    // The children this paint touches, topmost first. The test is plain
+    // arithmetic on the records, so a paint of a small area costs a few steps
+    // per child however many the container holds; what follows (placing,
+    // dirty and visibility tests, copies) is paid only by these.
+    std::vector<TrackedWindow *> &touched = touchedScratch();
+    const size_t mark = touched.size();
+    for (TrackedWindow *child : children)
+        if (child->shown == 1 && meetsClip(v, child))
+            touched.push_back(child);
+    // Bottom of the z-order first. A visit may destroy windows (a child
+    // destroyed while it repaints): each entry is checked against the
+    // container's present list before it is visited.
+    const uint32_t version = container->childListVersion;
+    for (size_t i = touched.size(); i-- > mark;) {
+        TrackedWindow *child = touched[i];
+        if ((container->childListVersion != version && !stillChildOf(container, child)) || child->shown != 1)
             continue;
-        TrackedWindow *child = children[i];
-        if (child->shown == 1)
-            visitChild(v, child);
+        if (hiddenBelowOpaqueSibling(v, touched, mark, i))
+            continue;
+        renderCounters.composedChildren++;
+        visitChild(v, child);
     }
+    touched.resize(mark);
     return 0;
 }
 

@@ -231,6 +231,7 @@ void removeChild(TrackedWindow *parent, TrackedWindow *child)
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == child) {
             list.erase(list.begin() + long(i));
+            parent->childListVersion++;
             return;
         }
 }
@@ -243,6 +244,7 @@ void addChild(TrackedWindow *parent, TrackedWindow *child, bool atBottom)
     if (!parent)
         return;
     parent->children.push_back(child);
+    parent->childListVersion++;
     if (!atBottom)
         parent->childOrderStale = 1;
 }
@@ -278,6 +280,7 @@ void adoptTrackedChildren(TrackedWindow *record)
         childRecord->parentWindow = record->window;
         childRecord->parentTracked = record;
         record->children.push_back(childRecord);
+        record->childListVersion++;
     }
 }
 
@@ -312,6 +315,7 @@ const std::vector<TrackedWindow *> &trackedChildrenInOrder(TrackedWindow *record
             if (byWindow.count(child->window))
                 ordered.push_back(child);
         record->children.swap(ordered);
+        record->childListVersion++;
     }
     return record->children;
 }

@@ -118,6 +118,7 @@ struct TrackedWindow {
     // from the window system when childOrderStale is set.
     std::vector<TrackedWindow *> children;
     uint8_t childOrderStale = 0;
+    uint32_t childListVersion = 0;     // (ours) changes whenever `children` does (a walk may outlive an entry)
     // (ours) The window rectangle and the client rectangle in the parent's
     // client coordinates, kept current by trackedWindowProc.
     RECT windowRect = {};
