@@ -155,6 +155,44 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
     RECT partWindow = offsetRect(p.part, d);  // the visible part in window coordinates
     RECT outer = {0, 0, width(child->windowRect), height(child->windowRect)};
     RECT inner = offsetRect(clientArea(child), d);
+    const int right = outer.right - d.x, bottom = outer.bottom - d.y;
+    // Borders are as wide on the right and bottom as on the left and top;
+    // what lies between the client area and the right and bottom borders is
+    // the zone of the standard scroll bars, which the window system draws.
+    const RECT strips[4] = {{0, 0, outer.right, d.y},
+                            {0, bottom, outer.right, outer.bottom},
+                            {0, d.y, d.x, bottom},
+                            {right, d.y, outer.right, bottom}};
+    const bool noBarZone = inner.right >= right && inner.bottom >= bottom;
+    const bool haveBuffer = child->windowImage && child->windowDC;
+    auto copyPart = [&](RECT r) {
+        if (!IntersectRect(&r, &r, &partWindow))
+            return false;
+        BitBlt(v.dc, p.window.left + r.left, p.window.top + r.top, width(r), height(r), child->windowDC, r.left,
+               r.top, SRCCOPY);
+        if (v.alphaTarget)
+            makeOpaque(v.dc, offsetRect(r, {p.window.left, p.window.top}));
+        return true;
+    };
+    // The two common cases need no region: a frame the window drew wholly
+    // into its buffer (copied), and a frame without bars in the buffer that
+    // the window system drew (its strips are left to the screen).
+    if (noBarZone && haveBuffer && child->frameInBuffer) {
+        for (const RECT &strip : strips)
+            copyPart(strip);
+        return;
+    }
+    if (!child->frameInBuffer && (!haveBuffer || !child->barsInBuffer)) {
+        // Everything outside the client area, as four rectangles.
+        const POINT at = {child->windowRect.left + v.toRootPage.x, child->windowRect.top + v.toRootPage.y};
+        const RECT around[4] = {{0, 0, outer.right, inner.top},
+                                {0, inner.bottom, outer.right, outer.bottom},
+                                {0, inner.top, inner.left, inner.bottom},
+                                {inner.right, inner.top, outer.right, inner.bottom}};
+        for (const RECT &r : around)
+            excludeRectFromScreenCopy(offsetRect(r, at));
+        return;
+    }
     HRGN screenOwned = CreateRectRgnIndirect(&outer);
     HRGN client = CreateRectRgnIndirect(&inner);
     if (!screenOwned || !client) {
@@ -170,28 +208,19 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
     auto copyWindowPart = [&](RECT r) {
         if (!IntersectRect(&r, &r, &partWindow))
             return;
-        BitBlt(v.dc, p.window.left + r.left, p.window.top + r.top, width(r), height(r), child->windowDC, r.left,
-               r.top, SRCCOPY);
-        if (v.alphaTarget)
-            makeOpaque(v.dc, offsetRect(r, {p.window.left, p.window.top}));
+        copyPart(r);
         HRGN copied = CreateRectRgnIndirect(&r);
         if (copied) {
             CombineRgn(screenOwned, screenOwned, copied, RGN_DIFF);
             DeleteObject(copied);
         }
     };
-    if (child->windowImage && child->windowDC) {
+    if (haveBuffer) {
         if (child->frameInBuffer) {
             // The border the window drew itself: the strips outside the
-            // client area and its standard scroll bars. Borders are as wide
-            // on the right and bottom as on the left and top; what lies
-            // between the client area and the right and bottom borders is the
-            // bars' zone, which the window system draws on the screen.
-            const int right = outer.right - d.x, bottom = outer.bottom - d.y;
-            copyWindowPart({0, 0, outer.right, d.y});
-            copyWindowPart({0, bottom, outer.right, outer.bottom});
-            copyWindowPart({0, d.y, d.x, bottom});
-            copyWindowPart({right, d.y, outer.right, bottom});
+            // client area and its standard scroll bars.
+            for (const RECT &strip : strips)
+                copyWindowPart(strip);
         }
         for (int i = 0; i < 3; ++i)
             if (child->barsInBuffer & (1 << i))
@@ -255,7 +284,11 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
     if (!changed) {
         RECT part;
         RECT area = clientArea(child);
-        if (IntersectRect(&part, &p.part, &area)) {
+        RECT held = {};
+        if (IntersectRect(&part, &p.part, &area) &&
+            // A buffer that holds one rectangle around the part lacks nothing of it.
+            !(GetRgnBox(child->validRegion, &held) == SIMPLEREGION && part.left >= held.left &&
+              part.top >= held.top && part.right <= held.right && part.bottom <= held.bottom)) {
             missing = CreateRectRgnIndirect(&part);
             if (missing && CombineRgn(missing, missing, child->validRegion, RGN_DIFF) != NULLREGION)
                 changed = true;
