@@ -54,6 +54,7 @@
 #include "render/window_tracking.h"
 #include "runtime/image.h"
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -317,32 +318,83 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
 
 // ---- Kinds ------------------------------------------------------------------------------------
 
-// A new background brush for a static, cut from the picture composed so far.
+// The pixels of a DC's 32-bit DIB section at a logical point of the DC, or 0.
+const uint32_t *dibPixel(HDC dc, POINT at, int *rowPixels, int *rowsLeft, int *columnsLeft)
+{
+    DIBSECTION dib = {};
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits ||
+        dib.dsBm.bmBitsPixel != 32 || dib.dsBmih.biHeight > 0)
+        return nullptr;
+    LPtoDP(dc, &at, 1);
+    const int w = dib.dsBm.bmWidth, h = std::abs(dib.dsBm.bmHeight);
+    if (at.x < 0 || at.y < 0 || at.x >= w || at.y >= h)
+        return nullptr;
+    *rowPixels = dib.dsBm.bmWidthBytes / 4;
+    *rowsLeft = h - at.y;
+    *columnsLeft = w - at.x;
+    return static_cast<const uint32_t *>(dib.dsBm.bmBits) + size_t(at.y) * *rowPixels + at.x;
+}
+
+// True when the picture under a static's visible part holds exactly what its
+// brush was made from.
+bool backdropUnchanged(const Visit &v, const TrackedWindow *child, const Placed &p, const RECT &part)
+{
+    const rt::Image *backdrop = child->staticBackdrop;
+    if (IsRectEmpty(&part))
+        return true;
+    int rowPixels = 0, rowsLeft = 0, columnsLeft = 0;
+    const uint32_t *picture =
+        dibPixel(v.dc, {p.client.left + part.left, p.client.top + part.top}, &rowPixels, &rowsLeft, &columnsLeft);
+    if (!picture || rowsLeft < height(part) || columnsLeft < width(part))
+        return false;
+    GdiFlush();
+    for (int y = 0; y < height(part); ++y) {
+        const auto *kept = reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(backdrop->bits) +
+                                                              size_t(part.top + y) * backdrop->stride) +
+                           part.left;
+        if (std::memcmp(picture + size_t(y) * rowPixels, kept, size_t(width(part)) * 4) != 0)
+            return false;
+    }
+    return true;
+}
+
+// A new background brush for a static, cut from the picture composed so far;
+// the brush it has is kept while the picture under it has not changed (a
+// repaint of the whole page would otherwise make and free a bitmap, a DC and
+// a brush per static).
 void renewStaticBrush(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     const RECT area = clientArea(child);
     RECT part;
     if (!IntersectRect(&part, &p.part, &area))
         part = {};
-    HDC memory = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(v.dc, std::max(1, width(area)), std::max(1, height(area)));
-    if (memory && bitmap) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        if (!EqualRect(&part, &area)) {
-            HGDIOBJ oldBrush = SelectObject(memory, child->staticBrush);
-            PatBlt(memory, 0, 0, width(area), height(area), PATCOPY);
-            SelectObject(memory, oldBrush);
-        }
-        BitBlt(memory, part.left, part.top, width(part), height(part), v.dc, p.client.left + part.left,
-               p.client.top + part.top, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteObject(child->staticBrush);
-        child->staticBrush = CreatePatternBrush(bitmap);
+    const int w = std::max(1, width(area)), h = std::max(1, height(area));
+    rt::Image *&backdrop = child->staticBackdrop;
+    if (backdrop && (backdrop->width != w || backdrop->height != h)) {
+        rt::freeImage(backdrop);
+        backdrop = nullptr;
     }
-    if (bitmap)
-        DeleteObject(bitmap);
-    if (memory)
-        DeleteDC(memory);
+    if (backdrop && backdropUnchanged(v, child, p, part))
+        return;
+    const bool fresh = !backdrop;
+    if (fresh && !(backdrop = rt::createImage(w, h, 32)))
+        return;
+    HDC memory = rt::imageDC(backdrop);
+    if (!memory)
+        return;
+    if (fresh && !EqualRect(&part, &area)) {
+        // What is not visible now keeps what the old brush shows.
+        HGDIOBJ oldBrush = SelectObject(memory, child->staticBrush);
+        PatBlt(memory, 0, 0, w, h, PATCOPY);
+        SelectObject(memory, oldBrush);
+    }
+    BitBlt(memory, part.left, part.top, width(part), height(part), v.dc, p.client.left + part.left,
+           p.client.top + part.top, SRCCOPY);
+    if (HBRUSH made = CreatePatternBrush(backdrop->bitmap)) {
+        DeleteObject(child->staticBrush);
+        child->staticBrush = made;
+    }
 }
 
 void composeStatic(const Visit &v, TrackedWindow *child, const Placed &p)

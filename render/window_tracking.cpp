@@ -290,6 +290,10 @@ void deleteBrush(TrackedWindow *record)
         DeleteObject(record->staticBrush);
         record->staticBrush = nullptr;
     }
+    if (record->staticBackdrop) {
+        rt::freeImage(record->staticBackdrop);
+        record->staticBackdrop = nullptr;
+    }
 }
 
 } // namespace

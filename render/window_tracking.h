@@ -86,6 +86,7 @@ struct TrackedWindow {
     uint8_t hasTrackedControls = 0;
 
     HBRUSH staticBrush = nullptr;      // WM_CTLCOLORSTATIC brush cut from the buffer; reset on moves and re-parenting
+    rt::Image *staticBackdrop = nullptr;  // (ours) the picture staticBrush was last made from, freed with it
 
     // Diverted device contexts and buffers (kept by the detours).
     HDC clientDC = nullptr;
