@@ -318,22 +318,27 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
 
 // ---- Kinds ------------------------------------------------------------------------------------
 
-// The pixels of a DC's 32-bit DIB section at a logical point of the DC, or 0.
-const uint32_t *dibPixel(HDC dc, POINT at, int *rowPixels, int *rowsLeft, int *columnsLeft)
+// The pixel of a DC's 32-bit DIB section at a logical point of the DC, or 0;
+// *rowStep: pixels from one row to the row below it (negative when the DIB
+// is bottom-up).
+const uint32_t *dibPixel(HDC dc, POINT at, ptrdiff_t *rowStep, int *rowsLeft, int *columnsLeft)
 {
     DIBSECTION dib = {};
     HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
     if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits ||
-        dib.dsBm.bmBitsPixel != 32 || dib.dsBmih.biHeight > 0)
+        dib.dsBm.bmBitsPixel != 32)
         return nullptr;
     LPtoDP(dc, &at, 1);
     const int w = dib.dsBm.bmWidth, h = std::abs(dib.dsBm.bmHeight);
     if (at.x < 0 || at.y < 0 || at.x >= w || at.y >= h)
         return nullptr;
-    *rowPixels = dib.dsBm.bmWidthBytes / 4;
+    const bool bottomUp = dib.dsBmih.biHeight > 0;
+    const ptrdiff_t stride = dib.dsBm.bmWidthBytes / 4;
+    *rowStep = bottomUp ? -stride : stride;
     *rowsLeft = h - at.y;
     *columnsLeft = w - at.x;
-    return static_cast<const uint32_t *>(dib.dsBm.bmBits) + size_t(at.y) * *rowPixels + at.x;
+    const int row = bottomUp ? h - 1 - at.y : at.y;
+    return static_cast<const uint32_t *>(dib.dsBm.bmBits) + row * stride + at.x;
 }
 
 // True when the picture under a static's visible part holds exactly what its
@@ -343,9 +348,10 @@ bool backdropUnchanged(const Visit &v, const TrackedWindow *child, const Placed 
     const rt::Image *backdrop = child->staticBackdrop;
     if (IsRectEmpty(&part))
         return true;
-    int rowPixels = 0, rowsLeft = 0, columnsLeft = 0;
+    ptrdiff_t rowStep = 0;
+    int rowsLeft = 0, columnsLeft = 0;
     const uint32_t *picture =
-        dibPixel(v.dc, {p.client.left + part.left, p.client.top + part.top}, &rowPixels, &rowsLeft, &columnsLeft);
+        dibPixel(v.dc, {p.client.left + part.left, p.client.top + part.top}, &rowStep, &rowsLeft, &columnsLeft);
     if (!picture || rowsLeft < height(part) || columnsLeft < width(part))
         return false;
     GdiFlush();
@@ -353,7 +359,7 @@ bool backdropUnchanged(const Visit &v, const TrackedWindow *child, const Placed 
         const auto *kept = reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(backdrop->bits) +
                                                               size_t(part.top + y) * backdrop->stride) +
                            part.left;
-        if (std::memcmp(picture + size_t(y) * rowPixels, kept, size_t(width(part)) * 4) != 0)
+        if (std::memcmp(picture + y * rowStep, kept, size_t(width(part)) * 4) != 0)
             return false;
     }
     return true;
