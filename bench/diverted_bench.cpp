@@ -12,6 +12,10 @@
 //    until the glyph is in the composed buffer, on a page of 1,000 controls
 //    against a page of 10. Counters: pixels put on the screen, root paints
 //    and children composed, per keystroke.
+//  - DivertedPaired: the repaint and the keystroke again, each baseline run
+//    and case run taken back to back, for the ratio of each pair (counters:
+//    its median and quartiles, the sides' medians and the ratio of their
+//    fastest runs), which a loaded machine disturbs far less.
 //  - DivertedBuild: making and showing N diverted controls until the page is
 //    idle after its first paint, 1,000 against 100; PlainBuild the same on a
 //    plain child window, for what the window system itself costs. Counters
@@ -20,6 +24,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -336,6 +341,90 @@ void DivertedBuild1000(benchmark::State &state) { build(state, 1000); }
 void PlainBuildBaseline(benchmark::State &state) { build(state, 100, false); }
 void PlainBuild1000(benchmark::State &state) { build(state, 1000, false); }
 
+// ---- Paired runs ---------------------------------------------------------------------------------
+
+// The medians of two groups can say little on a loaded machine: the load
+// changes within seconds, and the two sides of a ratio are measured at
+// different moments. Here each step measures the baseline's work and the
+// case's work back to back (scenes switched between them, untimed), and the
+// counters give the ratio of each pair: its median and quartiles, and the
+// ratio of the two sides' fastest runs.
+double milliseconds(const std::function<void()> &work)
+{
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    work();
+    QueryPerformanceCounter(&end);
+    return double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+void reportPairs(benchmark::State &state, std::vector<double> base, std::vector<double> measured)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < base.size() && i < measured.size(); ++i)
+        ratios.push_back(measured[i] / base[i]);
+    if (ratios.empty())
+        return;
+    auto at = [](std::vector<double> v, double f) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(f * double(v.size() - 1) + 0.5))];
+    };
+    state.counters["pair_ratio_median"] = at(ratios, 0.5);
+    state.counters["pair_ratio_q1"] = at(ratios, 0.25);
+    state.counters["pair_ratio_q3"] = at(ratios, 0.75);
+    state.counters["baseline_ms_median"] = at(base, 0.5);
+    state.counters["case_ms_median"] = at(measured, 0.5);
+    state.counters["minima_ratio"] = at(measured, 0) / at(base, 0);
+}
+
+void pairedRepaint(benchmark::State &state)
+{
+    auto repaintOf = [](bool diverted) {
+        Scene &shown = scene(100, diverted);
+        return milliseconds([&] {
+            RedrawWindow(shown.window, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            pumpUntilIdle(shown.window);
+            GdiFlush();
+        });
+    };
+    repaintOf(false);  // warm
+    repaintOf(true);
+    std::vector<double> plain, diverted;
+    for (auto _ : state) {
+        plain.push_back(repaintOf(false));
+        diverted.push_back(repaintOf(true));
+        state.SetIterationTime((plain.back() + diverted.back()) / 1000.0);
+    }
+    reportPairs(state, plain, diverted);
+}
+
+void pairedKeystroke(benchmark::State &state)
+{
+    auto keyOn = [](int count) {
+        Scene &shown = scene(count, true);
+        HWND edit = shown.controls[0];
+        SetForegroundWindow(shown.window);
+        SetFocus(edit);
+        SendMessageW(edit, EM_SETSEL, 4, 4);
+        pumpUntilIdle(shown.window);
+        const int base = GetWindowTextLengthW(edit);
+        typeAndWait(edit, 'A', base + 1);  // warm after the switch
+        typeAndWait(edit, VK_BACK, base);
+        const double t = milliseconds([&] { typeAndWait(edit, 'A', base + 1); });
+        typeAndWait(edit, VK_BACK, base);
+        return t;
+    };
+    std::vector<double> few, many;
+    for (auto _ : state) {
+        few.push_back(keyOn(10));
+        many.push_back(keyOn(1000));
+        state.SetIterationTime((few.back() + many.back()) / 1000.0);
+    }
+    reportPairs(state, few, many);
+}
+
 // Repetitions: 21, or the number in an environment variable for a quicker
 // look (OSTREL_BENCH_REPETITIONS; OSTREL_BENCH_BUILD_REPETITIONS for the
 // build group, whose 1,000-control runs take a minute each under Wine).
@@ -351,6 +440,9 @@ BENCHMARK(DivertedRepaintBaseline)->Name("DivertedRepaint/Baseline")->Unit(bench
 BENCHMARK(DivertedRepaint100Controls)->Name("DivertedRepaint/100Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(3);
 BENCHMARK(DivertedKeystrokeBaseline)->Name("DivertedKeystroke/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
 BENCHMARK(DivertedKeystroke1000Controls)->Name("DivertedKeystroke/1000Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
+// One run each, of as many pairs as the other groups have repetitions.
+BENCHMARK(pairedRepaint)->Name("DivertedPaired/Repaint")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(reps());
+BENCHMARK(pairedKeystroke)->Name("DivertedPaired/Keystroke")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(reps());
 BENCHMARK(DivertedBuildBaseline)->Name("DivertedBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
 BENCHMARK(DivertedBuild1000)->Name("DivertedBuild/1000")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
 BENCHMARK(PlainBuildBaseline)->Name("PlainBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
