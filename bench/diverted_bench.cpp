@@ -5,11 +5,17 @@
 //  - DivertedRepaint: a full repaint (the window system invalidates the whole
 //    window with its children) of 100 standard controls on a page, against
 //    the same 100 controls on a plain window painting directly. Counters:
-//    root paints per repaint, children the composition made repaint, and
-//    children that painted into their buffers, per repaint.
+//    root paints per repaint, children the composition made repaint,
+//    children that painted into their buffers and children composed, per
+//    repaint.
 //  - DivertedKeystroke: one key typed into a focused edit with SendInput,
 //    until the glyph is in the composed buffer, on a page of 1,000 controls
-//    against a page of 10. Counter: pixels put on the screen per keystroke.
+//    against a page of 10. Counters: pixels put on the screen, root paints
+//    and children composed, per keystroke.
+//  - DivertedPaired: the repaint and the keystroke again, each baseline run
+//    and case run taken back to back, for the ratio of each pair (counters:
+//    its median and quartiles, the sides' medians and the ratio of their
+//    fastest runs), which a loaded machine disturbs far less.
 //  - DivertedBuild: making and showing N diverted controls until the page is
 //    idle after its first paint, 1,000 against 100; PlainBuild the same on a
 //    plain child window, for what the window system itself costs. Counters
@@ -18,6 +24,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -40,6 +47,16 @@ void startToolkit()
         StartDivertedRendering();
         started = true;
     }
+}
+
+// Marks a point in a debug trace (OSTREL_BENCH_TRACE set): a run under
+// WINEDEBUG=+relay,+debugstr then shows which window-system and GDI calls one
+// measured repaint or keystroke makes, between "ostrel-mark" lines.
+void traceMark(const char *text)
+{
+    static const bool on = std::getenv("OSTREL_BENCH_TRACE") != nullptr;
+    if (on)
+        OutputDebugStringA(text);
 }
 
 // Pumps until no message is queued and no window of the thread awaits a paint.
@@ -192,14 +209,18 @@ void repaint(benchmark::State &state, bool diverted)
     };
     once();  // warm
     const long roots = renderCounters.rootPaints, forced = renderCounters.forcedRepaints,
-               paints = renderCounters.divertedPaints;
-    for (auto _ : state)
+               paints = renderCounters.divertedPaints, composed = renderCounters.composedChildren;
+    for (auto _ : state) {
+        traceMark("ostrel-mark repaint begin");
         once();
+        traceMark("ostrel-mark repaint end");
+    }
     const double n = double(state.iterations());
     if (diverted) {
         state.counters["root_paints_per_repaint"] = double(renderCounters.rootPaints - roots) / n;
         state.counters["forced_child_repaints"] = double(renderCounters.forcedRepaints - forced) / n;
         state.counters["buffer_paints"] = double(renderCounters.divertedPaints - paints) / n;
+        state.counters["children_composed"] = double(renderCounters.composedChildren - composed) / n;
     }
 }
 void DivertedRepaintBaseline(benchmark::State &state) { repaint(state, false); }
@@ -242,17 +263,28 @@ void keystroke(benchmark::State &state, int count)
     typeAndWait(edit, 'A', base + 1);  // warm
     typeAndWait(edit, VK_BACK, base);
     const long long area = renderCounters.screenArea;
+    const long roots = renderCounters.rootPaints, composed = renderCounters.composedChildren;
     long long untimedArea = 0;
+    long untimedRoots = 0, untimedComposed = 0;
     for (auto _ : state) {
+        traceMark("ostrel-mark key begin");
         typeAndWait(edit, 'A', base + 1);
+        traceMark("ostrel-mark key end");
         state.PauseTiming();
         const long long before = renderCounters.screenArea;
+        const long rootsBefore = renderCounters.rootPaints, composedBefore = renderCounters.composedChildren;
         typeAndWait(edit, VK_BACK, base);
         untimedArea += renderCounters.screenArea - before;
+        untimedRoots += renderCounters.rootPaints - rootsBefore;
+        untimedComposed += renderCounters.composedChildren - composedBefore;
         state.ResumeTiming();
     }
     state.counters["screen_pixels_per_key"] =
         double(renderCounters.screenArea - area - untimedArea) / double(state.iterations());
+    state.counters["root_paints_per_key"] =
+        double(renderCounters.rootPaints - roots - untimedRoots) / double(state.iterations());
+    state.counters["children_composed_per_key"] =
+        double(renderCounters.composedChildren - composed - untimedComposed) / double(state.iterations());
     state.counters["typed_ok"] = GetWindowTextLengthW(edit) == base ? 1 : 0;
 }
 void DivertedKeystrokeBaseline(benchmark::State &state) { keystroke(state, 10); }
@@ -309,6 +341,90 @@ void DivertedBuild1000(benchmark::State &state) { build(state, 1000); }
 void PlainBuildBaseline(benchmark::State &state) { build(state, 100, false); }
 void PlainBuild1000(benchmark::State &state) { build(state, 1000, false); }
 
+// ---- Paired runs ---------------------------------------------------------------------------------
+
+// The medians of two groups can say little on a loaded machine: the load
+// changes within seconds, and the two sides of a ratio are measured at
+// different moments. Here each step measures the baseline's work and the
+// case's work back to back (scenes switched between them, untimed), and the
+// counters give the ratio of each pair: its median and quartiles, and the
+// ratio of the two sides' fastest runs.
+double milliseconds(const std::function<void()> &work)
+{
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    work();
+    QueryPerformanceCounter(&end);
+    return double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+void reportPairs(benchmark::State &state, std::vector<double> base, std::vector<double> measured)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < base.size() && i < measured.size(); ++i)
+        ratios.push_back(measured[i] / base[i]);
+    if (ratios.empty())
+        return;
+    auto at = [](std::vector<double> v, double f) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(f * double(v.size() - 1) + 0.5))];
+    };
+    state.counters["pair_ratio_median"] = at(ratios, 0.5);
+    state.counters["pair_ratio_q1"] = at(ratios, 0.25);
+    state.counters["pair_ratio_q3"] = at(ratios, 0.75);
+    state.counters["baseline_ms_median"] = at(base, 0.5);
+    state.counters["case_ms_median"] = at(measured, 0.5);
+    state.counters["minima_ratio"] = at(measured, 0) / at(base, 0);
+}
+
+void pairedRepaint(benchmark::State &state)
+{
+    auto repaintOf = [](bool diverted) {
+        Scene &shown = scene(100, diverted);
+        return milliseconds([&] {
+            RedrawWindow(shown.window, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            pumpUntilIdle(shown.window);
+            GdiFlush();
+        });
+    };
+    repaintOf(false);  // warm
+    repaintOf(true);
+    std::vector<double> plain, diverted;
+    for (auto _ : state) {
+        plain.push_back(repaintOf(false));
+        diverted.push_back(repaintOf(true));
+        state.SetIterationTime((plain.back() + diverted.back()) / 1000.0);
+    }
+    reportPairs(state, plain, diverted);
+}
+
+void pairedKeystroke(benchmark::State &state)
+{
+    auto keyOn = [](int count) {
+        Scene &shown = scene(count, true);
+        HWND edit = shown.controls[0];
+        SetForegroundWindow(shown.window);
+        SetFocus(edit);
+        SendMessageW(edit, EM_SETSEL, 4, 4);
+        pumpUntilIdle(shown.window);
+        const int base = GetWindowTextLengthW(edit);
+        typeAndWait(edit, 'A', base + 1);  // warm after the switch
+        typeAndWait(edit, VK_BACK, base);
+        const double t = milliseconds([&] { typeAndWait(edit, 'A', base + 1); });
+        typeAndWait(edit, VK_BACK, base);
+        return t;
+    };
+    std::vector<double> few, many;
+    for (auto _ : state) {
+        few.push_back(keyOn(10));
+        many.push_back(keyOn(1000));
+        state.SetIterationTime((few.back() + many.back()) / 1000.0);
+    }
+    reportPairs(state, few, many);
+}
+
 // Repetitions: 21, or the number in an environment variable for a quicker
 // look (OSTREL_BENCH_REPETITIONS; OSTREL_BENCH_BUILD_REPETITIONS for the
 // build group, whose 1,000-control runs take a minute each under Wine).
@@ -324,6 +440,9 @@ BENCHMARK(DivertedRepaintBaseline)->Name("DivertedRepaint/Baseline")->Unit(bench
 BENCHMARK(DivertedRepaint100Controls)->Name("DivertedRepaint/100Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(3);
 BENCHMARK(DivertedKeystrokeBaseline)->Name("DivertedKeystroke/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
 BENCHMARK(DivertedKeystroke1000Controls)->Name("DivertedKeystroke/1000Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
+// One run each, of as many pairs as the other groups have repetitions.
+BENCHMARK(pairedRepaint)->Name("DivertedPaired/Repaint")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(reps());
+BENCHMARK(pairedKeystroke)->Name("DivertedPaired/Keystroke")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(reps());
 BENCHMARK(DivertedBuildBaseline)->Name("DivertedBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
 BENCHMARK(DivertedBuild1000)->Name("DivertedBuild/1000")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
 BENCHMARK(PlainBuildBaseline)->Name("PlainBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);

@@ -54,6 +54,7 @@
 #include "render/window_tracking.h"
 #include "runtime/image.h"
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -155,6 +156,44 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
     RECT partWindow = offsetRect(p.part, d);  // the visible part in window coordinates
     RECT outer = {0, 0, width(child->windowRect), height(child->windowRect)};
     RECT inner = offsetRect(clientArea(child), d);
+    const int right = outer.right - d.x, bottom = outer.bottom - d.y;
+    // Borders are as wide on the right and bottom as on the left and top;
+    // what lies between the client area and the right and bottom borders is
+    // the zone of the standard scroll bars, which the window system draws.
+    const RECT strips[4] = {{0, 0, outer.right, d.y},
+                            {0, bottom, outer.right, outer.bottom},
+                            {0, d.y, d.x, bottom},
+                            {right, d.y, outer.right, bottom}};
+    const bool noBarZone = inner.right >= right && inner.bottom >= bottom;
+    const bool haveBuffer = child->windowImage && child->windowDC;
+    auto copyPart = [&](RECT r) {
+        if (!IntersectRect(&r, &r, &partWindow))
+            return false;
+        BitBlt(v.dc, p.window.left + r.left, p.window.top + r.top, width(r), height(r), child->windowDC, r.left,
+               r.top, SRCCOPY);
+        if (v.alphaTarget)
+            makeOpaque(v.dc, offsetRect(r, {p.window.left, p.window.top}));
+        return true;
+    };
+    // The two common cases need no region: a frame the window drew wholly
+    // into its buffer (copied), and a frame without bars in the buffer that
+    // the window system drew (its strips are left to the screen).
+    if (noBarZone && haveBuffer && child->frameInBuffer) {
+        for (const RECT &strip : strips)
+            copyPart(strip);
+        return;
+    }
+    if (!child->frameInBuffer && (!haveBuffer || !child->barsInBuffer)) {
+        // Everything outside the client area, as four rectangles.
+        const POINT at = {child->windowRect.left + v.toRootPage.x, child->windowRect.top + v.toRootPage.y};
+        const RECT around[4] = {{0, 0, outer.right, inner.top},
+                                {0, inner.bottom, outer.right, outer.bottom},
+                                {0, inner.top, inner.left, inner.bottom},
+                                {inner.right, inner.top, outer.right, inner.bottom}};
+        for (const RECT &r : around)
+            excludeRectFromScreenCopy(offsetRect(r, at));
+        return;
+    }
     HRGN screenOwned = CreateRectRgnIndirect(&outer);
     HRGN client = CreateRectRgnIndirect(&inner);
     if (!screenOwned || !client) {
@@ -170,28 +209,19 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
     auto copyWindowPart = [&](RECT r) {
         if (!IntersectRect(&r, &r, &partWindow))
             return;
-        BitBlt(v.dc, p.window.left + r.left, p.window.top + r.top, width(r), height(r), child->windowDC, r.left,
-               r.top, SRCCOPY);
-        if (v.alphaTarget)
-            makeOpaque(v.dc, offsetRect(r, {p.window.left, p.window.top}));
+        copyPart(r);
         HRGN copied = CreateRectRgnIndirect(&r);
         if (copied) {
             CombineRgn(screenOwned, screenOwned, copied, RGN_DIFF);
             DeleteObject(copied);
         }
     };
-    if (child->windowImage && child->windowDC) {
+    if (haveBuffer) {
         if (child->frameInBuffer) {
             // The border the window drew itself: the strips outside the
-            // client area and its standard scroll bars. Borders are as wide
-            // on the right and bottom as on the left and top; what lies
-            // between the client area and the right and bottom borders is the
-            // bars' zone, which the window system draws on the screen.
-            const int right = outer.right - d.x, bottom = outer.bottom - d.y;
-            copyWindowPart({0, 0, outer.right, d.y});
-            copyWindowPart({0, bottom, outer.right, outer.bottom});
-            copyWindowPart({0, d.y, d.x, bottom});
-            copyWindowPart({right, d.y, outer.right, bottom});
+            // client area and its standard scroll bars.
+            for (const RECT &strip : strips)
+                copyWindowPart(strip);
         }
         for (int i = 0; i < 3; ++i)
             if (child->barsInBuffer & (1 << i))
@@ -255,7 +285,11 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
     if (!changed) {
         RECT part;
         RECT area = clientArea(child);
-        if (IntersectRect(&part, &p.part, &area)) {
+        RECT held = {};
+        if (IntersectRect(&part, &p.part, &area) &&
+            // A buffer that holds one rectangle around the part lacks nothing of it.
+            !(GetRgnBox(child->validRegion, &held) == SIMPLEREGION && part.left >= held.left &&
+              part.top >= held.top && part.right <= held.right && part.bottom <= held.bottom)) {
             missing = CreateRectRgnIndirect(&part);
             if (missing && CombineRgn(missing, missing, child->validRegion, RGN_DIFF) != NULLREGION)
                 changed = true;
@@ -284,32 +318,89 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
 
 // ---- Kinds ------------------------------------------------------------------------------------
 
-// A new background brush for a static, cut from the picture composed so far.
+// The pixel of a DC's 32-bit DIB section at a logical point of the DC, or 0;
+// *rowStep: pixels from one row to the row below it (negative when the DIB
+// is bottom-up).
+const uint32_t *dibPixel(HDC dc, POINT at, ptrdiff_t *rowStep, int *rowsLeft, int *columnsLeft)
+{
+    DIBSECTION dib = {};
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits ||
+        dib.dsBm.bmBitsPixel != 32)
+        return nullptr;
+    LPtoDP(dc, &at, 1);
+    const int w = dib.dsBm.bmWidth, h = std::abs(dib.dsBm.bmHeight);
+    if (at.x < 0 || at.y < 0 || at.x >= w || at.y >= h)
+        return nullptr;
+    const bool bottomUp = dib.dsBmih.biHeight > 0;
+    const ptrdiff_t stride = dib.dsBm.bmWidthBytes / 4;
+    *rowStep = bottomUp ? -stride : stride;
+    *rowsLeft = h - at.y;
+    *columnsLeft = w - at.x;
+    const int row = bottomUp ? h - 1 - at.y : at.y;
+    return static_cast<const uint32_t *>(dib.dsBm.bmBits) + row * stride + at.x;
+}
+
+// True when the picture under a static's visible part holds exactly what its
+// brush was made from.
+bool backdropUnchanged(const Visit &v, const TrackedWindow *child, const Placed &p, const RECT &part)
+{
+    const rt::Image *backdrop = child->staticBackdrop;
+    if (IsRectEmpty(&part))
+        return true;
+    ptrdiff_t rowStep = 0;
+    int rowsLeft = 0, columnsLeft = 0;
+    const uint32_t *picture =
+        dibPixel(v.dc, {p.client.left + part.left, p.client.top + part.top}, &rowStep, &rowsLeft, &columnsLeft);
+    if (!picture || rowsLeft < height(part) || columnsLeft < width(part))
+        return false;
+    GdiFlush();
+    for (int y = 0; y < height(part); ++y) {
+        const auto *kept = reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(backdrop->bits) +
+                                                              size_t(part.top + y) * backdrop->stride) +
+                           part.left;
+        if (std::memcmp(picture + y * rowStep, kept, size_t(width(part)) * 4) != 0)
+            return false;
+    }
+    return true;
+}
+
+// A new background brush for a static, cut from the picture composed so far;
+// the brush it has is kept while the picture under it has not changed (a
+// repaint of the whole page would otherwise make and free a bitmap, a DC and
+// a brush per static).
 void renewStaticBrush(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     const RECT area = clientArea(child);
     RECT part;
     if (!IntersectRect(&part, &p.part, &area))
         part = {};
-    HDC memory = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(v.dc, std::max(1, width(area)), std::max(1, height(area)));
-    if (memory && bitmap) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        if (!EqualRect(&part, &area)) {
-            HGDIOBJ oldBrush = SelectObject(memory, child->staticBrush);
-            PatBlt(memory, 0, 0, width(area), height(area), PATCOPY);
-            SelectObject(memory, oldBrush);
-        }
-        BitBlt(memory, part.left, part.top, width(part), height(part), v.dc, p.client.left + part.left,
-               p.client.top + part.top, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteObject(child->staticBrush);
-        child->staticBrush = CreatePatternBrush(bitmap);
+    const int w = std::max(1, width(area)), h = std::max(1, height(area));
+    rt::Image *&backdrop = child->staticBackdrop;
+    if (backdrop && (backdrop->width != w || backdrop->height != h)) {
+        rt::freeImage(backdrop);
+        backdrop = nullptr;
     }
-    if (bitmap)
-        DeleteObject(bitmap);
-    if (memory)
-        DeleteDC(memory);
+    if (backdrop && backdropUnchanged(v, child, p, part))
+        return;
+    const bool fresh = !backdrop;
+    if (fresh && !(backdrop = rt::createImage(w, h, 32)))
+        return;
+    HDC memory = rt::imageDC(backdrop);
+    if (!memory)
+        return;
+    if (fresh && !EqualRect(&part, &area)) {
+        // What is not visible now keeps what the old brush shows.
+        HGDIOBJ oldBrush = SelectObject(memory, child->staticBrush);
+        PatBlt(memory, 0, 0, w, h, PATCOPY);
+        SelectObject(memory, oldBrush);
+    }
+    BitBlt(memory, part.left, part.top, width(part), height(part), v.dc, p.client.left + part.left,
+           p.client.top + part.top, SRCCOPY);
+    if (HBRUSH made = CreatePatternBrush(backdrop->bitmap)) {
+        DeleteObject(child->staticBrush);
+        child->staticBrush = made;
+    }
 }
 
 void composeStatic(const Visit &v, TrackedWindow *child, const Placed &p)
@@ -425,6 +516,78 @@ bool drawsIntoAlphaBuffer(HDC dc, PanelEx *owner)
     return owner && owner->bufferImage && bitmap != owner->bufferImage->bitmap;
 }
 
+// True when the child's window rectangle, placed on the drawing DC, meets
+// the clip (edges included, as place() and visitChild() test it).
+bool meetsClip(const Visit &v, const TrackedWindow *child)
+{
+    const RECT &w = child->windowRect;
+    const LONG left = w.left + v.toCoordinates.x, right = w.right + v.toCoordinates.x;
+    const LONG top = w.top + v.toCoordinates.y, bottom = w.bottom + v.toCoordinates.y;
+    return v.clip.right >= left && v.clip.left <= right && v.clip.bottom >= top && v.clip.top <= bottom;
+}
+
+// One list of touched children for all (nested) walks of the thread; each
+// walk uses the part after the entries of the walks outside it.
+std::vector<TrackedWindow *> &touchedScratch()
+{
+    thread_local std::vector<TrackedWindow *> list;
+    return list;
+}
+
+bool stillChildOf(TrackedWindow *container, TrackedWindow *child)
+{
+    for (TrackedWindow *present : container->children)
+        if (present == child)
+            return true;
+    return false;
+}
+
+// Kinds whose client buffer is copied whole and opaque over what lies
+// beneath, and which never read the picture beneath them (statics, toolbars,
+// trackbars and themed buttons do: they draw the page's background into
+// their transparent parts).
+bool coversOpaquely(const TrackedWindow *t)
+{
+    switch (t->kind) {
+    case TRACKED_EDIT:
+    case TRACKED_RICHEDIT:
+    case TRACKED_LISTBOX:
+    case TRACKED_LISTVIEW:
+    case TRACKED_TREEVIEW:
+        return isDiverted(t) && t->clientImage && t->clientDC && t->inCustomDrawRefresh == 0 &&
+               t->suspendCount == 0;
+    default:
+        return false;
+    }
+}
+
+// True when what this paint shows of touched[i] (its window rectangle within
+// the clip) lies wholly inside the client area of one sibling above it that
+// covers opaquely: its copy would be painted over at once. Not during a
+// repaint the window system asked for, where the visit also brings the
+// child's invalid parts up to date (left alone, they would paint and report
+// after this paint).
+bool hiddenBelowOpaqueSibling(const Visit &v, const std::vector<TrackedWindow *> &touched, size_t first, size_t i)
+{
+    if (v.owner && v.owner->systemPaint)
+        return false;
+    const TrackedWindow *child = touched[i];
+    const POINT d = v.toCoordinates;
+    RECT shown = {std::max(child->windowRect.left + d.x, v.clip.left), std::max(child->windowRect.top + d.y, v.clip.top),
+                  std::min(child->windowRect.right + d.x, v.clip.right),
+                  std::min(child->windowRect.bottom + d.y, v.clip.bottom)};
+    if (shown.left >= shown.right || shown.top >= shown.bottom)
+        return false;
+    for (size_t j = first; j < i; ++j) {
+        const TrackedWindow *above = touched[j];
+        const RECT &c = above->clientRect;
+        if (c.left + d.x <= shown.left && c.top + d.y <= shown.top && c.right + d.x >= shown.right &&
+            c.bottom + d.y >= shown.bottom && coversOpaquely(above))
+            return true;
+    }
+    return false;
+}
+
 void visitChild(const Visit &v, TrackedWindow *child)
 {
     const Placed p = place(v, child);
@@ -507,15 +670,29 @@ int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC 
     v.alphaTarget = drawsIntoAlphaBuffer(drawingDC, v.owner);
 
     const std::vector<TrackedWindow *> &children = trackedChildrenInOrder(container);
-    // Bottom of the z-order first; a visit may change the list (a child
-    // destroyed while it repaints), so the walk goes by index and checks it.
-    for (size_t i = children.size(); i-- > 0;) {
-        if (i >= children.size())
+    // The children this paint touches, topmost first. The test is plain
+    // arithmetic on the records, so a paint of a small area costs a few steps
+    // per child however many the container holds; what follows (placing,
+    // dirty and visibility tests, copies) is paid only by these.
+    std::vector<TrackedWindow *> &touched = touchedScratch();
+    const size_t mark = touched.size();
+    for (TrackedWindow *child : children)
+        if (child->shown == 1 && meetsClip(v, child))
+            touched.push_back(child);
+    // Bottom of the z-order first. A visit may destroy windows (a child
+    // destroyed while it repaints): each entry is checked against the
+    // container's present list before it is visited.
+    const uint32_t version = container->childListVersion;
+    for (size_t i = touched.size(); i-- > mark;) {
+        TrackedWindow *child = touched[i];
+        if ((container->childListVersion != version && !stillChildOf(container, child)) || child->shown != 1)
             continue;
-        TrackedWindow *child = children[i];
-        if (child->shown == 1)
-            visitChild(v, child);
+        if (hiddenBelowOpaqueSibling(v, touched, mark, i))
+            continue;
+        renderCounters.composedChildren++;
+        visitChild(v, child);
     }
+    touched.resize(mark);
     return 0;
 }
 

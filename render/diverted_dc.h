@@ -59,5 +59,6 @@ struct RenderCounters {
     std::atomic<long> reports{0};          // drawn boxes reported to a PanelEx
     std::atomic<long> rootPaints{0};       // top-level paints of a root page
     std::atomic<long long> screenArea{0};  // pixels those paints put on the screen
+    std::atomic<long> composedChildren{0}; // tracked children a composition visited (copied into the picture)
 };
 extern RenderCounters renderCounters;

@@ -65,12 +65,13 @@ struct ScreenCopy {
     PanelExPage *rootPage;      // the page whose client coordinates the excluded region is in
     HRGN excluded = nullptr;    // owned
     ScreenCopy *outer;
+    std::vector<RECT> excludedRects;  // more of it, not yet in `excluded`
 };
 thread_local ScreenCopy *screenCopy = nullptr;
 
 struct ScreenCopyScope {
     ScreenCopy copy;
-    explicit ScreenCopyScope(PanelExPage *page) : copy{page, nullptr, screenCopy} { screenCopy = &copy; }
+    explicit ScreenCopyScope(PanelExPage *page) : copy{page, nullptr, screenCopy, {}} { screenCopy = &copy; }
     ~ScreenCopyScope()
     {
         screenCopy = copy.outer;
@@ -81,12 +82,42 @@ struct ScreenCopyScope {
     ScreenCopyScope &operator=(const ScreenCopyScope &) = delete;
 };
 
+// Folds the collected rectangles into the excluded region, in one region
+// made from all of them (overlapping rectangles are united).
+void mergeExcludedRects(ScreenCopy &copy)
+{
+    std::vector<RECT> &rects = copy.excludedRects;
+    std::vector<uint8_t> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+    auto *header = reinterpret_cast<RGNDATAHEADER *>(data.data());
+    header->dwSize = sizeof(RGNDATAHEADER);
+    header->iType = RDH_RECTANGLES;
+    header->nCount = DWORD(rects.size());
+    header->nRgnSize = DWORD(rects.size() * sizeof(RECT));
+    RECT bounds = rects[0];
+    for (const RECT &r : rects)
+        UnionRect(&bounds, &bounds, &r);
+    header->rcBound = bounds;
+    std::memcpy(data.data() + sizeof(RGNDATAHEADER), rects.data(), rects.size() * sizeof(RECT));
+    HRGN made = ExtCreateRegion(nullptr, DWORD(data.size()), reinterpret_cast<RGNDATA *>(data.data()));
+    rects.clear();
+    if (!made)
+        return;
+    if (!copy.excluded) {
+        copy.excluded = made;
+        return;
+    }
+    CombineRgn(copy.excluded, copy.excluded, made, RGN_OR);
+    DeleteObject(made);
+}
+
 // The top-level copy of the buffer onto the target, without the excluded parts.
 void copyToScreen(HDC targetDC, HWND targetWindow, const RECT &area, HDC bufferDC)
 {
     if (area.right <= area.left || area.bottom <= area.top)
         return;
     renderCounters.screenArea += int64_t(area.right - area.left) * (area.bottom - area.top);
+    if (screenCopy && !screenCopy->excludedRects.empty())
+        mergeExcludedRects(*screenCopy);
     HRGN excluded = screenCopy ? screenCopy->excluded : nullptr;
     if (excluded) {
         POINT d = {0, 0};
@@ -290,6 +321,12 @@ void paintNestedContainers(PanelExPage *page, HDC dc, HWND coordinateWindow, Tra
 }
 
 } // namespace
+
+void excludeRectFromScreenCopy(const RECT &inRootPage)
+{
+    if (screenCopy && inRootPage.left < inRootPage.right && inRootPage.top < inRootPage.bottom)
+        screenCopy->excludedRects.push_back(inRootPage);
+}
 
 void excludeFromScreenCopy(HRGN inRootPage)
 {

@@ -20,6 +20,10 @@ int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND co
 // window system draws on the screen itself, such as the frames of diverted
 // windows. The region is copied; outside a paint nothing happens.
 void excludeFromScreenCopy(HRGN inRootPage);
+// The same for a rectangle: collected as it is and made into one region with
+// the rest when the copy is made, so a frame left to the screen costs no
+// region operations per window.
+void excludeRectFromScreenCopy(const RECT &inRootPage);
 
 // The size one dimension of an off-screen or alpha buffer takes for a need:
 // the stored size while the need fits; else the next power of two of the need,

@@ -234,6 +234,7 @@ void removeChild(TrackedWindow *parent, TrackedWindow *child)
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == child) {
             list.erase(list.begin() + long(i));
+            parent->childListVersion++;
             return;
         }
 }
@@ -246,6 +247,7 @@ void addChild(TrackedWindow *parent, TrackedWindow *child, bool atBottom)
     if (!parent)
         return;
     parent->children.push_back(child);
+    parent->childListVersion++;
     if (!atBottom)
         parent->childOrderStale = 1;
 }
@@ -281,6 +283,7 @@ void adoptTrackedChildren(TrackedWindow *record)
         childRecord->parentWindow = record->window;
         childRecord->parentTracked = record;
         record->children.push_back(childRecord);
+        record->childListVersion++;
     }
 }
 
@@ -289,6 +292,10 @@ void deleteBrush(TrackedWindow *record)
     if (record->staticBrush) {
         DeleteObject(record->staticBrush);
         record->staticBrush = nullptr;
+    }
+    if (record->staticBackdrop) {
+        rt::freeImage(record->staticBackdrop);
+        record->staticBackdrop = nullptr;
     }
 }
 
@@ -315,6 +322,7 @@ const std::vector<TrackedWindow *> &trackedChildrenInOrder(TrackedWindow *record
             if (byWindow.count(child->window))
                 ordered.push_back(child);
         record->children.swap(ordered);
+        record->childListVersion++;
     }
     return record->children;
 }

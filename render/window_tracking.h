@@ -86,6 +86,7 @@ struct TrackedWindow {
     uint8_t hasTrackedControls = 0;
 
     HBRUSH staticBrush = nullptr;      // WM_CTLCOLORSTATIC brush cut from the buffer; reset on moves and re-parenting
+    rt::Image *staticBackdrop = nullptr;  // (ours) the picture staticBrush was last made from, freed with it
 
     // Diverted device contexts and buffers (kept by the detours).
     HDC clientDC = nullptr;
@@ -118,6 +119,7 @@ struct TrackedWindow {
     // from the window system when childOrderStale is set.
     std::vector<TrackedWindow *> children;
     uint8_t childOrderStale = 0;
+    uint32_t childListVersion = 0;     // (ours) changes whenever `children` does (a walk may outlive an entry)
     // (ours) The window rectangle and the client rectangle in the parent's
     // client coordinates, kept current by trackedWindowProc.
     RECT windowRect = {};

@@ -5,7 +5,9 @@
 # measured in this run (the median where a benchmark runs repetitions). No
 # timing is asserted anywhere. Counters a benchmark reports (absolute figures:
 # frames per second, CPU shares ...) are printed under its line, from its
-# median or single run. OSTREL_BENCH_FILTER picks benchmarks by regex.
+# median or single run. Where a benchmark runs repetitions, the spread of its
+# runs is printed too (quartiles and extremes, and the case's quartiles as
+# ratios to the baseline's median). OSTREL_BENCH_FILTER picks benchmarks by regex.
 # OSTREL_BENCH=name runs only the executables whose name contains it. The
 # screen is large enough for full-HD windows to lie wholly on it.
 # OSTREL_BENCH_QUICK=1 builds the benchmarks alone (no tests, own build
@@ -46,6 +48,7 @@ import json, re, sys
 # A benchmark run with repetitions reports its median (and its minimum, when
 # it computes one); one without reports its single run.
 times, minima, units, order = {}, {}, {}, []
+runs = {}  # the single runs of a benchmark with repetitions
 # Counters are the keys a benchmark adds to its entry.
 standard = {"name", "family_index", "per_family_instance_index", "run_name", "run_type", "repetitions",
             "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit", "aggregate_name",
@@ -63,9 +66,11 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
         counters[name] = found
     elif kind == "aggregate" and agg == "min":
         minima[name] = b["real_time"]
-    elif kind == "iteration" and name not in times:
-        times[name] = b["real_time"]
-        counters[name] = found
+    elif kind == "iteration":
+        runs.setdefault(name, []).append(b["real_time"])
+        if name not in times:
+            times[name] = b["real_time"]
+            counters[name] = found
 # Random interleaving shuffles the runs: print each group with its baseline first.
 first = {n: i for i, n in enumerate(order)}
 order.sort(key=lambda n: (n.partition("/")[0], n.partition("/")[2] != "Baseline", first[n]))
@@ -86,6 +91,13 @@ for name in order:
     else:
         r = "no baseline"
     print(f"  {name:<40} {t:10.1f} {units[name]}   {r}")
+    own = sorted(runs.get(name, []))
+    if len(own) >= 4:
+        q = lambda f: own[min(len(own) - 1, int(f * (len(own) - 1) + 0.5))]
+        line = f"      spread of {len(own)} runs: {own[0]:.2f} | {q(0.25):.2f} - {q(0.75):.2f} | {own[-1]:.2f} {units[name]}"
+        if case != "Baseline" and g in base:
+            line += f"; quartiles {q(0.25) / times[base[g]]:.2f}x - {q(0.75) / times[base[g]]:.2f}x baseline"
+        print(line)
     for k, v in counters.get(name, {}).items():
         print(f"      {k:<24} {v:12.2f}")
 PY

@@ -156,6 +156,51 @@ TEST(CompositionCounts, AKeystrokeChangesTheGlyphAndTheCaretOnly)
     EXPECT_GE(renderCounters.rootPaints - roots, 1);
 }
 
+// Edits stacked on one place, as a page holding many controls may have them:
+// a keystroke in the top one composes that one alone (the ones beneath would
+// be painted over at once), and the picture is what a full composition of
+// all of them gives.
+TEST(CompositionCounts, AKeystrokeOverCoveredSiblingsComposesTheTopOneAlone)
+{
+    OnePage page(400, 200);
+    const RECT place = {20, 20, 300, 46};
+    HWND below1 = makeChild(L"EDIT", L"first beneath", 0, WS_EX_CLIENTEDGE, place, page.page);
+    HWND below2 = makeChild(L"EDIT", L"second beneath", 0, WS_EX_CLIENTEDGE, place, page.page);
+    HWND edit = makeChild(L"EDIT", L"abc", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, place, page.page);
+    ASSERT_TRUE(below1 && below2 && edit);
+    SetWindowPos(edit, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    pumpUntilIdle(50);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 3, 3);
+    HideCaret(edit);  // the pictures compared below are taken at different blink phases
+    pumpUntilIdle(50);
+
+    const long roots = renderCounters.rootPaints, composed = renderCounters.composedChildren;
+    PostMessageW(edit, WM_CHAR, L'W', 1);
+    pumpUntilIdle(50);
+    EXPECT_EQ(GetWindowTextLengthW(edit), 4);
+    const long paints = renderCounters.rootPaints - roots;
+    EXPECT_GE(paints, 1);
+    EXPECT_EQ(renderCounters.composedChildren - composed, paints) << "one child per paint, whatever lies beneath";
+    int width = 0;
+    const std::vector<uint32_t> typed = bufferPixels(page.panel, &width);
+
+    // A repaint the window system asks for composes every child, bottom up.
+    const long before = renderCounters.composedChildren;
+    RedrawWindow(page.top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    pumpUntilIdle(50);
+    EXPECT_GE(renderCounters.composedChildren - before, 3);
+    const std::vector<uint32_t> full = bufferPixels(page.panel);
+    ASSERT_EQ(typed.size(), full.size());
+    RECT client = rectInParent(edit);
+    int differing = 0;
+    for (int y = client.top; y < client.bottom; ++y)
+        for (int x = client.left; x < client.right; ++x)
+            if (rgbDistance(typed[size_t(y) * width + x], full[size_t(y) * width + x]) > 2)
+                ++differing;
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(CompositionPixels, PopupsOfDivertedControlsAreNotDiverted)
 {
     OnePage page;
