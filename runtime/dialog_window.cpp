@@ -29,11 +29,13 @@ LRESULT CALLBACK dialogWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 bool registerDialogClass()
 {
-    WNDCLASSEXW existing = {sizeof existing};
+    WNDCLASSEXW existing = {};
+    existing.cbSize = sizeof existing;
     HINSTANCE instance = GetModuleHandleW(nullptr);
     if (GetClassInfoExW(instance, dialogClass, &existing))
         return true;
-    WNDCLASSEXW wc = {sizeof wc};
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
     wc.lpfnWndProc = dialogWindowProc;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hInstance = instance;

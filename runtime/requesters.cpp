@@ -25,7 +25,8 @@ std::wstring systemSaveFile(HWND owner, const wchar_t *title, const wchar_t *pat
     std::vector<wchar_t> file(32768, L'\0');
     if (defaultFile)
         wcsncpy(file.data(), defaultFile, file.size() - 1);
-    OPENFILENAMEW ofn = {sizeof ofn};
+    OPENFILENAMEW ofn = {};
+    ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = DWORD(pattern > 0 ? pattern : 1);
@@ -59,7 +60,8 @@ namespace {
 
 HDC systemRequestPrinter(HWND owner)
 {
-    PRINTDLGW dialog = {sizeof dialog};
+    PRINTDLGW dialog = {};
+    dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
     dialog.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE;
     if (!PrintDlgW(&dialog))
@@ -111,7 +113,8 @@ bool PrintJob::start(const std::wstring &name)
 {
     if (!dc_ || docOpen_)
         return false;
-    DOCINFOW info = {sizeof info};
+    DOCINFOW info = {};
+    info.cbSize = sizeof info;
     info.lpszDocName = name.c_str();
     docOpen_ = driver_->startDoc(dc_, &info) > 0;
     return docOpen_;

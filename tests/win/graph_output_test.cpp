@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -32,7 +33,14 @@ using namespace graphfixtures;
 
 namespace {
 
-const auto *started = ::testing::AddGlobalTestEnvironment(new panelfixtures::TrackingToolkit);
+struct OutputToolkit : panelfixtures::TrackingToolkit {
+    void SetUp() override
+    {
+        panelfixtures::TrackingToolkit::SetUp();
+        GdiLedger::install();
+    }
+};
+const auto *started = ::testing::AddGlobalTestEnvironment(new OutputToolkit);
 
 const uint32_t red = 0xFF0000;
 
@@ -847,4 +855,39 @@ TEST_F(GraphOutput, PrintingDrawsOnePageOrAbortsTheJob)
     }
     EXPECT_EQ(PrintGraph(chart.g.id(), GRAPH_QUALITY_ASK), 0);
     EXPECT_EQ(chart.g.record().qualityDialog.pendingAction, GRAPH_CMD_PRINT);
+}
+
+// ---- Leak loop ---------------------------------------------------------------------------------
+
+TEST_F(GraphOutput, OutputCyclesAreFlatOnTheLedger)
+{
+    // 10 cycles here; scripts/soak.sh runs 300.
+    int cycles = 10;
+    if (const char *wanted = std::getenv("OSTREL_OUTPUT_CYCLES"))
+        cycles = std::max(1, std::atoi(wanted));
+    ChartGraph chart;
+    TempFolder folder;
+    MetafilePrinter printer;
+    std::wstring path = folder.path() + L"cycle.tiff";
+    auto cycle = [&](int i) {
+        ASSERT_EQ(CopyGraphToClipboard(chart.g.id(), 1), 1) << i;
+        ASSERT_EQ(SaveGraphAsTIFF(chart.g.id(), path.c_str(), 1), 1) << i;
+        ASSERT_EQ(PrintGraph(chart.g.id(), 1), 1) << i;
+        if (printer.metafile) {
+            DeleteEnhMetaFile(printer.metafile);
+            printer.metafile = nullptr;
+        }
+        openGraphRangesDialog(chart.g.record(), 0, 0, 550, 230);
+        openGraphQualityDialog(chart.g.record(), GRAPH_CMD_COPY);
+        closeGraphDialogs(chart.g.record());
+    };
+    cycle(-1);
+    pumpUntilIdle();
+    GdiCounts before = GdiLedger::snapshot();
+    for (int i = 0; i < cycles; ++i)
+        cycle(i);
+    pumpUntilIdle();
+    GdiCounts change = GdiLedger::snapshot() - before;
+    EXPECT_TRUE(change.zero()) << change.describe();
+    EXPECT_EQ(folder.files().size(), 1u);
 }
