@@ -21,6 +21,7 @@
 #include "panel_fixtures.h"
 #include "graph_fixtures.h"
 #include "ostrel.h"
+#include "core/control_ids.h"
 #include "core/system_access.h"
 #include "graph/graph.h"
 #include "graph/graph_output.h"
@@ -49,7 +50,7 @@ const uint32_t red = 0xFF0000;
 struct ChartGraph {
     explicit ChartGraph(int width = 640, int height = 480) : g(width, height)
     {
-        SetGraphTitle(g.id(), L"Sales", 1);
+        SetGraphTitle(g.id(), L"Sales", 0xFF000000, 1);
         g.record().majorGridShown = 0;
         g.record().minorGridShown = 0;
         AddGraphRectangle(g.id(), 2, 8, 2, 8, 0xFFFF0000, 0, nullptr, 1);
@@ -301,7 +302,7 @@ TEST_F(GraphOutput, MenuCommandsActAndStayWithTheGraph)
 
     chooseFromMenu(g, 2);  // Set ranges
     EXPECT_NE(g.record().rangesDialog.window, nullptr);
-    chooseFromMenu(g, 6);  // Copy: asks the quality first
+    chooseFromMenu(g, 5);  // Copy (the separators are skipped): asks the quality first
     EXPECT_NE(g.record().qualityDialog.window, nullptr);
     EXPECT_EQ(g.record().qualityDialog.pendingAction, GRAPH_CMD_COPY);
 
@@ -869,8 +870,14 @@ TEST_F(GraphOutput, OutputCyclesAreFlatOnTheLedger)
     TempFolder folder;
     MetafilePrinter printer;
     std::wstring path = folder.path() + L"cycle.tiff";
+    // The pictures handed to the clipboard are the clipboard's: it frees one
+    // when the next replaces it, by a path the ledger does not watch.
+    std::vector<HBITMAP> handedOver;
     auto cycle = [&](int i) {
         ASSERT_EQ(CopyGraphToClipboard(chart.g.id(), 1), 1) << i;
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        handedOver.push_back(static_cast<HBITMAP>(GetClipboardData(CF_BITMAP)));
+        CloseClipboard();
         ASSERT_EQ(SaveGraphAsTIFF(chart.g.id(), path.c_str(), 1), 1) << i;
         ASSERT_EQ(PrintGraph(chart.g.id(), 1), 1) << i;
         if (printer.metafile) {
@@ -888,6 +895,10 @@ TEST_F(GraphOutput, OutputCyclesAreFlatOnTheLedger)
         cycle(i);
     pumpUntilIdle();
     GdiCounts change = GdiLedger::snapshot() - before;
+    EXPECT_EQ(change[GdiKind::Bitmap], cycles) << change.describe();
+    change.counts[int(GdiKind::Bitmap)] = 0;
     EXPECT_TRUE(change.zero()) << change.describe();
+    for (size_t i = 0; i + 1 < handedOver.size(); ++i)
+        EXPECT_EQ(GetObjectType(handedOver[i]), 0u) << "replaced picture " << i << " was freed";
     EXPECT_EQ(folder.files().size(), 1u);
 }
