@@ -676,21 +676,34 @@ TEST_F(GraphOutput, AFailedSaveLeavesTheOldFile)
         EXPECT_EQ(boxes.boxes()[0].text, L"Error: File / Directory already exists and could not delete.");
     }
     EXPECT_TRUE(rt::folderExists(taken));
-    // A read-only file keeps its contents.
+    // A file another program holds open (without sharing its deletion) keeps
+    // its contents: nothing was deleted before the new picture was complete.
     std::wstring old = folder.path() + L"old.tiff";
     ASSERT_TRUE(rt::writeWholeFile(old, "old picture", 11));
-    SetFileAttributesW(old.c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE held = CreateFileW(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
     {
         MessageBoxRecorder boxes;
-        int result = SaveGraphAsTIFF(chart.frameId(), old.c_str(), 1);
-        if (result == 0) {
-            EXPECT_EQ(boxes.boxes().size(), 1u);
-            std::vector<uint8_t> bytes = readFile(old);
-            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
-        } else {
-            GTEST_LOG_(INFO) << "this system replaces read-only files by rename";
-        }
+        EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), old.c_str(), 1), 0);
+        EXPECT_EQ(boxes.boxes().size(), 1u);
     }
+    CloseHandle(held);
+    std::vector<uint8_t> bytes = readFile(old);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
+
+    // An encoder that fails: the old file stays whole, and nothing is reported
+    // to the user (the report goes no further).
+    auto saved = gdiPlusImagingEntries.GdipSaveImageToFile;
+    gdiPlusImagingEntries.GdipSaveImageToFile = [](GpImage *, const WCHAR *, const CLSID *,
+                                                   const GpEncoderParameters *) -> GpStatus { return 1; };
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), old.c_str(), 1), 0);
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+    gdiPlusImagingEntries.GdipSaveImageToFile = saved;
+    bytes = readFile(old);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
     EXPECT_EQ(folder.files().size(), 2u) << "no temporary file left";
 }
 
