@@ -151,6 +151,8 @@ bool renderGraphPage(Graph &graph, int level, GraphPageImage &page)
     context.frame = RECT{0, 0, width, height};
     context.view = takeGraphView(graph);
     context.view.panX = context.view.panY = 0;
+    // A zoom box being dragged is the pointer's, in screen pixels: not part of the chart.
+    context.view.zoomBoxShown = 0;
     setGraphQualityLevel(level);
     graphRenderContext = &context;
     drawPage(graph, dc, context);

@@ -33,8 +33,8 @@ struct GraphPageImage {
 
 // Renders the Graph at a quality level (1 to 3) onto a page of that level's
 // size: the frame, plot and legend laid out for the page and drawn at the
-// level's scale, with the view shown on the screen (its pan remainder left
-// out). The Graph's windows are not touched. The wait cursor shows meanwhile;
+// level's scale, with the view shown on the screen (its pan remainder and a
+// zoom box being dragged left out). The Graph's windows are not touched. The wait cursor shows meanwhile;
 // currentQualityLevel is 1 afterwards. False when the page could not be made.
 bool renderGraphPage(Graph &graph, int level, GraphPageImage &page);
 

@@ -5,7 +5,9 @@
 // clipboard), saving as TIFF (read back with its resolution tags and
 // picture, the big-endian patch on a crafted file, failed saves that keep the
 // old file, refused device names) and printing into a metafile DC through
-// the printer seam, with the failures of a print job.
+// the printer seam, with the failures of a print job; and output cycles flat
+// on the object ledger. Pages of the highest level are large (6906 x 4850):
+// OSTREL_LONG_LOOP, a longer time-out.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <atomic>
