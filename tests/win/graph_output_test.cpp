@@ -488,12 +488,18 @@ TEST_F(GraphOutput, TheQualityDialogRunsItsOutputAtTheChosenLevel)
     EXPECT_EQ(chosenQualityLevel, 2);
     ASSERT_TRUE(OpenClipboard(nullptr));
     HBITMAP copied = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
-    BITMAP info = {};
+    int copiedWidth = 0, copiedHeight = 0;
+    std::vector<uint32_t> pixels;
     if (copied)
-        GetObjectW(copied, sizeof info, &info);
+        pixels = bitmapPixels(copied, &copiedWidth, &copiedHeight);
     CloseClipboard();
-    EXPECT_EQ(info.bmWidth, 3398);
-    EXPECT_EQ(info.bmHeight, 2370);
+    EXPECT_EQ(copiedWidth, 3398);
+    EXPECT_EQ(copiedHeight, 2370);
+    if (!pixels.empty()) {
+        // The rectangle's middle is red, the page's corner white.
+        EXPECT_EQ(pixels[size_t(copiedHeight / 2) * copiedWidth + copiedWidth / 2] & 0xFFFFFF, red);
+        EXPECT_EQ(pixels[0] & 0xFFFFFF, 0xFFFFFFu);
+    }
 
     ChartGraph other;
     PrintGraph(other.g.id(), GRAPH_QUALITY_ASK);
