@@ -180,6 +180,22 @@ OSTREL_API struct GraphRectangle *AddGraphRectangle(INT_PTR graph, double xFrom,
                                                     double yTo, DWORD colour, int outline, const wchar_t *caption,
                                                     int noRedraw);
 
+/* ---- Outputs ------------------------------------------------------------------
+   The Graph (its control ID or frame window) rendered off the screen at a
+   quality level (GRAPH_QUALITY_DRAFT to _VERYHIGH) on a page of that level's
+   size; GRAPH_QUALITY_ASK opens the quality dialog instead, whose Okay runs
+   the output, and returns 0. The Graph on the screen is left as it was. */
+/* Asks for a printer and prints one page. 1 when the page was printed. */
+OSTREL_API int PrintGraph(INT_PTR graph, int quality);
+/* Puts the picture on the clipboard as a bitmap. 1 when the clipboard took it;
+   0 leaves the clipboard as it was. */
+OSTREL_API int CopyGraphToClipboard(INT_PTR graph, int quality);
+/* Writes a TIFF file that states the level's dots per inch (96, 300, 600). An
+   empty or null file name asks for one; a name without an extension gets
+   ".tiff". Device and raw paths are refused. An existing file is replaced
+   only once the new one is complete. 1 when the file was written. */
+OSTREL_API int SaveGraphAsTIFF(INT_PTR graph, const wchar_t *fileName, int quality);
+
 #ifdef __cplusplus
 }
 #endif

@@ -64,6 +64,8 @@ Graph *findGraph(INT_PTR value)
 
 GraphView takeGraphView(Graph &graph)
 {
+    if (const GraphRenderContext *context = renderContextOf(graph))
+        return context->view;
     GraphViewLock hold(graph);
     return GraphView{graph.viewXMin, graph.viewXMax, graph.viewYMin, graph.viewYMax, graph.panX, graph.panY,
                      graph.zoomBoxShown, graph.zoomBoxAnchorX, graph.zoomBoxAnchorY, graph.zoomBoxCornerX,
@@ -196,6 +198,7 @@ void destroyGraphRecord(Graph *graph, HWND frame)
 {
     RemovePropW(frame, graphProperty());
     liveGraphs.remove(graph);
+    closeGraphDialogs(*graph);
     // The tooltip is owned by the top-level window, not by the plot page: it
     // would outlive the Graph.
     if (graph->tooltipWindow && IsWindow(graph->tooltipWindow))

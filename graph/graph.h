@@ -97,8 +97,45 @@ bool layoutGraphLegend(Graph &graph);
 // current quality level, so an off-screen rendering can size it to a whole page.
 void raiseGraphTrackingSize(MINMAXINFO *info);
 
+// ---- Context menu, dialogs and outputs (graph_menu.cpp, graph_dialogs.cpp,
+// graph_output.cpp, graph_tiff.cpp) ------------------------------------------------------
+
 // The context menu of the frame and the plot area and its commands, and the
 // window whose menu is open (cleared by mouse movement so the menu may open again).
 extern HWND graphMenuOwner;
+extern HMENU graphMenu;
 void showGraphMenu(Graph &graph, HWND window, int x, int y);
 void handleGraphCommand(Graph &graph, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A WM_COMMAND that handleGraphCommand takes: a menu click (code 0) on one of
+// the Graph's own command IDs. Those are answered by the Graph and go no further.
+bool isGraphCommand(UINT message, WPARAM wParam);
+
+void openGraphRangesDialog(Graph &graph, int x, int y, int width, int height);
+void openGraphQualityDialog(Graph &graph, int pendingAction);
+LRESULT CALLBACK graphDialogEventProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// One or more characters, each a digit, "." or "-".
+bool isNumberText(const std::wstring &text);
+// The frame's destruction: an open dialog would act on a freed record.
+void closeGraphDialogs(Graph &graph);
+
+// While a Graph is rendered onto a page (graph_output.cpp) its frame, plot and
+// legend are laid out and drawn at the page's size instead of their windows':
+// the windows stay where they are. Sizes come from here for that Graph only.
+struct GraphRenderContext {
+    const Graph *graph = nullptr;
+    RECT frame = {};              // the page: the frame's client area
+    RECT plot = {}, legend = {};  // in the frame's coordinates; the legend may be empty
+    GraphView view = {};          // the view drawn: the screen's, without its pan remainder
+};
+extern const GraphRenderContext *graphRenderContext;
+// The context when it renders this Graph, else 0.
+const GraphRenderContext *renderContextOf(const Graph &graph);
+// The client rectangle of one of the Graph's windows (frame, plot or legend,
+// or the page of one) for the drawing in progress.
+void graphClientRect(const Graph &graph, HWND window, RECT &rect);
+// The frame layout for the drawing in progress: where the plot area goes, in
+// the frame's client coordinates.
+RECT layOutGraphPlot(const Graph &graph, HWND frame, HDC dc);
+// Where the legend goes above a plot area (frame coordinates); empty when it
+// lists nothing or does not fit.
+RECT computeGraphLegendBox(const Graph &graph, const RECT &plot);

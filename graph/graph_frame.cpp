@@ -56,6 +56,8 @@ struct FrameLayout {
 
 int64_t legendClientHeight(const Graph &graph)
 {
+    if (const GraphRenderContext *context = renderContextOf(graph))
+        return context->legend.bottom - context->legend.top;
     RECT legend = {};
     if (!graph.legendWindow || !GetClientRect(graph.legendWindow, &legend))
         return 0;
@@ -66,7 +68,7 @@ FrameLayout layOutFrame(const Graph &graph, HWND window, HDC dc)
 {
     FrameLayout layout;
     RECT client = {};
-    GetClientRect(window, &client);
+    graphClientRect(graph, window, client);
     layout.clientWidth = client.right;
     layout.clientHeight = client.bottom;
 
@@ -200,8 +202,12 @@ struct FramePainter {
         if (!graph.title.empty()) {
             // Centred over the plot window as it lies in this window.
             RECT plot = {};
-            GetWindowRect(graph.plotWindow, &plot);
-            MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&plot), 2);
+            if (const GraphRenderContext *context = renderContextOf(graph)) {
+                plot = context->plot;
+            } else {
+                GetWindowRect(graph.plotWindow, &plot);
+                MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&plot), 2);
+            }
             int64_t x = (plot.left + plot.right) / 2 - layout.title.width / 2;
             int64_t y = (inset + 2 * titleGap) / 2 - layout.title.height / 2;
             drawGraphText(dc, float(x), float(y), graph.title.c_str(), graph.titleColour, graph.titleFont, nullptr);
@@ -374,6 +380,13 @@ void onFramePaint(Graph &graph, HWND window, HDC dc)
 
 // ---- Window procedure --------------------------------------------------------------------------
 
+RECT layOutGraphPlot(const Graph &graph, HWND frame, HDC dc)
+{
+    const GraphFrameLayout p = layOutFrame(graph, frame, dc).plot;
+    return RECT{LONG(p.left), LONG(p.top), LONG(p.left + nearestGraphInt(p.width)),
+                LONG(p.top + nearestGraphInt(p.height))};
+}
+
 void raiseGraphTrackingSize(MINMAXINFO *info)
 {
     if (!info)
@@ -412,7 +425,9 @@ LRESULT CALLBACK graphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
         return 0;
     case WM_COMMAND:
         handleGraphCommand(*graph, window, message, wParam, lParam);
-        return 0;
+        // The Graph's own commands are answered here: they do not travel on
+        // to the frame's parent.
+        return isGraphCommand(message, wParam) ? 1 : 0;
     case WM_MOUSEMOVE:
         graphMenuOwner = nullptr;
         break;

@@ -24,18 +24,17 @@ bool isLegendEntry(const GraphSeries &series)
 
 } // namespace
 
-bool layoutGraphLegend(Graph &graph)
+namespace {
+
+// The legend's box above the plot (frame coordinates), empty when it lists
+// nothing or does not fit; false when the names could not be measured.
+bool legendBox(const Graph &graph, const RECT &plot, RECT &box)
 {
-    graph.legendDirty = 0;
-    if (!graph.legendWindow || !graph.plotWindow || !graph.frameWindow)
-        return false;
+    box = RECT{};
     double S = currentGraphQuality().scale;
     int64_t P = nearestGraphInt(S * 5);
     double cell = 30 * S;
 
-    RECT plot = {};
-    GetWindowRect(graph.plotWindow, &plot);
-    MapWindowPoints(nullptr, graph.frameWindow, reinterpret_cast<POINT *>(&plot), 2);
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc)
         return false;
@@ -64,29 +63,54 @@ bool layoutGraphLegend(Graph &graph)
             break;
         rowWidth = std::max(rowWidth, x);
     }
+    if (rowWidth <= 0)
+        return true;
 
-    int64_t width = 0, height = 0;
-    int64_t left = 0, top = 0;
-    if (rowWidth > 0) {
-        x = P;
-        for (const Entry &e : entries) {
-            if (height == 0)
-                height = e.height + 2 * P;
-            if (double(rowWidth) < double(x + e.width) + cell) {
-                x = 0;
-                height += e.height;
-            }
-            x = nearestGraphInt(double(x + e.width) + cell);
+    int64_t height = 0;
+    x = P;
+    for (const Entry &e : entries) {
+        if (height == 0)
+            height = e.height + 2 * P;
+        if (double(rowWidth) < double(x + e.width) + cell) {
+            x = 0;
+            height += e.height;
         }
-        width = rowWidth + 2 * P;
-        left = plot.left + (plot.right - plot.left) / 2 - width / 2;
-        top = plot.top - height - nearestGraphInt(10 * S);
-        SetWindowPos(graph.legendWindow, HWND_TOP, int(left), int(top), int(width), int(height),
+        x = nearestGraphInt(double(x + e.width) + cell);
+    }
+    int64_t width = rowWidth + 2 * P;
+    int64_t left = plot.left + (plot.right - plot.left) / 2 - width / 2;
+    int64_t top = plot.top - height - nearestGraphInt(10 * S);
+    box = RECT{LONG(left), LONG(top), LONG(left + width), LONG(top + height)};
+    return true;
+}
+
+} // namespace
+
+RECT computeGraphLegendBox(const Graph &graph, const RECT &plot)
+{
+    RECT box = {};
+    legendBox(graph, plot, box);
+    return box;
+}
+
+bool layoutGraphLegend(Graph &graph)
+{
+    graph.legendDirty = 0;
+    if (!graph.legendWindow || !graph.plotWindow || !graph.frameWindow)
+        return false;
+    RECT plot = {};
+    GetWindowRect(graph.plotWindow, &plot);
+    MapWindowPoints(nullptr, graph.frameWindow, reinterpret_cast<POINT *>(&plot), 2);
+    RECT box = {};
+    if (!legendBox(graph, plot, box))
+        return false;
+    int64_t width = box.right - box.left, height = box.bottom - box.top;
+    if (width > 0)
+        SetWindowPos(graph.legendWindow, HWND_TOP, int(box.left), int(box.top), int(width), int(height),
                      SWP_NOACTIVATE | SWP_NOREDRAW);
-    } else {
+    else
         SetWindowPos(graph.legendWindow, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-    }
     bool changed = width != graph.legendWidth || height != graph.legendHeight;
     graph.legendWidth = width;
     graph.legendHeight = height;
@@ -100,7 +124,7 @@ namespace {
 void paintLegend(Graph &graph, HWND window, HDC dc)
 {
     RECT c = {};
-    GetClientRect(window, &c);
+    graphClientRect(graph, window, c);
     if (!dc || c.right <= c.left || c.bottom <= c.top)
         return;
     GraphPaintScope scope(dc);

@@ -52,11 +52,12 @@ DWORD halfColour(DWORD colour, bool opaque)
 // Takes the client size, stores it as the plot size, and builds the mapping.
 PlotMapping startPaint(Graph &graph, HWND window, RECT &client)
 {
-    GetClientRect(window, &client);
+    graphClientRect(graph, window, client);
     PlotMapping mapping;
     mapping.width = double(client.right - client.left);
     mapping.height = double(client.bottom - client.top);
-    {
+    // A page rendering leaves the screen's plot size to the zoom code.
+    if (!renderContextOf(graph)) {
         GraphViewLock hold(graph);
         graph.plotWidth = nearestGraphInt(mapping.width);
         graph.plotHeight = nearestGraphInt(mapping.height);

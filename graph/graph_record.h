@@ -118,6 +118,18 @@ struct GraphRectangle {
 
 // ---- The record -------------------------------------------------------------------------
 
+// One of the two small dialogs of a Graph (graph_dialogs.cpp): the ranges
+// dialog uses the fields and Apply/Cancel, the quality dialog Okay/Cancel,
+// the options and the pending action. window is 0 while it is closed.
+struct GraphDialog {
+    HWND window = nullptr;
+    HWND xMinField = nullptr, xMaxField = nullptr, yMaxField = nullptr, yMinField = nullptr;
+    HWND applyButton = nullptr, rangesCancelButton = nullptr;
+    HWND okayButton = nullptr, qualityCancelButton = nullptr;
+    HWND options[5] = {};             // slots 1 to 3: quality levels 1 to 3
+    int pendingAction = 0;            // GRAPH_CMD_COPY, _SAVE or _PRINT, run after Okay
+};
+
 struct Graph {
     int64_t controlId = 0;
     HWND frameWindow = nullptr;       // the outer PanelEx (graphWindowProc)
@@ -209,6 +221,9 @@ struct Graph {
     rt::CursorList<GraphBarSet> barSets;
     rt::CursorList<GraphLabel> labels;
     rt::CursorList<GraphMarkerLine> markerLines;
+
+    GraphDialog rangesDialog;         // "Set Axis Ranges"; closed with the Graph
+    GraphDialog qualityDialog;        // asks the level of a copy, save or print; closed with the Graph
 };
 
 // Holds a Graph's viewLock for a scope.

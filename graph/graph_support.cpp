@@ -1,6 +1,7 @@
 // graph_support.cpp - see graph_support.h.
 #include "graph/graph_support.h"
 #include "graph/graph_fonts.h"
+#include "core/control_ids.h"
 #include <windowsx.h>
 
 QualityLevel qualityLevelArray[5];
@@ -74,6 +75,11 @@ int initialiseGraphSupport()
     for (uint16_t *id : {&GRAPH_CMD_DEFAULT_RANGES, &GRAPH_CMD_SET_RANGES, &GRAPH_CMD_COPY, &GRAPH_CMD_SAVE,
                          &GRAPH_CMD_PRINT, &GRAPH_CMD_ZOOM_IN, &GRAPH_CMD_ZOOM_OUT})
         *id = allocateContextMenuId();
+    // They lie in the range of automatic command IDs: marked used there, so
+    // that no menu item or button is given one of them.
+    for (uint16_t id : {GRAPH_CMD_DEFAULT_RANGES, GRAPH_CMD_SET_RANGES, GRAPH_CMD_COPY, GRAPH_CMD_SAVE, GRAPH_CMD_PRINT,
+                        GRAPH_CMD_ZOOM_IN, GRAPH_CMD_ZOOM_OUT})
+        holdCommandId(id);
 
     wheelHook = SetWindowsHookExW(WH_GETMESSAGE, wheelRedirectHookProc, nullptr, GetCurrentThreadId());
     return 0;

@@ -6,6 +6,7 @@
 #   panelex_test       PanelExResources.CreateFreeCyclesGiveBackEveryObject  OSTREL_PANEL_CYCLES (1000)
 #   styled_popup_test  StyledPopup.OpenCloseCyclesAreFlatOnTheLedger        OSTREL_POPUP_CYCLES (500)
 #   graph_test         Graph.CreateFreeCyclesLeaveNothingBehind               OSTREL_GRAPH_CYCLES (1000)
+#   graph_output_test  GraphOutput.OutputCyclesAreFlatOnTheLedger            OSTREL_OUTPUT_CYCLES (300)
 #   buttonex_test      ButtonExResources.CreateFreeCyclesAreFlat             OSTREL_CONTROL_CYCLES (1000)
 #   buttonex_test      ButtonExFills.SkinChangesLeaveTheFillCountFlat        OSTREL_SKIN_CHANGES (1000)
 #   diverted_resources_test  CompositionResources.PagesOfStandardControlsGiveBackEveryObject
@@ -48,6 +49,8 @@ soak panelex_test.exe 'PanelExResources.CreateFreeCyclesGiveBackEveryObject'
 OSTREL_MENU_CYCLES=${OSTREL_POPUP_CYCLES:-500} soak styled_popup_test.exe 'StyledPopup.OpenCloseCyclesAreFlatOnTheLedger'
 export OSTREL_GRAPH_CYCLES=${OSTREL_GRAPH_CYCLES:-1000}
 soak graph_test.exe 'Graph.CreateFreeCyclesLeaveNothingBehind'
+export OSTREL_OUTPUT_CYCLES=${OSTREL_OUTPUT_CYCLES:-300}
+soak graph_output_test.exe 'GraphOutput.OutputCyclesAreFlatOnTheLedger'
 export OSTREL_CONTROL_CYCLES=${OSTREL_CONTROL_CYCLES:-1000}
 soak buttonex_test.exe 'ButtonExResources.CreateFreeCyclesAreFlat'
 soak text_control_test.exe 'TextControlResources.CreateFreeCyclesAreFlat'

@@ -89,12 +89,14 @@ TEST_F(Menus, AnExplicitIdInUseFailsAndFreeingKeepsTheId)
 TEST_F(Menus, AutomaticCommandIdsAvoidEveryHeldId)
 {
     newPopup();
-    commandIdCounter = 65533;
+    // The Graph's own commands, 65528 to 65534, are held from the toolkit's start.
+    commandIdCounter = 65526;
     holdCommandId(10001);  // a toolbar button's command
     ASSERT_EQ(AddMenuItem(10003, L"explicit", nullptr, nullptr, nullptr, 0), 1);
-    EXPECT_EQ(AddMenuItem(-1, L"a", nullptr, nullptr, nullptr, 0), 65533);
-    EXPECT_EQ(AddMenuItem(-1, L"b", nullptr, nullptr, nullptr, 0), 65534);
-    EXPECT_EQ(AddMenuItem(-1, L"c", nullptr, nullptr, nullptr, 0), 10002) << "wrapped past the held 10001";
+    EXPECT_EQ(AddMenuItem(-1, L"a", nullptr, nullptr, nullptr, 0), 65526);
+    EXPECT_EQ(AddMenuItem(-1, L"b", nullptr, nullptr, nullptr, 0), 65527);
+    EXPECT_EQ(AddMenuItem(-1, L"c", nullptr, nullptr, nullptr, 0), 10002)
+        << "wrapped past the Graph's commands and the held 10001";
     EXPECT_EQ(AddMenuItem(-1, L"d", nullptr, nullptr, nullptr, 0), 10004) << "10003 is an item's";
     releaseCommandId(10001);
 
