@@ -182,6 +182,44 @@ OSTREL_API int SetSplitterExAttribute(INT_PTR control, int attribute, INT64 valu
 /* -1 for no splitter or an unknown attribute. */
 OSTREL_API INT64 GetSplitterExAttribute(INT_PTR control, int attribute);
 
+/* ---- ExplorerBar ------------------------------------------------------------ */
+
+/* Flag of the group functions: the group starts collapsed. */
+#define EXPLORERBAR_COLLAPSED  1
+
+/* A vertical bar of collapsible groups on a page that scrolls by itself. A
+   header click collapses or expands its group with an animation (diverted
+   rendering started); an item click reaches the bar's parent as a posted
+   WM_COMMAND with the item ID in wParam. skin: 0 the built-in "sysxbarskin",
+   UISTYLE_OFFICE2007 "office2007xbarskin", else a skin handle. */
+OSTREL_API INT_PTR CreateExplorerBar(HWND parent, INT_PTR id, int x, int y, int width, int height, INT_PTR skin);
+/* A group with its header's images (as CreateToggleButtonEx takes them, 0 none).
+   Returns the header's ButtonEx ID, 0 on failure. */
+OSTREL_API INT_PTR AddExplorerBarGroupWithImages(INT_PTR bar, const wchar_t *title, HANDLE normal, HANDLE hot,
+                                                 HANDLE pressed, HANDLE selected, HANDLE selectedHot,
+                                                 HANDLE selectedPressed, HANDLE disabled, BYTE flags);
+OSTREL_API INT_PTR AddExplorerBarGroup(INT_PTR bar, const wchar_t *title, BYTE flags);
+/* An item of the group of that index (-1 the last). itemId -1 allocates one
+   unique in the group and returns it; otherwise the item's button window is
+   returned. 0 on failure, also for an ID the group already has. */
+OSTREL_API INT_PTR AddExplorerBarItemWithImages(INT_PTR bar, INT64 group, INT32 itemId, const wchar_t *text,
+                                                HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE disabled);
+OSTREL_API INT_PTR AddExplorerBarItem(INT_PTR bar, INT64 group, INT32 itemId, const wchar_t *text);
+/* 1 while the group is collapsed or collapsing; 0 otherwise or for no group. */
+OSTREL_API int GetExplorerBarGroupState(INT_PTR bar, INT64 group);
+/* 1 when the bar has a group of that index; the last argument is not read. */
+OSTREL_API int IsExplorerBarGroup(INT_PTR bar, INT64 group, BYTE reserved);
+OSTREL_API INT_PTR GetExplorerBarSkin(INT_PTR bar);
+/* The bar's window; 0 when there is no ExplorerBar. */
+OSTREL_API HWND GetExplorerBarHandle(INT32 id);
+OSTREL_API int FreeExplorerBar(INT_PTR bar);
+/* Reads metrics and looks from a component ("" for the one last applied, else
+   "explorerbar"), state "normal"; headers and items from "explorerbar group
+   header" and "explorerbar group item". flags 0 applies all and repaints, 2
+   leaves headers and items alone and does not repaint, others do not repaint.
+   1, or 0 (nothing changed) for no bar or no skin. */
+OSTREL_API int SetExplorerBarSkin(INT_PTR bar, INT_PTR skin, const wchar_t *component, BYTE flags);
+
 #ifdef __cplusplus
 }
 #endif
