@@ -89,6 +89,16 @@ void refreshBar(ExplorerBar *bar)
     RefreshPanelEx(asValue(bar->window), nullptr, 0);
 }
 
+// Lays the bar out through its own WM_SIZE. The message carries the real
+// client size: the tracking of the bar's window takes a WM_SIZE's size as the
+// window's, and a size of 0 would leave the bar unable to repaint.
+void sendBarLayout(ExplorerBar *bar)
+{
+    RECT client = {};
+    GetClientRect(bar->window, &client);
+    SendMessageW(bar->window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+}
+
 int clientHeight(HWND window)
 {
     RECT r = {};
@@ -233,7 +243,7 @@ INT_PTR AddExplorerBarGroupWithImages(INT_PTR barValue, const wchar_t *title, HA
     SetExplorerBarSkin(asValue(bar->window), bar->skin, L"", 0);
     SetButtonExSkin(asValue(header), bar->skin, L"explorerbar group header", 0);
     MoveWindow(panel, 0, 0, 0, int(height), FALSE);
-    SendMessageW(bar->window, WM_SIZE, 0, 0);
+    sendBarLayout(bar);
     refreshBar(bar);
     return headerId;
 }
@@ -288,7 +298,7 @@ INT_PTR AddExplorerBarItemWithImages(INT_PTR barValue, INT64 groupIndex, INT32 i
     GetClientRect(group->panel, &r);
     MapWindowPoints(group->panel, GetParent(group->panel), reinterpret_cast<POINT *>(&r), 2);
     MoveWindow(group->panel, 0, r.top, 0, int(height), FALSE);
-    SendMessageW(bar->window, WM_SIZE, 0, 0);
+    sendBarLayout(bar);
     refreshBar(bar);
     return allocated ? INT_PTR(itemId) : asValue(button);
 }
@@ -642,7 +652,7 @@ void renderBar(ExplorerBar *bar)
         EndDeferWindowPos(batch);
     if (bar->dying.load())
         return;
-    SendMessageW(bar->window, WM_SIZE, 0, 0);
+    sendBarLayout(bar);
     refreshBar(bar);
 }
 

@@ -461,7 +461,8 @@ void showGripperLook(SplitterEx *splitter, int s)
 
 void releaseDragCapture()
 {
-    if (GetCapture() == splitterDragState.gripperWindow)
+    HWND capture = GetCapture();
+    if (capture && (capture == splitterDragState.gripperPage || capture == splitterDragState.gripperWindow))
         ReleaseCapture();
 }
 
@@ -540,7 +541,9 @@ void onGripperButtonDown(SplitterEx *splitter, HWND window, LPARAM lParam)
         splitterDragState = layoutStateOf(splitter);
         splitterDragState.grabOffset = -1;
         splitterDragState.phase = 1;
-        SetCapture(splitter->gripperWindow);
+        // The capture goes to the page, whose mouse messages reach this
+        // procedure: a release the hook misses still ends the drag here.
+        SetCapture(splitter->gripperPage);
         const POINT p = pointInPage(splitter, at);
         moveSplitterExGripper(splitterDragState, p.x, p.y);
         splitterDragHook = SetWindowsHookExW(WH_MOUSE_LL, splitterExDragHookProc, GetModuleHandleW(nullptr), 0);
@@ -660,6 +663,14 @@ void onGripperButtonUp(SplitterEx *splitter, HWND window, LPARAM lParam)
     splitterDragState.phase = -1;
     releaseDragCapture();
     stopDragHook();
+    // The pointer is over the gripper now, and the capture may have ended the
+    // leave tracking: ask again, so that leaving ends the pending state.
+    TRACKMOUSEEVENT track = {};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = window;
+    TrackMouseEvent(&track);
+    splitterGripperHot = window;
 }
 
 } // namespace
@@ -689,8 +700,13 @@ LRESULT CALLBACK splitterExGripperWindowProc(HWND window, UINT message, WPARAM w
         break;
     case WM_DESTROY:
         // A gripper that goes while hot leaves no top-level window without mouse moves.
-        if (window == splitter->gripperWindow && splitterGripperHot == splitter->gripperPage)
-            splitterGripperHot = nullptr;
+        if (window == splitter->gripperWindow) {
+            if (splitterGripperHot == splitter->gripperPage)
+                splitterGripperHot = nullptr;
+            // A gripper that goes before the pointer left it leaves no drag pending.
+            if (splitterDragState.gripperWindow == window && splitterDragState.phase == -1)
+                splitterDragState.phase = 0;
+        }
         break;
     default:
         break;

@@ -50,8 +50,8 @@ struct SplitterEx {
 // A copy of a splitter's layout data for one placement: the drag's (shared by
 // all splitters, one drag at a time), or a placement's own.
 struct SplitterDragState {
-    HWND gripperWindow = nullptr;  // also the window that holds the capture during a drag
-    HWND gripperPage = nullptr;
+    HWND gripperWindow = nullptr;
+    HWND gripperPage = nullptr;    // holds the capture during a drag
     int64_t grabOffset = 0;        // pointer minus the gripper's near edge; -1 = not yet taken
     uint8_t vertical = 0;
     HWND firstPane = nullptr, secondPane = nullptr;

@@ -11,6 +11,8 @@
 #   diverted_resources_test  CompositionResources.PagesOfStandardControlsGiveBackEveryObject
 #                                                                            OSTREL_DIVERTED_CYCLES (1000)
 #   text_control_test  TextControlResources.CreateFreeCyclesAreFlat          OSTREL_CONTROL_CYCLES (1000)
+#   explorerbar_test   ExplorerBarLifetime.FreeingBarsMidAnimationNeitherCrashesNorLeaks
+#                                                                            OSTREL_EXPLORERBAR_FREES (200)
 # A loop passes when the object ledger, the record lists and the live fills are flat.
 #   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation and
 #                                      return from main)                    OSTREL_EXIT_RUNS (50)
@@ -49,6 +51,8 @@ soak graph_test.exe 'Graph.CreateFreeCyclesLeaveNothingBehind'
 export OSTREL_CONTROL_CYCLES=${OSTREL_CONTROL_CYCLES:-1000}
 soak buttonex_test.exe 'ButtonExResources.CreateFreeCyclesAreFlat'
 soak text_control_test.exe 'TextControlResources.CreateFreeCyclesAreFlat'
+export OSTREL_EXPLORERBAR_FREES=${OSTREL_EXPLORERBAR_FREES:-200}
+soak explorerbar_test.exe 'ExplorerBarLifetime.FreeingBarsMidAnimationNeitherCrashesNorLeaks'
 export OSTREL_SKIN_CHANGES=${OSTREL_SKIN_CHANGES:-1000}
 soak buttonex_test.exe 'ButtonExFills.SkinChangesLeaveTheFillCountFlat'
 export OSTREL_DIVERTED_CYCLES=${OSTREL_DIVERTED_CYCLES:-1000}
