@@ -454,8 +454,11 @@ void onBarSkinChanged(ExplorerBar *bar, WPARAM wParam, LPARAM lParam)
 
 const UINT WM_EXPLORERBARRELEASED = WM_APP + 0x2701;
 
+// Frees the record once no thread holds it; a batch no render call applied goes with it.
 void freeBarRecord(ExplorerBar *bar)
 {
+    if (bar->positionBatch)
+        EndDeferWindowPos(bar->positionBatch);
     delete bar;
 }
 
@@ -464,9 +467,11 @@ LRESULT CALLBACK releaseWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     if (message == WM_EXPLORERBARRELEASED) {
         // Only a record this module is waiting for is touched.
         auto *bar = reinterpret_cast<ExplorerBar *>(lParam);
-        if (waitingBars().contains(bar) && --bar->pendingReleases <= 0 && bar->windowGone) {
+        // The last release may come before the window's WM_NCDESTROY, which then frees.
+        if (waitingBars().contains(bar) && --bar->pendingReleases <= 0) {
             waitingBars().remove(bar);
-            freeBarRecord(bar);
+            if (bar->windowGone)
+                freeBarRecord(bar);
         }
         return 0;
     }
@@ -515,14 +520,6 @@ void onBarNcDestroy(ExplorerBar *bar)
     RemovePropW(bar->window, MAKEINTATOM(explorerBarAtom));
     barRecords().detach(bar->window);
     releaseControlId(bar->id);
-    // A batch a frame filled that no render call will apply.
-    {
-        rt::MutexLock hold(bar->batchLock);
-        if (bar->positionBatch && !waitingBars().contains(bar)) {
-            EndDeferWindowPos(bar->positionBatch);
-            bar->positionBatch = nullptr;
-        }
-    }
     bar->windowGone = 1;
     if (!waitingBars().contains(bar))
         freeBarRecord(bar);
