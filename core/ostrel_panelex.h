@@ -117,6 +117,25 @@ OSTREL_API int StartDivertedRendering(void);
    once. Takes a window handle, not a control ID; returns 1 in every case. */
 OSTREL_API int SetControlSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth, int maxHeight);
 
+/* ---- Page scrolling -------------------------------------------------------------- */
+
+/* Options of SetPanelExPageScrolling and attributes of GetPanelExPageAttribute. */
+#define PANELEX_HSCROLL            16    /* the horizontal bar (attribute: 1 when on) */
+#define PANELEX_VSCROLL            32    /* the vertical bar (attribute: 1 when on) */
+#define PANELEX_AUTOSCROLL         64    /* the bars follow the content (attribute: 1 when on) */
+#define PANELEX_SCROLLBARSOUTSIDE  128   /* option only */
+#define PANELEX_HSCROLLBAR         256   /* attribute only: the horizontal bar's window */
+#define PANELEX_VSCROLLBAR         512   /* attribute only: the vertical bar's window */
+#define AUTOSCROLL_NOHORIZONTAL    1024  /* option only: auto-scroll never brings the horizontal bar */
+#define AUTOSCROLL_NOVERTICAL      2048  /* option only: auto-scroll never brings the vertical bar */
+
+/* Switches the options (an OR of the values above) on (state 1) or off (0) for
+   a page; another state changes nothing but lays the bars out. 1, or 0 when
+   the container or the page is not found. */
+OSTREL_API int SetPanelExPageScrolling(INT_PTR panel, INT_PTR page, int options, int state);
+/* One attribute of a page's scrolling; 0 for an option-only value or when not found. */
+OSTREL_API INT_PTR GetPanelExPageAttribute(INT_PTR panel, INT_PTR page, int attribute);
+
 #ifdef __cplusplus
 }
 #endif

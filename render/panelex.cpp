@@ -368,6 +368,20 @@ void setBarPosition(HWND bar, int position, BOOL redraw)
     SetScrollInfo(bar, SB_CTL, &info, redraw);
 }
 
+// The thumb's position for SB_THUMBTRACK and SB_THUMBPOSITION. The message
+// carries 16 bits of it, too few for content past 65535 pixels; while the bar
+// tracks its thumb it holds all 32 (SIF_TRACKPOS), and those are taken when
+// their low 16 bits are the message's. A message sent by other code, whose
+// position the bar's tracking never had, keeps the message's value.
+int thumbPosition(HWND bar, WPARAM wParam)
+{
+    const int carried = HIWORD(wParam);
+    SCROLLINFO info = scrollInfo(SIF_TRACKPOS);
+    if (GetScrollInfo(bar, SB_CTL, &info) && (info.nTrackPos & 0xFFFF) == carried)
+        return info.nTrackPos;
+    return carried;
+}
+
 // Scroll codes of a page's bar; the content follows by what the bar allows.
 void onScroll(PanelExPage *page, const ScrollAxis &axis, WPARAM wParam)
 {
@@ -414,7 +428,7 @@ void onScroll(PanelExPage *page, const ScrollAxis &axis, WPARAM wParam)
     }
     case SB_THUMBPOSITION:
     case SB_THUMBTRACK: {
-        int t = HIWORD(wParam);
+        int t = thumbPosition(axis.bar, wParam);
         moveContent(page, axis, pos - t);
         setBarPosition(axis.bar, t, code == SB_THUMBTRACK);
         pos = t;
