@@ -179,6 +179,8 @@ INT_PTR CreateExplorerBar(HWND parent, INT_PTR id, int x, int y, int width, int 
         releaseControlId(barId);
         return 0;
     }
+    // The page grows a vertical bar when its content is taller than the bar, never a horizontal one.
+    SetPanelExPageScrolling(asValue(window), 0, PANELEX_AUTOSCROLL | AUTOSCROLL_NOHORIZONTAL, 1);
     bar->id = int32_t(barId);
     bar->window = window;
     bar->page = page;
@@ -350,6 +352,12 @@ void layoutBar(ExplorerBar *bar)
     RECT client = {};
     GetClientRect(bar->window, &client);
     int64_t W = client.right;
+    const INT_PTR window = asValue(bar->window);
+    if (GetPanelExPageAttribute(window, 0, PANELEX_VSCROLL) == 1) {
+        RECT scroll = {};
+        GetClientRect(reinterpret_cast<HWND>(GetPanelExPageAttribute(window, 0, PANELEX_VSCROLLBAR)), &scroll);
+        W -= scroll.right;
+    }
     const int64_t X = int64_t(bar->margin.left) + bar->groupPadding.left;
     int64_t Y = bar->margin.top;
     const int64_t width = W - bar->margin.left - bar->margin.right - bar->groupPadding.left - bar->groupPadding.right;

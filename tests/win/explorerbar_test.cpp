@@ -201,6 +201,34 @@ TEST(ExplorerBarLayout, GroupsAndItemsStackByTheMetrics)
     EXPECT_EQ(GetExplorerBarSkin(w.bar), metricSkin());
 }
 
+TEST(ExplorerBarLayout, AVerticalScrollBarNarrowsHeadersAndPanels)
+{
+    BarWindow w;
+    EXPECT_EQ(GetPanelExPageAttribute(w.bar, 0, PANELEX_AUTOSCROLL), 1);
+    AddExplorerBarGroup(w.bar, L"first", 0);
+    const RECT wide = windowIn(w.group(0)->headerWindow, w.record()->page);
+    EXPECT_EQ(wide.right - wide.left, 188);
+    // Taller than the bar: the page brings its vertical bar, never a horizontal one.
+    for (int g = 0; g < 5; ++g) {
+        AddExplorerBarGroup(w.bar, L"more", 0);
+        for (int i = 0; i < 3; ++i)
+            AddExplorerBarItem(w.bar, -1, -1, L"item");
+    }
+    SendMessageW(w.window(), WM_SIZE, 0, MAKELPARAM(200, 400));
+    pumpUntilIdle();
+    ASSERT_EQ(GetPanelExPageAttribute(w.bar, 0, PANELEX_VSCROLL), 1);
+    EXPECT_EQ(GetPanelExPageAttribute(w.bar, 0, PANELEX_HSCROLL), 0);
+    RECT scroll = {};
+    GetClientRect(reinterpret_cast<HWND>(GetPanelExPageAttribute(w.bar, 0, PANELEX_VSCROLLBAR)), &scroll);
+    ASSERT_GT(scroll.right, 0);
+    for (int g = 0; g < 6; ++g) {
+        const RECT header = windowIn(w.group(g)->headerWindow, w.record()->page);
+        const RECT panel = windowIn(w.group(g)->panel, w.record()->page);
+        EXPECT_EQ(header.right - header.left, 188 - scroll.right) << g;
+        EXPECT_EQ(panel.right - panel.left, 188 - scroll.right) << g;
+    }
+}
+
 TEST(ExplorerBarLayout, ItemsAndGroupsAreRefusedWhereTheyCannotGo)
 {
     BarWindow w;
