@@ -28,6 +28,7 @@
 // Sections: records and look-up / showing a state / creators / public
 // functions / message procedure / painting / skin application.
 #include "controls/buttonex.h"
+#include "controls/skin_looks.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
@@ -779,71 +780,6 @@ void paintButton(ButtonEx *button, HWND window, HDC dc)
 
 namespace {
 
-// The reads of one state of one component.
-struct StateReader {
-    INT_PTR skin;
-    const std::wstring &component;
-    std::wstring state;
-
-    std::wstring item(const wchar_t *property, const wchar_t *item) const
-    {
-        return readSkinPropertyItem(skin, component, state, property, item);
-    }
-    int64_t number(const wchar_t *property, const wchar_t *itemName) const
-    {
-        return readTextInteger(item(property, itemName));
-    }
-    std::wstring text(const wchar_t *property) const
-    {
-        return readSkinPropertyText(skin, component, state, property);
-    }
-    uint64_t object(const wchar_t *property) const
-    {
-        return getSkinPropertyObject(skin, component, state, property);
-    }
-};
-
-bool hasPercent(const std::wstring &t)
-{
-    return t.find(L'%') != std::wstring::npos;
-}
-
-// One layer's position items ("background position", "overlay position")
-// into its flags and x, y. Flags accumulate; later numbers overwrite.
-void readLayerPosition(const StateReader &read, const wchar_t *property, int64_t &flags, int64_t &x, int64_t &y)
-{
-    struct Axis {
-        const wchar_t *item;
-        bool horizontal;
-        int64_t farFlag;  // RIGHT or BOTTOM with a number
-    };
-    const Axis axes[6] = {{L"x", true, 0},          {L"y", false, 0},
-                          {L"left", true, 0},       {L"top", false, 0},
-                          {L"right", true, PANELEXPAGE_RIGHT}, {L"bottom", false, PANELEXPAGE_BOTTOM}};
-    for (const Axis &axis : axes) {
-        const std::wstring t = trimSkinSpaces(read.item(property, axis.item));
-        if (hasPercent(t))
-            flags |= axis.horizontal ? PANELEXPAGE_XPERCENT : PANELEXPAGE_YPERCENT;
-        if (t.empty())
-            continue;
-        if (t == L"centre") {
-            flags |= axis.horizontal ? PANELEXPAGE_CENTREX : PANELEXPAGE_CENTREY;
-        } else if (t == L"repeat") {
-            flags |= axis.horizontal ? PANELEXPAGE_REPEATX : PANELEXPAGE_REPEATY;
-        } else {
-            (axis.horizontal ? x : y) = readTextInteger(t);
-            flags |= axis.farFlag;
-        }
-    }
-    const struct {
-        const wchar_t *item;
-        int64_t flag;
-    } switches[3] = {{L"stretch", PANELEXPAGE_STRETCH}, {L"tile", PANELEXPAGE_TILE}, {L"masked", PANELEXPAGE_MASKED}};
-    for (const auto &each : switches)
-        if (trimSkinSpaces(read.item(property, each.item)) == L"true")
-            flags |= each.flag;
-}
-
 // An image or text position ("image position", "text position").
 void readItemPosition(const StateReader &read, const wchar_t *property, ButtonExPlacement &place)
 {
@@ -881,49 +817,6 @@ ButtonExPadding readPadding(const StateReader &read, const wchar_t *property)
     p.bottom = int32_t(read.number(property, L"bottom"));
     p.right = int32_t(read.number(property, L"right"));
     return p;
-}
-
-// The one-colour fill of a colour (ARGB, or a COLORREF made opaque): the
-// property's own fill when it already is that colour, else a new one stored
-// in the property (which lets the one it held go). 0 when none can be made.
-int64_t oneColourFill(const StateReader &read, const wchar_t *property, int64_t colour)
-{
-    uint32_t argb = uint32_t(colour);
-    if ((argb >> 24) == 0)
-        argb = uint32_t(packARGB(255, argb & 0xFF, (argb >> 8) & 0xFF, (argb >> 16) & 0xFF));
-    if (struct GradientFill *held = getSkinPropertyFill(read.skin, read.component, read.state, property)) {
-        if (held->kind == 0 && held->stopCount == 2 && held->colours[0] == argb && held->colours[1] == argb)
-            return int64_t(reinterpret_cast<intptr_t>(held));
-    }
-    struct GradientFill *fill = CreateGradient(0, argb, argb);
-    if (!fill)
-        return 0;
-    const uint64_t object = reinterpret_cast<uint64_t>(fill);
-    if (!setSkinPropertyObject(read.skin, read.component, read.state, property, object) ||
-        !setSkinPropertyTag(read.skin, read.component, read.state, property, SKINPROP_TAG_GRADIENT)) {
-        FreeGradient(fill);
-        return 0;
-    }
-    return int64_t(reinterpret_cast<intptr_t>(fill));
-}
-
-// A layer's fill ("background" or "overlay"): a gradient the property holds, a
-// one-colour fill, or the value as a number. `absent` is the fill of a
-// "gradient" item without a fill object; `empty` that of an empty value.
-int64_t readLayerFill(const StateReader &read, const wchar_t *property, int64_t absent, int64_t empty)
-{
-    if (!read.item(property, L"gradient").empty()) {
-        // Only an object stored as a fill is one, whatever its tag says.
-        struct GradientFill *fill = getSkinPropertyFill(read.skin, read.component, read.state, property);
-        return fill ? int64_t(reinterpret_cast<intptr_t>(fill)) : absent;
-    }
-    const int64_t colour = readSkinPropertyColour(read.skin, read.component, read.state, property);
-    if (colour != -1)
-        return oneColourFill(read, property, colour);
-    const std::wstring value = read.text(property);
-    if (value.empty())
-        return empty;
-    return readTextInteger(value);
 }
 
 // The font a "text" property made: its runtime font's handle, or a font handle stored there.

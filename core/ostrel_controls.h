@@ -1,6 +1,6 @@
 /*
- * ostrel_controls.h - the skinned controls: the ButtonEx family and the
- * TextControl (part of ostrel.h; include that).
+ * ostrel_controls.h - the skinned controls: the ButtonEx family, the
+ * TextControl, the SplitterEx and the ExplorerBar (part of ostrel.h; include that).
  *
  * Each control is a PanelEx with one page whose user callback is the control's
  * message procedure. Arguments named `button` or `control` take the control ID
@@ -133,6 +133,92 @@ OSTREL_API HWND GetTextControlHandle(INT32 id);
    and "|" count); the outputs are written only on success. */
 OSTREL_API int MeasureTextControlText(INT_PTR control, const wchar_t *text, LONGLONG *width, LONGLONG *height);
 OSTREL_API int FreeTextControl(INT_PTR control);
+
+/* ---- SplitterEx ------------------------------------------------------------- */
+
+/* Flags of CreateSplitterEx; the anchors are also the values of SPLITTEREX_ATTR_ANCHOR. */
+#define SPLITTEREX_VERTICAL        1        /* panes stacked, lying gripper */
+#define SPLITTEREX_STARTCOLLAPSED  0x1000   /* start with the anchored pane collapsed */
+#define SPLITTEREX_ANCHORTOP       0x10000  /* a click collapses and restores the top (first) pane */
+#define SPLITTEREX_ANCHORLEFT      0x20000  /* ... the left (first) pane */
+#define SPLITTEREX_ANCHORBOTTOM    0x40000  /* ... the bottom (second) pane */
+#define SPLITTEREX_ANCHORRIGHT     0x80000  /* ... the right (second) pane */
+
+/* Attributes (SPLITTEREX_VERTICAL is one too: 1 stacks the panes). Limits are
+   pixel distances from the page's near edge to the gripper (first) and from
+   the gripper's far side to the page's far edge (second); 0 = none. */
+#define SPLITTEREX_ATTR_FIRSTMINIMUM   2
+#define SPLITTEREX_ATTR_FIRSTMAXIMUM   4
+#define SPLITTEREX_ATTR_SECONDMINIMUM  8
+#define SPLITTEREX_ATTR_SECONDMAXIMUM  16
+#define SPLITTEREX_ATTR_FIRSTPANE      32    /* a window; the old pane goes to the splitter's parent */
+#define SPLITTEREX_ATTR_SECONDPANE     64
+#define SPLITTEREX_ATTR_FIRSTHIDDEN    128   /* hides the gripper too */
+#define SPLITTEREX_ATTR_SECONDHIDDEN   256
+#define SPLITTEREX_ATTR_POSITION       512   /* the gripper's near edge in the splitter's client area */
+#define SPLITTEREX_ATTR_RESTORESIZE    1024  /* where a restoring click puts the gripper back */
+#define SPLITTEREX_ATTR_ANCHOR         2048
+
+/* Two existing windows side by side (stacked with SPLITTEREX_VERTICAL) behind a
+   draggable gripper; both become children of the splitter. skin: 0 the
+   built-in "syssplitterskin", 1 "syssplitter2skin", UISTYLE_OFFICE2007
+   "office2007splitterskin", else a skin handle. The gripper's root window is
+   posted WM_SPLITTEREXHOT (lParam 1 entered, 0 left), WM_SPLITTEREXPRESSED and
+   WM_SPLITTEREXRELEASED (lParam the mouse message's), wParam the gripper page. */
+OSTREL_API INT_PTR CreateSplitterEx(HWND parent, INT_PTR id, int x, int y, int width, int height,
+                                    HWND firstPane, HWND secondPane, INT_PTR skin, UINT64 flags);
+/* The splitter's window; 0 when there is no SplitterEx. */
+OSTREL_API HWND GetSplitterExHandle(INT32 id);
+OSTREL_API INT_PTR GetSplitterExSkin(INT_PTR control);
+/* Destroys the splitter with its gripper and both panes. */
+OSTREL_API int FreeSplitterEx(INT_PTR control);
+/* Reads gripper size, paddings and the looks of the current orientation from a
+   component ("" for the one last applied, else "splitterex"); noRefresh's low
+   byte non-zero: no repaint. 1, or 0 (nothing changed) for no splitter or skin. */
+OSTREL_API int SetSplitterExSkin(INT_PTR control, INT_PTR skin, const wchar_t *component, int noRefresh);
+/* 1, or 0 for no splitter, a pane that is no window or a value that is no anchor.
+   Any attribute but the restore size re-places the gripper within the limits. */
+OSTREL_API int SetSplitterExAttribute(INT_PTR control, int attribute, INT64 value);
+/* -1 for no splitter or an unknown attribute. */
+OSTREL_API INT64 GetSplitterExAttribute(INT_PTR control, int attribute);
+
+/* ---- ExplorerBar ------------------------------------------------------------ */
+
+/* Flag of the group functions: the group starts collapsed. */
+#define EXPLORERBAR_COLLAPSED  1
+
+/* A vertical bar of collapsible groups on a page that scrolls by itself. A
+   header click collapses or expands its group with an animation (diverted
+   rendering started); an item click reaches the bar's parent as a posted
+   WM_COMMAND with the item ID in wParam. skin: 0 the built-in "sysxbarskin",
+   UISTYLE_OFFICE2007 "office2007xbarskin", else a skin handle. */
+OSTREL_API INT_PTR CreateExplorerBar(HWND parent, INT_PTR id, int x, int y, int width, int height, INT_PTR skin);
+/* A group with its header's images (as CreateToggleButtonEx takes them, 0 none).
+   Returns the header's ButtonEx ID, 0 on failure. */
+OSTREL_API INT_PTR AddExplorerBarGroupWithImages(INT_PTR bar, const wchar_t *title, HANDLE normal, HANDLE hot,
+                                                 HANDLE pressed, HANDLE selected, HANDLE selectedHot,
+                                                 HANDLE selectedPressed, HANDLE disabled, BYTE flags);
+OSTREL_API INT_PTR AddExplorerBarGroup(INT_PTR bar, const wchar_t *title, BYTE flags);
+/* An item of the group of that index (-1 the last). itemId -1 allocates one
+   unique in the group and returns it; otherwise the item's button window is
+   returned. 0 on failure, also for an ID the group already has. */
+OSTREL_API INT_PTR AddExplorerBarItemWithImages(INT_PTR bar, INT64 group, INT32 itemId, const wchar_t *text,
+                                                HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE disabled);
+OSTREL_API INT_PTR AddExplorerBarItem(INT_PTR bar, INT64 group, INT32 itemId, const wchar_t *text);
+/* 1 while the group is collapsed or collapsing; 0 otherwise or for no group. */
+OSTREL_API int GetExplorerBarGroupState(INT_PTR bar, INT64 group);
+/* 1 when the bar has a group of that index; the last argument is not read. */
+OSTREL_API int IsExplorerBarGroup(INT_PTR bar, INT64 group, BYTE reserved);
+OSTREL_API INT_PTR GetExplorerBarSkin(INT_PTR bar);
+/* The bar's window; 0 when there is no ExplorerBar. */
+OSTREL_API HWND GetExplorerBarHandle(INT32 id);
+OSTREL_API int FreeExplorerBar(INT_PTR bar);
+/* Reads metrics and looks from a component ("" for the one last applied, else
+   "explorerbar"), state "normal"; headers and items from "explorerbar group
+   header" and "explorerbar group item". flags 0 applies all and repaints, 2
+   leaves headers and items alone and does not repaint, others do not repaint.
+   1, or 0 (nothing changed) for no bar or no skin. */
+OSTREL_API int SetExplorerBarSkin(INT_PTR bar, INT_PTR skin, const wchar_t *component, BYTE flags);
 
 #ifdef __cplusplus
 }

@@ -1055,7 +1055,7 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_NCDESTROY:
         return onNcDestroy(record, window, wParam, lParam);
     case WM_MOUSEMOVE:
-        if (splitterGripperHot != 0 && GetAncestor(window, GA_ROOT) == window)
+        if (splitterGripperIsHot() && GetAncestor(window, GA_ROOT) == window)
             return 0;
         break;
     case WM_WINDOWPOSCHANGING:

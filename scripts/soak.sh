@@ -14,6 +14,8 @@
 #   text_control_test  TextControlResources.CreateFreeCyclesAreFlat          OSTREL_CONTROL_CYCLES (1000)
 #   toolbars_test      Toolbars.CreateFreeCyclesAreFlatOnTheLedger           OSTREL_TOOLBAR_CYCLES (500)
 #   rebars_test        Rebars.CreateAndFreeCyclesLeaveNoObjects              OSTREL_REBAR_CYCLES (1000)
+#   explorerbar_test   ExplorerBarLifetime.FreeingBarsMidAnimationNeitherCrashesNorLeaks
+#                                                                            OSTREL_EXPLORERBAR_FREES (200)
 # A loop passes when the object ledger, the record lists and the live fills are flat.
 #   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation, or
 #                                      never free it, and return from main) OSTREL_EXIT_RUNS (50 each)
@@ -54,6 +56,8 @@ soak graph_output_test.exe 'GraphOutput.OutputCyclesAreFlatOnTheLedger'
 export OSTREL_CONTROL_CYCLES=${OSTREL_CONTROL_CYCLES:-1000}
 soak buttonex_test.exe 'ButtonExResources.CreateFreeCyclesAreFlat'
 soak text_control_test.exe 'TextControlResources.CreateFreeCyclesAreFlat'
+export OSTREL_EXPLORERBAR_FREES=${OSTREL_EXPLORERBAR_FREES:-200}
+soak explorerbar_test.exe 'ExplorerBarLifetime.FreeingBarsMidAnimationNeitherCrashesNorLeaks'
 export OSTREL_SKIN_CHANGES=${OSTREL_SKIN_CHANGES:-1000}
 soak buttonex_test.exe 'ButtonExFills.SkinChangesLeaveTheFillCountFlat'
 # The toolbar cycles read the menus' count variable too.

@@ -1,0 +1,528 @@
+// ExplorerBar: groups and items stacked by the skin's metrics, clicks by real
+// pointer input (items reach the parent, headers never do), the group
+// animation driven phase by phase as the animation and render threads call it
+// (heights and opacities per frame, one batch per bar and tick, a batch still
+// pending when the next tick begins) and on the real threads to its exact
+// end, bars freed in the middle of their animations without crash or leak,
+// and the skin's looks as pixels, the Office 2007 scheme variants included.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <string>
+#include <vector>
+#include "control_fixtures.h"
+#include "gdi_ledger.h"
+#include "controls/buttonex.h"
+#include "controls/explorerbar.h"
+#include "core/control_ids.h"
+#include "core/gradient.h"
+#include "core/toolkit.h"
+#include "skin/builtin_skins.h"
+#include "skin/skin_tree.h"
+
+using namespace testsupport;
+using namespace panelfixtures;
+using namespace controlfixtures;
+
+OSTREL_ALSO_CLASSIC
+
+namespace {
+
+const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
+
+const uint32_t barColour = 0xC80000, groupColour = 0x00A000;
+
+std::wstring rgbText(uint32_t c)
+{
+    return L"rgb(" + std::to_wstring((c >> 16) & 0xFF) + L"," + std::to_wstring((c >> 8) & 0xFF) + L"," +
+           std::to_wstring(c & 0xFF) + L");";
+}
+
+// Metrics of the tests: group height 90 for three items, 25 for none.
+INT_PTR metricSkin()
+{
+    static INT_PTR skin = 0;
+    if (skin)
+        return skin;
+    skin = CreateSkin(L"explorer bar metrics");
+    SetSkinAutoUpdate(skin, 0);
+    const struct {
+        const wchar_t *property, *value;
+    } values[] = {
+        {L"margin", L"left: 4; top: 6; right: 4; bottom: 50;"},
+        {L"group padding", L"left: 2; top: 3; right: 2; bottom: 5;"},
+        {L"group margin", L"left: 5; top: 10; right: 5; bottom: 10;"},
+        {L"item padding", L"left: 1; top: 0; right: 1; bottom: 2;"},
+        {L"header height", L"25;"},
+        {L"item height", L"22;"},
+    };
+    for (const auto &v : values)
+        SetSkinProperty(skin, L"explorerbar", L"normal", v.property, v.value);
+    SetSkinProperty(skin, L"explorerbar", L"normal", L"background", rgbText(barColour).c_str());
+    SetSkinProperty(skin, L"explorerbar", L"normal", L"group background", rgbText(groupColour).c_str());
+    SetSkinAutoUpdate(skin, 1);
+    return skin;
+}
+
+RECT windowIn(HWND window, HWND parent)
+{
+    RECT r = {};
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+}
+
+int heightOf(HWND window)
+{
+    RECT r = {};
+    GetClientRect(window, &r);
+    return r.bottom;
+}
+
+// A bar of 200 x 400 on a notified top window.
+struct BarWindow {
+    NotifiedWindow parent{240, 440};
+    INT_PTR bar = 0;
+    explicit BarWindow(INT_PTR skin = metricSkin())
+    {
+        bar = CreateExplorerBar(parent.top, Ostrel_Any, 0, 0, 200, 400, skin);
+        pumpUntilIdle();
+    }
+    ~BarWindow()
+    {
+        parent.pointerAway();
+        FreeExplorerBar(bar);
+        pumpUntil([] { return explorerBarsAwaitingRelease() == 0; }, 10000);
+    }
+    ExplorerBar *record() const { return getExplorerBar(bar); }
+    ExplorerBarGroup *group(int index) const { return explorerBarGroupAt(record(), index); }
+    HWND window() const { return GetExplorerBarHandle(INT32(bar)); }
+};
+
+// Calls the animation callback the way the threads do, for one bar.
+struct PhaseDriver {
+    ExplorerBar *bar;
+    INT_PTR call(ExplorerBarGroup *group, int phase) const
+    {
+        return explorerBarGroupAnimationProc(1, phase, INT64(reinterpret_cast<INT_PTR>(group)),
+                                             INT64(reinterpret_cast<INT_PTR>(bar)));
+    }
+    // One tick of these groups; true when the first of them finished.
+    bool tick(std::vector<ExplorerBarGroup *> groups) const
+    {
+        call(groups.front(), ANIMATION_GROUP_BEGIN);
+        bool done = false;
+        for (ExplorerBarGroup *group : groups) {
+            const bool finished = call(group, ANIMATION_FRAME) != 0;
+            if (group == groups.front())
+                done = finished;
+        }
+        call(groups.back(), ANIMATION_GROUP_END);
+        call(groups.front(), ANIMATION_RENDER);
+        return done;
+    }
+};
+
+struct Frames {
+    std::vector<int> heights, opacities;
+};
+
+// Runs one group's animation to its end, recording the panel height and page
+// opacity after each rendered frame.
+Frames runAnimation(ExplorerBarGroup *group, int limit = 200)
+{
+    PhaseDriver driver{group->bar};
+    driver.call(group, ANIMATION_STARTED);
+    Frames frames;
+    for (int i = 0; i < limit; ++i) {
+        const bool done = driver.tick({group});
+        frames.heights.push_back(heightOf(group->panel));
+        frames.opacities.push_back(panelRecord(reinterpret_cast<INT_PTR>(group->panel))->currentPage->opacity);
+        if (done)
+            break;
+    }
+    return frames;
+}
+
+std::vector<int> head(const std::vector<int> &v, size_t n)
+{
+    return std::vector<int>(v.begin(), v.begin() + std::min(n, v.size()));
+}
+
+std::vector<int> tail(const std::vector<int> &v, size_t n)
+{
+    return std::vector<int>(v.end() - std::min(n, v.size()), v.end());
+}
+
+} // namespace
+
+// ---- Groups, items and layout -----------------------------------------------------------------
+
+TEST(ExplorerBarLayout, GroupsAndItemsStackByTheMetrics)
+{
+    BarWindow w;
+    ASSERT_NE(w.bar, 0);
+    const INT_PTR header0 = AddExplorerBarGroup(w.bar, L"First", 0);
+    ASSERT_GE(header0, 10001);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(AddExplorerBarItem(w.bar, -1, -1, L"item"), 0);
+    ASSERT_NE(AddExplorerBarGroup(w.bar, L"Second", 0), 0);
+    const ExplorerBar *bar = w.record();
+    EXPECT_EQ(explorerBarGroupHeight(bar, 0), 25) << "18 raised to the header height";
+    EXPECT_EQ(explorerBarGroupHeight(bar, 1), 42);
+    EXPECT_EQ(explorerBarGroupHeight(bar, 3), 90);
+
+    const ExplorerBarGroup *g0 = w.group(0), *g1 = w.group(1);
+    EXPECT_EQ(g0->headerId, header0);
+    const RECT h0 = windowIn(g0->headerWindow, bar->page), p0 = windowIn(g0->panel, bar->page);
+    const RECT h1 = windowIn(g1->headerWindow, bar->page), p1 = windowIn(g1->panel, bar->page);
+    EXPECT_EQ(h0.left, 6);
+    EXPECT_EQ(h0.right, 6 + 188);
+    EXPECT_EQ(h0.top, 9);
+    EXPECT_EQ(h0.bottom - h0.top, 25);
+    EXPECT_EQ(p0.top, 34);
+    EXPECT_EQ(p0.bottom - p0.top, 90);
+    EXPECT_EQ(h1.top, 34 + 90 + 5 + 3);
+    EXPECT_EQ(p1.top, h1.top + 25);
+    EXPECT_EQ(p1.bottom - p1.top, 25);
+
+    // Items hang from the panel's bottom, the first at group margin top.
+    int expectedTop = 10;
+    for (const ExplorerBarItem &item : g0->items) {
+        const RECT r = windowIn(item.buttonWindow, g0->panelPage);
+        EXPECT_EQ(r.top, expectedTop);
+        EXPECT_EQ(r.left, 6);
+        EXPECT_EQ(r.right - r.left, 176);
+        EXPECT_EQ(r.bottom - r.top, 22);
+        expectedTop += 24;
+    }
+    EXPECT_EQ(IsExplorerBarGroup(w.bar, 1, 0), 1);
+    EXPECT_EQ(IsExplorerBarGroup(w.bar, 2, 0), 0);
+    EXPECT_EQ(GetExplorerBarSkin(w.bar), metricSkin());
+}
+
+TEST(ExplorerBarLayout, AVerticalScrollBarNarrowsHeadersAndPanels)
+{
+    BarWindow w;
+    EXPECT_EQ(GetPanelExPageAttribute(w.bar, 0, PANELEX_AUTOSCROLL), 1);
+    AddExplorerBarGroup(w.bar, L"first", 0);
+    const RECT wide = windowIn(w.group(0)->headerWindow, w.record()->page);
+    EXPECT_EQ(wide.right - wide.left, 188);
+    // Taller than the bar: the page brings its vertical bar, never a horizontal one.
+    for (int g = 0; g < 5; ++g) {
+        AddExplorerBarGroup(w.bar, L"more", 0);
+        for (int i = 0; i < 3; ++i)
+            AddExplorerBarItem(w.bar, -1, -1, L"item");
+    }
+    SendMessageW(w.window(), WM_SIZE, 0, MAKELPARAM(200, 400));
+    pumpUntilIdle();
+    ASSERT_EQ(GetPanelExPageAttribute(w.bar, 0, PANELEX_VSCROLL), 1);
+    EXPECT_EQ(GetPanelExPageAttribute(w.bar, 0, PANELEX_HSCROLL), 0);
+    RECT scroll = {};
+    GetClientRect(reinterpret_cast<HWND>(GetPanelExPageAttribute(w.bar, 0, PANELEX_VSCROLLBAR)), &scroll);
+    ASSERT_GT(scroll.right, 0);
+    for (int g = 0; g < 6; ++g) {
+        const RECT header = windowIn(w.group(g)->headerWindow, w.record()->page);
+        const RECT panel = windowIn(w.group(g)->panel, w.record()->page);
+        EXPECT_EQ(header.right - header.left, 188 - scroll.right) << g;
+        EXPECT_EQ(panel.right - panel.left, 188 - scroll.right) << g;
+    }
+}
+
+TEST(ExplorerBarLayout, ItemsAndGroupsAreRefusedWhereTheyCannotGo)
+{
+    BarWindow w;
+    EXPECT_EQ(AddExplorerBarItem(w.bar, -1, -1, L"x"), 0) << "no group";
+    EXPECT_EQ(GetExplorerBarGroupState(w.bar, 0), 0);
+    EXPECT_EQ(IsExplorerBarGroup(w.bar, 0, 1), 0);
+    AddExplorerBarGroup(w.bar, L"a", 0);
+    AddExplorerBarGroup(w.bar, L"b", 0);
+    EXPECT_EQ(AddExplorerBarItem(w.bar, 2, -1, L"x"), 0) << "past the last group";
+    EXPECT_NE(AddExplorerBarItem(w.bar, 0, 500, L"x"), 0);
+    EXPECT_EQ(AddExplorerBarItem(w.bar, 0, 500, L"again"), 0) << "used in this group";
+    const INT_PTR other = AddExplorerBarItem(w.bar, 1, 500, L"elsewhere");
+    EXPECT_NE(other, 0);
+    EXPECT_NE(GetButtonExHandle(INT32(getButtonEx(other)->id)), nullptr) << "the button window is returned";
+    const INT_PTR allocated = AddExplorerBarItem(w.bar, 0, -1, L"y");
+    EXPECT_GE(allocated, 10001);
+    EXPECT_LE(allocated, 65534);
+    EXPECT_EQ(AddExplorerBarGroup(0x4444, L"none", 0), 0);
+    EXPECT_EQ(CreateExplorerBar(nullptr, Ostrel_Any, 0, 0, 10, 10, 0), 0);
+    EXPECT_EQ(FreeExplorerBar(0x4444), 0);
+}
+
+TEST(ExplorerBarLayout, ACollapsedGroupStartsAtHeightZeroAndKeepsItsFullHeight)
+{
+    BarWindow w;
+    AddExplorerBarGroup(w.bar, L"closed", EXPLORERBAR_COLLAPSED);
+    ExplorerBarGroup *g = w.group(0);
+    EXPECT_EQ(heightOf(g->panel), 0);
+    EXPECT_EQ(GetExplorerBarGroupState(w.bar, 0), 1);
+    EXPECT_EQ(GetButtonExToggleState(reinterpret_cast<INT_PTR>(g->headerWindow)), BUTTONEX_TOGGLE_ON);
+    for (int i = 0; i < 3; ++i)
+        AddExplorerBarItem(w.bar, 0, -1, L"item");
+    EXPECT_EQ(heightOf(g->panel), 0);
+    EXPECT_EQ(g->fullHeight, 90);
+}
+
+TEST(ExplorerBarLayout, FailedCreationsGiveTheirIdBack)
+{
+    EXPECT_EQ(CreateExplorerBar(reinterpret_cast<HWND>(0x5678), 888, 0, 0, 10, 10, 0), 0);
+    EXPECT_EQ(getControlWindow(888), nullptr);
+    TopWindow top;
+    const INT_PTR made = CreateExplorerBar(top, 888, 0, 0, 100, 100, 0);
+    ASSERT_NE(made, 0);
+    EXPECT_EQ(GetExplorerBarHandle(888), reinterpret_cast<HWND>(made));
+    EXPECT_EQ(CreateExplorerBar(top, 888, 0, 0, 100, 100, 0), 0) << "in use";
+    EXPECT_EQ(GetExplorerBarSkin(888), sysXBarSkin);
+    EXPECT_EQ(FreeExplorerBar(888), 1);
+    EXPECT_EQ(GetExplorerBarHandle(888), nullptr);
+}
+
+// ---- Clicks -----------------------------------------------------------------------------------
+
+TEST(ExplorerBarClicks, ItemClicksReachTheParentAndHeaderClicksNever)
+{
+    BarWindow w;
+    AddExplorerBarGroup(w.bar, L"group", 0);
+    AddExplorerBarItem(w.bar, 0, 4242, L"item");
+    ExplorerBarGroup *g = w.group(0);
+    const RECT item = windowIn(g->items.begin()->buttonWindow, w.parent.top);
+    clickAt(w.parent.top, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    EXPECT_TRUE(pumpUntil([&] { return !w.parent.received(WM_COMMAND).empty(); }, 5000));
+    EXPECT_EQ(w.parent.received(WM_COMMAND), std::vector<WPARAM>{4242});
+
+    const RECT header = windowIn(g->headerWindow, w.parent.top);
+    clickAt(w.parent.top, (header.left + header.right) / 2, (header.top + header.bottom) / 2);
+    EXPECT_TRUE(pumpUntil([&] { return GetExplorerBarGroupState(w.bar, 0) == 1; }, 5000));
+    EXPECT_EQ(w.parent.received(WM_COMMAND).size(), 1u) << "the header click stays in the bar";
+    // The real threads run the animation to exactly 0 and a page opacity of 0.
+    EXPECT_TRUE(pumpUntil([&] { return heightOf(g->panel) == 0; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return panelRecord(reinterpret_cast<INT_PTR>(g->panel))->currentPage->opacity == 0; },
+                          5000));
+    EXPECT_EQ(GetButtonExToggleState(reinterpret_cast<INT_PTR>(g->headerWindow)), BUTTONEX_TOGGLE_ON);
+    const int animationId = g->animationId;
+    EXPECT_GE(animationId, 0);
+    SendMessageW(w.record()->page, WM_COMMAND, WPARAM(g->headerId), 0);
+    EXPECT_EQ(GetExplorerBarGroupState(w.bar, 0), 0);
+    EXPECT_TRUE(pumpUntil([&] { return heightOf(g->panel) == 42; }, 10000));
+    EXPECT_EQ(g->animationId, animationId) << "one ID for all the group's animations";
+    EXPECT_TRUE(pumpUntil([&] { return panelRecord(reinterpret_cast<INT_PTR>(g->panel))->currentPage->opacity == 255; },
+                          5000));
+}
+
+// ---- The group animation, phase by phase ------------------------------------------------------
+
+TEST(ExplorerBarAnimation, ExpandingAndCollapsingFollowTheEasing)
+{
+    BarWindow w;
+    AddExplorerBarGroup(w.bar, L"group", EXPLORERBAR_COLLAPSED);
+    for (int i = 0; i < 3; ++i)
+        AddExplorerBarItem(w.bar, 0, -1, L"item");
+    ExplorerBarGroup *g = w.group(0);
+    g->collapsed = 0;
+    Frames open = runAnimation(g);
+    EXPECT_EQ(open.heights.size(), 27u);
+    EXPECT_EQ(head(open.heights, 6), (std::vector<int>{2, 13, 23, 31, 38, 45}));
+    EXPECT_EQ(tail(open.heights, 4), (std::vector<int>{87, 88, 89, 90}));
+    EXPECT_EQ(head(open.opacities, 6), (std::vector<int>{6, 37, 64, 88, 109, 127}));
+    EXPECT_EQ(open.opacities.back(), 255);
+
+    g->collapsed = 1;
+    Frames shut = runAnimation(g);
+    EXPECT_EQ(shut.heights.size(), 27u);
+    EXPECT_EQ(head(shut.heights, 6), (std::vector<int>{88, 77, 67, 59, 52, 45}));
+    EXPECT_EQ(tail(shut.heights, 4), (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(shut.opacities.back(), 0);
+
+    // Already at height 0: the first frame ends it.
+    Frames again = runAnimation(g);
+    EXPECT_EQ(again.heights, std::vector<int>{0});
+    EXPECT_EQ(again.opacities, std::vector<int>{0});
+}
+
+TEST(ExplorerBarAnimation, AnEmptyGroupExpandsToTheHeaderHeight)
+{
+    BarWindow w;
+    AddExplorerBarGroup(w.bar, L"empty", EXPLORERBAR_COLLAPSED);
+    ExplorerBarGroup *g = w.group(0);
+    g->collapsed = 0;
+    EXPECT_EQ(runAnimation(g).heights,
+              (std::vector<int>{2, 5, 7, 10, 12, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}));
+}
+
+TEST(ExplorerBarAnimation, ASecondClickReversesTheSameAnimation)
+{
+    BarWindow w;
+    AddExplorerBarGroup(w.bar, L"group", 0);
+    for (int i = 0; i < 3; ++i)
+        AddExplorerBarItem(w.bar, 0, -1, L"item");
+    ExplorerBarGroup *g = w.group(0);
+    PhaseDriver driver{w.record()};
+    g->collapsed = 1;
+    driver.call(g, ANIMATION_STARTED);
+    for (int i = 0; i < 5; ++i)
+        driver.tick({g});
+    ASSERT_EQ(heightOf(g->panel), 52);
+    g->collapsed = 0;
+    driver.call(g, ANIMATION_STARTED);
+    driver.tick({g});
+    EXPECT_EQ(heightOf(g->panel), 54) << "on from where it was, by a step of 2";
+}
+
+TEST(ExplorerBarAnimation, AllGroupsOfABarMoveInOneBatchPerTick)
+{
+    BarWindow w;
+    for (int n = 0; n < 2; ++n) {
+        AddExplorerBarGroup(w.bar, L"group", 0);
+        for (int i = 0; i < 3; ++i)
+            AddExplorerBarItem(w.bar, -1, -1, L"item");
+    }
+    ExplorerBar *bar = w.record();
+    ExplorerBarGroup *a = w.group(0), *b = w.group(1);
+    MessageRecorder layouts;
+    layouts.onlyMessages({WM_SIZE});
+    layouts.watch(bar->window);
+    PhaseDriver driver{bar};
+    a->collapsed = b->collapsed = 1;
+    driver.call(a, ANIMATION_STARTED);
+    driver.call(b, ANIMATION_STARTED);
+
+    driver.call(a, ANIMATION_GROUP_BEGIN);
+    const HDWP batch = bar->positionBatch;
+    ASSERT_NE(batch, nullptr);
+    driver.call(a, ANIMATION_FRAME);
+    driver.call(b, ANIMATION_FRAME);
+    EXPECT_EQ(heightOf(a->panel), 90) << "nothing moves before the render call";
+    EXPECT_EQ(heightOf(b->panel), 90);
+    driver.call(b, ANIMATION_GROUP_END);
+    driver.call(a, ANIMATION_RENDER);
+    EXPECT_EQ(bar->positionBatch, nullptr);
+    EXPECT_EQ(heightOf(a->panel), 88);
+    EXPECT_EQ(heightOf(b->panel), 88);
+    EXPECT_EQ(layouts.messages().size(), 1u) << "one layout for both groups";
+    EXPECT_EQ(windowIn(b->headerWindow, bar->page).top, 34 + 88 + 5 + 3) << "the groups below follow";
+
+    // A render that comes after the next tick has begun: that tick adds to the
+    // pending batch, and one render applies both ticks' frames.
+    driver.call(a, ANIMATION_GROUP_BEGIN);
+    const HDWP pending = bar->positionBatch;
+    driver.call(a, ANIMATION_FRAME);
+    driver.call(a, ANIMATION_GROUP_BEGIN);
+    EXPECT_EQ(bar->positionBatch, pending) << "the pending batch is reused";
+    driver.call(a, ANIMATION_FRAME);
+    driver.call(a, ANIMATION_RENDER);
+    EXPECT_EQ(heightOf(a->panel), 67);
+    EXPECT_EQ(bar->positionBatch, nullptr);
+}
+
+// ---- Lifetime -----------------------------------------------------------------------------------
+
+TEST(ExplorerBarLifetime, FreeingBarsMidAnimationNeitherCrashesNorLeaks)
+{
+    ASSERT_TRUE(GdiLedger::install());
+    TopWindow top(240, 400);
+    const int cycles = cycleCount("OSTREL_EXPLORERBAR_FREES", 40);
+    // One cycle first, so that what is made once (skins, thread windows) is there.
+    const auto cycle = [&](bool animate) {
+        const INT_PTR bar = CreateExplorerBar(top, Ostrel_Any, 0, 0, 200, 380, metricSkin());
+        const INT_PTR header = AddExplorerBarGroup(bar, L"group", 0);
+        AddExplorerBarItem(bar, 0, -1, L"one");
+        AddExplorerBarItem(bar, 0, -1, L"two");
+        AddExplorerBarGroup(bar, L"second", EXPLORERBAR_COLLAPSED);
+        AddExplorerBarItem(bar, 1, -1, L"three");
+        if (animate) {
+            ExplorerBar *record = getExplorerBar(bar);
+            SendMessageW(record->page, WM_COMMAND, WPARAM(header), 0);
+            SendMessageW(record->page, WM_COMMAND, WPARAM(explorerBarGroupAt(record, 1)->headerId), 0);
+            pumpUntilIdle(5, 40);
+        }
+        const int32_t id = int32_t(bar);
+        EXPECT_EQ(FreeExplorerBar(bar), 1);
+        EXPECT_EQ(getControlWindow(id), nullptr);
+    };
+    cycle(true);
+    ASSERT_TRUE(pumpUntil([] { return explorerBarsAwaitingRelease() == 0; }, 10000));
+    const GdiCounts before = GdiLedger::snapshot();
+    const size_t fills = liveGradientFillCount();
+    for (int i = 0; i < cycles; ++i)
+        cycle(true);
+    EXPECT_TRUE(pumpUntil([] { return explorerBarsAwaitingRelease() == 0; }, 20000))
+        << explorerBarsAwaitingRelease() << " bars still wait for their animations";
+    pumpUntilIdle();
+    const GdiCounts change = GdiLedger::snapshot() - before;
+    EXPECT_TRUE(change.zero()) << change.describe();
+    EXPECT_EQ(liveGradientFillCount(), fills);
+}
+
+// ---- Skin -----------------------------------------------------------------------------------------
+
+TEST(ExplorerBarSkin, BarAndGroupLooksShowAsPixels)
+{
+    BarWindow w;
+    AddExplorerBarGroup(w.bar, L"group", 0);
+    AddExplorerBarItem(w.bar, 0, -1, L"item");
+    pumpUntilIdle();
+    EXPECT_TRUE(closeTo(shownAt(w.window(), 2, 2), barColour)) << std::hex << shownAt(w.window(), 2, 2);
+    EXPECT_TRUE(closeTo(shownAt(w.window(), 100, 398), barColour));
+    // Inside the panel (top 34), left of the item (group margin 5).
+    // Laying the bar out leaves its window able to repaint.
+    EXPECT_EQ(RefreshPanelEx(reinterpret_cast<INT_PTR>(w.window()), nullptr, 0), 1);
+    EXPECT_TRUE(closeTo(shownAt(w.window(), 8, 40), groupColour)) << std::hex << shownAt(w.window(), 8, 40);
+    struct GradientFill *fill = getSkinPropertyFill(metricSkin(), L"explorerbar", L"normal", L"background");
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->colours[0], 0xFF000000u | barColour);
+    EXPECT_EQ(getSkinPropertyTag(metricSkin(), L"explorerbar", L"normal", L"background"), 8);
+}
+
+TEST(ExplorerBarSkin, AnEmptyComponentGivesTheDefaults)
+{
+    BarWindow w;
+    const INT_PTR empty = CreateSkin(L"explorer bar empty");
+    ASSERT_EQ(SetExplorerBarSkin(w.bar, empty, L"", 0), 1);
+    const ExplorerBar *bar = w.record();
+    EXPECT_EQ(bar->headerHeight, 25);
+    EXPECT_EQ(bar->itemHeight, 22);
+    EXPECT_EQ(bar->margin.left, 0);
+    EXPECT_EQ(bar->groupPadding.bottom, 0);
+    const PanelExPage *page = panelRecord(reinterpret_cast<INT_PTR>(bar->window))->currentPage;
+    EXPECT_EQ(page->background, 0);
+    EXPECT_EQ(SetExplorerBarSkin(w.bar, 0x7777, L"", 0), 0);
+    EXPECT_EQ(GetExplorerBarSkin(w.bar), empty);
+    FreeSkin(empty);
+}
+
+TEST(ExplorerBarSkin, FlagsTwoLeavesHeadersAndItemsAlone)
+{
+    BarWindow w;
+    AddExplorerBarGroup(w.bar, L"group", 0);
+    AddExplorerBarItem(w.bar, 0, -1, L"item");
+    ExplorerBarGroup *g = w.group(0);
+    createDefaultSkin(L"sysxbarskin");
+    ASSERT_EQ(SetExplorerBarSkin(w.bar, sysXBarSkin, L"", 2), 1);
+    EXPECT_EQ(GetButtonExSkin(reinterpret_cast<INT_PTR>(g->headerWindow)), metricSkin());
+    EXPECT_EQ(GetButtonExSkin(reinterpret_cast<INT_PTR>(g->items.begin()->buttonWindow)), metricSkin());
+    ASSERT_EQ(SetExplorerBarSkin(w.bar, sysXBarSkin, L"", 0), 1);
+    EXPECT_EQ(GetButtonExSkin(reinterpret_cast<INT_PTR>(g->headerWindow)), sysXBarSkin);
+}
+
+TEST(ExplorerBarSkin, TheOffice2007BarTakesTheSchemeVariant)
+{
+    BarWindow w(UISTYLE_OFFICE2007);
+    AddExplorerBarGroup(w.bar, L"group", 0);
+    EXPECT_EQ(w.record()->headerHeight, 20);
+    const INT64 mode = GetUIColourMode();
+    const struct {
+        int mode;
+        uint32_t frame;
+    } cases[3] = {{UICOLOURMODE_DEFAULT_BLUE, 0x6593CF},
+                  {UICOLOURMODE_DEFAULT_SILVER, 0x6F7074},
+                  {UICOLOURMODE_DEFAULT_GREY, 0x4C535C}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(SetUIColourMode(c.mode), 1);
+        ASSERT_EQ(SetExplorerBarSkin(w.bar, office2007XBarSkin, L"", 0), 1);
+        const uint32_t edge = shownAt(w.window(), 0, 200);
+        EXPECT_TRUE(closeTo(edge, c.frame, 6)) << c.mode << " " << std::hex << edge;
+    }
+    SetUIColourMode(int(mode));
+}
