@@ -315,9 +315,8 @@ std::wstring plainToolbarText(const wchar_t *text)
 namespace {
 
 // Adds the plain text to the toolbar's strings; its index, -1 for none.
-INT_PTR addToolbarString(HWND window, const wchar_t *text)
+INT_PTR addToolbarString(HWND window, std::wstring plain)
 {
-    std::wstring plain = plainToolbarText(text);
     if (plain.empty())
         return -1;
     plain.push_back(L'\0');  // the list of strings ends with two zero characters
@@ -346,6 +345,37 @@ void sizeButtonsAfterAdd(ToolbarRecord *toolbar)
         }
     }
 }
+
+// The native toolbar lays itself out again at every insert and TB_AUTOSIZE,
+// taking a DC of its own for each auto-sized button it measures. On a
+// diverted toolbar every such DC, once released, composes the toolbar's area
+// again, so adding n buttons one by one cost about n^2 compositions. An add
+// therefore makes its native changes with the toolbar's drawing suspended
+// (a DC taken meanwhile reports nothing) and then invalidates the toolbar
+// once, as the insert itself does: it paints at its next WM_PAINT.
+class SuspendedToolbarDrawing {
+public:
+    explicit SuspendedToolbarDrawing(const ToolbarRecord *toolbar)
+    {
+        const TrackedWindow *tracked = trackedWindowOf(toolbar->window);
+        if (tracked && tracked->bufferOwner) {
+            window = toolbar->window;
+            SendMessageW(window, WM_SETREDRAW, 0, 0);
+        }
+    }
+    ~SuspendedToolbarDrawing()
+    {
+        if (!window || !IsWindow(window))
+            return;
+        SendMessageW(window, WM_SETREDRAW, 1, 0);
+        InvalidateRect(window, nullptr, TRUE);
+    }
+    SuspendedToolbarDrawing(const SuspendedToolbarDrawing &) = delete;
+    SuspendedToolbarDrawing &operator=(const SuspendedToolbarDrawing &) = delete;
+
+private:
+    HWND window = nullptr;
+};
 
 // The flags that choose options rather than window styles: WS_BORDER and
 // WS_MAXIMIZE have these values and must not reach the window.
@@ -471,7 +501,8 @@ int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HAN
     addToolbarButtonImages(toolbar, normalIcon, hotIcon, disabledIcon, position);
     if (generated)
         DestroyIcon(generated);
-    INT_PTR stringIndex = addToolbarString(toolbar->window, text);
+    std::wstring plain = plainToolbarText(text);
+    INT_PTR stringIndex = addToolbarString(toolbar->window, plain);
 
     ToolbarButtonRecord *button = newToolbarButtonRecord(toolbar, command);
     button->normalIcon = normalIcon;
@@ -480,6 +511,7 @@ int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HAN
     button->disabledGenerated = generated ? 1 : 0;
     button->generatedStyle = toolbar->uiStyle;
     button->text = text ? text : L"";
+    button->plainText = stringIndex >= 0 ? plain : std::wstring();
 
     TBBUTTON native = {};
     native.iBitmap = normalIcon == HANDLE(blankImage) ? I_IMAGENONE : 0;
@@ -488,12 +520,15 @@ int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HAN
     native.fsStyle = BYTE(flags);
     native.dwData = reinterpret_cast<DWORD_PTR>(button);
     native.iString = stringIndex;
-    if (!insertNativeToolbarButton(toolbar, native, position)) {
-        discardToolbarButton(button, position >= 0 ? position : count);
-        return 0;
+    {
+        SuspendedToolbarDrawing suspended(toolbar);
+        if (!insertNativeToolbarButton(toolbar, native, position)) {
+            discardToolbarButton(button, position >= 0 ? position : count);
+            return 0;
+        }
+        SendMessageW(toolbar->window, TB_AUTOSIZE, 0, 0);
+        sizeButtonsAfterAdd(toolbar);
     }
-    SendMessageW(toolbar->window, TB_AUTOSIZE, 0, 0);
-    sizeButtonsAfterAdd(toolbar);
     layoutToolbarControls(toolbar);
     return command;
 }
@@ -521,8 +556,11 @@ int addToolbarSeparator()
     button->normalIcon = button->hotIcon = button->disabledIcon = NO_BUTTON_ICON;
     button->separator = 1;
 
-    if (!insertPlaceholderButton(toolbar, button, position, count, 6))
-        return 0;
+    {
+        SuspendedToolbarDrawing suspended(toolbar);
+        if (!insertPlaceholderButton(toolbar, button, position, count, 6))
+            return 0;
+    }
     layoutToolbarControls(toolbar);
     return command;
 }
@@ -623,6 +661,7 @@ int ChangeToolbarButton(INT_PTR toolbarArgument, int command, const wchar_t *tex
         info.iImage = normalIcon == HANDLE(blankImage) ? I_IMAGENONE : index;
     }
     SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(command), reinterpret_cast<LPARAM>(&info));
+    button->plainText = plain;
     return 1;
 }
 

@@ -71,6 +71,8 @@ struct ToolbarButtonRecord {
     uint8_t disabledGenerated = 0;         // 1 when the disabled image was made from the normal icon
     int32_t generatedStyle = 0;            // UI style the generated disabled image was made in
     std::wstring text;                     // caption with its formatting codes (drawn by the custom draw)
+    std::wstring plainText;                // the caption as the toolbar holds it, without the codes: the
+                                           //   custom draw measures it without asking the toolbar
     int32_t separator = 0;                 // 1 for a toolkit separator
     HWND hostedWindow = nullptr;           // window hosted in the button, else 0
     uint8_t toolbarLook = 0;               // non-zero: a hosted combo box painted and tracked in toolbar look

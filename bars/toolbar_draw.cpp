@@ -431,10 +431,23 @@ NativeButton nativeButton(HWND toolbar, WPARAM command)
     return button;
 }
 
-// The native text (TB_GETBUTTONINFOW does not hand out texts of the
-// toolbar's string list, so it is asked for by its length first).
-std::wstring nativeButtonText(HWND toolbar, WPARAM command)
+// The item's button record when the toolkit made the button on the sender.
+const ToolbarButtonRecord *ownButtonRecord(const Notification &n)
 {
+    auto *record = reinterpret_cast<const ToolbarButtonRecord *>(n.draw->nmcd.lItemlParam);
+    return isToolbarButtonRecord(record) && record->toolbarWindow == n.sender ? record : nullptr;
+}
+
+// The native text (TB_GETBUTTONINFOW does not hand out texts of the
+// toolbar's string list, so it is asked for by its length first). Buttons
+// the toolkit made keep that text in their records: two messages per item
+// less, which is most of an item's paint where messages are dear.
+std::wstring nativeButtonText(const Notification &n)
+{
+    if (const ToolbarButtonRecord *record = ownButtonRecord(n))
+        return record->plainText;
+    HWND toolbar = n.sender;
+    const WPARAM command = n.draw->nmcd.dwItemSpec;
     LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, command, 0);
     if (length <= 0)
         return std::wstring();
@@ -504,7 +517,7 @@ void drawButton(const Notification &n, Look look)
         iw = imageInfo.rcImage.right - imageInfo.rcImage.left;
         ih = imageInfo.rcImage.bottom - imageInfo.rcImage.top;
     }
-    const std::wstring text = nativeButtonText(n.sender, cd.dwItemSpec);
+    const std::wstring text = nativeButtonText(n);
     RECT measured = {0, 0, 0, 0};
     DrawTextW(dc, text.c_str(), int(text.size()), &measured, DT_CALCRECT);
     const int tw = measured.right - measured.left, th = measured.bottom - measured.top;
@@ -578,9 +591,8 @@ void drawButton(const Notification &n, Look look)
 
     // 8. The text with its formatting codes, centred under (or beside) the image.
     if (!text.empty()) {
-        auto *record = reinterpret_cast<ToolbarButtonRecord *>(cd.lItemlParam);
-        const std::wstring &shown =
-            isToolbarButtonRecord(record) && record->toolbarWindow == n.sender ? record->text : text;
+        const ToolbarButtonRecord *record = ownButtonRecord(n);
+        const std::wstring &shown = record ? record->text : text;
         RECT box = {boxLeft, textTop, Rr, textTop + th};
         box.left = boxLeft + (Rr - boxLeft) / 2 - tw / 2;
         drawFormattedText(dc, shown.c_str(), &box, nullptr,

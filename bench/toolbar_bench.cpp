@@ -1,21 +1,25 @@
 // Repainting an Office toolbar (Office 2003 strip and button look, 16 x 16
 // images with a short text, a separator every tenth button) of 10, 50 and
-// 200 buttons, each case against one BitBlt of that toolbar's own area in the
-// same run; a wrapping toolbar on a full-HD-wide window, so that its area
+// 200 buttons; a wrapping toolbar on a full-HD-wide window, so that its area
 // grows with the buttons (one row for 10 and 50 buttons, several for 200).
+// Within each group the 10-button toolbar is the baseline, so the printed
+// ratio of the 200-button case is t(200)/t(10).
 //
-//  - Toolbar<n>/Repaint: the toolbar repainted (RedrawWindow with
+//  - ToolbarRepaint/<n>: the toolbar repainted (RedrawWindow with
 //    RDW_UPDATENOW). It paints into its buffer through diverted rendering;
 //    its custom draw copies the composed background behind its items from
 //    its window buffer, and the first item of each paint asks the root
 //    container for one composition of the toolbar's area; the toolbar's own
 //    paint report gives the second.
-//  - Toolbar<n>/CustomDrawOnly: the toolkit's share of a repaint, the item
+//  - ToolbarCustomDraw/<n>: the toolkit's share of a repaint, the item
 //    notifications alone sent to the page onto a memory DC.
 //
 // Each repaint reports "compositions" (paints of the container's page per
 // repaint, from the container's callback): the item-background refresh
-// comes once per paint cycle, not once per item.
+// comes once per paint cycle, not once per item. It also reports, as
+// absolute figures, "blit_us" (one BitBlt of the toolbar's area onto the
+// window, the floor of any repaint) and "setup_ms" (making the toolbar and
+// adding its buttons).
 //
 // The Office button look follows the rebar that holds a toolbar. A rebar
 // record in the toolkit's list, standing for that rebar, gives the toolbar's
@@ -24,6 +28,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <vector>
 #include "bench_support.h"
 #include "bars/rebar.h"
@@ -65,9 +70,14 @@ struct ToolbarScene {
     HICON icon = nullptr;
     PanelEx *panel = nullptr;
 
+    double setupMs = 0;
+
     explicit ToolbarScene(int buttons)
     {
         startToolkit();
+        LARGE_INTEGER frequency, start, end;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
         window = benchsupport::makeWindow(windowWidth, windowHeight);
         icon = makeIcon(0xFF3366CC);
         id = CreateToolbar(-1, window, 16, 16, UISTYLE_OFFICE2003 | TBSTYLE_LIST | TBSTYLE_WRAPABLE);
@@ -85,6 +95,8 @@ struct ToolbarScene {
         layoutToolbarControls(record);
         pump();
         GetClientRect(record->window, &client);
+        QueryPerformanceCounter(&end);
+        setupMs = double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
         panel = panelExOfWindow(record->container);
         if (panel)
             panel->callback = countingCallback;
@@ -113,6 +125,27 @@ struct ToolbarScene {
     }
 };
 
+// The median of 21 BitBlts of the toolbar's area onto its window, in
+// microseconds: what no repaint of that area can undercut.
+double blitMicroseconds(const ToolbarScene &scene)
+{
+    Surface source(scene.client.right, scene.client.bottom);
+    HDC target = GetDC(scene.window);
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    std::vector<double> times;
+    for (int i = 0; i < 21; ++i) {
+        QueryPerformanceCounter(&start);
+        BitBlt(target, 0, 0, scene.client.right, scene.client.bottom, source.dc, 0, 0, SRCCOPY);
+        GdiFlush();
+        QueryPerformanceCounter(&end);
+        times.push_back(double(end.QuadPart - start.QuadPart) * 1e6 / double(frequency.QuadPart));
+    }
+    ReleaseDC(scene.window, target);
+    std::nth_element(times.begin(), times.begin() + 10, times.end());
+    return times[10];
+}
+
 void toolbarRepaint(benchmark::State &state, int buttons)
 {
     ToolbarScene scene(buttons);
@@ -125,6 +158,8 @@ void toolbarRepaint(benchmark::State &state, int buttons)
     state.counters["compositions"] = repaints ? double(compositions) / double(repaints) : 0;
     state.counters["buttons"] = buttons;
     state.counters["area_px"] = double(scene.client.right) * scene.client.bottom;
+    state.counters["setup_ms"] = scene.setupMs;
+    state.counters["blit_us"] = blitMicroseconds(scene);
 }
 
 // The toolkit's share of a repaint: the item pre-paint notification of every
@@ -154,35 +189,17 @@ void toolbarCustomDrawOnly(benchmark::State &state, int buttons)
     }
 }
 
-// One BitBlt of the n-button toolbar's area onto the window.
-void toolbarBaseline(benchmark::State &state, int buttons)
-{
-    RECT client;
-    {
-        ToolbarScene scene(buttons);
-        client = scene.client;
-    }
-    HWND window = benchsupport::makeWindow(windowWidth, windowHeight);
-    Surface source(client.right, client.bottom);
-    HDC target = GetDC(window);
-    for (auto _ : state) {
-        BitBlt(target, 0, 0, client.right, client.bottom, source.dc, 0, 0, SRCCOPY);
-        GdiFlush();
-    }
-    ReleaseDC(window, target);
-    DestroyWindow(window);
-    pump();
-}
-
 } // namespace
 
-#define TOOLBAR_CASES(n)                                                                                        \
-    BENCHMARK_CAPTURE(toolbarBaseline, n, n)->Name("Toolbar" #n "/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5); \
-    BENCHMARK_CAPTURE(toolbarRepaint, n, n)->Name("Toolbar" #n "/Repaint")->Unit(benchmark::kMicrosecond)->Repetitions(5); \
-    BENCHMARK_CAPTURE(toolbarCustomDrawOnly, n##c, n)->Name("Toolbar" #n "/CustomDrawOnly")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+// The 10-button toolbar is each group's baseline.
+#define TOOLBAR_CASE(group, function, n, name)                                                          \
+    BENCHMARK_CAPTURE(function, n, n)->Name(group "/" name)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-TOOLBAR_CASES(10)
-TOOLBAR_CASES(50)
-TOOLBAR_CASES(200)
+TOOLBAR_CASE("ToolbarRepaint", toolbarRepaint, 10, "Baseline")
+TOOLBAR_CASE("ToolbarRepaint", toolbarRepaint, 50, "Buttons50")
+TOOLBAR_CASE("ToolbarRepaint", toolbarRepaint, 200, "Buttons200")
+TOOLBAR_CASE("ToolbarCustomDraw", toolbarCustomDrawOnly, 10, "Baseline")
+TOOLBAR_CASE("ToolbarCustomDraw", toolbarCustomDrawOnly, 50, "Buttons50")
+TOOLBAR_CASE("ToolbarCustomDraw", toolbarCustomDrawOnly, 200, "Buttons200")
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "core/colour.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
+#include "render/diverted_dc.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"
 #include <algorithm>
@@ -346,6 +347,34 @@ LRESULT CALLBACK countingCallback(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 } // namespace
+
+// The native toolbar measures each auto-sized button on a DC of its own at
+// every insert; on a buffered toolbar each of those DCs used to report a drawn
+// box, so adding n buttons composed about n^2 times. The adds report nothing
+// now, the toolbar waits to be painted, and it paints its buttons after all.
+TEST_F(ToolbarDraw, AddingButtonsToABufferedToolbarReportsNoDrawingPerButton)
+{
+    ToolbarWindow host(16, 16, UISTYLE_OFFICE2003 | TBSTYLE_LIST | TBSTYLE_WRAPABLE);
+    IconSet icon;
+    ASSERT_NE(AddToolbarButton(-1, L"Item", icon(RED), nullptr, nullptr, BTNS_AUTOSIZE), 0);
+    pumpUntilIdle();
+    TrackedWindow *tracked = trackedWindowOf(host.toolbar());
+    ASSERT_NE(tracked, nullptr);
+    ASSERT_NE(tracked->bufferOwner, nullptr) << "the toolbar sits in its container's tree";
+    const int added = 12;
+    const long before = renderCounters.reports;
+    for (int i = 0; i < added; ++i) {
+        ASSERT_NE(AddToolbarButton(-1, L"Item", icon(BLUE), nullptr, nullptr, BTNS_AUTOSIZE), 0);
+        if (i % 4 == 3)
+            ASSERT_NE(AddToolbarButton(-1, L"", nullptr, nullptr, nullptr, BTNS_SEP), 0);
+    }
+    EXPECT_LT(renderCounters.reports - before, added) << "fewer reports than buttons added";
+    EXPECT_TRUE(GetUpdateRect(host.toolbar(), nullptr, FALSE)) << "the toolbar is left to paint";
+    const long paints = renderCounters.divertedPaints;
+    pumpUntilIdle();
+    EXPECT_FALSE(GetUpdateRect(host.toolbar(), nullptr, FALSE));
+    EXPECT_GT(renderCounters.divertedPaints - paints, 0) << "the toolbar painted into its buffer";
+}
 
 TEST_F(ToolbarDraw, ABufferedToolbarDrawsOnTheComposedBackgroundRefreshedOncePerPaint)
 {

@@ -305,9 +305,11 @@ TEST_F(Toolbars, TextsKeepTheirCodesWhileTheToolbarShowsThePlainText)
     ASSERT_NE(command, 0);
     EXPECT_EQ(nativeText(host.toolbar(), command), L"Open file");
     EXPECT_EQ(findToolbarButton(host.record(), command)->text, L"Open \\bfile\\b");
+    EXPECT_EQ(findToolbarButton(host.record(), command)->plainText, L"Open file") << "what the drawing measures";
     ASSERT_EQ(ChangeToolbarButton(host.id(), command, L"\\iNew", nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(nativeText(host.toolbar(), command), L"New");
     EXPECT_EQ(findToolbarButton(host.record(), command)->text, L"\\iNew");
+    EXPECT_EQ(findToolbarButton(host.record(), command)->plainText, L"New");
 }
 
 TEST_F(Toolbars, ButtonSizesFollowTheUIStyle)
