@@ -36,7 +36,6 @@
 #include "core/toolkit.h"
 #include "render/animation_thread.h"
 #include "render/window_records.h"
-#include "runtime/live_objects.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 #include <cmath>
@@ -56,13 +55,6 @@ WindowRecords<ExplorerBarGroup> &groupRecords()
 {
     static auto *records = new WindowRecords<ExplorerBarGroup>;
     return *records;
-}
-
-// Bars whose windows are gone or going and whose animations the threads still hold.
-rt::LiveObjects &waitingBars()
-{
-    static auto *bars = new rt::LiveObjects;
-    return *bars;
 }
 
 INT_PTR asValue(HWND window)
@@ -134,11 +126,6 @@ int64_t explorerBarGroupHeight(const ExplorerBar *bar, int64_t n)
                            n * (bar->itemHeight + bar->itemPadding.top + bar->itemPadding.bottom) -
                            bar->itemPadding.bottom;
     return height < bar->headerHeight ? bar->headerHeight : height;
-}
-
-size_t explorerBarsAwaitingRelease()
-{
-    return waitingBars().count();
 }
 
 // ---- Creation, groups and items -------------------------------------------------------------
@@ -460,8 +447,6 @@ void onBarSkinChanged(ExplorerBar *bar, WPARAM wParam, LPARAM lParam)
     }
 }
 
-const UINT WM_EXPLORERBARRELEASED = WM_APP + 0x2701;
-
 // Frees the record once no thread holds it; a batch no render call applied goes with it.
 void freeBarRecord(ExplorerBar *bar)
 {
@@ -470,57 +455,13 @@ void freeBarRecord(ExplorerBar *bar)
     delete bar;
 }
 
-LRESULT CALLBACK releaseWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_EXPLORERBARRELEASED) {
-        // Only a record this module is waiting for is touched.
-        auto *bar = reinterpret_cast<ExplorerBar *>(lParam);
-        // The last release may come before the window's WM_NCDESTROY, which then frees.
-        if (waitingBars().contains(bar) && --bar->pendingReleases <= 0) {
-            waitingBars().remove(bar);
-            if (bar->windowGone)
-                freeBarRecord(bar);
-        }
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A message-only window on the user-interface thread that hears of the
-// releases; made when the first bar with animations goes.
-HWND releaseWindow()
-{
-    static HWND window = nullptr;
-    if (window && IsWindow(window))
-        return window;
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = releaseWindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"Ostrel_ExplorerBarRelease";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                             nullptr);
-    return window;
-}
-
 // WM_DESTROY: phases under way stop touching the bar, and each animation is
 // stopped without waiting (the render thread may be sending to this thread).
 void onBarDestroy(ExplorerBar *bar)
 {
     bar->dying.store(1);
-    HWND notify = nullptr;
-    for (ExplorerBarGroup &group : bar->groups) {
-        if (group.animationId < 0)
-            continue;
-        if (!notify)
-            notify = releaseWindow();
-        if (notify && stopAnimationAndNotify(group.animationId, notify, WM_EXPLORERBARRELEASED, 0,
-                                             reinterpret_cast<LPARAM>(bar)) == 1)
-            ++bar->pendingReleases;
-        group.animationId = -1;
-    }
-    if (bar->pendingReleases > 0)
-        waitingBars().add(bar);
+    for (ExplorerBarGroup &group : bar->groups)
+        stopAnimationForRelease(bar->release, group.animationId);
 }
 
 void onBarNcDestroy(ExplorerBar *bar)
@@ -528,9 +469,7 @@ void onBarNcDestroy(ExplorerBar *bar)
     RemovePropW(bar->window, MAKEINTATOM(explorerBarAtom));
     barRecords().detach(bar->window);
     releaseControlId(bar->id);
-    bar->windowGone = 1;
-    if (!waitingBars().contains(bar))
-        freeBarRecord(bar);
+    releaseAfterAnimations(bar->release, bar, [](void *record) { freeBarRecord(static_cast<ExplorerBar *>(record)); });
 }
 
 } // namespace

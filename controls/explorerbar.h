@@ -2,6 +2,7 @@
 // tests reach of the bar. The public functions are in core/ostrel_controls.h.
 #pragma once
 #include "ostrel.h"
+#include "render/animation_release.h"
 #include "runtime/cursor_list.h"
 #include "runtime/threads.h"
 #include <atomic>
@@ -61,8 +62,7 @@ struct ExplorerBar {
     std::atomic<uint8_t> dying{0};
     // (ours) Animations the threads still hold after the window went; the
     // record is freed when the last release is reported and the window is gone.
-    int32_t pendingReleases = 0;
-    uint8_t windowGone = 0;
+    AnimationReleaseGate release;
     rt::CursorList<ExplorerBarGroup> groups;
 };
 
@@ -78,5 +78,3 @@ LRESULT CALLBACK explorerBarGroupWindowProc(HWND window, UINT message, WPARAM wP
 // The groups' animation callback: user value 1 the group, 2 the bar.
 INT_PTR CALLBACK explorerBarGroupAnimationProc(INT64 animationId, int phase, INT64 group, INT64 bar);
 
-// How many bar records wait for their animations' release (for leak checks).
-size_t explorerBarsAwaitingRelease();

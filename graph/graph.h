@@ -56,7 +56,7 @@ void zoomGraphByWheel(Graph &graph, HWND window, int delta, POINT cursorInPlot);
 // Ends any pan or zoom-box drag this Graph holds, without zooming (lost capture).
 void abandonGraphGestures(Graph &graph);
 // The frame's WM_DESTROY: ends the gestures, stops the three animations and
-// counts those whose release is still to be reported (pendingReleases).
+// counts those whose release is still to be reported (release).
 void stopGraphAnimations(Graph &graph);
 // The frame's WM_NCDESTROY after the record left the live list: frees it now,
 // or once the animation threads have let go of its last animation.

@@ -24,7 +24,6 @@
 #include "core/toolkit.h"
 #include "graph/portable/graph_numbers.h"
 #include "render/animation_thread.h"
-#include "runtime/live_objects.h"
 #include <cmath>
 
 int64_t graphPanActive = 0;
@@ -372,51 +371,6 @@ void zoomGraphByWheel(Graph &graph, HWND, int delta, POINT cursorInPlot)
 
 // ---- Destruction ---------------------------------------------------------------------------------
 
-namespace {
-
-// Records whose windows are gone and whose animations the threads still hold.
-rt::LiveObjects &waitingGraphs()
-{
-    static auto *graphs = new rt::LiveObjects;
-    return *graphs;
-}
-
-const UINT WM_GRAPHANIMATIONRELEASED = WM_APP + 0x2601;
-
-LRESULT CALLBACK graphReleaseWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_GRAPHANIMATIONRELEASED) {
-        // Only a record this module is waiting for is touched.
-        auto *graph = reinterpret_cast<Graph *>(lParam);
-        if (waitingGraphs().contains(graph) && --graph->pendingReleases <= 0) {
-            waitingGraphs().remove(graph);
-            if (graph->windowsGone)
-                delete graph;
-        }
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// A message-only window on the user-interface thread that hears of the
-// releases; made when the first Graph with animations goes.
-HWND releaseWindow()
-{
-    static HWND window = nullptr;
-    if (window && IsWindow(window))
-        return window;
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = graphReleaseWindowProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"Ostrel_GraphRelease";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                             nullptr);
-    return window;
-}
-
-} // namespace
-
 void stopGraphAnimations(Graph &graph)
 {
     abandonGraphGestures(graph);
@@ -430,24 +384,11 @@ void stopGraphAnimations(Graph &graph)
         graph.holdsZoomBox = 0;
         graphZoomBoxActive = 0;
     }
-    HWND notify = nullptr;
-    for (int32_t *id : {&graph.panAnimationId, &graph.zoomAnimationId, &graph.zoomBoxAnimationId}) {
-        if (*id < 0)
-            continue;
-        if (!notify)
-            notify = releaseWindow();
-        if (notify && stopAnimationAndNotify(*id, notify, WM_GRAPHANIMATIONRELEASED, 0,
-                                             reinterpret_cast<LPARAM>(&graph)) == 1)
-            ++graph.pendingReleases;
-        *id = -1;
-    }
-    if (graph.pendingReleases > 0)
-        waitingGraphs().add(&graph);
+    for (int32_t *id : {&graph.panAnimationId, &graph.zoomAnimationId, &graph.zoomBoxAnimationId})
+        stopAnimationForRelease(graph.release, *id);
 }
 
 void releaseGraphRecord(Graph *graph)
 {
-    graph->windowsGone = 1;
-    if (!waitingGraphs().contains(graph))
-        delete graph;
+    releaseAfterAnimations(graph->release, graph, [](void *record) { delete static_cast<Graph *>(record); });
 }

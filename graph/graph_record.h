@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 #include "ostrel.h"
+#include "render/animation_release.h"
 #include "runtime/cursor_list.h"
 #include "graph/graph_fonts.h"
 #include "graph/portable/graph_data.h"
@@ -203,9 +204,8 @@ struct Graph {
     // thread): only the Graph that holds a gesture may end it.
     uint8_t holdsPan = 0, holdsZoomBox = 0;
     // Animations stopped at destruction whose release has not been reported:
-    // the record outlives its windows until it is 0 (user-interface thread).
-    int32_t pendingReleases = 0;
-    uint8_t windowsGone = 0;          // the frame's WM_NCDESTROY has come
+    // the record outlives its windows until the last is (user-interface thread).
+    AnimationReleaseGate release;
 
     HWND legendWindow = nullptr;      // the legend PanelEx (graphLegendWindowProc)
     GraphFont *legendFont = nullptr;  // graphLegendFont

@@ -92,7 +92,7 @@ struct BarWindow {
     {
         parent.pointerAway();
         FreeExplorerBar(bar);
-        pumpUntil([] { return explorerBarsAwaitingRelease() == 0; }, 10000);
+        pumpUntil([] { return recordsAwaitingAnimationRelease() == 0; }, 10000);
     }
     ExplorerBar *record() const { return getExplorerBar(bar); }
     ExplorerBarGroup *group(int index) const { return explorerBarGroupAt(record(), index); }
@@ -442,13 +442,13 @@ TEST(ExplorerBarLifetime, FreeingBarsMidAnimationNeitherCrashesNorLeaks)
         EXPECT_EQ(getControlWindow(id), nullptr);
     };
     cycle(true);
-    ASSERT_TRUE(pumpUntil([] { return explorerBarsAwaitingRelease() == 0; }, 10000));
+    ASSERT_TRUE(pumpUntil([] { return recordsAwaitingAnimationRelease() == 0; }, 10000));
     const GdiCounts before = GdiLedger::snapshot();
     const size_t fills = liveGradientFillCount();
     for (int i = 0; i < cycles; ++i)
         cycle(true);
-    EXPECT_TRUE(pumpUntil([] { return explorerBarsAwaitingRelease() == 0; }, 20000))
-        << explorerBarsAwaitingRelease() << " bars still wait for their animations";
+    EXPECT_TRUE(pumpUntil([] { return recordsAwaitingAnimationRelease() == 0; }, 20000))
+        << recordsAwaitingAnimationRelease() << " bars still wait for their animations";
     pumpUntilIdle();
     const GdiCounts change = GdiLedger::snapshot() - before;
     EXPECT_TRUE(change.zero()) << change.describe();

@@ -1,0 +1,81 @@
+// animation_release.cpp - records freed after their stopped animations have
+// reported their release (see animation_release.h).
+#include "render/animation_release.h"
+#include "render/animation_thread.h"
+#include "runtime/live_objects.h"
+#include <windows.h>
+
+namespace {
+
+const UINT WM_ANIMATIONRELEASED = WM_APP + 0x2601;
+
+// Gates with releases still to come. Made once and never destroyed: the
+// threads' reports may arrive while static objects are being destroyed.
+rt::LiveObjects &waitingGates()
+{
+    static auto *gates = new rt::LiveObjects;
+    return *gates;
+}
+
+LRESULT CALLBACK releaseWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_ANIMATIONRELEASED) {
+        // Only a gate this module is waiting for is touched.
+        auto *gate = reinterpret_cast<AnimationReleaseGate *>(lParam);
+        // The last release may come before the owner's WM_NCDESTROY, which then frees.
+        if (waitingGates().contains(gate) && --gate->pendingReleases <= 0) {
+            waitingGates().remove(gate);
+            if (gate->windowsGone)
+                gate->freeRecord(gate->record);
+        }
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A message-only window on the interface thread that hears of the releases;
+// made when the first record with animations goes (and again if the
+// toolkit's end destroyed it).
+HWND releaseWindow()
+{
+    static HWND window = nullptr;
+    if (window && IsWindow(window))
+        return window;
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = releaseWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Ostrel_AnimationRelease";
+    RegisterClassW(&wc);
+    window = CreateWindowExW(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                             nullptr);
+    return window;
+}
+
+} // namespace
+
+void stopAnimationForRelease(AnimationReleaseGate &gate, int32_t &animationId)
+{
+    if (animationId < 0)
+        return;
+    HWND notify = releaseWindow();
+    if (notify && stopAnimationAndNotify(animationId, notify, WM_ANIMATIONRELEASED, 0,
+                                         reinterpret_cast<LPARAM>(&gate)) == 1) {
+        ++gate.pendingReleases;
+        waitingGates().add(&gate);
+    }
+    animationId = -1;
+}
+
+void releaseAfterAnimations(AnimationReleaseGate &gate, void *record, void (*freeRecord)(void *record))
+{
+    gate.record = record;
+    gate.freeRecord = freeRecord;
+    gate.windowsGone = 1;
+    if (!waitingGates().contains(&gate))
+        freeRecord(record);
+}
+
+size_t recordsAwaitingAnimationRelease()
+{
+    return waitingGates().count();
+}
