@@ -23,17 +23,8 @@ struct Bench {
     HWND buttonPage = nullptr;
     Bench()
     {
-        InitialiseToolkit();
-        StartDivertedRendering();
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = L"ControlsBench";
-        RegisterClassW(&wc);
-        top = CreateWindowExW(0, L"ControlsBench", L"bench", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 400, 200, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
-        ShowWindow(top, SW_SHOW);
+        benchsupport::startToolkit();
+        top = benchsupport::makeWindow(400, 200);
         skin = CreateSkin(L"benchSkin");
         SetSkinAutoUpdate(skin, 0);
         const wchar_t *states[3] = {L"normal", L"hot", L"pressed"};

@@ -24,17 +24,8 @@ struct Bench {
     INT_PTR splitter = 0, bar = 0;
     Bench()
     {
-        InitialiseToolkit();
-        StartDivertedRendering();
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-        wc.lpszClassName = L"SplitterBarBench";
-        RegisterClassW(&wc);
-        top = CreateWindowExW(0, L"SplitterBarBench", L"bench", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 700, 500, nullptr,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
-        ShowWindow(top, SW_SHOW);
+        benchsupport::startToolkit();
+        top = benchsupport::makeWindow(700, 500);
         HWND first = CreateWindowExW(0, L"EDIT", L"first", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 10, 10, top,
                                      nullptr, nullptr, nullptr);
         HWND second = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top, nullptr, nullptr,

@@ -122,10 +122,7 @@ void releaseButtonRecord(ButtonEx *button)
 
 ButtonEx *getButtonEx(INT_PTR value)
 {
-    HWND window = getControlWindow(int64_t(value));
-    if (!window)
-        window = reinterpret_cast<HWND>(value);
-    return buttonRecords().find(window);
+    return buttonRecords().find(controlWindowFromValue(int64_t(value)));
 }
 
 // ---- Showing a state ---------------------------------------------------------------------

@@ -102,10 +102,7 @@ int clientHeight(HWND window)
 
 ExplorerBar *getExplorerBar(INT_PTR value)
 {
-    HWND window = getControlWindow(int64_t(value));
-    if (!window)
-        window = reinterpret_cast<HWND>(value);
-    return barRecords().find(window);
+    return barRecords().find(controlWindowFromValue(int64_t(value)));
 }
 
 ExplorerBarGroup *explorerBarGroupAt(ExplorerBar *bar, int64_t index)

@@ -84,10 +84,7 @@ INT_PTR asValue(HWND window)
 
 SplitterEx *getSplitterEx(INT_PTR control)
 {
-    HWND window = getControlWindow(int64_t(control));
-    if (!window)
-        window = reinterpret_cast<HWND>(control);
-    return splitterRecords().find(window);
+    return splitterRecords().find(controlWindowFromValue(int64_t(control)));
 }
 
 // ---- Conversions and placement ------------------------------------------------------------

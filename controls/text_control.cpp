@@ -84,10 +84,7 @@ void repaint(TextControl *control)
 
 TextControl *getTextControl(INT_PTR value)
 {
-    HWND window = getControlWindow(int64_t(value));
-    if (!window)
-        window = reinterpret_cast<HWND>(value);
-    return controlRecords().find(window);
+    return controlRecords().find(controlWindowFromValue(int64_t(value)));
 }
 
 // ---- Link reduction ---------------------------------------------------------------------------

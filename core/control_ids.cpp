@@ -182,6 +182,12 @@ HWND getControlWindow(int64_t id)
     return found == dynamicControlIdMap.end() ? nullptr : found->second->window.load();
 }
 
+HWND controlWindowFromValue(int64_t value)
+{
+    HWND window = getControlWindow(value);
+    return window ? window : reinterpret_cast<HWND>(static_cast<intptr_t>(value));
+}
+
 int releaseControlId(int64_t id)
 {
     if (id < 0)

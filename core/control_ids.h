@@ -52,6 +52,9 @@ ControlIdEntry *allocateButtonExId(int64_t id);
 // The window of a control ID; 0 for a value that is no ID in use (or whose
 // window is not stored yet). Callers then take the value as a window handle.
 HWND getControlWindow(int64_t id);
+// What the public functions take for a control: its ID when one is in use,
+// otherwise the value itself as its window handle (not checked here).
+HWND controlWindowFromValue(int64_t value);
 // Frees the ID; 1 when one was released, else 0.
 int releaseControlId(int64_t id);
 // ---- Command IDs -------------------------------------------------------------

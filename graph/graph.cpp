@@ -53,9 +53,7 @@ Graph *graphOfWindow(HWND window)
 
 Graph *findGraph(INT_PTR value)
 {
-    HWND window = getControlWindow(value);
-    if (!window)
-        window = reinterpret_cast<HWND>(value);
+    HWND window = controlWindowFromValue(int64_t(value));
     if (!window || !graphAtom || !IsWindow(window))
         return nullptr;
     auto *graph = static_cast<Graph *>(GetPropW(window, graphProperty()));

@@ -73,10 +73,7 @@ PanelEx *panelExOfWindow(HWND window)
 
 PanelEx *getPanelEx(INT_PTR panel)
 {
-    HWND window = getControlWindow(int64_t(panel));
-    if (!window)
-        window = reinterpret_cast<HWND>(panel);
-    return panelExOfWindow(window);
+    return panelExOfWindow(controlWindowFromValue(int64_t(panel)));
 }
 
 LRESULT callPanelExCallback(PanelEx *panel, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
