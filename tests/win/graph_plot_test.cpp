@@ -53,6 +53,33 @@ struct PlotPicture {
     Dib dib;
 };
 
+// Two drawings of one line cover the same rows in every pixel column, within
+// a pixel, and the line shows in more than half of the columns.
+void expectSameColumnExtents(const Dib &a, const Dib &b)
+{
+    const int W = a.width(), H = a.height();
+    int compared = 0;
+    for (int x = 1; x < W - 1; ++x) {
+        int top[2] = {-1, -1}, bottom[2] = {-1, -1};
+        for (int k = 0; k < 2; ++k) {
+            const Dib &d = k == 0 ? a : b;
+            for (int y = 0; y < H; ++y)
+                if (rgbDistance(d.pixel(x, y) & 0xFFFFFF, white) > 100) {
+                    if (top[k] < 0)
+                        top[k] = y;
+                    bottom[k] = y;
+                }
+        }
+        ASSERT_EQ(top[0] < 0, top[1] < 0) << "column " << x;
+        if (top[0] < 0)
+            continue;
+        EXPECT_NEAR(top[0], top[1], 1) << "column " << x;
+        EXPECT_NEAR(bottom[0], bottom[1], 1) << "column " << x;
+        ++compared;
+    }
+    EXPECT_GT(compared, W / 2);
+}
+
 // A Graph with the plot 0..10 by 0..10 and no grid, so that only the elements show.
 struct BareGraph : TestGraph {
     BareGraph() : TestGraph(400, 300)
@@ -166,26 +193,7 @@ TEST(GraphPlot, ReducedLineMatchesTheFullLineOnAMillionPoints)
     drawGraphPolyline(full.dc(), nullptr, points.data(), int(points.size()), 1, 0xFF000000, 0);
     GdiFlush();
 
-    int compared = 0;
-    for (int x = 1; x < W - 1; ++x) {
-        int top[2] = {-1, -1}, bottom[2] = {-1, -1};
-        for (int k = 0; k < 2; ++k) {
-            const Dib &d = k == 0 ? reduced.dib : full;
-            for (int y = 0; y < H; ++y)
-                if (rgbDistance(d.pixel(x, y), white) > 100) {
-                    if (top[k] < 0)
-                        top[k] = y;
-                    bottom[k] = y;
-                }
-        }
-        ASSERT_EQ(top[0] < 0, top[1] < 0) << "column " << x;
-        if (top[0] < 0)
-            continue;
-        EXPECT_NEAR(top[0], top[1], 1) << "column " << x;
-        EXPECT_NEAR(bottom[0], bottom[1], 1) << "column " << x;
-        ++compared;
-    }
-    EXPECT_GT(compared, W / 2);
+    expectSameColumnExtents(reduced.dib, full);
 }
 
 // A pan folded into the range moves the view by whole tick steps and keeps
@@ -219,26 +227,7 @@ TEST(GraphPlot, FoldedPanMovesTheReducedLine)
     PlotPicture kept(g);
     series.lineCache.valid = false;
     PlotPicture fresh(g);
-    int W = kept.dib.width(), H = kept.dib.height(), compared = 0;
-    for (int x = 1; x < W - 1; ++x) {
-        int top[2] = {-1, -1}, bottom[2] = {-1, -1};
-        for (int k = 0; k < 2; ++k) {
-            const PlotPicture &p = k == 0 ? kept : fresh;
-            for (int y = 0; y < H; ++y)
-                if (rgbDistance(p.at(x, y), white) > 100) {
-                    if (top[k] < 0)
-                        top[k] = y;
-                    bottom[k] = y;
-                }
-        }
-        ASSERT_EQ(top[0] < 0, top[1] < 0) << "column " << x;
-        if (top[0] < 0)
-            continue;
-        EXPECT_NEAR(top[0], top[1], 1) << "column " << x;
-        EXPECT_NEAR(bottom[0], bottom[1], 1) << "column " << x;
-        ++compared;
-    }
-    EXPECT_GT(compared, W / 2);
+    expectSameColumnExtents(kept.dib, fresh.dib);
 }
 
 // Far from zero the mapping keeps the fractions: x near 1.7e9 zoomed to a
