@@ -47,12 +47,22 @@ HWND controlArgumentWindow(int64_t argument)
     return window ? window : reinterpret_cast<HWND>(intptr_t(argument));
 }
 
-void installBarThreadHooks(DWORD thread)
+void installWindowWatchHook(DWORD thread)
 {
     if (!windowWatchHook)
         windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, windowWatchHookProc, nullptr, thread);
+}
+
+void installMenuKeyboardHook(DWORD thread)
+{
     if (!menuKeyboardHook)
         menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, menuKeyboardHookProc, nullptr, thread);
+}
+
+void installBarThreadHooks(DWORD thread)
+{
+    installWindowWatchHook(thread);
+    installMenuKeyboardHook(thread);
 }
 
 // ---- Subclassing -------------------------------------------------------------------

@@ -60,8 +60,10 @@ void initialiseBarState();
 // asked. False when the window's procedure could not be replaced.
 bool subclassBarHostWindow(HWND window, bool clipChildren);
 
-// Installs windowWatchHookProc and menuKeyboardHookProc on a thread when
-// their handles are 0.
+// Installs windowWatchHookProc, menuKeyboardHookProc or both on a thread
+// when their handles are 0.
+void installWindowWatchHook(DWORD thread);
+void installMenuKeyboardHook(DWORD thread);
 void installBarThreadHooks(DWORD thread);
 
 LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,7 +5,8 @@
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 #include "core/colour.h"
-#include "render/window_tracking.h"
+#include "core/core_seam.h"
+#include "render/render_seam.h"
 
 static void barsPaletteChanged(bool redrawWindows)
 {
@@ -24,8 +25,11 @@ void startBars()
 {
     initialiseBarState();
     registerPaletteChangeHandler(barsPaletteChanged);
-    setHostedControlHandler(handleToolbarHostedControl);
-    setRebarSizeHandler(onRebarWindowPosChanging);
+    renderSeam.handleToolbarHostedControl = handleToolbarHostedControl;
+    renderSeam.onRebarWindowPosChanging = onRebarWindowPosChanging;
+    renderSeam.layoutPageRebars = layoutPageRebars;
+    renderSeam.installWindowWatchHook = installWindowWatchHook;
+    renderSeam.installMenuKeyboardHook = installMenuKeyboardHook;
 }
 
 void endBars()

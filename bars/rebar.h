@@ -101,6 +101,10 @@ void onRebarWindowPosChanging(HWND window, const WINDOWPOS *position);
 // the height the other rows and the windows below leave, resizable bands the
 // height of a fill or resizable row partner. Returns 0.
 int layoutRebarBands(HWND parent);
+// The page's WM_SIZE: each rebar hosted on the page is sized to the page's
+// width and its bar height, and its bands laid out (composited rebars get
+// their extended style at the first).
+void layoutPageRebars(HWND page);
 // The height of every row of the rebar but the band's own.
 int measureOtherRebarRows(HWND rebar, int bandId);
 // Moves height between the band's row and its neighbour, or resizes the

@@ -190,6 +190,30 @@ int layoutRebarBands(HWND parent)
     return 0;
 }
 
+// Rebars hosted on a PanelEx page follow the page's width at its WM_SIZE (the
+// containers call this through the render seam).
+void layoutPageRebars(HWND page)
+{
+    for (RebarRecord &rebar : rebarList) {
+        if (rebar.parent != page)
+            continue;
+        if (!rebar.firstSized) {
+            if (rebar.composited)
+                SetWindowLongPtrW(rebar.window, GWL_EXSTYLE, WS_EX_COMPOSITED | WS_EX_TOOLWINDOW);
+            rebar.firstSized = -1;
+        }
+        int height = int(SendMessageW(rebar.window, RB_GETBARHEIGHT, 0, 0));
+        RECT client;
+        GetClientRect(page, &client);
+        SendMessageW(rebar.window, WM_SETREDRAW, 0, 0);
+        MoveWindow(rebar.window, 0, 0, client.right, height, FALSE);
+        layoutRebarBands(page);
+        SendMessageW(rebar.window, WM_SETREDRAW, 1, 0);
+        if (!rebar.composited)
+            RedrawWindow(rebar.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
+}
+
 // ---- Measuring and resizing rows ------------------------------------------------------------
 
 int measureOtherRebarRows(HWND rebar, int bandId)

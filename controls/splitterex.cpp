@@ -37,7 +37,6 @@
 // Sections: records and look-up / conversions and placement / creation and
 // the splitter procedure / the gripper and its drag / skin / attributes.
 #include "controls/splitterex.h"
-#include "controls/control_seams.h"
 #include "core/control_ids.h"
 #include "core/toolkit.h"
 #include "render/window_records.h"

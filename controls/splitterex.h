@@ -72,8 +72,12 @@ extern POINT splitterPressPoint;        // screen point of the last accepted pre
 extern DWORD splitterPressTime;         // (ours) tick count of that press
 extern POINT splitterHookLastPoint;     // last point the drag hook handled, splitter-page coordinates
 // The gripper page under the pointer as far as the gripper procedure knows; 0
-// none. Read through splitterGripperIsHot (controls/control_seams.h).
+// none. Read through splitterGripperIsHot.
 extern HWND splitterGripperHot;
+// Whether the pointer is over a live SplitterEx gripper, as far as the
+// gripper procedure knows; a gripper destroyed while hot counts as not hot.
+// The containers read it through the render seam (render/render_seam.h).
+bool splitterGripperIsHot();
 
 // The record of a splitter given as control ID or window; 0 for anything else.
 SplitterEx *getSplitterEx(INT_PTR control);

@@ -8,7 +8,7 @@
 // menu snapshots), and last the skins are re-applied under the new name.
 #include "core/colour.h"
 #include "core/colour_neighbours.h"
-#include "skin/skin_broadcast.h"
+#include "core/core_seam.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ BOOL CALLBACK redrawProcessWindowsEnumProc(HWND window, LPARAM processId)
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner == DWORD(processId))
-        suspendAndResumeChildRedraw(window);
+        if (auto suspendAndResume = coreSeam.suspendAndResumeChildRedraw.load())
+            suspendAndResume(window);
     return TRUE;
 }
 
@@ -37,7 +38,8 @@ int setColourSchemeName(const wchar_t *name)
     size_t first = s.find_first_not_of(L' ');
     s = first == std::wstring::npos ? std::wstring() : s.substr(first, s.find_last_not_of(L' ') - first + 1);
     storeColourSchemeName(s);
-    RefreshSkin(0);
+    if (auto refreshSkin = coreSeam.RefreshSkin.load())
+        refreshSkin(0);
     return 1;
 }
 

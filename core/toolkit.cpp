@@ -3,7 +3,8 @@
 // creates what every area reads (toolkit.h) and loads the system libraries;
 // FreeToolkit runs their ends in reverse: it stops the animation thread, frees
 // the bars, unhooks, destroys the process's top-level windows and releases
-// the libraries. This is the one file of core/ that names the other folders.
+// the libraries. This is the one file of core/ that names the other folders'
+// rows, all of them declared in core/core_seam.h.
 //
 // Sections: start-up globals / icons stored in the program / system values /
 // steps of the core / the start and end table / small services.
@@ -11,14 +12,10 @@
 #include "ostrel.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
+#include "core/core_seam.h"
 #include "core/fonts.h"
 #include "core/message_boxes.h"
 #include "core/system_access.h"
-#include "bars/bar_lifecycle.h"
-#include "graph/graph_support.h"
-#include "render/animation_thread.h"
-#include "render/api_hooks.h"
-#include "render/avrt.h"
 #include <iterator>
 #include <shlwapi.h>
 
@@ -323,9 +320,12 @@ void destroyProcessWindows()
 // lives until the process ends, and the end does work the start has no part
 // in (hiding and destroying the process's windows).
 //
-// To add a step: write its functions in your own folder (void, no arguments),
-// declare them in a header there, and add a row here where the step belongs in
-// the start; its end then runs in the mirrored place. The order of the rows is
+// To add a step: write its functions in your own folder (no arguments),
+// declare them in core/core_seam.h when your folder is above core/ (in a
+// header of core/ otherwise), and add a row here where the step belongs in
+// the start; its end then runs in the mirrored place. A folder above core/
+// that core/ must call while the toolkit runs fills its part of coreSeam, or
+// of the render seam, from its start row. The order of the rows is
 // the order later steps rely on: everything the detours read exists before
 // they are installed, and at the end the animation thread stops first, the
 // windows are hidden before any bar is freed, and the bars are freed before
@@ -350,7 +350,9 @@ const ToolkitStep toolkitSteps[] = {
     // The runtime's PNG and JPEG decoders and zip packer need no registration.
     {makeStoredImages, nullptr},               // core: blank image, menu glyph lists
     {loadCursors, nullptr},                    // core
-    {startBars, nullptr},                      // bars
+    {startSkins, nullptr},                     // skin: its part of the core seam
+    {startControls, nullptr},                  // controls: their part of the render seam
+    {startBars, nullptr},                      // bars: and their part of the render seam
     {readSystem, nullptr},                     // core: metrics, menu font, versions
     {openGdi32, nullptr},                      // core
     {[] { loadUxTheme(); }, nullptr},          // core
@@ -361,6 +363,7 @@ const ToolkitStep toolkitSteps[] = {
     {nullptr, [] { unloadUxTheme(); }},        // core
     {[] { initialiseGraphSupport(); }, nullptr},  // graph: draws on GDI+
     {[] { installApiHooks(); }, nullptr},      // render: last, once everything the detours read exists
+    {nullptr, destroyAnimationReleaseWindow},  // render: after the windows whose records wait on it
     {nullptr, destroyProcessWindows},          // core
     {nullptr, endBars},                        // bars
     {nullptr, hideProcessWindows},             // core

@@ -2,6 +2,7 @@
 #include "graph/graph_support.h"
 #include "graph/graph_fonts.h"
 #include "core/control_ids.h"
+#include "core/core_seam.h"
 #include <windowsx.h>
 
 QualityLevel qualityLevelArray[5];

@@ -1,6 +1,7 @@
 // animation_release.cpp - records freed after their stopped animations have
 // reported their release (see animation_release.h).
 #include "render/animation_release.h"
+#include "core/core_seam.h"
 #include "render/animation_thread.h"
 #include "runtime/live_objects.h"
 #include <windows.h>
@@ -34,21 +35,22 @@ LRESULT CALLBACK releaseWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 // A message-only window on the interface thread that hears of the releases;
-// made when the first record with animations goes (and again if the
-// toolkit's end destroyed it).
+// made when the first record with animations goes, destroyed at the
+// toolkit's end and made again when a record goes after a later start.
+HWND releaseWindowHandle = nullptr;
+
 HWND releaseWindow()
 {
-    static HWND window = nullptr;
-    if (window && IsWindow(window))
-        return window;
+    if (releaseWindowHandle && IsWindow(releaseWindowHandle))
+        return releaseWindowHandle;
     WNDCLASSW wc = {};
     wc.lpfnWndProc = releaseWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"Ostrel_AnimationRelease";
     RegisterClassW(&wc);
-    window = CreateWindowExW(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                             nullptr);
-    return window;
+    releaseWindowHandle = CreateWindowExW(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                          wc.hInstance, nullptr);
+    return releaseWindowHandle;
 }
 
 } // namespace
@@ -78,4 +80,19 @@ void releaseAfterAnimations(AnimationReleaseGate &gate, void *record, void (*fre
 size_t recordsAwaitingAnimationRelease()
 {
     return waitingGates().count();
+}
+
+void destroyAnimationReleaseWindow()
+{
+    HWND window = releaseWindowHandle;
+    if (!window || !IsWindow(window))
+        return;
+    // The animation thread, stopped first at the end, posts the releases it
+    // still owed as it ends: they are handled before the window goes, so that
+    // no record keeps waiting for a message that died with it.
+    MSG msg;
+    while (PeekMessageW(&msg, window, WM_ANIMATIONRELEASED, WM_ANIMATIONRELEASED, PM_REMOVE))
+        releaseWindowProc(window, msg.message, msg.wParam, msg.lParam);
+    if (DestroyWindow(window))
+        releaseWindowHandle = nullptr;
 }

@@ -25,3 +25,8 @@ void releaseAfterAnimations(AnimationReleaseGate &gate, void *record, void (*fre
 
 // Records still waiting for reported releases (tests).
 size_t recordsAwaitingAnimationRelease();
+
+// The toolkit's end, after the animation thread has stopped and the windows
+// are destroyed: handles the releases already reported and destroys the
+// window that hears of them. The next record that goes makes it again.
+void destroyAnimationReleaseWindow();

@@ -44,6 +44,7 @@
 // thread / start and end / public functions / seam to the containers.
 #include "render/animation_thread.h"
 #include "core/control_ids.h"
+#include "core/core_seam.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "render/dirty_region.h"

@@ -5,6 +5,7 @@
 // in render/diverted_dc.cpp, the caret detours in render/caret.cpp, the
 // SetParent detour in render/window_tracking.cpp.
 #include "render/api_hooks.h"
+#include "core/core_seam.h"
 #include "render/detours.h"
 
 HDC (WINAPI *trampolineBeginPaint)(HWND, LPPAINTSTRUCT);

@@ -26,10 +26,9 @@
 // A bar's shown flag is the page's wish: a bar of a page that is not current
 // stays hidden with its flag 1, and ShowPanelExPage shows it with its page.
 #include "render/auto_scroll.h"
-#include "bars/bar_host.h"
-#include "bars/menu_tracking.h"
 #include "core/toolkit.h"
 #include "render/panelex.h"
+#include "render/render_seam.h"
 #include "render/window_tracking.h"
 #include <algorithm>
 
@@ -368,9 +367,8 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
             if (on) {
                 askHorizontal = askVertical = 1;
                 page->autoScroll = 1;
-                if (!menuKeyboardHook)
-                    menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, menuKeyboardHookProc, nullptr,
-                                                         GetWindowThreadProcessId(page->window, nullptr));
+                if (auto installMenuKeyboardHook = renderSeam.installMenuKeyboardHook.load())
+                    installMenuKeyboardHook(GetWindowThreadProcessId(page->window, nullptr));
             } else {
                 page->autoScroll = 0;
             }

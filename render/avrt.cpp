@@ -1,5 +1,6 @@
 // avrt.cpp - see avrt.h.
 #include "render/avrt.h"
+#include "core/core_seam.h"
 
 HMODULE avrtModule = nullptr;
 AvSetMmThreadCharacteristicsFn avSetMmThreadCharacteristicsProc = nullptr;

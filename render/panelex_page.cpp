@@ -16,13 +16,13 @@
 // region is added to the window's update region first, so a paint the window
 // system asks for does not drop areas it did not know about.
 #include "render/panelex.h"
-#include "bars/rebar.h"
 #include "core/border_images.h"
 #include "core/toolkit.h"
 #include "render/auto_scroll.h"
 #include "render/dirty_region.h"
 #include "render/page_looks.h"
 #include "render/page_painting.h"
+#include "render/render_seam.h"
 #include "render/window_tracking.h"
 #include "runtime/current_parent.h"
 #include "render/window_records.h"
@@ -359,27 +359,11 @@ LRESULT onCtlColorStatic(PanelEx *panel, PanelExPage *page, HWND window, WPARAM 
     return reinterpret_cast<LRESULT>(staticRecord->staticBrush);
 }
 
-// Rebars hosted on the page follow its width.
+// Rebars hosted on the page follow its width; the rebars lay themselves out.
 LRESULT onSize(HWND window)
 {
-    for (RebarRecord &rebar : rebarList) {
-        if (rebar.parent != window)
-            continue;
-        if (!rebar.firstSized) {
-            if (rebar.composited)
-                SetWindowLongPtrW(rebar.window, GWL_EXSTYLE, WS_EX_COMPOSITED | WS_EX_TOOLWINDOW);
-            rebar.firstSized = -1;
-        }
-        int height = int(SendMessageW(rebar.window, RB_GETBARHEIGHT, 0, 0));
-        RECT client;
-        GetClientRect(window, &client);
-        SendMessageW(rebar.window, WM_SETREDRAW, 0, 0);
-        MoveWindow(rebar.window, 0, 0, client.right, height, FALSE);
-        layoutRebarBands(window);
-        SendMessageW(rebar.window, WM_SETREDRAW, 1, 0);
-        if (!rebar.composited)
-            RedrawWindow(rebar.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    }
+    if (auto layoutPageRebars = renderSeam.layoutPageRebars.load())
+        layoutPageRebars(window);
     return 0;
 }
 

@@ -48,13 +48,11 @@
 // Sections: records and kinds / geometry and children / linking / tracking /
 // re-parenting / transparency and redraw suspension / trackedWindowProc.
 #include "render/window_tracking.h"
-#include "bars/rebar.h"
-#include "bars/toolbar.h"
-#include "controls/control_seams.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "render/api_hooks.h"
 #include "render/caret.h"
+#include "render/render_seam.h"
 #include "render/diverted_dc.h"
 #include "render/scroll_bars.h"
 #include "render/auto_scroll.h"
@@ -712,7 +710,7 @@ int SetControlSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth,
 //
 // Before the switch: the buffer-painted scroll bars of diverted windows
 // (classic look) and combo boxes hosted in toolbars (through the handler the
-// bars register) take their messages.
+// bars put in the render seam) take their messages.
 // Tracking: WM_NCDESTROY (release), WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE
 // (rectangles, z-order, content extent, shown flags), WM_SHOWWINDOW (shown
 // flags, parent changes, linking, transparency). Drawing: WM_SETREDRAW takes
@@ -720,13 +718,10 @@ int SetControlSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth,
 // diverted windows erase into their buffers and resize under suspension;
 // group boxes on pages are printed by the composition; the frames of two
 // kinds are drawn into the window buffer. WM_WINDOWPOSCHANGING applies size
-// limits and hands rebar size changes to the handler the rebars register; WM_MOUSEMOVE stops at top-level
+// limits and hands rebar size changes to the rebars through the render seam; WM_MOUSEMOVE stops at top-level
 // windows while a splitter gripper is hot.
 
 namespace {
-
-std::atomic<HostedControlHandler> hostedControlHandler{nullptr};
-std::atomic<RebarSizeHandler> rebarSizeHandler{nullptr};
 
 LRESULT passOn(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -791,7 +786,7 @@ LRESULT onWindowPosChanging(TrackedWindow *record, HWND window, WPARAM wParam, L
 {
     auto *pos = reinterpret_cast<WINDOWPOS *>(lParam);
     if (record->kind == TRACKED_REBAR && pos)
-        if (RebarSizeHandler handler = rebarSizeHandler.load())
+        if (RebarSizeHandler handler = renderSeam.onRebarWindowPosChanging.load())
             handler(window, pos);
     deleteBrush(record);
     // 0x8000: the window is being minimised, maximised or restored.
@@ -1025,16 +1020,6 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 
 } // namespace
 
-void setHostedControlHandler(HostedControlHandler handler)
-{
-    hostedControlHandler = handler;
-}
-
-void setRebarSizeHandler(RebarSizeHandler handler)
-{
-    rebarSizeHandler = handler;
-}
-
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     TrackedWindow *record = trackedWindowOf(window);
@@ -1046,7 +1031,7 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         handleScrollBarMouse(record, window, message, wParam, lParam))
         return 0;
     if (record->kind == TRACKED_COMBOBOX || record->kind == TRACKED_COMBOEDIT) {
-        if (HostedControlHandler handler = hostedControlHandler.load())
+        if (HostedControlHandler handler = renderSeam.handleToolbarHostedControl.load())
             if (LRESULT result = handler(record, window, message, wParam, lParam))
                 return result;
     }
@@ -1055,8 +1040,9 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_NCDESTROY:
         return onNcDestroy(record, window, wParam, lParam);
     case WM_MOUSEMOVE:
-        if (splitterGripperIsHot() && GetAncestor(window, GA_ROOT) == window)
-            return 0;
+        if (auto gripperIsHot = renderSeam.splitterGripperIsHot.load())
+            if (gripperIsHot() && GetAncestor(window, GA_ROOT) == window)
+                return 0;
         break;
     case WM_WINDOWPOSCHANGING:
         return onWindowPosChanging(record, window, wParam, lParam);

@@ -159,21 +159,6 @@ extern rt::Mutex &recordFreeLock;
 // nothing for a message-only window or one already tracked.
 int trackWindow(HWND window);
 
-// The handling of combo boxes hosted in toolbar buttons (hot tracking and
-// painting in the toolbar's look), which lives with the toolbars: registered
-// by them at toolkit start, so that this layer does not call upward.
-// trackedWindowProc offers every message of a TRACKED_COMBOBOX or
-// TRACKED_COMBOEDIT window to it first; a non-zero answer ends the message
-// and is its result.
-using HostedControlHandler = LRESULT (*)(TrackedWindow *record, HWND window, UINT message, WPARAM wParam,
-                                         LPARAM lParam);
-void setHostedControlHandler(HostedControlHandler handler);
-
-// The height announcement of rebars, which lives with the rebars: registered
-// by them at toolkit start. trackedWindowProc hands it WM_WINDOWPOSCHANGING of
-// every TRACKED_REBAR window.
-using RebarSizeHandler = void (*)(HWND window, const WINDOWPOS *position);
-void setRebarSizeHandler(RebarSizeHandler handler);
 // Sets or clears the root links of T and of every tracked window below it.
 // Outside callers pass 0 for root and enclosing: the whole tree of T's
 // outermost PanelEx is linked again.

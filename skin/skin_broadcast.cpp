@@ -9,6 +9,7 @@
 // run on their own threads. Each broadcast keeps its own list of suspended
 // windows: a receiver may set a skin property and start another broadcast.
 #include "skin/skin_broadcast.h"
+#include "core/core_seam.h"
 #include "skin/skin_tree.h"
 
 // ---- Redraw suspension ---------------------------------------------------------------
@@ -80,4 +81,13 @@ int RefreshSkin(INT_PTR skin)
     SkinChangeBroadcast record{GetCurrentProcessId(), skin, {}};
     EnumWindows(skinChangedWindowEnumProc, reinterpret_cast<LPARAM>(&record));
     return 1;
+}
+
+// ---- The skins' row in the toolkit's start -------------------------------------------
+
+// The colour-mode switch in core/ reaches the broadcast through its seam.
+void startSkins()
+{
+    coreSeam.RefreshSkin = RefreshSkin;
+    coreSeam.suspendAndResumeChildRedraw = suspendAndResumeChildRedraw;
 }

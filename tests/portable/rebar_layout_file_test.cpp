@@ -103,8 +103,9 @@ TEST(RebarLayoutFile, IntegersAreReadAsTheToolkitReadsThemAndRefusedBeyond32Bits
         bool fits = readLayoutInteger(c.text, &value);
         std::string text(c.text, c.text + wcslen(c.text));
         EXPECT_EQ(fits, c.fits) << text;
-        if (c.fits)
+        if (c.fits) {
             EXPECT_EQ(value, c.value) << text;
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "panel_fixtures.h"
+#include "render/animation_release.h"
 #include "render/animation_thread.h"
 #include "render/dirty_region.h"
 #include "render/window_tracking.h"
@@ -1171,4 +1172,74 @@ TEST(AnimationEnd, AStopWaitingOnAnAnimationThreadThatEndsReturns)
     SetEnvironmentVariableW(L"OSTREL_ANIMATION_END_CHILD", nullptr);
     ASSERT_TRUE(started);
     EXPECT_EQ(finishChild(child), "") << "a child that did not end: the stop waited on";
+}
+
+namespace {
+
+// This process's window that hears of stopped animations' releases, or 0.
+// Message-only windows of every process on the desktop are searched.
+HWND ownReleaseWindow()
+{
+    for (HWND window = nullptr;
+         (window = FindWindowExW(HWND_MESSAGE, window, L"Ostrel_AnimationRelease", nullptr)) != nullptr;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId())
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Started in a child process by the test below. A record waits for the
+// release of its stopped animation when FreeToolkit is called, with no
+// pumping in between: the end hands over the release the ending thread
+// reported before it destroys the window that hears of releases, and a
+// later start makes that window again.
+TEST(AnimationReleaseEndChild, TheEndHandsOverReportedReleasesAndDestroysTheReleaseWindow)
+{
+    if (!childRun())
+        GTEST_SKIP() << "runs in a child process of AnimationEnd";
+    ASSERT_EQ(StartDivertedRendering(), 0);
+    HWND ui = createTestWindow(60, 60, L"release", countingWindowProc);
+    static JobSpec spec;
+    int32_t id = StartAnimation(ui, Ostrel_Any, 60, 0, firstProc, valueOf(spec), 0);
+    ASSERT_GT(id, 0);
+    void (*markFreed)(void *) = [](void *flag) { *static_cast<bool *>(flag) = true; };
+    static AnimationReleaseGate gate;
+    static bool freed = false;
+    stopAnimationForRelease(gate, id);
+    releaseAfterAnimations(gate, &freed, markFreed);
+    ASSERT_EQ(recordsAwaitingAnimationRelease(), 1u) << "the record waits for its release";
+    ASSERT_NE(ownReleaseWindow(), nullptr);
+
+    EXPECT_EQ(FreeToolkit(), 0);
+    EXPECT_TRUE(freed) << "the release reported as the thread ended was handled";
+    EXPECT_EQ(recordsAwaitingAnimationRelease(), 0u);
+    EXPECT_EQ(ownReleaseWindow(), nullptr) << "the end destroys the release window";
+
+    ASSERT_EQ(InitialiseToolkit(), 0);
+    static AnimationReleaseGate again;
+    static bool freedAgain = false;
+    int32_t ended = 7;
+    stopAnimationForRelease(again, ended);
+    EXPECT_NE(ownReleaseWindow(), nullptr) << "made again after the second start";
+    releaseAfterAnimations(again, &freedAgain, markFreed);
+    EXPECT_TRUE(freedAgain) << "no animation thread runs: no release is waited for";
+    EXPECT_EQ(FreeToolkit(), 0);
+    EXPECT_EQ(ownReleaseWindow(), nullptr) << "and destroyed by the second end";
+    markChildRan();
+}
+
+TEST(AnimationEnd, TheEndHandsOverReportedReleasesAndDestroysTheReleaseWindow)
+{
+    if (childRun())
+        GTEST_SKIP();
+    SetEnvironmentVariableW(L"OSTREL_ANIMATION_END_CHILD", L"1");
+    Child child;
+    bool started = startChild(L"AnimationReleaseEndChild.*", &child);
+    SetEnvironmentVariableW(L"OSTREL_ANIMATION_END_CHILD", nullptr);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(finishChild(child), "");
 }

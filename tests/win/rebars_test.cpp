@@ -900,12 +900,15 @@ TEST_F(ChevronMenus, TheMenuListsTheClippedButtonsWithTheirLooks)
         EXPECT_EQ(seen.disabled[i], command == 806);
         EXPECT_EQ(seen.submenus[i], command == 807 ? dropMenu_ : nullptr);
         EXPECT_EQ(seen.images[i], command != 805) << "the text-only button has no icon";
-        if (command == 803)
+        if (command == 803) {
             EXPECT_EQ(seen.texts[i], L" ") << "an image without text gets one space";
-        if (command == 805)
+        }
+        if (command == 805) {
             EXPECT_EQ(seen.texts[i], L"Words");
-        if (command == 806)
+        }
+        if (command == 806) {
             EXPECT_EQ(seen.texts[i], L"Off");
+        }
     }
     EXPECT_EQ(menuImageWidth, 20) << "the menu image size is given back";
     EXPECT_EQ(menuImageHeight, 18);

@@ -160,8 +160,9 @@ TEST(BufferScrollBars, TheBarsOfADivertedListAreInItsBufferAndOnTheScreen)
     // The track is a two-colour pattern: two neighbours differ, each one of the two.
     const uint32_t a = bufferPixel(list, p.pageDown), b = bufferPixel(list, {p.pageDown.x + 1, p.pageDown.y});
     const uint32_t track = rgbOf(GetSysColor(COLOR_SCROLLBAR));
-    if (!closeTo(track, 0xFFFFFF))
+    if (!closeTo(track, 0xFFFFFF)) {
         EXPECT_NE(a, b);
+    }
     for (uint32_t c : {a, b})
         EXPECT_TRUE(closeTo(c, track) || closeTo(c, 0xFFFFFF)) << std::hex << c;
     // The screen shows the buffer.

@@ -390,7 +390,9 @@ TEST_F(SkinFiles, LoadsWhenTheSkinFolderIsCurrentAlready)
     struct Case { const wchar_t *folder; bool enterFirst; };
     const Case cases[] = {{folder_.c_str(), true}, {upper.c_str(), true}, {L".", true}, {folder_.c_str(), false}};
     for (const Case &c : cases) {
-        if (c.enterFirst) ASSERT_TRUE(SetCurrentDirectoryW(folder_.c_str()));
+        if (c.enterFirst) {
+            ASSERT_TRUE(SetCurrentDirectoryW(folder_.c_str()));
+        }
         ASSERT_EQ(1, SetSkinFolder(c.folder));
         const std::wstring before = currentDirectory();
         for (const wchar_t *name : {L"loose", L"packed", L"inner"}) {

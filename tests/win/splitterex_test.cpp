@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 #include "control_fixtures.h"
-#include "controls/control_seams.h"
 #include "controls/splitterex.h"
 #include "core/control_ids.h"
 #include "core/gradient.h"

@@ -365,8 +365,9 @@ TEST_F(ToolbarDraw, AddingButtonsToABufferedToolbarReportsNoDrawingPerButton)
     const long before = renderCounters.reports;
     for (int i = 0; i < added; ++i) {
         ASSERT_NE(AddToolbarButton(-1, L"Item", icon(BLUE), nullptr, nullptr, BTNS_AUTOSIZE), 0);
-        if (i % 4 == 3)
+        if (i % 4 == 3) {
             ASSERT_NE(AddToolbarButton(-1, L"", nullptr, nullptr, nullptr, BTNS_SEP), 0);
+        }
     }
     EXPECT_LT(renderCounters.reports - before, added) << "fewer reports than buttons added";
     EXPECT_TRUE(GetUpdateRect(host.toolbar(), nullptr, FALSE)) << "the toolbar is left to paint";

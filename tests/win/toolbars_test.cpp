@@ -136,8 +136,9 @@ TEST_F(Toolbars, FlagsChooseTheUIStyleAndOptionsWithoutReachingTheWindowStyle)
         // 0x800000 and 0x1000000 would be WS_BORDER and WS_MAXIMIZE.
         DWORD style = toolbarStyle(host.toolbar()) | DWORD(GetWindowLongPtrW(host.toolbar(), GWL_STYLE));
         EXPECT_EQ(style & (WS_BORDER | WS_MAXIMIZE), 0u) << std::hex << c.flags;
-        if (c.flags & TBSTYLE_LIST)
+        if (c.flags & TBSTYLE_LIST) {
             EXPECT_TRUE(toolbarStyle(host.toolbar()) & TBSTYLE_LIST);
+        }
     }
 }
 
