@@ -625,8 +625,9 @@ bool startStandardControls()
 void endStandardControls()
 {
     setCurrentParent(nullptr);
-    // A class with windows left (on another thread) stays registered; the
-    // next start registers whatever is missing again.
+    // A class whose windows still live stays registered (the windows library
+    // ends after this one, so a control on a runtime window the program left
+    // keeps its class); the next start registers whatever is missing again.
     for (const wchar_t *name : {canvasClassName, hyperLinkClassName, containerClassName})
         UnregisterClassW(name, GetModuleHandleW(nullptr));
     ownClassesRegistered = false;
