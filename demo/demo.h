@@ -65,9 +65,10 @@ constexpr int DEMO_CLIENT_WIDTH = 1200, DEMO_CLIENT_HEIGHT = 800;
 
 // The process entry: runs the program and ends the process with exit code 0.
 [[noreturn]] void programEntry();
-// The steps of programEntry before the event loop: toolkit start values, the
-// toolkit, diverted rendering, images, records, the window, shown. Tests and
-// the benchmark run these in their own process.
+// The steps of programEntry before the event loop: the runtime (its private
+// heap and libraries), the toolkit's start values, the toolkit, diverted
+// rendering, images, records, the window, shown. Tests and the benchmark run
+// these in their own process.
 void startDemo();
 // Loads the images of demoImageArray from the current directory.
 void loadDemoImages();

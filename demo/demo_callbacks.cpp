@@ -82,10 +82,13 @@ int nearest(float v)
     return int(std::lrint(v));
 }
 
+// Direction first, then size: the order of the draws is part of what a
+// seeded run repeats.
 float drawTargetSpeed()
 {
+    const bool forward = rt::randomNumber(1) == 0;
     const float v = float(rt::randomNumber(20)) / 10.0f;
-    if (rt::randomNumber(1) == 0)
+    if (forward)
         return v < 0.1f ? 0.1f : v;
     return -v > -0.1f ? -0.1f : -v;
 }

@@ -4,12 +4,12 @@
 // rendering before the first window, the images and records before the window.
 #include "demo/demo.h"
 #include "bars/menu_tracking.h"
+#include "bars/rebar.h"
 #include "graph/graph_support.h"
 #include "skin/skin_tree.h"
 #include "runtime/app_window.h"
+#include "runtime/runtime_start.h"
 
-#include <objbase.h>
-#include <commctrl.h>
 #include <cstdio>
 
 DemoImageSlot demoImageArray[DEMO_IMAGE_SLOTS];
@@ -19,13 +19,15 @@ rt::Mutex demoSpriteLock;
 
 namespace {
 
-// The toolkit globals whose start value is not zero. The Office rebar
-// backgrounds' "not rendered yet" start value comes with the rebars' own
-// records, which set it where they define them.
+// The toolkit globals whose start value is not zero, given before the
+// toolkit starts (their definitions carry the same values, for programs that
+// start the toolkit without this entry).
 void setToolkitStartValues()
 {
     menuImageCacheEnabled = 1;
     skinLoading = 0;
+    office2003Background = OFFICE_BACKGROUND_NOT_ASKED;
+    office2007Background = OFFICE_BACKGROUND_NOT_ASKED;
     currentQualityLevel = 1;
     chosenQualityLevel = 1;
 }
@@ -106,10 +108,9 @@ LRESULT CALLBACK demoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void startDemo()
 {
-    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_INTERNET_CLASSES};
-    InitCommonControlsEx(&icc);
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-
+    // The private heap and the runtime's libraries, the requesters' start
+    // among them (the common controls and COM).
+    rt::startRuntime(GetModuleHandleW(nullptr));
     setToolkitStartValues();
     InitialiseToolkit();
     StartDivertedRendering();
@@ -137,6 +138,7 @@ void programEntry()
     while (rt::waitWindowEvent() != rt::EVENT_CLOSEWINDOW) {
     }
     FreeToolkit();
-    CoUninitialize();
+    // The libraries in reverse order, then the private heap.
+    rt::endRuntime();
     ExitProcess(0);
 }

@@ -61,9 +61,11 @@ LRESULT CALLBACK runtimeWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+ATOM windowClassAtom = 0;
+
 bool registerWindowClass()
 {
-    static ATOM atom = 0;
+    ATOM &atom = windowClassAtom;
     if (atom)
         return true;
     WNDCLASSEXW wc = {sizeof(wc)};
@@ -183,6 +185,30 @@ int waitWindowEvent(DWORD milliseconds)
 INT_PTR eventWindow()
 {
     return lastEventWindow;
+}
+
+bool startWindows()
+{
+    return registerWindowClass();
+}
+
+void endWindows()
+{
+    std::map<INT_PTR, HWND> open = windowTable();
+    for (const auto &entry : open)
+        if (GetWindowThreadProcessId(entry.second, nullptr) == GetCurrentThreadId())
+            closeWindow(entry.first);
+    threadCallback = nullptr;
+    // Refused while a window of the class lives on another thread: the class
+    // then stays, and a later open finds it registered.
+    if (windowClassAtom && UnregisterClassW(windowClassName, GetModuleHandleW(nullptr)))
+        windowClassAtom = 0;
+}
+
+void dropWindowEvents()
+{
+    pendingEvents.clear();
+    lastEventWindow = -1;
 }
 
 } // namespace rt

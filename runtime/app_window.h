@@ -56,4 +56,15 @@ int waitWindowEvent(DWORD milliseconds = INFINITE);
 // The window number of the event waitWindowEvent returned last.
 INT_PTR eventWindow();
 
+// The windows library's start and end (runtime_start.cpp). The start
+// registers the runtime's window class (openWindow does so on first use
+// otherwise); false when the system refuses. The end, on the thread that
+// opened the windows, destroys the runtime windows still open, forgets the
+// thread's callback and unregisters the class.
+bool startWindows();
+void endWindows();
+// The events library's end: the calling thread's events not yet handed out
+// are dropped.
+void dropWindowEvents();
+
 } // namespace rt

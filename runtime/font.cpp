@@ -52,4 +52,10 @@ size_t liveFontCount()
     return liveFonts().count();
 }
 
+void freeAllFonts()
+{
+    for (const void *font : liveFonts().snapshot())
+        freeFont(static_cast<Font *>(const_cast<void *>(font)));
+}
+
 } // namespace rt

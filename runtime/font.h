@@ -30,5 +30,7 @@ HFONT fontHandle(const void *address);
 void freeFont(Font *font);
 // How many fonts of this layer are alive (made and not yet freed).
 size_t liveFontCount();
+// The end of the fonts library (runtime_start.cpp): frees every font still alive.
+void freeAllFonts();
 
 } // namespace rt

@@ -209,12 +209,14 @@ LRESULT CALLBACK containerWindowProc(HWND window, UINT message, WPARAM wParam, L
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+bool ownClassesRegistered = false;
+bool commonControlsStarted = false;
+
 void registerOwnClasses()
 {
-    static bool done = false;
-    if (done)
+    if (ownClassesRegistered)
         return;
-    done = true;
+    ownClassesRegistered = true;
     const struct {
         const wchar_t *name;
         WNDPROC procedure;
@@ -239,14 +241,21 @@ void registerOwnClasses()
 
 void startCommonControls()
 {
-    static bool done = false;
-    if (done)
+    if (commonControlsStarted)
         return;
-    done = true;
+    commonControlsStarted = true;
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_INTERNET_CLASSES |
                                                  ICC_USEREX_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&icc);
     registerOwnClasses();
+}
+
+// The rich-text editor's class comes with its library, loaded once and kept
+// until the process ends: an editor window may outlive any end of ours.
+HMODULE richEditLibrary()
+{
+    static HMODULE library = openLibrary(L"riched20.dll");
+    return library;
 }
 
 // Appends the folders below `folder` (full path ending in '\'), depth-first.
@@ -406,8 +415,7 @@ INT_PTR createStringField(INT_PTR number, int x, int y, int width, int height, c
 INT_PTR createEditor(INT_PTR number, int x, int y, int width, int height)
 {
     startCommonControls();
-    static HMODULE richEdit = openLibrary(L"riched20.dll");
-    if (!richEdit)
+    if (!richEditLibrary())
         return 0;
     return makeGadget(number, KIND_OTHER, WS_EX_CLIENTEDGE, RICHEDIT_CLASSW, nullptr,
                       ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, x, y,
@@ -606,6 +614,24 @@ void canvasDrawn(INT_PTR number)
     const Gadget *g = findGadget(number);
     if (g && g->kind == KIND_CANVAS)
         InvalidateRect(g->window, nullptr, FALSE);
+}
+
+bool startStandardControls()
+{
+    startCommonControls();
+    return richEditLibrary() != nullptr;
+}
+
+void endStandardControls()
+{
+    setCurrentParent(nullptr);
+    // A class whose windows still live stays registered (the windows library
+    // ends after this one, so a control on a runtime window the program left
+    // keeps its class); the next start registers whatever is missing again.
+    for (const wchar_t *name : {canvasClassName, hyperLinkClassName, containerClassName})
+        UnregisterClassW(name, GetModuleHandleW(nullptr));
+    ownClassesRegistered = false;
+    commonControlsStarted = false;
 }
 
 } // namespace rt

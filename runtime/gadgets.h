@@ -70,4 +70,13 @@ void canvasDrawn(INT_PTR number);
 constexpr COLORREF DEFAULT_FRONT_COLOUR = RGB(255, 255, 255);
 constexpr COLORREF DEFAULT_BACK_COLOUR = RGB(0, 0, 0);
 
+// The standard controls library's start and end (runtime_start.cpp). The
+// start starts the system's control classes, registers the runtime's own
+// (canvas, hyperlink, container) and loads the rich-text editor's library,
+// which the creators otherwise do on first use; false when the editor's
+// library cannot be loaded. The end forgets the calling thread's current
+// parent and unregisters the runtime's own classes.
+bool startStandardControls();
+void endStandardControls();
+
 } // namespace rt

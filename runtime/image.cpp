@@ -108,6 +108,12 @@ void freeImage(Image *image)
     delete image;
 }
 
+void freeAllImages()
+{
+    for (const void *image : liveImages().snapshot())
+        freeImage(static_cast<Image *>(const_cast<void *>(image)));
+}
+
 HDC imageDC(Image *image)
 {
     if (!isImage(image))

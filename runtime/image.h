@@ -58,6 +58,8 @@ Image *decodeImage(const void *data, std::size_t size, unsigned flags = ImageStr
 void freeImage(Image *image);
 // True while the address is a live image of this layer.
 bool isImage(const void *address);
+// The end of the images library (runtime_start.cpp): frees every image still alive.
+void freeAllImages();
 
 // --- whole-image operations (source unchanged; results are new images) -----------
 // Smooth (area-averaging when shrinking, bilinear when enlarging) resize of a

@@ -10,6 +10,7 @@
 #include "runtime/threads.h"
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace rt {
 
@@ -46,6 +47,17 @@ public:
     {
         MutexLock hold(lock_);
         return objects_.size();
+    }
+    // The live objects at this moment, for a library's end that releases
+    // what the program left.
+    std::vector<const void *> snapshot()
+    {
+        MutexLock hold(lock_);
+        std::vector<const void *> all;
+        all.reserve(objects_.size());
+        for (const auto &entry : objects_)
+            all.push_back(entry.first);
+        return all;
     }
 
 private:

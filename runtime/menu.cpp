@@ -35,4 +35,10 @@ void freePopupMenu(PopupMenu *menu)
     delete menu;
 }
 
+void freeAllPopupMenus()
+{
+    for (const void *menu : livePopupMenus().snapshot())
+        freePopupMenu(static_cast<PopupMenu *>(const_cast<void *>(menu)));
+}
+
 } // namespace rt

@@ -15,5 +15,7 @@ PopupMenu *createPopupMenu();
 bool isPopupMenu(const void *address);
 // Destroys the native menu and frees the object; anything else is ignored.
 void freePopupMenu(PopupMenu *menu);
+// The end of the menus library (runtime_start.cpp): frees every popup menu still alive.
+void freeAllPopupMenus();
 
 } // namespace rt

@@ -1,6 +1,8 @@
 // requesters.cpp - see requesters.h.
 #include "runtime/requesters.h"
 #include <commdlg.h>
+#include <commctrl.h>
+#include <objbase.h>
 #include <atomic>
 #include <vector>
 
@@ -164,6 +166,31 @@ int PrintJob::pageWidth() const
 int PrintJob::pageHeight() const
 {
     return dc_ ? GetDeviceCaps(dc_, VERTRES) : 0;
+}
+
+// ---- Start and end -----------------------------------------------------------------
+
+namespace {
+// Whether this runtime's start initialised COM on its thread (so that its end
+// owes the matching uninitialisation).
+bool comStarted = false;
+} // namespace
+
+bool startRequesters()
+{
+    INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_INTERNET_CLASSES |
+                                                 ICC_USEREX_CLASSES | ICC_STANDARD_CLASSES};
+    const bool controls = InitCommonControlsEx(&icc) != FALSE;
+    if (!comStarted)
+        comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    return controls && comStarted;
+}
+
+void endRequesters()
+{
+    if (comStarted)
+        CoUninitialize();
+    comStarted = false;
 }
 
 } // namespace rt

@@ -73,4 +73,13 @@ private:
     bool docOpen_ = false, pageOpen_ = false;
 };
 
+// ---- Start and end (runtime_start.cpp) -------------------------------------------
+
+// The requesters' library start, on the user-interface thread: starts the
+// common controls and COM (single-threaded apartment) that the system's
+// requesters need; false when either refuses (COM already started in another
+// apartment, say). The end undoes the COM start it made, on the same thread.
+bool startRequesters();
+void endRequesters();
+
 } // namespace rt

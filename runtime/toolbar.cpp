@@ -3,6 +3,7 @@
 #include "runtime/threads.h"
 #include <commctrl.h>
 #include <unordered_map>
+#include <vector>
 
 namespace rt {
 
@@ -96,6 +97,19 @@ void freeToolbar(int64_t number)
         DestroyWindow(window);
     if (tooltip && IsWindow(tooltip))
         DestroyWindow(tooltip);
+}
+
+void freeAllToolbars()
+{
+    std::vector<int64_t> numbers;
+    {
+        ToolbarTable &toolbars = table();
+        MutexLock hold(toolbars.lock);
+        for (const auto &entry : toolbars.windows)
+            numbers.push_back(entry.first);
+    }
+    for (int64_t number : numbers)
+        freeToolbar(number);
 }
 
 int enableToolbarButton(int64_t number, int commandId, bool enable)

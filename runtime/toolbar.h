@@ -26,6 +26,9 @@ bool isToolbar(int64_t number);
 // Destroys the toolbar window with its tooltip window and frees the number;
 // anything else is ignored.
 void freeToolbar(int64_t number);
+// The end of the toolbars library (runtime_start.cpp): frees every toolbar
+// still known, on the thread that owns their windows.
+void freeAllToolbars();
 // TB_ENABLEBUTTON on the toolbar of the number; 1, or 0 when the number names none.
 int enableToolbarButton(int64_t number, int commandId, bool enable);
 

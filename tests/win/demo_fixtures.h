@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include "testsupport.h"
 #include "demo/demo.h"
+#include "bars/menu_tracking.h"
+#include "bars/rebar.h"
+#include "graph/graph_support.h"
+#include "skin/skin_tree.h"
 #include "runtime/app_window.h"
 #include "runtime/random.h"
 
@@ -39,6 +43,14 @@ protected:
         started = true;
         ASSERT_TRUE(SetCurrentDirectoryW(demoFolder().c_str()));
         rt::seedRandomNumbers(29);
+        // The globals' definitions already carry their start values: start
+        // from wrong ones, so that a value the entry fails to give shows.
+        menuImageCacheEnabled = 0;
+        skinLoading = 1;
+        office2003Background = OFFICE_BACKGROUND_ASKED;
+        office2007Background = OFFICE_BACKGROUND_ASKED;
+        currentQualityLevel = 3;
+        chosenQualityLevel = 2;
         startDemo();
         // The first composition of the whole window comes with the first paints.
         testsupport::pumpUntil([] { return frameCounters.starPaints > 0 && frameCounters.squarePaints > 0; }, 30000);

@@ -11,8 +11,10 @@
 #include "runtime/app_window.h"
 #include "runtime/gadgets.h"
 #include "runtime/random.h"
+#include "runtime/runtime_start.h"
 #include "demo_fixtures.h"
 
+#include <objbase.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -366,6 +368,25 @@ TEST_F(DemoWindow, TitleClientSizeAndRootContainer)
     EXPECT_EQ(client.bottom, DEMO_CLIENT_HEIGHT);
     EXPECT_EQ(GetPanelExWidth(DEMO_ROOT), DEMO_CLIENT_WIDTH);
     EXPECT_EQ(GetPanelExHeight(DEMO_ROOT), DEMO_CLIENT_HEIGHT);
+}
+
+// The entry's start: the runtime running (its private heap, COM in this
+// thread's single-threaded apartment) and the toolkit globals at their start values.
+TEST_F(DemoWindow, RuntimeStartedAndGlobalsAtTheirStartValues)
+{
+    EXPECT_NE(rt::privateHeap(), nullptr);
+    EXPECT_EQ(rt::refusedLibraryStarts(), 0);
+    const HRESULT joinFree = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(joinFree))
+        CoUninitialize();
+    EXPECT_EQ(joinFree, RPC_E_CHANGED_MODE);
+
+    EXPECT_EQ(menuImageCacheEnabled, 1);
+    EXPECT_EQ(skinLoading, 0);
+    EXPECT_EQ(office2003Background, OFFICE_BACKGROUND_NOT_ASKED);
+    EXPECT_EQ(office2007Background, OFFICE_BACKGROUND_NOT_ASKED);
+    EXPECT_EQ(currentQualityLevel, 1);
+    EXPECT_EQ(chosenQualityLevel, 1);
 }
 
 TEST_F(DemoWindow, ContainerTreeControlsAndZOrder)
