@@ -11,7 +11,7 @@
 // full view and at 1% zoom, and with a million points whose x goes back and
 // forth; a pan frame (PanGraph by 3 pixels and the repaint of the whole Graph)
 // with a thousand and a million points, median and 95th percentile over 300
-// frames; a wheel-zoom frame (one zoom step and the repaint); heat maps of
+// frames; a wheel-zoom frame (one zoom step and its render phase's repaint); heat maps of
 // 100 x 100 and 1000 x 1000 cells. The pan and zoom frames also count, per
 // frame, the GDI+ calls the Graph makes and the paints of the root page.
 #include <windows.h>
@@ -356,7 +356,7 @@ void Plot_ZoomFrame(benchmark::State &state)
             record.zoomStep = 0.02 * (sign = -sign);
         }
         graphAnimationProc(1, ANIMATION_FRAME, 1, handle);
-        RefreshPanelEx(reinterpret_cast<INT_PTR>(record.frameWindow), nullptr, 0);
+        graphAnimationProc(1, ANIMATION_RENDER, 1, handle);
     });
 }
 

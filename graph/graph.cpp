@@ -95,7 +95,7 @@ void refreshGraph(Graph &graph)
     RefreshPanelEx(reinterpret_cast<INT_PTR>(frame), nullptr, 0);
 }
 
-void refreshGraphAfterPan(Graph &graph)
+void refreshGraphView(Graph &graph)
 {
     RECT band = {};
     {
@@ -483,7 +483,7 @@ int PanGraph(INT_PTR value, double dx, double dy, int noRedraw)
         if (graph->legendDirty)
             refreshGraph(*graph);
         else
-            refreshGraphAfterPan(*graph);
+            refreshGraphView(*graph);
     }
     return 1;
 }

@@ -26,10 +26,10 @@ bool isLiveGraph(const Graph *graph);
 // Lays the frame out again (graphWindowProc with WM_SIZE) and repaints the
 // whole Graph.
 void refreshGraph(Graph &graph);
-// Repaints what a pan changes: the plot and the tick labels around it (the
-// band the last frame paint laid out), or the whole Graph before the first.
-// Any thread.
-void refreshGraphAfterPan(Graph &graph);
+// Repaints what a pan or a zoom changes: the plot and the tick labels around
+// it (the band the last frame paint laid out), or the whole Graph when there
+// is none yet or the content changed since. Any thread.
+void refreshGraphView(Graph &graph);
 
 // The frame's WM_NCDESTROY: removes the frame's property, destroys the tooltip,
 // frees the fonts the setters made, releases the control ID and frees the record.

@@ -365,7 +365,7 @@ struct FramePainter {
     }
 };
 
-// The rows a pan changes: the plot with its outline, and the tick labels
+// The rows a pan or a zoom changes: the plot with its outline, and the tick labels
 // beside and below it (half a label above and below the plot for the y
 // labels, the x labels under it), across the whole width. The titles lie
 // outside and stay as they are.
