@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 #include "testsupport.h"
 #include "gdi_ledger.h"
@@ -290,18 +291,12 @@ std::vector<uint32_t> keptPixels(const Graph &graph)
 TEST(GraphPlot, KeptPictureMovedByAPanMatchesAFreshPaint)
 {
     BusyGraph g;
-    const struct {
-        double dx, dy;
-    } pans[] = {{3, 0}, {-7, 0}, {0, 4}, {0, -9}, {5, -2}, {-4, 6}, {1, 1}};
-    for (const auto &pan : pans) {
-        ASSERT_EQ(PanGraph(g.id(), pan.dx, pan.dy, 0), 1);
-        const GraphPlotPicture &kept = g.record().plotPicture;
-        ASSERT_TRUE(kept.lastShifted) << pan.dx << "," << pan.dy;
-        ASSERT_EQ(kept.panX, g.record().panX) << "no fold between the two paints";
+    // The kept picture against a fresh paint of the view the record holds now.
+    auto expectFresh = [&](const std::string &what) {
         std::vector<uint32_t> moved = keptPixels(g.record());
         g.record().plotPicture.valid = false;
         PlotPicture fresh(g);
-        ASSERT_FALSE(kept.lastShifted);
+        ASSERT_FALSE(g.record().plotPicture.lastShifted);
         int W = fresh.dib.width(), H = fresh.dib.height();
         ASSERT_EQ(size_t(W) * size_t(H), moved.size());
         int off = 0, worst = 0;
@@ -311,8 +306,34 @@ TEST(GraphPlot, KeptPictureMovedByAPanMatchesAFreshPaint)
                 worst = std::max(worst, d);
                 off += d > 0;
             }
-        EXPECT_EQ(off, 0) << "pan " << pan.dx << "," << pan.dy << ": worst difference " << worst;
+        EXPECT_EQ(off, 0) << what << ": worst difference " << worst;
+    };
+    const struct {
+        double dx, dy;
+    } pans[] = {{3, 0}, {-7, 0}, {0, 4}, {0, -9}, {5, -2}, {-4, 6}, {1, 1}};
+    for (const auto &pan : pans) {
+        ASSERT_EQ(PanGraph(g.id(), pan.dx, pan.dy, 0), 1);
+        ASSERT_TRUE(g.record().plotPicture.lastShifted) << pan.dx << "," << pan.dy;
+        ASSERT_EQ(g.record().plotPicture.panX, g.record().panX) << "no fold between the two paints";
+        expectFresh("pan " + std::to_string(pan.dx) + "," + std::to_string(pan.dy));
     }
+
+    // A fold of whole tick steps into the range is painted whole, even where a
+    // step is whole pixels (a unit is 40 pixels here, a step a whole number of
+    // units): floor and nearest of pixels that fall on whole numbers in one
+    // range fall beside them in the other.
+    double W = double(g.record().plotWidth), H = double(g.record().plotHeight);
+    ASSERT_EQ(SetGraphRanges(g.id(), 0, W / 40, 0, H / 40, 0), 1);
+    double sx = double(g.record().xTickSpacing);
+    ASSERT_EQ(std::fmod(sx, 40), 0);
+    double from = g.record().viewXMin;
+    ASSERT_EQ(PanGraph(g.id(), sx + 3, 0, 0), 1);
+    ASSERT_NE(g.record().viewXMin, from) << "folded";
+    ASSERT_EQ(PanGraph(g.id(), 1, 0, 0), 1);
+    EXPECT_FALSE(g.record().plotPicture.lastShifted);
+    ASSERT_EQ(PanGraph(g.id(), 1, 0, 0), 1);
+    EXPECT_TRUE(g.record().plotPicture.lastShifted) << "and moved again from there";
+    expectFresh("after a fold");
 }
 
 // What a pan puts on the screen (the moved plot, the tick labels around it,
