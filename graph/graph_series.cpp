@@ -387,8 +387,8 @@ void paintGraphSeries(HDC dc, const Graph &graph, GraphSeries &series, const Plo
                 // same as over the whole rectangle.
                 LONG grow = LONG(std::ceil(2 * currentGraphQuality().scale)) + 2;
                 RECT around = {std::max(extended.left, area.left - grow), std::max(extended.top, area.top - grow),
-                             std::min(extended.right, area.right + grow),
-                             std::min(extended.bottom, area.bottom + grow)};
+                               std::min(extended.right, area.right + grow),
+                               std::min(extended.bottom, area.bottom + grow)};
                 thinnedMarkers(series, m, around, half, markers);
                 drawGraphSeriesMarkers(dc, around, series, markers.data(), int(markers.size()));
             }
