@@ -442,14 +442,19 @@ void movePixels(GraphPlotPicture &picture, int dx, int dy)
     }
 }
 
-// The erase and the paint, clipped to one area of the picture.
+// The erase and the paint, clipped to one area of the picture. The whole
+// picture is painted without a clip: GDI+ under Wine draws a smoothed line
+// over a clip region markedly slower than over none.
 void paintArea(Graph &graph, HDC dc, const RECT &client, const PlotMapping &m, const RECT &area)
 {
-    int saved = SaveDC(dc);
-    IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    bool whole = EqualRect(&area, &client) != 0;
+    int saved = whole ? 0 : SaveDC(dc);
+    if (!whole)
+        IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
     eraseWith(graph, dc, client, m);
     paintWith(graph, dc, client, m);
-    RestoreDC(dc, saved);
+    if (!whole)
+        RestoreDC(dc, saved);
 }
 
 // Brings the kept picture up to this paint's view and copies it to the
