@@ -6,14 +6,15 @@
 // their labels and marks, the outline) painted into a buffer, against one copy
 // of a buffer of that size.
 // The plot ("Plot" group, against one copy of a 1000 x 600 plot): adding a
-// series of a million points; a plot paint (erase and paint, the view changed
-// before each, so nothing is reused) with a thousand to a million points in
-// full view and at 1% zoom, and with a million points whose x goes back and
-// forth; a pan frame (PanGraph by 3 pixels and the repaint of the whole Graph)
-// with a thousand and a million points, median and 95th percentile over 300
-// frames; a wheel-zoom frame (one zoom step and the repaint); heat maps of
-// 100 x 100 and 1000 x 1000 cells. The pan and zoom frames also count, per
-// frame, the GDI+ calls the Graph makes and the paints of the root page.
+// series of a million points; a plot paint (erase and paint, the view moved by
+// a hair before each, so the plot is painted whole) with a thousand to a
+// million points in full view and at 1% zoom, and with a million points whose
+// x goes back and forth; a pan frame (PanGraph by 3 pixels and the repaint it
+// asks for) with a thousand and a million points, median and 95th percentile
+// over 300 frames; a wheel-zoom frame (one zoom step and its render phase's
+// repaint); heat maps of 100 x 100 and 1000 x 1000 cells. The pan and zoom
+// frames also count, per frame, the GDI+ calls the Graph makes and the paints
+// of the root page.
 #include <windows.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -356,7 +357,7 @@ void Plot_ZoomFrame(benchmark::State &state)
             record.zoomStep = 0.02 * (sign = -sign);
         }
         graphAnimationProc(1, ANIMATION_FRAME, 1, handle);
-        RefreshPanelEx(reinterpret_cast<INT_PTR>(record.frameWindow), nullptr, 0);
+        graphAnimationProc(1, ANIMATION_RENDER, 1, handle);
     });
 }
 

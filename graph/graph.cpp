@@ -51,13 +51,27 @@ Graph *graphOfWindow(HWND window)
     return isLiveGraph(graph) ? graph : nullptr;
 }
 
-Graph *findGraph(INT_PTR value)
+namespace {
+
+Graph *lookUpGraph(INT_PTR value)
 {
     HWND window = controlWindowFromValue(int64_t(value));
     if (!window || !graphAtom || !IsWindow(window))
         return nullptr;
     auto *graph = static_cast<Graph *>(GetPropW(window, graphProperty()));
     return isLiveGraph(graph) ? graph : nullptr;
+}
+
+} // namespace
+
+Graph *findGraph(INT_PTR value)
+{
+    Graph *graph = lookUpGraph(value);
+    // Whatever the caller goes on to change (an element, a colour, a font, a
+    // setting with or without a redraw), a kept plot picture no longer shows it.
+    if (graph)
+        ++graph->contentGeneration;
+    return graph;
 }
 
 GraphView takeGraphView(Graph &graph)
@@ -79,6 +93,17 @@ void refreshGraph(Graph &graph)
         return;
     graphWindowProc(frame, WM_SIZE, 0, 0);
     RefreshPanelEx(reinterpret_cast<INT_PTR>(frame), nullptr, 0);
+}
+
+void refreshGraphView(Graph &graph)
+{
+    RECT band = {};
+    {
+        GraphViewLock hold(graph);
+        if (graph.panRepaintGeneration == graph.contentGeneration.load())
+            band = graph.panRepaintArea;
+    }
+    RefreshPanelEx(reinterpret_cast<INT_PTR>(graph.frameWindow), IsRectEmpty(&band) ? nullptr : &band, 0);
 }
 
 // Ends a setter: redraws unless asked not to; the setter's result.
@@ -205,6 +230,7 @@ void destroyGraphRecord(Graph *graph, HWND frame)
         if (!isDefaultGraphFont(font))
             freeGraphFont(font);
     releaseControlId(graph->controlId);
+    graph->plotPicture.release();
     // The animations were stopped at WM_DESTROY; the threads may still hold them.
     releaseGraphRecord(graph);
 }
@@ -438,7 +464,9 @@ int SetGraphRanges(INT_PTR value, double xMin, double xMax, double yMin, double 
 
 int PanGraph(INT_PTR value, double dx, double dy, int noRedraw)
 {
-    Graph *graph = findGraph(value);
+    // A pan changes nothing the plot shows but its place: the kept plot
+    // picture stays good for it.
+    Graph *graph = lookUpGraph(value);
     if (!graph)
         return 0;
     {
@@ -455,7 +483,7 @@ int PanGraph(INT_PTR value, double dx, double dy, int noRedraw)
         if (graph->legendDirty)
             refreshGraph(*graph);
         else
-            RefreshPanelEx(reinterpret_cast<INT_PTR>(graph->frameWindow), nullptr, 0);
+            refreshGraphView(*graph);
     }
     return 1;
 }

@@ -14,7 +14,8 @@
 #include <vector>
 
 // The record of a Graph given as control ID or window (frame, plot or legend);
-// 0 when the value names no live Graph.
+// 0 when the value names no live Graph. Counts a possible change of content
+// (Graph::contentGeneration): the public functions look their Graph up here.
 Graph *findGraph(INT_PTR graph);
 // The record on the window's "Ostrel_Graph" property, else on its parent's
 // (the page of a container); 0 with neither.
@@ -25,6 +26,10 @@ bool isLiveGraph(const Graph *graph);
 // Lays the frame out again (graphWindowProc with WM_SIZE) and repaints the
 // whole Graph.
 void refreshGraph(Graph &graph);
+// Repaints what a pan or a zoom changes: the plot and the tick labels around
+// it (the band the last frame paint laid out), or the whole Graph when there
+// is none yet or the content changed since. Any thread.
+void refreshGraphView(Graph &graph);
 
 // The frame's WM_NCDESTROY: removes the frame's property, destroys the tooltip,
 // frees the fonts the setters made, releases the control ID and frees the record.

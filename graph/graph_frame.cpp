@@ -365,6 +365,22 @@ struct FramePainter {
     }
 };
 
+// The rows a pan or a zoom changes: the plot with its outline, and the tick labels
+// beside and below it (half a label above and below the plot for the y
+// labels, the x labels under it), across the whole width. The titles lie
+// outside and stay as they are.
+RECT panBand(const Graph &graph, HDC dc, const FramePainter &p)
+{
+    double scale = currentGraphQuality().scale;
+    int64_t labelHeight = measured(dc, L"0", graph.tickLabelFont).height;
+    int64_t stroke = scaledGraphSize(double(graph.frameWidth), scale);
+    int64_t labelGap = scaledGraphSize(double(graph.tickLabelGap), scale);
+    int64_t above = std::max(labelHeight, stroke) + 2;
+    int64_t below = std::max(labelGap + labelHeight, stroke) + 2;
+    return RECT{0, LONG(p.top - above), LONG(p.layout.clientWidth),
+                LONG(nearestGraphInt(double(p.top) + p.height) + below)};
+}
+
 void onFramePaint(Graph &graph, HWND window, HDC dc)
 {
     if (!dc)
@@ -374,6 +390,17 @@ void onFramePaint(Graph &graph, HWND window, HDC dc)
     painter.titles();
     if (painter.ticks())
         painter.outline();
+    if (!renderContextOf(graph)) {
+        // Only a paint of the whole frame shows the content of this count.
+        RECT clip = {}, client = {0, 0, LONG(painter.layout.clientWidth), LONG(painter.layout.clientHeight)}, both = {};
+        int kind = GetClipBox(dc, &clip);
+        bool whole = kind == ERROR || (IntersectRect(&both, &clip, &client) && EqualRect(&both, &client));
+        RECT band = panBand(graph, dc, painter);
+        GraphViewLock hold(graph);
+        graph.panRepaintArea = band;
+        if (whole)
+            graph.panRepaintGeneration = graph.contentGeneration.load();
+    }
 }
 
 } // namespace

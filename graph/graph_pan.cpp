@@ -6,7 +6,8 @@
 // Every movement runs in a detached animation (60 frames a second) whose frame
 // calls, on the animation thread, change the pan offsets, the view range and
 // the zoom-box corners; its render calls, on the render thread, refresh the
-// whole Graph, which paints on the user-interface thread. The fields the
+// plot and the tick labels around it (all that a pan, a zoom or a zoom box
+// changes), which paint on the user-interface thread. The fields the
 // frames touch are guarded by the record's viewLock; the handlers here take it
 // for what they write, the paints copy them under it.
 //
@@ -336,7 +337,7 @@ INT_PTR CALLBACK graphAnimationProc(INT64, int phase, INT64 kind, INT64 record)
         }
         return 0;
     case ANIMATION_RENDER:
-        RefreshPanelEx(reinterpret_cast<INT_PTR>(graph->frameWindow), nullptr, 0);
+        refreshGraphView(*graph);
         return 0;
     default:
         return 0;

@@ -3,7 +3,7 @@
 // fixed order (zero axes, heat maps, rectangles, regions, bars, series, marker
 // lines, labels, series name labels, the zoom box).
 //
-// Sections: helpers / grid / elements / window procedure.
+// Sections: helpers / grid / elements / kept picture / window procedure.
 //
 // Each erase and paint copies the view (range, pan, zoom box) under the
 // record's viewLock once at its start and draws from that copy: the
@@ -11,6 +11,25 @@
 // double precision and only pixels are narrowed (graph.h, PlotMapping), so a
 // zoomed-in view far from zero keeps its fractions. One GDI+ graphics serves
 // the whole paint (GraphPaintScope).
+//
+// Kept picture. On the screen the erase paints the whole plot (background,
+// grid and elements, from one copy of the view) into a picture the Graph
+// keeps, hands it to the context, and the paint that follows adds nothing. A
+// pan by whole pixels that leaves the range, the size and the content alone
+// moves the kept pixels and paints only what that cannot give: the strips the
+// move uncovers and the parts that stay put while the data moves (zero axes
+// and marker lines, drawn from edge to edge with their dashes and labels
+// placed by the plot's edges; rectangle captions, centred on what is inside
+// the plot), where they were and where they now are. Painting a strip is the
+// whole paint clipped to it, so it draws what a fresh paint draws there; the
+// rest rests on GDI+ drawing a shape moved by whole pixels as the same pixels
+// moved (so it does under Wine, to the bit, for every element the tests
+// draw). Where parts would need more
+// (a heat map whose colour procedure is called at every paint, region
+// captions placed by the plot's edges, series name labels), the zoom box is
+// shown, or the pan has a fraction, the plot is painted whole into the
+// picture. The content counter of the record (bumped by every public call
+// that names the Graph) tells a picture of other content.
 #include "graph/graph.h"
 #include "core/toolkit.h"
 #include "graph/graph_drawing.h"
@@ -18,6 +37,7 @@
 #include "graph/portable/graph_numbers.h"
 #include <windowsx.h>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -134,12 +154,8 @@ void eraseGrid(Graph &graph, HDC dc, const PlotMapping &m)
     }
 }
 
-void erasePlot(Graph &graph, HWND window, HDC dc)
+void eraseWith(Graph &graph, HDC dc, const RECT &client, const PlotMapping &mapping)
 {
-    RECT client = {};
-    PlotMapping mapping = startPaint(graph, window, client);
-    if (!dc)
-        return;
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     if (white) {
         FillRect(dc, &client, white);
@@ -301,15 +317,253 @@ struct PlotPainter {
     }
 };
 
-void paintPlot(Graph &graph, HWND window, HDC dc)
+void paintWith(Graph &graph, HDC dc, const RECT &client, const PlotMapping &mapping)
 {
-    RECT client = {};
-    PlotMapping mapping = startPaint(graph, window, client);
-    if (!dc || !drawable(mapping.view))
+    if (!drawable(mapping.view))
         return;
     GraphPaintScope scope(dc);
     PlotPainter painter = {graph, dc, client, mapping};
     painter.paint();
+}
+
+// ---- Kept picture ---------------------------------------------------------------------------
+
+// Everything on the plot moves with a whole-pixel pan, or lies in a fixed area.
+bool followsPan(const Graph &graph, const GraphView &view)
+{
+    if (view.zoomBoxShown)
+        return false;
+    for (const GraphHeatMap &map : graph.heatMaps)
+        if (map.colourProc)
+            return false;
+    for (const GraphRegion &r : graph.regions)
+        if (!r.caption.empty())
+            return false;
+    for (const GraphSeries &series : graph.series)
+        if (series.nameLabel == 1 && !series.name.empty())
+            return false;
+    return true;
+}
+
+void addArea(std::vector<RECT> &areas, const RECT &client, int64_t l, int64_t t, int64_t r, int64_t b)
+{
+    RECT a = {LONG(std::max<int64_t>(l, client.left)), LONG(std::max<int64_t>(t, client.top)),
+              LONG(std::min<int64_t>(r, client.right)), LONG(std::min<int64_t>(b, client.bottom))};
+    if (a.left < a.right && a.top < a.bottom)
+        areas.push_back(a);
+}
+
+// The parts of the plot that stay put while its data moves, for this view:
+// each as wide as what is drawn there (width, label, smoothing) and a little more.
+std::vector<RECT> fixedAreasOf(Graph &graph, HDC dc, const RECT &client, const PlotMapping &m)
+{
+    std::vector<RECT> areas;
+    double scale = currentGraphQuality().scale;
+    int64_t W = client.right, H = client.bottom;
+    if (graph.zeroAxesShown == 1) {
+        int64_t reach = int64_t(std::ceil(double(graph.zeroAxesWidth) * scale)) + 2;
+        int64_t u = floorPixel(m.X(0)), t = ceilPixel(m.U(0));
+        if (0 < t && double(t) < m.height) {
+            int64_t y = int64_t(std::floor(m.height - double(t)));
+            addArea(areas, client, 0, y - reach, W, y + reach + 1);
+        }
+        if (0 < u && double(u) < m.width)
+            addArea(areas, client, u - reach, 0, u + reach + 1, H);
+    }
+    for (const GraphMarkerLine &line : graph.markerLines) {
+        int64_t reach = int64_t(std::ceil(double(line.width) * scale)) + 2;
+        if (!line.label.empty()) {
+            int64_t tw = 0, th = 0;
+            measureGraphText(dc, line.label.c_str(), &tw, &th, line.font);
+            reach += th;
+        }
+        if (line.orientation == 0) {
+            int64_t x = floorPixel(m.X(line.value));
+            addArea(areas, client, x - reach, 0, x + reach + 1, H);
+        } else {
+            int64_t y = floorPixel(m.Y(line.value));
+            addArea(areas, client, 0, y - reach, W, y + reach + 1);
+        }
+    }
+    for (const GraphRectangle &r : graph.rectangles) {
+        if (r.caption.empty())
+            continue;
+        int64_t l = floorPixel(m.X(r.xFrom)) - 1, rt = floorPixel(m.X(r.xTo)) + 1;
+        int64_t t = nearestGraphInt(m.height) - ceilPixel(m.U(r.yTo)) - 1;
+        int64_t b = nearestGraphInt(m.height) - ceilPixel(m.U(r.yFrom)) + 1;
+        addArea(areas, client, std::min(l, rt) - 2, std::min(t, b) - 2, std::max(l, rt) + 3, std::max(t, b) + 3);
+    }
+    return areas;
+}
+
+bool makePicture(GraphPlotPicture &picture, int width, int height)
+{
+    if (picture.dc && picture.width == width && picture.height == height)
+        return true;
+    picture.release();
+    if (width < 1 || height < 1)
+        return false;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    picture.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    picture.dc = picture.bitmap ? CreateCompatibleDC(nullptr) : nullptr;
+    if (!picture.dc) {
+        picture.release();
+        return false;
+    }
+    picture.oldBitmap = SelectObject(picture.dc, picture.bitmap);
+    picture.bits = static_cast<uint8_t *>(bits);
+    picture.width = width;
+    picture.height = height;
+    return true;
+}
+
+// Moves the kept pixels by (dx, dy), both less than the picture's size;
+// what is uncovered keeps old pixels until it is painted.
+void movePixels(GraphPlotPicture &picture, int dx, int dy)
+{
+    GdiFlush();
+    size_t stride = size_t(picture.width) * 4;
+    size_t bytes = size_t(picture.width - std::abs(dx)) * 4;
+    size_t to = size_t(std::max(dx, 0)) * 4, from = size_t(std::max(-dx, 0)) * 4;
+    auto row = [&](int y) { return picture.bits + size_t(y) * stride; };
+    if (dy > 0) {
+        for (int y = picture.height - 1; y >= dy; --y)
+            std::memmove(row(y) + to, row(y - dy) + from, bytes);
+    } else {
+        for (int y = 0; y < picture.height + dy; ++y)
+            std::memmove(row(y) + to, row(y - dy) + from, bytes);
+    }
+}
+
+// The erase and the paint, clipped to one area of the picture. The whole
+// picture is painted without a clip: GDI+ under Wine draws a smoothed line
+// over a clip region markedly slower than over none.
+void paintArea(Graph &graph, HDC dc, const RECT &client, const PlotMapping &m, const RECT &area)
+{
+    bool whole = EqualRect(&area, &client) != 0;
+    int saved = whole ? 0 : SaveDC(dc);
+    if (!whole)
+        IntersectClipRect(dc, area.left, area.top, area.right, area.bottom);
+    eraseWith(graph, dc, client, m);
+    paintWith(graph, dc, client, m);
+    if (!whole)
+        RestoreDC(dc, saved);
+}
+
+// Brings the kept picture up to this paint's view and copies it to the
+// context; false when there is no picture to keep (the plot is then painted
+// straight into the context).
+bool deliverPicture(Graph &graph, HDC dc, const RECT &client, const PlotMapping &m)
+{
+    GraphPlotPicture &picture = graph.plotPicture;
+    if (!makePicture(picture, int(client.right), int(client.bottom)))
+        return false;
+    const GraphView &v = m.view;
+    double scale = currentGraphQuality().scale;
+    bool follows = followsPan(graph, v);
+    double dx = v.panX - picture.panX, dy = v.panY - picture.panY;
+    bool move = follows && picture.valid && picture.generation == graph.contentGeneration &&
+                picture.scale == scale && picture.xMin == v.xMin && picture.xMax == v.xMax &&
+                picture.yMin == v.yMin && picture.yMax == v.yMax && dx == std::floor(dx) && dy == std::floor(dy) &&
+                std::fabs(dx) < m.width && std::fabs(dy) < m.height;
+    std::vector<RECT> fixed = follows ? fixedAreasOf(graph, picture.dc, client, m) : std::vector<RECT>();
+    if (move) {
+        int ix = int(dx), iy = int(dy);
+        std::vector<RECT> areas;
+        if (ix != 0 || iy != 0)
+            movePixels(picture, ix, iy);
+        if (ix > 0)
+            areas.push_back({0, 0, ix, client.bottom});
+        else if (ix < 0)
+            areas.push_back({client.right + ix, 0, client.right, client.bottom});
+        if (iy > 0)
+            areas.push_back({0, 0, client.right, iy});
+        else if (iy < 0)
+            areas.push_back({0, client.bottom + iy, client.right, client.bottom});
+        if (ix != 0 || iy != 0) {
+            for (RECT was : picture.fixedAreas) {
+                OffsetRect(&was, ix, iy);
+                areas.push_back(was);
+            }
+            areas.insert(areas.end(), fixed.begin(), fixed.end());
+        }
+        for (const RECT &area : areas) {
+            RECT inside = {};
+            if (IntersectRect(&inside, &area, &client))
+                paintArea(graph, picture.dc, client, m, inside);
+        }
+    } else {
+        paintArea(graph, picture.dc, client, m, client);
+    }
+    GdiFlush();
+    picture.valid = follows;
+    picture.lastShifted = move;
+    picture.xMin = v.xMin;
+    picture.xMax = v.xMax;
+    picture.yMin = v.yMin;
+    picture.yMax = v.yMax;
+    picture.panX = v.panX;
+    picture.panY = v.panY;
+    picture.scale = scale;
+    picture.generation = graph.contentGeneration;
+    picture.fixedAreas = std::move(fixed);
+
+    // Only what the context will show is copied.
+    RECT box = client;
+    if (GetClipBox(dc, &box) == NULLREGION)
+        return true;
+    RECT copy = {};
+    if (!IntersectRect(&copy, &box, &client))
+        return true;
+    BitBlt(dc, copy.left, copy.top, copy.right - copy.left, copy.bottom - copy.top, picture.dc, copy.left, copy.top,
+           SRCCOPY);
+    return true;
+}
+
+// The picture is kept for the screen only: not for a page rendering (its own
+// size and level), nor while windows on the plot's page are composed between
+// the erase and the paint (the elements must lie over them).
+bool keepsPicture(Graph &graph)
+{
+    if (renderContextOf(graph))
+        return false;
+    HWND page = GetPanelExWindow(reinterpret_cast<INT_PTR>(graph.plotWindow), 0);
+    return page && !GetWindow(page, GW_CHILD);
+}
+
+void erasePlot(Graph &graph, HWND window, HDC dc)
+{
+    RECT client = {};
+    PlotMapping mapping = startPaint(graph, window, client);
+    graph.plotPicture.deliveredTo = nullptr;
+    if (!dc)
+        return;
+    if (keepsPicture(graph) && deliverPicture(graph, dc, client, mapping)) {
+        graph.plotPicture.deliveredTo = dc;
+        return;
+    }
+    graph.plotPicture.valid = false;
+    eraseWith(graph, dc, client, mapping);
+}
+
+void paintPlot(Graph &graph, HWND window, HDC dc)
+{
+    if (dc && graph.plotPicture.deliveredTo == dc) {
+        graph.plotPicture.deliveredTo = nullptr;
+        return;
+    }
+    RECT client = {};
+    PlotMapping mapping = startPaint(graph, window, client);
+    if (!dc)
+        return;
+    paintWith(graph, dc, client, mapping);
 }
 
 } // namespace

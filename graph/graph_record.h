@@ -12,6 +12,7 @@
 // never mixes the pan of one animation step with the range of another.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ struct GraphSeries {
     uint8_t inLegend = 0;      // 1: listed in the legend (with a name)
     uint8_t nameLabel = 0;     // 1 and a name: the name is drawn beside the series
     GraphSeriesLineCache lineCache;  // the plot painter's
+    GraphSeriesSummary summary;      // the plot painter's, made at the first reduction of x that never decreases
 };
 
 struct GraphRegion {
@@ -119,6 +121,48 @@ struct GraphRectangle {
 
 // ---- The record -------------------------------------------------------------------------
 
+// The plot as the last on-screen paint left it, kept so that a pan by whole
+// pixels moves the picture and paints only what it uncovers (graph_plot.cpp).
+// User-interface thread only.
+struct GraphPlotPicture {
+    HDC dc = nullptr;                 // owns the bitmap while it is selected
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    uint8_t *bits = nullptr;          // top-down rows of width 32-bit pixels
+    int width = 0, height = 0;
+    bool valid = false;               // the pixels show the key below
+    // The key: what the pixels were painted for.
+    double xMin = 0, xMax = 0, yMin = 0, yMax = 0, panX = 0, panY = 0, scale = 0;
+    uint64_t generation = 0;          // Graph::contentGeneration
+    // Parts that do not move with the pan (lines anchored to the plot's edges,
+    // captions centred on what is inside the plot), as painted.
+    std::vector<RECT> fixedAreas;
+    HDC deliveredTo = nullptr;        // the erase gave this context the finished plot: its paint adds nothing
+    bool lastShifted = false;         // the last delivery moved the kept pixels (not a full paint)
+
+    GraphPlotPicture() = default;
+    GraphPlotPicture(const GraphPlotPicture &) = delete;
+    GraphPlotPicture &operator=(const GraphPlotPicture &) = delete;
+    ~GraphPlotPicture() { release(); }
+    void release()
+    {
+        if (dc) {
+            SelectObject(dc, oldBitmap);
+            DeleteDC(dc);
+        }
+        if (bitmap)
+            DeleteObject(bitmap);
+        dc = nullptr;
+        bitmap = nullptr;
+        oldBitmap = nullptr;
+        bits = nullptr;
+        width = height = 0;
+        valid = false;
+        fixedAreas.clear();
+        deliveredTo = nullptr;
+    }
+};
+
 // One of the two small dialogs of a Graph (graph_dialogs.cpp): the ranges
 // dialog uses the fields and Apply/Cancel, the quality dialog Okay/Cancel,
 // the options and the pending action. window is 0 while it is closed.
@@ -186,6 +230,12 @@ struct Graph {
     int32_t panAnimationId = -1, zoomAnimationId = -1, zoomBoxAnimationId = -1;
     // Pan, glide, drag, zoom and zoom-box fields below: viewLock.
     double panX = 0, panY = 0;        // pixels; the frame paint folds whole tick steps into the view range
+    // What a pan repaints of the frame, in its page's coordinates, as the last
+    // frame paint laid it out; empty: the whole Graph.
+    // Good while the content counter is still the one of the last frame paint
+    // that covered the whole frame: anything changed since needs a full repaint.
+    RECT panRepaintArea = {};
+    uint64_t panRepaintGeneration = 0;
     double glideVelocityX = 0, glideVelocityY = 0;
     double dragDistanceX = 0, dragDistanceY = 0;
     int64_t dragSamplesX = 0, dragSamplesY = 0;
@@ -221,6 +271,13 @@ struct Graph {
     rt::CursorList<GraphBarSet> barSets;
     rt::CursorList<GraphLabel> labels;
     rt::CursorList<GraphMarkerLine> markerLines;
+
+    // Counts calls that may have changed what the plot shows (every public
+    // function that names the Graph): a kept plot picture of another count is
+    // painted afresh.
+    // Written on the user-interface thread; a pan's render reads it on the render thread.
+    std::atomic<uint64_t> contentGeneration{0};
+    GraphPlotPicture plotPicture;
 
     GraphDialog rangesDialog;         // "Set Axis Ranges"; closed with the Graph
     GraphDialog qualityDialog;        // asks the level of a copy, save or print; closed with the Graph

@@ -11,6 +11,10 @@
 //   each side): a pan moves it instead of making it again, until it runs off
 //   what was covered; so does the fold of a pan into the view range, which
 //   moves the range by whole tick steps and keeps its spans.
+// - For x that never decreases, a summary of the y values by blocks (made
+//   once) finds each column's lowest and highest point without a pass over
+//   its points: a zoom, which makes the line again every frame, costs the
+//   columns rather than the points.
 // - Markers are thinned by pixel: a marker is drawn once per pixel it is
 //   centred on, whatever the number of points there.
 // The pixels stay those of the full line: the reduced line reaches the same
@@ -188,7 +192,7 @@ bool sameSpan(double min1, double max1, double min2, double max2)
 // The reduced line of the series for this paint, moved by the pan; the
 // cache is made again when the view, the size or the columns needed changed.
 const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, double needFrom, double needTo,
-                                GraphPolyline &moved)
+                                GraphPolyline &moved, double &offsetX, double &offsetY)
 {
     const GraphView &v = m.view;
     GraphSeriesLineCache &cache = series.lineCache;
@@ -221,7 +225,14 @@ const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, doubl
             findGraphVisibleRange(p.x.data(), p.x.size(), mapX.valueAt(cache.coveredFrom),
                                   mapX.valueAt(cache.coveredTo), first, last);
         }
-        reduceGraphSeries(p.x.data(), p.y.data(), first, last, mapX, mapY, cache.line);
+        if (monotonic) {
+            // The points never change after the series is added.
+            if (series.summary.count != p.x.size())
+                summariseGraphSeries(p.x.data(), p.y.data(), p.x.size(), series.summary);
+            reduceGraphSeriesSummarised(p.x.data(), p.y.data(), first, last, mapX, mapY, series.summary, cache.line);
+        } else {
+            reduceGraphSeries(p.x.data(), p.y.data(), first, last, mapX, mapY, cache.line);
+        }
         cache.xMin = v.xMin;
         cache.xMax = v.xMax;
         cache.yMin = v.yMin;
@@ -230,8 +241,63 @@ const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, doubl
         cache.height = m.height;
         cache.valid = true;
     }
-    moveGraphPolyline(cache.line, monotonic, needFrom - dx, needTo - dx, v.panX + dx, v.panY + dy, moved);
+    offsetX = v.panX + dx;
+    offsetY = v.panY + dy;
+    moveGraphPolyline(cache.line, monotonic, needFrom - dx, needTo - dx, offsetX, offsetY, moved);
     return moved;
+}
+
+// The kept line drawn in pieces of a few columns that share their end points:
+// GDI+ smooths a wide line over the box of each call, and one call for the
+// whole line costs its box times its edges. The pieces are cut at fixed
+// places of the kept line, not of the part a paint needs, so a pan, a clip or
+// a view that shows part of the line draws the same pieces where they are
+// seen (round caps overlap where two pieces meet: cut elsewhere, the pixels
+// there would change). Only pieces whose box, grown by what a wide pen's
+// mitred joins can reach, meets the area are drawn.
+void drawSeriesLine(HDC dc, const RECT &client, const GraphSeries &series, const GraphPolyline &line,
+                    double offsetX, double offsetY, const RECT &area)
+{
+    double reach = 5.0 * double(series.lineWidth) * currentGraphQuality().scale + 3;
+    double left = double(area.left) - reach, right = double(area.right) + reach;
+    double top = double(area.top) - reach, bottom = double(area.bottom) + reach;
+    auto fx = float(offsetX), fy = float(offsetY);
+    static std::vector<GpPointF> piece;
+    for (size_t k = 0; k < line.starts.size(); ++k) {
+        size_t begin = line.starts[k];
+        size_t end = k + 1 < line.starts.size() ? line.starts[k + 1] : line.points.size();
+        for (size_t from = begin; from + 1 < end; from += chunkPoints - 1) {
+            size_t count = std::min(chunkPoints, end - from);
+            piece.resize(count);
+            float x0 = 3.0e38f, x1 = -3.0e38f, y0 = 3.0e38f, y1 = -3.0e38f;
+            for (size_t i = 0; i < count; ++i) {
+                const GraphPixelPoint &q = line.points[from + i];
+                GpPointF p = {q.x + fx, q.y + fy};
+                piece[i] = p;
+                x0 = std::min(x0, p.X);
+                x1 = std::max(x1, p.X);
+                y0 = std::min(y0, p.Y);
+                y1 = std::max(y1, p.Y);
+            }
+            if (double(x1) < left || double(x0) > right || double(y1) < top || double(y0) > bottom)
+                continue;
+            drawGraphPolyline(dc, &client, piece.data(), int(count), float(series.lineWidth), series.colour,
+                              series.dashStyle);
+        }
+    }
+}
+
+// What a paint must draw: the extended rectangle, within the context's clip
+// when it has one (a kept plot picture repaints strips of itself).
+RECT paintedArea(HDC dc, const RECT &extended)
+{
+    RECT box = {}, area = extended;
+    int kind = GetClipBox(dc, &box);
+    if (kind == SIMPLEREGION || kind == COMPLEXREGION)
+        IntersectRect(&area, &extended, &box);
+    else if (kind == NULLREGION)
+        area = {};
+    return area;
 }
 
 // The series is drawn when a box of its line meets the rectangle: the first
@@ -305,29 +371,26 @@ void paintGraphSeries(HDC dc, const Graph &graph, GraphSeries &series, const Plo
     const GraphPointArrays &p = series.points;
     if (!p.x.empty()) {
         static GraphPolyline moved;
+        double offsetX = 0, offsetY = 0;
         // The columns the extended rectangle needs, before the pan.
-        const GraphPolyline &line =
-            seriesLine(series, m, double(extended.left) - m.view.panX, double(extended.right) - m.view.panX, moved);
-        if (lineMeets(line, extended)) {
-            if (series.hideLine != 1) {
-                for (size_t k = 0; k < line.starts.size(); ++k) {
-                    size_t begin = line.starts[k];
-                    size_t end = k + 1 < line.starts.size() ? line.starts[k + 1] : line.points.size();
-                    // In pieces of a few columns that share their end points:
-                    // GDI+ smooths a wide line over the box of each call, and
-                    // one call for the whole line costs its box times its edges.
-                    for (size_t from = begin; from + 1 < end; from += chunkPoints - 1) {
-                        size_t count = std::min(chunkPoints, end - from);
-                        drawGraphPolyline(dc, &client, reinterpret_cast<const GpPointF *>(line.points.data() + from),
-                                          int(count), float(series.lineWidth), series.colour, series.dashStyle);
-                    }
-                }
-            }
+        const GraphPolyline &line = seriesLine(series, m, double(extended.left) - m.view.panX,
+                                               double(extended.right) - m.view.panX, moved, offsetX, offsetY);
+        RECT area = paintedArea(dc, extended);
+        if (area.right > area.left && area.bottom > area.top && lineMeets(line, extended)) {
+            if (series.hideLine != 1)
+                drawSeriesLine(dc, client, series, series.lineCache.line, offsetX, offsetY, area);
             if (series.markerShape != 0) {
                 static std::vector<GpPointF> markers;
                 float half = float(series.markerSize) * float(currentGraphQuality().scale) / 2;
-                thinnedMarkers(series, m, extended, half, markers);
-                drawGraphSeriesMarkers(dc, extended, series, markers.data(), int(markers.size()));
+                // Thinning keeps the first point per pixel wherever the
+                // rectangle starts: the markers reaching the area are the
+                // same as over the whole rectangle.
+                LONG grow = LONG(std::ceil(2 * currentGraphQuality().scale)) + 2;
+                RECT around = {std::max(extended.left, area.left - grow), std::max(extended.top, area.top - grow),
+                               std::min(extended.right, area.right + grow),
+                               std::min(extended.bottom, area.bottom + grow)};
+                thinnedMarkers(series, m, around, half, markers);
+                drawGraphSeriesMarkers(dc, around, series, markers.data(), int(markers.size()));
             }
         }
     }

@@ -119,3 +119,193 @@ void moveGraphPolyline(const GraphPolyline &in, bool monotonic, double lo, doubl
             out.points.push_back({in.points[i].x + fx, in.points[i].y + fy});
     }
 }
+
+// ---- Summarised reduction --------------------------------------------------------------------
+//
+// For x that never decreases, the points of one pixel column are one run of
+// indexes, found by galloping over the column of each point (the same
+// floor(px + 0.5) as the plain reduction). The run's lowest point on the
+// screen is the first whose narrowed pixel y equals that of the run's largest
+// y (the mapping of y is falling, and monotonic also after rounding), so it
+// is found by a walk over the blocks that can hold such a point; the highest
+// likewise from the smallest y. Short runs are scanned as before.
+
+void summariseGraphSeries(const double *x, const double *y, size_t count, GraphSeriesSummary &out)
+{
+    out = GraphSeriesSummary();
+    out.count = count;
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return;
+    size_t size = 1;
+    for (int l = 0; l < GraphSeriesSummary::levels; ++l) {
+        size *= 16;
+        size_t blocks = count / size;
+        out.low[l].resize(blocks);
+        out.high[l].resize(blocks);
+        for (size_t b = 0; b < blocks; ++b) {
+            double lo, hi;
+            if (l == 0) {
+                lo = hi = y[b * 16];
+                for (size_t i = b * 16 + 1; i < b * 16 + 16; ++i) {
+                    lo = std::min(lo, y[i]);
+                    hi = std::max(hi, y[i]);
+                }
+            } else {
+                const std::vector<double> &below = out.low[l - 1], &above = out.high[l - 1];
+                lo = below[b * 16];
+                hi = above[b * 16];
+                for (size_t i = b * 16 + 1; i < b * 16 + 16; ++i) {
+                    lo = std::min(lo, below[i]);
+                    hi = std::max(hi, above[i]);
+                }
+            }
+            out.low[l][b] = lo;
+            out.high[l][b] = hi;
+        }
+    }
+    out.usable = true;
+}
+
+namespace {
+
+const size_t blockSizes[GraphSeriesSummary::levels] = {16, 256, 4096, 65536};
+
+// The largest whole block that starts at k and ends by `end`: its level, or -1
+// for the point alone.
+int blockAt(size_t k, size_t end)
+{
+    for (int l = GraphSeriesSummary::levels - 1; l >= 0; --l)
+        if (k % blockSizes[l] == 0 && k + blockSizes[l] <= end)
+            return l;
+    return -1;
+}
+
+// The smallest and largest y in [a, b).
+void rangeExtremes(const double *y, const GraphSeriesSummary &s, size_t a, size_t b, double &lo, double &hi)
+{
+    lo = y[a];
+    hi = y[a];
+    for (size_t k = a; k < b;) {
+        int l = blockAt(k, b);
+        if (l < 0) {
+            lo = std::min(lo, y[k]);
+            hi = std::max(hi, y[k]);
+            ++k;
+        } else {
+            lo = std::min(lo, s.low[l][k / blockSizes[l]]);
+            hi = std::max(hi, s.high[l][k / blockSizes[l]]);
+            k += blockSizes[l];
+        }
+    }
+}
+
+// The first index in [a, b) whose y passes `at` (a test that holds for every y
+// beyond some value, either up or down); `block` tells whether a block, by its
+// smallest and largest y, holds such a point. b when none does.
+template <typename PointTest, typename BlockTest>
+size_t firstPassing(const double *y, const GraphSeriesSummary &s, size_t a, size_t b, PointTest at,
+                    BlockTest block)
+{
+    for (size_t k = a; k < b;) {
+        int l = blockAt(k, b);
+        if (l < 0) {
+            if (at(y[k]))
+                return k;
+            ++k;
+            continue;
+        }
+        size_t index = k / blockSizes[l];
+        if (!block(s.low[l][index], s.high[l][index])) {
+            k += blockSizes[l];
+            continue;
+        }
+        // Down into the block: its parts in order, the first that holds one.
+        size_t from = k, to = k + blockSizes[l];
+        for (int down = l - 1; down >= 0; --down) {
+            size_t step = blockSizes[down];
+            while (!block(s.low[down][from / step], s.high[down][from / step]))
+                from += step;
+            to = from + step;
+        }
+        for (size_t i = from; i < to; ++i)
+            if (at(y[i]))
+                return i;
+        return b;  // not reached: the block said it holds one
+    }
+    return b;
+}
+
+} // namespace
+
+void reduceGraphSeriesSummarised(const double *x, const double *y, size_t first, size_t last,
+                                 const GraphAxisMap &mapX, const GraphAxisMap &mapY,
+                                 const GraphSeriesSummary &summary, GraphPolyline &out)
+{
+    if (!x || !y || first >= last)
+        return;
+    bool sound = summary.usable && last <= summary.count && mapX.factor > 0 && mapY.factor < 0 &&
+                 std::isfinite(mapX.factor) && std::isfinite(mapY.factor);
+    double lowest = 0, highest = 0;
+    if (sound) {
+        // Every pixel within single precision: x and y map monotonically, so
+        // the ends of each say it for all.
+        rangeExtremes(y, summary, first, last, lowest, highest);
+        sound = std::fabs(mapX(x[first])) < 3.0e38 && std::fabs(mapX(x[last - 1])) < 3.0e38 &&
+                std::fabs(mapY(lowest)) < 3.0e38 && std::fabs(mapY(highest)) < 3.0e38;
+    }
+    if (!sound) {
+        reduceGraphSeries(x, y, first, last, mapX, mapY, out);
+        return;
+    }
+    auto column = [&](size_t i) { return std::floor(mapX(x[i]) + 0.5); };
+    auto pixel = [&](size_t i) { return GraphPixelPoint{float(mapX(x[i])), float(mapY(y[i]))}; };
+    const size_t shortRun = 32;
+    out.starts.push_back(uint32_t(out.points.size()));
+    for (size_t i = first; i < last;) {
+        double c = column(i);
+        // The run's end: gallop, then bisect.
+        size_t known = i, step = 1;
+        while (known + step < last && column(known + step) == c) {
+            known += step;
+            step *= 2;
+        }
+        size_t lo = known + 1, hi = std::min(last, known + step);
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            if (column(mid) == c)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        size_t end = lo;
+        Run run = {i, i, i, end - 1, pixel(i), pixel(i), pixel(i), pixel(end - 1)};
+        if (end - i <= shortRun) {
+            for (size_t k = i + 1; k < end; ++k) {
+                GraphPixelPoint p = pixel(k);
+                if (p.y < run.lowPoint.y) {
+                    run.lowIndex = k;
+                    run.lowPoint = p;
+                }
+                if (p.y > run.highPoint.y) {
+                    run.highIndex = k;
+                    run.highPoint = p;
+                }
+            }
+        } else {
+            double smallest = 0, largest = 0;
+            rangeExtremes(y, summary, i, end, smallest, largest);
+            float top = float(mapY(largest)), bottom = float(mapY(smallest));
+            run.lowIndex = firstPassing(
+                y, summary, i, end, [&](double v) { return float(mapY(v)) <= top; },
+                [&](double, double blockHigh) { return float(mapY(blockHigh)) <= top; });
+            run.highIndex = firstPassing(
+                y, summary, i, end, [&](double v) { return float(mapY(v)) >= bottom; },
+                [&](double blockLow, double) { return float(mapY(blockLow)) >= bottom; });
+            run.lowPoint = pixel(run.lowIndex);
+            run.highPoint = pixel(run.highIndex);
+        }
+        emitRun(run, out);
+        i = end;
+    }
+}

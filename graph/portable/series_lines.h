@@ -62,3 +62,22 @@ void reduceGraphSeries(const double *x, const double *y, size_t first, size_t la
 // (monotonic false) every piece is moved whole.
 void moveGraphPolyline(const GraphPolyline &in, bool monotonic, double lo, double hi, double dx, double dy,
                        GraphPolyline &out);
+
+// The smallest and largest y of every whole block of 16, 256, 4,096 and 65,536
+// points of a series, made once: a pixel column of many points then finds its
+// lowest and highest point in a few dozen steps instead of a pass over them.
+struct GraphSeriesSummary {
+    static const int levels = 4;
+    bool usable = false;  // made, and every x and y of the series is finite
+    size_t count = 0;
+    std::vector<double> low[levels], high[levels];  // level l: blocks of 16^(l + 1) points
+};
+void summariseGraphSeries(const double *x, const double *y, size_t count, GraphSeriesSummary &out);
+
+// reduceGraphSeries for x that never decreases, helped by the summary: the
+// same points in the same pieces. Falls back to reduceGraphSeries where that
+// is not assured (a summary not usable, a pixel beyond single precision, a
+// mapping that turns an axis round).
+void reduceGraphSeriesSummarised(const double *x, const double *y, size_t first, size_t last,
+                                 const GraphAxisMap &mapX, const GraphAxisMap &mapY,
+                                 const GraphSeriesSummary &summary, GraphPolyline &out);

@@ -192,3 +192,69 @@ TEST(SeriesLines, MovingKeepsTheVisiblePartWithItsNeighbours)
     moveGraphPolyline(in, true, 200, 300, 0, 0, out);
     EXPECT_TRUE(out.points.empty());
 }
+
+// The summarised reduction keeps exactly the points of the plain one, in the
+// same pieces: for runs of a few points to a hundred thousand points a column,
+// for y with many equal values, with values so close that their pixels are
+// equal in single precision (the first of them is the one kept), for parts of
+// the series, and where it must fall back (a y that is not finite, pixels
+// beyond single precision).
+TEST(SeriesLines, SummarisedReductionKeepsThePlainPoints)
+{
+    std::mt19937 random(11);
+    const size_t n = 300000;
+    std::vector<double> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = double(i / 3) * 0.5 + 1000;  // steps of zero and of half a unit
+    struct Shape {
+        const char *name;
+        double (*value)(std::mt19937 &, size_t);
+    };
+    const Shape shapes[] = {
+        {"noise", [](std::mt19937 &r, size_t i) { return std::sin(double(i) / 5000) + double(r() % 10000) / 5000; }},
+        {"few values", [](std::mt19937 &r, size_t) { return double(r() % 4); }},
+        {"flat", [](std::mt19937 &, size_t) { return 2.0; }},
+        {"pixel ties", [](std::mt19937 &r, size_t) { return 1.0 + double(r() % 64) * 1e-13; }},
+    };
+    const struct {
+        double pointsPerColumn, yOffset;
+    } maps[] = {{0.3, 0}, {7, 0}, {40, 0}, {1000, 0}, {100000, 0}, {1000, 1e45}};
+    for (const Shape &shape : shapes) {
+        std::vector<double> y(n);
+        for (size_t i = 0; i < n; ++i)
+            y[i] = shape.value(random, i);
+        GraphSeriesSummary summary;
+        summariseGraphSeries(x.data(), y.data(), n, summary);
+        ASSERT_TRUE(summary.usable);
+        for (const auto &map : maps) {
+            GraphAxisMap mx = {1000, 1.0 / (0.5 / 3 * map.pointsPerColumn), 0.25};
+            GraphAxisMap my = {0, -123.456, 300 + map.yOffset};
+            const size_t ranges[][2] = {{0, n}, {0, 1}, {12345, 54321}, {n - 70000, n}};
+            for (const auto &range : ranges) {
+                GraphPolyline plain, summarised;
+                reduceGraphSeries(x.data(), y.data(), range[0], range[1], mx, my, plain);
+                reduceGraphSeriesSummarised(x.data(), y.data(), range[0], range[1], mx, my, summary, summarised);
+                ASSERT_EQ(plain.starts, summarised.starts) << shape.name << " " << map.pointsPerColumn;
+                ASSERT_EQ(plain.points.size(), summarised.points.size()) << shape.name << " " << map.pointsPerColumn;
+                for (size_t i = 0; i < plain.points.size(); ++i) {
+                    ASSERT_EQ(plain.points[i].x, summarised.points[i].x) << shape.name << " point " << i;
+                    ASSERT_EQ(plain.points[i].y, summarised.points[i].y) << shape.name << " point " << i;
+                }
+            }
+        }
+    }
+
+    // A y that is not finite: no usable summary, and the plain reduction's breaks.
+    std::vector<double> y(n, 1.0);
+    y[777] = notANumber;
+    GraphSeriesSummary summary;
+    summariseGraphSeries(x.data(), y.data(), n, summary);
+    EXPECT_FALSE(summary.usable);
+    GraphAxisMap mx = {1000, 0.02, 0}, my = {0, -1, 300};
+    GraphPolyline plain, summarised;
+    reduceGraphSeries(x.data(), y.data(), 0, n, mx, my, plain);
+    reduceGraphSeriesSummarised(x.data(), y.data(), 0, n, mx, my, summary, summarised);
+    EXPECT_EQ(plain.starts.size(), 2u);
+    EXPECT_EQ(plain.starts, summarised.starts);
+    EXPECT_EQ(plain.points.size(), summarised.points.size());
+}

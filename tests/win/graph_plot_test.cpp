@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 #include "testsupport.h"
 #include "gdi_ledger.h"
@@ -226,8 +227,175 @@ TEST(GraphPlot, FoldedPanMovesTheReducedLine)
 
     PlotPicture kept(g);
     series.lineCache.valid = false;
+    g.record().plotPicture.valid = false;
     PlotPicture fresh(g);
     expectSameColumnExtents(kept.dib, fresh.dib);
+}
+
+// ---- Kept picture ----------------------------------------------------------------------------------
+
+namespace {
+
+// A plot with something of every kind that a pan moves or leaves in place:
+// the grid, a noisy line of 100,000 points, markers, zero axes (dotted, drawn
+// from the plot's edges), dashed marker lines with and without a label, a
+// captioned rectangle, a turned label, bars and a heat map with its values.
+struct BusyGraph : TestGraph {
+    BusyGraph() : TestGraph(640, 480)
+    {
+        SetGraphRanges(id(), -5, 10, -4, 4, 1);
+        SetGraphGrid(id(), 1, 0xFFCCCCCC, 1, 1, 0xFFEAEAEA, 1, 1, 0xFF000000, 1, 1);
+        std::vector<double> noisy;
+        uint32_t seed = 7;
+        for (int i = 0; i < 100000; ++i) {
+            seed = seed * 1664525 + 1013904223;
+            noisy.push_back(-6 + i * 0.00017);
+            noisy.push_back(2 * std::sin(i / 9000.0) + double(seed >> 8) / double(1 << 24) - 0.5);
+        }
+        AddGraphSeries(id(), noisy.data(), 100000, 0xFF0000C0, 2, 0, L"", 0, 0, 0, 0, 0, 1);
+        const double dots[] = {-3, -2, -2, -1, 1, -3, 4, 3, 7, -2.5};
+        AddGraphSeries(id(), dots, 5, 0xFF00A000, 1, 1, L"", 9, 10, 0, 0, 0, 1);
+        AddGraphMarkerLine(id(), 2.5, 0, L"Mark", 0xFFC00000, 2, 1, nullptr, 1);
+        AddGraphMarkerLine(id(), -1.5, 1, L"", 0xFF008080, 1, 2, nullptr, 1);
+        AddGraphRectangle(id(), 5, 8, 1, 3, 0x6000FF00, 1, L"Area", 1);
+        AddGraphLabel(id(), L"Peak", 0xFF800080, nullptr, -2, 3, 30, 1);
+        GraphBar bars[2] = {};
+        bars[0].positionFrom = bars[0].positionTo = 6;
+        bars[0].valueTo = 2;
+        bars[0].colour = 0xFFFF8000;
+        bars[1].positionFrom = bars[1].positionTo = 7;
+        bars[1].valueTo = -1.5;
+        bars[1].colour = 0xFF0080FF;
+        AddGraphBars(id(), bars, 2, 0, 1);
+        const double cells[] = {1, 2, 3, 4, 5, 6};
+        AddGraphHeatMap(id(), -4.5, -1.5, -3.5, -1.5, cells, 2, 1, 0xFF2020FF, 0xFFFFFF20, L"", nullptr, 1);
+        RefreshGraph(id());
+    }
+};
+
+// The kept picture as it is now.
+std::vector<uint32_t> keptPixels(const Graph &graph)
+{
+    const GraphPlotPicture &p = graph.plotPicture;
+    GdiFlush();
+    const auto *bits = reinterpret_cast<const uint32_t *>(p.bits);
+    return std::vector<uint32_t>(bits, bits + size_t(p.width) * size_t(p.height));
+}
+
+} // namespace
+
+// A whole-pixel pan moves the kept picture and paints what it uncovered and
+// what stays put; the plot then is what a fresh paint of the new view makes,
+// pixel for pixel.
+// Pans stay within a tick step, so no fold changes the range between the two.
+TEST(GraphPlot, KeptPictureMovedByAPanMatchesAFreshPaint)
+{
+    BusyGraph g;
+    // The kept picture against a fresh paint of the view the record holds now.
+    auto expectFresh = [&](const std::string &what) {
+        std::vector<uint32_t> moved = keptPixels(g.record());
+        g.record().plotPicture.valid = false;
+        PlotPicture fresh(g);
+        ASSERT_FALSE(g.record().plotPicture.lastShifted);
+        int W = fresh.dib.width(), H = fresh.dib.height();
+        ASSERT_EQ(size_t(W) * size_t(H), moved.size());
+        int off = 0, worst = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                int d = rgbDistance(moved[size_t(y) * size_t(W) + size_t(x)] & 0xFFFFFF, fresh.at(x, y));
+                worst = std::max(worst, d);
+                off += d > 0;
+            }
+        EXPECT_EQ(off, 0) << what << ": worst difference " << worst;
+    };
+    const struct {
+        double dx, dy;
+    } pans[] = {{3, 0}, {-7, 0}, {0, 4}, {0, -9}, {5, -2}, {-4, 6}, {1, 1}};
+    for (const auto &pan : pans) {
+        ASSERT_EQ(PanGraph(g.id(), pan.dx, pan.dy, 0), 1);
+        ASSERT_TRUE(g.record().plotPicture.lastShifted) << pan.dx << "," << pan.dy;
+        ASSERT_EQ(g.record().plotPicture.panX, g.record().panX) << "no fold between the two paints";
+        expectFresh("pan " + std::to_string(pan.dx) + "," + std::to_string(pan.dy));
+    }
+
+    // A fold of whole tick steps into the range is painted whole, even where a
+    // step is whole pixels (a unit is 40 pixels here, a step a whole number of
+    // units): floor and nearest of pixels that fall on whole numbers in one
+    // range fall beside them in the other.
+    double W = double(g.record().plotWidth), H = double(g.record().plotHeight);
+    ASSERT_EQ(SetGraphRanges(g.id(), 0, W / 40, 0, H / 40, 0), 1);
+    double sx = double(g.record().xTickSpacing);
+    ASSERT_EQ(std::fmod(sx, 40), 0);
+    double from = g.record().viewXMin;
+    ASSERT_EQ(PanGraph(g.id(), sx + 3, 0, 0), 1);
+    ASSERT_NE(g.record().viewXMin, from) << "folded";
+    ASSERT_EQ(PanGraph(g.id(), 1, 0, 0), 1);
+    EXPECT_FALSE(g.record().plotPicture.lastShifted);
+    ASSERT_EQ(PanGraph(g.id(), 1, 0, 0), 1);
+    EXPECT_TRUE(g.record().plotPicture.lastShifted) << "and moved again from there";
+    expectFresh("after a fold");
+}
+
+// What a pan puts on the screen (the moved plot, the tick labels around it,
+// the titles left as they were) is what a repaint of the whole Graph shows;
+// also after a title changed without a redraw, which the next pan must show.
+TEST(GraphPlot, PanFramesShowWhatARepaintOfTheWholeGraphShows)
+{
+    BusyGraph g;
+    SetGraphTitle(g.id(), L"Busy plot", 0xFF000000, 1);
+    SetGraphAxisTitles(g.id(), L"Across", L"Up", 0);
+    auto expectSame = [&](const char *what) {
+        Screen panned(g.frame());
+        Screen whole = repainted(g.frame());
+        ASSERT_EQ(panned.width(), whole.width());
+        int off = 0, worst = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                int d = rgbDistance(panned.at(x, y), whole.at(x, y));
+                worst = std::max(worst, d);
+                off += d > 0;
+            }
+        EXPECT_EQ(off, 0) << what << ": worst difference " << worst;
+    };
+    const double pans[][2] = {{4, 2}, {-6, -3}, {3, 1}};
+    for (const auto &pan : pans) {
+        ASSERT_EQ(PanGraph(g.id(), pan[0], pan[1], 0), 1);
+        ASSERT_TRUE(g.record().plotPicture.lastShifted);
+    }
+    expectSame("pans");
+    ASSERT_EQ(SetGraphTitle(g.id(), L"Another title", 0xFFC00000, 1), 1);
+    ASSERT_EQ(PanGraph(g.id(), 2, 0, 0), 1);
+    expectSame("a title changed without a redraw");
+}
+
+// The picture is painted whole when moving it cannot give the fresh pixels:
+// a pan with a fraction, content changed without a redraw, a part that the
+// move does not cover (a series name label). Each shows what it changed.
+TEST(GraphPlot, KeptPictureIsPaintedWholeWhenAMoveCannotGiveThePixels)
+{
+    BusyGraph g;
+    ASSERT_EQ(PanGraph(g.id(), 2, 0, 0), 1);
+    ASSERT_TRUE(g.record().plotPicture.lastShifted) << "a whole pixel moves the picture";
+
+    ASSERT_EQ(PanGraph(g.id(), 0.5, 0, 0), 1);
+    EXPECT_FALSE(g.record().plotPicture.lastShifted) << "a fraction";
+
+    // Major grid red, without a redraw; the pan that follows shows it.
+    ASSERT_EQ(PanGraph(g.id(), 0.5, 0, 0), 1);
+    ASSERT_EQ(SetGraphGrid(g.id(), 1, 0xFFFF0000, 1, 0, 0xFFEAEAEA, 1, 1, 0xFF000000, 1, 1), 1);
+    ASSERT_EQ(PanGraph(g.id(), -3, 0, 0), 1);
+    EXPECT_FALSE(g.record().plotPicture.lastShifted) << "changed content";
+    std::vector<uint32_t> now = keptPixels(g.record());
+    int W = g.record().plotPicture.width;
+    int red = 0;
+    for (int x = W / 2; x < W - 10; ++x)
+        red += rgbDistance(now[size_t(10) * size_t(W) + size_t(x)] & 0xFFFFFF, 0xFF0000) <= 40;
+    EXPECT_GT(red, 0) << "a red grid line in a column the move would have kept";
+
+    const double few[] = {0, 1, 1, 2};
+    ASSERT_NE(AddGraphSeries(g.id(), few, 2, 0xFF000000, 1, 0, L"Named", 0, 0, 0, 0, 1, 0), nullptr);
+    ASSERT_EQ(PanGraph(g.id(), 1, 0, 0), 1);
+    EXPECT_FALSE(g.record().plotPicture.lastShifted) << "a series name label";
 }
 
 // Far from zero the mapping keeps the fractions: x near 1.7e9 zoomed to a
