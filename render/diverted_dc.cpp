@@ -360,6 +360,12 @@ void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
 {
     if (t->composing == 1 || t->suspendCount > 0)
         return;
+    // A drawing clipped away whole left the buffer as it was: the window
+    // could not be seen (its top-level window hidden, or it lay outside its
+    // container), and its buffer does not hold what it drew. Taken as current
+    // it would be copied, unpainted, by the composition that first shows it.
+    if (IsRectEmpty(&box))
+        return;
     PanelEx *enclosing = t->enclosingPanelEx;
     PanelExPage *page = enclosing ? enclosing->currentPage : nullptr;
     if (!page)

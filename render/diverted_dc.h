@@ -34,10 +34,12 @@ bool hasNonClientArea(const TrackedWindow *record);
 // Reports a box the window drew (client coordinates of its window) to its
 // enclosing PanelEx: sets skipNextRedraw and refreshes the box in the
 // coordinates of that PanelEx's current page. Nothing while the composition
-// makes the window repaint or its drawing is suspended, nor without an
-// enclosing PanelEx with a current page. narrow: only the part where the
-// window's buffers differ from the composed picture is refreshed (nothing
-// when they do not differ); false for drawing that went past the buffers.
+// makes the window repaint or its drawing is suspended, for an empty box (a
+// drawing clipped away whole: the buffer is not taken as current), nor
+// without an enclosing PanelEx with a current page. narrow: only the part
+// where the window's buffers differ from the composed picture is refreshed
+// (nothing when they do not differ); false for drawing that went past the
+// buffers.
 void reportDrawnBox(TrackedWindow *record, RECT box, bool narrow = true);
 
 // Refreshes the whole window rectangle of a shown diverted window in its

@@ -712,8 +712,9 @@ int SetControlSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth,
 // (classic look) and combo boxes hosted in toolbars (through the handler the
 // bars put in the render seam) take their messages.
 // Tracking: WM_NCDESTROY (release), WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE
-// (rectangles, z-order, content extent, shown flags), WM_SHOWWINDOW (shown
-// flags, parent changes, linking, transparency). Drawing: WM_SETREDRAW takes
+// (rectangles, z-order, content extent, shown flags), WM_SHOWWINDOW and a
+// style change that sets WS_VISIBLE (shown flags, parent changes, linking,
+// transparency). Drawing: WM_SETREDRAW takes
 // whole tracked subtrees (suspension); suspended windows validate only;
 // diverted windows erase into their buffers and resize under suspension;
 // group boxes on pages are printed by the composition; the frames of two
@@ -834,7 +835,10 @@ LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LP
         refreshWindowArea(record);
     return result;
 }
-LRESULT onShowWindow(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+// What WM_SHOWWINDOW sets off in the tracking: shown flags, parent changes,
+// linking, transparency, the page's content extent and a refresh. Also run
+// when a style change shows the window without WM_SHOWWINDOW.
+void noteShown(TrackedWindow *record, HWND window, WPARAM wParam)
 {
     // 1, 2: shown flags (the control on the page counts as shown with any part of it).
     if (wParam == 1)
@@ -910,7 +914,29 @@ LRESULT onShowWindow(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM l
         }
         refreshPanelEx(pageToUpdate->panelEx, nullptr, REFRESH_UPDATESCROLL | REFRESH_ERASE);
     }
+}
+
+LRESULT onShowWindow(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    noteShown(record, window, wParam);
     return passOn(record, window, WM_SHOWWINDOW, wParam, lParam);
+}
+
+// WS_VISIBLE set through the style (SetWindowLongPtr) shows a window without
+// WM_SHOWWINDOW. A combo box does so inside its own creation: it writes back
+// the style it was created with, WS_VISIBLE included, before the window
+// system would show it, so no WM_SHOWWINDOW ever comes. Its record must say
+// shown all the same, or the composition and the content extent would leave
+// it out for good; nothing but a paint the window system happened to ask for
+// would bring it in. (WS_VISIBLE cleared this way is left to WM_SHOWWINDOW
+// and SWP_HIDEWINDOW as before.)
+LRESULT onStyleChanged(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const auto *change = reinterpret_cast<const STYLESTRUCT *>(lParam);
+    if (int(wParam) == GWL_STYLE && change && !(change->styleOld & WS_VISIBLE) && (change->styleNew & WS_VISIBLE) &&
+        record->shown != 1)
+        noteShown(record, window, 1);
+    return passOn(record, window, WM_STYLECHANGED, wParam, lParam);
 }
 
 // WM_PAINT of a window whose paint must not reach the screen: validates only.
@@ -1071,10 +1097,13 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         break;
     case WM_SHOWWINDOW:
         return onShowWindow(record, window, wParam, lParam);
+    case WM_STYLECHANGED:
+        return onStyleChanged(record, window, wParam, lParam);
     case WM_PAINT:
         // The window system paints only visible windows. A window can become
-        // visible without WM_SHOWWINDOW (a combo box becomes visible during its
-        // creation without one): its first paint marks it shown, so that the
+        // visible past both WM_SHOWWINDOW and a style change (DefWindowProc's
+        // WM_SETREDRAW sets WS_VISIBLE directly, on a window outside any tree
+        // that joins one later): its first paint marks it shown, so that the
         // composition takes it in.
         if (record->shown == 0 && inTree && (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE)) {
             if (TrackedWindow *pageLevel = pageLevelRecord(record))

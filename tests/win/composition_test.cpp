@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include "render/composition.h"
 #include "render/window_tracking.h"
+#include "runtime/current_parent.h"
+#include "runtime/gadgets.h"
+#include <string>
 
 using namespace testsupport;
 using namespace divertedfixtures;
@@ -214,3 +217,107 @@ TEST(CompositionPixels, PopupsOfDivertedControlsAreNotDiverted)
     EXPECT_TRUE(!list || !list->bufferOwner) << "the drop-down list draws on the screen itself";
 }
 
+// Combo boxes made the way an application makes them through the runtime: in
+// the current parent (the page just added), then filled and given a
+// selection. A combo box becomes visible inside its own creation, through a
+// change of its style, without WM_SHOWWINDOW. The composed picture shows it
+// as the same combo box shows when it paints straight onto a window, whether
+// or not the window system ever asks it to paint: in the last rows the
+// container is too small to show it when the window first appears and is
+// grown afterwards without a repaint, as a program does that sizes its root
+// container to the client area after showing its window.
+TEST(CompositionPixels, ComboBoxesMadeInTheCurrentParentShowInTheComposedPicture)
+{
+    const struct {
+        bool editable;
+        bool builtHidden;  // the top-level window is first shown after the combo box is made
+        bool grownLater;   // the container reaches the combo box only when grown, after the window is shown
+    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                 {false, true, true},   {true, true, true}};
+    const int width = 340, height = 80;
+    const RECT place = {120, 10, 320, 40};  // the runtime adds 200 pixels of drop-down height
+    auto build = [&](HWND parent, bool editable) {
+        rt::setCurrentParent(parent);
+        HWND combo = reinterpret_cast<HWND>(rt::createComboBox(
+            40, place.left, place.top, place.right - place.left, place.bottom - place.top, editable));
+        for (int i = 0; i < 27; ++i)
+            rt::addGadgetItem(40, (L"folder " + std::to_wstring(i)).c_str());
+        rt::setGadgetState(40, 0);
+        rt::setCurrentParent(nullptr);
+        return combo;
+    };
+    Fill face(0xFF000000u | rgbOf(faceColour()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "editable " << c.editable << ", built hidden " << c.builtHidden
+                                        << ", grown later " << c.grownLater);
+        PlacedWindow plainTop(20, 20, width, height);
+        HWND direct = build(plainTop, c.editable);
+        // A window that was never shown, as a program builds its main window.
+        RECT frame = {0, 0, width, height};
+        AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+        struct Owned {
+            HWND window;
+            ~Owned() { DestroyWindow(window); }
+        } top = {CreateWindowExW(0, L"OstrelTestWindow", L"diverted", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                 40 + width, 20, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr)};
+        ASSERT_TRUE(top.window);
+        if (!c.builtHidden)
+            ShowWindow(top.window, SW_SHOWNA);
+        INT_PTR panel = CreatePanelEx(Ostrel_Any, top.window, 0, 0, c.grownLater ? place.left - 20 : width, height, nullptr);
+        AddPanelExPage(panel, face.value());  // the page becomes the current parent
+        HWND combo = build(rt::currentParent(), c.editable);
+        ASSERT_TRUE(direct && combo);
+        ASSERT_EQ(GetParent(combo), GetPanelExWindow(panel, 0));
+        if (c.builtHidden)
+            ShowWindow(top.window, SW_SHOWNA);
+        pumpUntilIdle(50);
+        if (c.grownLater) {
+            MoveWindow(GetPanelExWindow(panel, -1), 0, 0, width, height, FALSE);
+            pumpUntilIdle(50);
+        }
+        int composedWidth = 0, plainWidth = 0;
+        const std::vector<uint32_t> composed = bufferPixels(panel, &composedWidth);
+        const std::vector<uint32_t> plain = captureClient(plainTop, &plainWidth);
+        RECT r;
+        GetClientRect(combo, &r);
+        MapWindowPoints(combo, GetPanelExWindow(panel, 0), reinterpret_cast<POINT *>(&r), 2);
+        ASSERT_GT(r.bottom - r.top, 10);
+        ASSERT_LE(size_t(r.bottom) * composedWidth, composed.size());
+        int differing = 0, dark = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t shown = composed[size_t(y) * composedWidth + x];
+                differing += rgbDistance(shown, plain[size_t(y) * plainWidth + x]) > 24;
+                dark += rgbDistance(shown, 0) < 100;
+            }
+        const int area = (r.right - r.left) * (r.bottom - r.top);
+        EXPECT_LT(differing, area / 50) << differing << " of " << area << " pixels differ";
+        EXPECT_GT(dark, 20) << "the selected item's text and the arrow";
+        FreePanelEx(panel);
+    }
+}
+
+// The same visibility decides the extent of an auto-scroll page: a combo box
+// beyond the page's right edge gives it a horizontal bar, also when it was
+// made while its window was hidden.
+TEST(CompositionPixels, AComboBoxBeyondTheEdgeOfAnAutoScrollPageGivesItABar)
+{
+    for (bool editable : {false, true})
+        for (bool builtHidden : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "editable " << editable << ", built hidden " << builtHidden);
+            OnePage page(200, 120);
+            ASSERT_EQ(SetPanelExPageScrolling(page.panel, 0, PANELEX_AUTOSCROLL, 1), 1);
+            pumpUntilIdle(50);
+            ASSERT_EQ(GetPanelExPageAttribute(page.panel, 0, PANELEX_HSCROLL), 0);
+            if (builtHidden)
+                ShowWindow(page.top, SW_HIDE);
+            rt::setCurrentParent(page.page);
+            ASSERT_TRUE(rt::createComboBox(41, 150, 10, 200, 30, editable));
+            rt::setCurrentParent(nullptr);
+            if (builtHidden)
+                ShowWindow(page.top, SW_SHOWNA);
+            pumpUntilIdle(50);
+            EXPECT_EQ(GetPanelExPageAttribute(page.panel, 0, PANELEX_HSCROLL), 1);
+        }
+}

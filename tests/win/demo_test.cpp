@@ -9,6 +9,7 @@
 #include "core/border_images.h"
 #include "skin/skin_tree.h"
 #include "runtime/app_window.h"
+#include "runtime/current_parent.h"
 #include "runtime/gadgets.h"
 #include "runtime/random.h"
 #include "runtime/runtime_start.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -511,44 +513,60 @@ TEST_F(DemoWindow, PixelsOfTheLayersBordersAndButtons)
 }
 
 // A standard control painted through its container's buffer looks as the
-// same control painted straight to the screen. The client area is compared:
-// the frame of a client edge is non-client, which the control draws without
-// any of the calls diverted rendering takes over.
-TEST_F(DemoWindow, EditThroughTheBufferMatchesOneDrawnDirectly)
+// same control, made the same way through the runtime, painted straight to
+// the screen. The client area is compared: the frame of a client edge is
+// non-client, which the control draws without any of the calls diverted
+// rendering takes over. The folder list is the control whose first paint
+// the composed picture once lost (a drop-down list shows itself inside its
+// own creation, without WM_SHOWWINDOW).
+TEST_F(DemoWindow, ControlsThroughTheBufferMatchOnesDrawnDirectly)
 {
-    HWND edit = rt::gadgetOf(22);
-    ASSERT_NE(edit, nullptr);
-    RECT r;
-    GetClientRect(edit, &r);
-    MapWindowPoints(edit, mainWindow(), reinterpret_cast<POINT *>(&r), 2);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    ASSERT_GT(w, 100);
-    ASSERT_GT(h, 20);
+    const struct {
+        INT_PTR number;
+        const char *name;
+        std::function<INT_PTR()> makeTwin;  // at (10, 10) of the current parent
+    } cases[] = {
+        {22, "string field", [] { return rt::createStringField(rt::ANY_NUMBER, 10, 10, 130, 30, L"Hello this is a string"); }},
+        {27, "folder list", [] { return rt::createFolderCombo(rt::ANY_NUMBER, 10, 10, 200, 30, L"C:/"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND control = rt::gadgetOf(c.number);
+        ASSERT_NE(control, nullptr);
+        RECT r;
+        GetClientRect(control, &r);
+        MapWindowPoints(control, mainWindow(), reinterpret_cast<POINT *>(&r), 2);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        ASSERT_GT(w, 100);
+        ASSERT_GT(h, 18);
 
-    HWND plain = createTestWindow(200, 60, L"direct");
-    HWND twin = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"Hello this is a string", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
-                                10, 10, 130, 30, plain, nullptr, nullptr, nullptr);
-    SendMessageW(twin, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
-    SetWindowPos(plain, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    pumpUntilIdle(50, 1000);
-    RECT t;
-    GetClientRect(twin, &t);
-    MapWindowPoints(twin, plain, reinterpret_cast<POINT *>(&t), 2);
-    ASSERT_EQ(t.right - t.left, w);
-    ASSERT_EQ(t.bottom - t.top, h);
-    const std::vector<uint32_t> direct = captureClient(plain);
-    DestroyWindow(plain);
-    const std::vector<uint32_t> composed = capture();
-    int differing = 0, dark = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = at(composed, r.left + x, r.top + y);
-            differing += rgbDistance(direct[size_t(t.top + y) * 200 + t.left + x], c) > 40;
-            dark += luminance(c) < 100;
-        }
-    EXPECT_LT(differing, w * h / 50) << differing << " of " << w * h << " pixels differ";
-    // And the text is there at all: dark pixels on the white field.
-    EXPECT_GT(dark, 20);
+        HWND plain = createTestWindow(240, 60, L"direct");
+        HWND parentBefore = rt::setCurrentParent(plain);
+        const INT_PTR twinNumber = c.makeTwin();
+        rt::setCurrentParent(parentBefore);
+        HWND twin = rt::gadgetOf(twinNumber);
+        ASSERT_NE(twin, nullptr);
+        SetWindowPos(plain, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        pumpUntilIdle(50, 1000);
+        RECT t;
+        GetClientRect(twin, &t);
+        MapWindowPoints(twin, plain, reinterpret_cast<POINT *>(&t), 2);
+        ASSERT_EQ(t.right - t.left, w);
+        ASSERT_EQ(t.bottom - t.top, h);
+        const std::vector<uint32_t> direct = captureClient(plain);
+        DestroyWindow(plain);
+        const std::vector<uint32_t> composed = capture();
+        int differing = 0, dark = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t px = at(composed, r.left + x, r.top + y);
+                differing += rgbDistance(direct[size_t(t.top + y) * 240 + t.left + x], px) > 40;
+                dark += luminance(px) < 100;
+            }
+        EXPECT_LT(differing, w * h / 50) << differing << " of " << w * h << " pixels differ";
+        // And the text is there at all: dark pixels on the white field.
+        EXPECT_GT(dark, 20);
+    }
 }
 
 TEST_F(DemoWindow, SquareMovesAndStarsReachAHundred)
