@@ -254,6 +254,7 @@ void AnimationThread::run()
         // MWMO_INPUTAVAILABLE: a callback that peeked at this queue must not
         // make a waiting request look old.
         MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLEVENTS, MWMO_INPUTAVAILABLE);
+        animationCounters.waits.fetch_add(1, std::memory_order_relaxed);
         bool goOn = true;
         MSG msg;
         while (goOn && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -409,9 +410,16 @@ void AnimationThread::tickStep()
         if (++frameIndex_ == ANIMATION_FRAME_RATE)
             frameIndex_ = 0;
     }
-    waitTime_ = (nextDue_ - now) * 500.0 / frequency_ - 2.0;
+    // Half the time left less 2 ms while much is left, so that a coarse timer
+    // cannot make a wait overshoot the tick; the last stretch is one wait to
+    // the due time, rounded up to the next millisecond, not a poll: under
+    // Wine each empty wait is a round trip to the server, and polling the
+    // last milliseconds of every tick cost a fifth of a core while nothing
+    // was painted.
+    const double left = (nextDue_ - now) * 1000.0 / frequency_;
+    waitTime_ = left / 2.0 - 2.0;
     if (waitTime_ < 2.0)
-        waitTime_ = 0;
+        waitTime_ = left > 0 ? std::ceil(left) : 0;
 }
 
 //   call               when
