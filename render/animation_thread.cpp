@@ -4,8 +4,11 @@
 // - The animation thread owns every job (animationJobList, local to the
 //   thread). While it has jobs it ticks 60 times a second on the
 //   high-resolution counter: it sleeps about half the time left to the next
-//   tick minus 2 ms and polls the last milliseconds, because a sleep alone
-//   wakes too late under a coarse timer. The clock keeps its schedule and never
+//   tick minus 2 ms, because one long sleep may overshoot under a coarse
+//   timer, and sleeps the last few milliseconds in one wait to the due time,
+//   rounded up to the millisecond (with the 1 ms timer resolution the thread
+//   asks for, the tick comes at most about a millisecond late; polling those
+//   milliseconds instead cost a fifth of a core). The clock keeps its schedule and never
 //   re-synchronises: after a late tick the next ones run at once until it has
 //   caught up. Without jobs the thread waits for a message without a time-out,
 //   so an application with nothing moving costs no time at all.

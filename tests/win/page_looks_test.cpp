@@ -490,8 +490,9 @@ TEST(PageBorder, TheMaskClipsTheContentAndTheBorderImageIsDrawnOverIt)
 // at every paint) and on, as a top-level container over the window's blue
 // background and nested on a gradient page. Once kept, a repaint makes no
 // bitmap or DC, where drawing a tiled 32-bit image makes a bitmap and a DC
-// per tile under Wine. A tile with clear pixels is not kept and lets what is
-// beneath show (the parent background included).
+// per tile under Wine. Layers whose pixels depend on what lies beneath (a
+// tile with clear pixels, a stretched image's edges) are not kept and let it
+// show, the parent background included.
 TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints)
 {
     ASSERT_TRUE(GdiLedger::install());
@@ -519,7 +520,8 @@ TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints
         bool kept;
     } cases[] = {
         {"opaque tile", -1, checks, PANELEXPAGE_TILE, nullptr, true},
-        {"opaque stretch", -1, quarters, PANELEXPAGE_STRETCH, nullptr, true},
+        // GDI+ blends a stretched image's edge pixels with what lies beneath.
+        {"opaque stretch", -1, quarters, PANELEXPAGE_STRETCH, nullptr, false},
         {"opaque tile under a translucent image", -1, checks, PANELEXPAGE_TILE, logo, true},
         {"tile with clear pixels", -1, greenWithClearHalf, PANELEXPAGE_TILE, nullptr, false},
         {"translucent gradient", translucentGradient.value(), nullptr, 0, nullptr, true},
@@ -544,8 +546,12 @@ TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints
             if (k.second)
                 SetPanelExPageBackground(panel, 0, -1, k.second, 0, 0, 0, 0,
                                          PANELEXPAGE_SECONDLAYER | PANELEXPAGE_CENTREX | PANELEXPAGE_CENTREY, 0);
+            GdiCounts made;  // by the last repaint alone
             auto shown = [&](INT_PTR refreshed) {
+                const GdiCounts before = GdiLedger::made();
                 RefreshPanelEx(refreshed, nullptr, 0);
+                pumpUntilIdle();
+                made = GdiLedger::made() - before;
                 Screen screen(top);
                 std::vector<uint32_t> pixels;
                 for (int y = area.top; y < area.bottom; ++y)
@@ -558,12 +564,9 @@ TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints
             const std::vector<uint32_t> drawn = shown(root);
             keepPageLayers = 1;
             EXPECT_EQ(shown(root), drawn) << what;
-            if (k.kept) {
-                const GdiCounts before = GdiLedger::made();
-                EXPECT_EQ(shown(panel), drawn) << what << ", repainted alone";
-                const GdiCounts made = GdiLedger::made() - before;
+            EXPECT_EQ(shown(panel), drawn) << what << ", repainted alone";
+            if (k.kept)
                 EXPECT_EQ(made[GdiKind::Bitmap] + made[GdiKind::Dc], 0) << what << ": " << made.describe();
-            }
             FreePanelEx(panel);
             if (outer)
                 FreePanelEx(outer);
