@@ -3,12 +3,11 @@
 // How the two threads share the work:
 // - The animation thread owns every job (animationJobList, local to the
 //   thread). While it has jobs it ticks 60 times a second on the
-//   high-resolution counter: it sleeps about half the time left to the next
-//   tick minus 2 ms, because one long sleep may overshoot under a coarse
-//   timer, and sleeps the last few milliseconds in one wait to the due time,
-//   rounded up to the millisecond (with the 1 ms timer resolution the thread
-//   asks for, the tick comes at most about a millisecond late; polling those
-//   milliseconds instead cost a fifth of a core). The clock keeps its schedule and never
+//   high-resolution counter: it sleeps in one wait to the next tick's due
+//   time, rounded up to the millisecond (with the 1 ms timer resolution the
+//   thread asks for, a tick comes at most about a millisecond late; shorter
+//   sleeps followed by polling the last milliseconds cost a fifth of a core
+//   under Wine). The clock keeps its schedule and never
 //   re-synchronises: after a late tick the next ones run at once until it has
 //   caught up. Without jobs the thread waits for a message without a time-out,
 //   so an application with nothing moving costs no time at all.
@@ -413,16 +412,14 @@ void AnimationThread::tickStep()
         if (++frameIndex_ == ANIMATION_FRAME_RATE)
             frameIndex_ = 0;
     }
-    // Half the time left less 2 ms while much is left, so that a coarse timer
-    // cannot make a wait overshoot the tick; the last stretch is one wait to
-    // the due time, rounded up to the next millisecond, not a poll: under
-    // Wine each empty wait is a round trip to the server, and polling the
-    // last milliseconds of every tick cost a fifth of a core while nothing
-    // was painted.
+    // One wait to the due time, rounded up to the next millisecond: with the
+    // 1 ms timer resolution this thread asks for, the tick comes at most about a
+    // millisecond late, and the late part does not add up (the schedule is
+    // kept). Polling the last milliseconds instead, with shorter waits
+    // before, cost a fifth of a core under Wine, where every wait is a round
+    // trip to the server, while nothing was painted.
     const double left = (nextDue_ - now) * 1000.0 / frequency_;
-    waitTime_ = left / 2.0 - 2.0;
-    if (waitTime_ < 2.0)
-        waitTime_ = left > 0 ? std::ceil(left) : 0;
+    waitTime_ = left > 0 ? std::ceil(left) : 0;
 }
 
 //   call               when

@@ -521,10 +521,10 @@ TEST_F(Animations, FrameRatesOutsideOneToSixtyRunAtSixty)
     }
 }
 
-// The clock sleeps between ticks, it does not poll: a few waits per tick
-// (half the time left less 2 ms while much is left, then one wait to the due
-// time), where polling the last milliseconds of every tick took hundreds of
-// empty waits, each a round trip to the server under Wine.
+// The clock sleeps between ticks, it does not poll: one wait to the due time
+// per tick (a second one when a wait ends early), where polling the last
+// milliseconds of every tick took hundreds of empty waits, each a round trip
+// to the server under Wine.
 TEST_F(Animations, TheClockWaitsAFewTimesPerTickAndNeverPolls)
 {
     JobSpec spec;
@@ -536,7 +536,7 @@ TEST_F(Animations, TheClockWaitsAFewTimesPerTickAndNeverPolls)
     const uint64_t ticks = animationCounters.ticks.load() - ticksBefore;
     const uint64_t waits = animationCounters.waits.load() - waitsBefore;
     EXPECT_EQ(StopAnimation(id), 1);
-    EXPECT_LE(waits, ticks * 6) << waits << " waits for " << ticks << " ticks";
+    EXPECT_LE(waits, ticks * 3) << waits << " waits for " << ticks << " ticks";
 }
 
 // ---- Restarting and stopping ------------------------------------------------------------------
