@@ -26,14 +26,19 @@
 // stretched over the page, when drawing it over all bits clear and over all
 // bits set gives the same picture (nothing beneath shows through: copied),
 // and a fill alone in the layers, opaque or translucent, drawn once over
-// transparent black and blended (premultiplied) at each paint, when that blend
-// over a varied backdrop equals drawing the fill onto it. A tiled starfield
-// costs a temporary bitmap and DC per tile under Wine, a translucent GDI+ fill
-// one per rectangle of the clip: tens of milliseconds per frame against one
-// copy or one blend. The trial's answer is kept with the looks, so a new size
-// draws the picture again without trying again. Pages whose layers are cheap
-// (plain system-colour faces), translucent as a whole, or not kept by the
-// trial are drawn directly.
+// transparent black into a DIB section and blended (premultiplied) at each
+// paint, when that blend over a varied backdrop equals drawing the fill onto
+// it. Under Wine an image list draws each tile of a 32-bit image through a
+// temporary bitmap and DC: in the demonstration's frames the tiled starfield
+// took about 35 ms, the tiled skin page 15 ms and the translucent gradient
+// 15 ms, where the kept pictures take well under one each. Only pages of at
+// least 256 x 256 pixels are tried (a skinned button draws directly). The
+// trial's answer is kept with the looks, so a new size draws the picture
+// again without trying again. Pages whose layers are cheap (plain
+// system-colour faces), translucent as a whole, or not kept by the trial are
+// drawn directly. A copied picture also hides the parent background a
+// top-level paint would draw first, which is then left out unless a mask
+// lets it show.
 //
 // Rendered border. A tiled nine-part border around a full-HD page is a few
 // hundred small blends (about three frame copies under Wine). A large page
@@ -627,7 +632,9 @@ enum class LayerKeeping : uint8_t {
     BlendTried,     // blended when the trial shows that the blend equals the drawing
 };
 
-LayerKeeping layerKeeping(const PanelExPage *page)
+constexpr int64_t smallestTriedPage = 256 * 256;  // pixels
+
+LayerKeeping layerKeeping(const PanelExPage *page, int width, int height)
 {
     if (page->opacity < 255 || !keepPageLayers)
         return LayerKeeping::Drawn;
@@ -643,6 +650,11 @@ LayerKeeping layerKeeping(const PanelExPage *page)
             costly = true;
         return costly ? LayerKeeping::CopiedByRule : LayerKeeping::Drawn;
     }
+    // A small page draws its layers cheaply, its trial would cost more than
+    // it saves, and a blended picture holds a bitmap and a DC: a skinned
+    // button draws directly, a large page keeps its picture.
+    if (int64_t(width) * height < smallestTriedPage)
+        return LayerKeeping::Drawn;
     const bool imageCovers = first.image && first.width > 0 && first.height > 0 &&
                              ((first.flags & PANELEXPAGE_STRETCH) || (first.flags & PANELEXPAGE_TILE) == PANELEXPAGE_TILE);
     if (imageCovers)
@@ -1176,7 +1188,7 @@ void drawPageLooksFirstHalf(LookPaint &paint)
     PanelExPage *page = paint.page;
     const RECT &p = paint.paint;
     const int width = p.right - p.left, height = p.bottom - p.top;
-    const LayerKeeping keeping = layerKeeping(page);
+    const LayerKeeping keeping = layerKeeping(page, width, height);
     const LayerCache *cache = width > 0 && height > 0 && keeping != LayerKeeping::Drawn
                                   ? renderedLayers(page, keeping, width, height)
                                   : nullptr;

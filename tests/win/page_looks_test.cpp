@@ -527,18 +527,20 @@ TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints
         {"translucent gradient", translucentGradient.value(), nullptr, 0, nullptr, true},
         {"translucent solid fill", translucentSolid.value(), nullptr, 0, nullptr, true},
     };
-    const RECT area = {25, 30, 145, 120};  // the container's client area in the window
+    // The container's client area in the window: large enough to keep a picture.
+    const RECT area = {25, 30, 25 + 260, 30 + 260};
     for (const Case &k : cases)
         for (bool nested : {false, true}) {
             const std::string what = std::string(k.name) + (nested ? ", nested" : ", top level");
-            TopWindow top(320, 240, nullptr, blueBrush);
+            TopWindow top(320, 320, nullptr, blueBrush);
             INT_PTR outer = 0, panel = 0;
+            const int width = area.right - area.left, height = area.bottom - area.top;
             if (nested) {
-                outer = CreatePanelEx(Ostrel_Any, top, 10, 10, 200, 150, nullptr);
+                outer = CreatePanelEx(Ostrel_Any, top, 10, 10, 300, 300, nullptr);
                 HWND outerPage = AddPanelExPage(outer, outerGradient.value());
-                panel = CreatePanelEx(Ostrel_Any, outerPage, area.left - 10, area.top - 10, 120, 90, nullptr);
+                panel = CreatePanelEx(Ostrel_Any, outerPage, area.left - 10, area.top - 10, width, height, nullptr);
             } else {
-                panel = CreatePanelEx(Ostrel_Any, top, area.left, area.top, 120, 90, nullptr);
+                panel = CreatePanelEx(Ostrel_Any, top, area.left, area.top, width, height, nullptr);
             }
             AddPanelExPage(panel, k.fill);
             if (k.image)
