@@ -3,9 +3,11 @@
 // How the two threads share the work:
 // - The animation thread owns every job (animationJobList, local to the
 //   thread). While it has jobs it ticks 60 times a second on the
-//   high-resolution counter: it sleeps about half the time left to the next
-//   tick minus 2 ms and polls the last milliseconds, because a sleep alone
-//   wakes too late under a coarse timer. The clock keeps its schedule and never
+//   high-resolution counter: it sleeps in one wait to the next tick's due
+//   time, rounded up to the millisecond (with the 1 ms timer resolution the
+//   thread asks for, a tick comes at most about a millisecond late; shorter
+//   sleeps followed by polling the last milliseconds cost a fifth of a core
+//   under Wine). The clock keeps its schedule and never
 //   re-synchronises: after a late tick the next ones run at once until it has
 //   caught up. Without jobs the thread waits for a message without a time-out,
 //   so an application with nothing moving costs no time at all.
@@ -255,6 +257,7 @@ void AnimationThread::run()
         // MWMO_INPUTAVAILABLE: a callback that peeked at this queue must not
         // make a waiting request look old.
         MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLEVENTS, MWMO_INPUTAVAILABLE);
+        animationCounters.waits.fetch_add(1, std::memory_order_relaxed);
         bool goOn = true;
         MSG msg;
         while (goOn && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -410,9 +413,14 @@ void AnimationThread::tickStep()
         if (++frameIndex_ == ANIMATION_FRAME_RATE)
             frameIndex_ = 0;
     }
-    waitTime_ = (nextDue_ - now) * 500.0 / frequency_ - 2.0;
-    if (waitTime_ < 2.0)
-        waitTime_ = 0;
+    // One wait to the due time, rounded up to the next millisecond: with the
+    // 1 ms timer resolution this thread asks for, the tick comes at most about a
+    // millisecond late, and the late part does not add up (the schedule is
+    // kept). Polling the last milliseconds instead, with shorter waits
+    // before, cost a fifth of a core under Wine, where every wait is a round
+    // trip to the server, while nothing was painted.
+    const double left = (nextDue_ - now) * 1000.0 / frequency_;
+    waitTime_ = left > 0 ? std::ceil(left) : 0;
 }
 
 //   call               when

@@ -90,6 +90,7 @@ struct AnimationCounters {
     std::atomic<uint64_t> renderPasses{0};   // frames of the render thread that rendered something
     std::atomic<uint64_t> coveredTicks{0};   // dueTicks read before the render thread's latest snapshot (all rendered)
     std::atomic<int64_t> jobs{0};            // jobs in the animation thread's list, finished ones included
+    std::atomic<uint64_t> waits{0};          // waits of the animation thread's loop (each ends in a wake-up)
 };
 extern AnimationCounters animationCounters;
 

@@ -21,8 +21,24 @@
 // plain memory, no GDI object) and every later paint copies it, clipped like
 // the drawing it stands for. The picture is made again when a look, the size,
 // a fill's stops, the visual style or the two system colours of the classic
-// faces change. Pages whose layers are cheap (plain system-colour faces) or
-// translucent are drawn directly.
+// faces change. Two more kinds of layers are kept once a trial has shown that
+// the picture gives exactly the pixels the drawing gives: an image tiled or
+// stretched over the page, when drawing it over all bits clear and over all
+// bits set gives the same picture (nothing beneath shows through: copied),
+// and a fill alone in the layers, opaque or translucent, drawn once over
+// transparent black into a DIB section and blended (premultiplied) at each
+// paint, when that blend over a varied backdrop equals drawing the fill onto
+// it. Under Wine an image list draws each tile of a 32-bit image through a
+// temporary bitmap and DC: in the demonstration's frames the tiled starfield
+// took about 35 ms, the tiled skin page 15 ms and the translucent gradient
+// 15 ms, where the kept pictures take well under one each. Only pages of at
+// least 256 x 256 pixels are tried (a skinned button draws directly). The
+// trial's answer is kept with the looks, so a new size draws the picture
+// again without trying again. Pages whose layers are cheap (plain
+// system-colour faces), translucent as a whole, or not kept by the trial are
+// drawn directly. A copied picture also hides the parent background a
+// top-level paint would draw first, which is then left out unless a mask
+// lets it show.
 //
 // Rendered border. A tiled nine-part border around a full-HD page is a few
 // hundred small blends (about three frame copies under Wine). A large page
@@ -52,6 +68,7 @@
 #include <memory>
 #include <new>
 
+int keepPageLayers = 1;
 ImageSet *themedButtonImagesState0 = nullptr;
 ImageSet *themedButtonImagesHot = nullptr;
 ImageSet *themedButtonImagesPressed = nullptr;
@@ -601,37 +618,78 @@ bool firstLayerCovers(const Layer &first)
     return isBuiltInFace(first.background) && !visualStylesActive;
 }
 
-// Whether the layers may come from the rendered picture: the first layer
-// covers the page with opaque pixels (so nothing beneath shows through), and
-// drawing them is worth keeping (GDI+ work, a face drawn through an image).
-bool layersCacheable(const PanelExPage *page)
+// How a page's layers may come from a picture drawn once. Layers that cover
+// the page with opaque pixels by rule (an opaque solid or linear fill, a
+// classic face) are copied. Two more kinds are tried once and kept only when
+// the trial shows the picture gives the same pixels as drawing: an image
+// tiled or stretched over the page (copied when it proves opaque), and a fill
+// alone in the layers, opaque or not (drawn over transparent black, so its
+// pixels come premultiplied, and blended like a drawing over what lies beneath).
+enum class LayerKeeping : uint8_t {
+    Drawn,          // drawn at every paint
+    CopiedByRule,   // copied, no trial needed
+    CopyTried,      // copied when the trial shows that nothing beneath shows through
+    BlendTried,     // blended when the trial shows that the blend equals the drawing
+};
+
+constexpr int64_t smallestTriedPage = 256 * 256;  // pixels
+
+LayerKeeping layerKeeping(const PanelExPage *page, int width, int height)
 {
-    if (page->opacity < 255)
-        return false;
+    if (page->opacity < 255 || !keepPageLayers)
+        return LayerKeeping::Drawn;
     Layer first = firstLayer(page);
-    if (!firstLayerCovers(first))
-        return false;
-    bool costly = first.fill != nullptr || first.background == 1 || first.background == 3 ||
-                  first.background == 4 || first.background >= 8;
-    if ((first.image && (first.flags & PANELEXPAGE_STRETCH)) || layerFill(page->secondBackground, page->secondBackgroundFill) ||
-        (page->secondImage && (page->secondFlags & (PANELEXPAGE_STRETCH | PANELEXPAGE_TILE))) ||
-        (first.image && (first.flags & PANELEXPAGE_TILE)))
-        costly = true;
-    return costly;
+    const bool secondDrawsNothing = page->secondBackground == -1 && !page->secondImage;
+    if (firstLayerCovers(first)) {
+        bool costly = first.fill != nullptr || first.background == 1 || first.background == 3 ||
+                      first.background == 4 || first.background >= 8;
+        if ((first.image && (first.flags & PANELEXPAGE_STRETCH)) ||
+            layerFill(page->secondBackground, page->secondBackgroundFill) ||
+            (page->secondImage && (page->secondFlags & (PANELEXPAGE_STRETCH | PANELEXPAGE_TILE))) ||
+            (first.image && (first.flags & PANELEXPAGE_TILE)))
+            costly = true;
+        return costly ? LayerKeeping::CopiedByRule : LayerKeeping::Drawn;
+    }
+    // A small page draws its layers cheaply, its trial would cost more than
+    // it saves, and a blended picture holds a bitmap and a DC: a skinned
+    // button draws directly, a large page keeps its picture.
+    if (int64_t(width) * height < smallestTriedPage)
+        return LayerKeeping::Drawn;
+    const bool imageCovers = first.image && first.width > 0 && first.height > 0 &&
+                             ((first.flags & PANELEXPAGE_STRETCH) || (first.flags & PANELEXPAGE_TILE) == PANELEXPAGE_TILE);
+    if (imageCovers)
+        return LayerKeeping::CopyTried;
+    if (first.fill && !first.image && secondDrawsNothing)
+        return LayerKeeping::BlendTried;
+    return LayerKeeping::Drawn;
 }
 
 } // namespace
 
-struct LayerCache {
-    // What the picture was made from.
+// What a page's kept layers were made from: a picture stands for the drawing
+// while all of it is as it was.
+struct LayerKey {
     uint64_t looksVersion = 0;
     int width = 0, height = 0;
     uint64_t firstFillChanges = 0, secondFillChanges = 0;
     int visualStyles = 0;
     HTHEME tab = nullptr;
     COLORREF buttonFace = 0, highlightText = 0;
-    // The picture, top row first, 0xAARRGGBB.
-    std::vector<uint32_t> pixels;
+};
+
+struct LayerCache {
+    LayerKey key;
+    // The trial's answer; it does not depend on the size, so a new size
+    // draws the picture again without a new trial.
+    LayerKeeping keeping = LayerKeeping::Drawn;
+    bool kept = false;                 // the trial allowed a picture (or none was needed)
+    std::vector<uint32_t> pixels;           // copied: the picture, top row first, 0xAARRGGBB
+    rt::Image *premultiplied = nullptr;     // blended: the layers drawn over transparent black, with its DC
+
+    LayerCache() = default;
+    LayerCache(const LayerCache &) = delete;
+    LayerCache &operator=(const LayerCache &) = delete;
+    ~LayerCache() { rt::freeImage(premultiplied); }
 };
 
 // One rectangle of a band: copied when all its pixels are opaque, blended
@@ -660,6 +718,17 @@ struct BorderCache {
     }
 };
 
+namespace {
+
+// Whether a border mask, the page's own or a themed face's, clips the page.
+bool pageHasMask(const PanelExPage *page)
+{
+    const ImageSet *set = page->borderImages;
+    return (set && !set->maskKey.empty()) || (visualStylesActive && isEarlyFace(page->background));
+}
+
+} // namespace
+
 bool pageLooksAreOpaque(const PanelExPage *page)
 {
     if (page->opacity < 255 || !firstLayerCovers(firstLayer(page)))
@@ -678,9 +747,9 @@ void freeLayerCache(PanelExPage *page)
 
 namespace {
 
-LayerCache cacheKey(const PanelExPage *page, int width, int height)
+LayerKey cacheKey(const PanelExPage *page, int width, int height)
 {
-    LayerCache key;
+    LayerKey key;
     key.looksVersion = page->looksVersion;
     key.width = width;
     key.height = height;
@@ -697,59 +766,163 @@ LayerCache cacheKey(const PanelExPage *page, int width, int height)
     return key;
 }
 
-bool sameKey(const LayerCache &a, const LayerCache &b)
+// Everything but the size.
+bool sameLooks(const LayerKey &a, const LayerKey &b)
 {
-    return a.looksVersion == b.looksVersion && a.width == b.width && a.height == b.height &&
-           a.firstFillChanges == b.firstFillChanges && a.secondFillChanges == b.secondFillChanges &&
-           a.visualStyles == b.visualStyles && a.tab == b.tab && a.buttonFace == b.buttonFace &&
-           a.highlightText == b.highlightText;
+    return a.looksVersion == b.looksVersion && a.firstFillChanges == b.firstFillChanges &&
+           a.secondFillChanges == b.secondFillChanges && a.visualStyles == b.visualStyles && a.tab == b.tab &&
+           a.buttonFace == b.buttonFace && a.highlightText == b.highlightText;
 }
 
-// The page's rendered layers at this size, made again when stale; 0 when they cannot be made.
-const LayerCache *renderedLayers(PanelExPage *page, int width, int height)
+bool sameKey(const LayerKey &a, const LayerKey &b)
 {
-    LayerCache key = cacheKey(page, width, height);
-    if (page->layerCache && sameKey(*page->layerCache, key))
-        return page->layerCache;
-    freeLayerCache(page);
-    uint32_t *bits = nullptr;
-    HBITMAP bitmap = createDibSection32(width, height, &bits);
-    HDC dc = bitmap ? CreateCompatibleDC(nullptr) : nullptr;
-    if (!dc) {
-        if (bitmap)
-            DeleteObject(bitmap);
-        return nullptr;
-    }
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    drawLayers(page, dc, RECT{0, 0, width, height});
+    return sameLooks(a, b) && a.width == b.width && a.height == b.height;
+}
+
+const BLENDFUNCTION premultipliedOver = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+
+struct ImageDeleter {
+    void operator()(rt::Image *image) const { rt::freeImage(image); }
+};
+using OwnedImage = std::unique_ptr<rt::Image, ImageDeleter>;
+
+// A 32-bit picture for drawing layers into (all pixels 0), with its DC; 0
+// when memory or GDI refuse.
+OwnedImage trialPicture(int width, int height)
+{
+    OwnedImage image(rt::createImage(width, height, 32));
+    if (image && !rt::imageDC(image.get()))
+        image.reset();
+    return image;
+}
+
+uint32_t *pixelsOf(const OwnedImage &image)
+{
+    return static_cast<uint32_t *>(image->bits);
+}
+
+size_t pixelCount(const OwnedImage &image)
+{
+    return size_t(image->width) * size_t(image->height);
+}
+
+bool samePixels(const OwnedImage &a, const OwnedImage &b)
+{
     GdiFlush();
-    auto *cache = new (std::nothrow) LayerCache(key);
-    if (cache) {
+    return pixelCount(a) == pixelCount(b) && std::memcmp(a->bits, b->bits, pixelCount(a) * 4) == 0;
+}
+
+// A backdrop where every channel, alpha included, takes many values, so that
+// a blend that rounds otherwise than the drawing shows it.
+void fillTrialBackdrop(const OwnedImage &picture)
+{
+    GdiFlush();
+    uint32_t *pixels = pixelsOf(picture);
+    for (uint32_t y = 0; y < uint32_t(picture->height); ++y)
+        for (uint32_t x = 0; x < uint32_t(picture->width); ++x)
+            *pixels++ = ((x * 7 + y * 3) & 0xFF) << 24 | ((x * 5 + y * 11) & 0xFF) << 16 |
+                        ((x * 13 + y) & 0xFF) << 8 | ((x + y * 17) & 0xFF);
+}
+
+// The trial of a kind of keeping: whether `picture` (the layers drawn over
+// transparent black) gives what drawing them gives.
+bool trialKeeps(const PanelExPage *page, LayerKeeping keeping, const OwnedImage &picture)
+{
+    const int width = picture->width, height = picture->height;
+    const RECT all = {0, 0, width, height};
+    if (keeping == LayerKeeping::CopyTried) {
+        // Nothing beneath shows through when the layers give the same pixels
+        // over all bits clear and over all bits set.
+        OwnedImage overSet = trialPicture(width, height);
+        if (!overSet)
+            return false;
+        GdiFlush();
+        std::memset(overSet->bits, 0xFF, pixelCount(overSet) * 4);
+        drawLayers(page, overSet->dc, all);
+        return samePixels(picture, overSet);
+    }
+    if (keeping == LayerKeeping::BlendTried) {
+        // The blend of the picture over a backdrop must give what drawing
+        // the layers onto that backdrop gives.
+        OwnedImage drawn = trialPicture(width, height), blended = trialPicture(width, height);
+        if (!drawn || !blended)
+            return false;
+        fillTrialBackdrop(drawn);
+        fillTrialBackdrop(blended);
+        drawLayers(page, drawn->dc, all);
+        return alphaBlend(blended->dc, 0, 0, width, height, picture->dc, 0, 0, width, height, premultipliedOver) &&
+               samePixels(drawn, blended);
+    }
+    return true;
+}
+
+// A new cache of the layers for `key`, kept the page's way. trial: the answer
+// of an earlier trial for the same looks (1 yes, 0 no), or -1 when the trial
+// is still to be made. 0 when memory or GDI refuse.
+LayerCache *drawKeptLayers(const PanelExPage *page, const LayerKey &key, LayerKeeping keeping, int trial)
+{
+    auto cache = std::unique_ptr<LayerCache>(new (std::nothrow) LayerCache);
+    if (!cache)
+        return nullptr;
+    cache->key = key;
+    cache->keeping = keeping;
+    if (trial == 0)
+        return cache.release();  // drawn at every paint
+
+    OwnedImage picture = trialPicture(key.width, key.height);
+    if (!picture)
+        return nullptr;
+    drawLayers(page, picture->dc, RECT{0, 0, key.width, key.height});
+    cache->kept = trial == 1 || trialKeeps(page, keeping, picture);
+    if (!cache->kept)
+        return cache.release();
+    if (keeping == LayerKeeping::BlendTried) {
+        cache->premultiplied = picture.release();
+    } else {
+        GdiFlush();
         try {
-            cache->pixels.assign(bits, bits + size_t(width) * height);
+            cache->pixels.assign(pixelsOf(picture), pixelsOf(picture) + pixelCount(picture));
         } catch (...) {
-            delete cache;
-            cache = nullptr;
+            return nullptr;
         }
     }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-    page->layerCache = cache;
-    return cache;
+    return cache.release();
 }
 
-void copyRenderedLayers(HDC dc, const LayerCache &cache, const RECT &paint)
+// The page's kept layers at this size, made again when stale; 0 when they
+// are drawn at every paint or cannot be made.
+const LayerCache *renderedLayers(PanelExPage *page, LayerKeeping keeping, int width, int height)
 {
+    LayerKey key = cacheKey(page, width, height);
+    LayerCache *held = page->layerCache;
+    if (held && held->keeping == keeping && sameKey(held->key, key))
+        return held->kept ? held : nullptr;
+    // The trial's answer holds for the same looks at another size.
+    int trial = keeping == LayerKeeping::CopiedByRule ? 1 : -1;
+    if (trial < 0 && held && held->keeping == keeping && sameLooks(held->key, key))
+        trial = held->kept ? 1 : 0;
+    delete held;
+    page->layerCache = drawKeptLayers(page, key, keeping, trial);
+    return page->layerCache && page->layerCache->kept ? page->layerCache : nullptr;
+}
+
+void putRenderedLayers(HDC dc, const LayerCache &cache, const RECT &paint)
+{
+    const int width = cache.key.width, height = cache.key.height;
+    if (cache.premultiplied) {
+        alphaBlend(dc, paint.left, paint.top, width, height, cache.premultiplied->dc, 0, 0, width, height,
+                   premultipliedOver);
+        return;
+    }
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = cache.width;
-    info.bmiHeader.biHeight = -cache.height;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(dc, paint.left, paint.top, cache.width, cache.height, 0, 0, cache.width, cache.height,
-                  cache.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, paint.left, paint.top, width, height, 0, 0, width, height, cache.pixels.data(), &info,
+                  DIB_RGB_COLORS, SRCCOPY);
 }
 
 // ---- Rendered border -----------------------------------------------------------------------
@@ -1014,7 +1187,16 @@ void drawPageLooksFirstHalf(LookPaint &paint)
 {
     PanelExPage *page = paint.page;
     const RECT &p = paint.paint;
-    if (paint.topLevel && paint.bufferDC && needsParentBackground(page))
+    const int width = p.right - p.left, height = p.bottom - p.top;
+    const LayerKeeping keeping = layerKeeping(page, width, height);
+    const LayerCache *cache = width > 0 && height > 0 && keeping != LayerKeeping::Drawn
+                                  ? renderedLayers(page, keeping, width, height)
+                                  : nullptr;
+    // A copied picture is opaque over the whole paint rectangle: what would be
+    // drawn beneath it is never seen, unless a mask leaves some of it outside
+    // the layers' clip.
+    const bool layersHideBeneath = cache && !cache->premultiplied && !pageHasMask(page);
+    if (paint.topLevel && paint.bufferDC && needsParentBackground(page) && !layersHideBeneath)
         drawParentBackground(paint);
     if (visualStylesActive && isEarlyFace(page->background)) {
         ThemedFace face = themedFace(page->background);
@@ -1029,11 +1211,8 @@ void drawPageLooksFirstHalf(LookPaint &paint)
         for (const RECT &r : *paint.covered)
             ExcludeClipRect(paint.drawingDC, r.left, r.top, r.right, r.bottom);
     }
-    const int width = p.right - p.left, height = p.bottom - p.top;
-    const LayerCache *cache = width > 0 && height > 0 && layersCacheable(page) ? renderedLayers(page, width, height)
-                                                                                : nullptr;
     if (cache)
-        copyRenderedLayers(paint.drawingDC, *cache, p);
+        putRenderedLayers(paint.drawingDC, *cache, p);
     else
         drawLayers(page, paint.drawingDC, p);
     if (exclude)

@@ -78,5 +78,10 @@ bool pageLooksAreOpaque(const PanelExPage *page);
 // Frees a page's rendered layers and border.
 void freeLayerCache(PanelExPage *page);
 
+// Test seam: 0 draws every page's layers at each paint, as pages whose layers
+// are not kept are drawn (tests compare the kept pictures' pixels with the
+// drawing they stand for). 1 by default.
+extern int keepPageLayers;
+
 // Template of preserveBufferAlpha between its two calls; 0 otherwise.
 int preserveBufferAlpha(HWND pageWindow, HDC drawingDC, const RECT *rect);

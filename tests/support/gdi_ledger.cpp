@@ -25,6 +25,7 @@ SRWLOCK ledgerLock = SRWLOCK_INIT;
 // Live handles by family (GDI objects, icons), made once by install(), never freed.
 std::unordered_map<HANDLE, GdiKind> *liveObjects[2];
 long liveCounts[int(GdiKind::Count)];
+long madeCounts[int(GdiKind::Count)];  // every object entered since install(), freed or not
 std::vector<std::string> failedHooks;
 
 thread_local int callDepth = 0;
@@ -50,8 +51,10 @@ void noteMade(GdiKind kind, HANDLE handle)
         return;
     DWORD error = GetLastError();
     AcquireSRWLockExclusive(&ledgerLock);
-    if (liveObjects[familyOf(kind)]->emplace(handle, kind).second)
+    if (liveObjects[familyOf(kind)]->emplace(handle, kind).second) {
         ++liveCounts[int(kind)];
+        ++madeCounts[int(kind)];
+    }
     ReleaseSRWLockExclusive(&ledgerLock);
     SetLastError(error);
 }
@@ -323,6 +326,16 @@ GdiCounts GdiLedger::snapshot()
     AcquireSRWLockShared(&ledgerLock);
     for (int i = 0; i < int(GdiKind::Count); ++i)
         out.counts[i] = liveCounts[i];
+    ReleaseSRWLockShared(&ledgerLock);
+    return out;
+}
+
+GdiCounts GdiLedger::made()
+{
+    GdiCounts out;
+    AcquireSRWLockShared(&ledgerLock);
+    for (int i = 0; i < int(GdiKind::Count); ++i)
+        out.counts[i] = madeCounts[i];
     ReleaseSRWLockShared(&ledgerLock);
     return out;
 }

@@ -50,6 +50,10 @@ public:
     static std::vector<std::string> unhooked();
     // The live counts now.
     static GdiCounts snapshot();
+    // The objects made since install(), freed or not: the difference of two
+    // readings counts what the code between them made, even when it freed
+    // everything again (a temporary bitmap per paint).
+    static GdiCounts made();
 };
 
 } // namespace testsupport

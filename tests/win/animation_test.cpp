@@ -522,6 +522,24 @@ TEST_F(Animations, FrameRatesOutsideOneToSixtyRunAtSixty)
     }
 }
 
+// The clock sleeps between ticks, it does not poll: one wait to the due time
+// per tick (a second one when a wait ends early), where polling the last
+// milliseconds of every tick took hundreds of empty waits, each a round trip
+// to the server under Wine.
+TEST_F(Animations, TheClockWaitsAFewTimesPerTickAndNeverPolls)
+{
+    JobSpec spec;
+    const int id = StartAnimation(window, Ostrel_Any, 60, 0, firstProc, valueOf(spec), 0);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(pumpUntil([&] { return countCalls(ANIMATION_FRAME, id) >= 2; }));
+    const uint64_t ticksBefore = animationCounters.ticks.load(), waitsBefore = animationCounters.waits.load();
+    ASSERT_TRUE(pumpUntil([&] { return animationCounters.ticks.load() - ticksBefore >= 60; }, 20000));
+    const uint64_t ticks = animationCounters.ticks.load() - ticksBefore;
+    const uint64_t waits = animationCounters.waits.load() - waitsBefore;
+    EXPECT_EQ(StopAnimation(id), 1);
+    EXPECT_LE(waits, ticks * 3) << waits << " waits for " << ticks << " ticks";
+}
+
 // ---- Restarting and stopping ------------------------------------------------------------------
 
 TEST_F(Animations, StartingARunningIdCallsStartedAgainOnThatJob)

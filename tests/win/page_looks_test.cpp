@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <thread>
 #include <vector>
+#include "gdi_ledger.h"
 #include "panel_fixtures.h"
 #include "core/border_images.h"
 #include "core/gradient.h"
@@ -480,6 +481,102 @@ TEST(PageBorder, TheMaskClipsTheContentAndTheBorderImageIsDrawnOverIt)
     EXPECT_EQ(SetPanelExPageBorderImage(c.panel, 0, frame, 0, &badSlice, nullptr, 0), 1) << "failures answer 1";
     EXPECT_EQ(SetPanelExPageBorderImage(c.panel, 5, frame, 0, nullptr, nullptr, 0), 0);
     DeleteObject(frame);
+}
+
+// ---- Kept layers -------------------------------------------------------------------------------
+
+// Layers drawn once and copied or blended at each paint must show what
+// drawing them shows: each case is painted with keeping off (the layers drawn
+// at every paint) and on, as a top-level container over the window's blue
+// background and nested on a gradient page. Once kept, a repaint makes no
+// bitmap or DC, where drawing a tiled 32-bit image makes a bitmap and a DC
+// per tile under Wine. Layers whose pixels depend on what lies beneath (a
+// tile with clear pixels, a stretched image's edges) are not kept and let it
+// show, the parent background included.
+TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints)
+{
+    ASSERT_TRUE(GdiLedger::install());
+    // 10 x 10 in two colours, opaque.
+    std::vector<std::pair<POINT, uint32_t>> halves, clearHalf;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            halves.push_back({{x, y}, (x + y) % 3 ? 0xFFC03020 : 0xFF20A040});
+            if (x < 5)
+                clearHalf.push_back({{x, y}, 0});
+        }
+    HBITMAP checks = solidBitmap(10, 10, 0, halves);
+    HBITMAP greenWithClearHalf = solidBitmap(10, 10, 0xFF00FF00, clearHalf);
+    HBITMAP quarters = solidBitmap(20, 20, 0xFF0000FF, {{{0, 0}, 0xFFFF0000}, {{19, 0}, 0xFF00FF00}});
+    HBITMAP logo = solidBitmap(16, 16, 0x80400000);  // premultiplied: half-opaque dark red
+    Fill translucentGradient(1, 0x37FFFFFF, 0xC8C8C8C8), translucentSolid(0x80FF0000);
+    Fill outerGradient(0, 0xFF102030, 0xFFE0C0A0);
+    HBRUSH blueBrush = CreateSolidBrush(RGB(0, 0, 255));
+    struct Case {
+        const char *name;
+        INT_PTR fill;
+        HBITMAP image;
+        int flags;
+        HBITMAP second;  // centred on the second layer
+        bool kept;
+    } cases[] = {
+        {"opaque tile", -1, checks, PANELEXPAGE_TILE, nullptr, true},
+        // GDI+ blends a stretched image's edge pixels with what lies beneath.
+        {"opaque stretch", -1, quarters, PANELEXPAGE_STRETCH, nullptr, false},
+        {"opaque tile under a translucent image", -1, checks, PANELEXPAGE_TILE, logo, true},
+        {"tile with clear pixels", -1, greenWithClearHalf, PANELEXPAGE_TILE, nullptr, false},
+        {"translucent gradient", translucentGradient.value(), nullptr, 0, nullptr, true},
+        {"translucent solid fill", translucentSolid.value(), nullptr, 0, nullptr, true},
+    };
+    // The container's client area in the window: large enough to keep a picture.
+    const RECT area = {25, 30, 25 + 260, 30 + 260};
+    for (const Case &k : cases)
+        for (bool nested : {false, true}) {
+            const std::string what = std::string(k.name) + (nested ? ", nested" : ", top level");
+            TopWindow top(320, 320, nullptr, blueBrush);
+            INT_PTR outer = 0, panel = 0;
+            const int width = area.right - area.left, height = area.bottom - area.top;
+            if (nested) {
+                outer = CreatePanelEx(Ostrel_Any, top, 10, 10, 300, 300, nullptr);
+                HWND outerPage = AddPanelExPage(outer, outerGradient.value());
+                panel = CreatePanelEx(Ostrel_Any, outerPage, area.left - 10, area.top - 10, width, height, nullptr);
+            } else {
+                panel = CreatePanelEx(Ostrel_Any, top, area.left, area.top, width, height, nullptr);
+            }
+            AddPanelExPage(panel, k.fill);
+            if (k.image)
+                SetPanelExPageBackground(panel, 0, k.fill, k.image, 0, 0, 0, 0, k.flags, 0);
+            if (k.second)
+                SetPanelExPageBackground(panel, 0, -1, k.second, 0, 0, 0, 0,
+                                         PANELEXPAGE_SECONDLAYER | PANELEXPAGE_CENTREX | PANELEXPAGE_CENTREY, 0);
+            GdiCounts made;  // by the last repaint alone
+            auto shown = [&](INT_PTR refreshed) {
+                const GdiCounts before = GdiLedger::made();
+                RefreshPanelEx(refreshed, nullptr, 0);
+                pumpUntilIdle();
+                made = GdiLedger::made() - before;
+                Screen screen(top);
+                std::vector<uint32_t> pixels;
+                for (int y = area.top; y < area.bottom; ++y)
+                    for (int x = area.left; x < area.right; ++x)
+                        pixels.push_back(screen.at(x, y));
+                return pixels;
+            };
+            const INT_PTR root = nested ? outer : panel;
+            keepPageLayers = 0;
+            const std::vector<uint32_t> drawn = shown(root);
+            keepPageLayers = 1;
+            EXPECT_EQ(shown(root), drawn) << what;
+            EXPECT_EQ(shown(panel), drawn) << what << ", repainted alone";
+            if (k.kept)
+                EXPECT_EQ(made[GdiKind::Bitmap] + made[GdiKind::Dc], 0) << what << ": " << made.describe();
+            FreePanelEx(panel);
+            if (outer)
+                FreePanelEx(outer);
+        }
+    keepPageLayers = 1;
+    DeleteObject(blueBrush);
+    for (HBITMAP bitmap : {checks, greenWithClearHalf, quarters, logo})
+        DeleteObject(bitmap);
 }
 
 TEST(PageBorder, ALargePageBlendsItsBorderFromBandsDrawnOnce)
