@@ -122,8 +122,9 @@ TEST(SeriesLines, ReductionKeepsEveryColumnsExtent)
         GraphPolyline reduced;
         reduceGraphSeries(x.data(), y.data(), 0, x.size(), mx, my, reduced);
         GraphPolyline full = fullLine(x, y, mx, my);
-        if (monotonic)
+        if (monotonic) {
             EXPECT_LE(reduced.points.size(), 4u * 510) << "at most four points a column";
+        }
         EXPECT_LT(reduced.points.size(), full.points.size());
         Extents a = columnExtents(full), b = columnExtents(reduced);
         ASSERT_EQ(a.size(), b.size()) << monotonic;

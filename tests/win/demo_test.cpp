@@ -223,8 +223,9 @@ TEST(DemoSteps, ParticleOpacityAndLeavingThePage)
         const DemoSprite &added = list.append(s);
         stepDemoParticles(list, W, H);
         EXPECT_EQ(list.count(), c.stays ? 100u : 99u) << c.what;
-        if (c.stays && c.opacity >= 0)
+        if (c.stays && c.opacity >= 0) {
             EXPECT_NEAR(added.opacity, c.opacity, 0.5f) << c.what;
+        }
     }
 }
 
