@@ -248,7 +248,7 @@ int FreeGraph(INT_PTR value)
 
 HWND GetGraphWindow(INT_PTR value)
 {
-    Graph *graph = findGraph(value);
+    Graph *graph = lookUpGraph(value);  // a question changes nothing shown
     return graph ? graph->frameWindow : nullptr;
 }
 

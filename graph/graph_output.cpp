@@ -17,6 +17,7 @@
 #include "graph/graph_output.h"
 #include "graph/graph.h"
 #include "ostrel.h"
+#include "core/image_convert.h"
 #include "core/message_boxes.h"
 #include "graph/graph_support.h"
 #include "runtime/clipboard.h"
@@ -49,25 +50,6 @@ void graphClientRect(const Graph &graph, HWND window, RECT &rect)
 }
 
 namespace {
-
-// A top-down DIB section of a depth, or 0.
-HBITMAP makeSurface(int width, int height, int bitCount, void **bits)
-{
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = WORD(bitCount);
-    info.bmiHeader.biCompression = BI_RGB;
-    *bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
-    if (bitmap && !*bits) {
-        DeleteObject(bitmap);
-        return nullptr;
-    }
-    return bitmap;
-}
 
 // A part of the page painted by one window procedure with that part's
 // top-left corner as its origin and its area as the clip.
@@ -136,7 +118,7 @@ bool renderGraphPage(Graph &graph, int level, GraphPageImage &page)
     const int width = int(quality.pageWidth), height = int(quality.pageHeight);
 
     void *drawingBits = nullptr;
-    HBITMAP drawing = makeSurface(width, height, 32, &drawingBits);
+    HBITMAP drawing = createDibSection(width, height, 32, true, &drawingBits);
     HDC dc = drawing ? CreateCompatibleDC(nullptr) : nullptr;
     if (!dc) {
         if (drawing)
@@ -162,7 +144,7 @@ bool renderGraphPage(Graph &graph, int level, GraphPageImage &page)
     // The outputs take 24-bit pictures.
     bool made = false;
     void *bits = nullptr;
-    if (HBITMAP picture = makeSurface(width, height, 24, &bits)) {
+    if (HBITMAP picture = createDibSection(width, height, 24, true, &bits)) {
         HDC target = CreateCompatibleDC(nullptr);
         if (target) {
             HGDIOBJ previous = SelectObject(target, picture);
@@ -184,6 +166,18 @@ bool renderGraphPage(Graph &graph, int level, GraphPageImage &page)
     DeleteObject(drawing);
     GdiFlush();
     return made;
+}
+
+Graph *graphForOutput(INT_PTR value, int quality, int command)
+{
+    Graph *graph = findGraph(value);
+    if (!graph)
+        return nullptr;
+    if (quality == GRAPH_QUALITY_ASK) {
+        openGraphQualityDialog(*graph, command);
+        return nullptr;
+    }
+    return quality >= 1 && quality <= 3 ? graph : nullptr;
 }
 
 // ---- Printing --------------------------------------------------------------------------------
@@ -210,14 +204,8 @@ bool drawPageOn(HDC printer, const GraphPageImage &page, int width, int height)
 
 int PrintGraph(INT_PTR value, int quality)
 {
-    Graph *graph = findGraph(value);
+    Graph *graph = graphForOutput(value, quality, GRAPH_CMD_PRINT);
     if (!graph)
-        return 0;
-    if (quality == GRAPH_QUALITY_ASK) {
-        openGraphQualityDialog(*graph, GRAPH_CMD_PRINT);
-        return 0;
-    }
-    if (quality < 1 || quality > 3)
         return 0;
     HWND frame = graph->frameWindow;
     rt::PrintJob job;
@@ -253,14 +241,8 @@ int PrintGraph(INT_PTR value, int quality)
 
 int CopyGraphToClipboard(INT_PTR value, int quality)
 {
-    Graph *graph = findGraph(value);
+    Graph *graph = graphForOutput(value, quality, GRAPH_CMD_COPY);
     if (!graph)
-        return 0;
-    if (quality == GRAPH_QUALITY_ASK) {
-        openGraphQualityDialog(*graph, GRAPH_CMD_COPY);
-        return 0;
-    }
-    if (quality < 1 || quality > 3)
         return 0;
     int result = 0;
     {

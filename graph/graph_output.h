@@ -38,6 +38,11 @@ struct GraphPageImage {
 // currentQualityLevel is 1 afterwards. False when the page could not be made.
 bool renderGraphPage(Graph &graph, int level, GraphPageImage &page);
 
+// The Graph an output acts on, or 0 when it has nothing to do now: no such
+// Graph, a level outside 1-3, or GRAPH_QUALITY_ASK, which opens the quality
+// dialog (the command is the output the dialog runs with the level chosen).
+Graph *graphForOutput(INT_PTR value, int quality, int command);
+
 // ---- TIFF export (graph_tiff.cpp) ----------------------------------------------------
 
 // The status record of a failure: kind 0 the system (last error), 1 the

@@ -31,6 +31,7 @@
 // picture. The content counter of the record (bumped by every public call
 // that names the Graph) tells a picture of other content.
 #include "graph/graph.h"
+#include "core/image_convert.h"
 #include "core/toolkit.h"
 #include "graph/graph_drawing.h"
 #include "graph/graph_support.h"
@@ -403,15 +404,8 @@ bool makePicture(GraphPlotPicture &picture, int width, int height)
     picture.release();
     if (width < 1 || height < 1)
         return false;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void *bits = nullptr;
-    picture.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    picture.bitmap = createDibSection(width, height, 32, true, &bits);
     picture.dc = picture.bitmap ? CreateCompatibleDC(nullptr) : nullptr;
     if (!picture.dc) {
         picture.release();

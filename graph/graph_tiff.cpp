@@ -257,14 +257,8 @@ std::wstring makeTemporaryBeside(const std::wstring &target)
 
 int SaveGraphAsTIFF(INT_PTR value, const wchar_t *fileName, int quality)
 {
-    Graph *graph = findGraph(value);
+    Graph *graph = graphForOutput(value, quality, GRAPH_CMD_SAVE);
     if (!graph)
-        return 0;
-    if (quality == GRAPH_QUALITY_ASK) {
-        openGraphQualityDialog(*graph, GRAPH_CMD_SAVE);
-        return 0;
-    }
-    if (quality < 1 || quality > 3)
         return 0;
     HWND frame = graph->frameWindow;
     std::wstring name = fileName ? fileName : L"";

@@ -384,6 +384,19 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
     const int w = pageClient.right, h = pageClient.bottom;
     auto trackedOf = [](HWND window) { return window ? trackedWindowOf(window) : nullptr; };
 
+    // One bar asked for alone: the corner box is made hidden beside it, for
+    // when the other bar comes.
+    auto addOneBar = [&](bool horizontal, HWND &bar, TrackedWindow *&tracked, int32_t &shown) {
+        if (!page->scrollBox) {
+            page->scrollBox = createScrollbarBox(page->panelExWindow, w - scrollThumbWidth, h - scrollThumbHeight, 0);
+            page->scrollBoxTracked = trackedOf(page->scrollBox);
+        }
+        bar = createBar(page, horizontal, barStyle, w, h, false);
+        tracked = trackedOf(bar);
+        if (bar)
+            shown = 1;
+    };
+
     if (askHorizontal == 1 && askVertical == 1 && !page->horizontalBar && !page->verticalBar) {
         page->horizontalBar = createBar(page, true, barStyle, w - scrollThumbWidth, h, true);
         page->verticalBar = createBar(page, false, barStyle, w, h - scrollThumbHeight, true);
@@ -403,23 +416,9 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
         scrollPageContent(page, 0, 0);
         layoutScrollBars(page);
     } else if (askHorizontal == 1 && !page->horizontalBar) {
-        if (!page->scrollBox) {
-            page->scrollBox = createScrollbarBox(page->panelExWindow, w - scrollThumbWidth, h - scrollThumbHeight, 0);
-            page->scrollBoxTracked = trackedOf(page->scrollBox);
-        }
-        page->horizontalBar = createBar(page, true, barStyle, w, h, false);
-        page->horizontalBarTracked = trackedOf(page->horizontalBar);
-        if (page->horizontalBar)
-            page->horizontalBarShown = 1;
+        addOneBar(true, page->horizontalBar, page->horizontalBarTracked, page->horizontalBarShown);
     } else if (askVertical == 1 && !page->verticalBar) {
-        if (!page->scrollBox) {
-            page->scrollBox = createScrollbarBox(page->panelExWindow, w - scrollThumbWidth, h - scrollThumbHeight, 0);
-            page->scrollBoxTracked = trackedOf(page->scrollBox);
-        }
-        page->verticalBar = createBar(page, false, barStyle, w, h, false);
-        page->verticalBarTracked = trackedOf(page->verticalBar);
-        if (page->verticalBar)
-            page->verticalBarShown = 1;
+        addOneBar(false, page->verticalBar, page->verticalBarTracked, page->verticalBarShown);
     } else {
         auto apply = [&](int ask, HWND bar, int32_t &shown) {
             if (!bar || ask < 0)
