@@ -81,10 +81,18 @@ int itemWidth(MenuItemRecord *item)
 
 // Runs `whileOpen` once the window system shows the menu, then closes it.
 std::function<void()> openMenuAction;
+int openMenuWaits = 0;
+
 void runWhileOpen(HWND owner, HMENU menu, std::function<void()> whileOpen)
 {
     openMenuAction = std::move(whileOpen);
-    SetTimer(owner, 7, 100, [](HWND window, UINT, UINT_PTR, DWORD) {
+    openMenuWaits = 0;
+    // The action runs once the popup window shows (on a loaded machine that
+    // can take longer than any fixed delay), or after about 10 s without it.
+    SetTimer(owner, 7, 20, [](HWND window, UINT, UINT_PTR, DWORD) {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (!(popup && IsWindowVisible(popup)) && ++openMenuWaits < 500)
+            return;
         KillTimer(window, 7);
         if (openMenuAction)
             openMenuAction();
