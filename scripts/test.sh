@@ -50,8 +50,9 @@ fi
 ensure_wine_prefix "$OSTREL_WINEPREFIX" default
 ensure_wine_prefix "$OSTREL_WINEPREFIX_CLASSIC" classic
 start_xvfb
-trap 'stop_wine_session "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"' EXIT
-start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"
+trap stop_wine_session EXIT
+start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" \
+  "$OSTREL_WINEPREFIX" "$TEST_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC" "$TEST_WINEPREFIX_CLASSIC"
 
 log "running the Windows tests under Wine"
 ctest_filter=(); [ -n "${OSTREL_TEST_REGEX:-}" ] && ctest_filter=(-R "$OSTREL_TEST_REGEX")
@@ -77,13 +78,13 @@ for kind in dll static; do
        -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
        -DOstrel_DIR="$OSTREL_BUILD/install-$kind/lib/cmake/Ostrel" >/dev/null &&
      cmake --build "$OSTREL_BUILD/consumer-$kind" >/dev/null &&
-     (cd "$OSTREL_BUILD/consumer-$kind" && WINEPREFIX=$OSTREL_WINEPREFIX timeout 120 "$WINE" consumer.exe </dev/null); then
+     (cd "$OSTREL_BUILD/consumer-$kind" && WINEPREFIX=$TEST_WINEPREFIX timeout 120 "$WINE" consumer.exe </dev/null); then
     summary+=("consumer project ($kind): built and ran"); passed=$((passed + 1))
   else
     status=1; summary+=("consumer project ($kind): FAILED"); failed=$((failed + 1))
   fi
 done
-stop_wine_session "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"
+stop_wine_session
 trap - EXIT
 
 # ---- The demonstration program imports Windows system DLLs only ------------------
