@@ -68,7 +68,9 @@ ensure_wine_prefix() {  # ensure_wine_prefix PREFIX [classic]
     # Wine brings a prefix up to date at its first use after an upgrade of
     # Wine. Shared prefixes are only copied from, never used: update here.
     local inf=/usr/share/wine/wine.inf
-    if [ -f "$inf" ] && [ "$(cat "$p/.update-timestamp" 2>/dev/null)" != "$(stat -c %Y "$inf")" ]; then
+    local stamp
+    stamp=$(tr -d '[:space:]' <"$p/.update-timestamp" 2>/dev/null || true)  # Wine ends it with CR LF
+    if [ -f "$inf" ] && [ "$stamp" != disable ] && [ "$stamp" != "$(stat -c %Y "$inf")" ]; then
       log "updating the Wine prefix $p"
       wine_in "$p" wineboot -u
       WINEPREFIX=$p wineserver -w
