@@ -1,32 +1,46 @@
 #!/usr/bin/env bash
-# Keeps the folders in their layers: runtime/ below all, then core/, skin/,
-# render/, controls/, bars/, graph/, demo/. A folder calls upward only through
-# its one named seam (core/core_seam.h, render/render_seam.h), which it declares
-# itself and the folders above fill in:
-#  - no file of a folder includes a header of a folder above it (the public
-#    headers core/ostrel*.h count as core/);
+# Keeps the folders in their layers. The table below says which folders each
+# folder may use (include a header of, refer to a name defined in); a folder
+# may always use itself, and no other pair is allowed, above or beside it
+# alike. runtime/ uses nothing, and nothing uses demo/. A folder calls upward
+# only through its one named seam (core/core_seam.h, render/render_seam.h),
+# which it declares itself and the folders above fill in:
+#  - no file of a folder includes a header of a folder it may not use (the
+#    public headers core/ostrel*.h count as core/);
 #  - with OBJECT_DIR (the library's objects, one subfolder per folder, as
-#    CMake lays them out), no object of a folder refers to a name defined in a
-#    folder above it, except the start and end table (core/toolkit.cpp), which
-#    names the rows listed in core/core_seam.h. This also finds calls made
-#    through a declaration written by hand or through the public header.
+#    CMake lays them out), no object of a folder refers to a name defined only
+#    in folders it may not use, except the start and end table
+#    (core/toolkit.cpp), which names the rows listed in core/core_seam.h. This
+#    also finds calls made through a declaration written by hand or through
+#    the public header.
 # Usage: check_layers.sh [OBJECT_DIR]    check the source tree (and the objects)
 #        check_layers.sh --self-test     show that each check refuses a planted fault
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 FOLDERS="runtime core skin render controls bars graph demo"
+# folder: the folders it may use. Not a line: skin/ and render/ both stand on
+# core/, and controls/, bars/ and graph/ on them, each using only what it
+# names here; an edge between two of them that carries one call says which.
+USES="
+core:     runtime
+skin:     core runtime
+render:   core runtime skin           # a container re-applies the skins when the visual style changes (RefreshSkin)
+controls: core runtime skin render
+bars:     core runtime render
+graph:    core runtime render bars    # the Graph's context menu is a styled popup menu of bars/
+demo:     core runtime skin render controls bars graph
+"
 NM=${NM:-x86_64-w64-mingw32-nm}
 
-layer_of() {  # layer_of FOLDER: its rank, or nothing for a path outside the layers
-  local i=0 f
-  for f in $FOLDERS; do
-    [ "$f" = "$1" ] && { echo $i; return; }
-    i=$((i + 1))
-  done
+allowed_pairs() {  # prints "user:used" for every allowed pair, a folder with itself too, on one line
+  local f pairs=()
+  for f in $FOLDERS; do pairs+=("$f:$f"); done
+  pairs+=($(sed 's/#.*//' <<<"$USES" | awk -F: 'NF == 2 { n = split($2, used, " "); for (i = 1; i <= n; ++i) print $1 ":" used[i] }'))
+  echo "${pairs[*]}"
 }
 
-check_includes() {  # check_includes ROOT: prints every upward include; fails when there is one
+check_includes() {  # check_includes ROOT: prints every include the table forbids; fails when there is one
   local root=$1 folder files=()
   for folder in $FOLDERS; do
     [ -d "$root/$folder" ] && files+=("$folder")
@@ -34,8 +48,11 @@ check_includes() {  # check_includes ROOT: prints every upward include; fails wh
   [ ${#files[@]} -gt 0 ] || return 0
   (cd "$root" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${files[@]}" \
      --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' || true) |
-  awk -v folders="$FOLDERS" '
-    BEGIN { n = split(folders, f, " "); for (i = 1; i <= n; ++i) layer[f[i]] = i }
+  awk -v folders="$FOLDERS" -v pairs="$(allowed_pairs)" '
+    BEGIN {
+      n = split(folders, f, " "); for (i = 1; i <= n; ++i) known[f[i]] = 1
+      n = split(pairs, p, " "); for (i = 1; i <= n; ++i) may[p[i]] = 1
+    }
     {
       split($0, part, ":"); file = part[1]; line = part[2]
       split(file, path, "/"); here = path[1]
@@ -44,15 +61,15 @@ check_includes() {  # check_includes ROOT: prints every upward include; fails wh
       if (index(target, "/")) top = substr(target, 1, index(target, "/") - 1)
       else if (target ~ /^ostrel.*\.h$/) top = "core"
       else next
-      if ((top in layer) && layer[top] > layer[here]) {
-        printf "%s:%s: %s/ includes %s, a header of %s/ above it\n", file, line, here, target, top
+      if ((top in known) && !((here ":" top) in may)) {
+        printf "%s:%s: %s/ includes %s, a header of %s/, which it may not use\n", file, line, here, target, top
         bad = 1
       }
     }
     END { exit bad }'
 }
 
-check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every upward reference; fails when there is one
+check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the table forbids; fails when there is one
   local root=$1 objects=$2 tmp
   tmp=$(mktemp -d)
   # The rows core/ may name: the functions declared at the start of a line of its seam.
@@ -68,28 +85,32 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every upward referenc
      source=${obj%.obj}; source=${source%.o}
      [ -f "$root/$source" ] && printf '%s\0' "$obj"
    done | xargs -0 -r "$NM" -A -g) >"$tmp/nm"
-  awk -v folders="$FOLDERS" -v defined="$tmp/defined" -v used="$tmp/used" '
-    BEGIN { n = split(folders, f, " "); for (i = 1; i <= n; ++i) layer[f[i]] = i - 1 }
+  awk -v defined="$tmp/defined" -v used="$tmp/used" '
     {
       object = $1; sub(/:.*$/, "", object)
-      split(object, path, "/"); here = layer[path[1]]
-      if ($2 == "U") print $3, here, object > used
-      else if ($2 ~ /^[TDBR]$/) print $3, here > defined
+      split(object, path, "/")
+      if ($2 == "U") print $3, path[1], object > used
+      else if ($2 ~ /^[TDBR]$/) print $3, path[1] > defined
     }' "$tmp/nm"
-  # A name counts as defined in the lowest folder that defines it (an inline
-  # function or a template may be defined in several).
-  awk 'NR == FNR { if (!($1 in low) || $2 < low[$1]) low[$1] = $2; next }
-       ($1 in low) && low[$1] > $2 { print $1, $2, $3, low[$1] }' "$tmp/defined" "$tmp/used" |
-    sort -u >"$tmp/upward"
-  local bad=0 symbol user object owner name folders=($FOLDERS)
+  # A name may be defined in several folders (an inline function, a template):
+  # a folder may refer to it when it may use one of them.
+  awk -v pairs="$(allowed_pairs)" '
+    BEGIN { n = split(pairs, p, " "); for (i = 1; i <= n; ++i) may[p[i]] = 1 }
+    NR == FNR { owners[$1] = owners[$1] " " $2; next }
+    $1 in owners {
+      n = split(owners[$1], o, " ")
+      for (i = 1; i <= n; ++i) if (($2 ":" o[i]) in may) next
+      print $1, $2, $3, o[1]
+    }' "$tmp/defined" "$tmp/used" | sort -u >"$tmp/forbidden"
+  local bad=0 symbol user object owner name
   while read -r symbol user object owner; do
     name=$(c++filt "$symbol"); name=${name%%(*}
     if [ "$object" = core/toolkit.cpp.obj ] || [ "$object" = core/toolkit.cpp.o ]; then
       grep -qxF "$name" "$tmp/rows" && continue
     fi
-    echo "$object: ${folders[$user]}/ refers to $name, defined in ${folders[$owner]}/ above it"
+    echo "$object: $user/ refers to $name, defined in $owner/, which it may not use"
     bad=1
-  done <"$tmp/upward"
+  done <"$tmp/forbidden"
   rm -rf "$tmp"
   return $bad
 }
@@ -97,24 +118,30 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every upward referenc
 self_test() {  # plants one fault of each kind in a small tree and expects each check to refuse it
   local tmp ok=1
   tmp=$(mktemp -d)
-  mkdir -p "$tmp"/{runtime,core,render,bars,objects/core,objects/bars}
+  mkdir -p "$tmp"/{runtime,core,render,controls,bars,graph,objects/core,objects/controls,objects/bars,objects/graph}
   printf '#include "runtime/a.h"\n#include "ostrel.h"\n' >"$tmp/core/fine.cpp"
-  check_includes "$tmp" >/dev/null || { echo "self-test: a downward include was refused"; ok=0; }
+  printf '#include "bars/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
+  check_includes "$tmp" >/dev/null || { echo "self-test: an allowed include was refused"; ok=0; }
   printf '#include "bars/menu.h"\n' >"$tmp/render/up.cpp"
   printf '#  include <../../graph/graph.h>\n' >"$tmp/bars/up.h"
   printf '#include "ostrel.h"\n' >"$tmp/runtime/up.cpp"
+  # Beside, not above: a line of layers would let bars/ use controls/.
+  printf '#include "controls/buttonex.h"\n' >"$tmp/bars/beside.cpp"
   local found
   found=$(check_includes "$tmp" || true)
-  for planted in render/up.cpp bars/up.h runtime/up.cpp; do
-    grep -q "^$planted:" <<<"$found" || { echo "self-test: the upward include of $planted was not found"; ok=0; }
+  for planted in render/up.cpp bars/up.h runtime/up.cpp bars/beside.cpp; do
+    grep -q "^$planted:" <<<"$found" || { echo "self-test: the forbidden include of $planted was not found"; ok=0; }
   done
+  grep -q "fine.cpp" <<<"$found" && { echo "self-test: an allowed include was refused"; ok=0; }
   if command -v x86_64-w64-mingw32-g++ >/dev/null; then
     printf 'void startBars();\nvoid endBars();\n' >"$tmp/core/core_seam.h"
     printf 'void startBars();\nvoid endBars();\nvoid freeAll();\nvoid table() { startBars(); endBars(); }\nvoid other() { freeAll(); }\n' >"$tmp/core/toolkit.cpp"
     printf 'void startBars();\nvoid elsewhere() { startBars(); }\n' >"$tmp/core/elsewhere.cpp"
-    printf 'void startBars() {}\nvoid endBars() {}\nvoid freeAll() {}\n' >"$tmp/bars/bar_lifecycle.cpp"
+    printf 'void startBars() {}\nvoid endBars() {}\nvoid freeAll() {}\nvoid pressButton();\nvoid beside() { pressButton(); }\n' >"$tmp/bars/bar_lifecycle.cpp"
+    printf 'void pressButton() {}\n' >"$tmp/controls/buttonex.cpp"
+    printf 'void freeAll();\nvoid menu() { freeAll(); }\n' >"$tmp/graph/graph_menu.cpp"
     local source
-    for source in core/toolkit.cpp core/elsewhere.cpp bars/bar_lifecycle.cpp; do
+    for source in core/toolkit.cpp core/elsewhere.cpp bars/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp; do
       x86_64-w64-mingw32-g++ -c "$tmp/$source" -o "$tmp/objects/$source.obj"
     done
     found=$(check_symbols "$tmp" "$tmp/objects" || true)
@@ -122,7 +149,10 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
       { echo "self-test: a name outside the seam's rows was let through"; ok=0; }
     grep -q "elsewhere.cpp.obj: core/ refers to startBars" <<<"$found" ||
       { echo "self-test: a row named outside the table was let through"; ok=0; }
+    grep -q "bar_lifecycle.cpp.obj: bars/ refers to pressButton" <<<"$found" ||
+      { echo "self-test: a name of a folder beside, not allowed, was let through"; ok=0; }
     grep -q "refers to endBars" <<<"$found" && { echo "self-test: a row of the seam was refused"; ok=0; }
+    grep -q "graph_menu.cpp.obj" <<<"$found" && { echo "self-test: an allowed reference was refused"; ok=0; }
   fi
   rm -rf "$tmp"
   [ $ok = 1 ]

@@ -5,7 +5,7 @@
 # bounded time, and the install/find_package consumer check of both forms of
 # the library (the DLL and the static library), each consumer run under Wine,
 # the example program built against each and driven with real input, and the
-# check that no folder includes or links to a folder above it.
+# check that no folder includes or links to a folder it may not use.
 # Installs what it needs on a fresh Debian machine (apt packages, dependency
 # cache, Wine prefixes). Environment: OSTREL_CACHE, OSTREL_BUILD, JOBS,
 # FUZZ_SECONDS (per target, default 10), OSTREL_SKIP_NATIVE=1, OSTREL_SKIP_FUZZ=1,
@@ -38,14 +38,14 @@ log "building the static library"
 configure_win_build "$DEPS" "$OSTREL_BUILD/win-static" -DOSTREL_SHARED=OFF -DOSTREL_TESTS=OFF
 cmake --build "$OSTREL_BUILD/win-static" --target ostrel -j"$JOBS"
 
-# ---- Folder layers: no folder includes or links to a folder above it -----------
+# ---- Folder layers: no folder includes or links to a folder it may not use -----
 # (but through its one named seam); the check first shows it refuses planted faults.
 log "checking the folder layers"
 if bash "$OSTREL_ROOT/scripts/check_layers.sh" --self-test &&
    bash "$OSTREL_ROOT/scripts/check_layers.sh" "$OSTREL_BUILD/win/CMakeFiles/ostrel_objects.dir"; then
-  summary+=("folder layers: no upward include or reference"); passed=$((passed + 1))
+  summary+=("folder layers: no forbidden include or reference"); passed=$((passed + 1))
 else
-  status=1; failed=$((failed + 1)); summary+=("folder layers: FAILED (upward include or reference above)")
+  status=1; failed=$((failed + 1)); summary+=("folder layers: FAILED (forbidden include or reference above)")
 fi
 
 ensure_wine_prefix "$OSTREL_WINEPREFIX" default
