@@ -9,6 +9,7 @@
 #include "core/colour.h"
 #include "core/colour_neighbours.h"
 #include "core/core_seam.h"
+#include "core/redraw_suspension.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ BOOL CALLBACK redrawProcessWindowsEnumProc(HWND window, LPARAM processId)
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (owner == DWORD(processId))
-        if (auto suspendAndResume = coreSeam.suspendAndResumeChildRedraw.load())
-            suspendAndResume(window);
+        suspendAndResumeChildRedraw(window);
     return TRUE;
 }
 

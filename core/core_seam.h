@@ -51,10 +51,6 @@ struct CoreSeam {
     // skin/: re-applies a skin (0: every skin), as after the colour scheme's
     // name changed.
     std::atomic<int (*)(INT_PTR skin)> RefreshSkin{nullptr};
-    // skin/: switches redrawing of every visible direct child of a visible
-    // top-level window off and on again, without repainting (the colour-mode
-    // switch).
-    std::atomic<void (*)(HWND topLevel)> suspendAndResumeChildRedraw{nullptr};
 };
 
 inline CoreSeam coreSeam;

@@ -12,42 +12,6 @@
 #include "core/core_seam.h"
 #include "skin/skin_tree.h"
 
-// ---- Redraw suspension ---------------------------------------------------------------
-
-void suspendChildRedraw(RedrawSuspension &suspension, HWND window)
-{
-    // EnumChildWindows also reports grandchildren; only direct children count.
-    if (suspension.parent && (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) &&
-        GetParent(window) == suspension.parent) {
-        suspension.windows.push_back(window);
-        SendMessageW(window, WM_SETREDRAW, 0, 0);
-    }
-}
-
-void resumeChildRedraw(RedrawSuspension &suspension, bool repaint)
-{
-    for (HWND window : suspension.windows) {
-        SendMessageW(window, WM_SETREDRAW, 1, 0);
-        if (repaint)
-            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
-    }
-    suspension.windows.clear();
-}
-
-static BOOL CALLBACK suspendChildRedrawEnumProc(HWND child, LPARAM suspension)
-{
-    suspendChildRedraw(*reinterpret_cast<RedrawSuspension *>(suspension), child);
-    return TRUE;
-}
-
-void suspendAndResumeChildRedraw(HWND topLevel)
-{
-    RedrawSuspension suspension;
-    suspension.parent = (GetWindowLongPtrW(topLevel, GWL_STYLE) & WS_VISIBLE) ? topLevel : nullptr;
-    EnumChildWindows(topLevel, suspendChildRedrawEnumProc, reinterpret_cast<LPARAM>(&suspension));
-    resumeChildRedraw(suspension, false);
-}
-
 // ---- The broadcast ------------------------------------------------------------------------
 
 BOOL CALLBACK skinChangedChildEnumProc(HWND window, LPARAM broadcast)
@@ -89,5 +53,4 @@ int RefreshSkin(INT_PTR skin)
 void startSkins()
 {
     coreSeam.RefreshSkin = RefreshSkin;
-    coreSeam.suspendAndResumeChildRedraw = suspendAndResumeChildRedraw;
 }
