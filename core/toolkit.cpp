@@ -21,10 +21,8 @@
 
 // ---- Start-up globals -------------------------------------------------------------
 
-CRITICAL_SECTION workerThreadLock;
 CRITICAL_SECTION menuLock;
 CRITICAL_SECTION menuBarCreateLock;
-CRITICAL_SECTION reservedLock;
 CRITICAL_SECTION dirtyRegionLock;
 CRITICAL_SECTION shortcutLock;
 CRITICAL_SECTION animationRequestLock;
@@ -216,7 +214,7 @@ namespace {
 
 void createLocks()
 {
-    for (CRITICAL_SECTION *lock : {&workerThreadLock, &menuLock, &menuBarCreateLock, &reservedLock,
+    for (CRITICAL_SECTION *lock : {&menuLock, &menuBarCreateLock,
                                    &dirtyRegionLock, &shortcutLock, &animationRequestLock, &controlIdLock})
         InitializeCriticalSection(lock);
 }

@@ -11,10 +11,8 @@
 #include <commctrl.h>
 
 // ---- Locks (recursive critical sections) ---------------------------------------
-extern CRITICAL_SECTION workerThreadLock;      // never taken
 extern CRITICAL_SECTION menuLock;              // menuList, menuItemList and their native menus
 extern CRITICAL_SECTION menuBarCreateLock;     // one menu-bar creation at a time
-extern CRITICAL_SECTION reservedLock;          // never taken
 extern CRITICAL_SECTION dirtyRegionLock;       // dirty region and lists of the painting outermost PanelEx
 extern CRITICAL_SECTION shortcutLock;          // shortcutMap
 extern CRITICAL_SECTION animationRequestLock;  // one stop request to the animation thread at a time

@@ -117,7 +117,7 @@ TEST(ToolkitStart, EventsAreAutoResetAndUnsignalled)
 
 TEST(ToolkitStart, LocksAreRecursive)
 {
-    for (CRITICAL_SECTION *lock : {&workerThreadLock, &menuLock, &menuBarCreateLock, &reservedLock,
+    for (CRITICAL_SECTION *lock : {&menuLock, &menuBarCreateLock,
                                    &dirtyRegionLock, &shortcutLock, &animationRequestLock, &controlIdLock}) {
         EnterCriticalSection(lock);
         EXPECT_TRUE(TryEnterCriticalSection(lock));
