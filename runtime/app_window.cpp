@@ -68,7 +68,8 @@ bool registerWindowClass()
     ATOM &atom = windowClassAtom;
     if (atom)
         return true;
-    WNDCLASSEXW wc = {sizeof(wc)};
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof(wc);
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = runtimeWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);

@@ -229,7 +229,8 @@ void registerOwnClasses()
          reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)},
     };
     for (const auto &c : classes) {
-        WNDCLASSEXW wc = {sizeof(wc)};
+        WNDCLASSEXW wc = {};
+        wc.cbSize = sizeof(wc);
         wc.lpfnWndProc = c.procedure;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hCursor = c.cursor;

@@ -246,7 +246,7 @@ TEST(GraphNumbers, PixelRoundingIsClampedAndEven)
         EXPECT_EQ(nearestGraphInt(c.value), c.nearest) << c.value;
     EXPECT_EQ(scaledGraphSize(60, 3.125), 188);   // 187.5 to the even neighbour
     EXPECT_EQ(scaledGraphSize(2, 6.2475), 12);    // 12.495
-    EXPECT_EQ(scaledGraphSize(std::numeric_limits<int64_t>::max(), 6.2475), int64_t(1) << 30);
+    EXPECT_EQ(scaledGraphSize(double(std::numeric_limits<int64_t>::max()), 6.2475), int64_t(1) << 30);
 }
 
 TEST(GraphNumbers, PanFoldsInOneStep)

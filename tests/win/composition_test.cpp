@@ -210,7 +210,8 @@ TEST(CompositionPixels, PopupsOfDivertedControlsAreNotDiverted)
     HWND combo = makeChild(L"COMBOBOX", L"", CBS_DROPDOWNLIST, 0, {10, 10, 170, 130}, page.page);
     addItems(combo, CB_ADDSTRING, 3);
     pumpUntilIdle();
-    COMBOBOXINFO info = {sizeof info};
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
     ASSERT_TRUE(GetComboBoxInfo(combo, &info));
     ASSERT_TRUE(isDiverted(trackedWindowOf(combo)));
     TrackedWindow *list = trackedWindowOf(info.hwndList);

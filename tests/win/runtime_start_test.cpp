@@ -24,7 +24,8 @@ namespace {
 
 bool classRegistered(const wchar_t *name)
 {
-    WNDCLASSEXW info = {sizeof(info)};
+    WNDCLASSEXW info = {};
+    info.cbSize = sizeof(info);
     return GetClassInfoExW(GetModuleHandleW(nullptr), name, &info) != FALSE;
 }
 
