@@ -480,6 +480,8 @@ Image *decodeIco(const unsigned char *data, std::size_t size)
             bestRank = rank;
         }
     }
+    if (!best)  // an empty directory
+        return nullptr;
     std::uint32_t length = u32At(best + 8), offset = u32At(best + 12);
     if (offset > size || length > size - offset || length == 0)
         return nullptr;

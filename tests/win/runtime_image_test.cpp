@@ -454,6 +454,7 @@ TEST(RuntimeImage, BrokenAndOversizedFilesFailCleanly)
         {"run-length BMP", rle},
         {"icon entry past the end", iconPastEnd},
         {"truncated icon", Bytes(icon.begin(), icon.begin() + 30)},
+        {"icon with an empty directory", iconFile({})},
         {"no image at all", Bytes{'h', 'e', 'l', 'l', 'o'}},
         {"empty", Bytes{}},
     };
