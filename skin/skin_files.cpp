@@ -291,7 +291,7 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     const std::wstring part = name.substr(cut);
     const size_t dot = part.rfind(L'.');
     if (dot == std::wstring::npos || part.compare(dot + 1, std::wstring::npos, L"skn") != 0)
-        name = name.substr(0, cut) + baseName(name) + L".skn";
+        name.replace(cut, std::wstring::npos, baseName(name) + L".skn");
 
     // The current directory is the skin folder from here to the end of the load.
     SkinLoadContext load;
