@@ -206,6 +206,7 @@ GraphLabel *AddGraphLabel(INT_PTR value, const wchar_t *text, DWORD colour, Grap
     }
 }
 
+// cppcheck-suppress funcArgOrderDifferent ; value is the graph handle here, as in every function of this file
 GraphMarkerLine *AddGraphMarkerLine(INT_PTR value, double lineValue, int orientation, const wchar_t *text,
                                     DWORD colour, INT64 width, INT64 dashStyle, GraphFont *font, int noRedraw)
 {

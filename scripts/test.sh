@@ -4,8 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a short
 # bounded time, and the install/find_package consumer check of both forms of
 # the library (the DLL and the static library), each consumer run under Wine,
-# the example program built against each and driven with real input, and the
-# check that no folder includes or links to a folder it may not use.
+# the example program built against each and driven with real input, the
+# check that no folder includes or links to a folder it may not use, and a
+# static analysis of the toolkit (cppcheck).
 # Installs what it needs on a fresh Debian machine (apt packages, dependency
 # cache, Wine prefixes). Environment: OSTREL_CACHE, OSTREL_BUILD, JOBS,
 # FUZZ_SECONDS (per target, default 10), OSTREL_SKIP_NATIVE=1, OSTREL_SKIP_FUZZ=1,
@@ -46,6 +47,20 @@ if bash "$OSTREL_ROOT/scripts/check_layers.sh" --self-test &&
   summary+=("folder layers: no forbidden include or reference"); passed=$((passed + 1))
 else
   status=1; failed=$((failed + 1)); summary+=("folder layers: FAILED (forbidden include or reference above)")
+fi
+
+# ---- Static analysis: cppcheck over the toolkit's sources ---------------------
+# Warnings, portability and performance findings; any finding fails the run. A
+# false positive is suppressed where it is found, with its reason on the line
+# (cppcheck-suppress). The build folder keeps the results of unchanged files.
+log "static analysis of the toolkit"
+mkdir -p "$OSTREL_BUILD/cppcheck"
+if (cd "$OSTREL_ROOT" && cppcheck --quiet --error-exitcode=1 --inline-suppr --platform=win64 --std=c++17 \
+      --language=c++ --enable=warning,portability,performance -j"$JOBS" --cppcheck-build-dir="$OSTREL_BUILD/cppcheck" \
+      -D_WIN32 -DUNICODE -D_UNICODE -I. -Icore core skin render controls bars graph runtime); then
+  summary+=("static analysis: no finding"); passed=$((passed + 1))
+else
+  status=1; failed=$((failed + 1)); summary+=("static analysis: FAILED (findings above)")
 fi
 
 ensure_wine_prefix "$OSTREL_WINEPREFIX" default
