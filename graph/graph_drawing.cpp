@@ -299,8 +299,8 @@ bool rowOrderOf(HDC dc, HGDIOBJ bitmap, const DIBSECTION &dib, bool &topDown)
 // opaque RGB: GDI leaves alpha 0 in everything it draws, and read as
 // premultiplied such pixels are transparent black, so a translucent fill or
 // the smoothed edge of a line blended towards black under Wine. Drawing there costs a
-// fraction of drawing through the context (about 60 against 240 us per small
-// fill under Wine) and is what GDI+ does for a DIB context on Windows too.
+// fraction of drawing through the context under Wine, and is what GDI+ does
+// for a DIB context on Windows too.
 // False, leaving nothing open, for any other context (printers, metafiles,
 // windows, other depths, mapping modes or transforms).
 bool openOverPixels(GraphPaintSlot &slot)
@@ -622,8 +622,8 @@ int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, fl
     // An opaque unsmoothed stroke of an even whole width along whole pixels
     // covers exactly the four bands of half the width on each side of the
     // rectangle's edges, corners included. Under Wine GDI+ works over the box
-    // of the stroke's whole shape: the outline of a large plot costs some
-    // 15 ms there, four GDI fills of the same bands a few microseconds.
+    // of the stroke's whole shape: the outline of a large plot costs far more
+    // there than four GDI fills of the same bands.
     if (canvas.overPixels() && (colour >> 24) == 0xFF && s > 0 && s == std::floor(s) && std::fmod(s, 2.0f) == 0 &&
         wholePixel(r.X) && wholePixel(r.Y) && wholePixel(r.Width) && wholePixel(r.Height) && r.Width >= s &&
         r.Height >= s) {
@@ -859,8 +859,8 @@ int drawGraphSeriesMarkers(HDC dc, const RECT &rect, const GraphSeries &series, 
 // ---- Texts ------------------------------------------------------------------------------------
 //
 // Every frame of a pan or zoom draws the same few dozen tick labels at new
-// places; under Wine a GDI+ measure costs about 80 us and a drawn text about
-// 270 us. Two caches, for contexts over a DIB's pixels only (one resolution;
+// places; under Wine a GDI+ measure is slow and a drawn text slower.
+// Two caches, for contexts over a DIB's pixels only (one resolution;
 // printers and metafiles draw as before), keyed by what decides the result:
 // - Measured boxes, by text and the font's description.
 // - Pictures of drawn texts, by text, font, colour, the fraction of the

@@ -10,9 +10,9 @@
 // nothing when GDI+ is not running or an object cannot be made.
 //
 // One graphics per paint, over the pixels where it can be. A GDI+ call on a
-// graphics made from a device context costs about 240 us under Wine (a small
-// fill), the same call on a graphics over the pixels of a DIB section about
-// 60 us. So a primitive draws on a graphics over the pixels of the 32-bit DIB
+// graphics made from a device context costs several times the same call on
+// a graphics over the pixels of a DIB section under Wine (a small fill). So a
+// primitive draws on a graphics over the pixels of the 32-bit DIB
 // section selected into its context (with the context's clip and origin),
 // and through the context only where there is none (printers, metafiles,
 // window contexts). A painter opens a GraphPaintScope on its context: every

@@ -6,8 +6,8 @@
 //   high-resolution counter: it sleeps in one wait to the next tick's due
 //   time, rounded up to the millisecond (with the 1 ms timer resolution the
 //   thread asks for, a tick comes at most about a millisecond late; shorter
-//   sleeps followed by polling the last milliseconds cost a fifth of a core
-//   under Wine). The clock keeps its schedule and never
+//   sleeps followed by polling the last milliseconds cost a good share of a
+//   core under Wine). The clock keeps its schedule and never
 //   re-synchronises: after a late tick the next ones run at once until it has
 //   caught up. Without jobs the thread waits for a message without a time-out,
 //   so an application with nothing moving costs no time at all.
@@ -417,7 +417,7 @@ void AnimationThread::tickStep()
     // 1 ms timer resolution this thread asks for, the tick comes at most about a
     // millisecond late, and the late part does not add up (the schedule is
     // kept). Polling the last milliseconds instead, with shorter waits
-    // before, cost a fifth of a core under Wine, where every wait is a round
+    // before, cost a good share of a core under Wine, where every wait is a round
     // trip to the server, while nothing was painted.
     const double left = (nextDue_ - now) * 1000.0 / frequency_;
     waitTime_ = left > 0 ? std::ceil(left) : 0;

@@ -108,7 +108,7 @@ int clientHeightOf(HWND window, TrackedWindow *record)
 // The immediate repaint on the page's own thread: what a WM_PAINT of the root
 // page would do for the dirty region, without the window system's paint cycle
 // around it (an invalidation, a sent WM_PAINT, BeginPaint and EndPaint cost
-// about four copies of a full-HD frame under Wine). The picture is the same:
+// several copies of a full-HD frame under Wine). The picture is the same:
 // the root page painted through the taken dirty region, the dirty state
 // taken over and reset as that paint does.
 void paintRootNow(PanelEx *root, bool leavePending)

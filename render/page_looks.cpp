@@ -14,7 +14,7 @@
 // and count as none (the parent's background shows through).
 //
 // Rendered layers. A GDI+ fill of a full-HD page costs tens of milliseconds
-// (a linear gradient about 40 ms under Wine) against well under one for a
+// under Wine, against well under one for a
 // copy. When a page's first layer covers the paint rectangle with opaque
 // pixels, what the two layers draw does not depend on anything beneath, so
 // the layers are drawn once into a 32-bit picture of the page's size (held as
@@ -29,9 +29,9 @@
 // transparent black into a DIB section and blended (premultiplied) at each
 // paint, when that blend over a varied backdrop equals drawing the fill onto
 // it. Under Wine an image list draws each tile of a 32-bit image through a
-// temporary bitmap and DC: in the demonstration's frames the tiled starfield
-// took about 35 ms, the tiled skin page 15 ms and the translucent gradient
-// 15 ms, where the kept pictures take well under one each. Only pages of at
+// temporary bitmap and DC: in the demonstration's frames the tiled starfield,
+// the tiled skin page and the translucent gradient each took many times what
+// its kept picture takes. Only pages of at
 // least 256 x 256 pixels are tried (a skinned button draws directly). The
 // trial's answer is kept with the looks, so a new size draws the picture
 // again without trying again. Pages whose layers are cheap (plain
@@ -41,7 +41,7 @@
 // lets it show.
 //
 // Rendered border. A tiled nine-part border around a full-HD page is a few
-// hundred small blends (about three frame copies under Wine). A large page
+// hundred small blends (several frame copies under Wine). A large page
 // keeps its border drawn once, onto transparent pixels, as four bands (top,
 // bottom, left, right) and blends those four onto each paint: the same
 // premultiplied blend over what lies beneath, in four calls. Small pages, such

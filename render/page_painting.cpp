@@ -18,7 +18,7 @@
 // size when only the power would exceed it), never shrinking, so resizing does
 // not make a buffer per size step. A translucent page is drawn into a second,
 // alpha buffer and blended over the picture beneath; only that page's area is
-// blended, since a full-screen blend costs some 35 copies.
+// blended, since a full-screen blend costs many copies.
 //
 // The copy to the screen leaves out what the composition reports as the
 // window system's own (excludeFromScreenCopy): the frames of diverted windows
