@@ -387,7 +387,9 @@ int SaveGraphAsTIFF(INT_PTR value, const wchar_t *fileName, int quality)
     // A target that the system would refuse to delete is never replaced: a
     // folder, a read-only file, a file open elsewhere without delete sharing.
     auto refuseTarget = [&] {
-        if (rt::fileSize(name) != 0)  // an empty file is refused without a box
+        // A folder, or a file of at least one byte; an empty file is refused without a box.
+        int64_t size = rt::fileSize(name);
+        if (size == -2 || size > 0)
             showErrorMessage(L"Error: File / Directory already exists and could not delete.", 0);
     };
     int result = 0;

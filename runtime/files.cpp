@@ -174,9 +174,12 @@ WriteTarget writeTargetAt(const std::wstring &path)
 {
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Something there that may not even be looked at is not replaced; any
+        // other answer (no such file or folder, a name the system refuses)
+        // leaves it to the write to fail.
         DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? WriteTarget::Absent
-                                                                                : WriteTarget::Refused;
+        return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? WriteTarget::Refused
+                                                                                : WriteTarget::Absent;
     }
     if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
         return WriteTarget::Refused;

@@ -39,7 +39,7 @@ bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data,
 
 // What stands at a path a file is about to be written to.
 enum class WriteTarget {
-    Absent,       // nothing (or its folder is missing: the write will tell)
+    Absent,       // nothing seen there (a missing folder, a bad name: the write will tell)
     Replaceable,  // a file that may be replaced
     Refused,      // a folder, or a file the system would refuse to delete
 };

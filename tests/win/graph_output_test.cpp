@@ -715,6 +715,12 @@ TEST_F(GraphOutput, AFailedSaveLeavesTheOldFile)
     bytes = readFile(readOnly);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
     EXPECT_EQ(GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY, DWORD(FILE_ATTRIBUTE_READONLY));
+    // A name the system refuses is no file that exists: no box.
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), (folder.path() + L"bad|name.tiff").c_str(), 1), 0);
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
 
     // An encoder that fails: the old file stays whole, and nothing is reported
     // to the user (the report goes no further).
