@@ -8,6 +8,7 @@
 // the printer seam, with the failures of a print job; and output cycles flat
 // on the object ledger. Pages of the highest level are large (6906 x 4850):
 // OSTREL_LONG_LOOP, a longer time-out.
+// OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <atomic>

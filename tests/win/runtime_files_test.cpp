@@ -1,5 +1,6 @@
 // Files, folders, the current directory, and XML documents and zip packs as
-// files, of the runtime layer.
+// files, of the runtime layer, and the one writer every file goes through.
+// OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "runtime/files.h"
 #include "runtime/xml.h"
 #include "runtime/zip.h"

@@ -1,7 +1,8 @@
 // skin_files_test.cpp - skin folders and packs: round trips with an image, raw
 // data and a private font, the written document byte for byte, the reading
 // rules, hostile packs and folders, SaveSkin's refusals, the current directory,
-// and the common font faces.
+// SaveSkin over targets it may not replace, and the common font faces.
+// OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "ostrel.h"
 #include "runtime/portable/zip_pack.h"
 #include "skin/builtin_skins.h"
