@@ -69,7 +69,7 @@ TEST(RebarLayoutFile, FileNamesRefuseBadLastPartsAndDeviceNames)
         {L"\\\\?/C:\\x.xml", false},  // the raw namespace in every spelling
         {L"\\??\\C:\\x.xml", false},
         {L"//?/C:/x.xml", false},
-        {L"/??/C:/x.xml", false},
+        {L"/?\?/C:/x.xml", false},
         {L"C:\\aux\\x.xml", false},  // a device name in a folder part
     };
     for (const Case &c : cases)

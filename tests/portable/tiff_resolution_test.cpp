@@ -166,7 +166,7 @@ TEST(OutputPaths, RefusesDevicesAndRawPaths)
         {L"//./pipe/x", false},
         {L"\\??\\C:\\chart.tiff", false},
         {L"\\\\?/C:\\chart.tiff", false},
-        {L"/??/C:/chart.tiff", false},
+        {L"/?\?/C:/chart.tiff", false},
         {L"CON", false},
         {L"nul.tiff", false},
         {L"C:\\temp\\NUL .tif", false},

@@ -801,7 +801,7 @@ TEST_F(RebarLayouts, RawPathFormsAreRefusedInEitherSeparator)
     const std::wstring file = path(L"bands.xml");
     ASSERT_EQ(SaveRebarLayout(host.id(), file.c_str()), 1);
     ASSERT_EQ(LoadRebarLayout(host.id(), file.c_str()), 1);
-    for (const wchar_t *prefix : {L"\\\\?\\", L"\\\\?/", L"\\??\\", L"/??/", L"//?/", L"\\\\.\\"}) {
+    for (const wchar_t *prefix : {L"\\\\?\\", L"\\\\?/", L"\\??\\", L"/?\?/", L"//?/", L"\\\\.\\"}) {
         const std::wstring raw = prefix + file;
         EXPECT_EQ(LoadRebarLayout(host.id(), raw.c_str()), 0) << std::string(raw.begin(), raw.end());
         EXPECT_EQ(SaveRebarLayout(host.id(), (raw + L"2").c_str()), 0) << std::string(raw.begin(), raw.end());
