@@ -904,10 +904,16 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
     SendMessageW(toolbar->window, TB_GETIDEALSIZE, TRUE, reinterpret_cast<LPARAM>(&ideal));
     SetWindowPos(toolbar->container, HWND_TOP, 0, 0, client.right - client.left, ideal.cy,
                  SWP_NOOWNERZORDER | SWP_NOREDRAW);
+    if (toolbar->menuBar == 1)
+        layoutMenuBar(toolbar->window);
 }
 
 LRESULT CALLBACK toolbarContainerCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The internal commands of menu-bar titles (a title chosen with the
+    // toolbar's own keys) stop here.
+    if (message == WM_COMMAND)
+        return isMenuBarTitleCommand(reinterpret_cast<HWND>(lParam), LOWORD(wParam)) ? 1 : 0;
     // Only a WM_SIZE can give anything but 0: the other messages take the
     // container's default handling without a look-up.
     if (message != WM_SIZE)
