@@ -366,6 +366,26 @@ TEST(MenuInput, SixTitlesAreAllSeenAndEachOpensItsOwnMenuOnAClick)
             EXPECT_EQ(commandsAfterChoice(), std::vector<UINT>{UINT(100 * (t + 1) + 1)}) << "title " << t;
         }
     });
+    // The window made narrower than the titles: they stand in rows, all seen,
+    // and the last still opens its menu.
+    RECT frame = {};
+    GetWindowRect(w.owner, &frame);
+    SetWindowPos(w.owner, nullptr, 0, 0, 200, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+    pumpUntilIdle(50, 2000);
+    asAPerson([&] {
+        const RECT bar = w.visibleBar();
+        for (int t = 0; t < int(titles.size()); ++t) {
+            const RECT title = w.titleRect(t);
+            const POINT centre = {(title.left + title.right) / 2, (title.top + title.bottom) / 2};
+            EXPECT_TRUE(PtInRect(&bar, centre)) << "narrow window: title " << t << " lies outside the visible bar";
+        }
+        const int last = int(titles.size()) - 1;
+        w.clickTitle(last);
+        ASSERT_TRUE(waitForPopup(true)) << "narrow window: the last title opens nothing";
+        EXPECT_LE(std::abs(w.popupLeftToTitle(shownPopup(), last)), 2);
+        tapKey(VK_ESCAPE);
+        EXPECT_TRUE(waitForPopup(false));
+    });
 }
 
 TEST(MenuInput, TheKeyboardWorksTheBarAndEnterSendsTheChosenItemOnce)
