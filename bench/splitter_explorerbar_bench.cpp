@@ -7,7 +7,8 @@
 //    on the animation and render threads; each tick is timed from its
 //    group-begin call on the animation thread to the end of the paint that
 //    shows it on this thread. Counters: tick_p50_ms, tick_p95_ms and the
-//    number of ticks timed. Against one plain refresh of the bar at rest.
+//    number of ticks timed. Against one plain refresh of the bar at rest
+//    (the paint included, in render mode too).
 //  - ExplorerBarAddGroup / ExplorerBarAddItem: the cost of adding one group
 //    to a bar of 10 (baseline) to 80 groups, and one item to a group of 50
 //    (baseline) to 400 items; equal ratios mean adding grows linearly.
@@ -189,8 +190,13 @@ LRESULT CALLBACK timedBarWindowProc(HWND window, UINT message, WPARAM wParam, LP
 void ExplorerBarTickBaseline(benchmark::State &state)
 {
     Bench &b = bench();
-    for (auto _ : state)
+    // Once the bar has animated it is in render mode, where a refresh is
+    // painted by the WM_RENDERPANELEX it posts: handled here, so that every
+    // iteration paints the bar once in either mode.
+    for (auto _ : state) {
         RefreshPanelEx(b.bar, nullptr, 0);
+        pump();
+    }
 }
 
 void ExplorerBarTickFourGroups(benchmark::State &state)
