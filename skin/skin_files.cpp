@@ -281,10 +281,12 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     INT_PTR result = skin;
     {
         LoadContextScope scope(load);
-        for (const skindoc::SkinEntry &e : entries) {
+        for (skindoc::SkinEntry &e : entries) {
+            // The entry's texts become the property's: lower-cased and moved, not copied.
+            for (std::wstring *text : {&e.component, &e.state, &e.property, &e.value}) lowerSkinTextInPlace(*text);
             skinLoading = 1;
-            const int r =
-                SetSkinProperty(skin, e.component.c_str(), e.state.c_str(), e.property.c_str(), e.value.c_str());
+            const int r = setSkinPropertyLowered(skin, std::move(e.component), std::move(e.state), std::move(e.property),
+                                                 std::move(e.value));
             skinLoading = 0;
             if (r < 0) {
                 result = -2;

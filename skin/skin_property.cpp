@@ -285,6 +285,7 @@ int locateSkinFile(const std::wstring &value)
 {
     Skin *skin = currentSkin();
     if (!skin) return 0;
+    if (value.find(L'.') == std::wstring::npos) return 0;  // names no file (and costs no copy)
     std::wstring f = getSkinValueFileName(value);
     if (!namesSkinFile(f)) return 0;
     if (usableFile(f) || usableFile(skin->name + L"\\" + rt::pathFilePart(f))) return 1;
@@ -583,13 +584,20 @@ static void fontStep(Skin &skin, SkinProperty *property, const std::vector<SkinO
 
 // ---- The two setters ------------------------------------------------------------------------
 
-static std::wstring textOf(const wchar_t *text) { return text ? std::wstring(text) : std::wstring(); }
+static std::wstring_view viewOf(const wchar_t *text) { return text ? std::wstring_view(text) : std::wstring_view(); }
 
 int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wchar_t *stateText,
                     const wchar_t *propertyText, const wchar_t *valueText)
 {
-    std::wstring component = lowerSkinText(textOf(componentText)), state = lowerSkinText(textOf(stateText)),
-                 property = lowerSkinText(textOf(propertyText)), value = lowerSkinText(textOf(valueText));
+    return setSkinPropertyLowered(skinHandle, lowerSkinText(viewOf(componentText)), lowerSkinText(viewOf(stateText)),
+                                  lowerSkinText(viewOf(propertyText)), lowerSkinText(viewOf(valueText)));
+}
+
+// The texts are moved, not copied, into the tree: under Wine every heap block
+// costs a good part of a microsecond, and a load sets hundreds of properties.
+int setSkinPropertyLowered(INT_PTR skinHandle, std::wstring component, std::wstring state, std::wstring property,
+                           std::wstring valueText)
+{
     int result = 0;
     bool broadcast = false;
     {
@@ -597,9 +605,11 @@ int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wcha
         SkinListCursorGuard keep;
         Skin *skin = walkToSkin(skinHandle);
         if (!skin) return 0;
-        findOrAddSkinProperty(normaliseSkinComponentName(component), state, property);
+        if (component.find(L':') != std::wstring::npos) component = normaliseSkinComponentName(component);
+        findOrAddSkinProperty(component, state, property);
         SkinProperty *target = currentSkinProperty();
-        target->value = value;
+        target->value = std::move(valueText);
+        const std::wstring &value = target->value;  // what follows reads it, and nothing else sets it
         int located = locateSkinFile(value);
         if (located == 1) {
             result = loadSkinPropertyResource(value);
@@ -622,9 +632,9 @@ int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wcha
 int SetSkinPropertyItem(INT_PTR skinHandle, const wchar_t *componentText, const wchar_t *stateText,
                         const wchar_t *propertyText, const wchar_t *itemText, const wchar_t *valueText)
 {
-    std::wstring component = lowerSkinText(textOf(componentText)), state = lowerSkinText(textOf(stateText)),
-                 property = lowerSkinText(textOf(propertyText)), item = lowerSkinText(textOf(itemText)),
-                 value = lowerSkinText(textOf(valueText));
+    std::wstring component = lowerSkinText(viewOf(componentText)), state = lowerSkinText(viewOf(stateText)),
+                 property = lowerSkinText(viewOf(propertyText)), item = lowerSkinText(viewOf(itemText)),
+                 value = lowerSkinText(viewOf(valueText));
     std::wstring text;
     {
         SkinTreeLock lock;

@@ -90,6 +90,11 @@ std::wstring inSkinFolder(const std::wstring &name);
 // when the system refuses it.
 std::wstring fullSkinPath(const std::wstring &name);
 
+// SetSkinProperty on texts the caller gives up, lower-cased already (a
+// load's entries): what SetSkinProperty does once it has made its copies.
+int setSkinPropertyLowered(INT_PTR skin, std::wstring component, std::wstring state, std::wstring property,
+                           std::wstring value);
+
 // True while names in values must stay inside the skin folder or pack.
 bool skinValuesConfined();
 // The pack of a skin, relative to the skin folder: the pack it is being loaded
