@@ -715,8 +715,9 @@ TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints
             keepPageLayers = 1;
             EXPECT_EQ(shown(root), drawn) << what;
             EXPECT_EQ(shown(panel), drawn) << what << ", repainted alone";
-            if (k.kept)
+            if (k.kept) {
                 EXPECT_EQ(made[GdiKind::Bitmap] + made[GdiKind::Dc], 0) << what << ": " << made.describe();
+            }
             FreePanelEx(panel);
             if (outer)
                 FreePanelEx(outer);
