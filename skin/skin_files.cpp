@@ -20,6 +20,7 @@
 
 #include "runtime/files.h"
 #include "runtime/font.h"
+#include "runtime/portable/output_paths.h"
 #include "runtime/zip.h"
 
 #include <memory>
@@ -305,7 +306,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
 {
     const std::wstring target = targetArgument ? targetArgument : L"";
     const size_t cut = filePartStart(target);
-    if (!target.empty() && !isUsableSkinFileName(target.substr(cut))) return 0;
+    if (!target.empty() && (!rt::isPlainFilePath(target) || !isUsableSkinFileName(target.substr(cut)))) return 0;
     SkinTreeLock lock;
     Skin *skin = walkToSkin(skinHandle);
     if (!skin) return 0;
@@ -339,6 +340,10 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
         }
         writer.prefix = targetFolder + base + L"\\";
     }
+    // A document that could not replace the one there (read-only, open
+    // elsewhere, a folder of that name) fails the save before anything is written.
+    const std::wstring documentName = writer.pack ? targetFolder + base + L".sknz" : writer.prefix + base + L".skn";
+    if (rt::writeTargetAt(documentName) == rt::WriteTarget::Refused) return 0;
 
     skindoc::DocSkin doc{base, skin->author, skin->date, skin->version, skin->url, {}};
     bool filesComplete = true;
@@ -379,9 +384,9 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     if (writer.pack) {
         std::vector<unsigned char> pack;
         documentWritten = writer.zip.add(skindoc::kPackDocumentName, written.data(), written.size()) &&
-                          writer.zip.finish(pack) && rt::writeWholeFile(targetFolder + base + L".sknz", pack.data(), pack.size());
+                          writer.zip.finish(pack) && rt::writeWholeFile(documentName, pack.data(), pack.size());
     } else {
-        documentWritten = rt::writeWholeFile(writer.prefix + base + L".skn", written.data(), written.size());
+        documentWritten = rt::writeWholeFile(documentName, written.data(), written.size());
     }
     return documentWritten && filesComplete ? 1 : 0;
 }
