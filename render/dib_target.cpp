@@ -29,7 +29,7 @@
 // as GDI does.
 #include "render/dib_target.h"
 #include "runtime/image.h"
-#include <algorithm>
+#include <cstdlib>
 #include <emmintrin.h>
 #include <intrin.h>
 
