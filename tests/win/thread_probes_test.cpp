@@ -231,6 +231,8 @@ TEST(ThreadProbes, ControlTextGettersWhileTheTextChangesAndTheControlGoes)
         kind.free(id);
     }
     DestroyWindow(parent);
+}
+
 // Loads and saves of a skin from a skin folder on one thread, relative file
 // names on the other: every relative file lands in the current directory, and
 // the current directory stays what that thread made it.
