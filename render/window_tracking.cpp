@@ -44,6 +44,10 @@
 // clears the parent link of any child still alive, so no record keeps the
 // address of a freed one. A message-only window is never tracked; GetParent
 // answers 0 for it, so it is told by its GA_PARENT ancestor, the message root.
+// A re-parenting the window system refused (a window made its own parent or
+// its descendant's) changes no record, a record never takes a parent that
+// lies below it, and every walk up the records is bounded (trackedChain), so
+// the parent links cannot hold a cycle that a walk would follow for ever.
 //
 // Sections: records and kinds / geometry and children / linking / tracking /
 // re-parenting / transparency and redraw suspension / trackedWindowProc.
