@@ -183,6 +183,9 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
             copyPart(strip);
         return;
     }
+    // What the window system draws of the frame is left on the screen only
+    // where the child shows, within its container's visible area as its
+    // client area is; elsewhere the picture beneath is copied as usual.
     if (!child->frameInBuffer && (!haveBuffer || !child->barsInBuffer)) {
         // Everything outside the client area, as four rectangles.
         const POINT at = {child->windowRect.left + v.toRootPage.x, child->windowRect.top + v.toRootPage.y};
@@ -190,11 +193,15 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
                                 {0, inner.bottom, outer.right, outer.bottom},
                                 {0, inner.top, inner.left, inner.bottom},
                                 {inner.right, inner.top, outer.right, inner.bottom}};
-        for (const RECT &r : around)
-            excludeRectFromScreenCopy(offsetRect(r, at));
+        for (RECT r : around)
+            if (IntersectRect(&r, &r, &partWindow))
+                excludeRectFromScreenCopy(offsetRect(r, at));
         return;
     }
-    HRGN screenOwned = CreateRectRgnIndirect(&outer);
+    RECT shown;
+    if (!IntersectRect(&shown, &outer, &partWindow))
+        return;
+    HRGN screenOwned = CreateRectRgnIndirect(&shown);
     HRGN client = CreateRectRgnIndirect(&inner);
     if (!screenOwned || !client) {
         if (screenOwned)
