@@ -184,23 +184,30 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
         return;
     }
     // What the window system draws of the frame is left on the screen only
-    // where the child shows, within its container's visible area as its
-    // client area is; elsewhere the picture beneath is copied as usual.
+    // where the child shows: within this paint's part of it, and within its
+    // container's visible area (every enclosing container's client area less
+    // its shown scroll bars), as its client area is. Elsewhere the picture
+    // beneath is copied as usual. Window coordinates; `at` places them in the
+    // root page.
+    const POINT at = {child->windowRect.left + v.toRootPage.x, child->windowRect.top + v.toRootPage.y};
+    RECT systemPart = {}, visible = {};
+    if (getVisibleRectInPanels(&visible, v.container, 0)) {
+        const RECT visibleHere = offsetRect(visible, {-at.x, -at.y});
+        IntersectRect(&systemPart, &partWindow, &visibleHere);
+    }
     if (!child->frameInBuffer && (!haveBuffer || !child->barsInBuffer)) {
         // Everything outside the client area, as four rectangles.
-        const POINT at = {child->windowRect.left + v.toRootPage.x, child->windowRect.top + v.toRootPage.y};
         const RECT around[4] = {{0, 0, outer.right, inner.top},
                                 {0, inner.bottom, outer.right, outer.bottom},
                                 {0, inner.top, inner.left, inner.bottom},
                                 {inner.right, inner.top, outer.right, inner.bottom}};
         for (RECT r : around)
-            if (IntersectRect(&r, &r, &partWindow))
+            if (IntersectRect(&r, &r, &systemPart))
                 excludeRectFromScreenCopy(offsetRect(r, at));
         return;
     }
     RECT shown;
-    if (!IntersectRect(&shown, &outer, &partWindow))
-        return;
+    IntersectRect(&shown, &outer, &systemPart);
     HRGN screenOwned = CreateRectRgnIndirect(&shown);
     HRGN client = CreateRectRgnIndirect(&inner);
     if (!screenOwned || !client) {
@@ -237,8 +244,7 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
     // What remains is the system's: left out of the copy to the screen.
     RECT box;
     if (GetRgnBox(screenOwned, &box) != NULLREGION) {
-        POINT at = {child->windowRect.left, child->windowRect.top};
-        OffsetRgn(screenOwned, at.x + v.toRootPage.x, at.y + v.toRootPage.y);
+        OffsetRgn(screenOwned, at.x, at.y);
         excludeFromScreenCopy(screenOwned);
     }
     DeleteObject(screenOwned);

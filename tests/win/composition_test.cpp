@@ -328,7 +328,8 @@ TEST(CompositionPixels, AComboBoxBeyondTheEdgeOfAnAutoScrollPageGivesItABar)
 // container the picture beneath is copied: after the root page takes a new
 // colour, nothing outside the nested container keeps the old one in the
 // shape of a frame (as an editor's frame once ran past its scrolling
-// container onto the page behind).
+// container onto the page behind). The container's scroll bars are not part
+// of its visible area: they show as composed, not crossed by the frame.
 TEST(CompositionPixels, AFrameIsClippedToItsContainerLikeItsClientArea)
 {
     LoadLibraryW(L"riched20.dll");
@@ -352,9 +353,14 @@ TEST(CompositionPixels, AFrameIsClippedToItsContainerLikeItsClientArea)
                                        nestedRect.right - nestedRect.left, nestedRect.bottom - nestedRect.top, nullptr);
         HWND page = AddPanelExPage(nested, nestedFill.value());
         ASSERT_TRUE(page);
-        // Past the nested container's right and bottom edges.
+        ASSERT_EQ(SetPanelExPageScrolling(nested, 0, PANELEX_AUTOSCROLL, 1), 1);
+        // Past the nested container's right and bottom edges: the page gets both bars.
         ASSERT_TRUE(makeChild(c.className, L"text", c.style, c.exStyle, {100, 60, 300, 200}, page));
         pumpUntilIdle(50);
+        HWND bars[2] = {reinterpret_cast<HWND>(GetPanelExPageAttribute(nested, 0, PANELEX_VSCROLLBAR)),
+                        reinterpret_cast<HWND>(GetPanelExPageAttribute(nested, 0, PANELEX_HSCROLLBAR))};
+        ASSERT_EQ(GetPanelExPageAttribute(nested, 0, PANELEX_VSCROLL), 1);
+        ASSERT_EQ(GetPanelExPageAttribute(nested, 0, PANELEX_HSCROLL), 1);
         ASSERT_EQ(SetPanelExPageBackground(root, 0, after.value(), nullptr, 0, 0, 0, 0, 0, 0), 1);
         pumpUntilIdle(50);
 
@@ -370,6 +376,24 @@ TEST(CompositionPixels, AFrameIsClippedToItsContainerLikeItsClientArea)
                     first = at;
             }
         EXPECT_EQ(stale, 0) << "first at " << first.x << "," << first.y << ": " << std::hex << screen.at(first.x, first.y);
+
+        // The bars on the screen are the composed bars (the root page fills the window at 0, 0).
+        int width = 0;
+        const std::vector<uint32_t> composed = bufferPixels(root, &width);
+        for (HWND bar : bars) {
+            const RECT r = [&] {
+                RECT b;
+                GetWindowRect(bar, &b);
+                MapWindowPoints(nullptr, top, reinterpret_cast<POINT *>(&b), 2);
+                return b;
+            }();
+            int differing = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    if (rgbDistance(screen.at(x, y), composed[size_t(y) * width + x]) > 2)
+                        ++differing;
+            EXPECT_EQ(differing, 0) << "bar at " << r.left << "," << r.top;
+        }
         FreePanelEx(root);
     }
 }
