@@ -38,7 +38,9 @@
 // (borders, standard scroll bars) past every detour, onto the screen. Those
 // parts of a diverted child's frame that its buffers do not hold are handed
 // to the page painting, which leaves them out of its copy to the screen
-// (excludeFromScreenCopy), so the system's pixels stay. The "ScrollBar"
+// (excludeFromScreenCopy), so the system's pixels stay; only where the child
+// shows within its container's visible area (less the container's scroll
+// bars), since elsewhere the picture beneath is what the screen must show. The "ScrollBar"
 // control draws nothing through the detours either: the composition prints it
 // into its buffer (WM_PAINT with the buffer DC) each time it composes it.
 //
