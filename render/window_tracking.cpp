@@ -44,6 +44,10 @@
 // clears the parent link of any child still alive, so no record keeps the
 // address of a freed one. A message-only window is never tracked; GetParent
 // answers 0 for it, so it is told by its GA_PARENT ancestor, the message root.
+// A re-parenting the window system refused (a window made its own parent or
+// its descendant's) changes no record, a record never takes a parent that
+// lies below it, and every walk up the records is bounded (trackedChain), so
+// the parent links cannot hold a cycle that a walk would follow for ever.
 //
 // Sections: records and kinds / geometry and children / linking / tracking /
 // re-parenting / transparency and redraw suspension / trackedWindowProc.
@@ -61,6 +65,7 @@
 #include "runtime/image.h"
 #include "render/window_records.h"
 #include "ostrel.h"
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <cwctype>
@@ -250,6 +255,21 @@ void addChild(TrackedWindow *parent, TrackedWindow *child, bool atBottom)
         parent->childOrderStale = 1;
 }
 
+// Puts a child at the front of its parent's list: the top of the z-order.
+void moveChildToFront(TrackedWindow *parent, TrackedWindow *child)
+{
+    auto &list = parent->children;
+    auto found = std::find(list.begin(), list.end(), child);
+    if (found == list.end()) {
+        parent->childOrderStale = 1;
+        return;
+    }
+    if (found != list.begin()) {
+        std::rotate(list.begin(), found, found + 1);
+        parent->childListVersion++;
+    }
+}
+
 // The record a window hangs under: its parent's, for a child window only.
 // GetParent answers the owner for a popup (a tooltip, the drop-down list of a
 // combo box); a popup or top-level window never belongs to its owner's tree,
@@ -261,12 +281,24 @@ TrackedWindow *treeParentOf(HWND window, HWND parent)
     return trackedWindowOf(parent);
 }
 
-// Moves a record from one parent record to another.
+// True when `record` is `from` or one of its tracked parents.
+bool inTrackedChain(const TrackedWindow *record, TrackedWindow *from)
+{
+    for (TrackedWindow *walk : trackedChain(from))
+        if (walk == record)
+            return true;
+    return false;
+}
+
+// Moves a record from one parent record to another. A parent record below the
+// record itself (records that fell behind the window system) is not taken:
+// the record then hangs under no tracked parent rather than closing a cycle.
 void reparentRecord(TrackedWindow *record, HWND newParent)
 {
     removeChild(record->parentTracked, record);
     record->parentWindow = newParent;
-    record->parentTracked = treeParentOf(record->window, newParent);
+    TrackedWindow *parent = treeParentOf(record->window, newParent);
+    record->parentTracked = parent && !inTrackedChain(record, parent) ? parent : nullptr;
     addChild(record->parentTracked, record, false);
 }
 
@@ -275,7 +307,7 @@ void adoptTrackedChildren(TrackedWindow *record)
 {
     for (HWND child = GetWindow(record->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         TrackedWindow *childRecord = trackedWindowOf(child);
-        if (!childRecord || childRecord->parentTracked == record)
+        if (!childRecord || childRecord->parentTracked == record || inTrackedChain(childRecord, record))
             continue;
         removeChild(childRecord->parentTracked, childRecord);
         childRecord->parentWindow = record->window;
@@ -332,16 +364,15 @@ namespace {
 POINT originInChain(TrackedWindow *record, TrackedWindow **top)
 {
     POINT at = {0, 0};
-    TrackedWindow *walk = record;
-    for (;;) {
-        if (!walk->parentTracked) {
-            *top = walk;
-            return at;
-        }
+    *top = record;
+    for (TrackedWindow *walk : trackedChain(record)) {
+        *top = walk;
+        if (!walk->parentTracked)
+            break;
         at.x += walk->clientRect.left;
         at.y += walk->clientRect.top;
-        walk = walk->parentTracked;
     }
+    return at;
 }
 
 } // namespace
@@ -378,7 +409,7 @@ RECT trackedClientRectIn(TrackedWindow *record, HWND to)
 TrackedWindow *findRootPanelExTrackedWindow(TrackedWindow *record)
 {
     TrackedWindow *root = nullptr;
-    for (TrackedWindow *walk = record; walk; walk = walk->parentTracked)
+    for (TrackedWindow *walk : trackedChain(record))
         if (walk->kind == TRACKED_PANELEX)
             root = walk;
     return root;
@@ -422,7 +453,7 @@ void clearLinks(TrackedWindow *record)
 // Marks every PanelEx and page record from `from` up to the root as holding controls.
 void markHoldsControls(TrackedWindow *from, TrackedWindow *root)
 {
-    for (TrackedWindow *walk = from; walk; walk = walk->parentTracked) {
+    for (TrackedWindow *walk : trackedChain(from)) {
         if (isPanelOrPage(walk))
             walk->hasTrackedControls = 1;
         if (walk == root)
@@ -499,7 +530,7 @@ int linkTrackedSubtree(TrackedWindow *record)
         return 0;
     // The enclosing PanelEx: the record's own for a PanelEx, else the nearest above.
     PanelEx *enclosing = nullptr;
-    for (TrackedWindow *walk = record; walk; walk = walk->parentTracked)
+    for (TrackedWindow *walk : trackedChain(record))
         if (walk->kind == TRACKED_PANELEX) {
             enclosing = walk->panelEx;
             break;
@@ -519,7 +550,7 @@ namespace {
 // window in a tree; 0 when the chain breaks first.
 TrackedWindow *pageLevelRecord(TrackedWindow *record)
 {
-    for (TrackedWindow *walk = record; walk;) {
+    for (TrackedWindow *walk : trackedChain(record)) {
         if (!walk->bufferOwner || isPanelOrPage(walk))
             return nullptr;
         TrackedWindow *parent = walk->parentTracked;
@@ -527,7 +558,6 @@ TrackedWindow *pageLevelRecord(TrackedWindow *record)
             return nullptr;
         if (parent->kind == TRACKED_PANELEXPAGE)
             return walk;
-        walk = parent;
     }
     return nullptr;
 }
@@ -604,7 +634,10 @@ HWND WINAPI detourSetParent(HWND child, HWND newParent)
         return trampolineSetParent(child, newParent);
     TrackedWindow *oldParent = record->parentTracked;
     HWND result = trampolineSetParent(child, newParent);
-    // The records follow the call whatever it answered.
+    // The records follow only what the window system did: a refused call (a
+    // window made its own parent or its descendant's) changes nothing.
+    if (!result)
+        return result;
     reparentRecord(record, newParent);
     readGeometry(record);
     linkTrackedWindow(oldParent, nullptr, nullptr);
@@ -668,12 +701,22 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
             SetRectRgn(record->validRegion, 0, 0, 0, 0);
     }
     if (!nested) {
-        // Drops the pending paint of the outer window.
-        ValidateRect(record->window, nullptr);
+        // Drops the pending paint of the outer window, client area and frame
+        // in one request (a ValidateRect before it would validate a part of the same).
         RedrawWindow(record->window, nullptr, nullptr, RDW_VALIDATE | RDW_FRAME);
     }
     for (TrackedWindow *child : record->children)
         suspendTrackedRedraw(child, flag, 1);
+    return 0;
+}
+
+int setTrackedRedraw(HWND window, int redraw)
+{
+    TrackedWindow *record = trackedWindowOf(window);
+    if (record && record->bufferOwner &&
+        GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(trackedWindowProc))
+        return suspendTrackedRedraw(record, redraw ? 0 : 1, 0);
+    SendMessageW(window, WM_SETREDRAW, WPARAM(redraw), 0);
     return 0;
 }
 
@@ -807,8 +850,16 @@ LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LP
         if (parent->kind == TRACKED_PANELEXPAGE && parent->page && parent->page->autoScroll == 1 &&
             parent->page->panelEx && parent->page->panelEx->currentPage == parent->page)
             parent->page->contentExtentStale = 1;
-        if (pos && !(pos->flags & SWP_NOZORDER))
-            parent->childOrderStale = 1;
+        if (pos && !(pos->flags & SWP_NOZORDER)) {
+            // A window put on top of its siblings (the usual move) takes the
+            // front of the list at once; any other place is read from the
+            // window system when the order is next needed, a walk of every
+            // sibling.
+            if (pos->hwndInsertAfter == HWND_TOP && !parent->childOrderStale)
+                moveChildToFront(parent, record);
+            else
+                parent->childOrderStale = 1;
+        }
     }
     // SetWindowPos shows and hides without WM_SHOWWINDOW.
     if (pos && (pos->flags & SWP_SHOWWINDOW))
@@ -1034,11 +1085,21 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
     }
     if (record->shown != 1 || !record->bufferOwner || isPanelOrPage(record))
         return passOn(record, window, WM_SIZE, wParam, lParam);
-    SendMessageW(window, WM_SETREDRAW, 0, 0);
+    // Already suspended (a splitter resizing its panes in one batch does so):
+    // of the suspension's message pair only its last validation would count,
+    // and nothing but the tracking would see the messages.
+    if (record->suspendCount > 0 &&
+        GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(trackedWindowProc)) {
+        LRESULT result = passOn(record, window, WM_SIZE, wParam, lParam);
+        if (trackedWindowOf(window) == record)
+            RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_FRAME);
+        return result;
+    }
+    setTrackedRedraw(window, 0);
     LRESULT result = passOn(record, window, WM_SIZE, wParam, lParam);
     if (trackedWindowOf(window) != record)
         return result;  // destroyed meanwhile
-    SendMessageW(window, WM_SETREDRAW, 1, 0);
+    setTrackedRedraw(window, 1);
     if (record->suspendCount == 0)
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return result;

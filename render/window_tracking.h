@@ -147,6 +147,43 @@ struct TrackedWindow {
     std::vector<std::pair<UINT_PTR, TIMERPROC>> timerProcs;
 };
 
+// ---- Walking up the records ---------------------------------------------------------
+//
+// The records follow the window system, which refuses a window as its own
+// parent or as the parent of its own ancestor, and the tracking takes over
+// no parent that would close a cycle among the records. Every walk up the
+// chain is bounded all the same, far beyond any real nesting of windows, so
+// that no record set can make one endless.
+constexpr int TRACKED_CHAIN_LIMIT = 1024;
+
+// A record and its tracked parents, nearest first, at most TRACKED_CHAIN_LIMIT:
+//   for (TrackedWindow *walk : trackedChain(record)) ...
+class TrackedChain {
+public:
+    struct Iterator {
+        TrackedWindow *at;
+        int steps;
+        TrackedWindow *operator*() const { return at; }
+        Iterator &operator++()
+        {
+            at = ++steps < TRACKED_CHAIN_LIMIT ? at->parentTracked : nullptr;
+            return *this;
+        }
+        bool operator!=(const Iterator &other) const { return at != other.at; }
+    };
+    explicit TrackedChain(TrackedWindow *first) : first_(first) {}
+    Iterator begin() const { return {first_, 0}; }
+    Iterator end() const { return {nullptr, 0}; }
+
+private:
+    TrackedWindow *first_;
+};
+
+inline TrackedChain trackedChain(TrackedWindow *record)
+{
+    return TrackedChain(record);
+}
+
 // The record of a window, or 0.
 TrackedWindow *trackedWindowOf(HWND window);
 
@@ -180,6 +217,11 @@ HWND WINAPI detourSetParent(HWND child, HWND newParent);
 int setControlTransparent(HWND window, int on, int depth);
 // Raises (flag 1) or lowers the redraw suspension of T and every tracked window below it.
 int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested);
+// What WM_SETREDRAW (wParam `redraw`) does to a window: for a window in a
+// PanelEx tree whose outermost procedure is the tracking's, the suspension
+// itself, without sending the message (which no procedure but the tracking
+// would see); for any other window the message.
+int setTrackedRedraw(HWND window, int redraw);
 
 // The subclass procedure of every tracked window.
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
