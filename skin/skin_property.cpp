@@ -595,8 +595,8 @@ int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wcha
 
 // The texts are moved, not copied, into the tree: under Wine every heap block
 // costs a good part of a microsecond, and a load sets hundreds of properties.
-int setSkinPropertyLowered(INT_PTR skinHandle, std::wstring component, std::wstring state, std::wstring property,
-                           std::wstring valueText)
+int setSkinPropertyLowered(INT_PTR skinHandle, std::wstring component, const std::wstring &state,
+                           const std::wstring &property, std::wstring valueText)
 {
     int result = 0;
     bool broadcast = false;

@@ -92,8 +92,8 @@ std::wstring fullSkinPath(const std::wstring &name);
 
 // SetSkinProperty on texts the caller gives up, lower-cased already (a
 // load's entries): what SetSkinProperty does once it has made its copies.
-int setSkinPropertyLowered(INT_PTR skin, std::wstring component, std::wstring state, std::wstring property,
-                           std::wstring value);
+int setSkinPropertyLowered(INT_PTR skin, std::wstring component, const std::wstring &state,
+                           const std::wstring &property, std::wstring value);
 
 // True while names in values must stay inside the skin folder or pack.
 bool skinValuesConfined();
