@@ -71,8 +71,9 @@ TEST(SelfParenting, ARefusedReparentingLeavesTheRecordsAsTheyWereThroughEveryWay
         }
         const std::string name(cases[i], cases[i] + wcslen(cases[i]));
         EXPECT_TRUE(ended) << name << ": did not end within a minute";
-        if (ended)
+        if (ended) {
             EXPECT_EQ(describeExit(code), "") << name;
+        }
         CloseHandle(children[i].hProcess);
         CloseHandle(children[i].hThread);
     }
