@@ -94,18 +94,25 @@ void paintGraphBars(HDC dc, const Graph &graph, GraphBarSet &set, const PlotMapp
         GraphBar &bar = set.bars[i];
         double s = 0, e = 0;
         barSpan(set.bars, i, s, e);
-        float left, right, top, bottom;
+        double l, r, t, b;
         if (vertical) {
-            left = float(m.X(s));
-            right = float(m.X(e));
-            top = float(std::floor(m.Y(bar.valueTo)));
-            bottom = float(std::floor(m.Y(bar.valueFrom)));
+            l = m.X(s);
+            r = m.X(e);
+            t = std::floor(m.Y(bar.valueTo));
+            b = std::floor(m.Y(bar.valueFrom));
         } else {
-            left = float(m.X(bar.valueFrom));
-            right = float(m.X(bar.valueTo));
-            top = float(std::floor(m.Y(e)));
-            bottom = float(std::floor(m.Y(s)));
+            l = m.X(bar.valueFrom);
+            r = m.X(bar.valueTo);
+            t = std::floor(m.Y(e));
+            b = std::floor(m.Y(s));
         }
+        // A bar with an edge that cannot be placed (not a number, infinite)
+        // is left out; far edges are brought within single precision here and
+        // within what GDI+ is given by the primitives.
+        if (!std::isfinite(l) || !std::isfinite(r) || !std::isfinite(t) || !std::isfinite(b))
+            continue;
+        auto narrow = [](double v) { return float(std::clamp(v, -GRAPH_PIXEL_LIMIT, GRAPH_PIXEL_LIMIT)); };
+        float left = narrow(l), right = narrow(r), top = narrow(t), bottom = narrow(b);
         bool turnedVertically = false, turnedHorizontally = false;
         if (bottom < top) {
             std::swap(top, bottom);
