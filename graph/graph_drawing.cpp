@@ -497,16 +497,21 @@ namespace {
 // one row in a scratch picture, and then holds at any whole-pixel offset: a
 // grid line or tick mark drawn again at a new place costs one GDI fill. A
 // pair is learnt the second time it is asked for: a zoom, whose fractions
-// change with every frame, fills through GDI+ without learning anything.
+// change with every frame, would fill through GDI+ without learning
+// anything, but for the rule of edges below, which serves every pair once
+// GDI+ is seen to follow it.
 struct FillSpan {
     int from = 0, to = 0;
 };
 std::unordered_map<uint64_t, FillSpan> fillSpans;
 std::unordered_set<uint64_t> fillSpansAskedFor;
 
+// Where the scratch fill starts: the whole pixel its fraction is added to.
+const int scratchPad = 4;
+
 bool learnFillSpan(float fraction, float length, FillSpan &span)
 {
-    const int pad = 4;
+    const int pad = scratchPad;
     if (!(length > 0 && length < 8192))
         return false;
     int width = int(std::ceil(length)) + 2 * pad + 2;
@@ -541,11 +546,83 @@ bool learnFillSpan(float fraction, float length, FillSpan &span)
     return true;
 }
 
+// Where GDI+ puts each edge of such a fill, when it puts every edge alike:
+// an edge at v lies at floor(v), or at floor(v) + 1 from a fraction on. The
+// fraction is found by halving with fills in the scratch picture, then the
+// rule is checked against pairs learnt as above; only a rule that gives
+// every one of them is used, and then a fill at a new fraction (every grid
+// line of a zoom frame) costs one GDI fill instead of one through GDI+.
+struct FillEdgeRule {
+    enum class State { Unknown, Used, Refused } state = State::Unknown;
+    float threshold = 0.5f;  // the first fraction whose edge lies at floor(v) + 1
+
+    int64_t edge(float v) const
+    {
+        float whole = std::floor(v);
+        return int64_t(whole) + (v - whole >= threshold ? 1 : 0);
+    }
+};
+FillEdgeRule fillEdgeRule;
+
+// The edge of a fill starting at the fraction: 0 or 1 past the scratch's
+// whole pixel; -1 when GDI+ cannot tell.
+int startEdgeAt(float fraction)
+{
+    FillSpan span;
+    if (!learnFillSpan(fraction, 2, span))
+        return -1;
+    return span.from;
+}
+
+bool learnFillEdgeRule(FillEdgeRule &rule)
+{
+    float below = 0, above = std::nextafter(1.0f, 0.0f);
+    if (startEdgeAt(below) != 0 || startEdgeAt(above) != 1)
+        return false;
+    while (std::nextafter(below, 1.0f) < above) {
+        float middle = below + (above - below) / 2;
+        int edge = startEdgeAt(middle);
+        if (edge < 0)
+            return false;
+        (edge == 1 ? above : below) = middle;
+    }
+    rule.threshold = above;
+    // The rule against whole spans GDI+ fills: fractions spread over a pixel
+    // and the halves, lengths of lines, ticks, bars and grids.
+    const float lengths[] = {1, 2, 0.5f, 1.5f, 3.125f, 6.2475f, 12.495f, 100.25f, 700.3f, 4000.7f};
+    const float edges[] = {0, 0.25f, 0.5f, 0.75f, std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f),
+                           rule.threshold, std::nextafter(rule.threshold, 0.0f)};
+    uint32_t seed = 2463534242u;
+    for (int i = 0; i < 64; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        float fraction = i < 8 ? edges[i] : float(seed >> 8) / 16777216.0f;
+        float length = lengths[i % 10];
+        FillSpan span;
+        if (!learnFillSpan(fraction, length, span))
+            return false;
+        float start = float(scratchPad) + fraction;
+        int64_t from = rule.edge(start) - scratchPad, to = rule.edge(start + length) - scratchPad;
+        bool bothEmpty = !(from < to) && !(span.from < span.to);  // fill nothing either way
+        if (!bothEmpty && (from != span.from || to != span.to))
+            return false;
+    }
+    return true;
+}
+
 // Pixels [from, to) a fill from start of the length covers along one axis.
 bool fillSpanOf(float start, float length, int64_t &from, int64_t &to)
 {
     if (!(std::fabs(start) < 1.0e7f) || !(length > 0 && length < 8192))
         return false;
+    if (fillEdgeRule.state == FillEdgeRule::State::Unknown)
+        fillEdgeRule.state = learnFillEdgeRule(fillEdgeRule) ? FillEdgeRule::State::Used : FillEdgeRule::State::Refused;
+    if (fillEdgeRule.state == FillEdgeRule::State::Used) {
+        from = fillEdgeRule.edge(start);
+        to = fillEdgeRule.edge(start + length);
+        return true;
+    }
     float whole = std::floor(start);
     float fraction = start - whole;  // exact
     uint32_t a, b;
@@ -688,6 +765,35 @@ int drawGraphPolyline(HDC dc, const RECT *, const GpPointF *points, int count, f
         return 0;
     gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
     gp.GdipDrawLines(canvas.graphics(), pen.pen, drawn, count);
+    return 0;
+}
+
+int drawGraphPolylines(HDC dc, const GraphPolylinePiece *pieces, size_t count, float width, DWORD colour,
+                       int64_t dashStyle)
+{
+    if (!pieces || count == 0)
+        return 0;
+    Canvas canvas(dc, &smoothModes);
+    if (!canvas)
+        return 0;
+    float s = width * qualityScale();
+    GraphGuardBox box = canvas.guard(s);
+    // One pen for every piece: each is drawn as drawGraphPolyline draws it,
+    // with a pen of the same width, caps and dashes.
+    Pen pen(colour, s, true);
+    if (!pen.pen)
+        return 0;
+    gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+    static std::vector<GraphPixelPoint> storage;
+    for (size_t i = 0; i < count; ++i) {
+        const GraphPolylinePiece &piece = pieces[i];
+        if (!piece.points || piece.count < 2)
+            continue;
+        const GpPointF *points = guardedFigure(box, piece.points, piece.count, false, storage);
+        if (points)
+            gp.GdipDrawLines(canvas.graphics(), pen.pen, points,
+                             points == piece.points ? piece.count : int(storage.size()));
+    }
     return 0;
 }
 

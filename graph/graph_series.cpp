@@ -26,6 +26,8 @@
 #include "graph/portable/hsl_colours.h"
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -261,37 +263,47 @@ const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, doubl
 // a view that shows part of the line draws the same pieces where they are
 // seen (round caps overlap where two pieces meet: cut elsewhere, the pixels
 // there would change). Only pieces whose box, grown by what a wide pen's
-// mitred joins can reach, meets the area are drawn.
-void drawSeriesLine(HDC dc, const RECT &client, const GraphSeries &series, const GraphPolyline &line,
-                    double offsetX, double offsetY, const RECT &area)
+// mitred joins can reach, meets the area are drawn, all with one pen.
+void drawSeriesLine(HDC dc, const GraphSeries &series, const GraphPolyline &line, double offsetX, double offsetY,
+                    const RECT &area)
 {
     double reach = 5.0 * double(series.lineWidth) * currentGraphQuality().scale + 3;
     double left = double(area.left) - reach, right = double(area.right) + reach;
     double top = double(area.top) - reach, bottom = double(area.bottom) + reach;
     auto fx = float(offsetX), fy = float(offsetY);
-    static std::vector<GpPointF> piece;
+    // The points of every piece drawn, one after another, then the pieces.
+    static std::vector<GpPointF> points;
+    static std::vector<std::pair<size_t, int>> kept;
+    static std::vector<GraphPolylinePiece> pieces;
+    points.clear();
+    kept.clear();
     for (size_t k = 0; k < line.starts.size(); ++k) {
         size_t begin = line.starts[k];
         size_t end = k + 1 < line.starts.size() ? line.starts[k + 1] : line.points.size();
         for (size_t from = begin; from + 1 < end; from += chunkPoints - 1) {
             size_t count = std::min(chunkPoints, end - from);
-            piece.resize(count);
+            size_t at = points.size();
             float x0 = 3.0e38f, x1 = -3.0e38f, y0 = 3.0e38f, y1 = -3.0e38f;
             for (size_t i = 0; i < count; ++i) {
                 const GraphPixelPoint &q = line.points[from + i];
                 GpPointF p = {q.x + fx, q.y + fy};
-                piece[i] = p;
+                points.push_back(p);
                 x0 = std::min(x0, p.X);
                 x1 = std::max(x1, p.X);
                 y0 = std::min(y0, p.Y);
                 y1 = std::max(y1, p.Y);
             }
-            if (double(x1) < left || double(x0) > right || double(y1) < top || double(y0) > bottom)
+            if (double(x1) < left || double(x0) > right || double(y1) < top || double(y0) > bottom) {
+                points.resize(at);
                 continue;
-            drawGraphPolyline(dc, &client, piece.data(), int(count), float(series.lineWidth), series.colour,
-                              series.dashStyle);
+            }
+            kept.push_back({at, int(count)});
         }
     }
+    pieces.clear();
+    for (const auto &piece : kept)
+        pieces.push_back({points.data() + piece.first, piece.second});
+    drawGraphPolylines(dc, pieces.data(), pieces.size(), float(series.lineWidth), series.colour, series.dashStyle);
 }
 
 // What a paint must draw: the extended rectangle, within the context's clip
@@ -385,7 +397,7 @@ void paintGraphSeries(HDC dc, const Graph &graph, GraphSeries &series, const Plo
         RECT area = paintedArea(dc, extended);
         if (area.right > area.left && area.bottom > area.top && lineMeets(line, extended)) {
             if (series.hideLine != 1)
-                drawSeriesLine(dc, client, series, series.lineCache.line, offsetX, offsetY, area);
+                drawSeriesLine(dc, series, series.lineCache.line, offsetX, offsetY, area);
             if (series.markerShape != 0) {
                 static std::vector<GpPointF> markers;
                 float half = float(series.markerSize) * float(currentGraphQuality().scale) / 2;
