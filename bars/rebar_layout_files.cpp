@@ -3,8 +3,9 @@
 //
 // The file format, its checks and its caps are in
 // bars/portable/rebar_layout_file.h. Loading reads and checks the whole file
-// before it touches a band; saving writes a temporary file beside the target
-// and renames it over the target, so a failed save leaves the old layout whole.
+// before it touches a band; saving refuses a layout that loading would refuse
+// and writes through rt::writeFileReplacing, so a failed save leaves the old
+// layout whole.
 #include "bars/portable/rebar_layout_file.h"
 #include "bars/rebar.h"
 #include "runtime/files.h"
@@ -37,17 +38,10 @@ int SaveRebarLayout(INT_PTR rebarArgument, const wchar_t *fileName)
             return 0;
         bands.push_back({int32_t(info.wID), int32_t(info.cx), info.fStyle});
     }
+    if (!isSavableRebarLayout(bands))
+        return 0;
     std::string text = writeRebarLayout(bands);
-
-    std::wstring target = fileName;
-    std::wstring temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    if (!rt::writeWholeFile(temporary, text.data(), text.size()))
-        return 0;
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        rt::deleteFile(temporary);
-        return 0;
-    }
-    return 1;
+    return rt::writeWholeFile(fileName, text.data(), text.size()) ? 1 : 0;
 }
 
 int LoadRebarLayout(INT_PTR rebarArgument, const wchar_t *fileName)

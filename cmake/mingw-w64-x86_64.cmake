@@ -17,6 +17,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES OSTREL_DEPS_PREFIX)
 
+# Look-ups are confined to the roots above, under which CMake would move every
+# prefix it is given. The prefixes a project names in CMAKE_PREFIX_PATH (on the
+# command line or in the environment), such as the one the toolkit was
+# installed to, are Windows prefixes too: they join the roots, and a path that
+# lies inside a root is searched where it is.
+if(DEFINED ENV{CMAKE_PREFIX_PATH})
+  string(REPLACE ":" ";" _env_prefixes "$ENV{CMAKE_PREFIX_PATH}")
+  list(APPEND CMAKE_FIND_ROOT_PATH ${_env_prefixes})
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+
 set(ZLIB_USE_STATIC_LIBS ON)
 
 # Executables import Windows system DLLs only.

@@ -10,6 +10,7 @@
 #include "core/control_ids.h"
 #include "runtime/image.h"
 #include "runtime/no_exceptions.h"
+#include "runtime/portable/output_paths.h"
 #include "ostrel.h"
 
 #include <commctrl.h>
@@ -135,6 +136,9 @@ static HANDLE loadImageFile(const wchar_t *fileName, int width, int height, int 
         }
     }
     std::wstring path = imageFolder + fileName;
+    // The toolkit's one check of the paths it is given: no device, raw or stream name.
+    if (!rt::isPlainFilePath(path))
+        return nullptr;
     WIN32_FILE_ATTRIBUTE_DATA attributes = {};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes) ||
         (attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||

@@ -238,7 +238,10 @@ OSTREL_API INT_PTR SetRebarCallback(INT_PTR rebar, WNDPROC procedure);
    rebar's parent. Its id stays taken. 1, or 0 when no rebar matched. */
 OSTREL_API int FreeRebar(INT_PTR rebar);
 /* Writes the order, widths and styles of the bands to an XML file (through a
-   temporary file, so an old layout is never left half-written). 1 when written. */
+   temporary file, so an old layout is never left half-written). A layout that
+   LoadRebarLayout would refuse (over 4,096 bands, foreign style bits) and a
+   target the system would refuse to delete (read-only, open elsewhere, a
+   folder) are not written. Device and raw paths are refused. 1 when written. */
 OSTREL_API int SaveRebarLayout(INT_PTR rebar, const wchar_t *fileName);
 /* Applies a saved layout to the bands with the same ids. Files are checked
    whole before anything changes: a file that is too large, has too many

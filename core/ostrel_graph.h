@@ -193,7 +193,9 @@ OSTREL_API int CopyGraphToClipboard(INT_PTR graph, int quality);
 /* Writes a TIFF file that states the level's dots per inch (96, 300, 600). An
    empty or null file name asks for one; a name without an extension gets
    ".tiff". Device and raw paths are refused. An existing file is replaced
-   only once the new one is complete. 1 when the file was written. */
+   only once the new one is complete, and never when the system would refuse
+   to delete it (read-only, open elsewhere, a folder: an "Error!" box says so).
+   1 when the file was written. */
 OSTREL_API int SaveGraphAsTIFF(INT_PTR graph, const wchar_t *fileName, int quality);
 
 #ifdef __cplusplus

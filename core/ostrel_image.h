@@ -32,7 +32,7 @@ extern "C" {
 /* Sets the folder image file names are relative to; always returns 1. */
 OSTREL_API int SetImageFolder(const wchar_t *folder);
 /* Loads an icon or bitmap from ICO, PNG, JPEG or BMP; width/height 0 keep the
-   file's own value. Returns the handle, or 0. */
+   file's own value. Device and raw paths are refused. Returns the handle, or 0. */
 OSTREL_API HANDLE LoadImageFile(const wchar_t *fileName, int width, int height, int flags);
 /* Releases one hold on an image from LoadImageFile (other images are destroyed). */
 OSTREL_API int FreeImageHandle(HANDLE image);

@@ -26,7 +26,9 @@ OSTREL_API INT_PTR LoadSkin(const wchar_t *name);
 
 /* Writes the skin as a folder or (SKINSAVE_PACK) a pack named after the target's
    base name (the skin's name when the target is empty); 1 when the document and
-   every file it names were written, 0 otherwise. */
+   every file it names were written, 0 otherwise. Each file replaces an old one
+   only once it is complete; a document that could not replace the one there
+   (read-only, open elsewhere) fails the save before anything is written. */
 OSTREL_API int SaveSkin(INT_PTR skin, const wchar_t *target, int flags);
 
 #ifdef __cplusplus

@@ -12,6 +12,7 @@
 // calls the dwmapi entry points, which are set before that thread starts.
 #pragma once
 #include <windows.h>
+#include <objidl.h>
 #include <uxtheme.h>
 #include <dwmapi.h>
 
@@ -240,7 +241,9 @@ struct GdiplusStartupOutput {
     X(GdipGetImageEncodersSize, GpStatus(WINAPI *)(UINT *count, UINT *size))                                 \
     X(GdipGetImageEncoders, GpStatus(WINAPI *)(UINT count, UINT size, GpImageCodecInfo *encoders))            \
     X(GdipSaveImageToFile, GpStatus(WINAPI *)(GpImage *image, const WCHAR *fileName, const CLSID *encoder,    \
-                                              const GpEncoderParameters *parameters))
+                                              const GpEncoderParameters *parameters))                         \
+    X(GdipSaveImageToStream, GpStatus(WINAPI *)(GpImage *image, IStream *stream, const CLSID *encoder,        \
+                                                const GpEncoderParameters *parameters))
 
 #define OSTREL_GDIPLUS_VECTOR_ENTRIES(X)                                                                     \
     X(GdipCreateFromHDC, GpStatus(WINAPI *)(HDC dc, GpGraphics **graphics))                                  \

@@ -390,9 +390,14 @@ int FreeToolkit(void)
 
 // ---- Small services ----------------------------------------------------------------------
 
+// OSTREL_VERSION is the project's version (CMakeLists.txt), such as 2.01; the
+// suffix makes it the float literal, so the answer is the float nearest to it.
+#define OSTREL_FLOAT_LITERAL(number) number##f
+#define OSTREL_FLOAT(number) OSTREL_FLOAT_LITERAL(number)
+
 float GetToolkitVersion(void)
 {
-    return 2.01f;
+    return OSTREL_FLOAT(OSTREL_VERSION);
 }
 
 int logDebug(const wchar_t *)

@@ -1,14 +1,16 @@
 // graph_tiff.cpp - saving a Graph as a TIFF file that states the resolution
 // of its quality level.
 //
-// GDI+ encodes the page picture (LZW asked for; some GDI+ builds write it
-// uncompressed all the same), then the three resolution values of directory
-// 0 are set in place (graph/portable/tiff_resolution.h plans the writes). The
-// file is written under a temporary name in the target's folder and put in
-// place with one rename once it is complete, so a failed save leaves an
-// existing file as it was. Failures inside the chain are composed into a
-// report text by reportImageError and go no further; the user sees only the
-// box of a target that cannot be replaced.
+// GDI+ encodes the page picture into memory (LZW asked for; some GDI+ builds
+// write it uncompressed all the same), the three resolution values of
+// directory 0 are set in those bytes (graph/portable/tiff_resolution.h plans
+// the writes), and the bytes are written by rt::writeFileReplacing: under an
+// unpredictable temporary name beside the target, put in place with one rename
+// once complete. The encoder never writes a file itself, so a full drive or a
+// failed write is an ordinary failure that leaves an existing file as it was.
+// Failures inside the chain are composed into a report text by
+// reportImageError and go no further; the user sees only the box of a target
+// that cannot be replaced.
 #include "graph/graph_output.h"
 #include "graph/graph.h"
 #include "ostrel.h"
@@ -16,6 +18,7 @@
 #include "core/system_access.h"
 #include "graph/graph_support.h"
 #include "graph/portable/tiff_resolution.h"
+#include "runtime/files.h"
 #include "runtime/portable/output_paths.h"
 #include "runtime/portable/strings.h"
 #include "runtime/requesters.h"
@@ -117,7 +120,51 @@ int GetEncoderCLSID(const wchar_t *mimeType, unsigned char *clsid)
     return found;
 }
 
-int saveBitmapAsTIFF(const wchar_t *fileName, HBITMAP bitmap, int compression)
+namespace {
+
+// A picture encoded into global memory: the stream GDI+ wrote and its bytes,
+// locked, which the resolution patch changes in place.
+class EncodedImage {
+public:
+    EncodedImage() = default;
+    ~EncodedImage()
+    {
+        if (bytes_)
+            GlobalUnlock(global_);
+        if (stream_)
+            stream_->Release();
+    }
+    EncodedImage(const EncodedImage &) = delete;
+    EncodedImage &operator=(const EncodedImage &) = delete;
+
+    // A new empty stream; false when none could be made.
+    bool open() { return CreateStreamOnHGlobal(nullptr, TRUE, &stream_) == S_OK; }
+    IStream *stream() const { return stream_; }
+    // Locks what the encoder wrote; false when it cannot be reached.
+    bool lock()
+    {
+        STATSTG stat = {};
+        if (stream_->Stat(&stat, STATFLAG_NONAME) != S_OK || GetHGlobalFromStream(stream_, &global_) != S_OK)
+            return false;
+        if (stat.cbSize.QuadPart > GlobalSize(global_))
+            return false;
+        bytes_ = static_cast<unsigned char *>(GlobalLock(global_));
+        size_ = std::size_t(stat.cbSize.QuadPart);
+        return bytes_ != nullptr;
+    }
+    unsigned char *bytes() const { return bytes_; }
+    std::size_t size() const { return size_; }
+
+private:
+    IStream *stream_ = nullptr;
+    HGLOBAL global_ = nullptr;
+    unsigned char *bytes_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Encodes the bitmap with the GDI+ TIFF encoder and the compression value
+// into memory. 1 or 0 (reported).
+int encodeBitmapAsTIFF(HBITMAP bitmap, int compression, EncodedImage &encoded)
 {
     const GdiPlusImagingEntries &gp = gdiPlusImagingEntries;
     if (GetEncoderCLSID(L"image/tiff", tiffEncoderClsid) < 0) {
@@ -141,12 +188,21 @@ int saveBitmapAsTIFF(const wchar_t *fileName, HBITMAP bitmap, int compression)
         message = L"GdipCreateBitmapFromHBITMAP() failed.";
         kept = status;
     } else {
-        DeleteFileW(fileName);
-        status = gp.GdipSaveImageToFile(image, fileName, reinterpret_cast<const CLSID *>(tiffEncoderClsid),
-                                        &parameters);
-        if (status != GpOk) {
-            message = L"GdipSaveImageToFile() failed.";
-            kept = status;
+        if (!encoded.open()) {
+            message = L"CreateStreamOnHGlobal() failed.";
+            kept = 3;
+        } else {
+            status = gp.GdipSaveImageToStream ? gp.GdipSaveImageToStream(image, encoded.stream(),
+                                                                         reinterpret_cast<const CLSID *>(tiffEncoderClsid),
+                                                                         &parameters)
+                                              : 18;
+            if (status != GpOk) {
+                message = L"GdipSaveImageToStream() failed.";
+                kept = status;
+            } else if (!encoded.lock()) {
+                message = L"GetHGlobalFromStream() failed.";
+                kept = 3;
+            }
         }
         gp.GdipDisposeImage(image);
     }
@@ -155,6 +211,97 @@ int saveBitmapAsTIFF(const wchar_t *fileName, HBITMAP bitmap, int compression)
         return 0;
     }
     return 1;
+}
+
+// Reports a resolution patch that could not be planned.
+void reportTiffPatch(TiffPatchResult plan)
+{
+    switch (plan) {
+    case TiffPatchResult::Planned:
+        break;
+    case TiffPatchResult::TooShort:
+        reportImageError(L"IFDOffset past end of file.", {1, 0});
+        break;
+    case TiffPatchResult::NotTiff:
+        reportImageError(L"Not a TIFF file.", {1, 0});
+        break;
+    case TiffPatchResult::DirectoryOutside:
+        reportImageError(L"Offset past end of file.", {1, 0});
+        break;
+    case TiffPatchResult::NoEntries:
+        reportImageError(L"Field count not found.", {1, 0});
+        break;
+    case TiffPatchResult::FieldsNotFound:
+        reportImageError(L"Resolution fields not found.", {1, 0});
+        break;
+    case TiffPatchResult::ReadFailed:
+        reportImageError(L"Can't read file.", {0, 0});
+        break;
+    }
+}
+
+// Sets the resolution fields in the encoded bytes. 1 or 0 (reported).
+int patchTIFFResolution(EncodedImage &encoded, int dotsPerInch)
+{
+    unsigned char *bytes = encoded.bytes();
+    const uint64_t size = encoded.size();
+    auto read = [&](uint64_t offset, void *into, size_t count) {
+        if (offset > size || count > size - offset)
+            return false;
+        std::memcpy(into, bytes + offset, count);
+        return true;
+    };
+    std::vector<TiffPatchWrite> writes;
+    TiffPatchResult plan = planTiffResolutionPatch(read, size, uint32_t(dotsPerInch), writes);
+    if (plan != TiffPatchResult::Planned) {
+        reportTiffPatch(plan);
+        return 0;
+    }
+    for (const TiffPatchWrite &w : writes) {
+        if (w.offset > size || w.bytes.size() > size - w.offset) {
+            reportImageError(L"Offset past end of file.", {1, 0});
+            return 0;
+        }
+        std::memcpy(bytes + w.offset, w.bytes.data(), w.bytes.size());
+    }
+    return 1;
+}
+
+// How a TIFF save ended.
+enum class TiffSaveResult { Saved, Failed, TargetRefused };
+
+// Encodes the bitmap, sets its resolution (dotsPerInch 0: as encoded) and
+// writes the file whole.
+TiffSaveResult saveTIFF(HBITMAP bitmap, const std::wstring &fileName, int compression, int dotsPerInch)
+{
+    EncodedImage encoded;
+    if (!encodeBitmapAsTIFF(bitmap, compression, encoded))
+        return TiffSaveResult::Failed;
+    if (dotsPerInch && !patchTIFFResolution(encoded, dotsPerInch))
+        return TiffSaveResult::Failed;
+    switch (rt::writeFileReplacing(fileName, encoded.bytes(), encoded.size())) {
+    case rt::WriteResult::Written:
+        return TiffSaveResult::Saved;
+    case rt::WriteResult::TargetRefused:
+        reportImageError(L"Can't replace file.", {0, 0});
+        return TiffSaveResult::TargetRefused;
+    case rt::WriteResult::NotAFilePath:
+        reportImageError(L"Not a file name.", {1, 0});
+        return TiffSaveResult::Failed;
+    case rt::WriteResult::Failed:
+        break;
+    }
+    reportImageError(L"Can't write file.", {0, 0});
+    return TiffSaveResult::Failed;
+}
+
+} // namespace
+
+int saveBitmapAsTIFF(const wchar_t *fileName, HBITMAP bitmap, int compression)
+{
+    if (!fileName)
+        return 0;
+    return saveTIFF(bitmap, fileName, compression, 0) == TiffSaveResult::Saved ? 1 : 0;
 }
 
 // ---- Resolution fields ----------------------------------------------------------------------
@@ -185,8 +332,7 @@ int setTIFFResolution(const wchar_t *fileName, int dotsPerInch)
     std::vector<TiffPatchWrite> writes;
     TiffPatchResult plan = planTiffResolutionPatch(read, uint64_t(size.QuadPart), uint32_t(dotsPerInch), writes);
     int result = 0;
-    switch (plan) {
-    case TiffPatchResult::Planned: {
+    if (plan == TiffPatchResult::Planned) {
         bool written = true;
         for (const TiffPatchWrite &w : writes) {
             DWORD put = 0;
@@ -197,26 +343,8 @@ int setTIFFResolution(const wchar_t *fileName, int dotsPerInch)
             result = 1;
         else
             reportImageError(L"Can't write file.", {0, 0});
-        break;
-    }
-    case TiffPatchResult::TooShort:
-        reportImageError(L"IFDOffset past end of file.", {1, 0});
-        break;
-    case TiffPatchResult::NotTiff:
-        reportImageError(L"Not a TIFF file.", {1, 0});
-        break;
-    case TiffPatchResult::DirectoryOutside:
-        reportImageError(L"Offset past end of file.", {1, 0});
-        break;
-    case TiffPatchResult::NoEntries:
-        reportImageError(L"Field count not found.", {1, 0});
-        break;
-    case TiffPatchResult::FieldsNotFound:
-        reportImageError(L"Resolution fields not found.", {1, 0});
-        break;
-    case TiffPatchResult::ReadFailed:
-        reportImageError(L"Can't read file.", {0, 0});
-        break;
+    } else {
+        reportTiffPatch(plan);
     }
     CloseHandle(file);
     return result;
@@ -224,36 +352,12 @@ int setTIFFResolution(const wchar_t *fileName, int dotsPerInch)
 
 int saveTIFFWithResolution(HBITMAP bitmap, const wchar_t *fileName, int compression, int dotsPerInch)
 {
-    if (!saveBitmapAsTIFF(fileName, bitmap, compression))
+    if (!fileName)
         return 0;
-    return setTIFFResolution(fileName, dotsPerInch);
+    return saveTIFF(bitmap, fileName, compression, dotsPerInch) == TiffSaveResult::Saved ? 1 : 0;
 }
 
 // ---- SaveGraphAsTIFF ------------------------------------------------------------------------
-
-namespace {
-
-// A new empty file beside the target, for the picture to be written under
-// until it is complete; "" when none could be made.
-std::wstring makeTemporaryBeside(const std::wstring &target)
-{
-    std::wstring folder = rt::pathFolderPart(target);
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring name = folder + L"~ostrel" + rt::hexText(GetCurrentProcessId()) + L"_" +
-                            rt::hexText(GetTickCount() ^ ++counter) + L".tmp";
-        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return name;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            return L"";
-    }
-    return L"";
-}
-
-} // namespace
 
 int SaveGraphAsTIFF(INT_PTR value, const wchar_t *fileName, int quality)
 {
@@ -280,25 +384,32 @@ int SaveGraphAsTIFF(INT_PTR value, const wchar_t *fileName, int quality)
         return 0;
     }
 
+    // A target that the system would refuse to delete is never replaced: a
+    // folder, a read-only file, a file open elsewhere without delete sharing.
+    auto refuseTarget = [&] {
+        // A folder, or a file of at least one byte; an empty file is refused without a box.
+        int64_t size = rt::fileSize(name);
+        if (size == -2 || size > 0)
+            showErrorMessage(L"Error: File / Directory already exists and could not delete.", 0);
+    };
     int result = 0;
     {
         GraphPageImage page;
         if (renderGraphPage(*graph, quality, page)) {
-            std::wstring temporary = makeTemporaryBeside(name);
-            if (temporary.empty()) {
-                reportImageError(L"Can't create file.", {0, 0});
-            } else if (!saveTIFFWithResolution(page.bitmap, temporary.c_str(), 2,
-                                               int(qualityLevelArray[quality].dotsPerInch))) {
-                DeleteFileW(temporary.c_str());
-            } else if (!MoveFileExW(temporary.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-                DWORD error = GetLastError();
-                DeleteFileW(temporary.c_str());
-                if (GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES)
-                    showErrorMessage(L"Error: File / Directory already exists and could not delete.", 0);
-                SetLastError(error);
+            if (rt::writeTargetAt(name) == rt::WriteTarget::Refused) {
                 reportImageError(L"Can't replace file.", {0, 0});
+                refuseTarget();
             } else {
-                result = 1;
+                switch (saveTIFF(page.bitmap, name, 2, int(qualityLevelArray[quality].dotsPerInch))) {
+                case TiffSaveResult::Saved:
+                    result = 1;
+                    break;
+                case TiffSaveResult::TargetRefused:
+                    refuseTarget();
+                    break;
+                case TiffSaveResult::Failed:
+                    break;
+                }
             }
         }
     }

@@ -1,5 +1,8 @@
 // files.cpp - see files.h.
 #include "runtime/files.h"
+#include "runtime/portable/output_paths.h"
+#include "runtime/portable/strings.h"
+#include <bcrypt.h>
 #include <algorithm>
 
 namespace rt {
@@ -84,26 +87,141 @@ bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, s
     return ok;
 }
 
-bool writeWholeFile(const std::wstring &path, const void *data, std::size_t size)
+// ---- Writing files ----------------------------------------------------------------
+
+namespace {
+
+// Where the random part of temporary names comes from (the test seam).
+struct TemporaryNames {
+    TemporaryNameSource source = nullptr;
+    void *context = nullptr;
+};
+
+TemporaryNames &temporaryNames()
 {
-    if (path.empty() || (!data && size))
-        return false;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    static TemporaryNames names;
+    return names;
+}
+
+bool drawTemporaryName(std::uint64_t &value)
+{
+    const TemporaryNames &names = temporaryNames();
+    if (names.source) {
+        value = names.source(names.context);
+        return true;
+    }
+    return BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&value), sizeof value,
+                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+}
+
+// Draws before giving up on a folder where every name drawn was taken: with
+// 64 random bits, only a planted name or a broken generator collides twice.
+constexpr int temporaryNameAttempts = 16;
+
+// A new temporary file beside the target, open for writing; its name in name.
+HANDLE createTemporaryBeside(const std::wstring &target, std::wstring &name)
+{
+    for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
+        std::uint64_t draw = 0;
+        if (!drawTemporaryName(draw))
+            return INVALID_HANDLE_VALUE;
+        name = temporaryNameBeside(target, draw);
+        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            return file;
+        DWORD error = GetLastError();
+        // Something holds the name already (a file, a link, a folder, which
+        // some systems answer with "access denied"): draw another.
+        bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                     (error == ERROR_ACCESS_DENIED && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES);
+        if (!taken)
+            return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool writeAll(HANDLE file, const void *data, std::size_t size)
+{
     const auto *p = static_cast<const unsigned char *>(data);
-    bool ok = true;
-    while (ok && size > 0) {
+    while (size > 0) {
         DWORD piece = DWORD(std::min<std::size_t>(size, 1u << 30));
         DWORD written = 0;
-        ok = WriteFile(file, p, piece, &written, nullptr) != 0 && written == piece;
+        if (!WriteFile(file, p, piece, &written, nullptr) || written != piece)
+            return false;
         p += piece;
         size -= piece;
     }
-    ok = CloseHandle(file) != 0 && ok;
-    if (!ok)
-        DeleteFileW(path.c_str());
-    return ok;
+    return true;
+}
+
+} // namespace
+
+std::wstring temporaryNameBeside(const std::wstring &target, std::uint64_t draw)
+{
+    std::wstring folder = pathFolderPart(target);
+    // "C:name" is relative to drive C's own current folder, not the process's.
+    if (folder.empty() && target.size() >= 2 && target[1] == L':')
+        folder = target.substr(0, 2);
+    return folder + L"~" + hexText(draw, 16) + L".tmp";
+}
+
+void setTemporaryNameSource(TemporaryNameSource source, void *context)
+{
+    temporaryNames() = {source, context};
+}
+
+WriteTarget writeTargetAt(const std::wstring &path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Something there that may not even be looked at is not replaced; any
+        // other answer (no such file or folder, a name the system refuses)
+        // leaves it to the write to fail.
+        DWORD error = GetLastError();
+        return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? WriteTarget::Refused
+                                                                                : WriteTarget::Absent;
+    }
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+        return WriteTarget::Refused;
+    // Asking for delete access while sharing everything fails exactly when the
+    // system would refuse the deletion: the file is open elsewhere without
+    // delete sharing, or its folder does not allow it.
+    HANDLE probe = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE)
+        return WriteTarget::Refused;
+    CloseHandle(probe);
+    return WriteTarget::Replaceable;
+}
+
+WriteResult writeFileReplacing(const std::wstring &path, const void *data, std::size_t size)
+{
+    if (!isPlainFilePath(path))
+        return WriteResult::NotAFilePath;
+    if (!data && size)
+        return WriteResult::Failed;
+    if (writeTargetAt(path) == WriteTarget::Refused)
+        return WriteResult::TargetRefused;
+    std::wstring temporary;
+    HANDLE file = createTemporaryBeside(path, temporary);
+    if (file == INVALID_HANDLE_VALUE)
+        return WriteResult::Failed;
+    bool ok = writeAll(file, data, size) && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    if (ok && MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return WriteResult::Written;
+    DWORD error = GetLastError();
+    DeleteFileW(temporary.c_str());
+    SetLastError(error);
+    // The target may have changed between the check and the rename.
+    if (ok && writeTargetAt(path) == WriteTarget::Refused)
+        return WriteResult::TargetRefused;
+    return WriteResult::Failed;
+}
+
+bool writeWholeFile(const std::wstring &path, const void *data, std::size_t size)
+{
+    return writeFileReplacing(path, data, size) == WriteResult::Written;
 }
 
 std::wstring tempFolder()

@@ -24,9 +24,46 @@ inline constexpr std::size_t maxReadBytes = 512u * 1024 * 1024;
 // Reads a whole file; false when it cannot be opened or read, or is larger than cap.
 bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data,
                    std::size_t cap = maxReadBytes);
-// Writes a whole file, replacing an existing one; false on any failure (a
-// partly written file is deleted again).
+
+// ---- Writing files ----------------------------------------------------------------
+// Every file the toolkit writes goes through writeFileReplacing. The bytes go
+// to a new file beside the target whose name cannot be predicted ("~" and 16
+// random hexadecimal digits, ".tmp"), created with CREATE_NEW so that nothing
+// planted at that name (a hard link, a folder) is ever opened or written
+// through; it is flushed and, complete, renamed over the target. A failure at
+// any step (a full drive included) removes the temporary and leaves the target
+// as it was. A target is never replaced when the system would refuse to delete
+// it (a folder, a read-only file, a file open elsewhere without delete
+// sharing), whatever the rename would do: running as root, some systems rename
+// over a read-only file.
+
+// What stands at a path a file is about to be written to.
+enum class WriteTarget {
+    Absent,       // nothing seen there (a missing folder, a bad name: the write will tell)
+    Replaceable,  // a file that may be replaced
+    Refused,      // a folder, or a file the system would refuse to delete
+};
+WriteTarget writeTargetAt(const std::wstring &path);
+
+enum class WriteResult {
+    Written,
+    NotAFilePath,   // refused by isPlainFilePath: a device, a raw or stream name
+    TargetRefused,  // writeTargetAt gave Refused, before or at the rename
+    Failed,         // no temporary could be made or written, or the rename failed
+};
+WriteResult writeFileReplacing(const std::wstring &path, const void *data, std::size_t size);
+
+// writeFileReplacing, as a yes or no.
 bool writeWholeFile(const std::wstring &path, const void *data, std::size_t size);
+
+// The name of the temporary that writeFileReplacing uses for the target when
+// it draws the value: in the target's folder, whatever the target's own name.
+std::wstring temporaryNameBeside(const std::wstring &target, std::uint64_t draw);
+
+// Test seam: the values drawn for temporary names come from the source while
+// one is set (nullptr: from the system's random generator again).
+using TemporaryNameSource = std::uint64_t (*)(void *context);
+void setTemporaryNameSource(TemporaryNameSource source, void *context);
 
 // The system's temporary folder, ending in "\".
 std::wstring tempFolder();

@@ -1,5 +1,7 @@
 // zip.cpp - zip packs read from and written to files (see zip.h).
 #include "runtime/files.h"
+#include "runtime/portable/output_paths.h"
+#include "runtime/portable/strings.h"
 #include "runtime/zip.h"
 
 namespace rt {
@@ -18,8 +20,13 @@ bool ZipFile::open(const std::wstring &path)
 
 bool ZipFileWriter::create(const std::wstring &path)
 {
-    // An empty file now, so that a target that cannot be written fails here.
-    if (!writer_.ok() || !writeWholeFile(path, nullptr, 0))
+    // A target that cannot be written fails here, before any work; the file
+    // itself is written whole by finish(), so an existing pack stays as it is
+    // until the new one is complete.
+    if (!writer_.ok() || !isPlainFilePath(path) || writeTargetAt(path) == WriteTarget::Refused)
+        return false;
+    std::wstring folder = pathFolderPart(path);
+    if (!folder.empty() && !folderExists(folder))
         return false;
     path_ = path;
     return true;
@@ -39,8 +46,6 @@ bool ZipFileWriter::finish()
         return false;
     std::vector<unsigned char> pack;
     bool ok = writer_.finish(pack) && writeWholeFile(path_, pack.data(), pack.size());
-    if (!ok)
-        deleteFile(path_);
     path_.clear();
     return ok;
 }

@@ -30,8 +30,8 @@ private:
     ZipReader reader_{nullptr, 0};
 };
 
-// A pack being written to a file: the file is created at once (so a target
-// that cannot be written fails early) and filled by finish().
+// A pack being written to a file: create() checks the target (so one that
+// cannot be written fails early) and finish() writes the whole pack at once.
 class ZipFileWriter {
 public:
     bool create(const std::wstring &path);
@@ -43,7 +43,7 @@ public:
     // Adds the file's bytes under the name; false when it cannot be read.
     bool addFile(std::wstring_view name, const std::wstring &path);
     bool has(std::wstring_view name) const { return writer_.has(name); }
-    // Writes the pack; false (and the file deleted) on failure.
+    // Writes the pack; false on failure (an existing file is left as it was).
     bool finish();
 
 private:

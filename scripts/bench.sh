@@ -24,13 +24,12 @@ BUILD_TYPE=Release configure_win_build "$DEPS" "$BENCH_DIR" -DOSTREL_BENCH=ON -D
 cmake --build "$BENCH_DIR" -j"$JOBS"
 ensure_wine_prefix "$OSTREL_WINEPREFIX" default
 start_xvfb
-trap 'stop_wine_session "$OSTREL_WINEPREFIX"' EXIT
+trap stop_wine_session EXIT
+new_session_folder SESSION
+PREFIX=$SESSION/default
 KEEPALIVE=$BENCH_DIR/tests/ostrel_keepalive.exe
-if [ -e "$KEEPALIVE" ]; then
-  start_wine_session "$KEEPALIVE" "$OSTREL_WINEPREFIX"
-else
-  WINEPREFIX=$OSTREL_WINEPREFIX wineserver -p
-fi
+[ -e "$KEEPALIVE" ] || KEEPALIVE=""
+start_wine_session "$KEEPALIVE" "$OSTREL_WINEPREFIX" "$PREFIX"
 REPEAT=()
 [ -n "${OSTREL_BENCH_REPETITIONS:-}" ] && REPEAT=(--benchmark_repetitions="$OSTREL_BENCH_REPETITIONS")
 cd "$BENCH_DIR/bench"
@@ -38,7 +37,7 @@ for exe in *_bench.exe; do
   [ -e "$exe" ] || { log "no benchmarks yet"; exit 0; }
   case "$exe" in *"${OSTREL_BENCH:-}"*) ;; *) continue ;; esac
   log "$exe"
-  WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$exe" --benchmark_filter="${OSTREL_BENCH_FILTER:-.}" "${REPEAT[@]}" \
+  WINEPREFIX=$PREFIX "$WINE" "$exe" --benchmark_filter="${OSTREL_BENCH_FILTER:-.}" "${REPEAT[@]}" \
     --benchmark_enable_random_interleaving=true --benchmark_format=json --benchmark_out="${exe%.exe}.json" \
     --benchmark_out_format=json </dev/null >/dev/null 2>&1 || { log "$exe failed"; continue; }
   # A filter that matches none of the file's benchmarks leaves no report.

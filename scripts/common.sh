@@ -43,6 +43,10 @@ wine_in() {  # wine_in PREFIX args...: a quiet Wine command that holds no pipe o
   WINEPREFIX=$p "$WINE" "$@" </dev/null >/dev/null 2>&1
 }
 
+winepath_of() {  # winepath_of PATH: the Windows name of an absolute path (drive Z: is /)
+  printf 'Z:%s' "${1//\//\\}"
+}
+
 make_wine_template() {
   local t=$OSTREL_CACHE/wine-template
   [ -f "$t/.complete" ] && return 0
@@ -60,7 +64,19 @@ make_wine_template() {
 
 ensure_wine_prefix() {  # ensure_wine_prefix PREFIX [classic]
   local p=$1 kind=${2:-default}
-  [ -f "$p/.complete" ] && return 0
+  if [ -f "$p/.complete" ]; then
+    # Wine brings a prefix up to date at its first use after an upgrade of
+    # Wine. Shared prefixes are only copied from, never used: update here.
+    local inf=/usr/share/wine/wine.inf
+    local stamp
+    stamp=$(tr -d '[:space:]' <"$p/.update-timestamp" 2>/dev/null || true)  # Wine ends it with CR LF
+    if [ -f "$inf" ] && [ "$stamp" != disable ] && [ "$stamp" != "$(stat -c %Y "$inf")" ]; then
+      log "updating the Wine prefix $p"
+      wine_in "$p" wineboot -u
+      WINEPREFIX=$p wineserver -w
+    fi
+    return 0
+  fi
   make_wine_template
   rm -rf "$p"
   cp -a "$OSTREL_CACHE/wine-template" "$p"
@@ -85,33 +101,84 @@ start_xvfb() {  # sets DISPLAY to a fresh Xvfb unless OSTREL_USE_DISPLAY=1; scre
   log "could not start Xvfb"; return 1
 }
 
-# One persistent wineserver per prefix for the whole run; Wine's services are
-# started with stdio on /dev/null so that they never hold a test's pipe open,
-# and one small process keeps Wine's desktop alive between test processes.
+# ---- Wine sessions -----------------------------------------------------------
+# A script runs its Wine programs in a session of its own, so that ending its
+# session ends nothing of another script running beside it (a demonstration
+# beside a test run, say). A session's prefixes are private: each is made from
+# a shared prefix above, its registry copied and drive C shared through a link
+# (about 2 MB, no time), and served by a wineserver of its own that the
+# session starts and ends. No script runs a program in a shared prefix.
+#
+# The test session's prefixes lie at fixed places in the build folder, where
+# the CTest entries name them (configure_win_build): one test run per build
+# folder at a time. The other scripts make theirs in a folder of their own per
+# run (new_session_folder), removed when the session ends.
+TEST_WINEPREFIX=$OSTREL_BUILD/wine/test-default
+TEST_WINEPREFIX_CLASSIC=$OSTREL_BUILD/wine/test-classic
+
+make_session_prefix() {  # make_session_prefix SHARED PRIVATE
+  local shared=$1 private=$2
+  # A server left by an earlier run of the same session that was killed.
+  if [ -e "$private/system.reg" ]; then WINEPREFIX=$private wineserver -k 2>/dev/null || true; fi
+  rm -rf "$private"
+  mkdir -p "$private/dosdevices"
+  cp "$shared"/*.reg "$shared/.update-timestamp" "$private/"
+  ln -s "$shared/drive_c" "$private/drive_c"
+  ln -s ../drive_c "$private/dosdevices/c:"
+  ln -s / "$private/dosdevices/z:"
+}
+
+SESSION_FOLDERS=()
+new_session_folder() {  # new_session_folder VARIABLE: a fresh folder for this run's private prefixes
+  mkdir -p "$OSTREL_BUILD/wine"
+  local folder
+  folder=$(mktemp -d "$OSTREL_BUILD/wine/session.XXXXXX")
+  SESSION_FOLDERS+=("$folder")
+  printf -v "$1" '%s' "$folder"
+}
+
+# One persistent wineserver per private prefix for the whole session; Wine's
+# services are started with stdio on /dev/null so that they never hold a
+# test's pipe open, and one small process (when given) keeps Wine's desktop
+# alive between the session's programs.
+SESSION_PREFIXES=()
 KEEPALIVE_PIDS=()
-start_wine_session() {  # start_wine_session KEEPALIVE_EXE PREFIX...
-  local exe=$1 p; shift
-  for p in "$@"; do
+start_wine_session() {  # start_wine_session KEEPALIVE_EXE|"" SHARED PRIVATE [SHARED PRIVATE ...]
+  local exe=$1; shift
+  while [ $# -ge 2 ]; do
+    local shared=$1 p=$2; shift 2
+    make_session_prefix "$shared" "$p"
+    SESSION_PREFIXES+=("$p")
     WINEPREFIX=$p wineserver -p
     wine_in "$p" cmd /c exit
-    ( WINEPREFIX=$p exec "$WINE" "$exe" </dev/null >/dev/null 2>&1 ) &
-    KEEPALIVE_PIDS+=($!)
+    if [ -n "$exe" ]; then
+      ( WINEPREFIX=$p exec "$WINE" "$exe" </dev/null >/dev/null 2>&1 ) &
+      KEEPALIVE_PIDS+=($!)
+    fi
   done
 }
 
-stop_wine_session() {  # stop_wine_session PREFIX...
+# Ends the servers this session started, and with them every program still
+# running in its prefixes; then the Xvfb it started and its session folders.
+stop_wine_session() {
   local p
-  for p in "$@"; do WINEPREFIX=$p wineserver -k 2>/dev/null || true; done
+  for p in "${SESSION_PREFIXES[@]}"; do
+    WINEPREFIX=$p wineserver -k 2>/dev/null || true
+    WINEPREFIX=$p wineserver -w 2>/dev/null || true
+  done
+  SESSION_PREFIXES=()
   for p in "${KEEPALIVE_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
   KEEPALIVE_PIDS=()
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=""
+  for p in "${SESSION_FOLDERS[@]}"; do rm -rf "$p"; done
+  SESSION_FOLDERS=()
 }
 
 configure_win_build() {  # configure_win_build DEPS_PREFIX BUILD_DIR [extra cmake args]
   local deps=$1 dir=$2; shift 2
   cmake -S "$OSTREL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
     -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" -DOSTREL_DEPS_PREFIX="$deps" \
-    -DOSTREL_WINEPREFIX="$OSTREL_WINEPREFIX" -DOSTREL_WINEPREFIX_CLASSIC="$OSTREL_WINEPREFIX_CLASSIC" \
+    -DOSTREL_WINEPREFIX="$TEST_WINEPREFIX" -DOSTREL_WINEPREFIX_CLASSIC="$TEST_WINEPREFIX_CLASSIC" \
     "$@" >/dev/null
 }

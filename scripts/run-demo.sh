@@ -25,17 +25,26 @@ ensure_wine_prefix "$OSTREL_WINEPREFIX" default
 DIR="$OSTREL_BUILD/win/demo"
 EXE="$DIR/OstrelDemo.exe"
 
+# The program runs in a Wine session of this run's own (a private prefix and
+# its own wineserver, common.sh): ending it ends nothing of a test run or
+# another demonstration going on beside it.
+pid=""
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; stop_wine_session' EXIT
+new_session_folder SESSION
+PREFIX=$SESSION/default
+
 if [ -n "${DISPLAY:-}" ]; then
-  cd "$DIR" && exec env WINEPREFIX="$OSTREL_WINEPREFIX" "$WINE" "$EXE"
+  start_wine_session "" "$OSTREL_WINEPREFIX" "$PREFIX"
+  (cd "$DIR" && WINEPREFIX=$PREFIX "$WINE" "$EXE")
+  exit
 fi
 
 now_ms() { date +%s%3N; }
 
 start_xvfb
-pid=""
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; WINEPREFIX=$OSTREL_WINEPREFIX wineserver -k 2>/dev/null; stop_wine_session' EXIT
+start_wine_session "" "$OSTREL_WINEPREFIX" "$PREFIX"
 rm -f "$FRAMES"
-(cd "$DIR" && OSTREL_DEMO_FRAMES="$FRAMES" WINEPREFIX=$OSTREL_WINEPREFIX exec "$WINE" "$EXE") \
+(cd "$DIR" && OSTREL_DEMO_FRAMES="$FRAMES" WINEPREFIX=$PREFIX exec "$WINE" "$EXE") \
   </dev/null >"$OSTREL_BUILD/demo.log" 2>&1 &
 pid=$!
 window=""
@@ -81,7 +90,7 @@ awk -v t0="$t0" -v t1="$t1" '
     printf "stars %.1f rendered, %.1f painted per second\n", (PR[b]-PR[a])/s, (PP[b]-PP[a])/s
   }' "$FRAMES"
 
-WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$OSTREL_BUILD/win/demo/OstrelCloseWindow.exe" "$TITLE" </dev/null >/dev/null 2>&1 ||
+WINEPREFIX=$PREFIX "$WINE" "$OSTREL_BUILD/win/demo/OstrelCloseWindow.exe" "$TITLE" </dev/null >/dev/null 2>&1 ||
   { log "could not send the close event"; exit 1; }
 code=""
 for _ in $(seq 300); do

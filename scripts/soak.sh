@@ -27,15 +27,17 @@ configure_win_build "$DEPS" "$OSTREL_BUILD/win"
 cmake --build "$OSTREL_BUILD/win" -j"$JOBS"
 ensure_wine_prefix "$OSTREL_WINEPREFIX" default
 start_xvfb
-trap 'stop_wine_session "$OSTREL_WINEPREFIX"' EXIT
-start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" "$OSTREL_WINEPREFIX"
+trap stop_wine_session EXIT
+new_session_folder SESSION
+PREFIX=$SESSION/default
+start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" "$OSTREL_WINEPREFIX" "$PREFIX"
 
 status=0
 soak() {  # soak EXE FILTER: runs one test; its output goes to a log beside the executable
   local exe=$1 filter=$2 log="$OSTREL_BUILD/win/tests/soak-${2//[^A-Za-z0-9]/_}.log"
   log "soak: $filter"
   local start=$SECONDS
-  if WINEPREFIX=$OSTREL_WINEPREFIX "$WINE" "$OSTREL_BUILD/win/tests/$exe" --gtest_filter="$filter" \
+  if WINEPREFIX=$PREFIX "$WINE" "$OSTREL_BUILD/win/tests/$exe" --gtest_filter="$filter" \
        </dev/null >"$log" 2>&1; then
     log "soak: $filter passed in $((SECONDS - start)) s"
   else

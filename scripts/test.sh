@@ -4,7 +4,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a short
 # bounded time, and the install/find_package consumer check of both forms of
 # the library (the DLL and the static library), each consumer run under Wine,
-# and the check that no folder includes or links to a folder above it.
+# the example program built against each and driven with real input, and the
+# check that no folder includes or links to a folder above it.
 # Installs what it needs on a fresh Debian machine (apt packages, dependency
 # cache, Wine prefixes). Environment: OSTREL_CACHE, OSTREL_BUILD, JOBS,
 # FUZZ_SECONDS (per target, default 10), OSTREL_SKIP_NATIVE=1, OSTREL_SKIP_FUZZ=1,
@@ -50,8 +51,9 @@ fi
 ensure_wine_prefix "$OSTREL_WINEPREFIX" default
 ensure_wine_prefix "$OSTREL_WINEPREFIX_CLASSIC" classic
 start_xvfb
-trap 'stop_wine_session "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"' EXIT
-start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"
+trap stop_wine_session EXIT
+start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" \
+  "$OSTREL_WINEPREFIX" "$TEST_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC" "$TEST_WINEPREFIX_CLASSIC"
 
 log "running the Windows tests under Wine"
 ctest_filter=(); [ -n "${OSTREL_TEST_REGEX:-}" ] && ctest_filter=(-R "$OSTREL_TEST_REGEX")
@@ -64,26 +66,54 @@ else
 fi
 count_ctest "$OSTREL_BUILD/win/ctest.log"
 
-# ---- The installed package, found from another MinGW project and run -------------
+# ---- The installed package, found from other MinGW projects and run -----------
 # Installed from each build (the DLL with its import library; the static
-# library with its dependency archives), built as an application would build,
-# and run under Wine: the program checks the answers of a few public functions.
+# library with its dependency archives), stripped as a release is, and found
+# as an application finds it (CMAKE_PREFIX_PATH). The consumer checks the
+# answers of a few public functions; the example program (examples/, built
+# as a release) is driven with real input by the example driver, which checks
+# the commands it logs, a few screen pixels and its exit code.
+example_status() {  # example_status KIND: builds and drives the example against one package
+  local kind=$1 prefix=$OSTREL_BUILD/install-$1 dir=$OSTREL_BUILD/example-$1
+  cmake -S "$OSTREL_ROOT/examples" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null &&
+    cmake --build "$dir" >/dev/null || { log "example ($kind): the build failed"; return 1; }
+  local exe=$dir/OstrelExample.exe size
+  size=$(stat -c %s "$exe")
+  # A release program links the toolkit without its debugging information.
+  if [ "$kind" = static ] && [ "$size" -gt $((8 * 1024 * 1024)) ]; then
+    log "example ($kind): the release program is $size bytes"; return 1
+  fi
+  if ! WINEPREFIX=$TEST_WINEPREFIX timeout 300 "$WINE" "$OSTREL_BUILD/win/tests/ostrel_example_driver.exe" \
+       "$(winepath_of "$exe")" "$(winepath_of "$dir/commands.log")" </dev/null 2>/dev/null | tee "$dir/driver.log"; then
+    import -window root "$dir/failure.png" 2>/dev/null || true
+    log "example ($kind): the run failed (its log: $dir/commands.log, the screen: $dir/failure.png)"
+    return 1
+  fi
+}
+
 for kind in dll static; do
   dir=$OSTREL_BUILD/win; [ $kind = static ] && dir=$OSTREL_BUILD/win-static
   log "install and find_package(Ostrel), $kind"
   rm -rf "$OSTREL_BUILD/install-$kind" "$OSTREL_BUILD/consumer-$kind"
-  cmake --install "$dir" --prefix "$OSTREL_BUILD/install-$kind" >/dev/null
+  cmake --install "$dir" --prefix "$OSTREL_BUILD/install-$kind" --strip >/dev/null
   if cmake -S "$OSTREL_ROOT/tests/consumer" -B "$OSTREL_BUILD/consumer-$kind" -G Ninja \
        -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
-       -DOstrel_DIR="$OSTREL_BUILD/install-$kind/lib/cmake/Ostrel" >/dev/null &&
+       -DCMAKE_PREFIX_PATH="$OSTREL_BUILD/install-$kind" >/dev/null &&
      cmake --build "$OSTREL_BUILD/consumer-$kind" >/dev/null &&
-     (cd "$OSTREL_BUILD/consumer-$kind" && WINEPREFIX=$OSTREL_WINEPREFIX timeout 120 "$WINE" consumer.exe </dev/null); then
+     (cd "$OSTREL_BUILD/consumer-$kind" && WINEPREFIX=$TEST_WINEPREFIX timeout 120 "$WINE" consumer.exe </dev/null); then
     summary+=("consumer project ($kind): built and ran"); passed=$((passed + 1))
   else
     status=1; summary+=("consumer project ($kind): FAILED"); failed=$((failed + 1))
   fi
+  log "the example program, $kind"
+  if example_status $kind; then
+    summary+=("example program ($kind): built and driven"); passed=$((passed + 1))
+  else
+    status=1; summary+=("example program ($kind): FAILED"); failed=$((failed + 1))
+  fi
 done
-stop_wine_session "$OSTREL_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC"
+stop_wine_session
 trap - EXIT
 
 # ---- The demonstration program imports Windows system DLLs only ------------------

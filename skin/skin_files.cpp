@@ -18,6 +18,7 @@
 
 #include "runtime/files.h"
 #include "runtime/font.h"
+#include "runtime/portable/output_paths.h"
 #include "runtime/zip.h"
 
 #include <memory>
@@ -330,7 +331,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
 {
     const std::wstring target = targetArgument ? targetArgument : L"";
     const size_t cut = filePartStart(target);
-    if (!target.empty() && !isUsableSkinFileName(target.substr(cut))) return 0;
+    if (!target.empty() && (!rt::isPlainFilePath(target) || !isUsableSkinFileName(target.substr(cut)))) return 0;
     SkinTreeLock lock;
     Skin *skin = walkToSkin(skinHandle);
     if (!skin) return 0;
@@ -360,6 +361,10 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
         }
         writer.prefix = base + L"\\";
     }
+    // A document that could not replace the one there (read-only, open
+    // elsewhere, a folder of that name) fails the save before anything is written.
+    const std::wstring documentName = writer.pack ? base + L".sknz" : writer.prefix + base + L".skn";
+    if (rt::writeTargetAt(documentName) == rt::WriteTarget::Refused) return 0;
 
     skindoc::DocSkin doc{base, skin->author, skin->date, skin->version, skin->url, {}};
     bool filesComplete = true;
@@ -400,9 +405,9 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     if (writer.pack) {
         std::vector<unsigned char> pack;
         documentWritten = writer.zip.add(skindoc::kPackDocumentName, written.data(), written.size()) &&
-                          writer.zip.finish(pack) && rt::writeWholeFile(base + L".sknz", pack.data(), pack.size());
+                          writer.zip.finish(pack) && rt::writeWholeFile(documentName, pack.data(), pack.size());
     } else {
-        documentWritten = rt::writeWholeFile(writer.prefix + base + L".skn", written.data(), written.size());
+        documentWritten = rt::writeWholeFile(documentName, written.data(), written.size());
     }
     return documentWritten && filesComplete ? 1 : 0;
 }

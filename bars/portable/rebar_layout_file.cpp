@@ -1,50 +1,17 @@
 // rebar_layout_file.cpp - see rebar_layout_file.h.
 #include "bars/portable/rebar_layout_file.h"
 #include "core/portable/colour_text.h"
+#include "runtime/portable/output_paths.h"
 #include "runtime/portable/strings.h"
 #include "runtime/portable/xml.h"
 
 #include <algorithm>
 #include <cwctype>
 
-namespace {
-
-bool startsWith(std::wstring_view text, std::wstring_view prefix)
-{
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
-wchar_t upper(wchar_t c)
-{
-    return c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c;
-}
-
-// The reserved device names keep their meaning with any extension and with
-// trailing dots or spaces before it.
-bool isDeviceName(std::wstring_view part)
-{
-    std::wstring base(part.substr(0, part.find(L'.')));
-    while (!base.empty() && (base.back() == L' ' || base.back() == L'.'))
-        base.pop_back();
-    for (wchar_t &c : base)
-        c = upper(c);
-    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
-        base == L"CONOUT$")
-        return true;
-    if (base.size() == 4 && (startsWith(base, L"COM") || startsWith(base, L"LPT"))) {
-        wchar_t d = base[3];
-        return (d >= L'1' && d <= L'9') || d == 0xB9 || d == 0xB2 || d == 0xB3;
-    }
-    return false;
-}
-
-} // namespace
-
 bool isValidLayoutFileName(std::wstring_view name)
 {
-    for (std::wstring_view prefix : {L"\\\\.\\", L"\\\\?\\", L"//./", L"//?/"})
-        if (startsWith(name, prefix))
-            return false;
+    if (!rt::isPlainFilePath(name))
+        return false;
     size_t cut = name.find_last_of(L"\\/");
     std::wstring_view part = cut == std::wstring_view::npos ? name : name.substr(cut + 1);
     if (part.empty())
@@ -52,7 +19,7 @@ bool isValidLayoutFileName(std::wstring_view name)
     for (wchar_t c : part)
         if (c < 32 || c == 127 || std::wstring_view(L"\"*:<>?|").find(c) != std::wstring_view::npos)
             return false;
-    return !isDeviceName(part);
+    return true;
 }
 
 bool readLayoutInteger(std::wstring_view text, int32_t *value)
@@ -124,6 +91,16 @@ bool readRebarLayout(const void *data, std::size_t size, std::vector<RebarLayout
         read.push_back({values[0], std::clamp(values[1], 0, maxRebarBandWidth), style});
     }
     bands = std::move(read);
+    return true;
+}
+
+bool isSavableRebarLayout(const std::vector<RebarLayoutBand> &bands)
+{
+    if (bands.size() > maxRebarLayoutBands)
+        return false;
+    for (const RebarLayoutBand &band : bands)
+        if (band.style & ~allowedRebarLayoutStyles)
+            return false;
     return true;
 }
 

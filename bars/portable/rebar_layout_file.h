@@ -23,10 +23,14 @@ struct RebarLayoutBand {
     uint32_t style = 0;  // fStyle
 };
 
-// Caps of a layout file. A rebar holds a handful of bands; a file of one
-// band needs about 50 bytes.
-inline constexpr std::size_t maxRebarLayoutBytes = 64 * 1024;
-inline constexpr std::size_t maxRebarLayoutBands = 256;
+// Caps of a layout file, for saving and loading alike: a layout that can be
+// saved can be loaded. A rebar usually holds a handful of bands; the caps leave
+// room for thousands. One band takes at most maxRebarLayoutBandBytes.
+inline constexpr std::size_t maxRebarLayoutBands = 4096;
+inline constexpr std::size_t maxRebarLayoutBandBytes = 80;
+inline constexpr std::size_t maxRebarLayoutBytes = 512 * 1024;
+static_assert(maxRebarLayoutBands * maxRebarLayoutBandBytes + 1024 <= maxRebarLayoutBytes,
+              "every layout that may be saved fits the size that may be loaded");
 // Widths are clamped into 0 .. maxRebarBandWidth.
 inline constexpr int32_t maxRebarBandWidth = 32767;
 // The band style bits a layout may carry: RBBS_BREAK to RBBS_TOPALIGN and the
@@ -34,10 +38,10 @@ inline constexpr int32_t maxRebarBandWidth = 32767;
 inline constexpr uint32_t allowedRebarLayoutStyles = 0xFFFu | 0x60000u | 0x800000u;
 
 // True when the name may be used as a layout file: the part after the last
-// "\" or "/" is not empty, holds no control character and none of
-// " * : < > ? |, and is no device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9,
-// CONIN$, CONOUT$, with any extension, case ignored); a name in the device
-// namespace ("\\.\", "\\?\") is refused too.
+// "\" or "/" is not empty and holds none of " * : < > ? | nor a control
+// character, and the whole path passes the toolkit's one check of the paths
+// it is given (rt::isPlainFilePath: no device name in any part, no device or
+// raw namespace in any of its spellings, no stream).
 bool isValidLayoutFileName(std::wstring_view name);
 
 // Reads an integer as the toolkit's integer reader does; false when the
@@ -51,6 +55,10 @@ bool readLayoutInteger(std::wstring_view text, int32_t *value);
 // well-formed, has another root, more than maxRebarLayoutBands children, a
 // number beyond 32 bits or a style with foreign bits.
 bool readRebarLayout(const void *data, std::size_t size, std::vector<RebarLayoutBand> &bands);
+
+// True when readRebarLayout would take back the file that writeRebarLayout
+// makes of the bands: not more than maxRebarLayoutBands, no foreign style bit.
+bool isSavableRebarLayout(const std::vector<RebarLayoutBand> &bands);
 
 // The layout file of the bands, in band order (UTF-8 XML, CR LF, indent 3).
 std::string writeRebarLayout(const std::vector<RebarLayoutBand> &bands);

@@ -1,7 +1,7 @@
 // rebar_layout_fuzz.cpp - libFuzzer target for rebar layout files, which are
 // outside input. A layout that is read carries only allowed style bits and
-// clamped widths, no more bands than the cap, and writing it and reading the
-// result back gives the same bands.
+// clamped widths, no more bands than the cap, may be saved again, and writing
+// it and reading the result back gives the same bands.
 #include "bars/portable/rebar_layout_file.h"
 #include <cstdlib>
 
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         return 0;
     }
-    if (bands.size() > maxRebarLayoutBands)
+    if (bands.size() > maxRebarLayoutBands || !isSavableRebarLayout(bands))
         std::abort();
     for (const RebarLayoutBand &band : bands)
         if ((band.style & ~allowedRebarLayoutStyles) || band.cx < 0 || band.cx > maxRebarBandWidth)

@@ -1,7 +1,8 @@
 // Rebar layout files as outside input: the file-name check with device names,
 // the 32-bit integer reading on top of the toolkit's integer reader, a table
 // of hostile documents that yield nothing, the size and band caps at their
-// edge, clamped widths, and the written format read back.
+// edge, clamped widths, the written format read back, and saving refusing
+// what loading would.
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <cwchar>
@@ -65,6 +66,11 @@ TEST(RebarLayoutFile, FileNamesRefuseBadLastPartsAndDeviceNames)
         {L"conin$.xml", false},
         {L"\\\\.\\PhysicalDrive0", false},  // the device namespace
         {L"\\\\?\\C:\\x.xml", false},
+        {L"\\\\?/C:\\x.xml", false},  // the raw namespace in every spelling
+        {L"\\??\\C:\\x.xml", false},
+        {L"//?/C:/x.xml", false},
+        {L"/??/C:/x.xml", false},
+        {L"C:\\aux\\x.xml", false},  // a device name in a folder part
     };
     for (const Case &c : cases)
         EXPECT_EQ(isValidLayoutFileName(c.name), c.valid) << std::string(c.name, c.name + wcslen(c.name));
@@ -128,6 +134,31 @@ TEST(RebarLayoutFile, AWrittenLayoutReadsBackAndHasTheFileFormat)
     std::string empty = writeRebarLayout({});
     ASSERT_TRUE(read(empty, back)) << empty;
     EXPECT_TRUE(back.empty());
+}
+
+// One cap for saving and loading: what may be saved reads back, up to the
+// cap and with the widest numbers; beyond it, nothing is saved.
+TEST(RebarLayoutFile, EveryLayoutThatMayBeSavedReadsBack)
+{
+    std::vector<RebarLayoutBand> thousand;
+    for (int32_t i = 0; i < 1000; ++i)
+        thousand.push_back({i, 100 + i, i % 7 == 0 ? 1u : 0u});
+    std::vector<RebarLayoutBand> widest(maxRebarLayoutBands, RebarLayoutBand{INT32_MIN, INT32_MIN, allowedRebarLayoutStyles});
+    for (const std::vector<RebarLayoutBand> *bands : {&thousand, &widest}) {
+        SCOPED_TRACE(bands->size());
+        ASSERT_TRUE(isSavableRebarLayout(*bands));
+        std::string text = writeRebarLayout(*bands);
+        EXPECT_LE(text.size(), maxRebarLayoutBytes);
+        std::vector<RebarLayoutBand> back;
+        ASSERT_TRUE(read(text, back));
+        ASSERT_EQ(back.size(), bands->size());
+        EXPECT_EQ(back.back().id, bands->back().id);
+        EXPECT_EQ(back.back().style, bands->back().style);
+    }
+    widest.push_back(widest.back());
+    EXPECT_FALSE(isSavableRebarLayout(widest)) << "one band over the cap";
+    thousand[500].style = 0x1000;
+    EXPECT_FALSE(isSavableRebarLayout(thousand)) << "a style bit no layout may carry";
 }
 
 TEST(RebarLayoutFile, RootNameCaseIsIgnoredAndChildNamesAreNotLookedAt)

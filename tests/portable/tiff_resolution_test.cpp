@@ -165,6 +165,8 @@ TEST(OutputPaths, RefusesDevicesAndRawPaths)
         {L"\\\\?\\C:\\chart.tiff", false},
         {L"//./pipe/x", false},
         {L"\\??\\C:\\chart.tiff", false},
+        {L"\\\\?/C:\\chart.tiff", false},
+        {L"/??/C:/chart.tiff", false},
         {L"CON", false},
         {L"nul.tiff", false},
         {L"C:\\temp\\NUL .tif", false},

@@ -8,6 +8,7 @@
 // the printer seam, with the failures of a print job; and output cycles flat
 // on the object ledger. Pages of the highest level are large (6906 x 4850):
 // OSTREL_LONG_LOOP, a longer time-out.
+// OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -30,6 +31,7 @@
 #include "graph/graph_support.h"
 #include "runtime/files.h"
 #include "runtime/requesters.h"
+#include "tests/support/temporary_names.h"
 
 using namespace testsupport;
 using namespace graphfixtures;
@@ -738,7 +740,8 @@ TEST_F(GraphOutput, FileNamesGetAnExtensionAndDevicesAreRefused)
     TempFolder folder;
     EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), (folder.path() + L"chart.png").c_str(), 1), 1);
     EXPECT_TRUE(rt::fileExists(folder.path() + L"chart.png"));
-    for (const wchar_t *refused : {L"NUL", L"\\\\.\\C:", L"\\\\?\\C:\\x.tiff", L"CON.tiff"}) {
+    for (const wchar_t *refused : {L"NUL", L"\\\\.\\C:", L"\\\\?\\C:\\x.tiff", L"\\\\?/C:\\x.tiff", L"\\??\\C:\\x.tiff",
+                                   L"CON.tiff"}) {
         EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), refused, 1), 0) << static_cast<const void *>(refused);
     }
     // A cancelled requester saves nothing.
@@ -778,20 +781,63 @@ TEST_F(GraphOutput, AFailedSaveLeavesTheOldFile)
     std::vector<uint8_t> bytes = readFile(old);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
 
+    // A read-only file is never replaced, whether or not the system's rename
+    // would refuse (running as root, some systems rename over it).
+    std::wstring readOnly = folder.path() + L"readonly.tiff";
+    ASSERT_TRUE(rt::writeWholeFile(readOnly, "old picture", 11));
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), readOnly.c_str(), 1), 0);
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].text, L"Error: File / Directory already exists and could not delete.");
+    }
+    bytes = readFile(readOnly);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
+    EXPECT_EQ(GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY, DWORD(FILE_ATTRIBUTE_READONLY));
+    // A name the system refuses is no file that exists: no box.
+    {
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), (folder.path() + L"bad|name.tiff").c_str(), 1), 0);
+        EXPECT_TRUE(boxes.boxes().empty());
+    }
+
     // An encoder that fails: the old file stays whole, and nothing is reported
     // to the user (the report goes no further).
-    auto saved = gdiPlusImagingEntries.GdipSaveImageToFile;
-    gdiPlusImagingEntries.GdipSaveImageToFile = [](GpImage *, const WCHAR *, const CLSID *,
-                                                   const GpEncoderParameters *) -> GpStatus { return 1; };
+    auto saved = gdiPlusImagingEntries.GdipSaveImageToStream;
+    gdiPlusImagingEntries.GdipSaveImageToStream = [](GpImage *, IStream *, const CLSID *,
+                                                     const GpEncoderParameters *) -> GpStatus { return 1; };
     {
         MessageBoxRecorder boxes;
         EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), old.c_str(), 1), 0);
         EXPECT_TRUE(boxes.boxes().empty());
     }
-    gdiPlusImagingEntries.GdipSaveImageToFile = saved;
+    gdiPlusImagingEntries.GdipSaveImageToStream = saved;
     bytes = readFile(old);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
-    EXPECT_EQ(folder.files().size(), 2u) << "no temporary file left";
+    EXPECT_EQ(folder.files().size(), 3u) << "no temporary file left";
+}
+
+TEST_F(GraphOutput, ASaveWritesThroughNothingPlantedWhereItsTemporaryMayGo)
+{
+    ChartGraph chart;
+    TempFolder folder;
+    std::wstring victim = folder.path() + L"victim.txt", target = folder.path() + L"chart.tiff";
+    ASSERT_TRUE(rt::writeWholeFile(victim, "another file", 12));
+    ASSERT_TRUE(CreateHardLinkW(rt::temporaryNameBeside(target, 1).c_str(), victim.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(rt::temporaryNameBeside(target, 2).c_str(), nullptr));
+    {
+        KnownTemporaryNames names({1, 2, 3});
+        EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), target.c_str(), 1), 1);
+        EXPECT_EQ(names.drawn(), 3);
+    }
+    std::vector<uint8_t> bytes = readFile(victim);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "another file");
+    EXPECT_TRUE(rt::folderExists(rt::temporaryNameBeside(target, 2)));
+    bytes = readFile(target);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_TRUE(bytes[0] == 'I' && bytes[1] == 'I') << "the picture itself";
+    EXPECT_EQ(folder.files().size(), 4u) << "no temporary left";
 }
 
 TEST_F(GraphOutput, TheResolutionPatchWritesBigEndianFilesInTheirOrder)

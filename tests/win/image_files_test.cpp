@@ -309,6 +309,17 @@ TEST_F(ImageFiles, FolderAndFailures)
         EXPECT_EQ(sharedImageFileMap.count(name), 0u) << name;
     }
     EXPECT_TRUE(sharedImageMap.empty());
+
+    // A path the toolkit is given passes its one path check: no raw or device
+    // namespace, in either separator.
+    imageFolder.clear();
+    HANDLE plain = LoadImageFile(path(L"inside.bmp").c_str(), 0, 0, 0);
+    EXPECT_TRUE(plain);
+    FreeImageHandle(plain);
+    for (const wchar_t *prefix : {L"\\\\?\\", L"\\\\?/", L"\\??\\", L"\\\\.\\"}) {
+        const std::wstring raw = prefix + path(L"inside.bmp");
+        EXPECT_EQ(LoadImageFile(raw.c_str(), 0, 0, 0), nullptr) << std::string(raw.begin(), raw.end());
+    }
 }
 
 TEST(ImageSizes, IconsBitmapsAndOtherHandles)

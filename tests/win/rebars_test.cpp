@@ -9,11 +9,13 @@
 // OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "rebar_fixtures.h"
 #include "bars/menu_bar.h"
+#include "bars/portable/rebar_layout_file.h"
 #include "bars/menu_tracking.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include "runtime/files.h"
 #include "runtime/image.h"
+#include "tests/support/temporary_names.h"
 
 #include <fstream>
 
@@ -580,10 +582,15 @@ protected:
         WIN32_FIND_DATAW found;
         HANDLE search = FindFirstFileW((folder_ + L"*").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
-            do
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    DeleteFileW((folder_ + found.cFileName).c_str());
-            while (FindNextFileW(search, &found));
+            do {
+                std::wstring name = folder_ + found.cFileName;
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+                    DeleteFileW(name.c_str());
+                } else if (found.cFileName[0] != L'.') {
+                    RemoveDirectoryW(name.c_str());  // planted folders
+                }
+            } while (FindNextFileW(search, &found));
             FindClose(search);
         }
         RemoveDirectoryW(folder_.c_str());
@@ -702,8 +709,8 @@ TEST_F(RebarLayouts, HostileFilesChangeNothingAndFail)
     const BandState before = bandState(host.rebar());
     auto layout = [](const std::string &bands) { return "<Layout>" + bands + "</Layout>"; };
     std::string overCap = "<Layout><Band ID=\"2\" cx=\"50\"/><!--";
-    overCap += std::string(64 * 1024 + 1 - overCap.size() - 12, 'x') + "--></Layout>";
-    ASSERT_EQ(overCap.size(), 64u * 1024 + 1);
+    overCap += std::string(maxRebarLayoutBytes + 1 - overCap.size() - 12, 'x') + "--></Layout>";
+    ASSERT_EQ(overCap.size(), maxRebarLayoutBytes + 1);
     struct Case {
         const char *what;
         std::string text;
@@ -734,6 +741,90 @@ TEST_F(RebarLayouts, HostileFilesChangeNothingAndFail)
     EXPECT_EQ(SaveRebarLayout(host.id(), folder_.c_str()), 0) << "a name that ends in a separator";
     EXPECT_EQ(SaveRebarLayout(host.id(), (folder_ + L"no such folder\\x.xml").c_str()), 0);
     EXPECT_EQ(filesInFolder(), 1) << "only the hostile file itself";
+}
+
+TEST_F(RebarLayouts, ASaveWritesThroughNothingPlantedBesideItsTarget)
+{
+    RebarWindow host;
+    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 150, 40, 0, nullptr, 0);
+    const std::wstring victim = path(L"victim.txt");
+    write(victim, "another file");
+    // Where a save used to put its temporary: "<target>.<process id>.tmp".
+    const std::wstring linked = path(L"linked.xml"), blocked = path(L"blocked.xml");
+    const std::wstring pid = std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateHardLinkW((linked + L"." + pid + L".tmp").c_str(), victim.c_str(), nullptr));
+    ASSERT_TRUE(rt::createFolder(blocked + L"." + pid + L".tmp"));
+    EXPECT_EQ(SaveRebarLayout(host.id(), linked.c_str()), 1);
+    EXPECT_EQ(SaveRebarLayout(host.id(), blocked.c_str()), 1) << "a folder at the old name blocks nothing";
+    // And where it draws them now: a link at the first name, a folder at the second.
+    const std::wstring drawn = path(L"drawn.xml");
+    ASSERT_TRUE(CreateHardLinkW(rt::temporaryNameBeside(drawn, 7).c_str(), victim.c_str(), nullptr));
+    ASSERT_TRUE(rt::createFolder(rt::temporaryNameBeside(drawn, 8)));
+    {
+        KnownTemporaryNames names({7, 8, 9});
+        EXPECT_EQ(SaveRebarLayout(host.id(), drawn.c_str()), 1);
+    }
+    EXPECT_EQ(read(victim), "another file");
+    EXPECT_EQ(read(linked + L"." + pid + L".tmp"), "another file");
+    EXPECT_TRUE(rt::folderExists(blocked + L"." + pid + L".tmp"));
+    EXPECT_TRUE(rt::folderExists(rt::temporaryNameBeside(drawn, 8)));
+    for (const std::wstring &file : {linked, blocked, drawn})
+        EXPECT_NE(read(file).find("<Band ID=\"0\""), std::string::npos);
+    EXPECT_FALSE(rt::fileExists(rt::temporaryNameBeside(drawn, 9))) << "no temporary left";
+}
+
+TEST_F(RebarLayouts, ATargetThatCannotBeDeletedIsLeftAsItWas)
+{
+    RebarWindow host;
+    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 150, 40, 0, nullptr, 0);
+    const std::wstring readOnly = path(L"readonly.xml"), held = path(L"held.xml"), folder = path(L"folder.xml");
+    write(readOnly, "old layout");
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    write(held, "old layout");
+    HANDLE open = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(rt::createFolder(folder));
+    EXPECT_EQ(SaveRebarLayout(host.id(), readOnly.c_str()), 0);
+    EXPECT_EQ(SaveRebarLayout(host.id(), held.c_str()), 0);
+    EXPECT_EQ(SaveRebarLayout(host.id(), folder.c_str()), 0);
+    CloseHandle(open);
+    EXPECT_EQ(read(readOnly), "old layout");
+    EXPECT_EQ(read(held), "old layout");
+    EXPECT_TRUE(rt::folderExists(folder));
+    EXPECT_EQ(filesInFolder(), 2) << "no temporary left";
+}
+
+TEST_F(RebarLayouts, RawPathFormsAreRefusedInEitherSeparator)
+{
+    RebarWindow host;
+    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 150, 40, 0, nullptr, 0);
+    const std::wstring file = path(L"bands.xml");
+    ASSERT_EQ(SaveRebarLayout(host.id(), file.c_str()), 1);
+    ASSERT_EQ(LoadRebarLayout(host.id(), file.c_str()), 1);
+    for (const wchar_t *prefix : {L"\\\\?\\", L"\\\\?/", L"\\??\\", L"/??/", L"//?/", L"\\\\.\\"}) {
+        const std::wstring raw = prefix + file;
+        EXPECT_EQ(LoadRebarLayout(host.id(), raw.c_str()), 0) << std::string(raw.begin(), raw.end());
+        EXPECT_EQ(SaveRebarLayout(host.id(), (raw + L"2").c_str()), 0) << std::string(raw.begin(), raw.end());
+    }
+    EXPECT_EQ(filesInFolder(), 1);
+}
+
+// A save never writes what a load would refuse (the caps themselves are
+// checked on the file format): a band style that no layout may carry.
+TEST_F(RebarLayouts, ALayoutThatLoadingWouldRefuseIsNotSaved)
+{
+    RebarWindow host;
+    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 150, 40, 0, nullptr, 0);
+    const std::wstring file = path(L"kept.xml");
+    ASSERT_EQ(SaveRebarLayout(host.id(), file.c_str()), 1);
+    const std::string kept = read(file);
+
+    RebarWindow foreign;
+    AddRebarBand(reinterpret_cast<INT_PTR>(foreign.child(40, 20)), NO_TEXT, 150, 40, 0, nullptr, 0x10000000);
+    ASSERT_EQ(bandInfo(foreign.rebar(), 0, RBBIM_STYLE).fStyle & 0x10000000u, 0x10000000u);
+    EXPECT_EQ(SaveRebarLayout(foreign.id(), file.c_str()), 0);
+    EXPECT_EQ(read(file), kept);
+    EXPECT_EQ(LoadRebarLayout(foreign.id(), file.c_str()), 1);
 }
 
 TEST_F(RebarLayouts, UnknownIdsAreSkippedAndLayoutValuesAreClamped)

@@ -1,11 +1,14 @@
 // Files, folders, the current directory, and XML documents and zip packs as
-// files, of the runtime layer.
+// files, of the runtime layer, and the one writer every file goes through.
+// OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "runtime/files.h"
 #include "runtime/xml.h"
 #include "runtime/zip.h"
 #include "testsupport.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/temporary_names.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -111,6 +114,124 @@ TEST_F(RuntimeFiles, TemporaryFilesAreUniqueAndInTheTemporaryFolder)
     deleteFile(two);
 }
 
+// ---- Writing files ----------------------------------------------------------------
+
+namespace {
+
+std::string contents(const std::wstring &path)
+{
+    Bytes bytes;
+    if (!readWholeFile(path, bytes))
+        return "<unreadable>";
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::wstring> namesIn(const std::wstring &folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..")
+                names.push_back(found.cFileName);
+        while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST_F(RuntimeFiles, NothingPlantedWhereATemporaryMayGoIsOpenedOrWrittenThrough)
+{
+    const std::wstring target = root + L"layout.xml", victim = root + L"victim.txt";
+    ASSERT_TRUE(writeWholeFile(target, "old", 3));
+    ASSERT_TRUE(writeWholeFile(victim, "victim", 6));
+    // The first name drawn holds a hard link to another file, the second a
+    // folder; the third is free.
+    const std::wstring link = temporaryNameBeside(target, 0x1111), folder = temporaryNameBeside(target, 0x2222);
+    EXPECT_EQ(link.compare(0, root.size(), root), 0) << "beside the target";
+    EXPECT_EQ(link.find(L"layout"), std::wstring::npos) << "the name owes nothing to the target's";
+    EXPECT_NE(link, folder);
+    ASSERT_TRUE(CreateHardLinkW(link.c_str(), victim.c_str(), nullptr));
+    ASSERT_TRUE(createFolder(folder));
+    const std::vector<std::wstring> planted = namesIn(root);
+    {
+        KnownTemporaryNames draws({0x1111, 0x2222, 0x3333});
+        EXPECT_EQ(writeFileReplacing(target, "new", 3), WriteResult::Written);
+        EXPECT_EQ(draws.drawn(), 3);
+    }
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(contents(victim), "victim");
+    EXPECT_EQ(contents(link), "victim");
+    EXPECT_TRUE(folderExists(folder));
+    EXPECT_EQ(namesIn(root), planted) << "no temporary left";
+
+    // Every name drawn is taken: the write gives up after a few draws and
+    // touches nothing.
+    {
+        KnownTemporaryNames draws({0x1111, 0x2222});
+        EXPECT_EQ(writeFileReplacing(target, "newer", 5), WriteResult::Failed);
+        EXPECT_GT(draws.drawn(), 2);
+    }
+    EXPECT_EQ(contents(target), "new");
+    EXPECT_EQ(contents(victim), "victim");
+    EXPECT_EQ(namesIn(root), planted);
+
+    // A target that is itself a link to another file is replaced as a name:
+    // the other file keeps its contents.
+    const std::wstring shared = root + L"shared.txt";
+    ASSERT_TRUE(CreateHardLinkW(shared.c_str(), victim.c_str(), nullptr));
+    EXPECT_EQ(writeFileReplacing(shared, "mine", 4), WriteResult::Written);
+    EXPECT_EQ(contents(shared), "mine");
+    EXPECT_EQ(contents(victim), "victim");
+
+    // A file name of 249 characters: the temporary's name does not grow with it.
+    const std::wstring longName = root + std::wstring(245, L'n') + L".xml";
+    EXPECT_EQ(writeFileReplacing(longName, "long", 4), WriteResult::Written);
+    EXPECT_EQ(contents(longName), "long");
+}
+
+TEST_F(RuntimeFiles, ATargetTheSystemWouldNotDeleteIsNeverReplaced)
+{
+    const std::wstring readOnly = root + L"readonly.xml", folder = root + L"folder.xml", held = root + L"held.xml";
+    ASSERT_TRUE(writeWholeFile(readOnly, "old", 3));
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(createFolder(folder));
+    ASSERT_TRUE(writeWholeFile(held, "old", 3));
+    // Open elsewhere without sharing its deletion.
+    HANDLE open = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+    const std::vector<std::wstring> before = namesIn(root);
+    for (const std::wstring &target : {readOnly, folder, held}) {
+        SCOPED_TRACE(std::string(target.begin(), target.end()));
+        EXPECT_EQ(writeTargetAt(target), WriteTarget::Refused);
+        EXPECT_EQ(writeFileReplacing(target, "new", 3), WriteResult::TargetRefused);
+        EXPECT_FALSE(writeWholeFile(target, "new", 3));
+    }
+    CloseHandle(open);
+    EXPECT_EQ(contents(readOnly), "old");
+    EXPECT_EQ(contents(held), "old");
+    EXPECT_TRUE(folderExists(folder));
+    EXPECT_EQ(namesIn(root), before) << "no temporary left";
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    EXPECT_EQ(writeTargetAt(root + L"absent.xml"), WriteTarget::Absent);
+    EXPECT_EQ(writeTargetAt(held), WriteTarget::Replaceable);
+    EXPECT_EQ(writeFileReplacing(held, "new", 3), WriteResult::Written);
+    EXPECT_EQ(writeFileReplacing(root + L"no\\such\\folder.xml", "x", 1), WriteResult::Failed);
+
+    // The raw and device forms of a path, in either separator.
+    const std::wstring drive = root.substr(0, 2);
+    for (const std::wstring &raw : {L"\\\\?/" + drive + L"\\x.xml", L"\\??\\" + drive + L"\\x.xml",
+                                     L"//?/" + drive + L"/x.xml", L"\\\\.\\" + drive, std::wstring(L"NUL")}) {
+        EXPECT_EQ(writeFileReplacing(raw, "x", 1), WriteResult::NotAFilePath) << std::string(raw.begin(), raw.end());
+    }
+}
+
 static bool failHalfway(const std::wstring &folder, bool doThrow)
 {
     CurrentDirectoryGuard guard;
@@ -180,7 +301,7 @@ TEST_F(RuntimeFiles, PackFilesRoundTrip)
     ZipFileWriter writer;
     EXPECT_FALSE(writer.addMemory(L"early.txt", "x", 1)); // nothing before create
     ASSERT_TRUE(writer.create(root + L"skin.sknz"));
-    EXPECT_TRUE(fileExists(root + L"skin.sknz"));
+    EXPECT_FALSE(fileExists(root + L"skin.sknz")) << "written whole by finish()";
     ASSERT_TRUE(writer.addFile(L"pic.png", root + L"pic.png"));
     EXPECT_FALSE(writer.addFile(L"gone.png", root + L"gone.png"));
     ASSERT_TRUE(writer.addMemory(L"define_skin.xml", "<Skin/>", 7));
@@ -202,6 +323,17 @@ TEST_F(RuntimeFiles, PackFilesRoundTrip)
 
     ZipFileWriter unwritable;
     EXPECT_FALSE(unwritable.create(root + L"no\\such\\pack.sknz"));
+
+    // A pack that cannot replace the one there leaves it whole.
+    ZipFileWriter again;
+    ASSERT_TRUE(again.create(root + L"skin.sknz"));
+    ASSERT_TRUE(again.addMemory(L"define_skin.xml", "<Skin/>", 7));
+    ASSERT_TRUE(SetFileAttributesW((root + L"skin.sknz").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(again.finish());
+    ASSERT_TRUE(pack.open(root + L"skin.sknz"));
+    ASSERT_TRUE(pack.list(entries));
+    EXPECT_EQ(entries.size(), 2u);
+    SetFileAttributesW((root + L"skin.sknz").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST_F(RuntimeFiles, HostileEntryNamesNeverTouchTheDisk)

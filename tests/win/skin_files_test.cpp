@@ -1,7 +1,8 @@
 // skin_files_test.cpp - skin folders and packs: round trips with an image, raw
 // data and a private font, the written document byte for byte, the reading
 // rules, hostile packs and folders, SaveSkin's refusals, the current directory,
-// and the common font faces.
+// SaveSkin over targets it may not replace, and the common font faces.
+// OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "ostrel.h"
 #include "runtime/portable/zip_pack.h"
 #include "skin/builtin_skins.h"
@@ -10,6 +11,7 @@
 #include "skin/skin_tree.h"
 #include "testsupport.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/temporary_names.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +83,10 @@ void removeTree(const std::wstring &folder)
             const std::wstring name = data.cFileName;
             if (name == L"." || name == L"..") continue;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(folder + name + L"\\");
-            else DeleteFileW((folder + name).c_str());
+            else {
+                SetFileAttributesW((folder + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW((folder + name).c_str());
+            }
         } while (FindNextFileW(find, &data));
         FindClose(find);
     }
@@ -372,6 +377,56 @@ TEST_F(SkinFiles, SaveSkinRefusals)
     EXPECT_FALSE(exists(parent_ + L"escaped"));
     EXPECT_EQ(0, SaveSkin(0, L"x", 0));
     for (INT_PTR s : {skin, plain, pathName}) FreeSkin(s);
+}
+
+// A saved document that cannot replace the one there (read-only, open
+// elsewhere) fails the save and stays as it was, whatever the system's rename
+// would do; nothing planted where a temporary may go is written through.
+TEST_F(SkinFiles, SaveSkinReplacesOnlyWhatMayBeReplaced)
+{
+    const INT_PTR skin = CreateSkin(L"kept");
+    SetSkinProperty(skin, L"buttonex", L"normal", L"background", L"8;");
+    ASSERT_EQ(1, SaveSkin(skin, L"kept", 0));
+    ASSERT_EQ(1, SaveSkin(skin, L"kept", SKINSAVE_PACK));
+    const std::wstring document = folder_ + L"kept\\kept.skn", pack = folder_ + L"kept.sknz";
+    const std::string savedDocument = readFile(document), savedPack = readFile(pack);
+    SetSkinProperty(skin, L"buttonex", L"normal", L"background", L"9;");
+
+    for (const std::wstring &file : {document, pack})
+        ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(0, SaveSkin(skin, L"kept", 0));
+    EXPECT_EQ(0, SaveSkin(skin, L"kept", SKINSAVE_PACK));
+    EXPECT_EQ(savedDocument, readFile(document));
+    EXPECT_EQ(savedPack, readFile(pack));
+    for (const std::wstring &file : {document, pack})
+        SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    HANDLE held = CreateFileW(document.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(0, SaveSkin(skin, L"kept", 0));
+    CloseHandle(held);
+    EXPECT_EQ(savedDocument, readFile(document));
+    EXPECT_EQ((std::vector<std::wstring>{L".", L"..", L"kept.skn"}), listFolder(folder_ + L"kept\\"));
+
+    // A hard link to another file at the first name drawn, a folder at the second.
+    const std::wstring victim = folder_ + L"victim.txt";
+    writeFile(victim, "another file");
+    ASSERT_TRUE(CreateHardLinkW(rt::temporaryNameBeside(document, 1).c_str(), victim.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(rt::temporaryNameBeside(document, 2).c_str(), nullptr));
+    {
+        KnownTemporaryNames names({1, 2, 3});
+        EXPECT_EQ(1, SaveSkin(skin, L"kept", 0));
+    }
+    EXPECT_EQ("another file", readFile(victim));
+    EXPECT_NE(std::string::npos, readFile(document).find(">9;</Property>"));
+
+    // The raw namespace in either spelling is refused before anything is written.
+    for (const wchar_t *prefix : {L"\\\\?\\", L"\\\\?/", L"\\??\\"}) {
+        EXPECT_EQ(0, SaveSkin(skin, (prefix + folder_ + L"raw").c_str(), 0)) << narrow(prefix);
+        EXPECT_EQ(start_, currentDirectory());
+    }
+    EXPECT_FALSE(exists(folder_ + L"raw"));
+    FreeSkin(skin);
 }
 
 // A load that finds the skin folder current already (named in another case, or
