@@ -911,8 +911,10 @@ struct MetafilePrinter {
                 p->calls.push_back("request");
                 if (p->cancel)
                     return nullptr;
+                // The page: the whole reference device (its pixels are the
+                // job's page size), in 0.01 mm, whatever the screen's size.
                 HDC screen = GetDC(nullptr);
-                RECT frame = {0, 0, 21000, 14800};  // 0.01 mm
+                RECT frame = {0, 0, GetDeviceCaps(screen, HORZSIZE) * 100, GetDeviceCaps(screen, VERTSIZE) * 100};
                 p->dc = CreateEnhMetaFileW(screen, nullptr, &frame, nullptr);
                 ReleaseDC(nullptr, screen);
                 return p->dc;

@@ -122,21 +122,23 @@ void addGround(INT_PTR g)
     AddGraphSeries(g, wave.data(), 201, 0xFF0080C0, 2, 0, L"wave", 1, 5, 0, 0, 0, 1);
 }
 
-// Seconds of the quickest of a few whole repaints; the first one that takes
-// longer than `enough` ends the count early (a paint of many seconds).
-double paintSeconds(INT_PTR g, double enough)
+// Seconds of the quickest of five whole repaints. A repaint of more than a
+// second ends the count: such a paint is what the test looks for, and the
+// element that makes it may take twenty.
+double paintSeconds(INT_PTR g)
 {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     double best = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         LARGE_INTEGER a, b;
         QueryPerformanceCounter(&a);
         RefreshGraph(g);  // lays out and paints the whole Graph, on this thread
         GdiFlush();
         QueryPerformanceCounter(&b);
-        best = std::min(best, double(b.QuadPart - a.QuadPart) / double(frequency.QuadPart));
-        if (best > enough)
+        double seconds = double(b.QuadPart - a.QuadPart) / double(frequency.QuadPart);
+        best = std::min(best, seconds);
+        if (seconds > 1)
             break;
     }
     return best;
@@ -166,11 +168,11 @@ TEST(GraphValues, ElementsThatCannotBePlacedOrLieFarAwayPaintInBoundedTimeAndLea
             SCOPED_TRACE(std::string(kind.name) + ", " + value.name);
             ClearGraph(g.id(), 1);
             addGround(g.id());
-            double without = paintSeconds(g.id(), 1e9);
+            double without = paintSeconds(g.id());
             Screen before(g.frame());
 
             kind.add(g.id(), value.v);
-            double with = paintSeconds(g.id(), generousRatio * without);
+            double with = paintSeconds(g.id());
             Screen after(g.frame());
             EXPECT_LE(with, generousRatio * without) << "seconds " << with << " against " << without;
 
