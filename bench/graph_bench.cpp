@@ -366,9 +366,9 @@ void Plot_ZoomFrame(benchmark::State &state)
 }
 
 // A whole repaint of a 640 x 480 Graph whose title and one legend entry are
-// range(0) characters long (range(1): 0 both, 1 the title only, 2 the
-// legend entry only), against the same Graph with texts of 16 characters.
-void Text_Paint(benchmark::State &state)
+// `length` characters long (which: 0 both, 1 the title only, 2 the legend
+// entry only), against the same Graph with texts of 16 characters.
+void paintWithTexts(benchmark::State &state, int64_t length, int which)
 {
     started();
     WNDCLASSW wc = {};
@@ -380,11 +380,10 @@ void Text_Paint(benchmark::State &state)
                                560, nullptr, nullptr, wc.hInstance, nullptr);
     INT_PTR graph = CreateGraph(top, Ostrel_Any, 0, 0, 640, 480, nullptr);
     std::wstring text;
-    for (int i = 0; text.size() < size_t(state.range(0)); ++i)
+    for (int i = 0; text.size() < size_t(length); ++i)
         text += L"Measured value " + std::to_wstring(i) + L" ";
-    text.resize(size_t(state.range(0)));
+    text.resize(size_t(length));
     const std::wstring shortText = L"Measured values ";
-    int which = int(state.range(1));
     SetGraphTitle(graph, (which == 2 ? shortText : text).c_str(), 0xFF000000, 1);
     const double line[] = {0, 0, 10, 5};
     AddGraphSeries(graph, line, 2, 0xFF0000C0, 2, 0, (which == 1 ? shortText : text).c_str(), 0, 0, 0, 1, 0, 1);
@@ -399,6 +398,12 @@ void Text_Paint(benchmark::State &state)
     FreeGraph(graph);
     DestroyWindow(top);
 }
+
+void Text_Baseline(benchmark::State &state) { paintWithTexts(state, 16, 0); }
+void Text_Title4K(benchmark::State &state) { paintWithTexts(state, 4096, 1); }
+void Text_Title64K(benchmark::State &state) { paintWithTexts(state, 65536, 1); }
+void Text_Legend4K(benchmark::State &state) { paintWithTexts(state, 4096, 2); }
+void Text_Legend64K(benchmark::State &state) { paintWithTexts(state, 65536, 2); }
 
 void Plot_HeatMap(benchmark::State &state)
 {
@@ -429,11 +434,11 @@ BENCHMARK(Plot_ZoomFrame)->Name("Plot/ZoomFrame1e6")->Arg(1000000)->Iterations(1
 BENCHMARK(Plot_HeatMap)->Name("Plot/HeatMap100")->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_HeatMap)->Name("Plot/HeatMap1000")->Arg(1000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(Text_Paint)->Name("Text/Baseline")->Args({16, 0})->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Text_Paint)->Name("Text/Title4K")->Args({4096, 1})->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Text_Paint)->Name("Text/Title64K")->Args({65536, 1})->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Text_Paint)->Name("Text/Legend4K")->Args({4096, 2})->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Text_Paint)->Name("Text/Legend64K")->Args({65536, 2})->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Baseline)->Name("Text/Baseline")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Title4K)->Name("Text/Title4K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Title64K)->Name("Text/Title64K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Legend4K)->Name("Text/Legend4K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Legend64K)->Name("Text/Legend64K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Primitives_Baseline)->Name("Primitives/Baseline")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(Primitives_OneGraphicsPerPaint)->Name("Primitives/OneGraphicsPerPaint")->Repetitions(5)->ReportAggregatesOnly(true);
