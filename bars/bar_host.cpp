@@ -224,6 +224,7 @@ LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         onRebarHostExitSizeMove(window);
         break;
     case WM_SIZE:
+        layoutMenuBarsOn(window);
         onRebarHostSize(window, wParam, lParam);
         result = 0;
         break;

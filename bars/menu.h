@@ -219,6 +219,18 @@ bool onDrawItem(DRAWITEMSTRUCT *draw);
 enum TitleSizing { TITLE_SIZE_WITH_BAND, TITLE_SIZE_WITHOUT_BAND, TITLE_SIZE_FONT_CHANGE };
 void sizeMenuBarTitle(MenuRecord *title, TitleSizing how);
 int sizeMenuBarTitles(HWND toolbar);
+// Sizes a menu bar standing on its own container: the toolbar as wide as the
+// window holding the container (as its titles while that has no width) and
+// as tall as its rows of titles, the container to the same size, so that
+// every title is seen whole and can be clicked. A bar in a rebar band is the
+// band's to size. Called whenever titles come, go or are measured again, and
+// when the holding window changes size.
+void layoutMenuBar(HWND toolbar);
+// layoutMenuBar for every menu bar whose container stands on the window.
+void layoutMenuBarsOn(HWND window);
+// True when a toolbar's WM_COMMAND carries the internal command of one of its
+// menu-bar titles, which never reaches the application (menuLock taken).
+bool isMenuBarTitleCommand(HWND toolbar, int command);
 // Destroys the shadow windows of every held menu-bar title.
 void destroyTitleShadows();
 // TBN_DROPDOWN of a toolbar button that belongs to a menu; true when handled.

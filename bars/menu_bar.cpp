@@ -22,14 +22,9 @@
 #include "core/toolkit.h"
 #include "runtime/menu.h"
 
-int64_t menuBarLoopActive = 0;
+#include <vector>
 
-namespace {
-// Where the pointer stood when a bar's last menu closed: the title under it
-// is not made hot again until the pointer moves.
-HWND closedBar = nullptr;
-POINT closedAt = {};
-} // namespace
+int64_t menuBarLoopActive = 0;
 
 namespace {
 
@@ -182,6 +177,7 @@ void sizeMenuBarTitle(MenuRecord *title, TitleSizing how)
     info.dwMask = TBIF_SIZE;
     info.cx = WORD(width);
     SendMessageW(toolbar, TB_SETBUTTONINFOW, WPARAM(title->titleButtonId), reinterpret_cast<LPARAM>(&info));
+    layoutMenuBar(toolbar);
     if (how == TITLE_SIZE_WITHOUT_BAND)
         return;
     // The rebar band holding the bar keeps its margin around the new height.
@@ -205,6 +201,60 @@ void sizeMenuBarTitle(MenuRecord *title, TitleSizing how)
         }
         break;
     }
+}
+
+void layoutMenuBar(HWND toolbar)
+{
+    const ToolbarRecord *record = findToolbarOfWindow(toolbar);
+    if (!record || record->menuBar != 1 || !record->container || GetParent(toolbar) != record->page)
+        return;
+    const HWND container = record->container;
+    RECT host = {};
+    GetClientRect(GetParent(container), &host);
+    const int count = int(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
+    int titles = 0;
+    for (int index = 0; index < count; ++index) {
+        RECT item = {};
+        if (SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item)))
+            titles += item.right - item.left;
+    }
+    const int width = host.right > host.left ? host.right - host.left : titles;
+    const int buttonHeight = HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0));
+    // The toolbar (CCS_NORESIZE) keeps the size it is given: given the width
+    // first, it wraps its titles into rows for it, and the rows give the height.
+    SetWindowPos(toolbar, nullptr, 0, 0, width, buttonHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
+    int height = count > 0 ? buttonHeight : 0;
+    for (int index = 0; index < count; ++index) {
+        RECT item = {};
+        if (SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item)) &&
+            item.bottom > height)
+            height = item.bottom;
+    }
+    if (height != buttonHeight)
+        SetWindowPos(toolbar, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(container, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void layoutMenuBarsOn(HWND window)
+{
+    std::vector<HWND> bars;
+    for (const ToolbarRecord &record : toolbarList)
+        if (record.menuBar == 1 && record.container && GetParent(record.container) == window)
+            bars.push_back(record.window);
+    for (HWND bar : bars)
+        layoutMenuBar(bar);
+}
+
+bool isMenuBarTitleCommand(HWND toolbar, int command)
+{
+    if (!toolbar)
+        return false;
+    MenuLockHolder lock;
+    for (const MenuRecord &record : menuList)
+        if (record.barToolbar == toolbar && record.popup == 0 && !record.menuButton && record.titleButtonId == command)
+            return true;
+    return false;
 }
 
 int sizeMenuBarTitles(HWND toolbar)
@@ -401,8 +451,6 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
 void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
 {
     SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
-    closedBar = toolbar;
-    GetCursorPos(&closedAt);
     switchTitleIndex = -1;
     menuKeyboardState = 0;
     if (focusBeforeMenu) {
@@ -506,15 +554,6 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     // follows. A move asked for after the loop ended opens from the message
     // loop, never inside this notification.
     auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
-    if (closedBar && closedBar == header->hwndFrom && !menuBarLoopActive) {
-        POINT now;
-        if (hot->idNew != 0 && !(hot->dwFlags & HICF_LEAVING) && GetCursorPos(&now) && now.x == closedAt.x &&
-            now.y == closedAt.y) {
-            *result = 2;
-            return true;
-        }
-        closedBar = nullptr;
-    }
     if (nextTitleIndex == -1 || menuBarLoopActive)
         return false;
     MenuLockHolder lock;

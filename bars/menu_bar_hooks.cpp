@@ -81,6 +81,53 @@ HWND barOfFocusedWindow()
     return nullptr;
 }
 
+// The index of the bar's title whose access key (the character after the
+// first single "&" of its text) the key types; -1 when none has it.
+int titleOfAccessKey(HWND bar, WPARAM key)
+{
+    wchar_t typed = wchar_t(MapVirtualKeyW(UINT(key), MAPVK_VK_TO_CHAR) & 0xFFFF);
+    if (!typed)
+        return -1;
+    CharUpperBuffW(&typed, 1);
+    const int count = int(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
+    for (int index = 0; index < count; ++index) {
+        TBBUTTON button = {};
+        if (!SendMessageW(bar, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&button)))
+            continue;
+        const LRESULT length = SendMessageW(bar, TB_GETBUTTONTEXTW, WPARAM(button.idCommand), 0);
+        if (length <= 0)
+            continue;
+        std::wstring text(size_t(length) + 1, L'\0');
+        SendMessageW(bar, TB_GETBUTTONTEXTW, WPARAM(button.idCommand), reinterpret_cast<LPARAM>(&text[0]));
+        for (size_t at = text.find(L'&'); at != std::wstring::npos && at + 1 < text.size();
+             at = text.find(L'&', at + 2)) {
+            if (text[at + 1] == L'&')
+                continue;  // "&&" is a plain "&"
+            wchar_t letter = text[at + 1];
+            CharUpperBuffW(&letter, 1);
+            if (letter == typed)
+                return index;
+            break;
+        }
+    }
+    return -1;
+}
+
+// Opens the menu of the bar's title at an index from the message loop, first
+// item selected; false when the index is no title.
+bool openTitleByKey(HWND bar, int index)
+{
+    MenuLockHolder lock;
+    MenuRecord *title = menuBarTitleAt(bar, index);
+    if (!title)
+        return false;
+    const int command = title->titleButtonId;
+    lock.release();
+    SendMessageW(bar, TB_SETHOTITEM, WPARAM(index), 0);
+    postMenuBarDropDown(bar, command);
+    return true;
+}
+
 // Ends the bar mode from the drop-down's filter (Escape, Enter, Alt).
 void closeBarMode(bool endMenu, bool dropScroll)
 {
@@ -359,25 +406,45 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
         resetMenuKeyboardState();
         return next;
     }
-    if (barKeyboardMode == 1) {
+    const bool modifier = key == VK_SHIFT || key == VK_CONTROL || key == VK_LSHIFT || key == VK_RSHIFT ||
+                          key == VK_LCONTROL || key == VK_RCONTROL;
+    if (barKeyboardMode == 1 && !released && !modifier) {
         const uint32_t top = data >> 16;
         const bool down = key == VK_DOWN && (top == 0x150 || top == 0x4150);
         const bool enter = key == VK_RETURN && repeat == 1 && scan == 0x1C && high == 0;
         const bool other = key != VK_RETURN && key != VK_MENU && key != VK_LEFT && key != VK_RIGHT &&
                            key != VK_DOWN && key != VK_F10;
+        HWND bar = activeBarWindow && IsWindow(activeBarWindow) ? activeBarWindow : nullptr;
+        // Down or Enter opens the hot title's menu, a title's access key
+        // (with Alt held or not) that title's, from the message loop.
+        int open = -1;
+        if (bar && (down || enter)) {
+            const int hot = int(SendMessageW(bar, TB_GETHOTITEM, 0, 0));
+            open = hot < 0 ? 0 : hot;
+        } else if (bar && other) {
+            open = titleOfAccessKey(bar, key);
+        }
         if (down || enter || other)
             barKeyboardMode = -2;
-        // Down or Enter on a title opens its menu, from the message loop.
-        if ((down || enter) && activeBarWindow && IsWindow(activeBarWindow)) {
-            const int hot = int(SendMessageW(activeBarWindow, TB_GETHOTITEM, 0, 0));
-            MenuLockHolder lock;
-            if (MenuRecord *title = menuBarTitleAt(activeBarWindow, hot < 0 ? 0 : hot)) {
-                const int command = title->titleButtonId;
-                HWND bar = activeBarWindow;
-                lock.release();
-                postMenuBarDropDown(bar, command);
-                return 1;
+        if (open >= 0 && openTitleByKey(bar, open))
+            return 1;
+        // Left and Right move along the titles, round at either end.
+        if (bar && (key == VK_LEFT || key == VK_RIGHT)) {
+            const int count = int(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
+            if (count > 0) {
+                const int hot = int(SendMessageW(bar, TB_GETHOTITEM, 0, 0));
+                const int next = ((hot < 0 ? 0 : hot) + (key == VK_LEFT ? count - 1 : 1)) % count;
+                SendMessageW(bar, TB_SETHOTITEM, WPARAM(next), 0);
             }
+            return 1;
+        }
+        if (other) {
+            // A key that opens nothing leaves the bar as Escape does, and
+            // goes on (Alt+F4 still closes the window).
+            dropBarHotItem();
+            giveFocusBack();
+            resetMenuKeyboardState();
+            return next;
         }
     }
 

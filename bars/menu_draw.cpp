@@ -892,6 +892,7 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
         record->cachedDC) {
         if (menuPaintState == -1)
             menuPaintState = 1;
+        keptImageItemsSkipped += 1;
         const RECT &r = draw->rcItem;
         ExcludeClipRect(draw->hDC, r.right - (GetSystemMetrics(SM_CXMENUCHECK) + 2), r.top, r.right, r.bottom - 1);
         return false;

@@ -5,6 +5,7 @@ int64_t menuPaintState = 0;
 int64_t firstItemSelected = 0;
 int64_t menuImageCacheEnabled = 1;
 int64_t lastSelectedItemTop = 0;
+int64_t keptImageItemsSkipped = 0;
 
 HMENU trackedMenu = nullptr;
 MenuRecord *trackedMenuRecord = nullptr;

@@ -32,6 +32,10 @@ extern int64_t firstItemSelected;
 extern int64_t menuImageCacheEnabled;
 // Top, in menu-window coordinates, of the item drawn selected last.
 extern int64_t lastSelectedItemTop;
+// Items of the popup paint under way that were left to the captured menu
+// image instead of being drawn; the popup procedure shows the image again
+// over them once the menu class has painted (it may fill its whole client).
+extern int64_t keptImageItemsSkipped;
 
 // ---- The tracked menu -----------------------------------------------------------------
 

@@ -522,6 +522,32 @@ void drawOfficePrintFrame(HWND window, HDC dc, SIZE size, const PopupMenuState *
     drawTitleJoint(window, dc, h, b + 1, dropDownTitleWidth - 1 + b, officeBrush(record, 30));
 }
 
+// Items left to the captured image during a first paint are not drawn. The
+// image went onto the window at WM_ERASEBKGND, but a menu class that fills
+// its whole client in its own paint (Wine's does, after the erase) leaves
+// those items blank: once the class has painted, the image goes on the
+// window again, around the items drawn highlighted in that paint.
+void showKeptImageAgain(HWND window, const PopupMenuState *state, const MenuRecord *record)
+{
+    HMENU menu = shownMenu(state);
+    if (!cacheIsValid(record) || menu != record->handle)
+        return;
+    HDC dc = GetDC(window);
+    if (!dc)
+        return;
+    const int count = GetMenuItemCount(menu);
+    for (int position = 0; position < count; ++position) {
+        RECT item;
+        if ((GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_HILITE) &&
+            GetMenuItemRect(nullptr, menu, UINT(position), &item)) {
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&item), 2);
+            ExcludeClipRect(dc, item.left, item.top, item.right, item.bottom);
+        }
+    }
+    BitBlt(dc, 0, 0, record->cachedWidth, record->cachedHeight, record->cachedDC, 0, 0, SRCCOPY);
+    ReleaseDC(window, dc);
+}
+
 LRESULT onEraseBackground(HDC dc, SIZE size, const PopupMenuState *state, const MenuRecord *record, PopupLook look)
 {
     if (cacheIsValid(record)) {
@@ -710,13 +736,16 @@ LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, L
         return onSelectItem(lock, window, state, wParam, lParam);
     case WM_WINDOWPOSCHANGING:
         return onPositionChanging(lock, window, state, record, wParam, lParam);
-    case WM_PAINT:
-        if (record->dropDown && !compositionEnabled) {
-            LRESULT result = callClassProcedure(window, message, wParam, lParam);
+    case WM_PAINT: {
+        keptImageItemsSkipped = 0;
+        LRESULT result = callClassProcedure(window, message, wParam, lParam);
+        if (keptImageItemsSkipped != 0 && isMenuRecord(record))
+            showKeptImageAgain(window, state, record);
+        keptImageItemsSkipped = 0;
+        if (isMenuRecord(record) && record->dropDown && !compositionEnabled)
             repaintUncoveredMenuArea(window);
-            return result;
-        }
-        break;
+        return result;
+    }
     case WM_WINDOWPOSCHANGED:
         if (state->positionPasses == 2 && popupDestroyed != 1) {
             // A pass that hides the popup casts no shadow.

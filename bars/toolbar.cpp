@@ -902,12 +902,24 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
     GetClientRect(GetParent(toolbar->container), &client);
     SIZE ideal = {client.right - client.left, 0};
     SendMessageW(toolbar->window, TB_GETIDEALSIZE, TRUE, reinterpret_cast<LPARAM>(&ideal));
+    RECT before = {};
+    GetWindowRect(toolbar->container, &before);
     SetWindowPos(toolbar->container, HWND_TOP, 0, 0, client.right - client.left, ideal.cy,
                  SWP_NOOWNERZORDER | SWP_NOREDRAW);
+    // Moved without a redraw (adds come in runs): a container that changed
+    // size is painted whole, toolbar included, at its next paint.
+    if (before.right - before.left != client.right - client.left || before.bottom - before.top != ideal.cy)
+        RedrawWindow(toolbar->container, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
+    if (toolbar->menuBar == 1)
+        layoutMenuBar(toolbar->window);
 }
 
 LRESULT CALLBACK toolbarContainerCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The internal commands of menu-bar titles (a title chosen with the
+    // toolbar's own keys) stop here.
+    if (message == WM_COMMAND)
+        return isMenuBarTitleCommand(reinterpret_cast<HWND>(lParam), LOWORD(wParam)) ? 1 : 0;
     // Only a WM_SIZE can give anything but 0: the other messages take the
     // container's default handling without a look-up.
     if (message != WM_SIZE)

@@ -1,14 +1,24 @@
 // SplitterEx and ExplorerBar, each group against its baseline in the same run:
-//  - SplitterExMove: one step of a gripper drag (limit rule, one deferred
-//    batch of gripper and both panes, one refresh of the splitter), against
-//    one plain refresh of the same splitter.
-//  - ExplorerBarTick: one animation tick of a bar whose four groups all move
-//    (begin, four frames, the render call: one batch, one layout, one
-//    refresh), driven on this thread as the threads would call it, against
-//    one plain refresh of the same bar. The tick should cost about one
-//    refresh and one layout, however many groups move.
+//  - SplitterExMove: one step of a gripper drag, as the drag hook makes it
+//    (gripper and both panes moved, the panes painted at their new size, the
+//    splitter put on the screen), against one plain repaint of the two panes
+//    (each invalidated and updated, as an application would ask for it).
+//  - ExplorerBarTick: a bar whose four groups collapse and expand together
+//    on the animation and render threads; each tick is timed from its
+//    group-begin call on the animation thread to the end of the paint that
+//    shows it on this thread. Counters: tick_p50_ms, tick_p95_ms and the
+//    number of ticks timed. Against one plain refresh of the bar at rest
+//    (the paint included, in render mode too).
+//  - ExplorerBarAddGroup / ExplorerBarAddItem: the cost of adding one group
+//    to a bar of 10 (baseline) to 80 groups, and one item to a group of 50
+//    (baseline) to 400 items; equal ratios mean adding grows linearly.
 #include <windows.h>
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <string>
 #include <vector>
 #include "ostrel.h"
 #include "bench/bench_support.h"
@@ -19,17 +29,60 @@ namespace {
 
 using benchsupport::pump;
 
+double secondsNow()
+{
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return double(f.QuadPart);
+    }();
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return double(c.QuadPart) / frequency;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t i = size_t(std::ceil(p * double(values.size())));
+    return values[std::min(i == 0 ? 0 : i - 1, values.size() - 1)];
+}
+
+// Handles this thread's messages (the render thread sends the paints) until
+// `done` says so or ten seconds have passed.
+template <typename Done> void pumpUntil(Done done)
+{
+    const double deadline = secondsNow() + 10;
+    while (!done() && secondsNow() < deadline) {
+        pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
 struct Bench {
     HWND top = nullptr;
     INT_PTR splitter = 0, bar = 0;
+    HWND first = nullptr, second = nullptr;
     Bench()
     {
         benchsupport::startToolkit();
+        // The pointer away from the windows: what moves under it would hear of it.
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         top = benchsupport::makeWindow(700, 500);
-        HWND first = CreateWindowExW(0, L"EDIT", L"first", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 10, 10, top,
-                                     nullptr, nullptr, nullptr);
-        HWND second = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, top, nullptr, nullptr,
-                                      nullptr);
+        // Panes whose own resizing is cheap (no text to wrap, no integral
+        // height), so that the step measures the splitter's share.
+        first = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOHSCROLL, 0, 0, 10, 10,
+                                top, nullptr, nullptr, nullptr);
+        std::wstring text;
+        for (int line = 0; line < 12; ++line)
+            text += L"Line " + std::to_wstring(line + 1) + L" of the first pane\r\n";
+        SetWindowTextW(first, text.c_str());
+        second = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | LBS_NOINTEGRALHEIGHT, 0, 0, 10, 10, top,
+                                 nullptr, nullptr, nullptr);
+        for (int item = 0; item < 30; ++item)
+            SendMessageW(second, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"A list item"));
         splitter = CreateSplitterEx(top, Ostrel_Any, 0, 0, 400, 500, first, second, UISTYLE_OFFICE2007, 0);
         bar = CreateExplorerBar(top, Ostrel_Any, 420, 0, 260, 500, UISTYLE_OFFICE2007);
         for (int g = 0; g < 4; ++g) {
@@ -47,18 +100,24 @@ Bench &bench()
     return *made;
 }
 
+// ---- SplitterExMove ---------------------------------------------------------------------------
+
 void SplitterExMoveBaseline(benchmark::State &state)
 {
     Bench &b = bench();
-    for (auto _ : state)
-        RefreshPanelEx(b.splitter, nullptr, 0);
+    for (auto _ : state) {
+        RedrawWindow(b.first, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        RedrawWindow(b.second, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    }
 }
 
 void SplitterExMoveStep(benchmark::State &state)
 {
     Bench &b = bench();
-    SplitterDragState drag = splitterDragState;
     SplitterEx *s = getSplitterEx(b.splitter);
+    // The drag state a press fills, with the pointer on the gripper's near edge.
+    SplitterDragState &drag = splitterDragState;
+    drag = SplitterDragState{};
     drag.gripperWindow = s->gripperWindow;
     drag.gripperPage = s->gripperPage;
     drag.firstPane = s->firstPane;
@@ -68,50 +127,157 @@ void SplitterExMoveStep(benchmark::State &state)
     drag.firstPadding = s->firstPadding;
     drag.secondPadding = s->secondPadding;
     drag.grabOffset = 0;
-    int x = 100;
+    drag.phase = 1;
+    int x = 100, dx = 1;
     for (auto _ : state) {
         moveSplitterExGripper(drag, x, 0);
-        x = x == 300 ? 100 : x + 1;
+        if (x == 300 || (x == 100 && dx < 0))
+            dx = -dx;
+        x += dx;
     }
+    drag.phase = 0;
+    // The splitter as the baseline finds it.
+    moveSplitterExGripper(drag, 200, 0);
+    drag = SplitterDragState{};
+}
+
+// ---- ExplorerBarTick --------------------------------------------------------------------------
+
+// Tick times: a tick begins at its group-begin call (animation thread), is
+// complete at its group-end call, is taken by the next render call (render
+// thread) and shown by the paint that render call sends (this thread).
+struct TickClock {
+    std::mutex lock;
+    double begun = 0;
+    std::vector<double> complete, rendered, durations;
+    std::atomic<int> finished{0};
+    WNDPROC barProc = nullptr;
+} ticks;
+
+INT_PTR CALLBACK timedGroupProc(INT64 id, int phase, INT64 group, INT64 bar)
+{
+    if (phase == ANIMATION_GROUP_BEGIN) {
+        std::lock_guard<std::mutex> hold(ticks.lock);
+        ticks.begun = secondsNow();
+    }
+    const INT_PTR result = explorerBarGroupAnimationProc(id, phase, group, bar);
+    if (phase == ANIMATION_GROUP_END) {
+        std::lock_guard<std::mutex> hold(ticks.lock);
+        ticks.complete.push_back(ticks.begun);
+    } else if (phase == ANIMATION_RENDER) {
+        std::lock_guard<std::mutex> hold(ticks.lock);
+        ticks.rendered.insert(ticks.rendered.end(), ticks.complete.begin(), ticks.complete.end());
+        ticks.complete.clear();
+    } else if (phase == ANIMATION_FRAME && result) {
+        ++ticks.finished;
+    }
+    return result;
+}
+
+LRESULT CALLBACK timedBarWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CallWindowProcW(ticks.barProc, window, message, wParam, lParam);
+    if (message == WM_RENDERPANELEX) {
+        const double now = secondsNow();
+        std::lock_guard<std::mutex> hold(ticks.lock);
+        for (double begun : ticks.rendered)
+            ticks.durations.push_back(now - begun);
+        ticks.rendered.clear();
+    }
+    return result;
 }
 
 void ExplorerBarTickBaseline(benchmark::State &state)
 {
     Bench &b = bench();
-    for (auto _ : state)
+    // Once the bar has animated it is in render mode, where a refresh is
+    // painted by the WM_RENDERPANELEX it posts: handled here, so that every
+    // iteration paints the bar once in either mode.
+    for (auto _ : state) {
         RefreshPanelEx(b.bar, nullptr, 0);
+        pump();
+    }
 }
 
 void ExplorerBarTickFourGroups(benchmark::State &state)
 {
     Bench &b = bench();
     ExplorerBar *bar = getExplorerBar(b.bar);
-    const auto call = [&](ExplorerBarGroup *group, int phase) {
-        return explorerBarGroupAnimationProc(1, phase, INT64(reinterpret_cast<INT_PTR>(group)),
-                                             INT64(reinterpret_cast<INT_PTR>(bar)));
-    };
     std::vector<ExplorerBarGroup *> groups;
-    for (ExplorerBarGroup &group : bar->groups) {
+    for (ExplorerBarGroup &group : bar->groups)
         groups.push_back(&group);
-        group.collapsed = 1;
-        call(&group, ANIMATION_STARTED);
+    std::vector<int> ids(groups.size(), Ostrel_Any);
+    ticks.barProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(bar->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(timedBarWindowProc)));
+    {
+        std::lock_guard<std::mutex> hold(ticks.lock);
+        ticks.durations.clear();
     }
-    for (auto _ : state) {
-        call(groups.front(), ANIMATION_GROUP_BEGIN);
-        bool done = false;
-        for (ExplorerBarGroup *group : groups)
-            done = call(group, ANIMATION_FRAME) != 0 || done;
-        call(groups.back(), ANIMATION_GROUP_END);
-        call(groups.front(), ANIMATION_RENDER);
-        if (done) {
-            // Back the other way: the groups keep moving.
-            for (ExplorerBarGroup *group : groups) {
-                group->collapsed = group->collapsed ? 0 : 1;
-                call(group, ANIMATION_STARTED);
-            }
+    // Collapse, then expand: the iterations come in pairs, so the bar ends at rest, expanded.
+    const auto animate = [&] {
+        ticks.finished = 0;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            groups[g]->collapsed = groups[g]->collapsed ? 0 : 1;
+            ids[g] = StartAnimation(groups[g]->panel, ids[g], 60, 0, timedGroupProc,
+                                    INT64(reinterpret_cast<INT_PTR>(groups[g])), INT64(reinterpret_cast<INT_PTR>(bar)));
         }
+        pumpUntil([&] {
+            std::lock_guard<std::mutex> hold(ticks.lock);
+            return ticks.finished.load() == int(groups.size()) && ticks.complete.empty() && ticks.rendered.empty();
+        });
+    };
+    for (auto _ : state) {
+        size_t before;
+        {
+            std::lock_guard<std::mutex> hold(ticks.lock);
+            before = ticks.durations.size();
+        }
+        animate();
+        std::lock_guard<std::mutex> hold(ticks.lock);
+        double sum = 0;
+        for (size_t i = before; i < ticks.durations.size(); ++i)
+            sum += ticks.durations[i];
+        const size_t n = ticks.durations.size() - before;
+        state.SetIterationTime(n ? sum / double(n) : 0);
     }
-    pump();
+    if (groups.front()->collapsed)
+        animate();
+    SetWindowLongPtrW(bar->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ticks.barProc));
+    std::lock_guard<std::mutex> hold(ticks.lock);
+    std::vector<double> ms;
+    for (double d : ticks.durations)
+        ms.push_back(d * 1000);
+    state.counters["tick_p50_ms"] = percentile(ms, 0.5);
+    state.counters["tick_p95_ms"] = percentile(ms, 0.95);
+    state.counters["ticks"] = double(ms.size());
+}
+
+// ---- Growth of a bar ----------------------------------------------------------------------------
+
+const int addsPerIteration = 4;
+
+// Adds `addsPerIteration` groups to a bar of `groups` groups, or as many items
+// to its last group holding `items` items; times the adds alone.
+void timeAdds(benchmark::State &state, int groups, int items)
+{
+    Bench &b = bench();
+    for (auto _ : state) {
+        const INT_PTR bar = CreateExplorerBar(b.top, Ostrel_Any, 420, 0, 260, 500, UISTYLE_OFFICE2007);
+        for (int g = 0; g < groups; ++g)
+            AddExplorerBarGroup(bar, L"Group", 0);
+        for (int i = 0; i < items; ++i)
+            AddExplorerBarItem(bar, -1, -1, L"Item");
+        pump();
+        const double begin = secondsNow();
+        for (int n = 0; n < addsPerIteration; ++n)
+            if (items)
+                AddExplorerBarItem(bar, -1, -1, L"Item");
+            else
+                AddExplorerBarGroup(bar, L"Group", 0);
+        state.SetIterationTime((secondsNow() - begin) / addsPerIteration);
+        FreeExplorerBar(bar);
+        pump();
+    }
 }
 
 } // namespace
@@ -122,6 +288,57 @@ BENCHMARK(ExplorerBarTickBaseline)->Name("ExplorerBarTick/Baseline")->Unit(bench
 BENCHMARK(ExplorerBarTickFourGroups)
     ->Name("ExplorerBarTick/FourGroups")
     ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(10)
     ->Repetitions(5);
+
+BENCHMARK_CAPTURE(timeAdds, groups10, 10, 0)
+    ->Name("ExplorerBarAddGroup/Baseline")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(timeAdds, groups20, 20, 0)
+    ->Name("ExplorerBarAddGroup/At20")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(timeAdds, groups40, 40, 0)
+    ->Name("ExplorerBarAddGroup/At40")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(timeAdds, groups80, 80, 0)
+    ->Name("ExplorerBarAddGroup/At80")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(timeAdds, items50, 1, 50)
+    ->Name("ExplorerBarAddItem/Baseline")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(timeAdds, items100, 1, 100)
+    ->Name("ExplorerBarAddItem/At100")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(timeAdds, items200, 1, 200)
+    ->Name("ExplorerBarAddItem/At200")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(timeAdds, items400, 1, 400)
+    ->Name("ExplorerBarAddItem/At400")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

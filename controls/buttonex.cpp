@@ -25,6 +25,12 @@
 // it made, on every failure path: the 16-bit ButtonEx range does not run down
 // through failed creations.
 //
+// Text. GetButtonExText may be called from any thread while the
+// user-interface thread changes the caption or destroys the button: the
+// look-up and the copy of the caption, its replacement and the removal of the
+// record from the index all take textLock, so a getter answers a whole
+// caption of a live button or none.
+//
 // Sections: records and look-up / showing a state / creators / public
 // functions / message procedure / painting / skin application.
 #include "controls/buttonex.h"
@@ -58,6 +64,14 @@ WindowRecords<ButtonEx> &buttonRecords()
 {
     static auto *records = new WindowRecords<ButtonEx>;
     return *records;
+}
+
+// Guards the records' captions and their removal from the index against the
+// text getter on other threads (see the design note).
+rt::Mutex &textLock()
+{
+    static auto *lock = new rt::Mutex;
+    return *lock;
 }
 
 // The record on the window, or on its parent (the page's parent is the container).
@@ -252,7 +266,10 @@ INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int hei
     }
     buttonRecords().attach(window, button);
     if (!SetPropW(window, MAKEINTATOM(buttonExAtom), button)) {
-        buttonRecords().detach(window);
+        {
+            rt::MutexLock hold(textLock());
+            buttonRecords().detach(window);
+        }
         releaseButtonRecord(button);
         FreePanelEx(reinterpret_cast<INT_PTR>(window));
         releaseControlId(buttonId);
@@ -461,10 +478,15 @@ int SetButtonExText(INT_PTR value, const wchar_t *text)
     ButtonEx *button = getButtonEx(value);
     if (!button)
         return 0;
+    std::wstring caption;
     try {
-        button->text = text ? text : L"";
+        caption = text ? text : L"";
     } catch (const std::bad_alloc &) {
         return 0;
+    }
+    {
+        rt::MutexLock hold(textLock());
+        button->text.swap(caption);
     }
     refreshWholeButton(button);
     return 1;
@@ -472,8 +494,13 @@ int SetButtonExText(INT_PTR value, const wchar_t *text)
 
 const wchar_t *GetButtonExText(INT_PTR value)
 {
-    ButtonEx *button = getButtonEx(value);
-    return returnPublicText(button ? button->text : std::wstring());
+    std::wstring caption;
+    {
+        rt::MutexLock hold(textLock());
+        if (ButtonEx *button = getButtonEx(value))
+            caption = button->text;
+    }
+    return returnPublicText(caption);
 }
 
 INT_PTR GetButtonExSkin(INT_PTR value)
@@ -593,7 +620,10 @@ void onSkinChanged(ButtonEx *button, LPARAM skin)
 void onNcDestroy(ButtonEx *button, HWND window)
 {
     RemovePropW(window, MAKEINTATOM(buttonExAtom));
-    buttonRecords().detach(window);
+    {
+        rt::MutexLock hold(textLock());
+        buttonRecords().detach(window);
+    }
     if (button->tooltip)
         DestroyWindow(button->tooltip);
     if (RadioGroup *group = button->radioGroup) {

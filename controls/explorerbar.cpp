@@ -13,12 +13,25 @@
 // Animation. A header click flips the group's flag and starts its animation
 // with the group as first and the bar as second user value, so the animation
 // thread gathers the animating groups of one bar into one group of calls per
-// tick: the begin call opens the bar's position batch, each frame adds its
-// panel's new height, and the render call (render thread) applies the batch,
-// lays the bar out and refreshes it once. The batch passes between the two
-// threads under the bar's lock; a begin that finds the previous tick's batch
-// not yet applied adds to it, so no frame is lost and no batch is left
-// behind.
+// tick: each frame leaves its panel's new height in the group record (under
+// the bar's lock), and the render call (render thread) sends the bar one
+// WM_SIZE and refreshes it once. The layout that WM_SIZE runs on the
+// user-interface thread takes the heights and places every header and panel
+// in one window-position batch, so a moving panel is sized and moved by one
+// call, and no window is moved across threads (each such move would be a
+// message sent to the user-interface thread and waited for). A render that
+// comes after the next tick has begun applies the latest heights: no frame
+// is left behind.
+//
+// Placement. Under Wine every window moved costs several sent messages and
+// server round trips, so a layout defers only what changes: a window already
+// at its place, whose z-order position is already the one the batch would
+// give it (the tracking's records say both), is left out, and no move asks
+// for WM_CHILDACTIVATE. A new item is made at the bottom of its siblings,
+// where the layout's z-order wants the last item; a new group's header and
+// panel go on top. Adding a group or an item thus moves the new windows and
+// those below them, never the whole bar, and the new group alone takes the
+// group look (the others hold it already).
 //
 // Lifetime. The render call sends WM_SIZE to the bar, so the user-interface
 // thread must never wait for the threads while it destroys a bar. At
@@ -36,10 +49,13 @@
 #include "core/toolkit.h"
 #include "render/animation_thread.h"
 #include "render/window_records.h"
+#include "render/window_tracking.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 #include <cmath>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 // ---- Records and look-up -------------------------------------------------------------------
 
@@ -97,6 +113,16 @@ int clientHeight(HWND window)
     GetClientRect(window, &r);
     return r.bottom;
 }
+
+// The panel height to give a group at the next layout.
+void setPendingHeight(ExplorerBarGroup *group, int64_t height)
+{
+    rt::MutexLock hold(group->bar->heightLock);
+    group->pendingHeight = height;
+}
+
+void applyGroupLook(ExplorerBar *bar, ExplorerBarGroup *group);
+void layoutItems(ExplorerBarGroup *group);
 
 } // namespace
 
@@ -226,9 +252,9 @@ INT_PTR AddExplorerBarGroupWithImages(INT_PTR barValue, const wchar_t *title, HA
     groupRecords().attach(panel, group);
     SetPropW(panel, MAKEINTATOM(explorerBarAtom), group);
 
-    SetExplorerBarSkin(asValue(bar->window), bar->skin, L"", 0);
+    applyGroupLook(bar, group);
     SetButtonExSkin(asValue(header), bar->skin, L"explorerbar group header", 0);
-    MoveWindow(panel, 0, 0, 0, int(height), FALSE);
+    setPendingHeight(group, height);
     sendBarLayout(bar);
     refreshBar(bar);
     return headerId;
@@ -279,12 +305,10 @@ INT_PTR AddExplorerBarItemWithImages(INT_PTR barValue, INT64 groupIndex, INT32 i
         height = 0;
     }
     SetButtonExSkin(asValue(button), bar->skin, L"explorerbar group item", 0);
-    // Its present top in the bar page, where the layout that follows leaves it.
-    RECT r = {};
-    GetClientRect(group->panel, &r);
-    MapWindowPoints(group->panel, GetParent(group->panel), reinterpret_cast<POINT *>(&r), 2);
-    MoveWindow(group->panel, 0, r.top, 0, int(height), FALSE);
+    setPendingHeight(group, height);
     sendBarLayout(bar);
+    // A panel whose size stayed (a collapsed group) had no WM_SIZE to place the item.
+    layoutItems(group);
     refreshBar(bar);
     return allocated ? INT_PTR(itemId) : asValue(button);
 }
@@ -331,6 +355,88 @@ int FreeExplorerBar(INT_PTR bar)
 
 namespace {
 
+// A window and where a layout puts it, in its parent's client coordinates.
+struct Placement {
+    HWND window;
+    RECT rect;
+};
+
+// True when the first `keep` windows of the list may stay where they are in
+// the z-order: once the rest of the list is stacked on top, in list order,
+// they lie below it in reverse list order, above every other child, as the
+// whole list deferred with HWND_TOP would leave them. `order` is the parent's
+// children, topmost first; `index` gives each listed record's place in the list.
+bool keepsZOrder(const std::vector<TrackedWindow *> &order,
+                 const std::unordered_map<const TrackedWindow *, size_t> &index, size_t keep)
+{
+    size_t expected = keep;
+    for (const TrackedWindow *child : order) {
+        if (expected == 0)
+            return true;
+        const auto found = index.find(child);
+        if (found != index.end() && found->second >= keep)
+            continue;  // stacked on top by the batch
+        if (found == index.end() || found->second != expected - 1)
+            return false;
+        --expected;
+    }
+    return expected == 0;
+}
+
+// Places the windows (children of one parent) as one batch that defers each
+// in list order with insert-after HWND_TOP and SWP_NOREDRAW would, leaving
+// out what that batch would not change: a window at its rectangle whose
+// z-order position is already the one the batch gives it. Positions and
+// z-order come from the tracking's records; windows it does not know are all
+// deferred.
+void placeWindows(HWND parent, const std::vector<Placement> &list)
+{
+    const size_t n = list.size();
+    std::vector<TrackedWindow *> records(n, nullptr);
+    TrackedWindow *parentRecord = trackedWindowOf(parent);
+    bool known = parentRecord != nullptr;
+    for (size_t i = 0; known && i < n; ++i) {
+        records[i] = trackedWindowOf(list[i].window);
+        known = records[i] && records[i]->parentTracked == parentRecord;
+    }
+    size_t keep = 0;
+    if (known && n) {
+        std::unordered_map<const TrackedWindow *, size_t> index;
+        index.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            index.emplace(records[i], i);
+        const std::vector<TrackedWindow *> &order = trackedChildrenInOrder(parentRecord);
+        // Mostly the whole list, or all but the windows just added, keeps its order.
+        for (keep = n; keep > 0 && !keepsZOrder(order, index, keep); --keep) {
+        }
+    }
+    int count = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (i >= keep || !EqualRect(&records[i]->windowRect, &list[i].rect))
+            ++count;
+    if (count == 0)
+        return;
+    HDWP batch = BeginDeferWindowPos(count);
+    for (size_t i = 0; batch && i < n; ++i) {
+        const RECT &r = list[i].rect;
+        UINT flags = SWP_NOREDRAW | SWP_NOACTIVATE;
+        if (i < keep) {
+            if (EqualRect(&records[i]->windowRect, &r))
+                continue;
+            flags |= SWP_NOZORDER;
+        }
+        batch = DeferWindowPos(batch, list[i].window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                               flags);
+    }
+    if (batch)
+        EndDeferWindowPos(batch);
+}
+
+RECT rectAt(int64_t x, int64_t y, int64_t width, int64_t height)
+{
+    return RECT{LONG(x), LONG(y), LONG(x + width), LONG(y + height)};
+}
+
 void layoutBar(ExplorerBar *bar)
 {
     RECT client = {};
@@ -347,20 +453,22 @@ void layoutBar(ExplorerBar *bar)
     const int64_t width = W - bar->margin.left - bar->margin.right - bar->groupPadding.left - bar->groupPadding.right;
     if (!bar->groups.count())
         return;
-    HDWP batch = BeginDeferWindowPos(int(2 * bar->groups.count()));
-    for (ExplorerBarGroup &group : bar->groups) {
-        Y += bar->groupPadding.top;
-        if (batch)
-            batch = DeferWindowPos(batch, group.headerWindow, nullptr, int(X), int(Y), int(width),
-                                   int(bar->headerHeight), SWP_NOREDRAW);
-        Y += bar->headerHeight;
-        const int panelHeight = clientHeight(group.panel);
-        if (batch)
-            batch = DeferWindowPos(batch, group.panel, nullptr, int(X), int(Y), int(width), panelHeight, SWP_NOREDRAW);
-        Y += panelHeight + bar->groupPadding.bottom;
+    std::vector<Placement> places;
+    places.reserve(2 * bar->groups.count());
+    {
+        rt::MutexLock hold(bar->heightLock);
+        for (ExplorerBarGroup &group : bar->groups) {
+            Y += bar->groupPadding.top;
+            places.push_back({group.headerWindow, rectAt(X, Y, width, bar->headerHeight)});
+            Y += bar->headerHeight;
+            // A height an animation frame or an addition left for this layout, else the present one.
+            const int64_t panelHeight = group.pendingHeight >= 0 ? group.pendingHeight : clientHeight(group.panel);
+            group.pendingHeight = -1;
+            places.push_back({group.panel, rectAt(X, Y, width, panelHeight)});
+            Y += panelHeight + bar->groupPadding.bottom;
+        }
     }
-    if (batch)
-        EndDeferWindowPos(batch);
+    placeWindows(bar->page, places);
 }
 
 void layoutItems(ExplorerBarGroup *group)
@@ -375,7 +483,8 @@ void layoutItems(ExplorerBarGroup *group)
     const int64_t width =
         W - bar->groupMargin.left - bar->groupMargin.right - bar->itemPadding.left - bar->itemPadding.right;
     int64_t Y = H - bar->groupMargin.bottom;
-    HDWP batch = BeginDeferWindowPos(int(group->items.count()));
+    std::vector<Placement> places;
+    places.reserve(group->items.count());
     bool last = true;
     for (auto it = group->items.end(); it != group->items.begin();) {
         --it;
@@ -383,22 +492,16 @@ void layoutItems(ExplorerBarGroup *group)
             Y -= bar->itemPadding.bottom;
         last = false;
         Y -= bar->itemHeight;
-        if (batch)
-            batch = DeferWindowPos(batch, it->buttonWindow, nullptr, int(X), int(Y), int(width), int(bar->itemHeight),
-                                   SWP_NOREDRAW);
+        places.push_back({it->buttonWindow, rectAt(X, Y, width, bar->itemHeight)});
     }
-    if (batch)
-        EndDeferWindowPos(batch);
+    placeWindows(group->panelPage, places);
 }
 
 // Shows a group at the end of its animation at once: the path when the
 // animation thread cannot take the animation.
 void settleGroup(ExplorerBarGroup *group)
 {
-    const int64_t height = group->collapsed ? 0 : explorerBarGroupHeight(group->bar, group->items.count());
-    RECT r = {};
-    GetClientRect(group->panel, &r);
-    SetWindowPos(group->panel, nullptr, 0, 0, r.right, int(height), SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+    setPendingHeight(group, group->collapsed ? 0 : explorerBarGroupHeight(group->bar, group->items.count()));
     SetPanelExPageOpacity(asValue(group->panel), 0, group->collapsed ? 0 : 255, 1);
     layoutBar(group->bar);
     refreshBar(group->bar);
@@ -444,11 +547,9 @@ void onBarSkinChanged(ExplorerBar *bar, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// Frees the record once no thread holds it; a batch no render call applied goes with it.
+// Frees the record once no thread holds it.
 void freeBarRecord(ExplorerBar *bar)
 {
-    if (bar->positionBatch)
-        EndDeferWindowPos(bar->positionBatch);
     delete bar;
 }
 
@@ -543,7 +644,7 @@ void startGroupAnimation(ExplorerBarGroup *group)
     group->step = 2;
 }
 
-INT_PTR groupFrame(ExplorerBarGroup *group, ExplorerBar *bar)
+INT_PTR groupFrame(ExplorerBarGroup *group)
 {
     const double full = group->fullHeight > 0 ? double(group->fullHeight) : 1.0;
     bool done = false;
@@ -568,29 +669,15 @@ INT_PTR groupFrame(ExplorerBarGroup *group, ExplorerBar *bar)
     if (group->step < 1)
         group->step = 1;
 
-    RECT client = {};
-    GetClientRect(group->panel, &client);
-    const int height = int(std::nearbyint(group->edge - group->panelRect.top));
-    {
-        rt::MutexLock hold(bar->batchLock);
-        if (bar->positionBatch)
-            bar->positionBatch = DeferWindowPos(bar->positionBatch, group->panel, nullptr, group->panelRect.left,
-                                                group->panelRect.top, client.right, height, SWP_NOREDRAW);
-    }
+    // The panel's new height waits for the render call's layout, which gives
+    // it and places every header and panel below in one batch.
+    setPendingHeight(group, int64_t(std::nearbyint(group->edge - group->panelRect.top)));
     SetPanelExPageOpacity(asValue(group->panel), 0, int(std::nearbyint(group->opacity)), 1);
     return done ? 1 : 0;
 }
 
 void renderBar(ExplorerBar *bar)
 {
-    HDWP batch;
-    {
-        rt::MutexLock hold(bar->batchLock);
-        batch = bar->positionBatch;
-        bar->positionBatch = nullptr;
-    }
-    if (batch)
-        EndDeferWindowPos(batch);
     if (bar->dying.load())
         return;
     sendBarLayout(bar);
@@ -607,28 +694,14 @@ INT_PTR CALLBACK explorerBarGroupAnimationProc(INT64 animationId, int phase, INT
     if (!group || !bar)
         return 0;
     // A bar on its way out: nothing more is moved; a frame ends its animation.
-    if (bar->dying.load()) {
-        if (phase == ANIMATION_RENDER) {
-            rt::MutexLock hold(bar->batchLock);
-            if (bar->positionBatch) {
-                EndDeferWindowPos(bar->positionBatch);
-                bar->positionBatch = nullptr;
-            }
-        }
+    if (bar->dying.load())
         return phase == ANIMATION_FRAME ? 1 : 0;
-    }
     switch (phase) {
     case ANIMATION_STARTED:
         startGroupAnimation(group);
         return 0;
-    case ANIMATION_GROUP_BEGIN: {
-        rt::MutexLock hold(bar->batchLock);
-        if (!bar->positionBatch)
-            bar->positionBatch = BeginDeferWindowPos(1);
-        return 0;
-    }
     case ANIMATION_FRAME:
-        return groupFrame(group, bar);
+        return groupFrame(group);
     case ANIMATION_RENDER:
         renderBar(bar);
         return 0;
@@ -645,6 +718,21 @@ void applyLook(HWND container, const PageLook &look, const BorderInsetsCarry &ca
 {
     const RECT slice = {carry.insets[0], carry.insets[1], carry.insets[2], carry.insets[3]};
     applyPageLook(asValue(container), look, carry.set ? &slice : nullptr, nullptr);
+}
+
+// The group look of the bar's skin and component on one new group's panel,
+// as the bar's skin application gives it to every group.
+void applyGroupLook(ExplorerBar *bar, ExplorerBarGroup *group)
+{
+    SkinTreeLock lock;
+    if (!IsSkin(bar->skin))
+        return;
+    const std::wstring component = bar->component.empty() ? std::wstring(L"explorerbar") : bar->component;
+    const StateReader read{bar->skin, component, L"normal"};
+    PageLook look;
+    BorderInsetsCarry carry;
+    readPageLook(read, L"group ", look, carry, -1);
+    applyLook(group->panel, look, carry);
 }
 
 } // namespace

@@ -34,6 +34,10 @@ struct ExplorerBarGroup {
     std::wstring title;
     int64_t collapsed = 0;        // 1 while collapsed or collapsing (written on the user-interface thread)
     int32_t animationId = -1;     // -1 until the first animation; then kept
+    // (ours) The panel height the bar's next layout gives the panel, -1 none:
+    // set by the animation frames (animation thread) and by additions,
+    // taken by the layout; under the bar's heightLock.
+    int64_t pendingHeight = -1;
     // Animation state, on the animation thread only.
     RECT panelRect = {};          // the panel in the bar page's coordinates at the animation's start
     double step = 0, edge = 0, target = 0, opacity = 0;
@@ -53,11 +57,10 @@ struct ExplorerBar {
     int64_t itemHeight = 22;
     ExplorerBarInsets groupPadding;  // around each group in the stack
     ExplorerBarInsets itemPadding;   // left/right insets of items; bottom the gap; top counts in the height only
-    // The batch the animating groups of one tick fill (animation thread) and
-    // the render call applies (render thread); taken and replaced under
-    // batchLock. A begin that finds a batch still pending adds to it.
-    HDWP positionBatch = nullptr;
-    rt::Mutex batchLock;
+    // Guards the groups' pendingHeight: the frames of one tick leave their
+    // panels' heights there and the render call's layout applies them all in
+    // its one window-position batch.
+    rt::Mutex heightLock;
     // (ours) Set at WM_DESTROY: animation phases still under way touch nothing.
     std::atomic<uint8_t> dying{0};
     // (ours) Animations the threads still hold after the window went; the

@@ -40,6 +40,7 @@
 #include "core/control_ids.h"
 #include "core/toolkit.h"
 #include "render/window_records.h"
+#include "render/window_tracking.h"
 #include "skin/skin_tree.h"
 #include "skin/builtin_skins.h"
 #include <algorithm>
@@ -162,11 +163,11 @@ int64_t gripperExtent(const SplitterDragState &state)
 
 // Adds a window to the batch; a pane that is no window is left out, so that
 // it cannot make the whole batch fail.
-HDWP deferWindow(HDWP batch, HWND window, int64_t x, int64_t y, int64_t w, int64_t h)
+HDWP deferWindow(HDWP batch, HWND window, int64_t x, int64_t y, int64_t w, int64_t h, UINT flags = SWP_NOREDRAW)
 {
     if (!batch || !IsWindow(window))
         return batch;
-    return DeferWindowPos(batch, window, HWND_TOP, int(x), int(y), int(w), int(h), SWP_NOREDRAW);
+    return DeferWindowPos(batch, window, HWND_TOP, int(x), int(y), int(w), int(h), flags);
 }
 
 // Places gripper and panes for the gripper's near edge at p (already within
@@ -200,16 +201,19 @@ void placeSplitterWindows(const SplitterDragState &s, int64_t p, int64_t W, int6
         f[0] = a.left, f[1] = a.top, f[2] = W - a.left - a.right, f[3] = p - a.top - a.bottom;
         t[0] = b.left, t[1] = p + gh + b.top, t[2] = W - b.left - b.right, t[3] = H - (p + gh) - b.top - b.bottom;
     }
-    SendMessageW(s.firstPane, WM_SETREDRAW, 0, 0);
-    SendMessageW(s.secondPane, WM_SETREDRAW, 0, 0);
+    // Panes in a PanelEx tree are suspended by the tracking directly: the
+    // message would reach no procedure of theirs (see setTrackedRedraw).
+    setTrackedRedraw(s.firstPane, 0);
+    setTrackedRedraw(s.secondPane, 0);
     HDWP batch = BeginDeferWindowPos(3);
-    batch = deferWindow(batch, s.gripperWindow, gx, gy, gw, gh);
+    // The gripper is ours: its move asks for no WM_CHILDACTIVATE.
+    batch = deferWindow(batch, s.gripperWindow, gx, gy, gw, gh, SWP_NOREDRAW | SWP_NOACTIVATE);
     batch = deferWindow(batch, s.firstPane, f[0], f[1], f[2], f[3]);
     batch = deferWindow(batch, s.secondPane, t[0], t[1], t[2], t[3]);
     if (batch)
         EndDeferWindowPos(batch);
-    SendMessageW(s.firstPane, WM_SETREDRAW, 1, 0);
-    SendMessageW(s.secondPane, WM_SETREDRAW, 1, 0);
+    setTrackedRedraw(s.firstPane, 1);
+    setTrackedRedraw(s.secondPane, 1);
 }
 
 // The gripper's rectangle in splitter-page coordinates (from its window rectangle).

@@ -21,6 +21,12 @@
 // A creator that took a control ID gives it back, and frees the container it
 // made, on every failure path.
 //
+// GetTextControlText may be called from any thread while the user-interface
+// thread changes the text or destroys the control: the look-up and the copy
+// of the text, its replacement and the removal of the record from the index
+// all take textLock, so a getter answers a whole text of a live control or
+// none.
+//
 // Sections: records and look-up / link reduction / fitting / creation /
 // painting / hyperlink tracking / message procedure / setters and getters.
 #include "controls/text_control.h"
@@ -42,6 +48,14 @@ WindowRecords<TextControl> &controlRecords()
 {
     static auto *records = new WindowRecords<TextControl>;
     return *records;
+}
+
+// Guards the records' texts and their removal from the index against the
+// text getter on other threads (see the design note).
+rt::Mutex &textLock()
+{
+    static auto *lock = new rt::Mutex;
+    return *lock;
 }
 
 // The record on the window, or on its parent (the page's parent is the container).
@@ -269,7 +283,10 @@ INT_PTR CreateTextControl(HWND parent, INT_PTR id, int x, int y, int width, int 
     control->lineSpacing = d.lineSpacing;
     controlRecords().attach(window, control);
     if (!SetPropW(window, MAKEINTATOM(textControlAtom), control)) {
-        controlRecords().detach(window);
+        {
+            rt::MutexLock hold(textLock());
+            controlRecords().detach(window);
+        }
         delete control;
         FreePanelEx(reinterpret_cast<INT_PTR>(window));
         releaseControlId(controlId);
@@ -425,7 +442,10 @@ void onMouseLeave(TextControl *control)
 void onNcDestroy(TextControl *control, HWND window)
 {
     RemovePropW(window, MAKEINTATOM(textControlAtom));
-    controlRecords().detach(window);
+    {
+        rt::MutexLock hold(textLock());
+        controlRecords().detach(window);
+    }
     releaseControlId(control->id);
     delete control;
 }
@@ -559,10 +579,15 @@ int SetTextControlText(INT_PTR value, const wchar_t *text)
     TextControl *control = getTextControl(value);
     if (!control)
         return 0;
+    std::wstring copy;
     try {
-        control->text = text ? text : L"";
+        copy = text ? text : L"";
     } catch (const std::bad_alloc &) {
         return 0;
+    }
+    {
+        rt::MutexLock hold(textLock());
+        control->text.swap(copy);
     }
     refit(control, control->font, SWP_NOMOVE | SWP_NOZORDER);
     return 1;
@@ -611,8 +636,13 @@ UINT32 GetTextControlFlags(INT_PTR value)
 
 const wchar_t *GetTextControlText(INT_PTR value)
 {
-    TextControl *control = getTextControl(value);
-    return returnPublicText(control ? control->text : std::wstring());
+    std::wstring text;
+    {
+        rt::MutexLock hold(textLock());
+        if (TextControl *control = getTextControl(value))
+            text = control->text;
+    }
+    return returnPublicText(text);
 }
 
 int GetTextControlWidth(INT_PTR value)

@@ -69,6 +69,7 @@
 #include <new>
 
 int keepPageLayers = 1;
+long keptLayerPicturesDrawn = 0;
 ImageSet *themedButtonImagesState0 = nullptr;
 ImageSet *themedButtonImagesHot = nullptr;
 ImageSet *themedButtonImagesPressed = nullptr;
@@ -694,6 +695,10 @@ struct LayerCache {
     // draws the picture again without a new trial.
     LayerKeeping keeping = LayerKeeping::Drawn;
     bool kept = false;                 // the trial allowed a picture (or none was needed)
+    // (ours) A new size whose paints have drawn the layers directly so far,
+    // and the area those paints covered.
+    int directWidth = 0, directHeight = 0;
+    int64_t directArea = 0;
     std::vector<uint32_t> pixels;           // copied: the picture, top row first, 0xAARRGGBB
     rt::Image *premultiplied = nullptr;     // blended: the layers drawn over transparent black, with its DC
 
@@ -884,6 +889,7 @@ LayerCache *drawKeptLayers(const PanelExPage *page, const LayerKey &key, LayerKe
     if (!picture)
         return nullptr;
     drawLayers(page, picture->dc, RECT{0, 0, key.width, key.height});
+    ++keptLayerPicturesDrawn;
     cache->kept = trial == 1 || trialKeeps(page, keeping, picture);
     if (!cache->kept)
         return cache.release();
@@ -901,13 +907,31 @@ LayerCache *drawKeptLayers(const PanelExPage *page, const LayerKey &key, LayerKe
 }
 
 // The page's kept layers at this size, made again when stale; 0 when they
-// are drawn at every paint or cannot be made.
-const LayerCache *renderedLayers(PanelExPage *page, LayerKeeping keeping, int width, int height)
+// are drawn at every paint or cannot be made. painted: the area this paint
+// covers.
+//
+// After a change of size alone the layers are drawn where each paint needs
+// them until those paints have covered as much as the whole picture would
+// (the picture is made then): a page whose size keeps changing (one that
+// grows item by item, or is animated) costs what its paints cover instead of
+// its whole area at every size, and a page that keeps its size pays at most
+// twice for its picture.
+const LayerCache *renderedLayers(PanelExPage *page, LayerKeeping keeping, int width, int height, int64_t painted)
 {
     LayerKey key = cacheKey(page, width, height);
     LayerCache *held = page->layerCache;
     if (held && held->keeping == keeping && sameKey(held->key, key))
         return held->kept ? held : nullptr;
+    if (held && held->keeping == keeping && sameLooks(held->key, key)) {
+        if (held->directWidth != width || held->directHeight != height) {
+            held->directWidth = width;
+            held->directHeight = height;
+            held->directArea = 0;
+        }
+        held->directArea += painted;
+        if (held->directArea < int64_t(width) * height)
+            return nullptr;
+    }
     // The trial's answer holds for the same looks at another size.
     int trial = keeping == LayerKeeping::CopiedByRule ? 1 : -1;
     if (trial < 0 && held && held->keeping == keeping && sameLooks(held->key, key))
@@ -1200,8 +1224,12 @@ void drawPageLooksFirstHalf(LookPaint &paint)
     const RECT &p = paint.paint;
     const int width = p.right - p.left, height = p.bottom - p.top;
     const LayerKeeping keeping = layerKeeping(page, width, height);
+    int64_t painted = int64_t(width) * height;
+    RECT clip, part;
+    if (GetClipBox(paint.drawingDC, &clip) != ERROR)
+        painted = IntersectRect(&part, &clip, &p) ? int64_t(part.right - part.left) * (part.bottom - part.top) : 0;
     const LayerCache *cache = width > 0 && height > 0 && keeping != LayerKeeping::Drawn
-                                  ? renderedLayers(page, keeping, width, height)
+                                  ? renderedLayers(page, keeping, width, height, painted)
                                   : nullptr;
     // A copied picture is opaque over the whole paint rectangle: what would be
     // drawn beneath it is never seen, unless a mask leaves some of it outside

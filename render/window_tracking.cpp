@@ -61,6 +61,7 @@
 #include "runtime/image.h"
 #include "render/window_records.h"
 #include "ostrel.h"
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <cwctype>
@@ -248,6 +249,21 @@ void addChild(TrackedWindow *parent, TrackedWindow *child, bool atBottom)
     parent->childListVersion++;
     if (!atBottom)
         parent->childOrderStale = 1;
+}
+
+// Puts a child at the front of its parent's list: the top of the z-order.
+void moveChildToFront(TrackedWindow *parent, TrackedWindow *child)
+{
+    auto &list = parent->children;
+    auto found = std::find(list.begin(), list.end(), child);
+    if (found == list.end()) {
+        parent->childOrderStale = 1;
+        return;
+    }
+    if (found != list.begin()) {
+        std::rotate(list.begin(), found, found + 1);
+        parent->childListVersion++;
+    }
 }
 
 // The record a window hangs under: its parent's, for a child window only.
@@ -668,12 +684,22 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
             SetRectRgn(record->validRegion, 0, 0, 0, 0);
     }
     if (!nested) {
-        // Drops the pending paint of the outer window.
-        ValidateRect(record->window, nullptr);
+        // Drops the pending paint of the outer window, client area and frame
+        // in one request (a ValidateRect before it would validate a part of the same).
         RedrawWindow(record->window, nullptr, nullptr, RDW_VALIDATE | RDW_FRAME);
     }
     for (TrackedWindow *child : record->children)
         suspendTrackedRedraw(child, flag, 1);
+    return 0;
+}
+
+int setTrackedRedraw(HWND window, int redraw)
+{
+    TrackedWindow *record = trackedWindowOf(window);
+    if (record && record->bufferOwner &&
+        GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(trackedWindowProc))
+        return suspendTrackedRedraw(record, redraw ? 0 : 1, 0);
+    SendMessageW(window, WM_SETREDRAW, WPARAM(redraw), 0);
     return 0;
 }
 
@@ -807,8 +833,16 @@ LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LP
         if (parent->kind == TRACKED_PANELEXPAGE && parent->page && parent->page->autoScroll == 1 &&
             parent->page->panelEx && parent->page->panelEx->currentPage == parent->page)
             parent->page->contentExtentStale = 1;
-        if (pos && !(pos->flags & SWP_NOZORDER))
-            parent->childOrderStale = 1;
+        if (pos && !(pos->flags & SWP_NOZORDER)) {
+            // A window put on top of its siblings (the usual move) takes the
+            // front of the list at once; any other place is read from the
+            // window system when the order is next needed, a walk of every
+            // sibling.
+            if (pos->hwndInsertAfter == HWND_TOP && !parent->childOrderStale)
+                moveChildToFront(parent, record);
+            else
+                parent->childOrderStale = 1;
+        }
     }
     // SetWindowPos shows and hides without WM_SHOWWINDOW.
     if (pos && (pos->flags & SWP_SHOWWINDOW))
@@ -1034,11 +1068,21 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
     }
     if (record->shown != 1 || !record->bufferOwner || isPanelOrPage(record))
         return passOn(record, window, WM_SIZE, wParam, lParam);
-    SendMessageW(window, WM_SETREDRAW, 0, 0);
+    // Already suspended (a splitter resizing its panes in one batch does so):
+    // of the suspension's message pair only its last validation would count,
+    // and nothing but the tracking would see the messages.
+    if (record->suspendCount > 0 &&
+        GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(trackedWindowProc)) {
+        LRESULT result = passOn(record, window, WM_SIZE, wParam, lParam);
+        if (trackedWindowOf(window) == record)
+            RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_FRAME);
+        return result;
+    }
+    setTrackedRedraw(window, 0);
     LRESULT result = passOn(record, window, WM_SIZE, wParam, lParam);
     if (trackedWindowOf(window) != record)
         return result;  // destroyed meanwhile
-    SendMessageW(window, WM_SETREDRAW, 1, 0);
+    setTrackedRedraw(window, 1);
     if (record->suspendCount == 0)
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return result;

@@ -180,6 +180,11 @@ HWND WINAPI detourSetParent(HWND child, HWND newParent);
 int setControlTransparent(HWND window, int on, int depth);
 // Raises (flag 1) or lowers the redraw suspension of T and every tracked window below it.
 int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested);
+// What WM_SETREDRAW (wParam `redraw`) does to a window: for a window in a
+// PanelEx tree whose outermost procedure is the tracking's, the suspension
+// itself, without sending the message (which no procedure but the tracking
+// would see); for any other window the message.
+int setTrackedRedraw(HWND window, int redraw);
 
 // The subclass procedure of every tracked window.
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -54,7 +54,7 @@ standard = {"name", "family_index", "per_family_instance_index", "run_name", "ru
             "aggregate_unit", "items_per_second", "bytes_per_second", "label", "error_occurred", "error_message"}
 counters = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    name = re.sub(r"/(iterations|repeats):\d+", "", b.get("run_name", b["name"]))
+    name = re.sub(r"/(iterations|repeats):\d+|/manual_time", "", b.get("run_name", b["name"]))
     kind, agg = b.get("run_type", "iteration"), b.get("aggregate_name")
     if name not in units:
         order.append(name)

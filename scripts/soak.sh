@@ -16,7 +16,10 @@
 #   rebars_test        Rebars.CreateAndFreeCyclesLeaveNoObjects              OSTREL_REBAR_CYCLES (1000)
 #   explorerbar_test   ExplorerBarLifetime.FreeingBarsMidAnimationNeitherCrashesNorLeaks
 #                                                                            OSTREL_EXPLORERBAR_FREES (200)
-# A loop passes when the object ledger, the record lists and the live fills are flat.
+#   thread_probes_test ThreadProbes.ControlTextGettersWhileTheTextChangesAndTheControlGoes
+#                                                                            OSTREL_TEXT_RACE_CYCLES (20000)
+# A loop passes when the object ledger, the record lists and the live fills are flat
+# (the text race when no read was torn).
 #   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation, or
 #                                      never free it, and return from main) OSTREL_EXIT_RUNS (50 each)
 # passes when every child ended by itself with its own exit code.
@@ -67,6 +70,8 @@ OSTREL_MENU_CYCLES=${OSTREL_TOOLBAR_CYCLES:-500} soak toolbars_test.exe 'Toolbar
 OSTREL_REBAR_CYCLES=${OSTREL_REBAR_CYCLES:-1000} soak rebars_test.exe 'Rebars.CreateAndFreeCyclesLeaveNoObjects'
 export OSTREL_DIVERTED_CYCLES=${OSTREL_DIVERTED_CYCLES:-1000}
 soak diverted_resources_test.exe 'CompositionResources.PagesOfStandardControlsGiveBackEveryObject'
+export OSTREL_TEXT_RACE_CYCLES=${OSTREL_TEXT_RACE_CYCLES:-20000}
+soak thread_probes_test.exe 'ThreadProbes.ControlTextGettersWhileTheTextChangesAndTheControlGoes'
 export OSTREL_EXIT_RUNS=${OSTREL_EXIT_RUNS:-50}
 soak process_exit_test.exe 'ProcessExit.*'
 exit $status

@@ -299,6 +299,29 @@ void typeText(const wchar_t *text)
         SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
+void sendKey(WORD key, bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = WORD(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+    switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_INSERT: case VK_DELETE:
+    case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+        input.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+        break;
+    }
+    if (!down)
+        input.ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof(INPUT));
+}
+
+void tapKey(WORD key)
+{
+    sendKey(key, true);
+    sendKey(key, false);
+}
+
 // ---- MessageBoxRecorder ----------------------------------------------------
 
 static std::vector<RecordedBox> recordedBoxes;

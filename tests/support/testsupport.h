@@ -135,6 +135,12 @@ void clickAt(HWND window, int x, int y, bool right = false);
 void leftButtonAt(HWND window, int x, int y, bool down);
 // Types the text into the window that has the keyboard focus.
 void typeText(const wchar_t *text);
+// Presses (down true) or releases a virtual key as the keyboard gives it: with
+// its scan code, and the extended flag for the keys that carry it (arrows,
+// Insert, Delete, Home, End, Page Up and Down).
+void sendKey(WORD key, bool down);
+// Presses and releases a key.
+void tapKey(WORD key);
 
 // ---- Message boxes --------------------------------------------------------
 

@@ -1,10 +1,12 @@
-// ExplorerBar: groups and items stacked by the skin's metrics, clicks by real
-// pointer input (items reach the parent, headers never do), the group
-// animation driven phase by phase as the animation and render threads call it
-// (heights and opacities per frame, one batch per bar and tick, a batch still
-// pending when the next tick begins) and on the real threads to its exact
-// end, bars freed in the middle of their animations without crash or leak,
-// and the skin's looks as pixels, the Office 2007 scheme variants included.
+// ExplorerBar: groups and items stacked by the skin's metrics, additions that
+// move only what changes, clicks by real pointer input (items reach the
+// parent, headers never do), the group animation driven phase by phase as the
+// animation and render threads call it (heights and opacities per frame, one
+// layout per bar and tick moving each window once, a render that comes after
+// the next tick has begun, every tick showing what a whole repaint shows) and
+// on the real threads to its exact end, bars freed in the middle of their
+// animations without crash or leak, and the skin's looks as pixels, the
+// Office 2007 scheme variants included.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include "core/control_ids.h"
 #include "core/gradient.h"
 #include "core/toolkit.h"
+#include "render/window_tracking.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 
@@ -370,7 +373,7 @@ TEST(ExplorerBarAnimation, ASecondClickReversesTheSameAnimation)
     EXPECT_EQ(heightOf(g->panel), 54) << "on from where it was, by a step of 2";
 }
 
-TEST(ExplorerBarAnimation, AllGroupsOfABarMoveInOneBatchPerTick)
+TEST(ExplorerBarAnimation, AllGroupsOfABarMoveInOneLayoutPerTick)
 {
     BarWindow w;
     for (int n = 0; n < 2; ++n) {
@@ -380,40 +383,151 @@ TEST(ExplorerBarAnimation, AllGroupsOfABarMoveInOneBatchPerTick)
     }
     ExplorerBar *bar = w.record();
     ExplorerBarGroup *a = w.group(0), *b = w.group(1);
-    MessageRecorder layouts;
-    layouts.onlyMessages({WM_SIZE});
-    layouts.watch(bar->window);
+    MessageRecorder moves;
+    moves.onlyMessages({WM_SIZE, WM_WINDOWPOSCHANGED});
+    for (HWND window : {bar->window, a->headerWindow, a->panel, b->headerWindow, b->panel})
+        moves.watch(window);
+    const auto count = [&](HWND window, UINT message) {
+        size_t n = 0;
+        for (const RecordedMessage &m : moves.messagesOf(window))
+            n += m.message == message ? 1 : 0;
+        return n;
+    };
     PhaseDriver driver{bar};
     a->collapsed = b->collapsed = 1;
     driver.call(a, ANIMATION_STARTED);
     driver.call(b, ANIMATION_STARTED);
 
     driver.call(a, ANIMATION_GROUP_BEGIN);
-    const HDWP batch = bar->positionBatch;
-    ASSERT_NE(batch, nullptr);
     driver.call(a, ANIMATION_FRAME);
     driver.call(b, ANIMATION_FRAME);
     EXPECT_EQ(heightOf(a->panel), 90) << "nothing moves before the render call";
     EXPECT_EQ(heightOf(b->panel), 90);
     driver.call(b, ANIMATION_GROUP_END);
     driver.call(a, ANIMATION_RENDER);
-    EXPECT_EQ(bar->positionBatch, nullptr);
     EXPECT_EQ(heightOf(a->panel), 88);
     EXPECT_EQ(heightOf(b->panel), 88);
-    EXPECT_EQ(layouts.messages().size(), 1u) << "one layout for both groups";
+    EXPECT_EQ(count(bar->window, WM_SIZE), 1u) << "one layout for both groups";
     EXPECT_EQ(windowIn(b->headerWindow, bar->page).top, 34 + 88 + 5 + 3) << "the groups below follow";
+    EXPECT_EQ(windowIn(b->panel, bar->page).top, 34 + 88 + 5 + 3 + 25);
+    // Each window moves once, sized and placed together; what stays is left alone.
+    EXPECT_EQ(count(a->panel, WM_WINDOWPOSCHANGED), 1u);
+    EXPECT_EQ(count(b->panel, WM_WINDOWPOSCHANGED), 1u);
+    EXPECT_EQ(count(b->headerWindow, WM_WINDOWPOSCHANGED), 1u);
+    EXPECT_EQ(count(a->headerWindow, WM_WINDOWPOSCHANGED), 0u);
+    // The z-order the layout's batch gives: the last group's panel on top.
+    std::vector<HWND> order;
+    for (HWND child = GetWindow(bar->page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        order.push_back(child);
+    EXPECT_EQ(order, (std::vector<HWND>{b->panel, b->headerWindow, a->panel, a->headerWindow}));
 
-    // A render that comes after the next tick has begun: that tick adds to the
-    // pending batch, and one render applies both ticks' frames.
+    // A render that comes after the next tick has begun applies that tick's
+    // frames too: the latest heights.
     driver.call(a, ANIMATION_GROUP_BEGIN);
-    const HDWP pending = bar->positionBatch;
     driver.call(a, ANIMATION_FRAME);
+    driver.call(a, ANIMATION_GROUP_END);
     driver.call(a, ANIMATION_GROUP_BEGIN);
-    EXPECT_EQ(bar->positionBatch, pending) << "the pending batch is reused";
     driver.call(a, ANIMATION_FRAME);
+    driver.call(a, ANIMATION_GROUP_END);
     driver.call(a, ANIMATION_RENDER);
     EXPECT_EQ(heightOf(a->panel), 67);
-    EXPECT_EQ(bar->positionBatch, nullptr);
+}
+
+TEST(ExplorerBarAnimation, EveryTickShowsWhatAWholeRepaintShows)
+{
+    BarWindow w;
+    for (int n = 0; n < 3; ++n) {
+        AddExplorerBarGroup(w.bar, L"group", 0);
+        for (int i = 0; i < 2; ++i)
+            AddExplorerBarItem(w.bar, -1, -1, L"item");
+    }
+    ExplorerBar *bar = w.record();
+    std::vector<ExplorerBarGroup *> groups = {w.group(0), w.group(1), w.group(2)};
+    PhaseDriver driver{bar};
+    for (ExplorerBarGroup *group : groups) {
+        group->collapsed = 1;
+        driver.call(group, ANIMATION_STARTED);
+    }
+    for (int tick = 0; tick < 30; ++tick) {
+        const bool done = driver.tick(groups);
+        pumpUntilIdle();
+        int width = 0, height = 0;
+        const std::vector<uint32_t> shown = captureClient(bar->window, &width, &height);
+        // Where the layout of the Part's batch puts every window.
+        int64_t y = 6;
+        for (ExplorerBarGroup *group : groups) {
+            y += 3;
+            ASSERT_EQ(windowIn(group->headerWindow, bar->page).top, y) << tick;
+            y += 25;
+            const RECT panel = windowIn(group->panel, bar->page);
+            ASSERT_EQ(panel.top, y) << tick;
+            ASSERT_EQ(panel.right - panel.left, 188) << tick;
+            int64_t itemBottom = panel.bottom - panel.top - 10;
+            for (auto it = group->items.end(); it != group->items.begin();) {
+                --it;
+                ASSERT_EQ(windowIn(it->buttonWindow, group->panelPage).bottom, itemBottom) << tick;
+                itemBottom -= 22 + 2;
+            }
+            y += panel.bottom - panel.top + 5;
+        }
+        // The same windows painted whole by the window system.
+        RedrawWindow(bar->window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        pumpUntilIdle();
+        ASSERT_EQ(captureClient(bar->window), shown) << "tick " << tick;
+        if (done)
+            break;
+    }
+    EXPECT_EQ(heightOf(groups[0]->panel), 0);
+}
+
+// Adding a group or an item moves the new windows and those below them,
+// never the rest of the bar, whatever it holds.
+TEST(ExplorerBarLayout, AddingMovesOnlyWhatChanges)
+{
+    BarWindow w;
+    for (int n = 0; n < 6; ++n) {
+        AddExplorerBarGroup(w.bar, L"group", 0);
+        for (int i = 0; i < 2; ++i)
+            AddExplorerBarItem(w.bar, -1, -1, L"item");
+    }
+    MessageRecorder moves;
+    moves.onlyMessages({WM_WINDOWPOSCHANGED});
+    for (int g = 0; g < 6; ++g) {
+        moves.watch(w.group(g)->headerWindow);
+        moves.watch(w.group(g)->panel);
+        for (const ExplorerBarItem &item : w.group(g)->items)
+            moves.watch(item.buttonWindow);
+    }
+    ASSERT_NE(AddExplorerBarItem(w.bar, 5, -1, L"one more"), 0);
+    for (int g = 0; g < 5; ++g)
+        EXPECT_TRUE(moves.messagesOf(w.group(g)->headerWindow).empty() && moves.messagesOf(w.group(g)->panel).empty())
+            << "group " << g;
+    EXPECT_EQ(moves.messagesOf(w.group(5)->panel).size(), 1u) << "the panel grows once";
+    size_t itemMoves = 0;
+    for (int g = 0; g < 6; ++g)
+        for (const ExplorerBarItem &item : w.group(g)->items)
+            itemMoves += moves.messagesOf(item.buttonWindow).size();
+    EXPECT_EQ(itemMoves, 0u) << "the items already there stay (item padding top 0)";
+
+    moves.clear();
+    ASSERT_NE(AddExplorerBarGroup(w.bar, L"last", 0), 0);
+    EXPECT_TRUE(moves.messages().empty()) << moves.messages().size() << " moves of the groups already there";
+    std::vector<HWND> order;
+    for (HWND child = GetWindow(w.record()->page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        order.push_back(child);
+    ASSERT_EQ(order.size(), 14u);
+    EXPECT_EQ(order[0], w.group(6)->panel) << "the new group on top, as the layout's batch leaves it";
+    EXPECT_EQ(order[1], w.group(6)->headerWindow);
+    // The tracking follows windows put on top without walking the siblings again.
+    const TrackedWindow *page = trackedWindowOf(w.record()->page);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->childOrderStale, 0);
+    std::vector<HWND> recorded;
+    for (const TrackedWindow *child : page->children)
+        recorded.push_back(child->window);
+    EXPECT_EQ(recorded, order);
+    EXPECT_EQ(windowIn(w.group(6)->headerWindow, w.record()->page).top,
+              windowIn(w.group(5)->panel, w.record()->page).bottom + 5 + 3);
 }
 
 // ---- Lifetime -----------------------------------------------------------------------------------

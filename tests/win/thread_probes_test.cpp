@@ -1,11 +1,14 @@
 // thread_probes_test.cpp - two threads calling the same readers at once, as an
 // application's animation callback on the render thread and its window
 // procedures on the user-interface thread do: the skin readers on two skins,
-// the text getters, the palette brush readers and the blit caches. Each probe
-// counts the wrong answers of both threads; a crash fails the run.
+// the text getters (the controls' among them), the palette brush readers and
+// the blit caches. Each probe counts the wrong answers of both threads; a
+// crash fails the run.
 //
 // Each thread makes 200000 calls; the environment variable OSTREL_PROBE_CALLS
-// sets another count for a longer run by hand.
+// sets another count for a longer run by hand. The control text getters race
+// the user-interface thread that changes and frees the controls
+// (OSTREL_TEXT_RACE_CYCLES, run long by scripts/soak.sh).
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -168,4 +171,61 @@ TEST(ThreadProbes, BlitCachesWhileAnotherThreadFreesThem)
     freeBlitCaches();
     currentColourMode = UICOLOURMODE_DEFAULT;
     EXPECT_EQ(wrong, 0);
+}
+
+// The captions of a ButtonEx and the text of a TextControl, read on another
+// thread while this (their user-interface) thread sets them back and forth
+// and frees the controls and makes them again under the same IDs: every
+// answer is one whole text, or none while no control has the ID. The count of
+// cycles is OSTREL_TEXT_RACE_CYCLES (small in CI, large in scripts/soak.sh).
+TEST(ThreadProbes, ControlTextGettersWhileTheTextChangesAndTheControlGoes)
+{
+    const char *variable = std::getenv("OSTREL_TEXT_RACE_CYCLES");
+    const long cycles = variable && std::atol(variable) > 0 ? std::atol(variable) : 150;
+    HWND parent = createTestWindow(300, 200);
+    // Words of different lengths, so that a read torn between them cannot look whole.
+    std::wstring texts[2];
+    for (int i = 0; i < 120; ++i) {
+        texts[0] += L"alpha ";
+        if (i < 40)
+            texts[1] += L"beta ";
+    }
+    struct Kind {
+        INT_PTR (*make)(HWND parent, INT_PTR id, const wchar_t *text);
+        int (*set)(INT_PTR, const wchar_t *);
+        const wchar_t *(*get)(INT_PTR);
+        int (*free)(INT_PTR);
+    } kinds[2] = {
+        {[](HWND p, INT_PTR id, const wchar_t *t) { return CreateButtonEx(p, id, 0, 0, 80, 24, t, 0, 0, 0, 0, -1); },
+         SetButtonExText, GetButtonExText, FreeButtonEx},
+        {[](HWND p, INT_PTR id, const wchar_t *t) { return CreateTextControl(p, id, 0, 30, 200, 60, t, 0); },
+         SetTextControlText, GetTextControlText, FreeTextControl},
+    };
+    for (const Kind &kind : kinds) {
+        const INT_PTR id = 4321 + (&kind - kinds);  // explicit, so that it can be taken again
+        ASSERT_NE(kind.make(parent, id, texts[0].c_str()), 0);
+        std::atomic<bool> done{false};
+        std::atomic<long> reads{0}, wrong{0};
+        std::thread reader([&] {
+            while (!done.load()) {
+                const std::wstring answer = kind.get(id);
+                if (!answer.empty() && answer != texts[0] && answer != texts[1])
+                    ++wrong;
+                ++reads;
+            }
+        });
+        long remade = 0;
+        for (long n = 0; n < cycles; ++n) {
+            for (int i = 0; i < 4; ++i)
+                kind.set(id, texts[i % 2].c_str());
+            kind.free(id);
+            remade += kind.make(parent, id, texts[n % 2].c_str()) != 0 ? 1 : 0;
+        }
+        done = true;
+        reader.join();
+        EXPECT_EQ(remade, cycles) << "made again under the same ID";
+        EXPECT_EQ(wrong.load(), 0) << reads.load() << " reads";
+        kind.free(id);
+    }
+    DestroyWindow(parent);
 }

@@ -2,7 +2,8 @@
 // buttons reach the window the toolbar was created on as WM_COMMAND with the
 // button's command; a combo box hosted with the toolbar look turns hot under
 // the pointer, stays hot on its edit child, and loses the look when the
-// pointer leaves or its list closes elsewhere. OSTREL_ALSO_CLASSIC.
+// pointer leaves or its list closes elsewhere; a toolbar that grows as its
+// buttons come shows every button once idle, with no input. OSTREL_ALSO_CLASSIC.
 #include "toolbar_fixtures.h"
 #include "render/window_tracking.h"
 #include <functional>
@@ -137,5 +138,75 @@ TEST_F(ToolbarInput, AHostedComboBoxIsHotWhileThePointerIsOverIt)
     SendMessageW(findToolbar(id)->page, WM_COMMAND, MAKEWPARAM(0, CBN_DROPDOWN), reinterpret_cast<LPARAM>(plain));
     EXPECT_EQ(findToolbarButton(findToolbar(id), plainCommand)->state, 0u);
     EXPECT_EQ(handleToolbarHostedControl(trackedWindowOf(plain), plain, WM_PAINT, 0, 0), 0);
+    DestroyWindow(window);
+}
+
+// A toolbar that grows as its buttons come (its container and its window
+// start narrower than the window it stands on) shows every button once it
+// goes idle, with no input at all: the whole new area is composed.
+TEST_F(ToolbarInput, AToolbarThatGrowsShowsEveryButtonOnceIdleWithoutInput)
+{
+    HWND window = createTestWindow(560, 220, L"grown");
+    SetForegroundWindow(window);
+    // The pointer rests away from the window: nothing hovers, nothing is input.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    IconSet icon;
+    INT_PTR id = CreateToolbar(-1, window, 16, 16, 0);
+    HWND toolbar = GetToolbarHandle(int(id));
+    const int red = AddToolbarButton(-1, L"", icon(RED), nullptr, nullptr, 0);
+    const int green = AddToolbarButton(-1, L"", icon(GREEN), nullptr, nullptr, 0);
+    AddToolbarButton(-1, L"", nullptr, nullptr, nullptr, BTNS_SEP);
+    const int off = AddToolbarTextButton(-1, L"Off", 0);
+    ASSERT_EQ(DisableToolbarButton(id, off, 1), 1);
+    HMENU menu = CreateStyledPopupMenu(Ostrel_Any, 0);
+    AddMenuItem(-1, L"One", nullptr, nullptr, nullptr, 0);
+    const int menuButton = AddToolbarMenuButton(-1, reinterpret_cast<INT_PTR>(menu), L"Menu", icon(BLUE), nullptr,
+                                                nullptr, BTNS_WHOLEDROPDOWN);
+    ASSERT_NE(menuButton, 0);
+
+    const auto rectOf = [&](int command) {
+        RECT r = {};
+        SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r));
+        MapWindowPoints(toolbar, window, reinterpret_cast<POINT *>(&r), 2);
+        return r;
+    };
+    ASSERT_GT(rectOf(menuButton).right, 100) << "the toolbar does not grow past its first width";
+    const auto count = [](const std::vector<uint32_t> &picture, int width, RECT r,
+                          const std::function<bool(uint32_t)> &is) {
+        int n = 0;
+        for (int y = std::max<LONG>(r.top, 0); y < r.bottom; ++y)
+            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x)
+                if (size_t(y) * width + x < picture.size() && is(picture[size_t(y) * width + x]))
+                    ++n;
+        return n;
+    };
+    const auto colour = [](uint32_t rgb) { return [rgb](uint32_t p) { return rgbDistance(p, rgb) < 40; }; };
+    // Text: dark (or the grey of disabled text) on the light toolbar.
+    const auto text = [](uint32_t p) {
+        const int luma = int(((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
+        return luma < 170;
+    };
+    std::string missing;
+    const bool drawn = pumpUntil(
+        [&] {
+            pumpUntilIdle(50, 300);
+            int width = 0;
+            const std::vector<uint32_t> picture = captureClient(window, &width);
+            missing.clear();
+            if (count(picture, width, rectOf(red), colour(RED)) < 100)
+                missing += " red image";
+            if (count(picture, width, rectOf(green), colour(GREEN)) < 100)
+                missing += " green image";
+            if (count(picture, width, rectOf(off), text) < 8)
+                missing += " \"Off\"";
+            if (count(picture, width, rectOf(menuButton), colour(BLUE)) < 100)
+                missing += " the menu button's image";
+            if (count(picture, width, rectOf(menuButton), text) < 8)
+                missing += " \"Menu\"";
+            return missing.empty();
+        },
+        5000);
+    EXPECT_TRUE(drawn) << "not drawn:" << missing;
+    FreeMenu(reinterpret_cast<INT_PTR>(menu));
     DestroyWindow(window);
 }

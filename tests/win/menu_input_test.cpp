@@ -1,0 +1,445 @@
+// Menu bars used as a person uses them, with real input only (pointer moves,
+// clicks and keys through SendInput) and nothing sent that the window system
+// would not send itself; what counts is what the windows show. Titles are
+// seen whole; a drop-down opens at the bar's visible bottom and shows every
+// item at its first, second and fifth opening alike; six titles are all
+// visible and each opens its own menu on a click; Alt+letter, F10, Left,
+// Right, Down, Enter and Escape work the bar, and an item chosen with Enter
+// sends its command once and no other command reaches the window.
+// OSTREL_ALSO_CLASSIC.
+#include "menu_fixtures.h"
+#include "bars/menu.h"
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <cstdlib>
+#include <string>
+
+using namespace testsupport;
+
+namespace {
+
+struct RealToolkit : ::testing::Environment {
+    void SetUp() override
+    {
+        ASSERT_EQ(InitialiseToolkit(), 0);
+        ASSERT_EQ(StartDivertedRendering(), 0);
+    }
+};
+const auto *started = ::testing::AddGlobalTestEnvironment(new RealToolkit);
+
+// The commands the window received (written on the window's thread, read on
+// the person's).
+std::mutex commandLock;
+std::vector<UINT> commandList;
+
+std::vector<UINT> commandsSeen()
+{
+    std::lock_guard<std::mutex> hold(commandLock);
+    return commandList;
+}
+
+void clearCommands()
+{
+    std::lock_guard<std::mutex> hold(commandLock);
+    commandList.clear();
+}
+
+LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND) {
+        std::lock_guard<std::mutex> hold(commandLock);
+        commandList.push_back(LOWORD(wParam));
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The person's part runs on a thread of its own, giving input and reading
+// what the windows show, while this thread pumps messages: a drop-down is
+// tracked by a modal loop on this thread, which nothing on it could step
+// through. When the part ends (or gives up), no menu is left open.
+void asAPerson(const std::function<void()> &part)
+{
+    std::atomic<bool> done{false};
+    const DWORD uiThread = GetCurrentThreadId();
+    std::thread person([&] {
+        part();
+        for (int tries = 0; tries < 20 && FindWindowW(L"#32768", nullptr) &&
+                            IsWindowVisible(FindWindowW(L"#32768", nullptr));
+             ++tries) {
+            tapKey(VK_ESCAPE);
+            Sleep(200);
+        }
+        done = true;
+        PostThreadMessageW(uiThread, WM_NULL, 0, 0);
+    });
+    pumpUntil([&] { return done.load(); }, 100000);
+    person.join();
+}
+
+// Waits (on the person's thread) until the condition holds or ms have passed.
+bool waitUntil(const std::function<bool()> &condition, DWORD ms = 15000)
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20))
+        if (condition())
+            return true;
+    return condition();
+}
+
+// The open drop-down: the visible popup-menu window, 0 when none shows.
+HWND shownPopup()
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    return popup && IsWindowVisible(popup) ? popup : nullptr;
+}
+
+bool waitForPopup(bool shown)
+{
+    return waitUntil([shown] { return (shownPopup() != nullptr) == shown; });
+}
+
+// What a window shows once it has stopped changing (two reads 100 ms apart
+// agree), its client area as captureClient reads it.
+std::vector<uint32_t> settledPicture(HWND window, int *width, int *height)
+{
+    std::vector<uint32_t> last = captureClient(window, width, height);
+    waitUntil(
+        [&] {
+            Sleep(100);
+            std::vector<uint32_t> now = captureClient(window, width, height);
+            const bool same = now == last;
+            last = std::move(now);
+            return same;
+        },
+        10000);
+    return last;
+}
+
+// Pixels of a rectangle that stand out from the background colour: text,
+// images, lines.
+int inkIn(const std::vector<uint32_t> &picture, int width, int height, RECT r, uint32_t background)
+{
+    int ink = 0;
+    for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, height); ++y)
+        for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x)
+            if (rgbDistance(picture[size_t(y) * width + x], background) > 96)
+                ++ink;
+    return ink;
+}
+
+// Rows of a rectangle holding any ink.
+int inkRows(const std::vector<uint32_t> &picture, int width, int height, RECT r, uint32_t background)
+{
+    int rows = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        RECT row = {r.left, y, r.right, y + 1};
+        if (inkIn(picture, width, height, row, background) > 0)
+            ++rows;
+    }
+    return rows;
+}
+
+uint32_t sysColour(int index)
+{
+    const COLORREF c = GetSysColor(index);
+    return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+RECT mapRect(RECT r, HWND from, HWND to)
+{
+    MapWindowPoints(from, to, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+}
+
+// A window with a menu bar, as an application makes it.
+struct MenuWindow {
+    HWND owner = nullptr;
+    HWND toolbar = nullptr;
+    int id = 0;
+    std::vector<HMENU> menus;
+    std::vector<std::wstring> titles;
+    HICON red = menufixtures::solidIcon(0xFF0000), green = menufixtures::solidIcon(0x00FF00);
+
+    // items[t]: the item texts of title t (empty: a separator); title t's
+    // item i has the command 100 * (t + 1) + i + 1.
+    MenuWindow(std::vector<std::wstring> titleTexts, std::vector<std::vector<std::wstring>> items)
+        : titles(std::move(titleTexts))
+    {
+        clearCommands();
+        owner = createTestWindow(520, 260, L"menu input", ownerProc);
+        SetWindowPos(owner, HWND_TOP, 60, 60, 0, 0, SWP_NOSIZE);
+        id = int(CreateMenuBar(Ostrel_Any, owner, 0));
+        toolbar = reinterpret_cast<HWND>(GetMenuHandle(id));
+        for (size_t t = 0; t < titles.size(); ++t) {
+            AddMenuBarTitle(titles[t].c_str());
+            menus.push_back(reinterpret_cast<HMENU>(currentMenuHandle));
+            for (size_t i = 0; i < items[t].size(); ++i) {
+                if (items[t][i].empty()) {
+                    AddMenuSeparator();
+                    continue;
+                }
+                HICON image = t == 0 && i < 2 ? (i == 0 ? red : green) : nullptr;
+                AddMenuItem(int(100 * (t + 1) + i + 1), items[t][i].c_str(), image, nullptr, nullptr, 0);
+            }
+        }
+        SetForegroundWindow(owner);
+        SetFocus(owner);
+        // Out of the way of the bar: a title under the pointer shows hot.
+        moveMouseTo(owner, 400, 200);
+        pumpUntilIdle(50, 3000);
+    }
+    ~MenuWindow()
+    {
+        FreeMenu(id);
+        DestroyWindow(owner);
+        DestroyIcon(red);
+        DestroyIcon(green);
+        pumpUntilIdle(20, 1000);
+    }
+    // Title t's rectangle in the owner's client area.
+    RECT titleRect(int t) const
+    {
+        RECT r = {};
+        SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(t), reinterpret_cast<LPARAM>(&r));
+        return mapRect(r, toolbar, owner);
+    }
+    // The part of the owner's client area where the bar is seen: the
+    // toolbar, clipped by the container it stands in.
+    RECT visibleBar() const
+    {
+        RECT bar = {}, container = {}, seen = {};
+        GetWindowRect(toolbar, &bar);
+        GetWindowRect(GetParent(GetParent(toolbar)), &container);
+        IntersectRect(&seen, &bar, &container);
+        return mapRect(seen, nullptr, owner);
+    }
+    void clickTitle(int t) const
+    {
+        const RECT r = titleRect(t);
+        clickAt(owner, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // Screen rectangle of item `position` of title t's menu in the popup's client area.
+    RECT itemRect(HWND popup, int t, int position) const
+    {
+        RECT r = {};
+        GetMenuItemRect(nullptr, menus[size_t(t)], UINT(position), &r);
+        return mapRect(r, nullptr, popup);
+    }
+    int popupLeftToTitle(HWND popup, int t) const
+    {
+        RECT shown = {}, title = titleRect(t);
+        GetWindowRect(popup, &shown);
+        POINT left = {title.left, 0};
+        ClientToScreen(owner, &left);
+        return shown.left - left.x;
+    }
+};
+
+const std::vector<std::wstring> fileItems = {L"&New$Ctrl+N", L"&Open...$Ctrl+O", L"&Save$Ctrl+S", L"", L"E&xit"};
+const std::vector<std::wstring> editItems = {L"&Undo$Ctrl+Z", L"&Copy$Ctrl+C"};
+
+// Ink of each item of an open drop-down, as the popup shows it.
+std::vector<int> itemInk(const MenuWindow &w, HWND popup, int t, size_t count)
+{
+    int width = 0, height = 0;
+    const std::vector<uint32_t> picture = settledPicture(popup, &width, &height);
+    std::vector<int> ink;
+    for (size_t i = 0; i < count; ++i)
+        ink.push_back(inkIn(picture, width, height, w.itemRect(popup, t, int(i)), sysColour(COLOR_MENU)));
+    return ink;
+}
+
+} // namespace
+
+// Waits for the first command, then a moment more for any that follows it.
+std::vector<UINT> commandsAfterChoice()
+{
+    waitUntil([] { return !commandsSeen().empty(); }, 5000);
+    waitUntil([] { return commandsSeen().size() > 1; }, 300);
+    return commandsSeen();
+}
+
+TEST(MenuInput, TitlesAreSeenWholeAndTheDropDownOpensAtTheBarsVisibleBottom)
+{
+    MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+    asAPerson([&] {
+        int width = 0, height = 0;
+        const std::vector<uint32_t> picture = settledPicture(w.owner, &width, &height);
+        const RECT bar = w.visibleBar();
+        ASSERT_GT(bar.bottom, bar.top + 1);
+        const uint32_t background = picture[size_t(bar.top + 1) * width + bar.right - 2];
+        // Each title's text, drawn apart in the menu font, against what the bar shows.
+        for (size_t t = 0; t < w.titles.size(); ++t) {
+            const RECT title = w.titleRect(int(t));
+            Dib text(title.right - title.left, title.bottom - title.top);
+            text.fill(0xFFFFFF);
+            HGDIOBJ old = SelectObject(text.dc(), GetMenuFont());
+            SetBkMode(text.dc(), TRANSPARENT);
+            SetTextColor(text.dc(), 0);
+            RECT box = {0, 0, text.width(), text.height()};
+            DrawTextW(text.dc(), w.titles[t].c_str(), -1, &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+            SelectObject(text.dc(), old);
+            GdiFlush();
+            std::vector<uint32_t> drawn(text.bits(), text.bits() + size_t(text.width()) * text.height());
+            for (uint32_t &p : drawn)
+                p &= 0xFFFFFF;
+            const int wanted = inkRows(drawn, text.width(), text.height(), box, 0xFFFFFF);
+            RECT seen = {};
+            IntersectRect(&seen, &title, &bar);
+            EXPECT_GE(inkRows(picture, width, height, seen, background), wanted)
+                << "title " << t << " is cut: its rows of text do not all show";
+        }
+
+        w.clickTitle(0);
+        ASSERT_TRUE(waitForPopup(true));
+        RECT popup = {};
+        GetWindowRect(shownPopup(), &popup);
+        const RECT barOnScreen = mapRect(bar, w.owner, nullptr);
+        // The title's bottom row and the menu's top may share one line.
+        EXPECT_GE(popup.top, barOnScreen.bottom - 1) << "the drop-down covers the bar";
+        EXPECT_LE(popup.top, barOnScreen.bottom) << "the drop-down opens below the bar's visible bottom";
+        EXPECT_LE(std::abs(w.popupLeftToTitle(shownPopup(), 0)), 2);
+        tapKey(VK_ESCAPE);
+        EXPECT_TRUE(waitForPopup(false));
+    });
+}
+
+TEST(MenuInput, EveryOpeningOfADropDownShowsEveryItemAsTheFirstDid)
+{
+    MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+    asAPerson([&] {
+        std::vector<int> first;
+        for (int opening = 1; opening <= 5; ++opening) {
+            w.clickTitle(0);
+            ASSERT_TRUE(waitForPopup(true)) << "opening " << opening;
+            if (opening == 1 || opening == 2 || opening == 5) {
+                const std::vector<int> ink = itemInk(w, shownPopup(), 0, fileItems.size());
+                if (opening == 1) {
+                    first = ink;
+                    for (size_t i = 0; i < ink.size(); ++i) {
+                        if (!fileItems[i].empty()) {
+                            EXPECT_GT(ink[i], 20) << "item " << i << " shows nothing";
+                        }
+                    }
+                } else {
+                    for (size_t i = 0; i < ink.size(); ++i)
+                        EXPECT_GE(ink[i], first[i] * 9 / 10)
+                            << "opening " << opening << ", item " << i << ": " << ink[i] << " against " << first[i];
+                }
+            }
+            // Closed by a click outside the menu, in the window.
+            clickAt(w.owner, 400, 200);
+            ASSERT_TRUE(waitForPopup(false)) << "opening " << opening;
+        }
+    });
+    EXPECT_TRUE(commandsSeen().empty());
+}
+
+TEST(MenuInput, SixTitlesAreAllSeenAndEachOpensItsOwnMenuOnAClick)
+{
+    const std::vector<std::wstring> titles = {L"&Alpha", L"&Bravo", L"&Charlie", L"&Delta", L"&Echo", L"F&oxtrot"};
+    std::vector<std::vector<std::wstring>> items;
+    for (size_t t = 0; t < titles.size(); ++t)
+        items.push_back({L"Item " + std::to_wstring(t)});
+    MenuWindow w(titles, items);
+    asAPerson([&] {
+        const RECT bar = w.visibleBar();
+        for (int t = 0; t < int(titles.size()); ++t) {
+            const RECT title = w.titleRect(t);
+            // Where a person sees the title and would click it.
+            const POINT centre = {(title.left + title.right) / 2, (title.top + title.bottom) / 2};
+            EXPECT_TRUE(PtInRect(&bar, centre) && title.right <= bar.right)
+                << "title " << t << " (" << title.left << ", " << title.top << ", " << title.right << ", "
+                << title.bottom << ") lies outside the visible bar (" << bar.left << ", " << bar.top << ", "
+                << bar.right << ", " << bar.bottom << ")";
+            clearCommands();
+            w.clickTitle(t);
+            ASSERT_TRUE(waitForPopup(true)) << "title " << t << " opens nothing";
+            HWND popup = shownPopup();
+            EXPECT_LE(std::abs(w.popupLeftToTitle(popup, t)), 2) << "title " << t;
+            EXPECT_TRUE(waitUntil([&] { return itemInk(w, popup, t, 1)[0] > 20; })) << "title " << t;
+            const RECT item = w.itemRect(popup, t, 0);
+            clickAt(popup, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+            ASSERT_TRUE(waitForPopup(false));
+            EXPECT_EQ(commandsAfterChoice(), std::vector<UINT>{UINT(100 * (t + 1) + 1)}) << "title " << t;
+        }
+    });
+    // The window made narrower than the titles: they stand in rows, all seen,
+    // and the last still opens its menu.
+    RECT frame = {};
+    GetWindowRect(w.owner, &frame);
+    SetWindowPos(w.owner, nullptr, 0, 0, 200, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+    pumpUntilIdle(50, 2000);
+    asAPerson([&] {
+        const RECT bar = w.visibleBar();
+        for (int t = 0; t < int(titles.size()); ++t) {
+            const RECT title = w.titleRect(t);
+            const POINT centre = {(title.left + title.right) / 2, (title.top + title.bottom) / 2};
+            EXPECT_TRUE(PtInRect(&bar, centre)) << "narrow window: title " << t << " lies outside the visible bar";
+        }
+        const int last = int(titles.size()) - 1;
+        w.clickTitle(last);
+        ASSERT_TRUE(waitForPopup(true)) << "narrow window: the last title opens nothing";
+        EXPECT_LE(std::abs(w.popupLeftToTitle(shownPopup(), last)), 2);
+        tapKey(VK_ESCAPE);
+        EXPECT_TRUE(waitForPopup(false));
+    });
+}
+
+TEST(MenuInput, TheKeyboardWorksTheBarAndEnterSendsTheChosenItemOnce)
+{
+    MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+    asAPerson([&] {
+        // The reference: File as a click shows it.
+        w.clickTitle(0);
+        ASSERT_TRUE(waitForPopup(true));
+        const std::vector<int> clicked = itemInk(w, shownPopup(), 0, fileItems.size());
+        tapKey(VK_ESCAPE);
+        ASSERT_TRUE(waitForPopup(false));
+
+        // Alt+F opens File with its first item selected and every item shown.
+        sendKey(VK_MENU, true);
+        tapKey('F');
+        sendKey(VK_MENU, false);
+        ASSERT_TRUE(waitForPopup(true)) << "Alt+F opens nothing";
+        EXPECT_LE(std::abs(w.popupLeftToTitle(shownPopup(), 0)), 2);
+        std::vector<int> ink = itemInk(w, shownPopup(), 0, fileItems.size());
+        for (size_t i = 1; i < ink.size(); ++i)
+            EXPECT_GE(ink[i], clicked[i] * 9 / 10) << "Alt+F, item " << i;
+        EXPECT_GT(ink[0], clicked[0]) << "the first item is not shown selected";
+        // Escape closes it and leaves the bar; F10 and Enter open File again.
+        tapKey(VK_ESCAPE);
+        ASSERT_TRUE(waitForPopup(false));
+        tapKey(VK_F10);
+        tapKey(VK_RETURN);
+        ASSERT_TRUE(waitForPopup(true)) << "F10, Enter opens nothing";
+        EXPECT_LE(std::abs(w.popupLeftToTitle(shownPopup(), 0)), 2);
+        tapKey(VK_ESCAPE);
+        ASSERT_TRUE(waitForPopup(false));
+
+        // F10, Right, Down: Edit, every item shown; Right inside it goes round to File.
+        tapKey(VK_F10);
+        tapKey(VK_RIGHT);
+        tapKey(VK_DOWN);
+        ASSERT_TRUE(waitForPopup(true)) << "F10, Right, Down opens nothing";
+        EXPECT_LE(std::abs(w.popupLeftToTitle(shownPopup(), 1)), 2);
+        ink = itemInk(w, shownPopup(), 1, editItems.size());
+        for (size_t i = 0; i < ink.size(); ++i)
+            EXPECT_GT(ink[i], 20) << "Edit, item " << i;
+        tapKey(VK_RIGHT);
+        ASSERT_TRUE(waitUntil([&] { return shownPopup() && std::abs(w.popupLeftToTitle(shownPopup(), 0)) <= 2; }))
+            << "Right does not move to File";
+        EXPECT_TRUE(commandsSeen().empty()) << "a command reached the window: " << commandsSeen().front();
+
+        // Down to "Open...", Enter: its command, once, and no other.
+        tapKey(VK_DOWN);
+        tapKey(VK_RETURN);
+        ASSERT_TRUE(waitForPopup(false));
+        EXPECT_EQ(commandsAfterChoice(), std::vector<UINT>{102});
+        for (int key : {VK_MENU, VK_F10, VK_RETURN, VK_DOWN, VK_RIGHT, VK_ESCAPE})
+            EXPECT_EQ(GetAsyncKeyState(key) & 0x8000, 0) << "key " << key << " left down";
+    });
+    EXPECT_EQ(GetFocus(), w.owner);
+}
