@@ -2,8 +2,8 @@
 // baseline in the same run:
 //  - PanelPaint: a full-HD page with a gradient and an image layer, a border
 //    image and 10 nested containers, repainted through RefreshPanelEx, against
-//    one BitBlt of the same area onto the same window; FirstPaint draws the
-//    layers anew every time (a look changed), Repaint copies them.
+//    one BitBlt of a full-HD picture onto the same window; FirstPaint draws
+//    the layers anew every time (a look changed), Repaint copies them.
 //  - PanelRefresh: a 20 x 20 refresh on a page holding 1,000 tracked child
 //    windows, against the same on a page holding 10.
 //  - PanelCreate: creating and showing 1,000 containers on a page, against 100.
@@ -94,7 +94,14 @@ void PanelPaintBaseline(benchmark::State &state)
 {
     startToolkit();
     HWND window = makeWindow(frameWidth, frameHeight);
+    // A picture in the source: the pages of a DIB section nothing has written
+    // are all the system's one zero page, and a copy from it reads a single
+    // page the processor holds in its cache, where a frame is read from memory.
     Surface source(frameWidth, frameHeight);
+    for (int y = 0; y < frameHeight; ++y)
+        for (int x = 0; x < frameWidth; ++x)
+            source.bits[size_t(y) * frameWidth + x] = 0xFF000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8;
+    GdiFlush();
     HDC target = GetDC(window);
     for (auto _ : state) {
         BitBlt(target, 0, 0, frameWidth, frameHeight, source.dc, 0, 0, SRCCOPY);

@@ -13,39 +13,44 @@
 // new fill that happens to be made at a freed one's address all draw nothing,
 // and count as none (the parent's background shows through).
 //
-// Rendered layers. A GDI+ fill of a full-HD page costs tens of milliseconds
-// (a linear gradient about 40 ms under Wine) against well under one for a
-// copy. When a page's first layer covers the paint rectangle with opaque
-// pixels, what the two layers draw does not depend on anything beneath, so
-// the layers are drawn once into a 32-bit picture of the page's size (held as
-// plain memory, no GDI object) and every later paint copies it, clipped like
-// the drawing it stands for. The picture is made again when a look, the size,
-// a fill's stops, the visual style or the two system colours of the classic
-// faces change. Two more kinds of layers are kept once a trial has shown that
-// the picture gives exactly the pixels the drawing gives: an image tiled or
-// stretched over the page, when drawing it over all bits clear and over all
-// bits set gives the same picture (nothing beneath shows through: copied),
-// and a fill alone in the layers, opaque or translucent, drawn once over
-// transparent black into a DIB section and blended (premultiplied) at each
-// paint, when that blend over a varied backdrop equals drawing the fill onto
-// it. Under Wine an image list draws each tile of a 32-bit image through a
-// temporary bitmap and DC: in the demonstration's frames the tiled starfield
-// took about 35 ms, the tiled skin page 15 ms and the translucent gradient
-// 15 ms, where the kept pictures take well under one each. Only pages of at
-// least 256 x 256 pixels are tried (a skinned button draws directly). The
-// trial's answer is kept with the looks, so a new size draws the picture
-// again without trying again. Pages whose layers are cheap (plain
+// Rendered layers. A GDI+ fill of a full-HD page costs tens of milliseconds (a
+// linear gradient about 40 ms under Wine) against well under one for a copy.
+// When a page's first layer covers the paint rectangle with opaque pixels, what
+// the two layers draw does not depend on anything beneath, so the layers are
+// drawn once into a 32-bit picture of the page's size and every later paint
+// copies it, clipped like the drawing it stands for. The picture is kept as
+// plain memory (no GDI object) by rows: a row of one colour as that colour, a
+// row equal to the one above it once, so a linear fill keeps one colour per row
+// or one row. A paint writes it straight into the pixels of the buffer
+// (render/dib_target.cpp), not under opaque nested pages that paint over it
+// anyway; a DC that is no such buffer gets one GDI copy. The picture is made
+// again when a look, the size, a fill's stops, the visual style or the two
+// system colours of the classic faces change. Two more kinds of layers are kept
+// once a trial has shown that the picture gives exactly the pixels the drawing
+// gives: an image tiled or stretched over the page, when drawing it over all
+// bits clear and over all bits set gives the same picture (nothing beneath
+// shows through: copied), and a fill alone in the layers, opaque or
+// translucent, drawn once over transparent black into a DIB section and blended
+// (premultiplied) at each paint, when that blend over a varied backdrop equals
+// drawing the fill onto it. Under Wine an image list draws each tile of a
+// 32-bit image through a temporary bitmap and DC: in the demonstration's frames
+// the tiled starfield took about 35 ms, the tiled skin page 15 ms and the
+// translucent gradient 15 ms, where the kept pictures take well under one each.
+// Only pages of at least 256 x 256 pixels are tried (a skinned button draws
+// directly). The trial's answer is kept with the looks, so a new size draws the
+// picture again without trying again. Pages whose layers are cheap (plain
 // system-colour faces), translucent as a whole, or not kept by the trial are
-// drawn directly. A copied picture also hides the parent background a
-// top-level paint would draw first, which is then left out unless a mask
-// lets it show.
+// drawn directly. A copied picture also hides the parent background a top-level
+// paint would draw first, which is then left out unless a mask lets it show.
 //
 // Rendered border. A tiled nine-part border around a full-HD page is a few
 // hundred small blends (about three frame copies under Wine). A large page
 // keeps its border drawn once, onto transparent pixels, as four bands (top,
-// bottom, left, right) and blends those four onto each paint: the same
-// premultiplied blend over what lies beneath, in four calls. Small pages, such
-// as skinned buttons, draw their border directly and hold no bitmaps.
+// bottom, left, right), cut by alpha into opaque runs, copied at each paint
+// (row copies into the buffer's pixels where it can be written), and other
+// runs, blended: the same premultiplied blend over what lies beneath. Small
+// pages, such as skinned buttons, draw their border directly and hold no
+// bitmaps.
 //
 // Sections: themed image sets / fills and placement / setters / faces /
 // layers and their cache / rendered border / the two look steps /
@@ -58,6 +63,7 @@
 #include "core/image_files.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
+#include "render/dib_target.h"
 #include "render/dirty_region.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"
@@ -689,17 +695,28 @@ struct LayerKey {
     COLORREF buttonFace = 0, highlightText = 0;
 };
 
+// A row of a copied picture: one colour, or pixels of its own (which a run
+// of equal rows shares).
+struct PictureRow {
+    int32_t stored;   // index of the row's pixels in LayerCache::rowPixels, or -1: every pixel is `colour`
+    uint32_t colour;
+};
+
 struct LayerCache {
     LayerKey key;
     // The trial's answer; it does not depend on the size, so a new size
     // draws the picture again without a new trial.
     LayerKeeping keeping = LayerKeeping::Drawn;
     bool kept = false;                 // the trial allowed a picture (or none was needed)
-    // (ours) A new size whose paints have drawn the layers directly so far,
+    // A new size whose paints have drawn the layers directly so far,
     // and the area those paints covered.
     int directWidth = 0, directHeight = 0;
     int64_t directArea = 0;
-    std::vector<uint32_t> pixels;           // copied: the picture, top row first, 0xAARRGGBB
+    // Copied: the picture by rows, top row first, 0xAARRGGBB. A linear fill
+    // gives rows of one colour (top to bottom) or equal rows (left to right),
+    // so most pictures keep few rows of pixels.
+    std::vector<PictureRow> rows;           // key.height rows
+    std::vector<uint32_t> rowPixels;        // key.width pixels per stored row
     rt::Image *premultiplied = nullptr;     // blended: the layers drawn over transparent black, with its DC
 
     LayerCache() = default;
@@ -724,7 +741,9 @@ struct BorderCache {
     int top = 0, bottom = 0, left = 0, right = 0;  // band sizes
     HBITMAP across = nullptr;  // the top band above the bottom band: width x (top + bottom)
     HBITMAP down = nullptr;    // the left band beside the right band: (left + right) x middle height
+    const uint32_t *acrossPixels = nullptr, *downPixels = nullptr;  // theirs, top row first
     std::vector<BandRun> runs;
+    bool anyOpaque = false;
     ~BorderCache()
     {
         if (across)
@@ -872,6 +891,28 @@ bool trialKeeps(const PanelExPage *page, LayerKeeping keeping, const OwnedImage 
     return true;
 }
 
+// Stores a picture of width x height (top row first) by rows: a row of one
+// colour as that colour, a row equal to the stored row above it as that row.
+void keepRows(LayerCache &cache, const uint32_t *pixels, int width, int height)
+{
+    cache.rows.clear();
+    cache.rowPixels.clear();
+    const uint32_t *previous = nullptr;  // the row above, when it was stored
+    for (int y = 0; y < height; ++y) {
+        const uint32_t *row = pixels + size_t(y) * width;
+        if (std::all_of(row, row + width, [&](uint32_t p) { return p == row[0]; })) {
+            cache.rows.push_back({-1, row[0]});
+            previous = nullptr;
+        } else if (previous && std::memcmp(previous, row, size_t(width) * 4) == 0) {
+            cache.rows.push_back(cache.rows.back());
+        } else {
+            cache.rows.push_back({int32_t(cache.rowPixels.size() / size_t(width)), 0});
+            cache.rowPixels.insert(cache.rowPixels.end(), row, row + width);
+            previous = row;
+        }
+    }
+}
+
 // A new cache of the layers for `key`, kept the page's way. trial: the answer
 // of an earlier trial for the same looks (1 yes, 0 no), or -1 when the trial
 // is still to be made. 0 when memory or GDI refuse.
@@ -898,7 +939,7 @@ LayerCache *drawKeptLayers(const PanelExPage *page, const LayerKey &key, LayerKe
     } else {
         GdiFlush();
         try {
-            cache->pixels.assign(pixelsOf(picture), pixelsOf(picture) + pixelCount(picture));
+            keepRows(*cache, pixelsOf(picture), key.width, key.height);
         } catch (...) {
             return nullptr;
         }
@@ -941,6 +982,31 @@ const LayerCache *renderedLayers(PanelExPage *page, LayerKeeping keeping, int wi
     return page->layerCache && page->layerCache->kept ? page->layerCache : nullptr;
 }
 
+// Writes a copied picture straight into the pixels of the drawing DC's
+// buffer, row by row (a row of one colour is a fill), except over the
+// `excluded` rectangles. False when the DC cannot be written directly.
+bool putRowsDirectly(HDC dc, const LayerCache &cache, const RECT &paint, const std::vector<RECT> *excluded)
+{
+    DibTarget target;
+    if (!openDibTarget(dc, paint, excluded, target))
+        return false;
+    const int width = cache.key.width;
+    for (const RECT &r : target.rects) {
+        const int from = r.left - target.area.left, count = r.right - r.left;
+        for (int y = r.top; y < r.bottom; ++y) {
+            const PictureRow &row = cache.rows[size_t(y - target.area.top)];
+            uint32_t *to = target.row(y) + r.left;
+            if (row.stored < 0)
+                fillPixels(to, row.colour, count);
+            else
+                copyPixels(to, cache.rowPixels.data() + size_t(row.stored) * width + from, count);
+        }
+    }
+    return true;
+}
+
+// The kept layers through GDI: blended, or, for a DC that is not a buffer
+// of 32-bit pixels (a printer's, a metafile's), the picture expanded for one copy.
 void putRenderedLayers(HDC dc, const LayerCache &cache, const RECT &paint)
 {
     const int width = cache.key.width, height = cache.key.height;
@@ -949,6 +1015,20 @@ void putRenderedLayers(HDC dc, const LayerCache &cache, const RECT &paint)
                    premultipliedOver);
         return;
     }
+    std::vector<uint32_t> pixels;
+    try {
+        pixels.resize(size_t(width) * height);
+    } catch (...) {
+        return;
+    }
+    for (int y = 0; y < height; ++y) {
+        const PictureRow &row = cache.rows[size_t(y)];
+        uint32_t *to = pixels.data() + size_t(y) * width;
+        if (row.stored < 0)
+            fillPixels(to, row.colour, width);
+        else
+            copyPixels(to, cache.rowPixels.data() + size_t(row.stored) * width, width);
+    }
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -956,7 +1036,7 @@ void putRenderedLayers(HDC dc, const LayerCache &cache, const RECT &paint)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(dc, paint.left, paint.top, width, height, 0, 0, width, height, cache.pixels.data(), &info,
+    StretchDIBits(dc, paint.left, paint.top, width, height, 0, 0, width, height, pixels.data(), &info,
                   DIB_RGB_COLORS, SRCCOPY);
 }
 
@@ -1075,6 +1155,9 @@ const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
         if (run.x >= width - cache->right)
             run.sourceX += cache->left;  // the right band lies after the left one in the bitmap
     cache->runs.insert(cache->runs.end(), vertical.begin(), vertical.end());
+    cache->acrossPixels = across;
+    cache->downPixels = down;
+    cache->anyOpaque = std::any_of(cache->runs.begin(), cache->runs.end(), [](const BandRun &r) { return r.opaque; });
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(wholeBitmap);
@@ -1082,15 +1165,43 @@ const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
     return page->borderCache;
 }
 
+// An opaque run copied row by row into the target's pixels.
+void copyRunDirectly(const DibTarget &target, const BorderCache &cache, const BandRun &run)
+{
+    const uint32_t *source = run.fromAcross ? cache.acrossPixels : cache.downPixels;
+    const int sourceWidth = run.fromAcross ? cache.width : cache.left + cache.right;
+    const RECT to = {target.area.left + run.x, target.area.top + run.y, target.area.left + run.x + run.width,
+                     target.area.top + run.y + run.height};
+    for (const RECT &r : target.rects) {
+        RECT part;
+        if (!IntersectRect(&part, &r, &to))
+            continue;
+        for (int y = part.top; y < part.bottom; ++y)
+            copyPixels(target.row(y) + part.left,
+                       source + size_t(run.sourceY + y - to.top) * sourceWidth + run.sourceX + (part.left - to.left),
+                       part.right - part.left);
+    }
+}
+
+// Opaque runs are copies (straight into the buffer's pixels where it can be
+// written), the others blends.
 void blendBorderBands(HDC dc, const BorderCache &cache, const RECT &paint)
 {
+    DibTarget target;
+    const bool direct = cache.anyOpaque && openDibTarget(dc, paint, nullptr, target);
     static HDC source = CreateCompatibleDC(nullptr);  // user-interface thread only
     const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    HGDIOBJ old = SelectObject(source, cache.across);
-    bool acrossSelected = true;
+    HGDIOBJ old = nullptr;
+    bool acrossSelected = false;
     for (const BandRun &run : cache.runs) {
-        if (run.fromAcross != acrossSelected) {
-            SelectObject(source, run.fromAcross ? cache.across : cache.down);
+        if (run.opaque && direct) {
+            copyRunDirectly(target, cache, run);
+            continue;
+        }
+        if (!old || run.fromAcross != acrossSelected) {
+            HGDIOBJ previous = SelectObject(source, run.fromAcross ? cache.across : cache.down);
+            if (!old)
+                old = previous;
             acrossSelected = run.fromAcross;
         }
         const int x = paint.left + run.x, y = paint.top + run.y;
@@ -1100,7 +1211,8 @@ void blendBorderBands(HDC dc, const BorderCache &cache, const RECT &paint)
             alphaBlend(dc, x, y, run.width, run.height, source, run.sourceX, run.sourceY, run.width, run.height,
                        blend);
     }
-    SelectObject(source, old);
+    if (old)
+        SelectObject(source, old);
 }
 
 // ---- The two look steps -------------------------------------------------------------------
@@ -1243,7 +1355,10 @@ void drawPageLooksFirstHalf(LookPaint &paint)
     }
     applyMaskClip(paint);
 
-    // Not where opaque nested pages will paint over the layers anyway.
+    // Not where opaque nested pages will paint over the layers anyway. A
+    // copied picture goes straight into the buffer's pixels where it can.
+    if (cache && !cache->premultiplied && putRowsDirectly(paint.drawingDC, *cache, p, paint.covered))
+        return;
     const bool exclude = paint.covered && !paint.covered->empty();
     if (exclude) {
         SaveDC(paint.drawingDC);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <unordered_map>
 #include <vector>
 
 namespace rt {
@@ -17,6 +18,18 @@ static LiveObjects &liveImages()
     // Never destroyed: a release from another static destructor stays safe.
     static LiveObjects *images = new LiveObjects;
     return *images;
+}
+
+// The DCs imageDC made, with the bitmap of their image.
+struct ImageDCs {
+    Mutex lock;
+    std::unordered_map<HDC, HBITMAP> bitmaps;
+};
+
+static ImageDCs &imageDCs()
+{
+    static ImageDCs *dcs = new ImageDCs;  // never destroyed, as liveImages
+    return *dcs;
 }
 
 bool imageSizeAllowed(std::int64_t width, std::int64_t height)
@@ -101,6 +114,10 @@ void freeImage(Image *image)
         return;
     forgetDrawingTarget(image);
     if (image->dc) {
+        {
+            MutexLock hold(imageDCs().lock);
+            imageDCs().bitmaps.erase(image->dc);
+        }
         SelectObject(image->dc, image->dcOldBitmap);
         DeleteDC(image->dc);
     }
@@ -120,10 +137,24 @@ HDC imageDC(Image *image)
         return nullptr;
     if (!image->dc) {
         image->dc = CreateCompatibleDC(nullptr);
-        if (image->dc)
+        if (image->dc) {
             image->dcOldBitmap = SelectObject(image->dc, image->bitmap);
+            try {
+                MutexLock hold(imageDCs().lock);
+                imageDCs().bitmaps[image->dc] = image->bitmap;
+            } catch (...) {
+                // Unregistered, the DC is only never taken for an image's own.
+            }
+        }
     }
     return image->dc;
+}
+
+bool isImageDC(HDC dc, HBITMAP selected)
+{
+    MutexLock hold(imageDCs().lock);
+    auto found = imageDCs().bitmaps.find(dc);
+    return found != imageDCs().bitmaps.end() && found->second == selected;
 }
 
 void premultiplyRow(unsigned char *row, int width)

@@ -75,6 +75,9 @@ Image *copyImageRect(const Image *image, int x, int y, int width, int height);
 inline HBITMAP imageBitmap(const Image *image) { return image ? image->bitmap : nullptr; }
 // A memory DC with the image's bitmap selected, kept until freeImage.
 HDC imageDC(Image *image);
+// True when dc is the DC imageDC made for a live image and `selected` is that
+// image's bitmap: its rows then lie top row first, as every image's do.
+bool isImageDC(HDC dc, HBITMAP selected);
 
 // --- drawing on an image --------------------------------------------------------
 // One image at a time per thread is the drawing target, between startDrawing

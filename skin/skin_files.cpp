@@ -1,7 +1,9 @@
 // skin_files.cpp - skin folders and packs: SetSkinFolder, LoadSkin, SaveSkin
 // and isCommonFontFace. The document itself is read and written by the portable
-// layer (skin/portable/skin_document.*); this file does the Win32 side: the
-// current directory, files, fonts, and the skins.
+// layer (skin/portable/skin_document.*); this file does the Win32 side:
+// files, fonts, and the skins. Names are resolved against the skin folder
+// (skinFolderBase); the current directory is never changed, since another
+// thread may be using it.
 //
 // Skin files and packs are outside input. Loading uses only the names
 // "<name>.skn", "<name>\<name>.skn" and "<name>.sknz" that the caller gave and
@@ -27,16 +29,6 @@
 namespace {
 
 // ---- Text and path helpers --------------------------------------------------------
-
-std::wstring fullPath(const std::wstring &path)
-{
-    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (!n) return std::wstring();
-    std::wstring out(n, L'\0');
-    const DWORD got = GetFullPathNameW(path.c_str(), n, &out[0], nullptr);
-    out.resize(got < n ? got : 0);
-    return out;
-}
 
 std::wstring withBackslash(std::wstring dir)
 {
@@ -69,25 +61,6 @@ std::wstring baseName(const std::wstring &name)
     return part.substr(0, part.find(L'.'));
 }
 
-// Puts back the current directory of the call's start, on every path out, and
-// tells the skin engine where that is.
-class CurrentDirectoryKeeper {
-public:
-    CurrentDirectoryKeeper() : outer_(savedCurrentDirectory) { savedCurrentDirectory = guard_.saved(); }
-    ~CurrentDirectoryKeeper() { savedCurrentDirectory = outer_; }
-    CurrentDirectoryKeeper(const CurrentDirectoryKeeper &) = delete;
-    CurrentDirectoryKeeper &operator=(const CurrentDirectoryKeeper &) = delete;
-    const std::wstring &entry() const { return guard_.saved(); }
-    // Makes skinFolder current when it is set and not current already; false
-    // when that fails.
-    bool enterSkinFolder() { return skinFolder.empty() || skinFolderIsCurrent() || guard_.enter(skinFolder); }
-    bool enter(const std::wstring &folder) { return guard_.enter(folder); }
-
-private:
-    rt::CurrentDirectoryGuard guard_;
-    std::wstring outer_;
-};
-
 // ---- Loading ----------------------------------------------------------------------
 
 // Makes the load context current for the properties of one load, and ends
@@ -113,15 +86,15 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
     const std::wstring folder = name.substr(0, cut), part = name.substr(cut), base = baseName(name);
     for (const std::wstring &candidate : {name, folder + base + L"\\" + part}) {
         if (load.fileSizes.size(candidate) > 0)
-            return rt::readWholeFile(candidate, document, skindoc::kMaxSkinDocumentBytes);
+            return rt::readWholeFile(pathInFolder(load.folder, candidate), document, skindoc::kMaxSkinDocumentBytes);
     }
-    const std::wstring pack = folder + base + L".sknz";
+    const std::wstring pack = folder + base + L".sknz", packPath = pathInFolder(load.folder, pack);
     if (load.fileSizes.size(pack) < 1) return false;
     std::vector<unsigned char> bytes;
-    if (!rt::readWholeFile(pack, bytes, rt::maxPackBytes) ||
+    if (!rt::readWholeFile(packPath, bytes, rt::maxPackBytes) ||
         !skindoc::extractPackDocument(bytes.data(), bytes.size(), document))
         return false;
-    load.packPath = fullPath(pack);
+    load.packPath = fullSkinPath(packPath);
     load.packBytes.swap(bytes);
     load.packTried = true;
     return true;
@@ -132,7 +105,7 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
 // Where the files of the saved skin go: a folder on disk or a pack being built.
 struct SkinWriter {
     bool pack = false;
-    std::wstring prefix;  // folder form: "<base>\"
+    std::wstring prefix;  // folder form: "<target folder><base>\"
     rt::ZipWriter zip;    // pack form
     std::vector<std::wstring> added;  // pack form: entries added so far
 
@@ -177,7 +150,7 @@ struct SkinSources {
         const std::wstring part = skinFilePart(fileName);
         const bool absolute = (fileName.size() > 1 && fileName[1] == L':') || fileName[0] == L'\\' || fileName[0] == L'/';
         for (const std::wstring &candidate : {absolute ? fileName : root + fileName, root + skinName + L"\\" + part}) {
-            const std::wstring path = fullPath(candidate);
+            const std::wstring path = fullSkinPath(candidate);
             if (pathInside(path, root) && sizes.size(path.substr(root.size())) >= 0 &&
                 rt::readWholeFile(path, data, skinResourceSizeCap))
                 return true;
@@ -185,7 +158,7 @@ struct SkinSources {
         if (part != fileName) return false;  // pack entries are found only by plain names
         if (!packTried) {
             packTried = true;
-            const std::wstring path = fullPath(root + skinName + L".sknz");
+            const std::wstring path = fullSkinPath(root + skinName + L".sknz");
             if (pathInside(path, root) && pack.open(path)) {
                 pack.list(packEntries);  // a damaged pack still lists what it could read
                 packWalker = std::make_unique<rt::ZipEntryWalker>(pack.reader());
@@ -284,8 +257,11 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     // Held for the whole load: skinLoading stays 1 around each property, so
     // nothing is broadcast meanwhile and no other thread sees a half-made skin.
     SkinTreeLock lock;
-    CurrentDirectoryKeeper keeper;
-    if (!keeper.enterSkinFolder()) return 0;
+    // The folder is taken once: names in the document resolve against it for the whole load.
+    SkinLoadContext load;
+    load.folder = skinFolderBase();
+    if (!skinFolder.empty() && load.folder.empty()) return 0;
+    load.fileSizes = SkinFileSizes(load.folder);
 
     std::wstring name = nameArgument;
     const size_t cut = filePartStart(name);
@@ -294,9 +270,6 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     if (dot == std::wstring::npos || part.compare(dot + 1, std::wstring::npos, L"skn") != 0)
         name = name.substr(0, cut) + baseName(name) + L".skn";
 
-    // The current directory is the skin folder from here to the end of the load.
-    SkinLoadContext load;
-    if (!skinFolder.empty()) load.folderDirectory = rt::currentDirectory();
     std::vector<unsigned char> document;
     if (!readSkinDocumentFile(name, document, load)) return 0;
     std::vector<skindoc::SkinEntry> entries;
@@ -309,10 +282,12 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     INT_PTR result = skin;
     {
         LoadContextScope scope(load);
-        for (const skindoc::SkinEntry &e : entries) {
+        for (skindoc::SkinEntry &e : entries) {
+            // The entry's texts become the property's: lower-cased and moved, not copied.
+            for (std::wstring *text : {&e.component, &e.state, &e.property, &e.value}) lowerSkinTextInPlace(*text);
             skinLoading = 1;
-            const int r =
-                SetSkinProperty(skin, e.component.c_str(), e.state.c_str(), e.property.c_str(), e.value.c_str());
+            const int r = setSkinPropertyLowered(skin, std::move(e.component), std::move(e.state), std::move(e.property),
+                                                 std::move(e.value));
             skinLoading = 0;
             if (r < 0) {
                 result = -2;
@@ -336,12 +311,16 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     Skin *skin = walkToSkin(skinHandle);
     if (!skin) return 0;
 
-    CurrentDirectoryKeeper keeper;
-    if (!keeper.enterSkinFolder()) return 0;
-    // Files named in values are resolved against the skin folder (the directory
-    // of the call's start when none is set), before the target folder is entered.
-    SkinSources sources(withBackslash(fullPath(skinFolder.empty() ? keeper.entry() : skinFolder)), skin->name);
-    if (cut > 0 && !keeper.enter(target.substr(0, cut))) return 0;
+    // Files named in values are resolved against the skin folder (the current
+    // directory when none is set), and so is a folder part of the target.
+    const std::wstring folder = skinFolderBase();
+    if (!skinFolder.empty() && folder.empty()) return 0;
+    SkinSources sources(withBackslash(folder.empty() ? fullSkinPath(L".") : folder), skin->name);
+    std::wstring targetFolder = folder;
+    if (cut > 0) {
+        targetFolder = withBackslash(pathInFolder(folder, target.substr(0, cut)));
+        if (!rt::folderExists(targetFolder)) return 0;
+    }
 
     std::wstring base = baseName(target);
     if (base.empty()) base = skin->name;
@@ -353,17 +332,17 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     if (writer.pack) {
         if (!writer.zip.ok()) return 0;
     } else {
-        const int64_t existing = rt::fileSize(base);  // -1 nothing there, -2 a folder
+        const int64_t existing = rt::fileSize(targetFolder + base);  // -1 nothing there, -2 a folder
         if (existing == -1) {
-            if (!rt::createFolder(base)) return 0;
+            if (!rt::createFolder(targetFolder + base)) return 0;
         } else if (existing != -2) {
-            return 0;  // a file of that name: never write into the current directory instead
+            return 0;  // a file of that name: never write into the target folder instead
         }
-        writer.prefix = base + L"\\";
+        writer.prefix = targetFolder + base + L"\\";
     }
     // A document that could not replace the one there (read-only, open
     // elsewhere, a folder of that name) fails the save before anything is written.
-    const std::wstring documentName = writer.pack ? base + L".sknz" : writer.prefix + base + L".skn";
+    const std::wstring documentName = writer.pack ? targetFolder + base + L".sknz" : writer.prefix + base + L".skn";
     if (rt::writeTargetAt(documentName) == rt::WriteTarget::Refused) return 0;
 
     skindoc::DocSkin doc{base, skin->author, skin->date, skin->version, skin->url, {}};

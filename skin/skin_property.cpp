@@ -23,38 +23,65 @@
 #include <set>
 
 std::wstring skinFolder;
-std::wstring savedCurrentDirectory;
 SkinLoadContext *skinLoadContext = nullptr;
 
 SkinLoadContext *activeSkinLoad() { return skinLoading ? skinLoadContext : nullptr; }
 
 // ---- Skin folder and paths ------------------------------------------------------------
 
-static std::wstring fullPath(const std::wstring &path);
-
-bool skinFolderIsCurrent()
+std::wstring fullSkinPath(const std::wstring &name)
 {
-    if (skinFolder.empty()) return false;
-    const std::wstring current = rt::currentDirectory();
-    const SkinLoadContext *load = activeSkinLoad();
-    if (load && !load->folderDirectory.empty() && current == load->folderDirectory) return true;
-    std::wstring folder = fullPath(skinFolder);
-    if (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();  // "C:\" keeps its "\"
-    return !current.empty() &&
-           CompareStringOrdinal(current.c_str(), int(current.size()), folder.c_str(), int(folder.size()), TRUE) ==
-               CSTR_EQUAL;
+    const DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (!n) return std::wstring();
+    std::wstring out(n, L'\0');
+    const DWORD got = GetFullPathNameW(name.c_str(), n, &out[0], nullptr);
+    out.resize(got < n ? got : 0);
+    return out;
 }
 
-SkinFolderSwitch::SkinFolderSwitch()
+std::wstring skinFolderBase()
 {
-    // A directory round trip costs a good part of a millisecond under Wine:
-    // within a load the folder is current already.
-    if (skinFolder.empty() || skinFolderIsCurrent()) return;
-    guard_ = std::make_unique<rt::CurrentDirectoryGuard>();
-    guard_->enter(skinFolder);
+    if (skinLoadContext) return skinLoadContext->folder;
+    if (skinFolder.empty()) return std::wstring();
+    std::wstring folder = fullSkinPath(skinFolder);
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    return folder;
 }
 
-SkinFolderSwitch::~SkinFolderSwitch() = default;
+static bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The root a rooted name ("\x") is taken on: the folder's drive ("C:"), or its
+// share ("\\server\share") for a network folder.
+static std::wstring folderRoot(const std::wstring &folder)
+{
+    if (folder.size() > 1 && folder[1] == L':') return folder.substr(0, 2);
+    if (folder.size() > 2 && isSeparator(folder[0]) && isSeparator(folder[1])) {
+        size_t at = 2, separators = 0;
+        for (; at < folder.size(); ++at)
+            if (isSeparator(folder[at]) && ++separators == 2) break;
+        return folder.substr(0, at);
+    }
+    return std::wstring();
+}
+
+std::wstring pathInFolder(const std::wstring &folder, const std::wstring &name)
+{
+    if (folder.empty() || name.empty()) return folder + name;
+    if (isSeparator(name[0])) {
+        if (name.size() > 1 && isSeparator(name[1])) return name;  // a network or device path
+        const std::wstring root = folderRoot(folder);
+        return root.empty() ? name : root + name;
+    }
+    if (name.size() > 1 && name[1] == L':') {
+        if (name.size() > 2 && isSeparator(name[2])) return name;  // "X:\..."
+        // "X:name" is relative to the current directory of drive X: the folder's, when it is on X.
+        const bool sameDrive = folder.size() > 1 && folder[1] == L':' && towupper(folder[0]) == towupper(name[0]);
+        return sameDrive ? folder + name.substr(2) : name;
+    }
+    return folder + name;
+}
+
+std::wstring inSkinFolder(const std::wstring &name) { return pathInFolder(skinFolderBase(), name); }
 
 bool skinValuesConfined() { return skinLoading != 0; }
 
@@ -145,7 +172,7 @@ int64_t SkinFileSizes::size(const std::wstring &path)
                this->size(path.substr(0, slash)) != -2) {
         size = -1;  // "<folder>\<name>" with no such folder
     } else {
-        size = rt::fileSize(folder_ + path);
+        size = rt::fileSize(pathInFolder(folder_, path));
     }
     known_.emplace(path, size);
     return size;
@@ -155,7 +182,7 @@ int64_t SkinFileSizes::size(const std::wstring &path)
 static int64_t skinFileSize(const std::wstring &path)
 {
     SkinLoadContext *load = activeSkinLoad();
-    return load ? load->fileSizes.size(path) : rt::fileSize(path);
+    return load ? load->fileSizes.size(path) : rt::fileSize(inSkinFolder(path));
 }
 
 // A file that may be used and has a size above 0 (at least `minimum` bytes).
@@ -237,10 +264,10 @@ private:
 
     void read(std::vector<unsigned char> &bytes) const
     {
-        const std::wstring path = skinPackPath(skin_);
+        const std::wstring name = skinPackPath(skin_), path = inSkinFolder(name);
         // The loader's own pack was judged when it was opened; a pack named after
         // the skin is a path built from outside input.
-        const bool allowed = (load_ && !load_->packPath.empty()) || skinPathAllowed(path);
+        const bool allowed = (load_ && !load_->packPath.empty()) || skinPathAllowed(name);
         if (!allowed || rt::fileSize(path) < 1 || !rt::readWholeFile(path, bytes, rt::maxPackBytes)) bytes.clear();
     }
 
@@ -258,9 +285,9 @@ int locateSkinFile(const std::wstring &value)
 {
     Skin *skin = currentSkin();
     if (!skin) return 0;
+    if (value.find(L'.') == std::wstring::npos) return 0;  // names no file (and costs no copy)
     std::wstring f = getSkinValueFileName(value);
     if (!namesSkinFile(f)) return 0;
-    SkinFolderSwitch folder;
     if (usableFile(f) || usableFile(skin->name + L"\\" + rt::pathFilePart(f))) return 1;
     if (!hasFolderPart(f)) {
         SkinPack pack(*skin);
@@ -303,11 +330,12 @@ static HICON iconFromMemory(const std::vector<unsigned char> &data, int width, i
 // A file named by a value, read at most once for the loaders that try it in turn.
 class SkinFile {
 public:
-    explicit SkinFile(std::wstring path) : path_(std::move(path)) {}
+    explicit SkinFile(std::wstring name) : name_(std::move(name)), path_(inSkinFolder(name_)) {}
+    // The path the file functions take.
     const std::wstring &path() const { return path_; }
     bool usable()
     {
-        if (usable_ < 0) usable_ = usableFile(path_) ? 1 : 0;
+        if (usable_ < 0) usable_ = usableFile(name_) ? 1 : 0;
         return usable_ == 1;
     }
     // The whole file (at most skinResourceSizeCap bytes); nullptr when it is not
@@ -322,6 +350,7 @@ public:
     }
 
 private:
+    std::wstring name_;  // as the value names it, relative to the skin folder
     std::wstring path_;
     int usable_ = -1;
     bool read_ = false, readOk_ = false;
@@ -366,7 +395,6 @@ int loadSkinPropertyResource(const std::wstring &value)
     if (!skin || !property) return 0;
     const std::wstring fileName = getSkinValueFileName(value);
     if (fileName.empty() || !isUsableSkinFileName(rt::pathFilePart(fileName))) return 0;
-    SkinFolderSwitch folder;
     SkinFile f(fileName), g(skin->name + L"\\" + rt::pathFilePart(fileName));
     SkinPack pack(*skin);
     // The pack's entry is taken only when no file on disk gave an icon.
@@ -488,15 +516,6 @@ static void gradientStep(Skin &skin, SkinProperty *property, const std::vector<S
     }
 }
 
-// The full path of a path relative to the current directory; "" when too long.
-static std::wstring fullPath(const std::wstring &path)
-{
-    wchar_t full[MAX_PATH];
-    DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    if (length == 0 || length >= MAX_PATH) return std::wstring();
-    return std::wstring(full, length);
-}
-
 // Registers the private face the skin carries: "<skin>\<face>.fnt", else the
 // first entry of the skin's pack whose name contains the face. Each file, and
 // each face of a pack, is registered once per process, however many font
@@ -511,7 +530,7 @@ static void registerPrivateFace(const Skin &skin, const std::wstring &face)
     if (SkinLoadContext *load = activeSkinLoad(); load && !load->facesLookedUp.insert(face).second) return;
     std::wstring path = skin.name + L"\\" + face + L".fnt";
     if (usableFile(path)) {
-        std::wstring full = fullPath(path);
+        std::wstring full = fullSkinPath(inSkinFolder(path));
         if (full.empty() || !registered.insert(rt::lowerCase(full)).second) return;
         if (HMODULE gdi = LoadLibraryW(L"Gdi32.dll")) {
             using AddFontResourceExProc = int(WINAPI *)(LPCWSTR, DWORD, PVOID);
@@ -521,7 +540,7 @@ static void registerPrivateFace(const Skin &skin, const std::wstring &face)
         }
         return;
     }
-    std::wstring packKey = rt::lowerCase(fullPath(skinPackPath(skin)));
+    std::wstring packKey = rt::lowerCase(fullSkinPath(inSkinFolder(skinPackPath(skin))));
     if (packKey.empty() || registered.count(packKey + L"|" + face)) return;
     SkinPack pack(skin);
     std::vector<unsigned char> data;
@@ -549,10 +568,7 @@ static void fontStep(Skin &skin, SkinProperty *property, const std::vector<SkinO
         else if (word == L"strikethrough" || word == L"strike" || word == L"strikeout" || word == L"striked")
             style |= rt::FontStrikeOut;
     }
-    {
-        SkinFolderSwitch folder;
-        registerPrivateFace(skin, face);
-    }
+    registerPrivateFace(skin, face);
     rt::Font *font = rt::createFont(face.c_str(), points, style);
     if (!font) return;
     // A gradient made a moment ago by this same value was never handed out: the
@@ -568,13 +584,20 @@ static void fontStep(Skin &skin, SkinProperty *property, const std::vector<SkinO
 
 // ---- The two setters ------------------------------------------------------------------------
 
-static std::wstring textOf(const wchar_t *text) { return text ? std::wstring(text) : std::wstring(); }
+static std::wstring_view viewOf(const wchar_t *text) { return text ? std::wstring_view(text) : std::wstring_view(); }
 
 int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wchar_t *stateText,
                     const wchar_t *propertyText, const wchar_t *valueText)
 {
-    std::wstring component = lowerSkinText(textOf(componentText)), state = lowerSkinText(textOf(stateText)),
-                 property = lowerSkinText(textOf(propertyText)), value = lowerSkinText(textOf(valueText));
+    return setSkinPropertyLowered(skinHandle, lowerSkinText(viewOf(componentText)), lowerSkinText(viewOf(stateText)),
+                                  lowerSkinText(viewOf(propertyText)), lowerSkinText(viewOf(valueText)));
+}
+
+// The texts are moved, not copied, into the tree: under Wine every heap block
+// costs a good part of a microsecond, and a load sets hundreds of properties.
+int setSkinPropertyLowered(INT_PTR skinHandle, std::wstring component, std::wstring state, std::wstring property,
+                           std::wstring valueText)
+{
     int result = 0;
     bool broadcast = false;
     {
@@ -582,9 +605,11 @@ int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wcha
         SkinListCursorGuard keep;
         Skin *skin = walkToSkin(skinHandle);
         if (!skin) return 0;
-        findOrAddSkinProperty(normaliseSkinComponentName(component), state, property);
+        if (component.find(L':') != std::wstring::npos) component = normaliseSkinComponentName(component);
+        findOrAddSkinProperty(component, state, property);
         SkinProperty *target = currentSkinProperty();
-        target->value = value;
+        target->value = std::move(valueText);
+        const std::wstring &value = target->value;  // what follows reads it, and nothing else sets it
         int located = locateSkinFile(value);
         if (located == 1) {
             result = loadSkinPropertyResource(value);
@@ -607,9 +632,9 @@ int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wcha
 int SetSkinPropertyItem(INT_PTR skinHandle, const wchar_t *componentText, const wchar_t *stateText,
                         const wchar_t *propertyText, const wchar_t *itemText, const wchar_t *valueText)
 {
-    std::wstring component = lowerSkinText(textOf(componentText)), state = lowerSkinText(textOf(stateText)),
-                 property = lowerSkinText(textOf(propertyText)), item = lowerSkinText(textOf(itemText)),
-                 value = lowerSkinText(textOf(valueText));
+    std::wstring component = lowerSkinText(viewOf(componentText)), state = lowerSkinText(viewOf(stateText)),
+                 property = lowerSkinText(viewOf(propertyText)), item = lowerSkinText(viewOf(itemText)),
+                 value = lowerSkinText(viewOf(valueText));
     std::wstring text;
     {
         SkinTreeLock lock;

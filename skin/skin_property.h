@@ -18,8 +18,6 @@
 
 // The folder set with SetSkinFolder; empty: the current directory is the skin folder.
 extern std::wstring skinFolder;
-// The directory LoadSkin and SaveSkin return to at their end.
-extern std::wstring savedCurrentDirectory;
 
 // Sizes of files in one folder, as rt::fileSize gives them (-1 none, -2 a
 // folder), remembered once asked. The folder's names are listed once: the
@@ -52,9 +50,8 @@ private:
 // private face up more than once. Only the loading thread uses it, under the
 // skin tree's lock.
 struct SkinLoadContext {
-    // The current directory once LoadSkin had made skinFolder current; empty
-    // when no skin folder is set.
-    std::wstring folderDirectory;
+    // The skin folder as the load found it at its start (skinFolderBase).
+    std::wstring folder;
     // The pack the document came from (full path), which replaces
     // "<skin name>.sknz" as the skin's pack; empty for the other two forms.
     std::wstring packPath;
@@ -66,7 +63,8 @@ struct SkinLoadContext {
     bool packListed = false;
     // Takes the entries that values name through one open archive.
     std::unique_ptr<rt::ZipEntryWalker> packWalker;
-    // Sizes of the files that values name, relative to the skin folder.
+    // Sizes of the files that values name, relative to the skin folder (set
+    // for `folder` when the load starts).
     SkinFileSizes fileSizes;
     // Faces whose private font was looked for already.
     std::set<std::wstring> facesLookedUp;
@@ -76,22 +74,26 @@ extern SkinLoadContext *skinLoadContext;
 // The load context while LoadSkin sets a property (skinLoading 1), else nullptr.
 SkinLoadContext *activeSkinLoad();
 
-// True when skinFolder is set and is the current directory already: the
-// folder itself, or the directory the running load made current for it.
-bool skinFolderIsCurrent();
+// The folder that relative names of skin files, and of the files values
+// name, are taken in: the skin folder as a full path ending in "\" (within a
+// load, the one the load took at its start), or "" when none is set, names
+// then being relative to the current directory. No skin function changes the
+// current directory: other threads use it.
+std::wstring skinFolderBase();
+// A name as the file functions take it: a relative name inside `folder` (a
+// full path ending in "\", or "" for the current directory), resolved as the
+// system would resolve it with that folder current.
+std::wstring pathInFolder(const std::wstring &folder, const std::wstring &name);
+// The same in skinFolderBase().
+std::wstring inSkinFolder(const std::wstring &name);
+// The full path of a name (relative names against the current directory); ""
+// when the system refuses it.
+std::wstring fullSkinPath(const std::wstring &name);
 
-// Makes skinFolder the current directory for the life of the object, when it is
-// set and not current already, and puts back the directory that was current
-// before, on every path.
-class SkinFolderSwitch {
-public:
-    SkinFolderSwitch();
-    ~SkinFolderSwitch();
-    SkinFolderSwitch(const SkinFolderSwitch &) = delete;
-    SkinFolderSwitch &operator=(const SkinFolderSwitch &) = delete;
-private:
-    std::unique_ptr<rt::CurrentDirectoryGuard> guard_;  // only while skinFolder is set
-};
+// SetSkinProperty on texts the caller gives up, lower-cased already (a
+// load's entries): what SetSkinProperty does once it has made its copies.
+int setSkinPropertyLowered(INT_PTR skin, std::wstring component, std::wstring state, std::wstring property,
+                           std::wstring value);
 
 // True while names in values must stay inside the skin folder or pack.
 bool skinValuesConfined();

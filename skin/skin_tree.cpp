@@ -25,7 +25,13 @@ static rt::Mutex &skinTreeMutex()
 SkinTreeLock::SkinTreeLock() { skinTreeMutex().lock(); }
 SkinTreeLock::~SkinTreeLock() { skinTreeMutex().unlock(); }
 
-std::wstring lowerSkinText(const std::wstring &text) { return rt::lowerCase(text); }
+std::wstring lowerSkinText(std::wstring_view text) { return rt::lowerCase(text); }
+
+void lowerSkinTextInPlace(std::wstring &text)
+{
+    for (wchar_t &c : text)
+        c = rt::lowerChar(c);
+}
 std::wstring trimSkinSpaces(const std::wstring &text) { return rt::trim(text); }
 
 std::wstring normaliseSkinComponentName(const std::wstring &component)

@@ -24,6 +24,7 @@
 #include "runtime/threads.h"
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- Property kinds ---------------------------------------------------------
@@ -133,7 +134,9 @@ SkinProperty *currentSkinProperty();
 
 // Text helpers of the skin engine: lower case (the system's mapping), and
 // trimming of space characters only (tabs stay).
-std::wstring lowerSkinText(const std::wstring &text);
+std::wstring lowerSkinText(std::wstring_view text);
+// The same on a text of the caller's own, without a copy.
+void lowerSkinTextInPlace(std::wstring &text);
 std::wstring trimSkinSpaces(const std::wstring &text);
 // "a : b : c" -> "a:b" (parts trimmed, text after a second ":" dropped); a name
 // without ":" comes back trimmed of nothing (unchanged).

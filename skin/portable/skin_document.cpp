@@ -9,6 +9,7 @@
 #include "runtime/portable/xml.h"
 #include "runtime/portable/zip_pack.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace skindoc {
@@ -83,7 +84,7 @@ public:
     {
         if (open_.empty()) return;
         if (open_.back() == Level::Property && !foreign_)
-            entries_.push_back({component_, state_, property_, cleanPropertyText(rt::fromUtf8(text_))});
+            entries_.push_back({component_, state_, std::move(property_), cleanPropertyText(rt::fromUtf8(text_))});
         open_.pop_back();
     }
 
@@ -124,15 +125,18 @@ private:
 
 }  // namespace
 
-std::wstring cleanPropertyText(const std::wstring &text)
+std::wstring cleanPropertyText(const std::wstring &text) { return cleanPropertyText(std::wstring(text)); }
+
+std::wstring cleanPropertyText(std::wstring &&text)
 {
-    std::wstring out;
-    out.reserve(text.size());
-    for (wchar_t c : text)
-        if (c != L'\r' && c != L'\n' && c != L'\t') out += c;
-    const size_t first = out.find_first_not_of(L' ');
+    // In place: a load cleans every property's text.
+    auto layout = [](wchar_t c) { return c == L'\r' || c == L'\n' || c == L'\t'; };
+    text.erase(std::remove_if(text.begin(), text.end(), layout), text.end());
+    const size_t first = text.find_first_not_of(L' ');
     if (first == std::wstring::npos) return std::wstring();
-    return out.substr(first, out.find_last_not_of(L' ') - first + 1);
+    text.erase(text.find_last_not_of(L' ') + 1);
+    text.erase(0, first);
+    return std::move(text);
 }
 
 ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry> &entries)

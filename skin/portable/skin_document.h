@@ -41,6 +41,7 @@ ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry
 // A property's text as the reader uses it: CR, LF and TAB removed, then
 // leading and trailing spaces stripped.
 std::wstring cleanPropertyText(const std::wstring &text);
+std::wstring cleanPropertyText(std::wstring &&text);  // the same, cleaning the text it is given
 
 // ---- Writing --------------------------------------------------------------
 

@@ -3,6 +3,8 @@
 // carry. Plain text work, no Win32; see style_parser.h for the grammar.
 #include "skin/portable/style_parser.h"
 #include "runtime/portable/strings.h"
+#include <algorithm>
+#include <string_view>
 
 // Calls visit(start, length) for each field of the text split at `separator`,
 // until visit returns false or the text ends.
@@ -20,28 +22,30 @@ static void forEachField(const std::wstring &text, wchar_t separator, Visit visi
 }
 
 // Item name (before the first ":") and parameters text (between the first and a
-// second ":"), both trimmed.
-static void splitSkinField(const std::wstring &field, std::wstring &name, std::wstring &parameters)
+// second ":"), both trimmed. Views, not copies: a skin load splits every value.
+static void splitSkinField(std::wstring_view field, std::wstring &name, std::wstring &parameters)
 {
     size_t colon = field.find(L':');
-    if (colon == std::wstring::npos) {
+    if (colon == std::wstring_view::npos) {
         name = rt::trim(field);
         parameters.clear();
         return;
     }
     name = rt::trim(field.substr(0, colon));
     size_t second = field.find(L':', colon + 1);
-    size_t end = second == std::wstring::npos ? field.size() : second;
+    size_t end = second == std::wstring_view::npos ? field.size() : second;
     parameters = rt::trim(field.substr(colon + 1, end - colon - 1));
 }
 
 bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &options)
 {
     bool found = false;
+    options.reserve(options.size() + size_t(std::count(value.begin(), value.end(), L';')) + 1);
+    const std::wstring_view text(value);
     forEachField(value, L';', [&](size_t start, size_t length) {
         if (length == 0) return false;  // the list ends at the first empty field
         SkinOption option;
-        splitSkinField(value.substr(start, length), option.name, option.parameters);
+        splitSkinField(text.substr(start, length), option.name, option.parameters);
         if (option.name.empty()) return true;
         if (option.parameters.empty()) option.parameters = L"true";
         options.push_back(std::move(option));
@@ -51,11 +55,19 @@ bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &option
     return found;
 }
 
-const SkinOption *findSkinOption(const std::vector<SkinOption> &options, const std::wstring &item)
+// rt::lowerCase(a) == rt::lowerCase(b), character by character, without the copies.
+static bool sameLowerCase(std::wstring_view a, std::wstring_view b)
 {
-    std::wstring wanted = rt::lowerCase(item);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (rt::lowerChar(a[i]) != rt::lowerChar(b[i])) return false;
+    return true;
+}
+
+const SkinOption *findSkinOption(const std::vector<SkinOption> &options, std::wstring_view item)
+{
     for (const SkinOption &option : options)
-        if (rt::lowerCase(option.name) == wanted) return &option;
+        if (sameLowerCase(option.name, item)) return &option;
     return nullptr;
 }
 
@@ -132,8 +144,8 @@ bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const 
 
 std::wstring getSkinValueFileName(const std::wstring &text)
 {
-    std::wstring first = rt::field(text, 1, L";");
-    return rt::trim(first.empty() ? text : first);
+    const std::wstring_view all(text), first = all.substr(0, all.find(L';'));
+    return rt::trim(first.empty() ? all : first);
 }
 
 bool isPlainNumber(const std::wstring &text)

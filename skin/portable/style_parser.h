@@ -14,6 +14,7 @@
 #include "runtime/portable/strings.h"
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One item of a value: its name (case as written) and its parameters text.
@@ -25,7 +26,7 @@ struct SkinOption {
 // Splits a value into items, in order; true when at least one item was found.
 bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &options);
 // The first option whose lower-cased name equals the lower-cased item; nullptr when none.
-const SkinOption *findSkinOption(const std::vector<SkinOption> &options, const std::wstring &item);
+const SkinOption *findSkinOption(const std::vector<SkinOption> &options, std::wstring_view item);
 // Splits a parameters text into parameters, each trimmed (the bracket and quote rules).
 // The raw (untrimmed) lengths go to rawLengths when given.
 std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters,

@@ -20,6 +20,7 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "runtime/image.h"
+#include "render/dib_target.h"
 #include "render/page_looks.h"
 #include "render/page_painting.h"
 
@@ -486,6 +487,147 @@ TEST(PageBorder, TheMaskClipsTheContentAndTheBorderImageIsDrawnOverIt)
     DeleteObject(frame);
 }
 
+// ---- Direct writes into a buffer ------------------------------------------------------------
+
+namespace {
+
+// A runtime image of 32-bit pixels with its DC, every pixel a value of its own.
+struct Buffer32 {
+    rt::Image *image;
+    HDC dc;
+    int width, height;
+    Buffer32(int w, int h) : image(rt::createImage(w, h, 32)), dc(rt::imageDC(image)), width(w), height(h)
+    {
+        auto *bits = static_cast<uint32_t *>(image->bits);
+        for (int i = 0; i < w * h; ++i)
+            bits[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    }
+    ~Buffer32() { rt::freeImage(image); }
+    std::vector<uint32_t> pixels() const
+    {
+        GdiFlush();
+        auto *bits = static_cast<const uint32_t *>(image->bits);
+        return std::vector<uint32_t>(bits, bits + size_t(width) * height);
+    }
+};
+
+} // namespace
+
+// Pixels written straight into an image's DIB section land where a GDI copy
+// of the same picture lands, inside the same clip, whatever the DC's origin,
+// clip and meta region or the rectangles excluded; DCs whose logical pixels
+// are not the bitmap's pixels moved by an offset, or whose row order is not
+// known (a DIB section the toolkit did not make: under Wine GetObject answers
+// a positive height for top-down and bottom-up alike), are refused.
+TEST(DirectWrites, LandWhereAGdiCopyLandsAndAreRefusedWhereTheyWouldNot)
+{
+    const int width = 60, height = 40, pictureWidth = 37, pictureHeight = 23;
+    std::vector<uint32_t> picture(size_t(70) * 50);
+    for (size_t i = 0; i < picture.size(); ++i)
+        picture[i] = 0x80000000u | uint32_t(i * 40503u);
+    struct Case {
+        const char *name;
+        POINT windowOrigin;
+        RECT area;                   // logical
+        std::vector<RECT> clip;      // IntersectClipRect, then ExcludeClipRect for each further one (logical)
+        bool metaRegion;             // the clip made the meta region, then a second clip
+        std::vector<RECT> excluded;  // given to openDibTarget (logical)
+    } cases[] = {
+        {"no clip", {0, 0}, {5, 4, 5 + pictureWidth, 4 + pictureHeight}, {}, false, {}},
+        {"past every edge", {0, 0}, {-5, -4, -5 + 70, -4 + 50}, {}, false, {}},
+        {"origin moved", {-11, 6}, {0, 0, pictureWidth, pictureHeight}, {}, false, {}},
+        {"clip with a hole", {3, -2}, {2, 3, 2 + pictureWidth, 3 + pictureHeight},
+         {{4, 5, 30, 22}, {10, 8, 16, 12}}, false, {}},
+        {"meta region and clip", {0, 0}, {0, 0, pictureWidth, pictureHeight}, {{0, 0, 20, 30}}, true, {}},
+        {"excluded rectangles", {-4, -4}, {0, 0, pictureWidth, pictureHeight}, {{0, 0, 35, 25}}, false,
+         {{2, 2, 9, 30}, {20, 5, 25, 9}, {-5, 18, 50, 20}}},
+    };
+    for (const Case &k : cases) {
+        // A picture of the area's size.
+        const int w = k.area.right - k.area.left, h = k.area.bottom - k.area.top;
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        Buffer32 direct(width, height), drawn(width, height);
+        for (Buffer32 *b : {&direct, &drawn}) {
+            SetWindowOrgEx(b->dc, k.windowOrigin.x, k.windowOrigin.y, nullptr);
+            for (size_t i = 0; i < k.clip.size(); ++i) {
+                const RECT &r = k.clip[i];
+                if (i == 0)
+                    IntersectClipRect(b->dc, r.left, r.top, r.right, r.bottom);
+                else
+                    ExcludeClipRect(b->dc, r.left, r.top, r.right, r.bottom);
+            }
+            if (k.metaRegion) {
+                SetMetaRgn(b->dc);
+                IntersectClipRect(b->dc, 8, 0, 40, 40);
+            }
+        }
+        DibTarget target;
+        ASSERT_TRUE(openDibTarget(direct.dc, k.area, &k.excluded, target)) << k.name;
+        for (const RECT &r : target.rects)
+            for (int y = r.top; y < r.bottom; ++y)
+                copyPixels(target.row(y) + r.left,
+                           picture.data() + size_t(y - target.area.top) * w + (r.left - target.area.left),
+                           r.right - r.left);
+        SaveDC(drawn.dc);
+        for (const RECT &r : k.excluded)
+            ExcludeClipRect(drawn.dc, r.left, r.top, r.right, r.bottom);
+        StretchDIBits(drawn.dc, k.area.left, k.area.top, w, h, 0, 0, w, h, picture.data(), &info, DIB_RGB_COLORS,
+                      SRCCOPY);
+        RestoreDC(drawn.dc, -1);
+        EXPECT_EQ(direct.pixels(), drawn.pixels()) << k.name;
+    }
+
+    // Where a logical pixel is not a bitmap pixel moved by an offset, or the DC holds no 32-bit DIB section.
+    const RECT area = {0, 0, 10, 10};
+    DibTarget target;
+    {
+        Buffer32 scaled(width, height), mirrored(width, height), turned(width, height);
+        SetMapMode(scaled.dc, MM_ANISOTROPIC);
+        SetWindowExtEx(scaled.dc, 1, 1, nullptr);
+        SetViewportExtEx(scaled.dc, 2, 2, nullptr);
+        EXPECT_FALSE(openDibTarget(scaled.dc, area, nullptr, target)) << "scaled";
+        SetLayout(mirrored.dc, LAYOUT_RTL);
+        EXPECT_FALSE(openDibTarget(mirrored.dc, area, nullptr, target)) << "mirrored";
+        SetGraphicsMode(turned.dc, GM_ADVANCED);
+        const XFORM sheared = {1, 0, 0.5f, 1, 0, 0};
+        SetWorldTransform(turned.dc, &sheared);
+        EXPECT_FALSE(openDibTarget(turned.dc, area, nullptr, target)) << "sheared";
+    }
+    {
+        Buffer32 image(width, height);
+        rt::Image *other = rt::createImage(width, height, 32);
+        HGDIOBJ old = SelectObject(image.dc, other->bitmap);
+        ASSERT_EQ(GetCurrentObject(image.dc, OBJ_BITMAP), other->bitmap);
+        EXPECT_FALSE(openDibTarget(image.dc, area, nullptr, target)) << "another bitmap in an image's DC";
+        SelectObject(image.dc, old);
+        rt::freeImage(other);
+        EXPECT_TRUE(openDibTarget(image.dc, area, nullptr, target));
+    }
+    HDC screen = GetDC(nullptr);
+    EXPECT_FALSE(openDibTarget(screen, area, nullptr, target)) << "a window's DC";
+    {
+        Dib callers(16, 16);
+        EXPECT_FALSE(openDibTarget(callers.dc(), area, nullptr, target)) << "a DIB section the toolkit did not make";
+    }
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP device = CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ old = SelectObject(memory, device);
+    EXPECT_FALSE(openDibTarget(memory, area, nullptr, target)) << "a device-dependent bitmap";
+    SelectObject(memory, old);
+    DeleteObject(device);
+    BITMAPINFO rgb24 = {};
+    rgb24.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP deep24 = CreateDIBSection(memory, &rgb24, DIB_RGB_COLORS, &bits, nullptr, 0);
+    old = SelectObject(memory, deep24);
+    EXPECT_FALSE(openDibTarget(memory, area, nullptr, target)) << "24-bit pixels";
+    SelectObject(memory, old);
+    DeleteObject(deep24);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
 // ---- Kept layers -------------------------------------------------------------------------------
 
 // Layers drawn once and copied or blended at each paint must show what
@@ -513,6 +655,7 @@ TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints
     HBITMAP logo = solidBitmap(16, 16, 0x80400000);  // premultiplied: half-opaque dark red
     Fill translucentGradient(1, 0x37FFFFFF, 0xC8C8C8C8), translucentSolid(0x80FF0000);
     Fill outerGradient(0, 0xFF102030, 0xFFE0C0A0);
+    Fill downGradient(1, 0xFF204080, 0xFFE0F0FF), acrossGradient(0, 0xFFFFFFFF, 0xFFC0D0E0);
     HBRUSH blueBrush = CreateSolidBrush(RGB(0, 0, 255));
     struct Case {
         const char *name;
@@ -529,6 +672,10 @@ TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints
         {"tile with clear pixels", -1, greenWithClearHalf, PANELEXPAGE_TILE, nullptr, false},
         {"translucent gradient", translucentGradient.value(), nullptr, 0, nullptr, true},
         {"translucent solid fill", translucentSolid.value(), nullptr, 0, nullptr, true},
+        // Kept by rows: rows of one colour with the image's rows among them, and one row for all.
+        {"opaque gradient down under a centred image", downGradient.value(), quarters,
+         PANELEXPAGE_CENTREX | PANELEXPAGE_CENTREY, nullptr, true},
+        {"opaque gradient across", acrossGradient.value(), nullptr, 0, nullptr, true},
     };
     // The container's client area in the window: large enough to keep a picture.
     const RECT area = {25, 30, 25 + 260, 30 + 260};
@@ -557,10 +704,11 @@ TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints
                 RefreshPanelEx(refreshed, nullptr, 0);
                 pumpUntilIdle();
                 made = GdiLedger::made() - before;
+                // The whole window: an outer page's kept layers are left out under the nested one.
                 Screen screen(top);
                 std::vector<uint32_t> pixels;
-                for (int y = area.top; y < area.bottom; ++y)
-                    for (int x = area.left; x < area.right; ++x)
+                for (int y = 0; y < 320; ++y)
+                    for (int x = 0; x < 320; ++x)
                         pixels.push_back(screen.at(x, y));
                 return pixels;
             };
@@ -570,8 +718,9 @@ TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints
             keepPageLayers = 1;
             EXPECT_EQ(shown(root), drawn) << what;
             EXPECT_EQ(shown(panel), drawn) << what << ", repainted alone";
-            if (k.kept)
+            if (k.kept) {
                 EXPECT_EQ(made[GdiKind::Bitmap] + made[GdiKind::Dc], 0) << what << ": " << made.describe();
+            }
             FreePanelEx(panel);
             if (outer)
                 FreePanelEx(outer);

@@ -615,6 +615,32 @@ TEST_F(SkinFiles, PrivateFacesAreRegisteredOncePerPackOrFileAndFace)
     EXPECT_EQ(fileFaceAdds.load(), 1);
 }
 
+// Names in the skin folder resolve as the system resolves them with that
+// folder current: relative names, climbs, the folder's own drive, another
+// drive, a rooted name and full paths; a rooted name on a network folder goes
+// to its share.
+TEST_F(SkinFiles, NamesResolveInTheSkinFolderAsWithItCurrent)
+{
+    const std::wstring folder = root + L"\\skins\\";
+    const std::wstring drive = folder.substr(0, 1), other = towupper(folder[0]) == L'Z' ? L"Y" : L"Z";
+    const std::wstring names[] = {
+        L"pic.png", L"myskin\\Inner.PNG", L"sub\\..\\pic.png", L"..\\skins\\pic.png", L"\\rooted.png",
+        drive + L":pic.png", other + L":pic.png", L"C:\\full\\pic.png", L"\\\\server\\share\\pic.png", L"",
+    };
+    ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    for (const std::wstring &name : names) {
+        const std::wstring withFolderCurrent = fullSkinPath(name.empty() ? L"." : name);
+        std::wstring resolved = fullSkinPath(pathInFolder(folder, name));
+        if (name.empty() && resolved.back() == L'\\')
+            resolved.pop_back();
+        EXPECT_EQ(resolved, withFolderCurrent) << rt::toUtf8(name);
+    }
+    SetCurrentDirectoryW(startDirectory.c_str());
+    EXPECT_EQ(pathInFolder(L"\\\\server\\share\\skins\\", L"\\x.png"), L"\\\\server\\share\\x.png");
+    EXPECT_EQ(pathInFolder(L"", L"x.png"), L"x.png") << "no skin folder: the current directory";
+    EXPECT_EQ(inSkinFolder(L"x.png"), folder + L"x.png");
+}
+
 TEST_F(SkinFiles, CurrentDirectoryIsKeptOnEveryPath)
 {
     INT_PTR skin = make(L"myskin");

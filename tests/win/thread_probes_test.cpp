@@ -3,7 +3,9 @@
 // procedures on the user-interface thread do: the skin readers on two skins,
 // the text getters (the controls' among them), the palette brush readers and
 // the blit caches. Each probe counts the wrong answers of both threads; a
-// crash fails the run.
+// crash fails the run. And skin
+// loads and saves on one thread while the other works with relative file
+// names: the current directory belongs to the whole process.
 //
 // Each thread makes 200000 calls; the environment variable OSTREL_PROBE_CALLS
 // sets another count for a longer run by hand. The control text getters race
@@ -11,6 +13,7 @@
 // (OSTREL_TEXT_RACE_CYCLES, run long by scripts/soak.sh).
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
@@ -228,4 +231,76 @@ TEST(ThreadProbes, ControlTextGettersWhileTheTextChangesAndTheControlGoes)
         kind.free(id);
     }
     DestroyWindow(parent);
+}
+
+// Loads and saves of a skin from a skin folder on one thread, relative file
+// names on the other: every relative file lands in the current directory, and
+// the current directory stays what that thread made it.
+TEST(ThreadProbes, SkinLoadsAndSavesLeaveTheCurrentDirectoryToOtherThreads)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring root = std::wstring(temp) + L"ostrel_cwd_probe_" + std::to_wstring(GetCurrentProcessId()) + L"\\",
+                       skins = root + L"skins\\", work = root + L"work\\";
+    for (const std::wstring &folder : {root, skins, work})
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::string document = "<?xml version=\"1.0\"?><Skin><Name id=\"race\"/><Component id=\"buttonex\">"
+                                 "<State id=\"normal\"><Property id=\"raw\">data.bin</Property>"
+                                 "<Property id=\"text\">colour: red;</Property></State></Component></Skin>";
+    for (const auto &[name, bytes] : {std::pair<std::wstring, std::string>{L"race.skn", document},
+                                      std::pair<std::wstring, std::string>{L"data.bin", "raw bytes"}}) {
+        FILE *f = _wfopen((skins + name).c_str(), L"wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    ASSERT_EQ(SetSkinFolder(skins.c_str()), 1);
+    wchar_t started[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, started);
+    ASSERT_TRUE(SetCurrentDirectoryW(work.c_str()));
+    wchar_t workDirectory[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, workDirectory);
+
+    const long rounds = std::max(200L, probeCalls() / 1000);
+    std::atomic<bool> done{false};
+    std::atomic<long> loadFailures{0};
+    std::thread loader([&] {
+        for (long n = 0; n < rounds; ++n) {
+            const INT_PTR skin = LoadSkin(L"race");
+            if (skin <= 0 || SaveSkin(skin, L"racesaved", n % 2 ? SKINSAVE_PACK : 0) != 1)
+                ++loadFailures;
+            if (skin > 0)
+                FreeSkin(skin);
+        }
+        done = true;
+    });
+    long strayed = 0, moved = 0, files = 0;
+    while (!done.load()) {
+        HANDLE file = CreateFileW(L"probe.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            ++files;
+        }
+        if (DeleteFileW((skins + L"probe.txt").c_str()))
+            ++strayed;
+        DeleteFileW((work + L"probe.txt").c_str());
+        wchar_t now[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, now);
+        if (std::wcscmp(now, workDirectory) != 0)
+            ++moved;
+    }
+    loader.join();
+    SetCurrentDirectoryW(started);
+    EXPECT_EQ(loadFailures.load(), 0);
+    EXPECT_GT(files, 0);
+    EXPECT_EQ(strayed, 0) << "of " << files << " relative files written into the skin folder";
+    EXPECT_EQ(moved, 0) << "times the current directory was another";
+    // The saved skin is where the skin folder is.
+    EXPECT_NE(GetFileAttributesW((skins + L"racesaved.sknz").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW((skins + L"racesaved\\racesaved.skn").c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const wchar_t *name : {L"racesaved\\racesaved.skn", L"racesaved\\data.bin", L"racesaved.sknz", L"race.skn",
+                                L"data.bin"})
+        DeleteFileW((skins + name).c_str());
+    for (const std::wstring &folder : {skins + L"racesaved", skins, work, root})
+        RemoveDirectoryW(folder.c_str());
 }

@@ -1,0 +1,162 @@
+// dib_target.cpp - writing pixels straight into the 32-bit DIB section
+// selected into a memory DC.
+//
+// Design note
+// -----------
+// A page paint copies large kept pictures into the off-screen buffer, which is
+// a DIB section of ours. Through GDI each copy is a call that moves every
+// pixel, where most rows of a kept picture are one colour or repeat the row
+// above: written by the toolkit itself such a row is a fill, or a copy from a
+// row that stays in the processor's cache, and the border's opaque bands a
+// few row copies without selecting bitmaps into a DC.
+//
+// The pixels must be those a GDI copy would give, so a target is opened only
+// where a copy is exactly a move of 32-bit pixels: the DC of a runtime image
+// (rt::imageDC) holding its own 32-bit DIB section (BI_RGB, or bit fields in
+// the same order; the runtime's images lie top row first, which GetObject
+// does not tell under Wine: it answers a positive height either way), with logical
+// coordinates that are device coordinates moved by an offset (no scaling,
+// mirroring or world transform: three points through LPtoDP show it), and
+// only inside what the DC lets drawing reach: the bitmap, the clip region and
+// meta region (GetRandomRgn's application region, device coordinates), less
+// the rectangles a caller excludes, as ExcludeClipRect would. Anything else
+// answers false and the caller draws through GDI. GdiFlush comes first: GDI
+// may hold drawing of the same DC in its batch.
+//
+// The row writes are the toolkit's own: the C runtime's memcpy under Wine
+// copies rows of a few hundred pixels at well under half the speed of GDI's
+// copy, while a string store fills a row and 16-byte moves copy one as fast
+// as GDI does.
+#include "render/dib_target.h"
+#include "runtime/image.h"
+#include <cstdlib>
+#include <emmintrin.h>
+#include <intrin.h>
+
+namespace {
+
+// GetRandomRgn's region of the clip region and meta region together.
+constexpr INT applicationRegion = 3;
+
+// The plain 32-bit pixel layout: BI_RGB, or bit fields giving the same order.
+bool plainPixels(const DIBSECTION &section)
+{
+    if (section.dsBm.bmBitsPixel != 32 || !section.dsBm.bmBits)
+        return false;
+    if (section.dsBmih.biCompression == BI_RGB)
+        return true;
+    return section.dsBmih.biCompression == BI_BITFIELDS && section.dsBitfields[0] == 0xFF0000 &&
+           section.dsBitfields[1] == 0xFF00 && section.dsBitfields[2] == 0xFF;
+}
+
+struct OwnedRegion {
+    HRGN region;
+    explicit OwnedRegion(HRGN r) : region(r) {}
+    ~OwnedRegion()
+    {
+        if (region)
+            DeleteObject(region);
+    }
+    OwnedRegion(const OwnedRegion &) = delete;
+    OwnedRegion &operator=(const OwnedRegion &) = delete;
+};
+
+bool regionRects(HRGN region, std::vector<RECT> &rects)
+{
+    rects.clear();
+    const DWORD size = GetRegionData(region, 0, nullptr);
+    if (size < sizeof(RGNDATAHEADER))
+        return false;
+    std::vector<uint8_t> data(size);
+    auto *header = reinterpret_cast<RGNDATA *>(data.data());
+    if (GetRegionData(region, size, header) != size)
+        return false;
+    const RECT *first = reinterpret_cast<const RECT *>(header->Buffer);
+    rects.assign(first, first + header->rdh.nCount);
+    return true;
+}
+
+} // namespace
+
+bool openDibTarget(HDC dc, const RECT &area, const std::vector<RECT> *excluded, DibTarget &target)
+{
+    target.rects.clear();
+    if (!dc || GetObjectType(dc) != OBJ_MEMDC)
+        return false;
+    DIBSECTION section = {};
+    HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+    if (!bitmap || !rt::isImageDC(dc, static_cast<HBITMAP>(bitmap)) ||
+        GetObjectW(bitmap, sizeof section, &section) != sizeof section || !plainPixels(section))
+        return false;
+    POINT points[3] = {{0, 0}, {1, 0}, {0, 1}};
+    if (!LPtoDP(dc, points, 3))
+        return false;
+    const POINT origin = points[0];
+    if (points[1].x - origin.x != 1 || points[1].y != origin.y || points[2].x != origin.x ||
+        points[2].y - origin.y != 1)
+        return false;
+
+    const int width = section.dsBm.bmWidth, height = std::abs(section.dsBm.bmHeight);
+    target.bits = static_cast<uint8_t *>(section.dsBm.bmBits);
+    target.stride = section.dsBm.bmWidthBytes;
+    target.origin = origin;
+    target.area = area;
+    OffsetRect(&target.area, origin.x, origin.y);
+
+    RECT reach = {0, 0, width, height};
+    if (!IntersectRect(&reach, &reach, &target.area))
+        return true;  // nothing of the area lies on the bitmap: nothing to write
+    OwnedRegion clip(CreateRectRgn(0, 0, 0, 0));
+    if (!clip.region)
+        return false;
+    const int clipped = GetRandomRgn(dc, clip.region, applicationRegion);
+    if (clipped < 0)
+        return false;
+    const bool anyExcluded = excluded && !excluded->empty();
+    if (clipped == 0 && !anyExcluded) {
+        target.rects.push_back(reach);
+    } else {
+        OwnedRegion reachable(CreateRectRgnIndirect(&reach));
+        if (!reachable.region)
+            return false;
+        if (clipped == 1 && CombineRgn(reachable.region, reachable.region, clip.region, RGN_AND) == ERROR)
+            return false;
+        if (anyExcluded)
+            for (RECT r : *excluded) {
+                OffsetRect(&r, origin.x, origin.y);
+                if (!SetRectRgn(clip.region, r.left, r.top, r.right, r.bottom) ||
+                    CombineRgn(reachable.region, reachable.region, clip.region, RGN_DIFF) == ERROR)
+                    return false;
+            }
+        if (!regionRects(reachable.region, target.rects))
+            return false;
+    }
+    GdiFlush();
+    return true;
+}
+
+void fillPixels(uint32_t *to, uint32_t pixel, int count)
+{
+    if (count > 0)
+        __stosd(reinterpret_cast<unsigned long *>(to), pixel, size_t(count));
+}
+
+void copyPixels(uint32_t *to, const uint32_t *from, int count)
+{
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x + 4), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x + 8), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x + 12), d);
+    }
+    for (; x + 4 <= count; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x)));
+    for (; x < count; ++x)
+        to[x] = from[x];
+}
