@@ -20,6 +20,9 @@ PaletteEntry office2003PaletteArray[PALETTE_ROWS];
 PaletteEntry office2007PaletteArray[PALETTE_ROWS];
 
 int64_t currentColourMode = UICOLOURMODE_DEFAULT;
+// Set once the start has filled the palettes: a colour stored before that
+// would be overwritten by the fill.
+static bool palettesFilled = false;
 std::wstring colourSchemeName;
 std::wstring systemColourSchemeName;
 
@@ -185,6 +188,7 @@ int initialiseColourTables()
     for (int row = 0; row < PALETTE_ROWS; ++row)
         office2007PaletteArray[row].colours[1] = office2007PaletteArray[row].colours[0];
     copyDefaultsToCustom(office2007PaletteArray);
+    palettesFilled = true;
     return 0;
 }
 
@@ -247,6 +251,8 @@ INT64 GetUIColour(int style, int role, int mode)
 
 int SetUIColour(int style, int role, int colour, int mode, BYTE noRedraw)
 {
+    if (!palettesFilled)
+        return 0;
     if (mode < 5) mode += 5;
     if (mode < 5 || mode > 9) return 0;
     if (!validRole(role)) return 0;

@@ -122,6 +122,10 @@ ControlIdEntry *allocateExplicitId(int64_t id, const wchar_t **error)
 template <typename Counter>
 ControlIdEntry *allocateId(int64_t id, DynamicRange<Counter> range)
 {
+    // Every creator of a window or menu of the toolkit passes here: before
+    // the start and after the end it gets no ID, and so makes nothing.
+    if (!toolkitRunning())
+        return nullptr;
     const wchar_t *error = nullptr;
     ControlIdEntry *entry = nullptr;
     {

@@ -43,7 +43,8 @@ extern int32_t animationIdCounter;   // 2147483647 down to 10001, then again
 void createControlIdRegistries();
 
 // An entry for ID (0 to 10000), or a dynamic one for Ostrel_Any; 0 on failure
-// (a box titled "Ostrel" says why, except for an explicit ID already in use).
+// (a box titled "Ostrel" says why, except for an explicit ID already in use,
+// and while the toolkit is not running, before its start or after its end).
 // A dynamic ID still in use after a wrap is skipped; "limit reached" only
 // comes when no ID of the range is free.
 ControlIdEntry *allocateControlId(int64_t id);

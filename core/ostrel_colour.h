@@ -29,7 +29,8 @@ OSTREL_API INT64 mixColours(INT64 colour1, INT64 colour2, int weight);
    there is none. Converted roles come back as COLORREF, direct roles as stored. */
 OSTREL_API INT64 GetUIColour(int style, int role, int mode);
 /* Stores a custom colour (COLORREF) for a scheme; mode 0 to 4 means 5 to 9.
-   Unless noRedraw is non-zero the bars and menus are redrawn. 1 when stored. */
+   Unless noRedraw is non-zero the bars and menus are redrawn. 1 when stored;
+   0 before InitialiseToolkit, which fills the palettes. */
 OSTREL_API int SetUIColour(int style, int role, int colour, int mode, BYTE noRedraw);
 /* The current colour mode (UICOLOURMODE_*). */
 OSTREL_API INT64 GetUIColourMode(void);

@@ -87,7 +87,12 @@ OSTREL_API HWND GetButtonExHandle(INT32 id);
 OSTREL_API int FreeButtonEx(INT_PTR button);
 /* Reads the look of all ten states from a component of the skin ("" for the one
    last applied, else "buttonex"); flags with a low byte other than 0: no redraw.
-   1, or 0 (nothing changed) for no button or no skin. */
+   1, or 0 (nothing changed) for no button or no skin. A component the skin
+   lacks is read like one whose properties are all absent: 1, and every state
+   gets the default look (page background 0, no overlay, no images, text at
+   the top-left corner). Toggle, radio and check buttons last applied
+   "togglebuttonex", "radiobuttonex" or "checkbuttonex", so "" reads that
+   component again: name "buttonex" for a skin that has only that one. */
 OSTREL_API int SetButtonExSkin(INT_PTR button, INT_PTR skin, const wchar_t *component, int flags);
 
 /* ---- TextControl ---------------------------------------------------------- */

@@ -10,7 +10,13 @@ extern "C" {
 #endif
 
 /* Starts the toolkit on the calling (user-interface) thread, once per process,
-   before any other toolkit function. Returns 0. */
+   before any other toolkit function. Returns 0. Before it and after
+   FreeToolkit the creators of containers, controls, menus, bars and Graphs,
+   every function acting on one, StartDivertedRendering and StartAnimation
+   answer their failure value at once; settings given before the start (menu
+   font, shortcuts, TextControl defaults, colour mode, folders) are kept, and
+   skins, gradients, images and fonts need no start (they can also be freed
+   after FreeToolkit). */
 OSTREL_API int InitialiseToolkit(void);
 /* Ends the toolkit after the event loop: stops its threads, frees bars and
    menus, destroys the process's top-level windows, releases the libraries.

@@ -110,7 +110,7 @@ OSTREL_API HCURSOR SetPanelExPageCursor(INT_PTR panel, INT_PTR page, INT_PTR cur
    rewritten with the root page's coordinates. 1 when the area was taken. */
 OSTREL_API int RefreshPanelEx(INT_PTR panel, RECT *rect, int flags);
 /* Starts tracking the windows of the calling (user-interface) thread; only the
-   first call acts. Returns 0. */
+   first call while the toolkit runs acts. Returns 0. */
 OSTREL_API int StartDivertedRendering(void);
 /* Outer size limits (frame included) of a tracked window, 0 for none: every
    later move or resize keeps to them, and a window outside them is resized at

@@ -6,8 +6,8 @@
 // the libraries. This is the one file of core/ that names the other folders'
 // rows, all of them declared in core/core_seam.h.
 //
-// Sections: start-up globals / icons stored in the program / system values /
-// steps of the core / the start and end table / small services.
+// Sections: start-up globals / lifetime / icons stored in the program /
+// system values / steps of the core / the start and end table / small services.
 #include "core/toolkit.h"
 #include "ostrel.h"
 #include "core/colour.h"
@@ -16,6 +16,7 @@
 #include "core/fonts.h"
 #include "core/message_boxes.h"
 #include "core/system_access.h"
+#include <atomic>
 #include <iterator>
 #include <shlwapi.h>
 
@@ -64,6 +65,62 @@ DWORD comctlVersionMajor = 0;
 DWORD comctlVersionMinor = 0;
 GdiAlphaBlendFn gdiAlphaBlendProc = nullptr;
 HMODULE gdi32Module = nullptr;
+
+// ---- Lifetime ------------------------------------------------------------------------
+//
+// A public function called before InitialiseToolkit or after FreeToolkit
+// must answer its failure value at once. Two things make that so. The locks
+// exist from the moment the program (or the DLL) is loaded: entering a
+// critical section that was never initialised waits for ever, at no CPU, and
+// every menu function and every ID allocation takes one. And the places where
+// the toolkit makes something that needs the start (the ID allocators, which
+// every creator of a control, container, bar, menu or Graph passes) refuse
+// while the toolkit is not running; whatever finds an existing record then
+// finds none.
+
+namespace {
+
+struct ToolkitLife {
+    std::atomic<ToolkitState> state{ToolkitState::NotStarted};
+};
+ToolkitLife toolkitLife;
+
+void createLocks()
+{
+    for (CRITICAL_SECTION *lock : {&workerThreadLock, &menuLock, &menuBarCreateLock, &reservedLock,
+                                   &dirtyRegionLock, &shortcutLock, &animationRequestLock, &controlIdLock})
+        InitializeCriticalSection(lock);
+}
+
+// Made during the program's (or the DLL's) static initialisation, never destroyed.
+const struct LocksAtLoad {
+    LocksAtLoad() { createLocks(); }
+} locksAtLoad;
+
+// Running from the first step of the start to the last step of the end, so
+// that the steps themselves (the end frees every menu, bar and window through
+// the public functions) are never refused.
+void markToolkitRunning()
+{
+    toolkitLife.state.store(ToolkitState::Running);
+}
+
+void markToolkitEnded()
+{
+    toolkitLife.state.store(ToolkitState::Ended);
+}
+
+} // namespace
+
+ToolkitState toolkitState()
+{
+    return toolkitLife.state.load();
+}
+
+bool toolkitRunning()
+{
+    return toolkitState() == ToolkitState::Running;
+}
 
 // ---- Icons stored in the program (ICO files, 32 bits per pixel with a mask) -------
 //
@@ -214,13 +271,6 @@ static void readSystemValues()
 
 namespace {
 
-void createLocks()
-{
-    for (CRITICAL_SECTION *lock : {&workerThreadLock, &menuLock, &menuBarCreateLock, &reservedLock,
-                                   &dirtyRegionLock, &shortcutLock, &animationRequestLock, &controlIdLock})
-        InitializeCriticalSection(lock);
-}
-
 ATOM *const toolkitAtoms[] = {&panelExAtom, &panelExPageAtom, &trackWinAtom, &textControlAtom,
                               &buttonExAtom, &splitterExAtom, &explorerBarAtom, &graphAtom};
 
@@ -342,8 +392,9 @@ struct ToolkitStep {
 };
 
 const ToolkitStep toolkitSteps[] = {
+    {markToolkitRunning, markToolkitEnded},    // core: first at the start, last at the end
     {createControlIdRegistries, nullptr},      // core: the other registries exist empty beforehand
-    {createLocks, nullptr},                    // core
+    // The locks: made at load (see Lifetime above).
     {addAtoms, deleteAtoms},                   // core
     {createEvents, nullptr},                   // core
     {[] { initialiseColourTables(); }, nullptr},  // core: the palettes; the named colours are a constant table

@@ -5,12 +5,24 @@
 //
 // All of it is set once by InitialiseToolkit on the user-interface thread,
 // before any other toolkit thread exists, and lives until the process ends;
-// FreeToolkit deletes only the atoms. Before the start every value is 0.
+// FreeToolkit deletes only the atoms. Before the start every value is 0. The
+// locks are the exception: they exist from the program's load, so that a
+// function called before the start or after the end can never wait on one.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
 
-// ---- Locks (recursive critical sections) ---------------------------------------
+// ---- Lifetime ----------------------------------------------------------------------
+enum class ToolkitState {
+    NotStarted,  // before InitialiseToolkit
+    Running,     // from the first step of InitialiseToolkit to the last step of FreeToolkit
+    Ended,       // after FreeToolkit
+};
+ToolkitState toolkitState();
+// True while the toolkit runs: what makes toolkit objects refuses otherwise.
+bool toolkitRunning();
+
+// ---- Locks (recursive critical sections, made when the program is loaded) ---------
 extern CRITICAL_SECTION workerThreadLock;      // never taken
 extern CRITICAL_SECTION menuLock;              // menuList, menuItemList and their native menus
 extern CRITICAL_SECTION menuBarCreateLock;     // one menu-bar creation at a time

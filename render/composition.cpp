@@ -38,7 +38,9 @@
 // (borders, standard scroll bars) past every detour, onto the screen. Those
 // parts of a diverted child's frame that its buffers do not hold are handed
 // to the page painting, which leaves them out of its copy to the screen
-// (excludeFromScreenCopy), so the system's pixels stay. The "ScrollBar"
+// (excludeFromScreenCopy), so the system's pixels stay; only where the child
+// shows within its container's visible area (less the container's scroll
+// bars), since elsewhere the picture beneath is what the screen must show. The "ScrollBar"
 // control draws nothing through the detours either: the composition prints it
 // into its buffer (WM_PAINT with the buffer DC) each time it composes it.
 //
@@ -183,18 +185,32 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
             copyPart(strip);
         return;
     }
+    // What the window system draws of the frame is left on the screen only
+    // where the child shows: within this paint's part of it, and within its
+    // container's visible area (every enclosing container's client area less
+    // its shown scroll bars), as its client area is. Elsewhere the picture
+    // beneath is copied as usual. Window coordinates; `at` places them in the
+    // root page.
+    const POINT at = {child->windowRect.left + v.toRootPage.x, child->windowRect.top + v.toRootPage.y};
+    RECT systemPart = {}, visible = {};
+    if (getVisibleRectInPanels(&visible, v.container, 0)) {
+        const RECT visibleHere = offsetRect(visible, {-at.x, -at.y});
+        IntersectRect(&systemPart, &partWindow, &visibleHere);
+    }
     if (!child->frameInBuffer && (!haveBuffer || !child->barsInBuffer)) {
         // Everything outside the client area, as four rectangles.
-        const POINT at = {child->windowRect.left + v.toRootPage.x, child->windowRect.top + v.toRootPage.y};
         const RECT around[4] = {{0, 0, outer.right, inner.top},
                                 {0, inner.bottom, outer.right, outer.bottom},
                                 {0, inner.top, inner.left, inner.bottom},
                                 {inner.right, inner.top, outer.right, inner.bottom}};
-        for (const RECT &r : around)
-            excludeRectFromScreenCopy(offsetRect(r, at));
+        for (RECT r : around)
+            if (IntersectRect(&r, &r, &systemPart))
+                excludeRectFromScreenCopy(offsetRect(r, at));
         return;
     }
-    HRGN screenOwned = CreateRectRgnIndirect(&outer);
+    RECT shown;
+    IntersectRect(&shown, &outer, &systemPart);
+    HRGN screenOwned = CreateRectRgnIndirect(&shown);
     HRGN client = CreateRectRgnIndirect(&inner);
     if (!screenOwned || !client) {
         if (screenOwned)
@@ -230,8 +246,7 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
     // What remains is the system's: left out of the copy to the screen.
     RECT box;
     if (GetRgnBox(screenOwned, &box) != NULLREGION) {
-        POINT at = {child->windowRect.left, child->windowRect.top};
-        OffsetRgn(screenOwned, at.x + v.toRootPage.x, at.y + v.toRootPage.y);
+        OffsetRgn(screenOwned, at.x, at.y);
         excludeFromScreenCopy(screenOwned);
     }
     DeleteObject(screenOwned);

@@ -162,7 +162,7 @@ int getVisibleRectInPanels(RECT *rect, TrackedWindow *record, int keepScrollBars
 {
     TrackedWindow *rootPage = rootPageRecordOf(record);
     *rect = clientRectInRootPage(record, rootPage, record->rootPageWindow);
-    for (TrackedWindow *walk = record; walk; walk = walk->parentTracked) {
+    for (TrackedWindow *walk : trackedChain(record)) {
         if (walk->kind == TRACKED_PANELEX) {
             RECT r = clientRectInRootPage(walk, rootPage, record->rootPageWindow);
             PanelExPage *page = walk->panelEx ? walk->panelEx->currentPage : nullptr;

@@ -4,6 +4,7 @@
 // window the thread makes from then on is tracked, and starts the animation
 // and render threads.
 #include "ostrel.h"
+#include "core/toolkit.h"
 #include "render/animation_thread.h"
 #include "render/render_seam.h"
 
@@ -11,7 +12,11 @@ int divertedRenderingStarted = 0;
 
 int StartDivertedRendering(void)
 {
-    if (divertedRenderingStarted)
+    // Before the start the window-watch hook is not there to install and the
+    // threads' events do not exist; marking rendering as started then would
+    // make the real call after the start do nothing. After the end the
+    // threads would outlive the toolkit.
+    if (divertedRenderingStarted || !toolkitRunning())
         return 0;
     if (auto installWindowWatchHook = renderSeam.installWindowWatchHook.load())
         installWindowWatchHook(GetCurrentThreadId());

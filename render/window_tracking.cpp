@@ -44,6 +44,10 @@
 // clears the parent link of any child still alive, so no record keeps the
 // address of a freed one. A message-only window is never tracked; GetParent
 // answers 0 for it, so it is told by its GA_PARENT ancestor, the message root.
+// A re-parenting the window system refused (a window made its own parent or
+// its descendant's) changes no record, a record never takes a parent that
+// lies below it, and every walk up the records is bounded (trackedChain), so
+// the parent links cannot hold a cycle that a walk would follow for ever.
 //
 // Sections: records and kinds / geometry and children / linking / tracking /
 // re-parenting / transparency and redraw suspension / trackedWindowProc.
@@ -277,12 +281,24 @@ TrackedWindow *treeParentOf(HWND window, HWND parent)
     return trackedWindowOf(parent);
 }
 
-// Moves a record from one parent record to another.
+// True when `record` is `from` or one of its tracked parents.
+bool inTrackedChain(const TrackedWindow *record, TrackedWindow *from)
+{
+    for (TrackedWindow *walk : trackedChain(from))
+        if (walk == record)
+            return true;
+    return false;
+}
+
+// Moves a record from one parent record to another. A parent record below the
+// record itself (records that fell behind the window system) is not taken:
+// the record then hangs under no tracked parent rather than closing a cycle.
 void reparentRecord(TrackedWindow *record, HWND newParent)
 {
     removeChild(record->parentTracked, record);
     record->parentWindow = newParent;
-    record->parentTracked = treeParentOf(record->window, newParent);
+    TrackedWindow *parent = treeParentOf(record->window, newParent);
+    record->parentTracked = parent && !inTrackedChain(record, parent) ? parent : nullptr;
     addChild(record->parentTracked, record, false);
 }
 
@@ -291,7 +307,7 @@ void adoptTrackedChildren(TrackedWindow *record)
 {
     for (HWND child = GetWindow(record->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         TrackedWindow *childRecord = trackedWindowOf(child);
-        if (!childRecord || childRecord->parentTracked == record)
+        if (!childRecord || childRecord->parentTracked == record || inTrackedChain(childRecord, record))
             continue;
         removeChild(childRecord->parentTracked, childRecord);
         childRecord->parentWindow = record->window;
@@ -348,16 +364,15 @@ namespace {
 POINT originInChain(TrackedWindow *record, TrackedWindow **top)
 {
     POINT at = {0, 0};
-    TrackedWindow *walk = record;
-    for (;;) {
-        if (!walk->parentTracked) {
-            *top = walk;
-            return at;
-        }
+    *top = record;
+    for (TrackedWindow *walk : trackedChain(record)) {
+        *top = walk;
+        if (!walk->parentTracked)
+            break;
         at.x += walk->clientRect.left;
         at.y += walk->clientRect.top;
-        walk = walk->parentTracked;
     }
+    return at;
 }
 
 } // namespace
@@ -394,7 +409,7 @@ RECT trackedClientRectIn(TrackedWindow *record, HWND to)
 TrackedWindow *findRootPanelExTrackedWindow(TrackedWindow *record)
 {
     TrackedWindow *root = nullptr;
-    for (TrackedWindow *walk = record; walk; walk = walk->parentTracked)
+    for (TrackedWindow *walk : trackedChain(record))
         if (walk->kind == TRACKED_PANELEX)
             root = walk;
     return root;
@@ -438,7 +453,7 @@ void clearLinks(TrackedWindow *record)
 // Marks every PanelEx and page record from `from` up to the root as holding controls.
 void markHoldsControls(TrackedWindow *from, TrackedWindow *root)
 {
-    for (TrackedWindow *walk = from; walk; walk = walk->parentTracked) {
+    for (TrackedWindow *walk : trackedChain(from)) {
         if (isPanelOrPage(walk))
             walk->hasTrackedControls = 1;
         if (walk == root)
@@ -515,7 +530,7 @@ int linkTrackedSubtree(TrackedWindow *record)
         return 0;
     // The enclosing PanelEx: the record's own for a PanelEx, else the nearest above.
     PanelEx *enclosing = nullptr;
-    for (TrackedWindow *walk = record; walk; walk = walk->parentTracked)
+    for (TrackedWindow *walk : trackedChain(record))
         if (walk->kind == TRACKED_PANELEX) {
             enclosing = walk->panelEx;
             break;
@@ -535,7 +550,7 @@ namespace {
 // window in a tree; 0 when the chain breaks first.
 TrackedWindow *pageLevelRecord(TrackedWindow *record)
 {
-    for (TrackedWindow *walk = record; walk;) {
+    for (TrackedWindow *walk : trackedChain(record)) {
         if (!walk->bufferOwner || isPanelOrPage(walk))
             return nullptr;
         TrackedWindow *parent = walk->parentTracked;
@@ -543,7 +558,6 @@ TrackedWindow *pageLevelRecord(TrackedWindow *record)
             return nullptr;
         if (parent->kind == TRACKED_PANELEXPAGE)
             return walk;
-        walk = parent;
     }
     return nullptr;
 }
@@ -620,7 +634,10 @@ HWND WINAPI detourSetParent(HWND child, HWND newParent)
         return trampolineSetParent(child, newParent);
     TrackedWindow *oldParent = record->parentTracked;
     HWND result = trampolineSetParent(child, newParent);
-    // The records follow the call whatever it answered.
+    // The records follow only what the window system did: a refused call (a
+    // window made its own parent or its descendant's) changes nothing.
+    if (!result)
+        return result;
     reparentRecord(record, newParent);
     readGeometry(record);
     linkTrackedWindow(oldParent, nullptr, nullptr);

@@ -147,6 +147,43 @@ struct TrackedWindow {
     std::vector<std::pair<UINT_PTR, TIMERPROC>> timerProcs;
 };
 
+// ---- Walking up the records ---------------------------------------------------------
+//
+// The records follow the window system, which refuses a window as its own
+// parent or as the parent of its own ancestor, and the tracking takes over
+// no parent that would close a cycle among the records. Every walk up the
+// chain is bounded all the same, far beyond any real nesting of windows, so
+// that no record set can make one endless.
+constexpr int TRACKED_CHAIN_LIMIT = 1024;
+
+// A record and its tracked parents, nearest first, at most TRACKED_CHAIN_LIMIT:
+//   for (TrackedWindow *walk : trackedChain(record)) ...
+class TrackedChain {
+public:
+    struct Iterator {
+        TrackedWindow *at;
+        int steps;
+        TrackedWindow *operator*() const { return at; }
+        Iterator &operator++()
+        {
+            at = ++steps < TRACKED_CHAIN_LIMIT ? at->parentTracked : nullptr;
+            return *this;
+        }
+        bool operator!=(const Iterator &other) const { return at != other.at; }
+    };
+    explicit TrackedChain(TrackedWindow *first) : first_(first) {}
+    Iterator begin() const { return {first_, 0}; }
+    Iterator end() const { return {nullptr, 0}; }
+
+private:
+    TrackedWindow *first_;
+};
+
+inline TrackedChain trackedChain(TrackedWindow *record)
+{
+    return TrackedChain(record);
+}
+
 // The record of a window, or 0.
 TrackedWindow *trackedWindowOf(HWND window);
 

@@ -370,6 +370,38 @@ TEST(ButtonExSkin, ValuesBecomeTheLookOfEachState)
     DeleteObject(frame);
 }
 
+// A skin without the component a button reads gives every state the default
+// look and still counts as applied; naming a component the skin has reads it.
+TEST(ButtonExSkin, AComponentTheSkinLacksGivesTheDefaultLook)
+{
+    INT_PTR skin = CreateSkin(L"onlyPlainButtons");
+    SetSkinAutoUpdate(skin, 0);
+    ASSERT_NE(SetSkinProperty(skin, L"buttonex", L"selected", L"background", L"red"), 0);
+    TopWindow top;
+    INT_PTR toggle = CreateToggleButtonEx(top, Ostrel_Any, 0, 0, 60, 20, L"x", nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(toggle, 0);
+    ButtonEx *b = record(toggle);
+    ASSERT_EQ(b->component, L"togglebuttonex");
+
+    ASSERT_EQ(SetButtonExSkin(toggle, skin, L"", 1), 1);
+    EXPECT_EQ(b->component, L"togglebuttonex");
+    EXPECT_EQ(GetButtonExSkin(toggle), skin);
+    for (int s = 0; s < BUTTONEX_STATE_COUNT; ++s) {
+        EXPECT_EQ(b->look[LOOK_BACKGROUND_FILL][s], 0) << s;
+        EXPECT_EQ(b->look[LOOK_OVERLAY_FILL][s], -1) << s;
+        EXPECT_EQ(b->look[LOOK_BACKGROUND_IMAGE][s], int64_t(reinterpret_cast<intptr_t>(blankImage))) << s;
+        EXPECT_EQ(b->textPlace[s].x, 0) << s;
+        EXPECT_EQ(b->textPlace[s].y, 0) << s;
+    }
+
+    ASSERT_EQ(SetButtonExSkin(toggle, skin, L"buttonex", 1), 1);
+    EXPECT_EQ(b->component, L"buttonex");
+    EXPECT_NE(gradientFillSerial(reinterpret_cast<void *>(b->look[LOOK_BACKGROUND_FILL][BUTTONEX_STATE_SELECTED])), 0u);
+    FreeButtonEx(toggle);
+    FreeSkin(skin);
+}
+
 TEST(ButtonExSkin, NoSkinValueIsEverUsedAsAnAddress)
 {
     INT_PTR skin = CreateSkin(L"hostileValues");

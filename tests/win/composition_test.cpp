@@ -321,3 +321,79 @@ TEST(CompositionPixels, AComboBoxBeyondTheEdgeOfAnAutoScrollPageGivesItABar)
             EXPECT_EQ(GetPanelExPageAttribute(page.panel, 0, PANELEX_HSCROLL), 1);
         }
 }
+
+// The window system draws a diverted child's frame; the page painting leaves
+// those pixels out of its copy to the screen, but only where the child shows,
+// within its container's visible area as its client area is. Beyond the
+// container the picture beneath is copied: after the root page takes a new
+// colour, nothing outside the nested container keeps the old one in the
+// shape of a frame (as an editor's frame once ran past its scrolling
+// container onto the page behind). The container's scroll bars are not part
+// of its visible area: they show as composed, not crossed by the frame.
+TEST(CompositionPixels, AFrameIsClippedToItsContainerLikeItsClientArea)
+{
+    LoadLibraryW(L"riched20.dll");
+    const struct {
+        const wchar_t *className;
+        DWORD style, exStyle;
+    } children[] = {
+        {L"EDIT", ES_MULTILINE, WS_EX_CLIENTEDGE},
+        {L"EDIT", ES_MULTILINE | WS_BORDER, 0},
+        {L"RichEdit20W", ES_MULTILINE | WS_VSCROLL | WS_HSCROLL, WS_EX_CLIENTEDGE},
+        {WC_LISTBOXW, WS_VSCROLL | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE},
+    };
+    for (const auto &c : children) {
+        SCOPED_TRACE(std::string(c.className, c.className + wcslen(c.className)));
+        Fill before(0xFF00C000u), after(0xFFC00000u), nestedFill(0xFF0000C0u);
+        PlacedWindow top(20, 20, 400, 300);
+        INT_PTR root = CreatePanelEx(Ostrel_Any, top, 0, 0, 400, 300, nullptr);
+        HWND rootPage = AddPanelExPage(root, before.value());
+        const RECT nestedRect = {20, 20, 220, 170};
+        INT_PTR nested = CreatePanelEx(Ostrel_Any, rootPage, nestedRect.left, nestedRect.top,
+                                       nestedRect.right - nestedRect.left, nestedRect.bottom - nestedRect.top, nullptr);
+        HWND page = AddPanelExPage(nested, nestedFill.value());
+        ASSERT_TRUE(page);
+        ASSERT_EQ(SetPanelExPageScrolling(nested, 0, PANELEX_AUTOSCROLL, 1), 1);
+        // Past the nested container's right and bottom edges: the page gets both bars.
+        ASSERT_TRUE(makeChild(c.className, L"text", c.style, c.exStyle, {100, 60, 300, 200}, page));
+        pumpUntilIdle(50);
+        HWND bars[2] = {reinterpret_cast<HWND>(GetPanelExPageAttribute(nested, 0, PANELEX_VSCROLLBAR)),
+                        reinterpret_cast<HWND>(GetPanelExPageAttribute(nested, 0, PANELEX_HSCROLLBAR))};
+        ASSERT_EQ(GetPanelExPageAttribute(nested, 0, PANELEX_VSCROLL), 1);
+        ASSERT_EQ(GetPanelExPageAttribute(nested, 0, PANELEX_HSCROLL), 1);
+        ASSERT_EQ(SetPanelExPageBackground(root, 0, after.value(), nullptr, 0, 0, 0, 0, 0, 0), 1);
+        pumpUntilIdle(50);
+
+        const Screen screen(top);
+        int stale = 0;
+        POINT first = {};
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const POINT at = {x, y};
+                if (PtInRect(&nestedRect, at) || rgbDistance(screen.at(x, y), 0xC00000) <= 2)
+                    continue;
+                if (!stale++)
+                    first = at;
+            }
+        EXPECT_EQ(stale, 0) << "first at " << first.x << "," << first.y << ": " << std::hex << screen.at(first.x, first.y);
+
+        // The bars on the screen are the composed bars (the root page fills the window at 0, 0).
+        int width = 0;
+        const std::vector<uint32_t> composed = bufferPixels(root, &width);
+        for (HWND bar : bars) {
+            const RECT r = [&] {
+                RECT b;
+                GetWindowRect(bar, &b);
+                MapWindowPoints(nullptr, top, reinterpret_cast<POINT *>(&b), 2);
+                return b;
+            }();
+            int differing = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    if (rgbDistance(screen.at(x, y), composed[size_t(y) * width + x]) > 2)
+                        ++differing;
+            EXPECT_EQ(differing, 0) << "bar at " << r.left << "," << r.top;
+        }
+        FreePanelEx(root);
+    }
+}
