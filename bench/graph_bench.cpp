@@ -15,9 +15,12 @@
 // repaint); heat maps of 100 x 100 and 1000 x 1000 cells. The pan and zoom
 // frames also count, per frame, the GDI+ calls the Graph makes and the paints
 // of the root page.
+// Texts ("Text" group, against the same Graph with texts of 16 characters): a
+// whole repaint with a title or a legend entry of 4,096 and 65,536 characters.
 #include <windows.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 #include "ostrel.h"
@@ -265,8 +268,9 @@ void Plot_PaintWandering(benchmark::State &state)
 }
 
 // Every GDI+ call the Graph makes, counted while an instance lives: each
-// entry of the Graph's table is replaced by one that counts and passes on.
-long gdiPlusCalls = 0;
+// entry of the Graph's table is replaced by one that counts and passes on
+// (on whichever thread makes it: a long line is drawn in strips side by side).
+std::atomic<long> gdiPlusCalls{0};
 
 template <auto Member, typename Fn>
 struct CountedEntry;
@@ -361,6 +365,46 @@ void Plot_ZoomFrame(benchmark::State &state)
     });
 }
 
+// A whole repaint of a 640 x 480 Graph whose title and one legend entry are
+// `length` characters long (which: 0 both, 1 the title only, 2 the legend
+// entry only), against the same Graph with texts of 16 characters.
+void paintWithTexts(benchmark::State &state, int64_t length, int which)
+{
+    started();
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OstrelGraphTextBench";
+    RegisterClassW(&wc);
+    HWND top = CreateWindowExW(0, wc.lpszClassName, L"texts", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 700,
+                               560, nullptr, nullptr, wc.hInstance, nullptr);
+    INT_PTR graph = CreateGraph(top, Ostrel_Any, 0, 0, 640, 480, nullptr);
+    std::wstring text;
+    for (int i = 0; text.size() < size_t(length); ++i)
+        text += L"Measured value " + std::to_wstring(i) + L" ";
+    text.resize(size_t(length));
+    const std::wstring shortText = L"Measured values ";
+    SetGraphTitle(graph, (which == 2 ? shortText : text).c_str(), 0xFF000000, 1);
+    const double line[] = {0, 0, 10, 5};
+    AddGraphSeries(graph, line, 2, 0xFF0000C0, 2, 0, (which == 1 ? shortText : text).c_str(), 0, 0, 0, 1, 0, 1);
+    SetGraphRanges(graph, 0, 10, 0, 10, 0);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&m);
+    for (auto _ : state) {
+        RefreshGraph(graph);
+        GdiFlush();
+    }
+    FreeGraph(graph);
+    DestroyWindow(top);
+}
+
+void Text_Baseline(benchmark::State &state) { paintWithTexts(state, 16, 0); }
+void Text_Title4K(benchmark::State &state) { paintWithTexts(state, 4096, 1); }
+void Text_Title64K(benchmark::State &state) { paintWithTexts(state, 65536, 1); }
+void Text_Legend4K(benchmark::State &state) { paintWithTexts(state, 4096, 2); }
+void Text_Legend64K(benchmark::State &state) { paintWithTexts(state, 65536, 2); }
+
 void Plot_HeatMap(benchmark::State &state)
 {
     PlotBench bench;
@@ -389,6 +433,12 @@ BENCHMARK(Plot_PanFrame)->Name("Plot/PanFrame1e6")->Arg(1000000)->Iterations(300
 BENCHMARK(Plot_ZoomFrame)->Name("Plot/ZoomFrame1e6")->Arg(1000000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_HeatMap)->Name("Plot/HeatMap100")->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_HeatMap)->Name("Plot/HeatMap1000")->Arg(1000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(Text_Baseline)->Name("Text/Baseline")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Title4K)->Name("Text/Title4K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Title64K)->Name("Text/Title64K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Legend4K)->Name("Text/Legend4K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Legend64K)->Name("Text/Legend64K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Primitives_Baseline)->Name("Primitives/Baseline")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(Primitives_OneGraphicsPerPaint)->Name("Primitives/OneGraphicsPerPaint")->Repetitions(5)->ReportAggregatesOnly(true);

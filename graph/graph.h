@@ -141,6 +141,10 @@ void graphClientRect(const Graph &graph, HWND window, RECT &rect);
 // The frame layout for the drawing in progress: where the plot area goes, in
 // the frame's client coordinates.
 RECT layOutGraphPlot(const Graph &graph, HWND frame, HDC dc);
+// What a paint of the frame leaves in the record for the plot (tick spacings,
+// first and last tick values, the pan folded into the view), without drawing:
+// a page paints its plot before its frame, as the screen composes them.
+void layOutGraphTicks(Graph &graph, HWND frame, HDC dc);
 // Where the legend goes above a plot area (frame coordinates); empty when it
 // lists nothing or does not fit.
 RECT computeGraphLegendBox(const Graph &graph, const RECT &plot);

@@ -6,11 +6,15 @@
 #include "graph/graph_fonts.h"
 #include "graph/graph_record.h"
 #include "graph/graph_support.h"
+#include "graph/portable/graph_guard.h"
 #include "graph/portable/graph_numbers.h"
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -54,6 +58,9 @@ struct GraphPaintSlot {
     uint8_t *topRow = nullptr;
     int rowStep = 0, width = 0, height = 0;
     POINT origin = {};
+    // What the context can show, in logical coordinates: the DIB's pixels, or
+    // the clip box of another context (a printer page, a metafile).
+    RECT shown = {};
     GraphPaintSlot *outer = nullptr;
 };
 
@@ -110,6 +117,15 @@ public:
     }
     GpGraphics *graphics() const { return slot_->graphics; }
     explicit operator bool() const { return slot_->graphics != nullptr; }
+    // What this context shows grown by a margin wider than a stroke of the
+    // width reaches (its caps and mitred joins included): coordinates are
+    // kept within it (graph_guard.h).
+    GraphGuardBox guard(double strokeWidth) const
+    {
+        const RECT &r = slot_->shown;
+        double reach = std::fabs(strokeWidth);
+        return graphGuardBox(r.left, r.top, r.right, r.bottom, 2048.0 + 8.0 * (std::isfinite(reach) ? reach : 0));
+    }
     GraphPaintSlot &slot() const { return *slot_; }
     HDC dc() const { return dc_; }
     // Drawing over a DIB's pixels, where GDI reaches the same pixels and the
@@ -235,6 +251,51 @@ INT pixel(double value)
 bool wholePixel(float v)
 {
     return std::fabs(v) < 1.0e7f && v == std::floor(v);
+}
+
+bool finite(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// The rectangle from (x1, y1) to (x2, y2) with its edges moved into the box
+// where they lie beyond it (their order kept): what shows of it is the same.
+void keepInside(const GraphGuardBox &box, float &x1, float &y1, float &x2, float &y2)
+{
+    x1 = float(box.clampX(x1));
+    x2 = float(box.clampX(x2));
+    y1 = float(box.clampY(y1));
+    y2 = float(box.clampY(y2));
+}
+
+// GraphPixelPoint and GDI+'s PointF are laid out alike: arrays pass as they are.
+static_assert(sizeof(GraphPixelPoint) == sizeof(GpPointF) && offsetof(GraphPixelPoint, y) == offsetof(GpPointF, Y),
+              "GraphPixelPoint is laid out as GpPointF");
+const GraphPixelPoint *asPixelPoints(const GpPointF *points)
+{
+    return reinterpret_cast<const GraphPixelPoint *>(points);
+}
+const GpPointF *asPointFs(const GraphPixelPoint *points)
+{
+    return reinterpret_cast<const GpPointF *>(points);
+}
+
+// The points of a figure as GDI+ may be given them: as they are when all lie
+// in the box, else with their outside parts on its border (graph_guard.h).
+// 0 when a point is not finite.
+const GpPointF *guardedFigure(const GraphGuardBox &box, const GpPointF *points, int count, bool closed,
+                              std::vector<GraphPixelPoint> &storage)
+{
+    const GraphPixelPoint *p = asPixelPoints(points);
+    if (!graphPointsFinite(p, size_t(count)))
+        return nullptr;
+    if (graphPointsInside(p, size_t(count), box))
+        return points;
+    guardGraphPolyline(p, size_t(count), closed, box, storage);
+    return asPointFs(storage.data());
 }
 
 } // namespace
@@ -365,6 +426,7 @@ bool openOverPixels(GraphPaintSlot &slot)
     slot.width = width;
     slot.height = height;
     slot.origin = {viewport.x - window.x, viewport.y - window.y};
+    slot.shown = {-slot.origin.x, -slot.origin.y, width - slot.origin.x, height - slot.origin.y};
     return true;
 }
 
@@ -373,9 +435,15 @@ bool openOverPixels(GraphPaintSlot &slot)
 GraphPaintScope::GraphPaintScope(HDC dc) : slot_(new GraphPaintSlot)
 {
     slot_->dc = dc;
-    if (gdiPlusToken && gp.GdipCreateFromHDC && !openOverPixels(*slot_) &&
-        gp.GdipCreateFromHDC(dc, &slot_->graphics) != GpOk)
-        slot_->graphics = nullptr;
+    if (gdiPlusToken && gp.GdipCreateFromHDC && !openOverPixels(*slot_)) {
+        if (gp.GdipCreateFromHDC(dc, &slot_->graphics) != GpOk)
+            slot_->graphics = nullptr;
+        // A context without pixels of its own shows at most its clip box; one
+        // that answers no box is given the range of 16-bit devices.
+        int kind = GetClipBox(dc, &slot_->shown);
+        if (kind == ERROR || kind == NULLREGION)
+            slot_->shown = {-32768, -32768, 32767, 32767};
+    }
     slot_->outer = innermostSlot;
     innermostSlot = slot_;
 }
@@ -396,6 +464,12 @@ GraphPaintScope::~GraphPaintScope()
 GraphClipRect::GraphClipRect(HDC dc, int left, int top, int right, int bottom)
     : dc_(dc), savedDc_(SaveDC(dc)), slot_(findSlot(dc)), savedState_(0)
 {
+    // Within the 28-bit range GDI keeps regions in, so that the width below cannot overflow.
+    const int limit = 1 << 27;
+    left = std::clamp(left, -limit, limit);
+    top = std::clamp(top, -limit, limit);
+    right = std::clamp(right, -limit, limit);
+    bottom = std::clamp(bottom, -limit, limit);
     IntersectClipRect(dc, left, top, right, bottom);
     if (slot_ && slot_->graphics) {
         gp.GdipSaveGraphics(slot_->graphics, &savedState_);
@@ -423,16 +497,21 @@ namespace {
 // one row in a scratch picture, and then holds at any whole-pixel offset: a
 // grid line or tick mark drawn again at a new place costs one GDI fill. A
 // pair is learnt the second time it is asked for: a zoom, whose fractions
-// change with every frame, fills through GDI+ without learning anything.
+// change with every frame, would fill through GDI+ without learning
+// anything, but for the rule of edges below, which serves every pair once
+// GDI+ is seen to follow it.
 struct FillSpan {
     int from = 0, to = 0;
 };
 std::unordered_map<uint64_t, FillSpan> fillSpans;
 std::unordered_set<uint64_t> fillSpansAskedFor;
 
+// Where the scratch fill starts: the whole pixel its fraction is added to.
+const int scratchPad = 4;
+
 bool learnFillSpan(float fraction, float length, FillSpan &span)
 {
-    const int pad = 4;
+    const int pad = scratchPad;
     if (!(length > 0 && length < 8192))
         return false;
     int width = int(std::ceil(length)) + 2 * pad + 2;
@@ -467,11 +546,83 @@ bool learnFillSpan(float fraction, float length, FillSpan &span)
     return true;
 }
 
+// Where GDI+ puts each edge of such a fill, when it puts every edge alike:
+// an edge at v lies at floor(v), or at floor(v) + 1 from a fraction on. The
+// fraction is found by halving with fills in the scratch picture, then the
+// rule is checked against pairs learnt as above; only a rule that gives
+// every one of them is used, and then a fill at a new fraction (every grid
+// line of a zoom frame) costs one GDI fill instead of one through GDI+.
+struct FillEdgeRule {
+    enum class State { Unknown, Used, Refused } state = State::Unknown;
+    float threshold = 0.5f;  // the first fraction whose edge lies at floor(v) + 1
+
+    int64_t edge(float v) const
+    {
+        float whole = std::floor(v);
+        return int64_t(whole) + (v - whole >= threshold ? 1 : 0);
+    }
+};
+FillEdgeRule fillEdgeRule;
+
+// The edge of a fill starting at the fraction: 0 or 1 past the scratch's
+// whole pixel; -1 when GDI+ cannot tell.
+int startEdgeAt(float fraction)
+{
+    FillSpan span;
+    if (!learnFillSpan(fraction, 2, span))
+        return -1;
+    return span.from;
+}
+
+bool learnFillEdgeRule(FillEdgeRule &rule)
+{
+    float below = 0, above = std::nextafter(1.0f, 0.0f);
+    if (startEdgeAt(below) != 0 || startEdgeAt(above) != 1)
+        return false;
+    while (std::nextafter(below, 1.0f) < above) {
+        float middle = below + (above - below) / 2;
+        int edge = startEdgeAt(middle);
+        if (edge < 0)
+            return false;
+        (edge == 1 ? above : below) = middle;
+    }
+    rule.threshold = above;
+    // The rule against whole spans GDI+ fills: fractions spread over a pixel
+    // and the halves, lengths of lines, ticks, bars and grids.
+    const float lengths[] = {1, 2, 0.5f, 1.5f, 3.125f, 6.2475f, 12.495f, 100.25f, 700.3f, 4000.7f};
+    const float edges[] = {0, 0.25f, 0.5f, 0.75f, std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f),
+                           rule.threshold, std::nextafter(rule.threshold, 0.0f)};
+    uint32_t seed = 2463534242u;
+    for (int i = 0; i < 64; ++i) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        float fraction = i < 8 ? edges[i] : float(seed >> 8) / 16777216.0f;
+        float length = lengths[i % 10];
+        FillSpan span;
+        if (!learnFillSpan(fraction, length, span))
+            return false;
+        float start = float(scratchPad) + fraction;
+        int64_t from = rule.edge(start) - scratchPad, to = rule.edge(start + length) - scratchPad;
+        bool bothEmpty = !(from < to) && !(span.from < span.to);  // fill nothing either way
+        if (!bothEmpty && (from != span.from || to != span.to))
+            return false;
+    }
+    return true;
+}
+
 // Pixels [from, to) a fill from start of the length covers along one axis.
 bool fillSpanOf(float start, float length, int64_t &from, int64_t &to)
 {
     if (!(std::fabs(start) < 1.0e7f) || !(length > 0 && length < 8192))
         return false;
+    if (fillEdgeRule.state == FillEdgeRule::State::Unknown)
+        fillEdgeRule.state = learnFillEdgeRule(fillEdgeRule) ? FillEdgeRule::State::Used : FillEdgeRule::State::Refused;
+    if (fillEdgeRule.state == FillEdgeRule::State::Used) {
+        from = fillEdgeRule.edge(start);
+        to = fillEdgeRule.edge(start + length);
+        return true;
+    }
     float whole = std::floor(start);
     float fraction = start - whole;  // exact
     uint32_t a, b;
@@ -501,9 +652,18 @@ bool fillSpanOf(float start, float length, int64_t &from, int64_t &to)
 
 int fillGraphRect(HDC dc, float x, float y, float width, float height, DWORD colour)
 {
+    if (!finite({x, y, width, height}))
+        return 0;
     Canvas canvas(dc, &fastModes);
     if (!canvas)
         return 0;
+    GraphGuardBox box = canvas.guard(0);
+    if (!box.contains(x, y) || !box.contains(double(x) + width, double(y) + height)) {
+        float x2 = float(double(x) + width), y2 = float(double(y) + height);
+        keepInside(box, x, y, x2, y2);
+        width = x2 - x;
+        height = y2 - y;
+    }
     // An opaque unsmoothed fill covers whole pixels with its colour: GDI fills
     // the pixels GDI+ would (learnt per fraction and length, see above) at a
     // small part of the cost of GDI+'s path and region per call. The
@@ -539,29 +699,40 @@ int fillGraphHBar(HDC dc, float x, float y, float width, float height, DWORD col
 int drawGraphLine(HDC dc, float x1, float y1, float x2, float y2, float width, DWORD colour, int64_t dashStyle,
                   int antiAlias)
 {
+    if (!finite({x1, y1, x2, y2}))
+        return 0;
     Canvas canvas(dc, antiAlias == 1 ? &smoothModes : &fastModes);
     if (!canvas)
+        return 0;
+    double ax = x1, ay = y1, bx = x2, by = y2;
+    if (!clipGraphSegment(ax, ay, bx, by, canvas.guard(double(width) * qualityScale())))
         return 0;
     Pen pen(colour, width * qualityScale(), true);
     if (!pen.pen)
         return 0;
     if (dashStyle != 0)
         gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
-    gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(x1), pixel(y1), pixel(x2), pixel(y2));
+    gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(ax), pixel(ay), pixel(bx), pixel(by));
     return 0;
 }
 
 static int drawStraightLine(HDC dc, float x, float y, float dx, float dy, float width, DWORD colour,
                             int64_t dashStyle, int scale)
 {
+    if (!finite({x, y, dx, dy, width}))
+        return 0;
     Canvas canvas(dc, &fastModes);
     if (!canvas)
         return 0;
-    Pen pen(colour, scale == 1 ? width * qualityScale() : width, true);
+    float w = scale == 1 ? width * qualityScale() : width;
+    double ax = x, ay = y, bx = double(x) + dx, by = double(y) + dy;
+    if (!clipGraphSegment(ax, ay, bx, by, canvas.guard(w)))
+        return 0;
+    Pen pen(colour, w, true);
     if (!pen.pen)
         return 0;
     gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
-    gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(x), pixel(y), pixel(double(x) + dx), pixel(double(y) + dy));
+    gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(ax), pixel(ay), pixel(bx), pixel(by));
     return 0;
 }
 
@@ -583,11 +754,46 @@ int drawGraphPolyline(HDC dc, const RECT *, const GpPointF *points, int count, f
     Canvas canvas(dc, &smoothModes);
     if (!canvas)
         return 0;
+    static std::vector<GraphPixelPoint> storage;
+    const GpPointF *drawn = guardedFigure(canvas.guard(double(width) * qualityScale()), points, count, false, storage);
+    if (!drawn)
+        return 0;
+    if (drawn != points)
+        count = int(storage.size());
     Pen pen(colour, width * qualityScale(), true);
     if (!pen.pen)
         return 0;
     gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
-    gp.GdipDrawLines(canvas.graphics(), pen.pen, points, count);
+    gp.GdipDrawLines(canvas.graphics(), pen.pen, drawn, count);
+    return 0;
+}
+
+int drawGraphPolylines(HDC dc, const GraphPolylinePiece *pieces, size_t count, float width, DWORD colour,
+                       int64_t dashStyle)
+{
+    if (!pieces || count == 0)
+        return 0;
+    Canvas canvas(dc, &smoothModes);
+    if (!canvas)
+        return 0;
+    float s = width * qualityScale();
+    GraphGuardBox box = canvas.guard(s);
+    // One pen for every piece: each is drawn as drawGraphPolyline draws it,
+    // with a pen of the same width, caps and dashes.
+    Pen pen(colour, s, true);
+    if (!pen.pen)
+        return 0;
+    gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+    static std::vector<GraphPixelPoint> storage;
+    for (size_t i = 0; i < count; ++i) {
+        const GraphPolylinePiece &piece = pieces[i];
+        if (!piece.points || piece.count < 2)
+            continue;
+        const GpPointF *points = guardedFigure(box, piece.points, piece.count, false, storage);
+        if (points)
+            gp.GdipDrawLines(canvas.graphics(), pen.pen, points,
+                             points == piece.points ? piece.count : int(storage.size()));
+    }
     return 0;
 }
 
@@ -606,11 +812,23 @@ GpRectF strokeRect(float x, float y, float width, float height, float s, bool ou
     return {x, y, width, height};
 }
 
+// The rectangle with its edges kept within the box (see keepInside).
+GpRectF guardedRect(const GraphGuardBox &box, GpRectF r)
+{
+    if (box.contains(r.X, r.Y) && box.contains(double(r.X) + r.Width, double(r.Y) + r.Height))
+        return r;
+    float x2 = float(double(r.X) + r.Width), y2 = float(double(r.Y) + r.Height);
+    keepInside(box, r.X, r.Y, x2, y2);
+    return {r.X, r.Y, x2 - r.X, y2 - r.Y};
+}
+
 } // namespace
 
 int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, float lineWidth, DWORD colour,
                          int outside)
 {
+    if (!finite({x, y, width, height, lineWidth}))
+        return 0;
     Canvas canvas(dc, &qualityCompositionModes);
     if (!canvas)
         return 0;
@@ -618,7 +836,7 @@ int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, fl
     Pen pen(colour, s, true);
     if (!pen.pen)
         return 0;
-    GpRectF r = strokeRect(x, y, width, height, s, outside == 1, false);
+    GpRectF r = guardedRect(canvas.guard(s), strokeRect(x, y, width, height, s, outside == 1, false));
     // An opaque unsmoothed stroke of an even whole width along whole pixels
     // covers exactly the four bands of half the width on each side of the
     // rectangle's edges, corners included. Under Wine GDI+ works over the box
@@ -649,11 +867,13 @@ int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, fl
 int drawGraphFilledRect(HDC dc, float x, float y, float width, float height, float lineWidth, DWORD fillColour,
                         DWORD lineColour, int outside)
 {
+    if (!finite({x, y, width, height, lineWidth}))
+        return 0;
     Canvas canvas(dc, &qualityCompositionModes);
     if (!canvas)
         return 0;
     float s = lineWidth * qualityScale();
-    GpRectF r = strokeRect(x, y, width, height, s, outside == 1, outside != 1);
+    GpRectF r = guardedRect(canvas.guard(s), strokeRect(x, y, width, height, s, outside == 1, outside != 1));
     Brush brush(fillColour);
     if (brush.brush)
         gp.GdipFillRectangle(canvas.graphics(), brush.brush, r.X, r.Y, r.Width, r.Height);
@@ -668,6 +888,11 @@ int drawGraphRoundRect(HDC dc, int64_t x, int64_t y, int64_t width, int64_t heig
 {
     Canvas canvas(dc, &smoothModes);
     if (!canvas)
+        return 0;
+    // Whole boxes beyond what shows are left out; the integers given are at
+    // most 2^30 away, far from what single precision or GDI+ are meant for.
+    if (!canvas.guard(double(lineWidth) * qualityScale())
+             .meets(double(x), double(y), double(x) + double(width), double(y) + double(height)))
         return 0;
     Path path;
     if (!path.path)
@@ -690,17 +915,44 @@ int drawGraphRoundRect(HDC dc, int64_t x, int64_t y, int64_t width, int64_t heig
 int fillGraphGradientRect(HDC dc, const GraphEdges &edges, DWORD colourA, DWORD colourB, int vertical)
 {
     float left = edges.left, top = edges.top, right = edges.right, bottom = edges.bottom;
+    if (!finite({left, top, right, bottom}))
+        return 0;
     Canvas canvas(dc, &noModes);
     if (!canvas)
         return 0;
+    ARGB colours[8] = {colourA, colourB, colourA};
+    REAL positions[8] = {0.0f, 0.5f, 1.0f};
+    int stops = 3;
+    GraphGuardBox box = canvas.guard(0);
+    if (!box.contains(left, top) || !box.contains(right, bottom)) {
+        // Drawn over the part within the box, the brush then runs over that
+        // part only: its stops are moved so that each place keeps its colour.
+        float l = left, t = top, r = right, b = bottom;
+        keepInside(box, l, t, r, b);
+        bool across = vertical == 1;
+        double from = across ? top : left, to = across ? bottom : right;
+        double newFrom = across ? t : l, newTo = across ? b : r;
+        const GraphGradientStop given[3] = {{0, colourA}, {0.5, colourB}, {1, colourA}};
+        GraphGradientStop narrowed[8];
+        if (newFrom != from || newTo != to) {
+            if (!narrowGraphGradient(from, to, given, 3, newFrom, newTo, narrowed, stops))
+                return 0;
+            for (int i = 0; i < stops; ++i) {
+                colours[i] = narrowed[i].colour;
+                positions[i] = REAL(narrowed[i].position);
+            }
+        }
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
     GpPointF from = {left, top};
     GpPointF to = vertical == 1 ? GpPointF{left, bottom} : GpPointF{right, top};
     GpBrush *brush = nullptr;
-    if (gp.GdipCreateLineBrush(&from, &to, colourA, colourA, GpWrapModeTileFlipX, &brush) != GpOk || !brush)
+    if (gp.GdipCreateLineBrush(&from, &to, colours[0], colours[0], GpWrapModeTileFlipX, &brush) != GpOk || !brush)
         return 0;
-    const ARGB colours[3] = {colourA, colourB, colourA};
-    const REAL positions[3] = {0.0f, 0.5f, 1.0f};
-    gp.GdipSetLinePresetBlend(brush, colours, positions, 3);
+    gp.GdipSetLinePresetBlend(brush, colours, positions, stops);
     gp.GdipFillRectangle(canvas.graphics(), brush, left, top, right - left, bottom - top);
     gp.GdipDeleteBrush(brush);
     return 0;
@@ -726,6 +978,16 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
     Canvas canvas(dc, &regionModes);
     if (!canvas)
         return 0;
+    // The outline and the polygon each with their parts beyond the guard box
+    // on its border: the outline as a line (closed or not), the polygon closed.
+    GraphGuardBox box = canvas.guard(double(lineWidth) * qualityScale());
+    std::vector<GraphPixelPoint> lineStorage, areaStorage;
+    const GpPointF *linePoints = guardedFigure(box, points, count, closed == 1, lineStorage);
+    const GpPointF *areaPoints = guardedFigure(box, points, count, true, areaStorage);
+    if (!linePoints || !areaPoints)
+        return 0;
+    int lineCount = linePoints == points ? count : int(lineStorage.size());
+    int areaCount = areaPoints == points ? count : int(areaStorage.size());
     Brush brush(fillColour);
     Pen pen(lineColour, lineWidth * qualityScale(), false);
     if (pen.pen)
@@ -733,12 +995,12 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
     Path outline, polygon;
     GpPath *captionClip = nullptr;
     if (outline.path) {
-        gp.GdipAddPathLine2(outline.path, points, count);
+        gp.GdipAddPathLine2(outline.path, linePoints, lineCount);
         if (closed == 1)
             gp.GdipClosePathFigure(outline.path);
     }
     if (filled == 1 && polygon.path && brush.brush) {
-        gp.GdipAddPathPolygon(polygon.path, points, count);
+        gp.GdipAddPathPolygon(polygon.path, areaPoints, areaCount);
         gp.GdipClosePathFigure(polygon.path);
         gp.GdipFillPath(canvas.graphics(), brush.brush, polygon.path);
         captionClip = polygon.path;
@@ -761,19 +1023,37 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
 int drawGraphCellImage(HDC dc, const uint32_t *pixels, int columns, int rows, float x, float y, float width,
                        float height)
 {
-    if (!pixels || columns < 1 || rows < 1 || !gp.GdipDrawImageRectRect)
+    if (!pixels || columns < 1 || rows < 1 || !gp.GdipDrawImageRectRect || !finite({x, y, width, height}))
         return 0;
     Canvas canvas(dc, &cellModes);
     if (!canvas)
         return 0;
+    // Cells reaching beyond the guard box: the part of the picture over the
+    // part of the rectangle within it, so every cell keeps its place.
+    double srcX = 0, srcY = 0, srcWidth = columns, srcHeight = rows;
+    GraphGuardBox box = canvas.guard(0);
+    if (!box.contains(x, y) || !box.contains(double(x) + width, double(y) + height)) {
+        float l = x, t = y, r = float(double(x) + width), b = float(double(y) + height);
+        keepInside(box, l, t, r, b);
+        if (!(r > l && b > t) || !(width > 0 && height > 0))
+            return 0;
+        srcX = (double(l) - x) / width * columns;
+        srcWidth = (double(r) - l) / width * columns;
+        srcY = (double(t) - y) / height * rows;
+        srcHeight = (double(b) - t) / height * rows;
+        x = l;
+        y = t;
+        width = r - l;
+        height = b - t;
+    }
     GpBitmap *image = nullptr;
     if (gp.GdipCreateBitmapFromScan0(columns, rows, columns * 4, GpPixelFormat32bppARGB,
                                      reinterpret_cast<BYTE *>(const_cast<uint32_t *>(pixels)), &image) != GpOk ||
         !image)
         return 0;
     gp.GdipSetInterpolationMode(canvas.graphics(), GpInterpolationModeNearestNeighbor);
-    gp.GdipDrawImageRectRect(canvas.graphics(), image, x, y, width, height, 0, 0, REAL(columns), REAL(rows),
-                             GpUnitPixel, nullptr, nullptr, nullptr);
+    gp.GdipDrawImageRectRect(canvas.graphics(), image, x, y, width, height, REAL(srcX), REAL(srcY), REAL(srcWidth),
+                             REAL(srcHeight), GpUnitPixel, nullptr, nullptr, nullptr);
     // No other primitive sets it: leave it as a fresh graphics has it.
     gp.GdipSetInterpolationMode(canvas.graphics(), GpInterpolationModeDefault);
     gp.GdipDisposeImage(image);
@@ -784,7 +1064,7 @@ int drawGraphCellImage(HDC dc, const uint32_t *pixels, int columns, int rows, fl
 
 int drawGraphPointMarker(HDC dc, float x, float y, int64_t shape, DWORD colour, float size)
 {
-    if (shape < 1 || shape > 11)
+    if (shape < 1 || shape > 11 || !finite({x, y, size}))
         return 0;
     Canvas canvas(dc, &smoothModes);
     if (!canvas)
@@ -792,6 +1072,8 @@ int drawGraphPointMarker(HDC dc, float x, float y, int64_t shape, DWORD colour, 
     GpGraphics *g = canvas.graphics();
     float scale = qualityScale();
     float s = size * scale, pw = 2 * scale, h = s / 2;
+    if (!canvas.guard(pw).meets(double(x) - h, double(y) - h, double(x) + h, double(y) + h))
+        return 0;
     DWORD shade = 0xFF000000 | (((colour >> 16) & 0xFF) / 3) << 16 | (((colour >> 8) & 0xFF) / 3) << 8 |
                   (colour & 0xFF) / 3;
     Brush brush(shade);
@@ -918,25 +1200,37 @@ std::unordered_multimap<size_t, MeasuredText> measuredTexts;
 std::unordered_multimap<size_t, TextPicture> textPictures;
 std::unordered_set<size_t> picturesAskedFor;
 
-bool measureInto(Canvas &canvas, const wchar_t *text, GpFont *font, const GpRectF &layout, GpRectF &box)
+bool measureInto(Canvas &canvas, std::wstring_view text, GpFont *font, const GpRectF &layout, GpRectF &box)
 {
     box = {};
     if (!font)
         return false;
-    if (gp.GdipMeasureString(canvas.graphics(), text, -1, font, &layout, nullptr, &box, nullptr, nullptr) != GpOk) {
+    if (gp.GdipMeasureString(canvas.graphics(), text.data(), INT(text.size()), font, &layout, nullptr, &box, nullptr,
+                             nullptr) != GpOk) {
         box = {};
         return false;
     }
     return true;
 }
 
+// Where a measured text is drawn: at its box's corner with no width or
+// height. GDI+ breaks a text into lines where it does not fit the layout box
+// it is drawn into, and under Wine some texts do not fit the very box their
+// measuring gave ("10" at 8 points, "0.05" at 10): drawn into it they lost
+// digits. A layout of no size draws the one line whole, where the box would
+// have put it.
+GpRectF unbounded(const GpRectF &box)
+{
+    return GpRectF{box.X, box.Y, 0, 0};
+}
+
 // The box of the text with its layout at (0, 0), from the cache where it applies.
-bool measureAtOrigin(Canvas &canvas, const wchar_t *text, const GraphFont *graphFont, GpRectF &box)
+bool measureAtOrigin(Canvas &canvas, std::wstring_view text, const GraphFont *graphFont, GpRectF &box)
 {
     LOGFONTW lf;
     if (!canvas.overPixels() || !canvas.logFont(graphFont, lf))
         return measureInto(canvas, text, canvas.font(graphFont), GpRectF{0, 0, 0, 0}, box);
-    std::wstring key = text;
+    std::wstring key(text);
     size_t h = hashText(key, lf);
     auto range = measuredTexts.equal_range(h);
     for (auto it = range.first; it != range.second; ++it)
@@ -983,7 +1277,7 @@ bool uniformUnder(Canvas &canvas, const RECT &area, uint32_t &value, bool &visib
 
 // GDI+'s drawing of the text over the background, with the layout box at
 // (left, top) of the picture.
-bool paintPicture(TextPicture &picture, const wchar_t *text, GpFont *font, GpBrush *brush, float left, float top)
+bool paintPicture(TextPicture &picture, std::wstring_view text, GpFont *font, GpBrush *brush, float left, float top)
 {
     picture.pixels.assign(size_t(picture.width) * size_t(picture.height), picture.background);
     GpBitmap *bitmap = nullptr;
@@ -998,8 +1292,8 @@ bool paintPicture(TextPicture &picture, const wchar_t *text, GpFont *font, GpBru
         gp.GdipSetCompositingQuality(graphics, smoothModes.compositing);
         gp.GdipSetPixelOffsetMode(graphics, smoothModes.pixelOffset);
         gp.GdipSetSmoothingMode(graphics, smoothModes.smoothing);
-        GpRectF box = {left, top, picture.boxWidth, picture.boxHeight};
-        drawn = gp.GdipDrawString(graphics, text, -1, font, &box, nullptr, brush) == GpOk;
+        GpRectF at = {left, top, 0, 0};  // see unbounded()
+        drawn = gp.GdipDrawString(graphics, text.data(), INT(text.size()), font, &at, nullptr, brush) == GpOk;
         gp.GdipDeleteGraphics(graphics);
     }
     gp.GdipDisposeImage(bitmap);
@@ -1009,7 +1303,7 @@ bool paintPicture(TextPicture &picture, const wchar_t *text, GpFont *font, GpBru
 // Draws the text of the measured box from a picture. False when it must be
 // drawn by GDI+ on the spot (the background is not one colour, or no picture
 // is kept for it yet).
-bool drawFromPicture(Canvas &canvas, const wchar_t *text, DWORD colour, const GraphFont *graphFont, const GpRectF &box,
+bool drawFromPicture(Canvas &canvas, std::wstring_view text, DWORD colour, const GraphFont *graphFont, const GpRectF &box,
                      GpBrush *brush)
 {
     LOGFONTW lf;
@@ -1030,7 +1324,7 @@ bool drawFromPicture(Canvas &canvas, const wchar_t *text, DWORD colour, const Gr
         return true;  // clipped away whole: GDI+ would change nothing either
 
     TextPicture key;
-    key.text = text;
+    key.text = std::wstring(text);
     key.font = lf;
     key.colour = colour;
     key.background = background;
@@ -1073,6 +1367,47 @@ bool drawFromPicture(Canvas &canvas, const wchar_t *text, DWORD colour, const Gr
     return true;
 }
 
+// Texts longer than can be shown are cut before they are measured or drawn:
+// GDI+ lays out and draws every character of a text, wherever it lies (a
+// title of 64K characters cost seconds per paint), while a line of text can
+// show no more than fills the largest extent it may be drawn over: the
+// screen, or the page of the quality level in use. A text is cut after its
+// first character that reaches beyond that extent (measured with GDI, a
+// prefix of growing length at a time); one that fits is used whole, and so
+// is every text short enough that the test costs more than it saves.
+std::wstring_view shownText(Canvas &canvas, const wchar_t *text, const GraphFont *font)
+{
+    std::wstring_view whole(text ? text : L"");
+    const size_t shortText = 256;
+    if (whole.size() <= shortText)
+        return whole;
+    const QualityLevel &level = currentGraphQuality();
+    int extent = int(std::max({level.pageWidth, level.pageHeight, int64_t(GetSystemMetrics(SM_CXVIRTUALSCREEN)),
+                               int64_t(GetSystemMetrics(SM_CYVIRTUALSCREEN))}));
+    HFONT handle = getGraphFontHandle(font);
+    HGDIOBJ previous = handle ? SelectObject(canvas.dc(), handle) : nullptr;
+    size_t cut = whole.size();
+    for (size_t prefix = 2 * shortText;; prefix *= 2) {
+        size_t tried = std::min(prefix, whole.size());
+        INT fit = 0;
+        SIZE size = {};
+        if (!GetTextExtentExPointW(canvas.dc(), whole.data(), int(tried), extent, &fit, nullptr, &size))
+            break;
+        if (size_t(fit) < tried) {
+            cut = size_t(fit) + 1;
+            // Never between the two halves of a surrogate pair.
+            if (cut < whole.size() && IS_HIGH_SURROGATE(whole[cut - 1]))
+                ++cut;
+            break;
+        }
+        if (tried == whole.size())
+            break;
+    }
+    if (previous)
+        SelectObject(canvas.dc(), previous);
+    return whole.substr(0, cut);
+}
+
 } // namespace
 
 int measureGraphText(HDC dc, const wchar_t *text, int64_t *width, int64_t *height, const GraphFont *font)
@@ -1086,7 +1421,7 @@ int measureGraphText(HDC dc, const wchar_t *text, int64_t *width, int64_t *heigh
     if (!canvas)
         return 1;
     GpRectF box;
-    if (measureAtOrigin(canvas, text ? text : L"", font, box)) {
+    if (measureAtOrigin(canvas, shownText(canvas, text, font), font, box)) {
         if (width)
             *width = nearestGraphInt(double(box.Width) - box.X);
         if (height)
@@ -1105,18 +1440,23 @@ int drawGraphText(HDC dc, float x, float y, const wchar_t *text, DWORD colour, c
     GpFont *gpFont = canvas.font(font);
     Brush brush(colour);
     GpRectF box;
-    if (!brush.brush || !gpFont || !measureAtOrigin(canvas, text, font, box))
+    std::wstring_view shown = shownText(canvas, text, font);
+    if (!brush.brush || !gpFont || !finite({x, y}) || !measureAtOrigin(canvas, shown, font, box))
         return 0;
     box.X += x;
     box.Y += y;
-    if (!clip && drawFromPicture(canvas, text, colour, font, box, brush.brush))
+    // A text wholly beyond what the context shows changes nothing.
+    if (!canvas.guard(0).meets(box.X, box.Y, double(box.X) + box.Width, double(box.Y) + box.Height))
+        return 0;
+    if (!clip && drawFromPicture(canvas, shown, colour, font, box, brush.brush))
         return 0;
     UINT state = 0;
     if (clip) {
         state = canvas.save();
         gp.GdipSetClipPath(canvas.graphics(), clip, GpCombineModeIntersect);
     }
-    gp.GdipDrawString(canvas.graphics(), text, -1, gpFont, &box, nullptr, brush.brush);
+    GpRectF at = unbounded(box);
+    gp.GdipDrawString(canvas.graphics(), shown.data(), INT(shown.size()), gpFont, &at, nullptr, brush.brush);
     if (clip)
         canvas.restore(state);
     return 0;
@@ -1133,7 +1473,13 @@ int drawGraphRotatedText(HDC dc, float x, float y, const wchar_t *text, DWORD co
     GpFont *gpFont = canvas.font(font);
     Brush brush(colour);
     GpRectF box;
-    if (!brush.brush || !gpFont || !measureAtOrigin(canvas, text, font, box))
+    std::wstring_view shown = shownText(canvas, text, font);
+    if (!brush.brush || !gpFont || !finite({x, y}) || !measureAtOrigin(canvas, shown, font, box))
+        return 0;
+    // Turned any way about (x, y), the text stays within half its width and
+    // height of it.
+    double reach = (double(box.Width) + box.Height) / 2;
+    if (!canvas.guard(0).meets(x - reach, y - reach, x + reach, y + reach))
         return 0;
     UINT state = canvas.save();
     GpGraphics *g = canvas.graphics();
@@ -1141,8 +1487,8 @@ int drawGraphRotatedText(HDC dc, float x, float y, const wchar_t *text, DWORD co
     // so that the graphics' own translation to device pixels still comes last.
     gp.GdipTranslateWorldTransform(g, x, y, GpMatrixOrderPrepend);
     gp.GdipRotateWorldTransform(g, REAL(angle % 360), GpMatrixOrderPrepend);
-    GpRectF centred = {-box.Width / 2, -box.Height / 2, box.Width, box.Height};
-    gp.GdipDrawString(g, text, -1, gpFont, &centred, nullptr, brush.brush);
+    GpRectF centred = unbounded(GpRectF{-box.Width / 2, -box.Height / 2, box.Width, box.Height});
+    gp.GdipDrawString(g, shown.data(), INT(shown.size()), gpFont, &centred, nullptr, brush.brush);
     canvas.restore(state);
     return 0;
 }

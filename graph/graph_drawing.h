@@ -88,6 +88,14 @@ int drawGraphVLine(HDC dc, float x, float y, float length, float width, DWORD co
 // Through all points; width scaled, round caps, the dash style. The rectangle is not used.
 int drawGraphPolyline(HDC dc, const RECT *rect, const GpPointF *points, int count, float width, DWORD colour,
                       int64_t dashStyle);
+// Pieces of one line, each drawn as drawGraphPolyline draws it, in order,
+// with one pen for all.
+struct GraphPolylinePiece {
+    const GpPointF *points;
+    int count;
+};
+int drawGraphPolylines(HDC dc, const GraphPolylinePiece *pieces, size_t count, float width, DWORD colour,
+                       int64_t dashStyle);
 
 // ---- Outlines, boxes, gradients, regions --------------------------------------------------
 //

@@ -185,6 +185,7 @@ struct FramePainter {
     int64_t left, top;
     double width, height;
     GraphView view = {};  // the view this paint draws, after folding
+    bool draws = true;    // false: the ticks are laid out and left in the record, nothing is drawn
 
     FramePainter(Graph &g, HWND w, HDC d) : graph(g), window(w), dc(d), layout(layOutFrame(g, w, d))
     {
@@ -280,6 +281,8 @@ struct FramePainter {
         graph.lastXTickValue = x.value(countX);
         graph.firstYTickValue = y.value(-1);
         graph.lastYTickValue = y.value(countY);
+        if (!draws)
+            return true;
 
         xTicks(x, countX, tickLength, tickWidth, labelGap);
         yTicks(y, countY, tickLength, tickWidth, labelGap);
@@ -406,6 +409,14 @@ void onFramePaint(Graph &graph, HWND window, HDC dc)
 } // namespace
 
 // ---- Window procedure --------------------------------------------------------------------------
+
+void layOutGraphTicks(Graph &graph, HWND frame, HDC dc)
+{
+    GraphPaintScope scope(dc);
+    FramePainter painter(graph, frame, dc);
+    painter.draws = false;
+    painter.ticks();
+}
 
 RECT layOutGraphPlot(const Graph &graph, HWND frame, HDC dc)
 {

@@ -50,6 +50,11 @@ void paintGraphHeatMap(HDC dc, GraphHeatMap &map, const PlotMapping &m)
     if (nc < 1 || nr < 1)
         return;
     float W = float(m.width), H = float(m.height);
+    // Cells are placed in single precision: a rectangle that cannot be
+    // placed there (not a number, infinite, beyond its range) shows nothing.
+    for (double v : {m.X(map.xFrom), m.X(map.xTo), m.Y(map.yTo), m.Y(map.yFrom)})
+        if (!(std::fabs(v) < 1.0e38))
+            return;
     float left = float(m.X(map.xFrom)), right = float(m.X(map.xTo));
     float top = float(m.Y(map.yTo)), bottom = float(m.Y(map.yFrom));
     float cw = (right - left) / float(nc), ch = (bottom - top) / float(nr);

@@ -96,14 +96,18 @@ void drawPage(Graph &graph, HDC dc, GraphRenderContext &context)
     context.plot = layOutGraphPlot(graph, frame, dc);
     context.legend = computeGraphLegendBox(graph, context.plot);
 
+    // In the order the screen composes them: the plot and the legend, then the
+    // frame over them, whose tick marks lie inside the plot's edges. The plot
+    // reads the page's tick spacings, laid out first.
     TickState ticks(graph);
-    graphWindowProc(frame, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    layOutGraphTicks(graph, frame, dc);
     paintPart(dc, context.plot, [&] {
         graphPlotWindowProc(graph.plotWindow, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         graphPlotWindowProc(graph.plotWindow, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
     });
     paintPart(dc, context.legend,
               [&] { graphLegendWindowProc(graph.legendWindow, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0); });
+    graphWindowProc(frame, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
     ticks.restore(graph);
 }
 

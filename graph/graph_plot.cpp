@@ -39,6 +39,7 @@
 #include <windowsx.h>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -61,6 +62,18 @@ int64_t ceilPixel(double v)
         return 0;
     v = std::max(-GRAPH_PIXEL_LIMIT, std::min(GRAPH_PIXEL_LIMIT, v));
     return int64_t(std::ceil(v));
+}
+
+// A mapped coordinate that can be placed: a finite number. NaN, infinite
+// values and mappings that overflow leave their element out (nothing of it
+// has a place on the plot); far but finite ones are drawn, the primitives
+// keeping them within range.
+bool placeable(std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
 }
 
 // The colour at half brightness: its alpha (or opaque), each channel halved.
@@ -192,6 +205,8 @@ struct PlotPainter {
 
     void rectangle(const GraphRectangle &r)
     {
+        if (!placeable({m.X(r.xFrom), m.X(r.xTo), m.U(r.yFrom), m.U(r.yTo)}))
+            return;
         int64_t l = floorPixel(m.X(r.xFrom)) - 1;
         int64_t rt = floorPixel(m.X(r.xTo)) + 1;
         int64_t t = nearestGraphInt(m.height) - ceilPixel(m.U(r.yTo)) - 1;
@@ -223,8 +238,12 @@ struct PlotPainter {
         if (n == 0)
             return;
         std::vector<GpPointF> points(n);
-        for (size_t i = 0; i < n; ++i)
-            points[i] = {float(floorPixel(m.X(r.points.x[i]))), float(floorPixel(m.Y(r.points.y[i])))};
+        for (size_t i = 0; i < n; ++i) {
+            double x = m.X(r.points.x[i]), y = m.Y(r.points.y[i]);
+            if (!placeable({x, y}))
+                return;
+            points[i] = {float(floorPixel(x)), float(floorPixel(y))};
+        }
         DWORD fill = 0, line = r.colour;
         if (r.filled == 1) {
             fill = r.colour;
@@ -236,6 +255,8 @@ struct PlotPainter {
 
     void markerLine(const GraphMarkerLine &line)
     {
+        if (!placeable({line.orientation == 0 ? m.X(line.value) : m.Y(line.value)}))
+            return;
         DWORD labelColour = halfColour(line.colour, false);
         float width = float(line.width);
         int64_t tw = 0;
@@ -273,6 +294,8 @@ struct PlotPainter {
 
     void label(const GraphLabel &l)
     {
+        if (!placeable({m.X(double(l.x)), m.Y(double(l.y))}))
+            return;
         int64_t x = floorPixel(m.X(double(l.x)));
         int64_t y = floorPixel(m.Y(double(l.y)));
         int64_t tw = 0;
@@ -372,6 +395,8 @@ std::vector<RECT> fixedAreasOf(Graph &graph, HDC dc, const RECT &client, const P
             addArea(areas, client, u - reach, 0, u + reach + 1, H);
     }
     for (const GraphMarkerLine &line : graph.markerLines) {
+        if (!placeable({line.orientation == 0 ? m.X(line.value) : m.Y(line.value)}))
+            continue;
         int64_t reach = int64_t(std::ceil(double(line.width) * scale)) + 2;
         if (!line.label.empty()) {
             int64_t tw = 0, th = 0;
@@ -387,7 +412,7 @@ std::vector<RECT> fixedAreasOf(Graph &graph, HDC dc, const RECT &client, const P
         }
     }
     for (const GraphRectangle &r : graph.rectangles) {
-        if (r.caption.empty())
+        if (r.caption.empty() || !placeable({m.X(r.xFrom), m.X(r.xTo), m.U(r.yFrom), m.U(r.yTo)}))
             continue;
         int64_t l = floorPixel(m.X(r.xFrom)) - 1, rt = floorPixel(m.X(r.xTo)) + 1;
         int64_t t = nearestGraphInt(m.height) - ceilPixel(m.U(r.yTo)) - 1;

@@ -26,6 +26,8 @@
 #include "graph/portable/hsl_colours.h"
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -94,18 +96,25 @@ void paintGraphBars(HDC dc, const Graph &graph, GraphBarSet &set, const PlotMapp
         GraphBar &bar = set.bars[i];
         double s = 0, e = 0;
         barSpan(set.bars, i, s, e);
-        float left, right, top, bottom;
+        double l, r, t, b;
         if (vertical) {
-            left = float(m.X(s));
-            right = float(m.X(e));
-            top = float(std::floor(m.Y(bar.valueTo)));
-            bottom = float(std::floor(m.Y(bar.valueFrom)));
+            l = m.X(s);
+            r = m.X(e);
+            t = std::floor(m.Y(bar.valueTo));
+            b = std::floor(m.Y(bar.valueFrom));
         } else {
-            left = float(m.X(bar.valueFrom));
-            right = float(m.X(bar.valueTo));
-            top = float(std::floor(m.Y(e)));
-            bottom = float(std::floor(m.Y(s)));
+            l = m.X(bar.valueFrom);
+            r = m.X(bar.valueTo);
+            t = std::floor(m.Y(e));
+            b = std::floor(m.Y(s));
         }
+        // A bar with an edge that cannot be placed (not a number, infinite)
+        // is left out; far edges are brought within single precision here and
+        // within what GDI+ is given by the primitives.
+        if (!std::isfinite(l) || !std::isfinite(r) || !std::isfinite(t) || !std::isfinite(b))
+            continue;
+        auto narrow = [](double v) { return float(std::clamp(v, -GRAPH_PIXEL_LIMIT, GRAPH_PIXEL_LIMIT)); };
+        float left = narrow(l), right = narrow(r), top = narrow(t), bottom = narrow(b);
         bool turnedVertically = false, turnedHorizontally = false;
         if (bottom < top) {
             std::swap(top, bottom);
@@ -254,37 +263,47 @@ const GraphPolyline &seriesLine(GraphSeries &series, const PlotMapping &m, doubl
 // a view that shows part of the line draws the same pieces where they are
 // seen (round caps overlap where two pieces meet: cut elsewhere, the pixels
 // there would change). Only pieces whose box, grown by what a wide pen's
-// mitred joins can reach, meets the area are drawn.
-void drawSeriesLine(HDC dc, const RECT &client, const GraphSeries &series, const GraphPolyline &line,
-                    double offsetX, double offsetY, const RECT &area)
+// mitred joins can reach, meets the area are drawn, all with one pen.
+void drawSeriesLine(HDC dc, const GraphSeries &series, const GraphPolyline &line, double offsetX, double offsetY,
+                    const RECT &area)
 {
     double reach = 5.0 * double(series.lineWidth) * currentGraphQuality().scale + 3;
     double left = double(area.left) - reach, right = double(area.right) + reach;
     double top = double(area.top) - reach, bottom = double(area.bottom) + reach;
     auto fx = float(offsetX), fy = float(offsetY);
-    static std::vector<GpPointF> piece;
+    // The points of every piece drawn, one after another, then the pieces.
+    static std::vector<GpPointF> points;
+    static std::vector<std::pair<size_t, int>> kept;
+    static std::vector<GraphPolylinePiece> pieces;
+    points.clear();
+    kept.clear();
     for (size_t k = 0; k < line.starts.size(); ++k) {
         size_t begin = line.starts[k];
         size_t end = k + 1 < line.starts.size() ? line.starts[k + 1] : line.points.size();
         for (size_t from = begin; from + 1 < end; from += chunkPoints - 1) {
             size_t count = std::min(chunkPoints, end - from);
-            piece.resize(count);
+            size_t at = points.size();
             float x0 = 3.0e38f, x1 = -3.0e38f, y0 = 3.0e38f, y1 = -3.0e38f;
             for (size_t i = 0; i < count; ++i) {
                 const GraphPixelPoint &q = line.points[from + i];
                 GpPointF p = {q.x + fx, q.y + fy};
-                piece[i] = p;
+                points.push_back(p);
                 x0 = std::min(x0, p.X);
                 x1 = std::max(x1, p.X);
                 y0 = std::min(y0, p.Y);
                 y1 = std::max(y1, p.Y);
             }
-            if (double(x1) < left || double(x0) > right || double(y1) < top || double(y0) > bottom)
+            if (double(x1) < left || double(x0) > right || double(y1) < top || double(y0) > bottom) {
+                points.resize(at);
                 continue;
-            drawGraphPolyline(dc, &client, piece.data(), int(count), float(series.lineWidth), series.colour,
-                              series.dashStyle);
+            }
+            kept.push_back({at, int(count)});
         }
     }
+    pieces.clear();
+    for (const auto &piece : kept)
+        pieces.push_back({points.data() + piece.first, piece.second});
+    drawGraphPolylines(dc, pieces.data(), pieces.size(), float(series.lineWidth), series.colour, series.dashStyle);
 }
 
 // What a paint must draw: the extended rectangle, within the context's clip
@@ -378,7 +397,7 @@ void paintGraphSeries(HDC dc, const Graph &graph, GraphSeries &series, const Plo
         RECT area = paintedArea(dc, extended);
         if (area.right > area.left && area.bottom > area.top && lineMeets(line, extended)) {
             if (series.hideLine != 1)
-                drawSeriesLine(dc, client, series, series.lineCache.line, offsetX, offsetY, area);
+                drawSeriesLine(dc, series, series.lineCache.line, offsetX, offsetY, area);
             if (series.markerShape != 0) {
                 static std::vector<GpPointF> markers;
                 float half = float(series.markerSize) * float(currentGraphQuality().scale) / 2;

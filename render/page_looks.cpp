@@ -446,6 +446,17 @@ void drawThemedFirstLayerFace(HDC dc, int64_t value, const RECT &paint, HWND pag
     }
 }
 
+// Whether a first-layer face is drawn as with visual styles off: they are
+// off, or the visual style in use lacks the face's theme class (Wine's has no
+// "explorerbar"), where drawing through the theme would leave the face
+// unpainted and old pictures showing through it.
+bool drawsClassicFace(int64_t value)
+{
+    if (!visualStylesActive)
+        return true;
+    return !isEarlyFace(value) && value <= 7 && !(*themedFace(value).theme && drawThemeBackgroundProc);
+}
+
 // A first-layer face with visual styles off.
 void drawClassicFace(HDC dc, int64_t value, const RECT &paint)
 {
@@ -591,7 +602,7 @@ void drawLayers(const PanelExPage *page, HDC dc, const RECT &paint)
     if (first.fill) {
         fillGradientRect(dc, first.fill, &paint);
     } else if (isBuiltInFace(first.background)) {
-        if (!visualStylesActive)
+        if (drawsClassicFace(first.background))
             drawClassicFace(dc, first.background, paint);
         else if (!isEarlyFace(first.background))
             drawThemedFirstLayerFace(dc, first.background, paint, page->window);
@@ -622,7 +633,7 @@ bool firstLayerCovers(const Layer &first)
 {
     if (first.fill)
         return !first.fill->partlyTransparent && isSolidOrLinear(first.fill);
-    return isBuiltInFace(first.background) && !visualStylesActive;
+    return isBuiltInFace(first.background) && drawsClassicFace(first.background);
 }
 
 // How a page's layers may come from a picture drawn once. Layers that cover

@@ -2,14 +2,17 @@
 // primitives, read back from 32-bit DIBs, with and without a paint scope.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
 #include "graph/graph_drawing.h"
 #include "graph/graph_fonts.h"
 #include "graph/graph_record.h"
 #include "graph/graph_support.h"
+#include "core/system_access.h"
 
 using namespace testsupport;
 
@@ -341,6 +344,119 @@ TEST(GraphDrawing, TextsMeasurePlaceAndRestoreTheFont)
     EXPECT_EQ(formatGraphValue(dib.dc(), 12.7, 200, graphHeatMapFont), L"13");
     EXPECT_EQ(formatGraphValue(dib.dc(), 0.5, 1, graphHeatMapFont), L"");
     EXPECT_EQ(GetCurrentObject(dib.dc(), OBJ_FONT), before);
+}
+
+// A value text is one whole line: drawn exactly as GDI+ draws it in a layout
+// that cannot make it wrap. Drawn into the box GDI+ measured for it, some
+// texts wrapped inside that very box under Wine ("10" at 8 points, "0.05" at
+// 10) and lost digits. Turned texts likewise (at 0 degrees, about their centre).
+TEST(GraphDrawing, ValueTextsAreDrawnWholeOnOneLine)
+{
+    const GdiPlusVectorEntries &gp = gdiPlusVectorEntries;
+    GraphFont *eight = createGraphFont(L"Arial", 8, 0), *ten = createGraphFont(L"Arial", 10, 0);
+    ASSERT_NE(eight, nullptr);
+    ASSERT_NE(ten, nullptr);
+    std::vector<std::wstring> texts = {L"0.05", L"-5", L"123456789", L"-12345678", L"0.000001", L"1000"};
+    for (int n = 10; n <= 95; n += 5)
+        texts.push_back(std::to_wstring(n));
+    const int width = 160, height = 60;
+    // GDI+ itself over the pixels of a DIB, with the modes the Graph draws texts in.
+    auto reference = [&](Dib &dib, const GraphFont *font, const std::wstring &text, bool turned) {
+        GpBitmap *bitmap = nullptr;
+        GpGraphics *graphics = nullptr;
+        ASSERT_EQ(gp.GdipCreateBitmapFromScan0(width, height, width * 4, GpPixelFormat32bppRGB,
+                                               reinterpret_cast<BYTE *>(dib.bits()), &bitmap), GpOk);
+        ASSERT_EQ(gp.GdipGetImageGraphicsContext(bitmap, &graphics), GpOk);
+        gp.GdipSetCompositingQuality(graphics, GpCompositingQualityHighQuality);
+        gp.GdipSetSmoothingMode(graphics, GpSmoothingModeHighQuality);
+        HGDIOBJ old = SelectObject(dib.dc(), getGraphFontHandle(font));
+        GpFont *gpFont = nullptr;
+        gp.GdipCreateFontFromDC(dib.dc(), &gpFont);
+        SelectObject(dib.dc(), old);
+        GpBrush *brush = nullptr;
+        gp.GdipCreateSolidFill(BLACK, &brush);
+        GpRectF origin = {0, 0, 0, 0}, box = {};
+        gp.GdipMeasureString(graphics, text.c_str(), -1, gpFont, &origin, nullptr, &box, nullptr, nullptr);
+        // Far wider and taller than the text: nothing wraps.
+        GpRectF wide = {box.X + 20.25f, box.Y + 10.5f, 2000, 2000};
+        if (turned) {
+            gp.GdipTranslateWorldTransform(graphics, 80, 30, GpMatrixOrderPrepend);
+            wide = {-box.Width / 2, -box.Height / 2, 2000, 2000};
+        }
+        gp.GdipDrawString(graphics, text.c_str(), -1, gpFont, &wide, nullptr, brush);
+        gp.GdipDeleteBrush(brush);
+        gp.GdipDeleteFont(gpFont);
+        gp.GdipDeleteGraphics(graphics);
+        gp.GdipDisposeImage(bitmap);
+    };
+    for (const GraphFont *font : {static_cast<const GraphFont *>(eight), static_cast<const GraphFont *>(ten),
+                                  static_cast<const GraphFont *>(graphAxisLabelFont),
+                                  static_cast<const GraphFont *>(graphBarValueFont)}) {
+        for (const std::wstring &text : texts) {
+            for (bool turned : {false, true}) {
+                SCOPED_TRACE(std::string(text.begin(), text.end()) + (turned ? " turned" : ""));
+                Dib expected(width, height);
+                expected.fill(WHITE);
+                reference(expected, font, text, turned);
+                GdiFlush();
+                ASSERT_TRUE(inkOf(expected).any());
+                // By GDI+ on the spot, and from the kept pictures the third time.
+                for (int shortcuts : {0, 1}) {
+                    graphDrawingShortcuts = shortcuts;
+                    for (int pass = 0; pass < (shortcuts ? 3 : 1); ++pass) {
+                        Dib drawn(width, height);
+                        drawn.fill(WHITE);
+                        if (turned)
+                            drawGraphRotatedText(drawn.dc(), 80, 30, text.c_str(), BLACK, font, 0);
+                        else
+                            drawGraphText(drawn.dc(), 20.25f, 10.5f, text.c_str(), BLACK, font, nullptr);
+                        GdiFlush();
+                        int differing = 0;
+                        for (int y = 0; y < height; ++y)
+                            for (int x = 0; x < width; ++x)
+                                differing += (drawn.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF);
+                        EXPECT_EQ(differing, 0) << "shortcuts " << shortcuts << ", pass " << pass;
+                    }
+                }
+                graphDrawingShortcuts = 1;
+            }
+        }
+    }
+    freeGraphFont(eight);
+    freeGraphFont(ten);
+}
+
+// A text longer than can be shown is cut before it is measured and drawn: it
+// measures about as wide as the largest extent it may be drawn over (here the
+// screen), not as its 65,536 characters would, and shows the same beginning.
+TEST(GraphDrawing, TextsLongerThanCanBeShownAreCut)
+{
+    std::wstring long64k;
+    for (int i = 0; long64k.size() < 65536; ++i)
+        long64k += L"Measured value " + std::to_wstring(i) + L" ";
+    long64k.resize(65536);
+    Dib dib(8, 8);
+    int64_t whole = 0, part = 0, height = 0;
+    measureGraphText(dib.dc(), long64k.c_str(), &whole, &height, graphTitleFont);
+    measureGraphText(dib.dc(), long64k.substr(0, 2000).c_str(), &part, nullptr, graphTitleFont);
+    int extent = std::max<int>({GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN),
+                                int(qualityLevelArray[1].pageWidth), int(qualityLevelArray[1].pageHeight)});
+    EXPECT_GT(whole, extent) << "it still runs beyond what can show";
+    EXPECT_LT(whole, extent + 4 * height) << "no more than a character or so beyond";
+    EXPECT_LE(whole, part);
+    EXPECT_GT(height, 10);
+
+    // What shows of it is the text's beginning, as drawn whole.
+    Dib cut(600, 40), beginning(600, 40);
+    cut.fill(WHITE);
+    beginning.fill(WHITE);
+    drawGraphText(cut.dc(), 5, 5, long64k.c_str(), BLACK, graphTitleFont, nullptr);
+    drawGraphText(beginning.dc(), 5, 5, long64k.substr(0, 200).c_str(), BLACK, graphTitleFont, nullptr);
+    GdiFlush();
+    EXPECT_TRUE(inkOf(cut).any());
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 600; ++x)
+            ASSERT_EQ(cut.pixel(x, y) & 0xFFFFFF, beginning.pixel(x, y) & 0xFFFFFF) << x << "," << y;
 }
 
 TEST(GraphDrawing, ScopesShareOneGraphicsAndHonourClips)

@@ -563,6 +563,85 @@ TEST_F(GraphOutput, ThePageShowsTheScreensPictureAtScaleAndLeavesTheScreenAlone)
     EXPECT_EQ(g.record().xTickSpacing, spacing);
 }
 
+// The page at level 1 is the screen's Graph pixel for pixel, when the Graph on
+// the screen is the page's size and its frame the paper's white: ticks,
+// labels, titles, legend, series and elements. The frame's tick marks lie
+// inside the plot's edges, over the plot. At level 2 they are there too, at
+// scale.
+TEST_F(GraphOutput, ThePageDrawsWhatTheScreenShows)
+{
+    const QualityLevel &draft = qualityLevelArray[1];
+    TestGraph g(int(draft.pageWidth), int(draft.pageHeight));
+    Fill paper(0xFFFFFFFF);
+    const int keep = PANELEXPAGE_KEEP;
+    SetPanelExPageBackground(reinterpret_cast<INT_PTR>(g.frame()), 0, paper.value(),
+                             reinterpret_cast<HANDLE>(INT_PTR(keep)), keep, keep, keep, keep, keep, 0);
+    SetGraphTitle(g.id(), L"Measured values", 0xFF000000, 1);
+    SetGraphAxisTitles(g.id(), L"Time (s)", L"Level", 1);
+    std::vector<double> wave;
+    for (int i = 0; i <= 100; ++i) {
+        wave.push_back(i * 0.1);
+        wave.push_back(5 + 4 * std::sin(i * 0.15));
+    }
+    AddGraphSeries(g.id(), wave.data(), 101, 0xFF0000C0, 2, 0, L"wave", 1, 6, 0, 1, 0, 1);
+    AddGraphRectangle(g.id(), 2, 4, 1, 3, 0xFFFF8000, 1, L"box", 1);
+    AddGraphMarkerLine(g.id(), 7.5, 0, L"limit", 0xFF800080, 2, 1, nullptr, 1);
+    SetGraphRanges(g.id(), 0, 10, 0, 10, 0);
+    pumpUntilIdle();
+    Screen screen = repainted(g.frame());
+    ASSERT_EQ(screen.width(), draft.pageWidth);
+    ASSERT_EQ(screen.height(), draft.pageHeight);
+
+    GraphPageImage page;
+    ASSERT_TRUE(renderGraphPage(g.record(), 1, page));
+    ASSERT_EQ(page.width, screen.width());
+    const int stride = (page.width * 3 + 3) & ~3;
+    auto pagePixel = [&](const GraphPageImage &p, int strideOf, int x, int y) {
+        const uint8_t *b = static_cast<const uint8_t *>(p.bits) + size_t(y) * strideOf + size_t(x) * 3;
+        return uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+    };
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < page.height; ++y)
+        for (int x = 0; x < page.width; ++x)
+            if (pagePixel(page, stride, x, y) != (screen.at(x, y) & 0xFFFFFF) && differing++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+    EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
+
+    // Level 2: the tick marks along the plot's top edge are there, scaled.
+    RECT plot = g.plotRect();
+    int marks = 0;
+    for (int x = plot.left; x < plot.right; ++x)
+        marks += rgbDistance(screen.at(x, plot.top + 3), 0) <= 40;
+    EXPECT_GT(marks, 10) << "the screen shows tick marks along the top";
+    GraphPageImage high;
+    ASSERT_TRUE(renderGraphPage(g.record(), 2, high));
+    // Where the page's plot lies: laid out as the page rendering lays it out.
+    RECT pagePlot = {};
+    {
+        GraphRenderContext context;
+        context.graph = &g.record();
+        context.frame = RECT{0, 0, high.width, high.height};
+        context.view = takeGraphView(g.record());
+        setGraphQualityLevel(2);
+        graphRenderContext = &context;
+        Dib measuring(8, 8);
+        for (int i = 0; i < 2; ++i) {
+            context.plot = layOutGraphPlot(g.record(), g.frame(), measuring.dc());
+            context.legend = computeGraphLegendBox(g.record(), context.plot);
+        }
+        pagePlot = context.plot;
+        graphRenderContext = nullptr;
+        setGraphQualityLevel(1);
+    }
+    const int highStride = (high.width * 3 + 3) & ~3;
+    int scaledMarks = 0;
+    for (int x = pagePlot.left; x < pagePlot.right; ++x)
+        scaledMarks += rgbDistance(pagePixel(high, highStride, x, pagePlot.top + 10), 0) <= 40;
+    EXPECT_GE(scaledMarks, 2 * marks) << "tick marks 3.125 times as wide";
+}
+
 TEST_F(GraphOutput, ACopyThatTheClipboardRefusesKeepsTheUsersClipboard)
 {
     ChartGraph chart;
@@ -832,8 +911,10 @@ struct MetafilePrinter {
                 p->calls.push_back("request");
                 if (p->cancel)
                     return nullptr;
+                // The page: the whole reference device (its pixels are the
+                // job's page size), in 0.01 mm, whatever the screen's size.
                 HDC screen = GetDC(nullptr);
-                RECT frame = {0, 0, 21000, 14800};  // 0.01 mm
+                RECT frame = {0, 0, GetDeviceCaps(screen, HORZSIZE) * 100, GetDeviceCaps(screen, VERTSIZE) * 100};
                 p->dc = CreateEnhMetaFileW(screen, nullptr, &frame, nullptr);
                 ReleaseDC(nullptr, screen);
                 return p->dc;

@@ -197,6 +197,53 @@ TEST(GraphPlot, ReducedLineMatchesTheFullLineOnAMillionPoints)
     expectSameColumnExtents(reduced.dib, full);
 }
 
+// What a zoom frame paints, with the shortcuts (grid lines at new fractions
+// filled in one call a colour, long lines through one pen), is what GDI+
+// draws without them: a grid and long wide, dashed and thin lines, in full
+// view, zoomed in with fractions and panned.
+TEST(GraphPlot, ZoomedViewsOfLongLinesDrawAsGdiPlusDrawsThem)
+{
+    TestGraph g(900, 560);
+    std::vector<double> noisy;
+    uint32_t seed = 11;
+    for (int i = 0; i < 100000; ++i) {
+        seed = seed * 1664525 + 1013904223;
+        noisy.push_back(i * 0.0001);
+        noisy.push_back(2 * std::sin(i / 4000.0) + double(seed >> 8) / double(1 << 24) - 0.5);
+    }
+    ASSERT_NE(AddGraphSeries(g.id(), noisy.data(), 100000, 0xFF0000C0, 2, 0, L"", 0, 0, 0, 0, 0, 1), nullptr);
+    for (double &v : noisy)
+        v *= 0.5;
+    ASSERT_NE(AddGraphSeries(g.id(), noisy.data(), 100000, 0xFFC08000, 5, 1, L"", 0, 0, 0, 0, 0, 1), nullptr);
+    ASSERT_NE(AddGraphSeries(g.id(), noisy.data() + 1000, 50000, 0xFF008000, 1, 0, L"", 0, 0, 0, 0, 0, 1), nullptr);
+    struct View {
+        double xMin, xMax, yMin, yMax, panX, panY;
+    } views[] = {{0, 10, -3, 3, 0, 0}, {3.1234, 4.3711, -1.27, 2.33, 0, 0}, {1.5, 6.5, -2.5, 2.5, 17.25, -9.5}};
+    for (const View &v : views) {
+        SCOPED_TRACE(v.xMin);
+        SetGraphRanges(g.id(), v.xMin, v.xMax, v.yMin, v.yMax, 0);
+        PanGraph(g.id(), v.panX, v.panY, 0);
+        // Both painted whole, not taken from the picture the Graph keeps.
+        graphDrawingShortcuts = 0;
+        g.record().plotPicture.valid = false;
+        PlotPicture plain(g);
+        graphDrawingShortcuts = 1;
+        for (int pass = 0; pass < 2; ++pass) {
+            g.record().plotPicture.valid = false;
+            PlotPicture quick(g);
+            ASSERT_EQ(quick.dib.width(), plain.dib.width());
+            int differing = 0, firstX = -1, firstY = -1;
+            for (int y = 0; y < plain.dib.height(); ++y)
+                for (int x = 0; x < plain.dib.width(); ++x)
+                    if (quick.at(x, y) != plain.at(x, y) && differing++ == 0) {
+                        firstX = x;
+                        firstY = y;
+                    }
+            EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
+        }
+    }
+}
+
 // A pan folded into the range moves the view by whole tick steps and keeps
 // its spans: the reduced line is kept and moved, not made again, and lies
 // where a line made afresh for the folded view lies, within a pixel.

@@ -653,6 +653,39 @@ TEST(Graph, TitlesSitWhereTheLayoutPutsThem)
     EXPECT_NEAR(ink.centreX(), 20 + y.height / 2, 3);
 }
 
+// The frame's margin is painted with the frame's own face in either look: a
+// title that changes leaves nothing of the old one behind. (The themed face of
+// the frame asks for a theme class Wine's visual style lacks; the face is then
+// the one the classic look paints.)
+TEST(Graph, TheMarginShowsTheFrameFaceAndNoOldTitle)
+{
+    TopWindow top(440, 340);
+    INT_PTR id = CreateGraph(top, Ostrel_Any, 10, 10, 400, 300, nullptr);
+    ASSERT_NE(id, 0);
+    HWND frame = GetGraphWindow(id);
+    SetGraphRanges(id, 0, 10, 0, 10, 1);
+    SetGraphTitle(id, L"A rather long old title", 0xFF000000, 0);
+    pumpUntilIdle();
+    Screen before = repainted(frame);
+    const uint32_t face = panelfixtures::rgbOf(GetSysColor(COLOR_HIGHLIGHTTEXT));
+    // The corners of the margin, away from every text.
+    for (POINT p : {POINT{3, 3}, POINT{396, 3}, POINT{3, 296}, POINT{396, 296}})
+        EXPECT_EQ(before.at(p.x, p.y) & 0xFFFFFF, face) << p.x << "," << p.y;
+    // The title band: the old title's ink, then none of it once the title is short.
+    RECT plot = {};
+    GetWindowRect(findGraph(id)->plotWindow, &plot);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT *>(&plot), 2);
+    // The title band left of where a short title lies: the old title shows there.
+    int middle = (plot.left + plot.right) / 2;
+    RECT band = {0, 0, middle - 40, plot.top - 15};  // above the top tick label
+    ASSERT_TRUE(inkIn(before, band, face).any());
+    SetGraphTitle(id, L"New", 0xFF000000, 0);
+    Screen after = repainted(frame);
+    Ink left = inkIn(after, band, face);
+    EXPECT_FALSE(left.any()) << left.count << " pixels of ink at " << left.left << "," << left.top;
+    FreeGraph(id);
+}
+
 TEST(Graph, ZeroLabelShowsAsZero)
 {
     // -0.3 to 0.3 has a step of 0.1 (ten wanted ticks at 400 pixels): the tick

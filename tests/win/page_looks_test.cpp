@@ -163,18 +163,21 @@ TEST(PageBuffer, GrowsByPowersOfTwoCappedAtTheMaximumTrackSizeAndNeverShrinks)
 TEST(PageBackgrounds, EveryBuiltInFaceDrawsWhatTheSystemDraws)
 {
     const int width = 60, height = 40;
+    static const struct { HTHEME *theme; int part, state; } parts[12] = {
+        {&tabTheme, 9, 0}, {&explorerBarTheme, 0, 0}, {&explorerBarTheme, 1, 0}, {&explorerBarTheme, 5, 0},
+        {&explorerBarTheme, 8, 0}, {&explorerBarTheme, 9, 0}, {&explorerBarTheme, 12, 0}, {&rebarTheme, 0, 0},
+        {&buttonTheme, 1, 0}, {&buttonTheme, 1, 2}, {&buttonTheme, 1, 3}, {&buttonTheme, 1, 4}};
     for (int value = 0; value <= 11; ++value) {
         PagedContainer c(width, height, value);
-        if (!visualStylesActive) {
+        // With visual styles off, and for the themed faces (1 to 7) whose
+        // theme class the visual style lacks (Wine's has no "explorerbar"):
+        // the classic face, not an unpainted page.
+        if (!visualStylesActive || (value >= 1 && value <= 7 && !*parts[value].theme)) {
             EXPECT_EQ(firstDifference(c, classicFace(value, width, height), width, height), -1) << "value " << value;
             continue;
         }
         // Themed: the face of the theme part over what lies beneath (white
         // parent for the values that show it, the buffer's black otherwise).
-        static const struct { HTHEME *theme; int part, state; } parts[12] = {
-            {&tabTheme, 9, 0}, {&explorerBarTheme, 0, 0}, {&explorerBarTheme, 1, 0}, {&explorerBarTheme, 5, 0},
-            {&explorerBarTheme, 8, 0}, {&explorerBarTheme, 9, 0}, {&explorerBarTheme, 12, 0}, {&rebarTheme, 0, 0},
-            {&buttonTheme, 1, 0}, {&buttonTheme, 1, 2}, {&buttonTheme, 1, 3}, {&buttonTheme, 1, 4}};
         const bool parentShows = value == 4 || value == 6 || value >= 8;
         Dib dib(width, height);
         dib.fill(parentShows ? 0xFFFFFFFF : 0xFF000000);
