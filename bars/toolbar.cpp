@@ -170,21 +170,31 @@ void replaceButtonImage(HIMAGELIST list, int index, HANDLE image)
     }
 }
 
-// Gives every button that shows an image its index as its image index (after
-// an insert or a removal moved the images of the buttons behind it).
-void renumberButtonImages(ToolbarRecord *toolbar)
+// Gives every button from `first` on that shows an image its index as its
+// image index (after an insert or a removal at `first` moved the images of
+// the buttons behind it). TB_CHANGEBITMAP only stores the index and
+// invalidates the button, where TB_SETBUTTONINFOW lays out the whole toolbar
+// again, measuring every text: per button that is the difference between
+// linear and quadratic. It names the button by command, so a button whose
+// command another button before it shares is set by index.
+void renumberButtonImages(ToolbarRecord *toolbar, int first)
 {
     int count = int(SendMessageW(toolbar->window, TB_BUTTONCOUNT, 0, 0));
-    for (int index = 0; index < count; ++index) {
+    for (int index = first < 0 ? 0 : first; index < count; ++index) {
         TBBUTTONINFOW info = {};
         info.cbSize = sizeof info;
-        info.dwMask = TBIF_IMAGE | TBIF_BYINDEX;
+        info.dwMask = TBIF_IMAGE | TBIF_COMMAND | TBIF_BYINDEX;
         if (SendMessageW(toolbar->window, TB_GETBUTTONINFOW, WPARAM(index), reinterpret_cast<LPARAM>(&info)) < 0)
             continue;
         if (info.iImage < 0 || info.iImage == index)
             continue;
-        info.iImage = index;
-        SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(index), reinterpret_cast<LPARAM>(&info));
+        if (SendMessageW(toolbar->window, TB_COMMANDTOINDEX, WPARAM(info.idCommand), 0) == index) {
+            SendMessageW(toolbar->window, TB_CHANGEBITMAP, WPARAM(info.idCommand), MAKELPARAM(index, 0));
+        } else {
+            info.dwMask = TBIF_IMAGE | TBIF_BYINDEX;
+            info.iImage = index;
+            SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(index), reinterpret_cast<LPARAM>(&info));
+        }
     }
 }
 
@@ -218,7 +228,7 @@ bool insertNativeToolbarButton(ToolbarRecord *toolbar, TBBUTTON button, int posi
     if (!SendMessageW(toolbar->window, TB_INSERTBUTTONW, WPARAM(at), reinterpret_cast<LPARAM>(&button)))
         return false;
     if (at < count)
-        renumberButtonImages(toolbar);
+        renumberButtonImages(toolbar, at + 1);
     return true;
 }
 
@@ -268,7 +278,7 @@ void removeButtonImages(ToolbarRecord *toolbar, int index)
 {
     for (HIMAGELIST list : {toolbar->normalImages, toolbar->disabledImages, toolbar->hotImages})
         if (list)
-            ImageList_Remove(list, index);
+            removeImageListImage(list, index);
 }
 
 } // namespace
@@ -605,7 +615,7 @@ int RemoveToolbarButton(INT_PTR toolbarArgument, int buttonArgument, BYTE byInde
         removeButtonImages(toolbar, index);
         HWND hosted = button->hostedWindow;
         freeButtonRecord(button);
-        renumberButtonImages(toolbar);
+        renumberButtonImages(toolbar, index);
         if (hosted && IsWindow(hosted)) {
             ShowWindow(hosted, SW_HIDE);
             SetParent(hosted, GetAncestor(hosted, GA_ROOT));
