@@ -475,9 +475,23 @@ void onRebarWindowPosChanging(HWND window, const WINDOWPOS *position)
 static void freeRebarRecord(const RebarRecord &rebar)
 {
     HWND window = rebar.window;
-    if (IsWindow(window))
+    if (IsWindow(window)) {
+        // Every band lets go of its window first, hidden as the deletion would
+        // hide it. The rebar lays out its bands again at each deletion and
+        // moves the window of every band left, so deleting bands that still
+        // held their windows moved each window once per band before it.
+        const int count = int(SendMessageW(window, RB_GETBANDCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            REBARBANDINFOW band;
+            if (!getRebarBand(window, i, RBBIM_CHILD, &band) || !band.hwndChild)
+                continue;
+            ShowWindow(band.hwndChild, SW_HIDE);
+            band.hwndChild = nullptr;
+            SendMessageW(window, RB_SETBANDINFOW, WPARAM(i), reinterpret_cast<LPARAM>(&band));
+        }
         while (SendMessageW(window, RB_DELETEBAND, 0, 0))
             ;
+    }
     HWND home = IsWindow(window) ? GetParent(window) : rebar.parent;
     rebarBandList.resetCursor();
     while (rebarBandList.next()) {
