@@ -146,17 +146,17 @@ namespace {
 // slot, so that the images of later buttons stay on their buttons.
 void appendButtonImage(HIMAGELIST list, HANDLE image)
 {
-    if (image && ImageList_ReplaceIcon(list, -1, static_cast<HICON>(image)) >= 0)
+    if (image && addImageListIcon(list, static_cast<HICON>(image)) >= 0)
         return;
     if (image) {
         if (HICON icon = convertBitmapToIcon(static_cast<HBITMAP>(image))) {
-            bool added = ImageList_ReplaceIcon(list, -1, icon) >= 0;
+            bool added = addImageListIcon(list, icon) >= 0;
             DestroyIcon(icon);
             if (added)
                 return;
         }
     }
-    ImageList_ReplaceIcon(list, -1, blankImage);
+    addImageListIcon(list, blankImage);
 }
 
 // Replaces the image at index, converting a refused handle to an icon once.
@@ -451,9 +451,12 @@ INT_PTR CreateToolbar(int id, HWND parent, int imageWidth, int imageHeight, int 
         for (UINT get : {TB_GETIMAGELIST, TB_GETHOTIMAGELIST, TB_GETDISABLEDIMAGELIST})
             if (HIMAGELIST old = reinterpret_cast<HIMAGELIST>(SendMessageW(window, get, 0, 0)))
                 ImageList_Destroy(old);
-        toolbar.normalImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, 0);
-        toolbar.hotImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, 0);
-        toolbar.disabledImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, 0);
+        // The lists grow by a row of images at a time: grown by one image,
+        // a list copies all its images at each add.
+        const int growth = 32;
+        toolbar.normalImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, growth);
+        toolbar.hotImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, growth);
+        toolbar.disabledImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, growth);
         SendMessageW(window, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.normalImages));
         SendMessageW(window, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.hotImages));
         SendMessageW(window, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.disabledImages));

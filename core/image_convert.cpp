@@ -394,9 +394,32 @@ bool rebuildImageList(HIMAGELIST imageList, const std::vector<int> &order)
 
 } // namespace
 
+int addImageListIcon(HIMAGELIST imageList, HICON icon)
+{
+    // An icon the list takes as it is: its own bitmaps. The list would
+    // otherwise copy the icon first (to fit it to its size), and an icon is
+    // an object of the window system, dear to make and to destroy.
+    ICONINFO info = {};
+    int cx = 0, cy = 0;
+    if (icon && ImageList_GetIconSize(imageList, &cx, &cy) && GetIconInfo(icon, &info)) {
+        BITMAP colour = {}, mask = {};
+        const bool fits = info.hbmColor && info.hbmMask && GetObjectW(info.hbmColor, sizeof colour, &colour) &&
+                          GetObjectW(info.hbmMask, sizeof mask, &mask) && colour.bmWidth == cx &&
+                          colour.bmHeight == cy && mask.bmWidth == cx && mask.bmHeight == cy;
+        const int added = fits ? ImageList_Add(imageList, info.hbmColor, info.hbmMask) : -1;
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+        if (info.hbmMask)
+            DeleteObject(info.hbmMask);
+        if (fits)
+            return added;
+    }
+    return ImageList_ReplaceIcon(imageList, -1, icon);
+}
+
 int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index)
 {
-    if (icon && ImageList_ReplaceIcon(imageList, -1, icon) == -1)
+    if (icon && addImageListIcon(imageList, icon) == -1)
         return 0;
     const int count = ImageList_GetImageCount(imageList);
     if (index < 0)

@@ -37,6 +37,9 @@ GpImage *createGdiPlusBitmap(const void *image);
 rt::Image *createImageFromBitmap(HBITMAP bitmap, int depth);
 // An icon made from a bitmap through a one-image 32-bit image list.
 HICON convertBitmapToIcon(HBITMAP bitmap);
+// Appends an icon as ImageList_ReplaceIcon(list, -1, icon) does; the index
+// of the new image, or -1.
+int addImageListIcon(HIMAGELIST imageList, HICON icon);
 // Appends the icon (when given) and moves the last image to index.
 int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index);
 // Removes the image at index; every other image keeps its look (whether it

@@ -251,6 +251,43 @@ TEST(ImageConvert, InsertedImagesDrawAsBeforeWhateverTheirTransparency)
         DestroyIcon(icon);
 }
 
+TEST(ImageConvert, AddImageListIconAddsAsTheListsOwnReplaceIconDoes)
+{
+    std::vector<bool> holed(16, false);
+    holed[0] = holed[15] = true;
+    std::vector<uint32_t> soft(16, argb(255, 10, 200, 30));
+    soft[5] = argb(100, 10, 200, 30);
+    HICON icons[] = {
+        makeIcon(32, 4, 4, soft, std::vector<bool>(16, false)),
+        makeIcon(32, 4, 4, std::vector<uint32_t>(16, argb(0, 90, 20, 200)), holed),
+        makeIcon(24, 4, 4, std::vector<uint32_t>(16, argb(0, 200, 90, 20)), holed),
+        makeIcon(32, 8, 8, std::vector<uint32_t>(64, argb(255, 1, 2, 3)), std::vector<bool>(64, false)),  // another size
+        makeIcon(32, 1, 1, {0}, {true}),  // a blank of another size
+    };
+    HIMAGELIST own = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 0);
+    HIMAGELIST added = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 0);
+    for (HICON icon : icons) {
+        const int index = ImageList_ReplaceIcon(own, -1, icon);
+        EXPECT_EQ(addImageListIcon(added, icon), index);
+    }
+    for (int i = 0; i < ImageList_GetImageCount(own); ++i)
+        for (uint32_t ground : {0xFF808080u, 0xFF000000u}) {
+            testsupport::Dib a(4, 4), b(4, 4);
+            a.fill(ground);
+            b.fill(ground);
+            ImageList_Draw(own, i, a.dc(), 0, 0, ILD_TRANSPARENT);
+            ImageList_Draw(added, i, b.dc(), 0, 0, ILD_TRANSPARENT);
+            GdiFlush();
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    EXPECT_EQ(b.pixel(x, y) & 0xFFFFFF, a.pixel(x, y) & 0xFFFFFF) << "image " << i << " at " << x << "," << y;
+        }
+    ImageList_Destroy(own);
+    ImageList_Destroy(added);
+    for (HICON icon : icons)
+        DestroyIcon(icon);
+}
+
 TEST(ImageConvert, BitmapToIconKeepsSizeAndPixels)
 {
     HBITMAP bitmap = makeDib(32, 3, 2, {argb(255, 1, 2, 3), argb(128, 4, 5, 6), argb(255, 7, 8, 9),
