@@ -476,10 +476,13 @@ static void freeRebarRecord(const RebarRecord &rebar)
 {
     HWND window = rebar.window;
     if (IsWindow(window)) {
-        // Every band lets go of its window first, hidden as the deletion would
-        // hide it. The rebar lays out its bands again at each deletion and
-        // moves the window of every band left, so deleting bands that still
-        // held their windows moved each window once per band before it.
+        // The rebar is hidden first, and every band lets go of its window,
+        // hidden as the deletion would hide it. A visible rebar repaints what
+        // each deletion and each hidden window changes, and it lays out its
+        // bands again at each deletion, moving the window of every band left:
+        // deleting bands that still held their windows moved each window once
+        // per band before it. The rebar is destroyed at the end anyway.
+        ShowWindow(window, SW_HIDE);
         const int count = int(SendMessageW(window, RB_GETBANDCOUNT, 0, 0));
         for (int i = 0; i < count; ++i) {
             REBARBANDINFOW band;
