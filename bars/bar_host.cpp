@@ -22,6 +22,7 @@
 
 rt::CursorList<SubclassEntry> subclassedWindowList;
 
+HHOOK windowCreationHook = nullptr;
 HHOOK windowWatchHook = nullptr;
 HHOOK menuKeyboardHook = nullptr;
 HHOOK shortcutHook = nullptr;
@@ -47,10 +48,31 @@ HWND controlArgumentWindow(int64_t argument)
     return window ? window : reinterpret_cast<HWND>(intptr_t(argument));
 }
 
-void installWindowWatchHook(DWORD thread)
+void installWindowCreationHook(DWORD thread)
 {
-    if (!windowWatchHook)
-        windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, windowWatchHookProc, nullptr, thread);
+    if (!windowCreationHook)
+        windowCreationHook = SetWindowsHookExW(WH_CBT, windowCreationHookProc, nullptr, thread);
+}
+
+namespace {
+int windowWatchDepth = 0;  // open WindowWatchScopes on the user-interface thread
+}
+
+WindowWatchScope::WindowWatchScope()
+{
+    if (windowWatchDepth++ == 0 && !windowWatchHook) {
+        windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, windowWatchHookProc, nullptr, GetCurrentThreadId());
+        installed_ = windowWatchHook != nullptr;
+    }
+}
+
+WindowWatchScope::~WindowWatchScope()
+{
+    --windowWatchDepth;
+    if (installed_ && windowWatchHook) {
+        UnhookWindowsHookEx(windowWatchHook);
+        windowWatchHook = nullptr;
+    }
 }
 
 void installMenuKeyboardHook(DWORD thread)
@@ -61,7 +83,7 @@ void installMenuKeyboardHook(DWORD thread)
 
 void installBarThreadHooks(DWORD thread)
 {
-    installWindowWatchHook(thread);
+    installWindowCreationHook(thread);
     installMenuKeyboardHook(thread);
 }
 

@@ -47,9 +47,32 @@ extern rt::CursorList<SubclassEntry> subclassedWindowList;
 
 // Hook handles; 0 while not installed. FreeToolkit removes them in this order
 // and leaves the handles as they are.
-extern HHOOK windowWatchHook;   // WH_CALLWNDPROC: sees every new window of the thread
-extern HHOOK menuKeyboardHook;  // WH_KEYBOARD: menu keyboard access
-extern HHOOK shortcutHook;      // WH_GETMESSAGE: keyboard shortcuts
+//
+// Every window the thread makes is tracked by the creation hook, a WH_CBT
+// hook, which the window system calls when a window is made or destroyed
+// (and on focus and activation changes) but never for a sent message. The
+// window-watch hook, a WH_CALLWNDPROC hook, sees every sent message of the
+// thread, and that makes each one dear (a few hundred microseconds against
+// one under some window systems), so it runs only while a toolkit menu is
+// tracked: a WindowWatchScope around each TrackPopupMenuEx of the toolkit.
+extern HHOOK windowCreationHook;  // WH_CBT: tracks every new window of the thread
+extern HHOOK windowWatchHook;     // WH_CALLWNDPROC: the menu windows, while a menu is tracked
+extern HHOOK menuKeyboardHook;    // WH_KEYBOARD: menu keyboard access
+extern HHOOK shortcutHook;        // WH_GETMESSAGE: keyboard shortcuts
+
+// Puts windowWatchHookProc on the calling thread for the life of the scope
+// (unless a watch hook is there already, which the scope then leaves alone).
+// Scopes may nest.
+class WindowWatchScope {
+public:
+    WindowWatchScope();
+    ~WindowWatchScope();
+    WindowWatchScope(const WindowWatchScope &) = delete;
+    WindowWatchScope &operator=(const WindowWatchScope &) = delete;
+
+private:
+    bool installed_ = false;
+};
 
 // Gives the menu, rebar and toolbar state its starting values (no current
 // menu, rebar or toolbar, no drag, bands appended, 16 x 16 menu images).
@@ -60,9 +83,9 @@ void initialiseBarState();
 // asked. False when the window's procedure could not be replaced.
 bool subclassBarHostWindow(HWND window, bool clipChildren);
 
-// Installs windowWatchHookProc, menuKeyboardHookProc or both on a thread
-// when their handles are 0.
-void installWindowWatchHook(DWORD thread);
+// Installs the window-creation hook, menuKeyboardHookProc or both on a
+// thread when their handles are 0.
+void installWindowCreationHook(DWORD thread);
 void installMenuKeyboardHook(DWORD thread);
 void installBarThreadHooks(DWORD thread);
 

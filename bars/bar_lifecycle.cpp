@@ -4,6 +4,7 @@
 #include "bars/menu.h"
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
+#include "bars/window_watch.h"
 #include "core/colour.h"
 #include "core/core_seam.h"
 #include "render/render_seam.h"
@@ -28,8 +29,9 @@ void startBars()
     renderSeam.handleToolbarHostedControl = handleToolbarHostedControl;
     renderSeam.onRebarWindowPosChanging = onRebarWindowPosChanging;
     renderSeam.layoutPageRebars = layoutPageRebars;
-    renderSeam.installWindowWatchHook = installWindowWatchHook;
+    renderSeam.installWindowCreationHook = installWindowCreationHook;
     renderSeam.installMenuKeyboardHook = installMenuKeyboardHook;
+    renderSeam.onToolbarCreate = watchNewToolbar;
 }
 
 void endBars()
@@ -40,7 +42,7 @@ void endBars()
     FreeMenu(-1);
     releaseToolbarDrawing();
 
-    for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook})
+    for (HHOOK hook : {windowCreationHook, windowWatchHook, menuKeyboardHook, shortcutHook})
         if (hook)
             UnhookWindowsHookEx(hook);
 

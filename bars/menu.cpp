@@ -255,7 +255,9 @@ void buildMenuItemImages(MenuItemRecord *item, HANDLE image, HANDLE hotImage, HA
     }
 }
 
-void discardMenuItemRecord(MenuItemRecord *item)
+// What an item record holds outside the list: its image list, its command,
+// its shortcut and its place among the live records.
+static void releaseMenuItemRecord(MenuItemRecord *item)
 {
     if (item->imageList)
         ImageList_Destroy(item->imageList);
@@ -267,7 +269,27 @@ void discardMenuItemRecord(MenuItemRecord *item)
     if (!live || !item->menuRecord->scrollCopy)
         unregisterMenuItemShortcut(owner, item->commandId, item->text);
     liveMenuItems().remove(item);
+}
+
+void discardMenuItemRecord(MenuItemRecord *item)
+{
+    releaseMenuItemRecord(item);
     removeFromList(menuItemList, item);
+}
+
+// Discards every item record of a native menu in one walk of the list (a
+// record found by address is a walk of its own).
+static void discardMenuItemsOf(HMENU handle)
+{
+    rt::CursorKeeper<MenuItemRecord> keep(menuItemList);
+    for (auto it = menuItemList.begin(); it != menuItemList.end();) {
+        auto at = it++;
+        if (at->menu != handle)
+            continue;
+        releaseMenuItemRecord(&*at);
+        menuItemList.selectAt(at);
+        menuItemList.deleteCurrent();
+    }
 }
 
 // A new item record, listed and registered. The caller has already put the
@@ -451,20 +473,24 @@ static void freeMenuRecord(MenuRecord *record, std::vector<HWND> &barToolbars)
     // A menu-button link owns no items: its native menu is the linked menu's.
     HMENU handle = record->menuButton ? nullptr : record->handle;
     if (handle) {
-        while (DeleteMenuItem(reinterpret_cast<intptr_t>(handle), 0, 1))
-            ;
+        // The toolkit's items in front of the first item it did not make leave
+        // the native menu, the last of them first: removing an item moves the
+        // items behind it, and taking the first again and again moved all of
+        // them each time. Their records go in one walk below.
+        const int count = GetMenuItemCount(handle);
+        int own = 0;
+        while (own < count && menuItemAt(handle, own))
+            ++own;
+        for (int position = own - 1; position >= 0; --position)
+            RemoveMenu(handle, UINT(position), MF_BYPOSITION);
     }
     if (rt::isPopupMenu(record->runtimeMenu))
         rt::freePopupMenu(record->runtimeMenu);
     record->runtimeMenu = nullptr;
-    // Items the loop could not take (behind a foreign item) went with the menu.
-    if (handle) {
-        for (auto it = menuItemList.begin(); it != menuItemList.end();) {
-            MenuItemRecord *item = &*it++;
-            if (item->menu == handle)
-                discardMenuItemRecord(item);
-        }
-    }
+    // With them go the records of items behind a foreign one, which went
+    // with the menu.
+    if (handle)
+        discardMenuItemsOf(handle);
     // The DC goes first: a bitmap selected into a DC cannot be deleted.
     if (record->cachedDC)
         DeleteDC(record->cachedDC);

@@ -422,7 +422,10 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     }
     HMENU trackedHandle = tracked->handle;
     lock.release();
-    TrackPopupMenuEx(trackedHandle, flags, x, y, toolbar, nullptr);
+    {
+        WindowWatchScope watch;
+        TrackPopupMenuEx(trackedHandle, flags, x, y, toolbar, nullptr);
+    }
     lock.take();
     // Whatever the toolbar paints next, nothing of it is held now.
     dropTitleShadowsOf(toolbar);

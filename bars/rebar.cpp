@@ -475,9 +475,26 @@ void onRebarWindowPosChanging(HWND window, const WINDOWPOS *position)
 static void freeRebarRecord(const RebarRecord &rebar)
 {
     HWND window = rebar.window;
-    if (IsWindow(window))
+    if (IsWindow(window)) {
+        // The rebar is hidden first, and every band lets go of its window,
+        // hidden as the deletion would hide it. A visible rebar repaints what
+        // each deletion and each hidden window changes, and it lays out its
+        // bands again at each deletion, moving the window of every band left:
+        // deleting bands that still held their windows moved each window once
+        // per band before it. The rebar is destroyed at the end anyway.
+        ShowWindow(window, SW_HIDE);
+        const int count = int(SendMessageW(window, RB_GETBANDCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            REBARBANDINFOW band;
+            if (!getRebarBand(window, i, RBBIM_CHILD, &band) || !band.hwndChild)
+                continue;
+            ShowWindow(band.hwndChild, SW_HIDE);
+            band.hwndChild = nullptr;
+            SendMessageW(window, RB_SETBANDINFOW, WPARAM(i), reinterpret_cast<LPARAM>(&band));
+        }
         while (SendMessageW(window, RB_DELETEBAND, 0, 0))
             ;
+    }
     HWND home = IsWindow(window) ? GetParent(window) : rebar.parent;
     rebarBandList.resetCursor();
     while (rebarBandList.next()) {

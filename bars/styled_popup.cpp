@@ -121,7 +121,10 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
     popupMouseHook = SetWindowsHookExW(WH_MOUSE_LL, popupMenuMouseHookProc,
                                        reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
     lock.release();
-    TrackPopupMenuEx(handle, TPM_VERTICAL, x, y, owner, nullptr);
+    {
+        WindowWatchScope watch;
+        TrackPopupMenuEx(handle, TPM_VERTICAL, x, y, owner, nullptr);
+    }
 
     if (popupFilterHook)
         UnhookWindowsHookEx(popupFilterHook);

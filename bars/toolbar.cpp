@@ -146,17 +146,17 @@ namespace {
 // slot, so that the images of later buttons stay on their buttons.
 void appendButtonImage(HIMAGELIST list, HANDLE image)
 {
-    if (image && ImageList_ReplaceIcon(list, -1, static_cast<HICON>(image)) >= 0)
+    if (image && addImageListIcon(list, static_cast<HICON>(image)) >= 0)
         return;
     if (image) {
         if (HICON icon = convertBitmapToIcon(static_cast<HBITMAP>(image))) {
-            bool added = ImageList_ReplaceIcon(list, -1, icon) >= 0;
+            bool added = addImageListIcon(list, icon) >= 0;
             DestroyIcon(icon);
             if (added)
                 return;
         }
     }
-    ImageList_ReplaceIcon(list, -1, blankImage);
+    addImageListIcon(list, blankImage);
 }
 
 // Replaces the image at index, converting a refused handle to an icon once.
@@ -170,21 +170,31 @@ void replaceButtonImage(HIMAGELIST list, int index, HANDLE image)
     }
 }
 
-// Gives every button that shows an image its index as its image index (after
-// an insert or a removal moved the images of the buttons behind it).
-void renumberButtonImages(ToolbarRecord *toolbar)
+// Gives every button from `first` on that shows an image its index as its
+// image index (after an insert or a removal at `first` moved the images of
+// the buttons behind it). TB_CHANGEBITMAP only stores the index and
+// invalidates the button, where TB_SETBUTTONINFOW lays out the whole toolbar
+// again, measuring every text: per button that is the difference between
+// linear and quadratic. It names the button by command, so a button whose
+// command another button before it shares is set by index.
+void renumberButtonImages(ToolbarRecord *toolbar, int first)
 {
     int count = int(SendMessageW(toolbar->window, TB_BUTTONCOUNT, 0, 0));
-    for (int index = 0; index < count; ++index) {
+    for (int index = first < 0 ? 0 : first; index < count; ++index) {
         TBBUTTONINFOW info = {};
         info.cbSize = sizeof info;
-        info.dwMask = TBIF_IMAGE | TBIF_BYINDEX;
+        info.dwMask = TBIF_IMAGE | TBIF_COMMAND | TBIF_BYINDEX;
         if (SendMessageW(toolbar->window, TB_GETBUTTONINFOW, WPARAM(index), reinterpret_cast<LPARAM>(&info)) < 0)
             continue;
         if (info.iImage < 0 || info.iImage == index)
             continue;
-        info.iImage = index;
-        SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(index), reinterpret_cast<LPARAM>(&info));
+        if (SendMessageW(toolbar->window, TB_COMMANDTOINDEX, WPARAM(info.idCommand), 0) == index) {
+            SendMessageW(toolbar->window, TB_CHANGEBITMAP, WPARAM(info.idCommand), MAKELPARAM(index, 0));
+        } else {
+            info.dwMask = TBIF_IMAGE | TBIF_BYINDEX;
+            info.iImage = index;
+            SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(index), reinterpret_cast<LPARAM>(&info));
+        }
     }
 }
 
@@ -218,7 +228,7 @@ bool insertNativeToolbarButton(ToolbarRecord *toolbar, TBBUTTON button, int posi
     if (!SendMessageW(toolbar->window, TB_INSERTBUTTONW, WPARAM(at), reinterpret_cast<LPARAM>(&button)))
         return false;
     if (at < count)
-        renumberButtonImages(toolbar);
+        renumberButtonImages(toolbar, at + 1);
     return true;
 }
 
@@ -268,7 +278,7 @@ void removeButtonImages(ToolbarRecord *toolbar, int index)
 {
     for (HIMAGELIST list : {toolbar->normalImages, toolbar->disabledImages, toolbar->hotImages})
         if (list)
-            ImageList_Remove(list, index);
+            removeImageListImage(list, index);
 }
 
 } // namespace
@@ -441,9 +451,12 @@ INT_PTR CreateToolbar(int id, HWND parent, int imageWidth, int imageHeight, int 
         for (UINT get : {TB_GETIMAGELIST, TB_GETHOTIMAGELIST, TB_GETDISABLEDIMAGELIST})
             if (HIMAGELIST old = reinterpret_cast<HIMAGELIST>(SendMessageW(window, get, 0, 0)))
                 ImageList_Destroy(old);
-        toolbar.normalImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, 0);
-        toolbar.hotImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, 0);
-        toolbar.disabledImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, 0);
+        // The lists grow by a row of images at a time: grown by one image,
+        // a list copies all its images at each add.
+        const int growth = 32;
+        toolbar.normalImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, growth);
+        toolbar.hotImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, growth);
+        toolbar.disabledImages = ImageList_Create(imageWidth, imageHeight, ILC_COLOR32 | ILC_MASK, 0, growth);
         SendMessageW(window, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.normalImages));
         SendMessageW(window, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.hotImages));
         SendMessageW(window, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.disabledImages));
@@ -605,7 +618,7 @@ int RemoveToolbarButton(INT_PTR toolbarArgument, int buttonArgument, BYTE byInde
         removeButtonImages(toolbar, index);
         HWND hosted = button->hostedWindow;
         freeButtonRecord(button);
-        renumberButtonImages(toolbar);
+        renumberButtonImages(toolbar, index);
         if (hosted && IsWindow(hosted)) {
             ShowWindow(hosted, SW_HIDE);
             SetParent(hosted, GetAncestor(hosted, GA_ROOT));

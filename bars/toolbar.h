@@ -46,9 +46,12 @@ struct ToolbarRecord {
     uint8_t menuBar = 0;                   // 1 for the toolbar of a menu bar
     int32_t rowCount = 1;                  // rows of a wrapped toolbar, kept by the rebar code
     HWND container = nullptr;              // the container PanelEx window (outlives the toolbar)
-    // (ours) 1 once the background behind the items was refreshed in the
-    // current paint cycle; cleared when a cycle starts (CDDS_PREPAINT).
-    uint8_t backgroundRefreshed = 0;
+    // (ours) The paint cycle's area (the rectangle of CDDS_PREPAINT, toolbar
+    // client coordinates; empty: the whole toolbar) and the part of the
+    // toolbar whose background was refreshed in the cycle so far (emptied
+    // when a cycle starts).
+    RECT paintArea = {};
+    RECT refreshedBackground = {};
 };
 
 // Bits of ToolbarButtonRecord::state (hosted combo boxes drawn in toolbar look).

@@ -26,10 +26,11 @@
 // A toolbar is diverted when it paints into the buffer of an outermost
 // PanelEx: its background comes from its window buffer, which the composition
 // fills with what lies behind the toolbar. The background behind the items is
-// refreshed once per paint cycle (the first item of a cycle asks for one
-// composition of the toolbar's area, without the toolbar repainting; every
-// item then copies its own rectangle), so a repaint costs in proportion to
-// the toolbar's area, not to items x area. The button font (the system
+// refreshed once per paint cycle over the area the cycle paints (the first
+// item of a cycle asks for one composition of that area, without the toolbar
+// repainting; every item then copies its own rectangle), so a repaint costs
+// in proportion to the area painted, not to items x area: a hot button
+// costs the same in a toolbar of 10 buttons as in one of 200. The button font (the system
 // message font) is kept until the non-client metrics change.
 //
 // Button anatomy shared by the themed and the Office look: background, image,
@@ -185,20 +186,36 @@ void drawToolbarBackground(const Notification &n)
     SetPixel(dc, w - 1, bottom - 2, cornerBlend(newBottom, oldBottom));
 }
 
-// Step 2: once per paint cycle the composition renders what lies behind the
-// toolbar into its window buffer (without asking the toolbar to repaint);
-// every item then starts from its own rectangle of it.
+// Step 2: the composition renders what lies behind the toolbar into its
+// window buffer (without asking the toolbar to repaint) once per paint cycle,
+// over the cycle's area and the first item's rectangle; an item reaching
+// past what was refreshed so far refreshes once more. Every item then starts
+// from its own rectangle of it. A full repaint so costs one composition of
+// the toolbar, and a hot button changing one of the two buttons' area.
 void drawItemBackground(const Notification &n)
 {
     TrackedWindow *tracked = n.tracked;
-    if (!n.toolbar->backgroundRefreshed) {
-        n.toolbar->backgroundRefreshed = 1;
-        RECT area = trackedClientRectIn(tracked, tracked->rootPageWindow);
+    ToolbarRecord *toolbar = n.toolbar;
+    const RECT &item = n.draw->nmcd.rc;
+    RECT covered = {};
+    if (!IsRectEmpty(&item) &&
+        (!IntersectRect(&covered, &toolbar->refreshedBackground, &item) || !EqualRect(&covered, &item))) {
+        RECT whole = trackedClientRectIn(tracked, tracked->rootPageWindow);
+        RECT area = item;
+        if (IsRectEmpty(&toolbar->refreshedBackground)) {
+            if (IsRectEmpty(&toolbar->paintArea))
+                area = RECT{0, 0, whole.right - whole.left, whole.bottom - whole.top};
+            else
+                UnionRect(&area, &area, &toolbar->paintArea);
+        }
+        UnionRect(&toolbar->refreshedBackground, &toolbar->refreshedBackground, &area);
+        OffsetRect(&area, whole.left, whole.top);
+        IntersectRect(&area, &area, &whole);
         tracked->inCustomDrawRefresh = 1;
         RefreshPanelEx(reinterpret_cast<INT_PTR>(tracked->rootPanelExWindow), &area, 0);
         tracked->inCustomDrawRefresh = 0;
     }
-    copyBackground(n.draw->nmcd.hdc, n.draw->nmcd.rc, tracked);
+    copyBackground(n.draw->nmcd.hdc, item, tracked);
 }
 
 BOOL CALLBACK widestMonitorProc(HMONITOR, HDC, LPRECT bounds, LPARAM)
@@ -648,8 +665,11 @@ bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result)
     const RECT &rc = draw->nmcd.rc;
     const bool officeBar = isOffice(n.barStyle);
 
-    if (stage == CDDS_PREPAINT && n.toolbar)
-        n.toolbar->backgroundRefreshed = 0;  // a paint cycle starts
+    if (stage == CDDS_PREPAINT && n.toolbar) {
+        // A paint cycle starts.
+        n.toolbar->paintArea = draw->nmcd.rc;
+        n.toolbar->refreshedBackground = RECT{};
+    }
     // 1, 2
     if (stage == CDDS_PREERASE && n.toolbar && n.tracked) {
         drawToolbarBackground(n);

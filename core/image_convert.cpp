@@ -13,6 +13,7 @@
 #include "ostrel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -243,10 +244,12 @@ HICON convertBitmapToIcon(HBITMAP bitmap)
     return icon;
 }
 
-int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index)
+namespace {
+
+// Moves the last image to index one slot at a time, through an icon per slot:
+// the way for a list whose pixels cannot be read back.
+void moveLastImageBySlots(HIMAGELIST imageList, int index)
 {
-    if (icon && ImageList_ReplaceIcon(imageList, -1, icon) == -1)
-        return 0;
     int count = ImageList_GetImageCount(imageList);
     for (int i = count - 1; i > index && i > 0; --i) {
         HICON upper = ImageList_GetIcon(imageList, i, ILD_TRANSPARENT);
@@ -260,7 +263,193 @@ int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index)
         if (lower)
             DestroyIcon(lower);
     }
-    return 1;
+}
+
+// A list's whole image and mask bitmaps read back at 32 bits per pixel (the
+// mask as black and white); the mask is empty for a list without one.
+struct ListPixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> image, mask;
+};
+
+bool readBitmapPixels(HDC dc, HBITMAP bitmap, int width, int height, std::vector<uint32_t> *pixels)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    pixels->assign(size_t(width) * size_t(height), 0);
+    return GetDIBits(dc, bitmap, 0, UINT(height), pixels->data(), &info, DIB_RGB_COLORS) == height;
+}
+
+bool readListPixels(HIMAGELIST imageList, ListPixels *out)
+{
+    IMAGEINFO info = {};
+    BITMAP image = {};
+    if (!ImageList_GetImageInfo(imageList, 0, &info) || !info.hbmImage ||
+        !GetObjectW(info.hbmImage, sizeof image, &image) || image.bmWidth < 1 || image.bmHeight < 1)
+        return false;
+    out->width = image.bmWidth;
+    out->height = image.bmHeight;
+    HDC dc = CreateCompatibleDC(nullptr);
+    bool read = dc && readBitmapPixels(dc, info.hbmImage, out->width, out->height, &out->image);
+    if (read && info.hbmMask) {
+        BITMAP mask = {};
+        read = GetObjectW(info.hbmMask, sizeof mask, &mask) && mask.bmWidth == image.bmWidth &&
+               mask.bmHeight == image.bmHeight && readBitmapPixels(dc, info.hbmMask, out->width, out->height, &out->mask);
+    }
+    if (dc)
+        DeleteDC(dc);
+    return read;
+}
+
+// Where an image lies in the list's bitmaps.
+struct ImagePlace {
+    RECT rect = {};
+};
+
+bool findImagePlace(HIMAGELIST imageList, const ListPixels &pixels, int index, int cx, int cy, ImagePlace *place)
+{
+    IMAGEINFO info = {};
+    if (!ImageList_GetImageInfo(imageList, index, &info) || info.rcImage.left < 0 || info.rcImage.top < 0 ||
+        info.rcImage.left + cx > pixels.width || info.rcImage.top + cy > pixels.height)
+        return false;
+    place->rect = info.rcImage;
+    return true;
+}
+
+// One row of images as an image list adds them: a 32-bit DIB section and,
+// when the list has a mask, a monochrome bitmap (1 where the list's mask is
+// white).
+struct ImageStrip {
+    HBITMAP image = nullptr, mask = nullptr;
+    ImageStrip() = default;
+    ImageStrip(const ImageStrip &) = delete;
+    ImageStrip &operator=(const ImageStrip &) = delete;
+    ~ImageStrip()
+    {
+        if (image)
+            DeleteObject(image);
+        if (mask)
+            DeleteObject(mask);
+    }
+};
+
+bool buildImageStrip(const ListPixels &pixels, const std::vector<ImagePlace> &places, int cx, int cy,
+                     ImageStrip *strip)
+{
+    const int width = cx * int(places.size());
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    strip->image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!strip->image || !bits)
+        return false;
+    auto *target = static_cast<uint32_t *>(bits);
+    const size_t maskStride = size_t((width + 15) / 16) * 2;  // monochrome rows are word-aligned
+    std::vector<uint8_t> maskBits(pixels.mask.empty() ? 0 : maskStride * size_t(cy), 0);
+    for (size_t k = 0; k < places.size(); ++k) {
+        const RECT &at = places[k].rect;
+        for (int y = 0; y < cy; ++y) {
+            const size_t from = size_t(at.top + y) * size_t(pixels.width) + size_t(at.left);
+            std::copy_n(pixels.image.begin() + long(from), cx, target + size_t(y) * size_t(width) + k * size_t(cx));
+            if (maskBits.empty())
+                continue;
+            for (int x = 0; x < cx; ++x)
+                if (pixels.mask[from + size_t(x)] & 0xFFFFFF) {
+                    const size_t bit = k * size_t(cx) + size_t(x);
+                    maskBits[size_t(y) * maskStride + bit / 8] |= uint8_t(0x80 >> (bit % 8));
+                }
+        }
+    }
+    if (!maskBits.empty()) {
+        strip->mask = CreateBitmap(width, cy, 1, 1, maskBits.data());
+        if (!strip->mask)
+            return false;
+    }
+    return true;
+}
+
+// Makes the list again with its images in the given order (indices of the
+// list as it is); false when its pixels could not be read back, and nothing
+// changed then. An image list notes for each slot at an add whether the image
+// draws through its alpha channel, and neither a copy within the list, nor a
+// removal that moves the images behind it, nor an add into a slot that held
+// such an image is sure to set that note right; so the list is emptied and
+// given all its images again in one add, each one telling its own kind.
+bool rebuildImageList(HIMAGELIST imageList, const std::vector<int> &order)
+{
+    int cx = 0, cy = 0;
+    ListPixels pixels;
+    std::vector<ImagePlace> places(order.size());
+    bool read = ImageList_GetIconSize(imageList, &cx, &cy) && cx > 0 && cy > 0 && readListPixels(imageList, &pixels);
+    for (size_t k = 0; read && k < order.size(); ++k)
+        read = findImagePlace(imageList, pixels, order[k], cx, cy, &places[k]);
+    ImageStrip strip;
+    if (!read || (!order.empty() && !buildImageStrip(pixels, places, cx, cy, &strip)))
+        return false;
+    ImageList_Remove(imageList, -1);
+    if (!order.empty())
+        ImageList_Add(imageList, strip.image, strip.mask);
+    return true;
+}
+
+} // namespace
+
+int addImageListIcon(HIMAGELIST imageList, HICON icon)
+{
+    // An icon the list takes as it is: its own bitmaps. The list would
+    // otherwise copy the icon first (to fit it to its size), and an icon is
+    // an object of the window system, dear to make and to destroy.
+    ICONINFO info = {};
+    int cx = 0, cy = 0;
+    if (icon && ImageList_GetIconSize(imageList, &cx, &cy) && GetIconInfo(icon, &info)) {
+        BITMAP colour = {}, mask = {};
+        const bool fits = info.hbmColor && info.hbmMask && GetObjectW(info.hbmColor, sizeof colour, &colour) &&
+                          GetObjectW(info.hbmMask, sizeof mask, &mask) && colour.bmWidth == cx &&
+                          colour.bmHeight == cy && mask.bmWidth == cx && mask.bmHeight == cy;
+        const int added = fits ? ImageList_Add(imageList, info.hbmColor, info.hbmMask) : -1;
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+        if (info.hbmMask)
+            DeleteObject(info.hbmMask);
+        if (fits)
+            return added;
+    }
+    return ImageList_ReplaceIcon(imageList, -1, icon);
+}
+
+int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index)
+{
+    if (icon && addImageListIcon(imageList, icon) == -1)
+        return 0;
+    const int count = ImageList_GetImageCount(imageList);
+    if (index < 0)
+        index = 0;
+    if (index >= count - 1)
+        return 1;
+    // Moving slot by slot costs two icons per slot; the list is made again
+    // in its new order instead.
+    std::vector<int> order;
+    for (int k = 0; k < count; ++k)
+        order.push_back(k < index ? k : k == index ? count - 1 : k - 1);
+    if (!rebuildImageList(imageList, order))
+        moveLastImageBySlots(imageList, index);
+    return ImageList_GetImageCount(imageList) == count ? 1 : 0;
+}
+
+int removeImageListImage(HIMAGELIST imageList, int index)
+{
+    const int count = ImageList_GetImageCount(imageList);
+    if (index < 0 || index >= count)
+        return 0;
+    // Also for the last image: the slot keeps the note of how its image drew,
+    // and the next image added there would draw that way.
+    std::vector<int> order;
+    for (int k = 0; k < count; ++k)
+        if (k != index)
+            order.push_back(k);
+    if (!rebuildImageList(imageList, order))
+        return ImageList_Remove(imageList, index) ? 1 : 0;
+    return ImageList_GetImageCount(imageList) == count - 1 ? 1 : 0;
 }
 
 // ---- GDI+ bitmaps and runtime images --------------------------------------------

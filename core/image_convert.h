@@ -37,8 +37,14 @@ GpImage *createGdiPlusBitmap(const void *image);
 rt::Image *createImageFromBitmap(HBITMAP bitmap, int depth);
 // An icon made from a bitmap through a one-image 32-bit image list.
 HICON convertBitmapToIcon(HBITMAP bitmap);
+// Appends an icon as ImageList_ReplaceIcon(list, -1, icon) does; the index
+// of the new image, or -1.
+int addImageListIcon(HIMAGELIST imageList, HICON icon);
 // Appends the icon (when given) and moves the last image to index.
 int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index);
+// Removes the image at index; every other image keeps its look (whether it
+// draws through its alpha channel or its mask). 1 when removed, else 0.
+int removeImageListImage(HIMAGELIST imageList, int index);
 // Gives every pixel of a 32-bit bitmap whose alpha is 0 the given alpha.
 int setTransparentPixelsAlpha(HDC dc, HBITMAP bitmap, int alpha);
 // Runtime drawing filter: white becomes transparent, all else opaque. Colours

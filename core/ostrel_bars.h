@@ -68,7 +68,11 @@ OSTREL_API int AddMenuBarTitle(const wchar_t *text);
    window of this thread, or a menu is being tracked already. */
 OSTREL_API int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y);
 /* Frees a menu with its items and images (its control ID stays taken), or
-   every menu for -1. 1 when a menu was freed or -1 was given, 0 when none matched. */
+   every menu for -1. A menu bar (its ID or toolbar window) goes with all its
+   titles' menus and its toolbar, but the container the toolbar stood in stays
+   on the owner, visible and empty: free it with FreePanelEx (it is the
+   toolbar's grandparent, the parent of the toolbar's page). 1 when a menu was
+   freed or -1 was given, 0 when none matched. */
 OSTREL_API int FreeMenu(INT_PTR menu);
 
 /* Changes an item's text, images (when image is not 0) and submenu (when not

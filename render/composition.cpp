@@ -428,13 +428,16 @@ void composeStatic(const Visit &v, TrackedWindow *child, const Placed &p)
 
 void composeToolbar(const Visit &v, TrackedWindow *child, const Placed &p)
 {
-    // The picture under the toolbar goes into its window buffer first.
+    // The picture under the toolbar goes into its window buffer first, where
+    // it is composed now: elsewhere the buffer holds no fresher picture.
     HDC windowBuffer = getDivertedDC(child, nullptr, BUFFER_WINDOW_ALWAYS, 0, 0);
     PanelEx *owner = v.owner;
-    if (windowBuffer && owner && owner->bufferDC) {
+    RECT part;
+    RECT area = clientArea(child);
+    if (windowBuffer && owner && owner->bufferDC && IntersectRect(&part, &p.part, &area)) {
         RECT underRoot = offsetRect(child->clientRect, {v.toRootPage.x, v.toRootPage.y});
-        BitBlt(windowBuffer, 0, 0, width(underRoot), height(underRoot), owner->bufferDC, underRoot.left,
-               underRoot.top, SRCCOPY);
+        BitBlt(windowBuffer, part.left, part.top, width(part), height(part), owner->bufferDC,
+               underRoot.left + part.left, underRoot.top + part.top, SRCCOPY);
     }
     if (child->inCustomDrawRefresh == 0) {
         RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);

@@ -1,6 +1,6 @@
 // diverted_start.cpp - StartDivertedRendering: switches diverted rendering on
-// for the calling user-interface thread by installing the window-watch hook
-// there (the bars' hook, reached through the render seam), so that every
+// for the calling user-interface thread by installing the window-creation
+// hook there (the bars' hook, reached through the render seam), so that every
 // window the thread makes from then on is tracked, and starts the animation
 // and render threads.
 #include "ostrel.h"
@@ -18,8 +18,8 @@ int StartDivertedRendering(void)
     // threads would outlive the toolkit.
     if (divertedRenderingStarted || !toolkitRunning())
         return 0;
-    if (auto installWindowWatchHook = renderSeam.installWindowWatchHook.load())
-        installWindowWatchHook(GetCurrentThreadId());
+    if (auto installWindowCreationHook = renderSeam.installWindowCreationHook.load())
+        installWindowCreationHook(GetCurrentThreadId());
     divertedRenderingStarted = 1;
     // Returns once both thread windows exist, so that no request is posted to
     // a window not yet made.

@@ -32,11 +32,15 @@ struct RenderSeam {
     std::atomic<RebarSizeHandler> onRebarWindowPosChanging{nullptr};
     // bars/: lays out the rebars hosted on a page, at the page's WM_SIZE.
     std::atomic<void (*)(HWND page)> layoutPageRebars{nullptr};
-    // bars/: install windowWatchHookProc (WH_CALLWNDPROC) or
-    // menuKeyboardHookProc (WH_KEYBOARD) on a thread when its handle is 0
-    // (StartDivertedRendering, SetPanelExPageScrolling).
-    std::atomic<void (*)(DWORD threadId)> installWindowWatchHook{nullptr};
+    // bars/: install the window-creation hook (WH_CBT, which tracks every
+    // window the thread makes) or menuKeyboardHookProc (WH_KEYBOARD) on a
+    // thread when its handle is 0 (StartDivertedRendering,
+    // SetPanelExPageScrolling).
+    std::atomic<void (*)(DWORD threadId)> installWindowCreationHook{nullptr};
     std::atomic<void (*)(DWORD threadId)> installMenuKeyboardHook{nullptr};
+    // bars/: trackedWindowProc hands it WM_CREATE of every TRACKED_TOOLBAR
+    // window before the toolbar's own procedure sees the message.
+    std::atomic<void (*)(HWND toolbar)> onToolbarCreate{nullptr};
     // controls/: whether the pointer is over a live SplitterEx gripper; top-level
     // windows then get no WM_MOUSEMOVE (trackedWindowProc).
     std::atomic<bool (*)()> splitterGripperIsHot{nullptr};

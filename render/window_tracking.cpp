@@ -4,8 +4,14 @@
 //
 // Design note
 // -----------
-// The window-watch hook calls trackWindow at the first WM_NCCREATE (or, for
-// windows older than the hook, WM_GETMINMAXINFO) of each window of its thread.
+// The window-creation hook (a WH_CBT hook of the bars) calls
+// trackWindowAtCreation for each window its thread makes, before the window's
+// first message; the window-watch hook, where it runs, calls trackWindow at
+// the first WM_NCCREATE (or, for windows older than the hook,
+// WM_GETMINMAXINFO) of a window not tracked yet. A window tracked at its
+// creation gets its rectangles, and WS_EX_TRANSPARENT on a page, at its
+// WM_NCCREATE, when the window system has set them: the same moment as the
+// window-watch hook.
 // The record is attached as a property, the kind taken from the class name,
 // the window subclassed with trackedWindowProc, and the record linked: the
 // links name the outermost PanelEx of the tree (bufferOwner, whose buffer the
@@ -581,7 +587,27 @@ int setTrackedWindowShown(TrackedWindow *record, int64_t value)
 
 // ---- Tracking ----------------------------------------------------------------------------
 
-int trackWindow(HWND window)
+namespace {
+
+// A window made directly on a page lets the page's picture show through it.
+void makeTransparentOnPage(TrackedWindow *record)
+{
+    if (record->parentTracked && record->parentTracked->kind == TRACKED_PANELEXPAGE)
+        SetWindowLongPtrW(record->window, GWL_EXSTYLE,
+                          GetWindowLongPtrW(record->window, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+}
+
+// The tracking of a window being made, before its WM_NCCREATE (the creation
+// hook), is finished at that message: only then does the window have its
+// rectangles, and its procedure takes its extended style from the creation.
+void finishTrackingAtCreation(TrackedWindow *record)
+{
+    record->creationPending = 0;
+    makeTransparentOnPage(record);
+    readGeometry(record);
+}
+
+int beginTracking(HWND window, bool creating)
 {
     if (!window || !trackWinAtom || isMessageOnlyWindow(window) || trackedWindowOf(window))
         return 0;
@@ -593,8 +619,8 @@ int trackWindow(HWND window)
     record->parentTracked = treeParentOf(window, record->parentWindow);
     classifyWindow(record);
 
-    if (record->parentTracked && record->parentTracked->kind == TRACKED_PANELEXPAGE)
-        SetWindowLongPtrW(window, GWL_EXSTYLE, GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+    if (!creating)
+        makeTransparentOnPage(record);
 
     // The property is in place before the new procedure can run.
     record->previousWindowProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
@@ -616,12 +642,27 @@ int trackWindow(HWND window)
     }
 
     record->childWindow = (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) ? 1 : 0;
-    readGeometry(record);
+    if (creating)
+        record->creationPending = 1;
+    else
+        readGeometry(record);
     addChild(record->parentTracked, record, GetWindow(window, GW_HWNDNEXT) == nullptr);
-    if (GetWindow(window, GW_CHILD))
+    if (!creating && GetWindow(window, GW_CHILD))
         adoptTrackedChildren(record);
     linkTrackedSubtree(record);
     return 0;
+}
+
+} // namespace
+
+int trackWindow(HWND window)
+{
+    return beginTracking(window, false);
+}
+
+int trackWindowAtCreation(HWND window)
+{
+    return beginTracking(window, true);
 }
 
 // ---- Re-parenting ---------------------------------------------------------------------------
@@ -754,7 +795,9 @@ int SetControlSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth,
 // Before the switch: the buffer-painted scroll bars of diverted windows
 // (classic look) and combo boxes hosted in toolbars (through the handler the
 // bars put in the render seam) take their messages.
-// Tracking: WM_NCDESTROY (release), WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE
+// Tracking: WM_NCCREATE (a window tracked at its creation gets its rectangles),
+// WM_CREATE of a toolbar (to the bars through the render seam), WM_NCDESTROY
+// (release), WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE
 // (rectangles, z-order, content extent, shown flags), WM_SHOWWINDOW and a
 // style change that sets WS_VISIBLE (shown flags, parent changes, linking,
 // transparency). Drawing: WM_SETREDRAW takes
@@ -1124,6 +1167,15 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
 
     switch (message) {
+    case WM_NCCREATE:
+        if (record->creationPending)
+            finishTrackingAtCreation(record);
+        break;
+    case WM_CREATE:
+        if (record->kind == TRACKED_TOOLBAR)
+            if (auto onToolbarCreate = renderSeam.onToolbarCreate.load())
+                onToolbarCreate(window);
+        break;
     case WM_NCDESTROY:
         return onNcDestroy(record, window, wParam, lParam);
     case WM_MOUSEMOVE:

@@ -125,6 +125,7 @@ struct TrackedWindow {
     RECT windowRect = {};
     RECT clientRect = {};
     uint8_t childWindow = 0;           // (ours) WS_CHILD at tracking: WM_MOVE then gives parent coordinates
+    uint8_t creationPending = 0;       // (ours) 1 from trackWindowAtCreation until the window's WM_NCCREATE
 
     // (ours) Diverted rendering (render/diverted_dc.cpp, render/composition.cpp).
     // validRegion: client coordinates; what the client buffer holds as drawn
@@ -195,6 +196,10 @@ extern rt::Mutex &recordFreeLock;
 // Starts tracking a window (record, kind, subclass, links); returns 0. Does
 // nothing for a message-only window or one already tracked.
 int trackWindow(HWND window);
+// The same for a window being made, called before its first message (from a
+// WH_CBT hook at HCBT_CREATEWND): its rectangles and its transparency on a
+// page are taken at its WM_NCCREATE.
+int trackWindowAtCreation(HWND window);
 
 // Sets or clears the root links of T and of every tracked window below it.
 // Outside callers pass 0 for root and enclosing: the whole tree of T's

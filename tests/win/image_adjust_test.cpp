@@ -179,6 +179,115 @@ TEST(ImageConvert, InsertImageListIconMovesTheLastImageToTheIndex)
     }
 }
 
+// Images that draw through their alpha channel and images that draw through
+// their mask sit side by side in a list; moving one in front of the others
+// must leave every image drawing as it did, not as the slot it lands in drew.
+TEST(ImageConvert, InsertedImagesDrawAsBeforeWhateverTheirTransparency)
+{
+    const std::vector<bool> opaque(16, false);
+    std::vector<bool> holed(16, false);
+    holed[5] = holed[6] = true;
+    std::vector<uint32_t> soft(16, argb(255, 200, 30, 40));
+    soft[1] = argb(128, 200, 30, 40);
+    soft[2] = argb(0, 0, 0, 0);
+    HICON icons[] = {
+        makeIcon(32, 4, 4, soft, opaque),                                        // drawn through its alpha
+        makeIcon(24, 4, 4, std::vector<uint32_t>(16, argb(0, 20, 90, 200)), holed),  // through its mask
+        makeIcon(32, 4, 4, std::vector<uint32_t>(16, 0), std::vector<bool>(16, true)),  // blank
+        makeIcon(32, 4, 4, std::vector<uint32_t>(16, argb(0, 250, 250, 0)), holed),  // no alpha: its mask
+    };
+    // Each image as it draws over a grey ground from a list of its own.
+    auto drawn = [](HIMAGELIST list, int i) {
+        testsupport::Dib dib(4, 4);
+        dib.fill(0xFF808080u);
+        ImageList_Draw(list, i, dib.dc(), 0, 0, ILD_TRANSPARENT);
+        GdiFlush();
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                pixels.push_back(dib.pixel(x, y) & 0xFFFFFF);
+        return pixels;
+    };
+    std::vector<std::vector<uint32_t>> alone;
+    for (HICON icon : icons) {
+        HIMAGELIST one = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 0);
+        ImageList_ReplaceIcon(one, -1, icon);
+        alone.push_back(drawn(one, 0));
+        ImageList_Destroy(one);
+    }
+    EXPECT_NE(alone[0], alone[2]);
+    EXPECT_NE(alone[1], alone[2]);
+
+    // Every image in turn goes to the front of the other three and to the
+    // middle: all four still draw as they did alone.
+    for (int moved = 0; moved < 4; ++moved)
+        for (int index : {0, 1}) {
+            HIMAGELIST list = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 0);
+            std::vector<int> order;
+            for (int i = 0; i < 4; ++i)
+                if (i != moved) {
+                    ImageList_ReplaceIcon(list, -1, icons[i]);
+                    order.push_back(i);
+                }
+            ASSERT_EQ(insertImageListIcon(list, icons[moved], index), 1);
+            order.insert(order.begin() + index, moved);
+            ASSERT_EQ(ImageList_GetImageCount(list), 4);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(drawn(list, i), alone[size_t(order[size_t(i)])])
+                    << "image " << order[size_t(i)] << " moved " << moved << " to " << index << ", at " << i;
+            // And the first image removed again, as a toolbar removes a button's.
+            ASSERT_EQ(removeImageListImage(list, 0), 1);
+            order.erase(order.begin());
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(drawn(list, i), alone[size_t(order[size_t(i)])]) << "after a removal, at " << i;
+            // The last removed and the image that drew differently added there.
+            ASSERT_EQ(removeImageListImage(list, 2), 1);
+            const int other = order[2] == 0 ? 1 : 0;
+            ImageList_ReplaceIcon(list, -1, icons[other]);
+            EXPECT_EQ(drawn(list, 2), alone[size_t(other)]) << "added where image " << order[2] << " was";
+            ImageList_Destroy(list);
+        }
+    for (HICON icon : icons)
+        DestroyIcon(icon);
+}
+
+TEST(ImageConvert, AddImageListIconAddsAsTheListsOwnReplaceIconDoes)
+{
+    std::vector<bool> holed(16, false);
+    holed[0] = holed[15] = true;
+    std::vector<uint32_t> soft(16, argb(255, 10, 200, 30));
+    soft[5] = argb(100, 10, 200, 30);
+    HICON icons[] = {
+        makeIcon(32, 4, 4, soft, std::vector<bool>(16, false)),
+        makeIcon(32, 4, 4, std::vector<uint32_t>(16, argb(0, 90, 20, 200)), holed),
+        makeIcon(24, 4, 4, std::vector<uint32_t>(16, argb(0, 200, 90, 20)), holed),
+        makeIcon(32, 8, 8, std::vector<uint32_t>(64, argb(255, 1, 2, 3)), std::vector<bool>(64, false)),  // another size
+        makeIcon(32, 1, 1, {0}, {true}),  // a blank of another size
+    };
+    HIMAGELIST own = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 0);
+    HIMAGELIST added = ImageList_Create(4, 4, ILC_COLOR32 | ILC_MASK, 0, 0);
+    for (HICON icon : icons) {
+        const int index = ImageList_ReplaceIcon(own, -1, icon);
+        EXPECT_EQ(addImageListIcon(added, icon), index);
+    }
+    for (int i = 0; i < ImageList_GetImageCount(own); ++i)
+        for (uint32_t ground : {0xFF808080u, 0xFF000000u}) {
+            testsupport::Dib a(4, 4), b(4, 4);
+            a.fill(ground);
+            b.fill(ground);
+            ImageList_Draw(own, i, a.dc(), 0, 0, ILD_TRANSPARENT);
+            ImageList_Draw(added, i, b.dc(), 0, 0, ILD_TRANSPARENT);
+            GdiFlush();
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    EXPECT_EQ(b.pixel(x, y) & 0xFFFFFF, a.pixel(x, y) & 0xFFFFFF) << "image " << i << " at " << x << "," << y;
+        }
+    ImageList_Destroy(own);
+    ImageList_Destroy(added);
+    for (HICON icon : icons)
+        DestroyIcon(icon);
+}
+
 TEST(ImageConvert, BitmapToIconKeepsSizeAndPixels)
 {
     HBITMAP bitmap = makeDib(32, 3, 2, {argb(255, 1, 2, 3), argb(128, 4, 5, 6), argb(255, 7, 8, 9),

@@ -1101,6 +1101,49 @@ TEST_F(Rebars, FreeRebarGivesTheBandWindowsBackToTheParent)
     EXPECT_EQ(findRebar(host.id()), nullptr);
 }
 
+// Deleting the bands one by one while they held their windows laid the rebar
+// out again at every deletion and moved the window of every band left: n^2
+// moves for n bands. The bands let go of their windows first; no window moves.
+namespace {
+WNDPROC staticProcedure = nullptr;
+int bandWindowMoves = 0;
+LRESULT CALLBACK countMovesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_WINDOWPOSCHANGED) {
+        const auto *pos = reinterpret_cast<const WINDOWPOS *>(lParam);
+        if (!(pos->flags & SWP_NOMOVE) || !(pos->flags & SWP_NOSIZE))
+            ++bandWindowMoves;
+    }
+    return CallWindowProcW(staticProcedure, window, message, wParam, lParam);
+}
+} // namespace
+
+TEST_F(Rebars, FreeRebarMovesNoBandWindowAndHidesEach)
+{
+    RebarWindow host;
+    std::vector<HWND> children;
+    for (int i = 0; i < 6; ++i) {
+        HWND child = host.child(40, 20);
+        AddRebarBand(reinterpret_cast<INT_PTR>(child), NO_TEXT, 60 + 10 * i, 40, 0, nullptr, 0);
+        children.push_back(child);
+    }
+    pumpUntilIdle();
+    for (HWND child : children) {
+        ASSERT_TRUE(IsWindowVisible(child));
+        staticProcedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countMovesProc)));
+    }
+    bandWindowMoves = 0;
+    EXPECT_EQ(FreeRebar(host.id()), 1);
+    EXPECT_EQ(bandWindowMoves, 0);
+    for (HWND child : children) {
+        EXPECT_TRUE(IsWindow(child));
+        EXPECT_EQ(GetParent(child), host.window());
+        EXPECT_FALSE(GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) << "hidden, as a deleted band leaves it";
+        SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(staticProcedure));
+    }
+}
+
 TEST_F(Rebars, CreateAndFreeCyclesLeaveNoObjects)
 {
     auto cycle = [] {

@@ -111,6 +111,7 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
             WNDPROC procedure = nullptr;
             size_t states = 0;
             int64_t keyboard = 0, arrows = 0;
+            bool watched = false;
         } seen;
         session.script({
             [&] {
@@ -119,6 +120,7 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
                 seen.openWidth = record->openWidth;
                 seen.procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(newestPopupWindow, GWLP_WNDPROC));
                 seen.states = popupMenuList.count();
+                seen.watched = windowWatchHook != nullptr;
                 postKey(session.window(), VK_DOWN);
                 postKey(session.window(), VK_DOWN);
             },
@@ -137,12 +139,14 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
         EXPECT_EQ(seen.open, 1);
         EXPECT_EQ(seen.openWidth, measureMenuWidth(menu));
         EXPECT_EQ(seen.procedure, popupMenuWindowProc);
+        EXPECT_TRUE(seen.watched) << "the window-watch hook runs while the menu is tracked";
         EXPECT_EQ(seen.states, 1u);
         EXPECT_EQ(seen.keyboard, 1) << "the filter hook saw the arrow keys";
         EXPECT_EQ(seen.arrows, 1);
 
-        // After the call the tracking state is cleared and the call's hooks gone;
-        // the owner stays subclassed and the window-watch hook in place.
+        // After the call the tracking state is cleared and the call's hooks gone,
+        // the window-watch hook with them; the owner stays subclassed and the
+        // window-creation and keyboard hooks in place.
         EXPECT_EQ(trackedMenu, nullptr);
         EXPECT_EQ(trackedMenuRecord, nullptr);
         EXPECT_EQ(record->open, 0);
@@ -153,7 +157,8 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
         EXPECT_EQ(openPopupCount, 0);
         EXPECT_EQ(popupFilterHook, nullptr);
         EXPECT_EQ(popupMouseHook, nullptr);
-        EXPECT_NE(windowWatchHook, nullptr);
+        EXPECT_EQ(windowWatchHook, nullptr);
+        EXPECT_NE(windowCreationHook, nullptr);
         EXPECT_NE(menuKeyboardHook, nullptr);
         EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(session.window(), GWLP_WNDPROC)), barHostWindowProc);
         FreeMenu(-1);
@@ -165,7 +170,7 @@ TEST_F(StyledPopup, MenusTheToolkitDoesNotTrackAreLeftToTheSystem)
     MenuSession session;
     HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
     ASSERT_EQ(session.show(idOf(menu), 100, 100), 1);
-    ASSERT_NE(windowWatchHook, nullptr);
+    ASSERT_NE(windowCreationHook, nullptr);
     HMENU native = CreatePopupMenu();
     AppendMenuW(native, MF_STRING, 1, L"Native");
     WNDPROC procedure = nullptr;

@@ -339,10 +339,13 @@ TEST_F(ToolbarDraw, FormattingCodesOfTheTextAreDrawn)
 namespace {
 
 int compositions = 0;
+RECT composedBox = {};  // the clip box of the last composition's paint
 LRESULT CALLBACK countingCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_PAINT && wParam)
+    if (message == WM_PAINT && wParam) {
         ++compositions;
+        GetClipBox(reinterpret_cast<HDC>(wParam), &composedBox);
+    }
     return toolbarContainerCallback(window, message, wParam, lParam);
 }
 
@@ -432,6 +435,30 @@ TEST_F(ToolbarDraw, ABufferedToolbarDrawsOnTheComposedBackgroundRefreshedOncePer
     customDraw(host, CDDS_PREPAINT, dib.dc(), client);
     customDraw(host, CDDS_ITEMPREPAINT, dib.dc(), items[0], int(buttonAt(host.toolbar(), 0).idCommand), 0);
     EXPECT_EQ(compositions, 2) << "the next cycle refreshes again";
+
+    // A cycle that paints one button (a hot button changing) refreshes the
+    // background of its area alone; an item reaching past it refreshes once
+    // more, over its own rectangle.
+    RECT last = {};
+    SendMessageW(host.toolbar(), TB_GETITEMRECT, 9, reinterpret_cast<LPARAM>(&last));
+    magenta = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(buffer, &client, magenta);
+    DeleteObject(magenta);
+    GdiFlush();
+    compositions = 0;
+    customDraw(host, CDDS_PREPAINT, dib.dc(), items[1]);
+    customDraw(host, CDDS_ITEMPREPAINT, dib.dc(), items[1], int(buttonAt(host.toolbar(), 1).idCommand), 0);
+    GdiFlush();
+    EXPECT_EQ(compositions, 1);
+    EXPECT_NE(rgbOf(GetPixel(buffer, x, y)), MAGENTA) << "the painted button's background was composed";
+    EXPECT_LE(composedBox.right - composedBox.left, items[1].right - items[1].left) << "that button's area alone";
+    EXPECT_LE(composedBox.bottom - composedBox.top, items[1].bottom - items[1].top);
+    customDraw(host, CDDS_ITEMPREPAINT, dib.dc(), items[1], int(buttonAt(host.toolbar(), 1).idCommand), 0);
+    EXPECT_EQ(compositions, 1) << "an item inside the refreshed area refreshes nothing";
+    customDraw(host, CDDS_ITEMPREPAINT, dib.dc(), last, int(buttonAt(host.toolbar(), 9).idCommand), 0);
+    GdiFlush();
+    EXPECT_EQ(compositions, 2);
+    EXPECT_LE(composedBox.right - composedBox.left, last.right - last.left);
 
     // A real repaint of the toolbar: the background refresh and the
     // toolbar's own paint report, and no repaint set off by either.

@@ -85,7 +85,8 @@ TEST_F(Toolbars, CreateToolbarPutsARuntimeToolbarOnPageZeroOfItsOwnContainer)
     EXPECT_EQ(GetParent(toolbar), record->page);
     EXPECT_EQ(GetWindowLongPtrW(record->page, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(barHostWindowProc));
     EXPECT_TRUE(GetWindowLongPtrW(record->page, GWL_STYLE) & WS_CLIPCHILDREN);
-    EXPECT_NE(windowWatchHook, nullptr);
+    EXPECT_NE(windowCreationHook, nullptr);
+    EXPECT_EQ(windowWatchHook, nullptr) << "no menu is tracked";
     EXPECT_NE(menuKeyboardHook, nullptr);
     EXPECT_NE(menuItemFont, nullptr);
 

@@ -283,12 +283,13 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     subclassedWindowList.append(SubclassEntry{subclassed, barHostStandInProc, originalProcedure});
     subclassedWindowList.append(SubclassEntry{noPrevious, barHostStandInProc, nullptr});
 
-    // The three long-lived hooks.
+    // The long-lived hooks, and a window-watch hook as if a menu were tracked.
     DWORD thread = GetCurrentThreadId();
+    windowCreationHook = SetWindowsHookExW(WH_CBT, passHookProc, nullptr, thread);
     windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, passHookProc, nullptr, thread);
     menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, passHookProc, nullptr, thread);
     shortcutHook = SetWindowsHookExW(WH_GETMESSAGE, passHookProc, nullptr, thread);
-    ASSERT_TRUE(windowWatchHook && menuKeyboardHook && shortcutHook);
+    ASSERT_TRUE(windowCreationHook && windowWatchHook && menuKeyboardHook && shortcutHook);
 
     // A toolbar with one button and its tooltip (made after the hooks, so that
     // it installs none of its own).
@@ -342,7 +343,7 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     EXPECT_FALSE(IsWindow(toolbarPage));
 
     // The hooks were removed (a second removal fails); the handles stay.
-    for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook}) {
+    for (HHOOK hook : {windowCreationHook, windowWatchHook, menuKeyboardHook, shortcutHook}) {
         EXPECT_NE(hook, nullptr);
         EXPECT_FALSE(UnhookWindowsHookEx(hook));
     }

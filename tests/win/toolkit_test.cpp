@@ -72,7 +72,7 @@ TEST(ToolkitStart, BarRegistriesStartEmptyWithTheirStartingValues)
     };
     for (const auto &v : values)
         EXPECT_EQ(v.value, v.expected) << v.name;
-    for (HHOOK hook : {windowWatchHook, menuKeyboardHook, shortcutHook})
+    for (HHOOK hook : {windowCreationHook, windowWatchHook, menuKeyboardHook, shortcutHook})
         EXPECT_EQ(hook, nullptr);
     // Nothing to free: each free-all answers 1 and the render of the Office
     // backgrounds does nothing without rebars.
