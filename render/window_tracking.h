@@ -1,7 +1,7 @@
 // window_tracking.h - the TrackedWindow record that every window of a hooked
 // user-interface thread carries, its kinds, and the tracking, linking and
-// look-up routines (render/window_tracking.cpp), with the tracking branches of
-// trackedWindowProc.
+// look-up routines (render/window_tracking.cpp), and trackedWindowProc
+// (render/tracked_window_proc.cpp).
 //
 // A record hangs on its window under trackWinAtom. Besides the fields every
 // part of diverted rendering reads, each record knows its tracked children (in
