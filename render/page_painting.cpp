@@ -246,8 +246,9 @@ void callPaintCallback(PanelEx *panel, PanelExPage *page, UINT message, HDC dc, 
     OffsetWindowOrgEx(dc, paint.left, paint.top, nullptr);
 }
 
-// The nested containers step 12 will paint, whose pages cover their area with
-// opaque pixels: the page's own layers need not be drawn under them.
+// The nested containers paintNestedContainers will paint, whose pages cover
+// their area with opaque pixels: the page's own layers need not be drawn under
+// them.
 std::vector<RECT> coveredByNestedPages(PanelExPage *page, HDC dc, HWND coordinateWindow,
                                        TrackedWindow *coordinateRecord)
 {
@@ -280,7 +281,7 @@ std::vector<RECT> coveredByNestedPages(PanelExPage *page, HDC dc, HWND coordinat
     return covered;
 }
 
-// Step 12: the PanelEx windows on the page, bottom of the z-order first.
+// The PanelEx windows on the page, bottom of the z-order first.
 void paintNestedContainers(PanelExPage *page, HDC dc, HWND coordinateWindow, TrackedWindow *coordinateRecord,
                            int nestedAlpha)
 {
@@ -340,14 +341,29 @@ void excludeFromScreenCopy(HRGN inRootPage)
     CombineRgn(screenCopy->excluded, screenCopy->excluded, inRootPage, RGN_OR);
 }
 
-int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND coordinateWindow, int nestedAlpha)
-{
-    // 1.
-    PanelEx *panel = page ? page->panelEx : nullptr;
-    if (!panel)
-        return 0;
+namespace {
 
-    // 2. A PanelEx that finds itself inside another one is drawn by the outer paint from now on.
+// One paint of a page, as its steps hand it on.
+struct PagePaint {
+    PanelExPage *page = nullptr;
+    PanelEx *panel = nullptr;
+    HDC targetDC = nullptr;
+    HWND targetWindow = nullptr;
+    bool topLevel = false;
+    HWND coordinateWindow = nullptr;  // whose client coordinates `paint` is in
+    TrackedWindow *coordinateRecord = nullptr;
+    int nestedAlpha = 0;         // drawing into an alpha buffer, this paint's or an outer one's
+    RECT paint = {};             // the paint rectangle in the drawing DC's logical coordinates
+    HDC drawing = nullptr;       // what the page is drawn into
+    RECT fullClip = {}, clip = {};  // top-level: the target's clip box, and that box within `paint`
+    LookPaint looks;
+    std::vector<RECT> covered;   // what opaque nested pages paint over (looks.covered)
+};
+
+// A PanelEx that finds itself inside another one frees its buffer and is drawn
+// by the outer paint from then on. True when this paint is not the page's own.
+bool leftToOuterPaint(PanelExPage *page, PanelEx *panel)
+{
     if (page->nestedPaintState == 0 && !isOutermostPanelEx(panel)) {
         if (panel->bufferImage) {
             rt::freeImage(panel->bufferImage);
@@ -356,155 +372,235 @@ int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND co
         }
         freeDirtyState(panel);
         page->nestedPaintState = 1;
-        return 0;
+        return true;
     }
-    if (page->nestedPaintState != 0 && page->nestedPaintState != 2)
+    return page->nestedPaintState != 0 && page->nestedPaintState != 2;
+}
+
+// The PanelEx's client area in the coordinates the paint works in: the
+// target window's for a top-level paint, the outer paint's otherwise.
+void placePaint(PagePaint &p)
+{
+    if (p.topLevel)
+        p.coordinateWindow = p.targetWindow;
+    p.coordinateRecord = recordFor(p.coordinateWindow, p.panel, p.page);
+    p.paint = clientRectIn(p.panel->window, p.panel->trackedWindow, p.coordinateWindow, p.coordinateRecord);
+}
+
+// A top-level paint draws into the PanelEx's buffer, a nested one straight
+// into the outer paint's DC. False when the buffer cannot be made.
+bool openDrawingDC(PagePaint &p)
+{
+    p.drawing = p.targetDC;
+    if (!p.topLevel)
+        return true;
+    PanelEx *panel = p.panel;
+    if (!growBuffer(panel->bufferImage, panel->bufferDC, panel->bufferWidth, panel->bufferHeight,
+                    p.paint.right - p.paint.left, p.paint.bottom - p.paint.top, 0xFF000000u))
+        return false;
+    p.drawing = panel->bufferDC;
+    return true;
+}
+
+// Shown scroll bars are not part of the page.
+void leaveOutScrollBars(PagePaint &p)
+{
+    PanelExPage *page = p.page;
+    if (page->verticalBarShown == 1 && page->verticalBar)
+        p.paint.right -= barClientWidth(page->verticalBar, page->verticalBarTracked);
+    if (page->horizontalBarShown == 1 && page->horizontalBar)
+        p.paint.bottom -= barClientHeight(page->horizontalBar, page->horizontalBarTracked);
+}
+
+// A top-level paint puts the buffer's origin on the paint rectangle and clips
+// to what the target shows of it; the DC state is restored by composeScrollBars.
+void clipTopLevelPaint(PagePaint &p)
+{
+    if (!p.topLevel)
+        return;
+    SetWindowOrgEx(p.drawing, p.paint.left, p.paint.top, nullptr);
+    GetClipBox(p.targetDC, &p.fullClip);
+    IntersectRect(&p.clip, &p.fullClip, &p.paint);
+    SaveDC(p.drawing);
+    IntersectClipRect(p.drawing, p.clip.left, p.clip.top, p.clip.right, p.clip.bottom);
+}
+
+// A translucent page is drawn into the PanelEx's alpha buffer over the part
+// of the paint its clip lets through, then blended over what lies beneath:
+// beginTranslucentPage redirects the paint, endTranslucentPage blends it back.
+struct TranslucentPage {
+    HRGN clipCopy = nullptr;     // the drawing DC's clip at the start; 0 when it had none
+    RECT alphaArea = {};         // the buffer's area, relative to the paint rectangle
+    POINT blendOrigin = {};      // the paint rectangle's top-left on the DC blended onto
+
+    TranslucentPage() = default;
+    TranslucentPage(const TranslucentPage &) = delete;
+    TranslucentPage &operator=(const TranslucentPage &) = delete;
+    ~TranslucentPage()
+    {
+        if (clipCopy)
+            DeleteObject(clipCopy);
+    }
+};
+
+// False when the alpha buffer cannot be made; a top-level paint's DC state is
+// then restored.
+bool beginTranslucentPage(PagePaint &p, TranslucentPage &t)
+{
+    const int width = p.paint.right - p.paint.left, height = p.paint.bottom - p.paint.top;
+    PanelEx *panel = p.panel;
+    t.clipCopy = CreateRectRgn(0, 0, 0, 0);
+    if (t.clipCopy && GetClipRgn(p.drawing, t.clipCopy) != 1) {
+        DeleteObject(t.clipCopy);  // no clip region: the alpha buffer is not clipped either
+        t.clipCopy = nullptr;
+    }
+    POINT origin = {};
+    GetWindowOrgEx(p.drawing, &origin);
+    RECT &area = t.alphaArea;
+    GetClipBox(p.drawing, &area);
+    OffsetRect(&area, -p.paint.left, -p.paint.top);
+    if (area.right <= area.left)
+        area.right = area.left + 1;
+    if (area.bottom <= area.top)
+        area.bottom = area.top + 1;
+    if (!growBuffer(panel->alphaImage, panel->alphaDC, panel->alphaWidth, panel->alphaHeight,
+                    area.right - area.left, area.bottom - area.top, 0)) {
+        if (t.clipCopy) {
+            DeleteObject(t.clipCopy);
+            t.clipCopy = nullptr;
+        }
+        if (p.topLevel)
+            RestoreDC(panel->bufferDC, -1);
+        return false;
+    }
+    p.drawing = panel->alphaDC;
+    SetWindowOrgEx(p.drawing, area.left, area.top, nullptr);
+    SelectClipRgn(p.drawing, t.clipCopy);
+    if (t.clipCopy)
+        OffsetClipRgn(p.drawing, origin.x - p.paint.left - area.left, origin.y - p.paint.top - area.top);
+    t.blendOrigin = {p.paint.left, p.paint.top};
+    p.paint = {0, 0, width, height};
+    p.coordinateWindow = panel->window;
+    p.coordinateRecord = panel->trackedWindow;
+    p.nestedAlpha = 1;
+    return true;
+}
+
+// Blends the alpha buffer over what lies beneath (the buffer of a top-level
+// paint, which then goes onto the screen; the outer paint's DC otherwise) and
+// clears it for the next paint.
+void endTranslucentPage(PagePaint &p, TranslucentPage &t)
+{
+    PanelEx *panel = p.panel;
+    HDC destination = p.topLevel ? panel->bufferDC : p.targetDC;
+    const RECT &area = t.alphaArea;
+    const int alphaWidth = area.right - area.left, alphaHeight = area.bottom - area.top;
+    SetWindowOrgEx(panel->alphaDC, 0, 0, nullptr);
+    // Opacity 0 blends nothing: what lies beneath shows as it is.
+    if (p.page->opacity > 0) {
+        BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(p.page->opacity), AC_SRC_ALPHA};
+        alphaBlend(destination, t.blendOrigin.x + area.left, t.blendOrigin.y + area.top, alphaWidth, alphaHeight,
+                   panel->alphaDC, 0, 0, alphaWidth, alphaHeight, blend);
+    }
+    clearAlphaBuffer(panel, alphaWidth, alphaHeight);
+    if (p.topLevel) {
+        RECT box = {};
+        GetClipBox(p.targetDC, &box);
+        copyToScreen(p.targetDC, p.targetWindow, box, panel->bufferDC);
+    }
+    SelectClipRgn(destination, nullptr);
+}
+
+// The looks up to the user callback's WM_ERASEBKGND, left out where opaque
+// nested pages will paint over them.
+void drawFirstLooks(PagePaint &p, bool preparedAlpha, const RECT &alphaArea)
+{
+    LookPaint &looks = p.looks;
+    looks.page = p.page;
+    looks.drawingDC = p.drawing;
+    looks.paint = p.paint;
+    looks.coordinateWindow = p.coordinateWindow;
+    looks.nestedAlpha = p.nestedAlpha;
+    looks.topLevel = p.topLevel;
+    looks.preparedAlpha = preparedAlpha;
+    looks.alphaArea = alphaArea;
+    looks.bufferDC = p.topLevel ? p.panel->bufferDC : nullptr;
+    p.covered = coveredByNestedPages(p.page, p.drawing, p.coordinateWindow, p.coordinateRecord);
+    looks.covered = &p.covered;
+    drawPageLooksFirstHalf(looks);
+}
+
+// Everything on the page between the looks' two halves: its tracked children,
+// then the nested containers.
+void paintPageContent(PagePaint &p)
+{
+    if (p.page->trackedWindow && p.page->trackedWindow->hasTrackedControls == 1)
+        composeTrackedChildren(p.page->trackedWindow, p.coordinateWindow, p.drawing, nullptr);
+    paintNestedContainers(p.page, p.drawing, p.coordinateWindow, p.coordinateRecord, p.nestedAlpha);
+}
+
+// Ends a top-level paint's clip, then composes the scroll bars and their
+// corner box. Returns the area a top-level paint copies to the screen.
+RECT composeScrollBars(PagePaint &p)
+{
+    RECT copyArea = p.clip;
+    PanelEx *panel = p.panel;
+    if (p.topLevel)
+        RestoreDC(panel->bufferDC, -1);
+    if (panel->trackedWindow && panel->trackedWindow->hasTrackedControls == 1) {
+        if (p.topLevel)
+            copyArea = p.fullClip;
+        composeScrollBarBox(panel->trackedWindow, p.page, p.coordinateWindow, p.drawing);
+    }
+    return copyArea;
+}
+
+} // namespace
+
+int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND coordinateWindow, int nestedAlpha)
+{
+    PanelEx *panel = page ? page->panelEx : nullptr;
+    if (!panel || leftToOuterPaint(page, panel))
         return 0;
 
-    // 3., 4. Top-level or nested; the paint rectangle.
-    const bool topLevel = coordinateWindow == nullptr;
+    PagePaint p;
+    p.page = page;
+    p.panel = panel;
+    p.targetDC = targetDC;
+    p.targetWindow = targetWindow;
+    p.topLevel = coordinateWindow == nullptr;
+    p.coordinateWindow = coordinateWindow;
+    p.nestedAlpha = nestedAlpha;
     std::optional<ScreenCopyScope> scope;
-    if (topLevel) {
+    if (p.topLevel) {
         scope.emplace(page);
         renderCounters.rootPaints++;
     }
-    if (topLevel)
-        coordinateWindow = targetWindow;
-    TrackedWindow *coordinateRecord = recordFor(coordinateWindow, panel, page);
-    RECT paint = clientRectIn(panel->window, panel->trackedWindow, coordinateWindow, coordinateRecord);
+    placePaint(p);
+    if (!openDrawingDC(p))
+        return 0;
+    leaveOutScrollBars(p);
+    clipTopLevelPaint(p);
 
-    // 5. The drawing DC.
-    HDC drawing = targetDC;
-    if (topLevel) {
-        if (!growBuffer(panel->bufferImage, panel->bufferDC, panel->bufferWidth, panel->bufferHeight,
-                        paint.right - paint.left, paint.bottom - paint.top, 0xFF000000u))
-            return 0;
-        drawing = panel->bufferDC;
-    }
-
-    // 6. Shown scroll bars are not part of the page.
-    if (page->verticalBarShown == 1 && page->verticalBar)
-        paint.right -= barClientWidth(page->verticalBar, page->verticalBarTracked);
-    if (page->horizontalBarShown == 1 && page->horizontalBar)
-        paint.bottom -= barClientHeight(page->horizontalBar, page->horizontalBarTracked);
-    const int width = paint.right - paint.left, height = paint.bottom - paint.top;
-
-    // 7. Top-level clipping.
-    RECT fullClip = {}, clip = {};
-    if (topLevel) {
-        SetWindowOrgEx(drawing, paint.left, paint.top, nullptr);
-        GetClipBox(targetDC, &fullClip);
-        IntersectRect(&clip, &fullClip, &paint);
-        SaveDC(drawing);
-        IntersectClipRect(drawing, clip.left, clip.top, clip.right, clip.bottom);
-    }
-
-    // 8. A translucent page is drawn into the alpha buffer.
     const bool translucent = page->opacity < 255;
-    HRGN clipCopy = nullptr;
-    RECT alphaArea = {};
-    POINT blendOrigin = {};
-    if (translucent) {
-        clipCopy = CreateRectRgn(0, 0, 0, 0);
-        if (clipCopy && GetClipRgn(drawing, clipCopy) != 1) {
-            DeleteObject(clipCopy);  // no clip region: the alpha buffer is not clipped either
-            clipCopy = nullptr;
-        }
-        POINT origin = {};
-        GetWindowOrgEx(drawing, &origin);
-        GetClipBox(drawing, &alphaArea);
-        OffsetRect(&alphaArea, -paint.left, -paint.top);
-        if (alphaArea.right <= alphaArea.left)
-            alphaArea.right = alphaArea.left + 1;
-        if (alphaArea.bottom <= alphaArea.top)
-            alphaArea.bottom = alphaArea.top + 1;
-        if (!growBuffer(panel->alphaImage, panel->alphaDC, panel->alphaWidth, panel->alphaHeight,
-                        alphaArea.right - alphaArea.left, alphaArea.bottom - alphaArea.top, 0)) {
-            if (clipCopy)
-                DeleteObject(clipCopy);
-            if (topLevel)
-                RestoreDC(panel->bufferDC, -1);
-            return 0;
-        }
-        drawing = panel->alphaDC;
-        SetWindowOrgEx(drawing, alphaArea.left, alphaArea.top, nullptr);
-        SelectClipRgn(drawing, clipCopy);
-        if (clipCopy)
-            OffsetClipRgn(drawing, origin.x - paint.left - alphaArea.left, origin.y - paint.top - alphaArea.top);
-        blendOrigin = {paint.left, paint.top};
-        paint = {0, 0, width, height};
-        coordinateWindow = panel->window;
-        coordinateRecord = panel->trackedWindow;
-        nestedAlpha = 1;
-    }
+    TranslucentPage alpha;
+    if (translucent && !beginTranslucentPage(p, alpha))
+        return 0;
 
-    // 9. Looks, first half.
-    LookPaint looks;
-    looks.page = page;
-    looks.drawingDC = drawing;
-    looks.paint = paint;
-    looks.coordinateWindow = coordinateWindow;
-    looks.nestedAlpha = nestedAlpha;
-    looks.topLevel = topLevel;
-    looks.preparedAlpha = translucent;
-    looks.alphaArea = alphaArea;
-    looks.bufferDC = topLevel ? panel->bufferDC : nullptr;
-    const std::vector<RECT> covered = coveredByNestedPages(page, drawing, coordinateWindow, coordinateRecord);
-    looks.covered = &covered;
-    drawPageLooksFirstHalf(looks);
+    drawFirstLooks(p, translucent, alpha.alphaArea);
+    callPaintCallback(panel, page, WM_ERASEBKGND, p.drawing, p.paint);
+    paintPageContent(p);
+    drawPageLooksSecondHalf(p.looks);
+    callPaintCallback(panel, page, WM_PAINT, p.drawing, p.paint);
+    RECT copyArea = composeScrollBars(p);
 
-    // 10. The callback erases.
-    callPaintCallback(panel, page, WM_ERASEBKGND, drawing, paint);
+    if (translucent)
+        endTranslucentPage(p, alpha);
+    else if (p.topLevel)
+        copyToScreen(targetDC, targetWindow, copyArea, panel->bufferDC);
 
-    // 11. The page's tracked children.
-    if (page->trackedWindow && page->trackedWindow->hasTrackedControls == 1)
-        composeTrackedChildren(page->trackedWindow, coordinateWindow, drawing, nullptr);
-
-    // 12. Nested containers.
-    paintNestedContainers(page, drawing, coordinateWindow, coordinateRecord, nestedAlpha);
-
-    // 13. Looks, second half; 14. the callback paints.
-    drawPageLooksSecondHalf(looks);
-    callPaintCallback(panel, page, WM_PAINT, drawing, paint);
-
-    // 15. Scroll bars and their corner box.
-    RECT copyArea = clip;
-    if (topLevel)
-        RestoreDC(panel->bufferDC, -1);
-    if (panel->trackedWindow && panel->trackedWindow->hasTrackedControls == 1) {
-        if (topLevel)
-            copyArea = fullClip;
-        composeScrollBarBox(panel->trackedWindow, page, coordinateWindow, drawing);
-    }
-
-    // 16. Onto the screen, or blended over what lies beneath.
-    if (!translucent) {
-        if (topLevel)
-            copyToScreen(targetDC, targetWindow, copyArea, panel->bufferDC);
-    } else {
-        HDC destination = topLevel ? panel->bufferDC : targetDC;
-        const int alphaWidth = alphaArea.right - alphaArea.left, alphaHeight = alphaArea.bottom - alphaArea.top;
-        SetWindowOrgEx(panel->alphaDC, 0, 0, nullptr);
-        // Opacity 0 blends nothing: what lies beneath shows as it is.
-        if (page->opacity > 0) {
-            BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(page->opacity), AC_SRC_ALPHA};
-            alphaBlend(destination, blendOrigin.x + alphaArea.left, blendOrigin.y + alphaArea.top, alphaWidth,
-                       alphaHeight, panel->alphaDC, 0, 0, alphaWidth, alphaHeight, blend);
-        }
-        clearAlphaBuffer(panel, alphaWidth, alphaHeight);
-        if (topLevel) {
-            RECT box = {};
-            GetClipBox(targetDC, &box);
-            copyToScreen(targetDC, targetWindow, box, panel->bufferDC);
-        }
-        SelectClipRgn(destination, nullptr);
-    }
-
-    // 17. Clean-up.
-    SelectClipRgn(drawing, nullptr);
-    if (clipCopy)
-        DeleteObject(clipCopy);
-    if (looks.maskClipCopy)
-        DeleteObject(looks.maskClipCopy);
+    SelectClipRgn(p.drawing, nullptr);
+    if (p.looks.maskClipCopy)
+        DeleteObject(p.looks.maskClipCopy);
     return 0;
 }
