@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "testsupport.h"
+#include "core/selected_object.h"
 #include "core/small_routines.h"
 
 using namespace testsupport;
@@ -79,4 +80,57 @@ TEST(SmallRoutines, StoreOutValueAndDelete)
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
     EXPECT_TRUE(deleteGdiObject(brush));
     EXPECT_EQ(GetObjectType(brush), 0u);
+}
+
+// A selection for a scope puts back what it replaced however the scope is
+// left; one that selected nothing (a null object, or one the DC refuses)
+// touches nothing at its end.
+TEST(SmallRoutines, SelectedObjectPutsBackWhatItReplaced)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(1, 2, 3));
+    HPEN other = CreatePen(PS_SOLID, 1, RGB(4, 5, 6));
+    HGDIOBJ original = GetCurrentObject(dc, OBJ_PEN);
+    auto leaveEarly = [&](bool early) {
+        SelectedObject selected(dc, pen);
+        EXPECT_EQ(selected.previous(), original);
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), pen);
+        if (early)
+            return;
+        SelectObject(dc, other);  // what the scope did in between is undone too
+    };
+    for (bool early : {true, false}) {
+        leaveEarly(early);
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), original) << "early " << early;
+    }
+
+    {
+        SelectedObject selected(dc, pen);
+        selected.restore();
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), original);
+        SelectObject(dc, other);
+    }
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), other) << "restored once, not again at the end";
+    SelectObject(dc, original);
+
+    struct Case {
+        const char *what;
+        HGDIOBJ object;
+    } nothing[] = {{"null object", nullptr}, {"deleted object", nullptr}};
+    HPEN gone = CreatePen(PS_SOLID, 1, RGB(7, 8, 9));
+    DeleteObject(gone);
+    nothing[1].object = gone;
+    for (const Case &c : nothing) {
+        {
+            SelectedObject selected(dc, c.object);
+            EXPECT_EQ(selected.previous(), nullptr) << c.what;
+            SelectObject(dc, other);
+        }
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), other) << c.what;
+        SelectObject(dc, original);
+    }
+    DeleteDC(dc);
+    DeleteObject(pen);
+    DeleteObject(other);
 }
