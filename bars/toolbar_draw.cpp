@@ -48,6 +48,7 @@
 #include "core/colour.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
+#include "core/selected_object.h"
 #include "core/small_routines.h"
 #include "core/system_access.h"
 #include "core/ui_element.h"
@@ -474,150 +475,208 @@ std::wstring nativeButtonText(const Notification &n)
     return text;
 }
 
+// A button being drawn in the themed or the Office look: what its steps work
+// out and hand on.
+struct ButtonPaint {
+    const Notification &n;
+    Look look;
+    HDC dc;
+    const ToolbarRecord *toolbar;
+    UINT state;                   // the item state as custom draw gives it
+    bool disabled, hotBit;
+    int L, T0, Rr, B0;            // the item rectangle
+    int T, B;                     // its top and bottom as drawn (the Office look trims them)
+    int index = -1;               // the native button's index
+    BYTE kind = 0;                // WHOLE_DROPDOWN, SPLIT_DROPDOWN or 0
+    bool gradient = false;        // an Office gradient fills the background
+    int iw = 0, ih = 0;           // image size in the hot list
+    std::wstring text;            // native text
+    int tw = 0, th = 0;           // its measured size
+    int ix = 0, iy = 0;           // where the image goes
+    int boxLeft = 0, textTop = 0; // the left edge of the text's box, and its top
+    COLORREF arrowColour = 0;
+
+    ButtonPaint(const Notification &notification, Look buttonLook)
+        : n(notification), look(buttonLook), dc(n.draw->nmcd.hdc), toolbar(n.toolbar), state(n.draw->nmcd.uItemState),
+          disabled(state & CDIS_DISABLED), hotBit(state & CDIS_HOT), L(n.draw->nmcd.rc.left), T0(n.draw->nmcd.rc.top),
+          Rr(n.draw->nmcd.rc.right), B0(n.draw->nmcd.rc.bottom), T(T0), B(B0)
+    {
+        if (look == Look::Office && isOffice(toolbar->uiStyle)) {
+            T = T0 + 1;
+            B = B0 - 2;
+        }
+    }
+};
+
+// The index and the drop-down kind, from the native button.
+void readNativeButton(ButtonPaint &b)
+{
+    const NativeButton native = nativeButton(b.n.sender, b.n.draw->nmcd.dwItemSpec);
+    b.index = native.index;
+    b.kind = native.style == WHOLE_DROPDOWN || native.style == SPLIT_DROPDOWN ? native.style : 0;
+}
+
+void setButtonTextColour(const ButtonPaint &b)
+{
+    if (b.look == Look::Themed)
+        SetTextColor(b.dc, GetSysColor(b.disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    else
+        SetTextColor(b.dc, officeColour(b.toolbar->uiStyle, b.disabled ? ROLE_BUTTONDISABLEDTEXT
+                                                            : b.hotBit ? ROLE_BUTTONHOTTEXT
+                                                                       : ROLE_BUTTONTEXT));
+    SetBkMode(b.dc, TRANSPARENT);
+}
+
+// The background and frame by state; an Office drop-down button keeps or
+// drops the shadows of its held look.
+void drawButtonBackground(ButtonPaint &b)
+{
+    const Notification &n = b.n;
+    const RECT trimmed = {b.L, b.T, b.Rr, b.B};
+    if (b.look == Look::Themed) {
+        int partState = themedButtonState(b.state);
+        if (partState && b.kind != SPLIT_DROPDOWN)
+            themePart(b.dc, TP_BUTTON, partState, b.L, b.T, b.Rr, b.B);
+    } else if (int role = officeGradientRole(b.state, b.kind)) {
+        b.gradient = true;
+        fillOfficeGradient(b.dc, n.barStyle, role, b.L, b.T, b.Rr, b.B, b.T0);
+        int frameRole = b.kind && buttonDropDown == 1 ? ROLE_MENUHELDBORDER
+                        : b.kind                      ? ROLE_MENUHOTBORDER
+                        : b.state == STATE_CHECKED    ? ROLE_STICKYSELECTBORDER
+                                                      : ROLE_MENUHOTBORDER;
+        frameBox(b.dc, trimmed, officeBrush(n.barStyle, frameRole));
+    }
+    if (b.look == Look::Office && b.kind) {
+        if (b.gradient && buttonDropDown == 1)
+            keepHeldButtonShadows(n.sender, trimmed, int(n.barStyle));
+        else if (!b.gradient)
+            dropHeldButtonShadows(n.sender, b.L, b.T);
+    }
+}
+
+// The sizes of the image and of the native text (in the selected font).
+void measureButtonContent(ButtonPaint &b)
+{
+    IMAGEINFO imageInfo = {};
+    if (b.toolbar->hotImages && ImageList_GetImageInfo(b.toolbar->hotImages, b.index, &imageInfo)) {
+        b.iw = imageInfo.rcImage.right - imageInfo.rcImage.left;
+        b.ih = imageInfo.rcImage.bottom - imageInfo.rcImage.top;
+    }
+    b.text = nativeButtonText(b.n);
+    RECT measured = {0, 0, 0, 0};
+    DrawTextW(b.dc, b.text.c_str(), int(b.text.size()), &measured, DT_CALCRECT);
+    b.tw = measured.right - measured.left;
+    b.th = measured.bottom - measured.top;
+}
+
+// Where the image and the text go: beside each other in a list toolbar, the
+// text under the image otherwise.
+void placeButtonContent(ButtonPaint &b)
+{
+    if (b.toolbar->styleFlags & TBSTYLE_LIST) {
+        b.ix = b.L + 3;
+        b.iy = b.T + 3 + (b.text.empty() ? 1 : 0);
+        b.boxLeft = b.L + b.iw;
+        b.textTop = b.T + (b.B - b.T) / 2 - (b.th + 2) / 2;
+    } else {
+        b.ix = int(std::floor(b.L + (b.Rr - b.L) / 2.0 - b.iw / 2.0));
+        b.iy = int(std::ceil(b.T + (b.B - b.T) / 2.0 - (b.ih + b.th + 2) / 2.0)) + 1;
+        b.boxLeft = b.L;
+        b.textTop = b.iy + b.ih + 1;
+    }
+    b.arrowColour = b.disabled ? officeColour(b.n.barStyle, ROLE_BUTTONDISABLEDTEXT) : RGB(0, 0, 0);
+}
+
+// A whole drop-down: the arrow beside the image, which moves left for it.
+void drawWholeDropDown(ButtonPaint &b)
+{
+    b.ix -= 3;
+    if (!b.text.empty())
+        b.ix -= 1;
+    if (b.look == Look::Themed) {
+        int glyphLeft = b.text.empty() ? b.ix + b.iw - 4 : b.ix + b.iw;
+        themePart(b.dc, TP_SPLITBUTTONDROPDOWN, b.disabled ? TS_DISABLED : TS_NORMAL, glyphLeft, b.T, b.Rr, b.T + b.ih);
+    } else if (b.text.empty()) {
+        drawDropDownArrow(b.dc, b.Rr - 8, b.T0 + (b.B - b.T) / 2 + 1, 5, 3, b.arrowColour);
+    } else {
+        drawDropDownArrow(b.dc, b.ix + b.iw + 4, b.T0 + (b.B - b.T) / 2 - 8, 5, 3, b.arrowColour);
+    }
+}
+
+// A split drop-down: the drop part is the rightmost 13 pixels; the image and
+// the text's box move left for it.
+void drawSplitDropDown(ButtonPaint &b)
+{
+    const int Rr = b.Rr;
+    if (b.text.empty()) {
+        b.ix -= 5;
+    } else {
+        b.ix = int(std::floor(b.L + (Rr - b.L - 11) / 2.0 - b.iw / 2.0));
+        b.boxLeft -= 11;
+    }
+    if (b.look == Look::Themed) {
+        int first, second;
+        if (b.state == STATE_HOT) {
+            first = TS_HOT;
+            second = buttonDropDown == 1 ? TS_PRESSED : TS_HOT;
+        } else {
+            first = second = b.disabled ? TS_DISABLED : b.state == STATE_PRESSED ? TS_PRESSED : TS_NORMAL;
+        }
+        themePart(b.dc, TP_SPLITBUTTON, first, b.L, b.T, Rr - 13, b.B);
+        themePart(b.dc, TP_SPLITBUTTONDROPDOWN, second, Rr - 13, b.T, Rr, b.B);
+    } else {
+        drawDropDownArrow(b.dc, Rr - 9, int(std::ceil(b.iy + (b.ih + b.th + 2) / 2.0 - 2)), 5, 3, b.arrowColour);
+        if (b.gradient && buttonDropDown == 0)
+            frameBox(b.dc, RECT{Rr - 13, b.T, Rr, b.B}, officeBrush(b.n.barStyle, ROLE_MENUHOTBORDER));
+    }
+}
+
+// The image from the list the state asks for (a pushed themed button's one
+// pixel to the right).
+void drawButtonImage(const ButtonPaint &b)
+{
+    const ToolbarRecord *toolbar = b.toolbar;
+    const UINT state = b.state;
+    if (b.disabled) {
+        drawImage(toolbar->disabledImages, b.index, b.dc, b.ix, b.iy);
+    } else if (b.look == Look::Themed &&
+               (state == STATE_PRESSED || state == STATE_CHECKED || state == STATE_HOT_CHECKED ||
+                state == STATE_PRESSED_CHECKED)) {
+        drawImage(toolbar->normalImages, b.index, b.dc, b.ix + 1, b.iy);
+    } else {
+        drawImage(b.hotBit ? toolbar->hotImages : toolbar->normalImages, b.index, b.dc, b.ix, b.iy);
+    }
+}
+
+// The text with its formatting codes, centred under (or beside) the image.
+void drawButtonText(const ButtonPaint &b)
+{
+    if (b.text.empty())
+        return;
+    const ToolbarButtonRecord *record = ownButtonRecord(b.n);
+    const std::wstring &shown = record ? record->text : b.text;
+    RECT box = {b.boxLeft, b.textTop, b.Rr, b.textTop + b.th};
+    box.left = b.boxLeft + (b.Rr - b.boxLeft) / 2 - b.tw / 2;
+    drawFormattedText(b.dc, shown.c_str(), &box, nullptr,
+                      b.disabled ? FORMATTEXT_VCENTRE | FORMATTEXT_NOCOLOUR : FORMATTEXT_VCENTRE, b.n.sender);
+}
+
 // Steps 8 and 9: a button in the themed or the Office look.
 void drawButton(const Notification &n, Look look)
 {
-    const NMCUSTOMDRAW &cd = n.draw->nmcd;
-    HDC dc = cd.hdc;
-    const ToolbarRecord *toolbar = n.toolbar;
-    const UINT state = cd.uItemState;
-    const bool disabled = state & CDIS_DISABLED, hotBit = state & CDIS_HOT;
-    const int L = cd.rc.left, T0 = cd.rc.top, Rr = cd.rc.right, B0 = cd.rc.bottom;
-    int T = T0, B = B0;
-    if (look == Look::Office && isOffice(toolbar->uiStyle)) {
-        T = T0 + 1;
-        B = B0 - 2;
-    }
-
-    // 1. Index and drop-down kind.
-    const NativeButton native = nativeButton(n.sender, cd.dwItemSpec);
-    const int index = native.index;
-    const BYTE kind = native.style == WHOLE_DROPDOWN || native.style == SPLIT_DROPDOWN ? native.style : 0;
-
-    // 2. Font and colours.
-    HGDIOBJ oldFont = SelectObject(dc, toolbarButtonFont());
-    if (look == Look::Themed)
-        SetTextColor(dc, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
-    else
-        SetTextColor(dc, officeColour(toolbar->uiStyle, disabled  ? ROLE_BUTTONDISABLEDTEXT
-                                                        : hotBit ? ROLE_BUTTONHOTTEXT
-                                                                 : ROLE_BUTTONTEXT));
-    SetBkMode(dc, TRANSPARENT);
-
-    // Background and frame.
-    const RECT trimmed = {L, T, Rr, B};
-    bool gradient = false;
-    if (look == Look::Themed) {
-        int partState = themedButtonState(state);
-        if (partState && kind != SPLIT_DROPDOWN)
-            themePart(dc, TP_BUTTON, partState, L, T, Rr, B);
-    } else if (int role = officeGradientRole(state, kind)) {
-        gradient = true;
-        fillOfficeGradient(dc, n.barStyle, role, L, T, Rr, B, T0);
-        int frameRole = kind && buttonDropDown == 1 ? ROLE_MENUHELDBORDER
-                        : kind                      ? ROLE_MENUHOTBORDER
-                        : state == STATE_CHECKED    ? ROLE_STICKYSELECTBORDER
-                                                    : ROLE_MENUHOTBORDER;
-        frameBox(dc, trimmed, officeBrush(n.barStyle, frameRole));
-    }
-    if (look == Look::Office && kind) {
-        if (gradient && buttonDropDown == 1)
-            keepHeldButtonShadows(n.sender, trimmed, int(n.barStyle));
-        else if (!gradient)
-            dropHeldButtonShadows(n.sender, L, T);
-    }
-
-    // 3. Sizes of the image and the native text.
-    int iw = 0, ih = 0;
-    IMAGEINFO imageInfo = {};
-    if (toolbar->hotImages && ImageList_GetImageInfo(toolbar->hotImages, index, &imageInfo)) {
-        iw = imageInfo.rcImage.right - imageInfo.rcImage.left;
-        ih = imageInfo.rcImage.bottom - imageInfo.rcImage.top;
-    }
-    const std::wstring text = nativeButtonText(n);
-    RECT measured = {0, 0, 0, 0};
-    DrawTextW(dc, text.c_str(), int(text.size()), &measured, DT_CALCRECT);
-    const int tw = measured.right - measured.left, th = measured.bottom - measured.top;
-
-    // 4. Positions.
-    int ix, iy, boxLeft, textTop;
-    if (toolbar->styleFlags & TBSTYLE_LIST) {
-        ix = L + 3;
-        iy = T + 3 + (text.empty() ? 1 : 0);
-        boxLeft = L + iw;
-        textTop = T + (B - T) / 2 - (th + 2) / 2;
-    } else {
-        ix = int(std::floor(L + (Rr - L) / 2.0 - iw / 2.0));
-        iy = int(std::ceil(T + (B - T) / 2.0 - (ih + th + 2) / 2.0)) + 1;
-        boxLeft = L;
-        textTop = iy + ih + 1;
-    }
-    const COLORREF arrowColour =
-        disabled ? officeColour(n.barStyle, ROLE_BUTTONDISABLEDTEXT) : RGB(0, 0, 0);
-
-    // 5. Whole drop-down: the arrow beside the image.
-    if (kind == WHOLE_DROPDOWN) {
-        ix -= 3;
-        if (!text.empty())
-            ix -= 1;
-        if (look == Look::Themed) {
-            int glyphLeft = text.empty() ? ix + iw - 4 : ix + iw;
-            themePart(dc, TP_SPLITBUTTONDROPDOWN, disabled ? TS_DISABLED : TS_NORMAL, glyphLeft, T, Rr, T + ih);
-        } else if (text.empty()) {
-            drawDropDownArrow(dc, Rr - 8, T0 + (B - T) / 2 + 1, 5, 3, arrowColour);
-        } else {
-            drawDropDownArrow(dc, ix + iw + 4, T0 + (B - T) / 2 - 8, 5, 3, arrowColour);
-        }
-    }
-
-    // 6. Split drop-down: the drop part is the rightmost 13 pixels.
-    if (kind == SPLIT_DROPDOWN) {
-        if (text.empty()) {
-            ix -= 5;
-        } else {
-            ix = int(std::floor(L + (Rr - L - 11) / 2.0 - iw / 2.0));
-            boxLeft -= 11;
-        }
-        if (look == Look::Themed) {
-            int first, second;
-            if (state == STATE_HOT) {
-                first = TS_HOT;
-                second = buttonDropDown == 1 ? TS_PRESSED : TS_HOT;
-            } else {
-                first = second = disabled ? TS_DISABLED : state == STATE_PRESSED ? TS_PRESSED : TS_NORMAL;
-            }
-            themePart(dc, TP_SPLITBUTTON, first, L, T, Rr - 13, B);
-            themePart(dc, TP_SPLITBUTTONDROPDOWN, second, Rr - 13, T, Rr, B);
-        } else {
-            drawDropDownArrow(dc, Rr - 9, int(std::ceil(iy + (ih + th + 2) / 2.0 - 2)), 5, 3, arrowColour);
-            if (gradient && buttonDropDown == 0)
-                frameBox(dc, RECT{Rr - 13, T, Rr, B}, officeBrush(n.barStyle, ROLE_MENUHOTBORDER));
-        }
-    }
-
-    // 7. The image.
-    if (disabled) {
-        drawImage(toolbar->disabledImages, index, dc, ix, iy);
-    } else if (look == Look::Themed &&
-               (state == STATE_PRESSED || state == STATE_CHECKED || state == STATE_HOT_CHECKED ||
-                state == STATE_PRESSED_CHECKED)) {
-        drawImage(toolbar->normalImages, index, dc, ix + 1, iy);
-    } else {
-        drawImage(hotBit ? toolbar->hotImages : toolbar->normalImages, index, dc, ix, iy);
-    }
-
-    // 8. The text with its formatting codes, centred under (or beside) the image.
-    if (!text.empty()) {
-        const ToolbarButtonRecord *record = ownButtonRecord(n);
-        const std::wstring &shown = record ? record->text : text;
-        RECT box = {boxLeft, textTop, Rr, textTop + th};
-        box.left = boxLeft + (Rr - boxLeft) / 2 - tw / 2;
-        drawFormattedText(dc, shown.c_str(), &box, nullptr,
-                          disabled ? FORMATTEXT_VCENTRE | FORMATTEXT_NOCOLOUR : FORMATTEXT_VCENTRE, n.sender);
-    }
-
-    // 9. The font stays for the next item.
-    SelectObject(dc, oldFont);
+    ButtonPaint b(n, look);
+    readNativeButton(b);
+    SelectedObject font(b.dc, toolbarButtonFont());
+    setButtonTextColour(b);
+    drawButtonBackground(b);
+    measureButtonContent(b);
+    placeButtonContent(b);
+    if (b.kind == WHOLE_DROPDOWN)
+        drawWholeDropDown(b);
+    if (b.kind == SPLIT_DROPDOWN)
+        drawSplitDropDown(b);
+    drawButtonImage(b);
+    drawButtonText(b);
 }
 
 // ---- The notification --------------------------------------------------------------------------------
