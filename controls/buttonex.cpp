@@ -888,38 +888,53 @@ struct WorkingState {
 
 // Carried from state to state: the insets and stretch sides of the border.
 struct BorderCarry {
-    ButtonExInsets insets;
-    bool insetsSet = false;
-    int32_t stretch[4] = {};  // left, top, right, bottom: 1 stretches
+    BorderInsetsCarry insets;  // from the border image or the mask, as any page look carries them
+    int32_t stretch[4] = {};   // left, top, right, bottom: 1 stretches
 };
 
-void readBorder(const StateReader &read, WorkingState &work, BorderCarry &carry)
+ButtonExInsets carriedInsets(const BorderCarry &carry)
 {
-    const uint64_t border = read.object(L"border image");
-    work.look[LOOK_BORDER_IMAGE] = int64_t(border);
-    const int64_t top = read.number(L"border image", L"top"), left = read.number(L"border image", L"left"),
-                  bottom = read.number(L"border image", L"bottom"), right = read.number(L"border image", L"right");
-    if (border && top > 0 && left > 0 && bottom > 0 && right > 0) {
-        carry.insets = {int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
-        carry.insetsSet = true;
-    }
+    const int32_t *i = carry.insets.insets;
+    ButtonExInsets insets;
+    insets.left = i[0];
+    insets.top = i[1];
+    insets.right = i[2];
+    insets.bottom = i[3];
+    return insets;
+}
+
+// The sides a ButtonEx's border image stretches instead of tiling; a state
+// that names none keeps those of the state before.
+void readBorderStretch(const StateReader &read, BorderCarry &carry)
+{
     const std::wstring stretch = rt::lowerCase(read.item(L"border image", L"stretch"));
     if (!stretch.empty()) {
         const wchar_t *sides[4] = {L"left", L"top", L"right", L"bottom"};
         for (int i = 0; i < 4; ++i)
             carry.stretch[i] = stretch.find(sides[i]) != std::wstring::npos ? 1 : 0;
     }
+}
 
-    uint64_t mask = read.object(L"border mask");
-    if (!mask)
-        mask = uint64_t(readTextInteger(read.text(L"border mask")));
-    work.borderMask = INT_PTR(mask);
-    const int64_t mtop = read.number(L"border mask", L"top"), mleft = read.number(L"border mask", L"left"),
-                  mbottom = read.number(L"border mask", L"bottom"), mright = read.number(L"border mask", L"right");
-    if (mask && mtop > 0 && mleft > 0 && mbottom > 0 && mright > 0) {
-        carry.insets = {int32_t(mleft), int32_t(mtop), int32_t(mright), int32_t(mbottom)};
-        carry.insetsSet = true;
-    }
+// The look of a state: its two layers and its border, read as every page
+// look is, into the working values.
+void readStateLook(const StateReader &read, WorkingState &work, BorderCarry &carry)
+{
+    PageLook look;
+    readPageLook(read, L"", look, carry.insets, 0);
+    readBorderStretch(read, carry);
+    const auto handle = [](HANDLE h) { return int64_t(reinterpret_cast<intptr_t>(h)); };
+    work.look[LOOK_BACKGROUND_FILL] = look.background;
+    work.look[LOOK_BACKGROUND_FLAGS] = look.backgroundFlags;
+    work.look[LOOK_BACKGROUND_X] = look.backgroundX;
+    work.look[LOOK_BACKGROUND_Y] = look.backgroundY;
+    work.look[LOOK_BACKGROUND_IMAGE] = handle(look.backgroundImage);
+    work.look[LOOK_OVERLAY_FILL] = look.overlay;
+    work.look[LOOK_OVERLAY_FLAGS] = look.overlayFlags;
+    work.look[LOOK_OVERLAY_X] = look.overlayX;
+    work.look[LOOK_OVERLAY_Y] = look.overlayY;
+    work.look[LOOK_OVERLAY_IMAGE] = handle(look.overlayImage);
+    work.look[LOOK_BORDER_IMAGE] = handle(look.borderImage);
+    work.borderMask = INT_PTR(look.borderMask);
 }
 
 // A state whose skin gives an image gets a new image list of that image.
@@ -951,9 +966,10 @@ void applyWorkingLook(ButtonEx *button, const WorkingState &work, const BorderCa
     SetPanelExPageBackground(window, 0, INT_PTR(v(LOOK_OVERLAY_FILL)),
                              layerImageArgument(button, 1, v(LOOK_OVERLAY_IMAGE), v(LOOK_OVERLAY_FLAGS)), int(v(LOOK_OVERLAY_X)),
                              int(v(LOOK_OVERLAY_Y)), 0, 0, int(v(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER, 1);
-    const RECT slice = {carry.insets.left, carry.insets.top, carry.insets.right, carry.insets.bottom};
+    const int32_t *insets = carry.insets.insets;
+    const RECT slice = {insets[0], insets[1], insets[2], insets[3]};
     SetPanelExPageBorderImage(window, 0, reinterpret_cast<HANDLE>(v(LOOK_BORDER_IMAGE)), work.borderMask,
-                              carry.insetsSet ? &slice : nullptr, carry.stretch, 1);
+                              carry.insets.set ? &slice : nullptr, carry.stretch, 1);
 }
 
 // Stores the working values as state s; the look holds the fills it names.
@@ -977,8 +993,8 @@ void storeState(ButtonEx *button, int s, const WorkingState &work, const BorderC
     button->textPlace[s] = work.text;
     button->imagePadding[s] = work.imagePadding;
     button->textPadding[s] = work.textPadding;
-    if (carry.insetsSet)
-        button->borderInsets[s] = carry.insets;
+    if (carry.insets.set)
+        button->borderInsets[s] = carriedInsets(carry);
 }
 
 } // namespace
@@ -1007,19 +1023,7 @@ int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, i
         for (int s = 0; s < BUTTONEX_STATE_COUNT; ++s) {
             const StateReader read{skin, component, skinStateNames[s]};
             WorkingState work;
-            work.look[LOOK_BACKGROUND_IMAGE] = int64_t(reinterpret_cast<intptr_t>(blankImage));
-            if (uint64_t image = read.object(L"background image"))
-                work.look[LOOK_BACKGROUND_IMAGE] = int64_t(image);
-            readLayerPosition(read, L"background position", work.look[LOOK_BACKGROUND_FLAGS],
-                              work.look[LOOK_BACKGROUND_X], work.look[LOOK_BACKGROUND_Y]);
-            work.look[LOOK_BACKGROUND_FILL] = readLayerFill(read, L"background", -1, 0);
-            readBorder(read, work, carry);
-            work.look[LOOK_OVERLAY_IMAGE] = int64_t(reinterpret_cast<intptr_t>(blankImage));
-            if (uint64_t image = read.object(L"overlay image"))
-                work.look[LOOK_OVERLAY_IMAGE] = int64_t(image);
-            readLayerPosition(read, L"overlay position", work.look[LOOK_OVERLAY_FLAGS], work.look[LOOK_OVERLAY_X],
-                              work.look[LOOK_OVERLAY_Y]);
-            work.look[LOOK_OVERLAY_FILL] = readLayerFill(read, L"overlay", 0, -1);
+            readStateLook(read, work, carry);
             readStateImage(read, button, s, work);
             readItemPosition(read, L"image position", work.image);
             work.imagePadding = readPadding(read, L"image padding");
