@@ -32,6 +32,7 @@
 #include "controls/text_control.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
+#include "core/selected_object.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"
 #include "render/window_records.h"
@@ -169,12 +170,12 @@ SIZE measureText(const std::wstring &text, HFONT font, int32_t lineSpacing, int 
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc)
         return size;
-    HGDIOBJ previous = font ? SelectObject(dc, font) : nullptr;
-    formattedTextLineSpacing = lineSpacing;
     RECT r = {0, 0, 0, 0};
-    drawFormattedText(dc, text.c_str(), &r, nullptr, flags, HWND(-1));
-    if (previous)
-        SelectObject(dc, previous);
+    {
+        SelectedObject selected(dc, font);
+        formattedTextLineSpacing = lineSpacing;
+        drawFormattedText(dc, text.c_str(), &r, nullptr, flags, HWND(-1));
+    }
     DeleteDC(dc);
     size.cx = r.right;
     size.cy = r.bottom;

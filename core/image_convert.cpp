@@ -6,6 +6,7 @@
 // Pixels are always fetched at 32 bits per pixel, whatever the source depth,
 // so that no buffer is ever sized for one depth and filled at another.
 #include "core/image_convert.h"
+#include "core/selected_object.h"
 #include "core/system_access.h"
 #include "runtime/image.h"
 #include "runtime/no_exceptions.h"
@@ -500,9 +501,10 @@ rt::Image *createImageFromBitmap(HBITMAP bitmap, int depth)
         return nullptr;
     }
     HDC source = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(source, bitmap);
-    BitBlt(target, 0, 0, facts.width, facts.height, source, 0, 0, SRCCOPY);
-    SelectObject(source, old);
+    {
+        SelectedObject selected(source, bitmap);
+        BitBlt(target, 0, 0, facts.width, facts.height, source, 0, 0, SRCCOPY);
+    }
     DeleteDC(source);
     GdiFlush();
     return image;

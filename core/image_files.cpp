@@ -8,6 +8,7 @@
 #include "core/image_files.h"
 #include "core/image_convert.h"
 #include "core/control_ids.h"
+#include "core/selected_object.h"
 #include "runtime/image.h"
 #include "runtime/no_exceptions.h"
 #include "runtime/portable/output_paths.h"
@@ -109,9 +110,10 @@ static HANDLE loadDecodedImage(const std::wstring &path, int width, int height, 
         HDC source = rt::imageDC(image);
         HDC target = copy && source ? CreateCompatibleDC(source) : nullptr;
         if (target) {
-            HGDIOBJ old = SelectObject(target, copy);
-            BitBlt(target, 0, 0, image->width, image->height, source, 0, 0, SRCCOPY);
-            SelectObject(target, old);
+            {
+                SelectedObject selected(target, copy);
+                BitBlt(target, 0, 0, image->width, image->height, source, 0, 0, SRCCOPY);
+            }
             DeleteDC(target);
             GdiFlush();
             result = copy;

@@ -4,6 +4,7 @@
 // makes for one call. Shared by graph/graph_drawing.cpp and graph/graph_text.cpp.
 #pragma once
 #include "graph/graph_drawing.h"
+#include "core/selected_object.h"
 #include "graph/graph_fonts.h"
 #include "graph/portable/graph_guard.h"
 #include <algorithm>
@@ -123,11 +124,11 @@ public:
             if (made.first == handle)
                 return made.second;
         GpFont *font = nullptr;
-        HGDIOBJ previous = handle ? SelectObject(dc_, handle) : nullptr;
-        if (gp.GdipCreateFontFromDC(dc_, &font) != GpOk)
-            font = nullptr;
-        if (previous)
-            SelectObject(dc_, previous);
+        {
+            SelectedObject selected(dc_, handle);
+            if (gp.GdipCreateFontFromDC(dc_, &font) != GpOk)
+                font = nullptr;
+        }
         if (font)
             slot_->fonts.emplace_back(handle, font);
         return font;

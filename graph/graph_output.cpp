@@ -19,6 +19,7 @@
 #include "ostrel.h"
 #include "core/image_convert.h"
 #include "core/message_boxes.h"
+#include "core/selected_object.h"
 #include "graph/graph_support.h"
 #include "runtime/clipboard.h"
 #include "runtime/requesters.h"
@@ -129,7 +130,7 @@ bool renderGraphPage(Graph &graph, int level, GraphPageImage &page)
             DeleteObject(drawing);
         return false;
     }
-    HGDIOBJ old = SelectObject(dc, drawing);
+    SelectedObject selectedDrawing(dc, drawing);
     PatBlt(dc, 0, 0, width, height, WHITENESS);
 
     GraphRenderContext context;
@@ -151,9 +152,10 @@ bool renderGraphPage(Graph &graph, int level, GraphPageImage &page)
     if (HBITMAP picture = createDibSection(width, height, 24, true, &bits)) {
         HDC target = CreateCompatibleDC(nullptr);
         if (target) {
-            HGDIOBJ previous = SelectObject(target, picture);
-            made = BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY) != 0;
-            SelectObject(target, previous);
+            {
+                SelectedObject selected(target, picture);
+                made = BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY) != 0;
+            }
             DeleteDC(target);
         }
         if (made) {
@@ -165,7 +167,7 @@ bool renderGraphPage(Graph &graph, int level, GraphPageImage &page)
             DeleteObject(picture);
         }
     }
-    SelectObject(dc, old);
+    selectedDrawing.restore();
     DeleteDC(dc);
     DeleteObject(drawing);
     GdiFlush();

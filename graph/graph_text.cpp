@@ -3,6 +3,7 @@
 // drawn pictures that keep a pan or zoom from measuring and drawing the same
 // labels again.
 #include "graph/graph_canvas.h"
+#include "core/selected_object.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 #include <algorithm>
@@ -262,7 +263,7 @@ std::wstring_view shownText(Canvas &canvas, const wchar_t *text, const GraphFont
     int extent = int(std::max({level.pageWidth, level.pageHeight, int64_t(GetSystemMetrics(SM_CXVIRTUALSCREEN)),
                                int64_t(GetSystemMetrics(SM_CYVIRTUALSCREEN))}));
     HFONT handle = getGraphFontHandle(font);
-    HGDIOBJ previous = handle ? SelectObject(canvas.dc(), handle) : nullptr;
+    SelectedObject selected(canvas.dc(), handle);
     size_t cut = whole.size();
     for (size_t prefix = 2 * shortText;; prefix *= 2) {
         size_t tried = std::min(prefix, whole.size());
@@ -280,8 +281,6 @@ std::wstring_view shownText(Canvas &canvas, const wchar_t *text, const GraphFont
         if (tried == whole.size())
             break;
     }
-    if (previous)
-        SelectObject(canvas.dc(), previous);
     return whole.substr(0, cut);
 }
 

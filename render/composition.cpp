@@ -47,6 +47,7 @@
 // Sections: frames of a visit / repaint decisions / kinds / caret /
 // composeTrackedChildren / composeScrollBarBox / printGroupBox.
 #include "render/composition.h"
+#include "core/selected_object.h"
 #include "core/toolkit.h"
 #include "render/caret.h"
 #include "render/diverted_dc.h"
@@ -406,9 +407,8 @@ void renewStaticBrush(const Visit &v, TrackedWindow *child, const Placed &p)
         return;
     if (fresh && !EqualRect(&part, &area)) {
         // What is not visible now keeps what the old brush shows.
-        HGDIOBJ oldBrush = SelectObject(memory, child->staticBrush);
+        SelectedObject brush(memory, child->staticBrush);
         PatBlt(memory, 0, 0, w, h, PATCOPY);
-        SelectObject(memory, oldBrush);
     }
     BitBlt(memory, part.left, part.top, width(part), height(part), v.dc, p.client.left + part.left,
            p.client.top + part.top, SRCCOPY);

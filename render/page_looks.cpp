@@ -36,6 +36,7 @@
 #include "core/gradient.h"
 #include "core/image_convert.h"
 #include "core/image_files.h"
+#include "core/selected_object.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "render/dib_target.h"
@@ -748,7 +749,7 @@ const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
             DeleteObject(wholeBitmap);
         return nullptr;
     }
-    HGDIOBJ old = SelectObject(dc, wholeBitmap);
+    SelectedObject selected(dc, wholeBitmap);
     drawBorderImage(dc, set, 0, 0, width, height);
     GdiFlush();
     auto row = [&](int y) { return whole + size_t(y) * width; };
@@ -778,7 +779,7 @@ const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
     cache->acrossPixels = across;
     cache->downPixels = down;
     cache->anyOpaque = std::any_of(cache->runs.begin(), cache->runs.end(), [](const BandRun &r) { return r.opaque; });
-    SelectObject(dc, old);
+    selected.restore();
     DeleteDC(dc);
     DeleteObject(wholeBitmap);
     page->borderCache = cache.release();

@@ -17,6 +17,7 @@
 // system asks for does not drop areas it did not know about.
 #include "render/panelex.h"
 #include "core/border_images.h"
+#include "core/selected_object.h"
 #include "core/toolkit.h"
 #include "render/auto_scroll.h"
 #include "render/dirty_region.h"
@@ -344,9 +345,10 @@ LRESULT onCtlColorStatic(PanelEx *panel, PanelExPage *page, HWND window, WPARAM 
             HDC memory = CreateCompatibleDC(staticDC);
             HBITMAP bitmap = CreateCompatibleBitmap(staticDC, width > 0 ? width : 1, height > 0 ? height : 1);
             if (memory && bitmap) {
-                HGDIOBJ old = SelectObject(memory, bitmap);
-                BitBlt(memory, 0, 0, width, height, source, area.left, area.top, SRCCOPY);
-                SelectObject(memory, old);
+                {
+                    SelectedObject selected(memory, bitmap);
+                    BitBlt(memory, 0, 0, width, height, source, area.left, area.top, SRCCOPY);
+                }
                 staticRecord->staticBrush = CreatePatternBrush(bitmap);
             }
             if (bitmap)

@@ -37,6 +37,7 @@
 // capture to another, when it is destroyed, and from the hook when its window
 // is gone; the hook, the timer and the state go together.
 #include "render/scroll_bars.h"
+#include "core/selected_object.h"
 #include "render/diverted_dc.h"
 #include "render/window_tracking.h"
 #include <cmath>
@@ -64,12 +65,13 @@ HBRUSH trackBrush()
         HDC memory = CreateCompatibleDC(screen);
         HBITMAP pattern = CreateCompatibleBitmap(screen, 2, 2);
         if (memory && pattern) {
-            HGDIOBJ old = SelectObject(memory, pattern);
-            SetPixel(memory, 0, 0, track);
-            SetPixel(memory, 1, 1, track);
-            SetPixel(memory, 1, 0, white);
-            SetPixel(memory, 0, 1, white);
-            SelectObject(memory, old);
+            {
+                SelectedObject selected(memory, pattern);
+                SetPixel(memory, 0, 0, track);
+                SetPixel(memory, 1, 1, track);
+                SetPixel(memory, 1, 0, white);
+                SetPixel(memory, 0, 1, white);
+            }
             scrollTrackBrush = CreatePatternBrush(pattern);
         }
         if (pattern)
