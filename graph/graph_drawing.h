@@ -35,7 +35,7 @@ struct GraphFont;
 struct GraphSeries;
 struct GraphPaintSlot;
 
-// Shortcuts that give GDI+'s pixels at less cost (see graph_drawing.cpp):
+// Shortcuts that give GDI+'s pixels at less cost (graph_drawing.cpp, graph_text.cpp):
 // opaque unsmoothed fills and whole-pixel outlines made by GDI, measured
 // boxes and pictures of drawn texts kept. 1 by default; a test sets 0 to
 // compare with what GDI+ draws without them.

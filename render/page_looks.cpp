@@ -27,8 +27,7 @@
 // bitmaps.
 //
 // Sections: themed image sets / fills and placement / setters / faces /
-// layers and their cache / rendered border / the two look steps /
-// preserveBufferAlpha.
+// layers / rendered border / the two look steps / preserveBufferAlpha.
 #include "render/page_looks.h"
 #include "render/page_layer_cache.h"
 #include "core/border_images.h"
