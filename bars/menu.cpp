@@ -19,6 +19,7 @@
 #include "core/toolkit.h"
 #include "runtime/live_objects.h"
 #include "runtime/menu.h"
+#include "bars/bar_lifecycle.h"
 #include <algorithm>
 #include <vector>
 

@@ -21,6 +21,7 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "runtime/menu.h"
+#include "bars/bar_lifecycle.h"
 
 #include <vector>
 

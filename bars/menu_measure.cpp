@@ -11,6 +11,7 @@
 #include "core/fonts.h"
 #include "core/formatted_text.h"
 #include "core/toolkit.h"
+#include "bars/bar_lifecycle.h"
 
 #include <cmath>
 #include <cstdlib>

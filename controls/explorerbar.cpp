@@ -52,6 +52,7 @@
 #include "render/window_tracking.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
+#include "controls/control_lifecycle.h"
 #include <cmath>
 #include <new>
 #include <unordered_map>

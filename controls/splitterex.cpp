@@ -43,6 +43,7 @@
 #include "render/window_tracking.h"
 #include "skin/skin_tree.h"
 #include "skin/builtin_skins.h"
+#include "controls/control_lifecycle.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

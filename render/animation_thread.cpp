@@ -55,6 +55,7 @@
 #include "runtime/cursor_list.h"
 #include "runtime/live_objects.h"
 #include "runtime/threads.h"
+#include "render/render_lifecycle.h"
 #include <mmsystem.h>
 #include <algorithm>
 #include <cmath>

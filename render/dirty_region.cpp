@@ -46,6 +46,7 @@
 #include "render/page_painting.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"
+#include "render/render_lifecycle.h"
 
 std::atomic<DWORD> renderThreadId{0};
 

@@ -71,6 +71,7 @@
 #include "runtime/image.h"
 #include "render/window_records.h"
 #include "ostrel.h"
+#include "render/render_lifecycle.h"
 #include <algorithm>
 #include <atomic>
 #include <cwchar>

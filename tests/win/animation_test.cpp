@@ -20,6 +20,7 @@
 #include "render/animation_thread.h"
 #include "render/dirty_region.h"
 #include "render/window_tracking.h"
+#include "render/render_lifecycle.h"
 
 using namespace testsupport;
 using panelfixtures::Fill;

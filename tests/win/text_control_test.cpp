@@ -15,6 +15,7 @@
 #include "core/control_ids.h"
 #include "core/gradient.h"
 #include "core/toolkit.h"
+#include "controls/control_lifecycle.h"
 
 using namespace testsupport;
 using namespace panelfixtures;

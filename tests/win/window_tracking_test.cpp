@@ -16,6 +16,7 @@
 #include "bars/window_watch.h"
 #include "core/toolkit.h"
 #include "render/api_hooks.h"
+#include "render/render_lifecycle.h"
 
 using namespace testsupport;
 using namespace panelfixtures;
