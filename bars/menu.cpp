@@ -16,7 +16,6 @@
 #include "core/fonts.h"
 #include "core/image_adjust.h"
 #include "core/image_convert.h"
-#include "core/toolkit.h"
 #include "runtime/live_objects.h"
 #include "runtime/menu.h"
 #include "bars/bar_lifecycle.h"

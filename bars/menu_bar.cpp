@@ -19,7 +19,6 @@
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
 #include "runtime/menu.h"
 #include "bars/bar_lifecycle.h"
 

@@ -46,7 +46,6 @@
 #include "controls/buttonex.h"
 #include "controls/skin_looks.h"
 #include "core/control_ids.h"
-#include "core/toolkit.h"
 #include "render/animation_thread.h"
 #include "render/window_records.h"
 #include "render/window_tracking.h"

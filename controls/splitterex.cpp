@@ -38,7 +38,6 @@
 // the splitter procedure / the gripper and its drag / skin / attributes.
 #include "controls/splitterex.h"
 #include "core/control_ids.h"
-#include "core/toolkit.h"
 #include "render/window_records.h"
 #include "render/window_tracking.h"
 #include "skin/skin_tree.h"

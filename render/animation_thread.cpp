@@ -48,7 +48,6 @@
 #include "core/control_ids.h"
 #include "core/core_seam.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
 #include "render/dirty_region.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"

@@ -14,7 +14,6 @@
 #include "testsupport.h"
 #include "ostrel.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
 #include "panel_fixtures.h"
 #include "render/animation_release.h"
 #include "render/animation_thread.h"
