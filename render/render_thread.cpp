@@ -8,7 +8,7 @@
 #include "core/control_ids.h"
 #include "core/core_seam.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
+#include "render/render_lifecycle.h"
 #include "render/dirty_region.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"

@@ -4,7 +4,7 @@
 // draws what diverted windows need drawn into their buffers.
 #include "render/window_tracking.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
+#include "render/render_lifecycle.h"
 #include "render/api_hooks.h"
 #include "render/caret.h"
 #include "render/render_seam.h"

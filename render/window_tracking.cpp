@@ -61,7 +61,6 @@
 #include "render/window_tracking.h"
 #include "render/window_tracking_parts.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
 #include "render/api_hooks.h"
 #include "render/caret.h"
 #include "render/render_seam.h"
@@ -73,6 +72,7 @@
 #include "runtime/image.h"
 #include "render/window_records.h"
 #include "ostrel.h"
+#include "render/render_lifecycle.h"
 #include <algorithm>
 #include <atomic>
 #include <cwchar>

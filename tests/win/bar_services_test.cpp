@@ -14,6 +14,7 @@
 #include "core/control_ids.h"
 #include "core/toolkit.h"
 #include "runtime/menu.h"
+#include "bars/bar_lifecycle.h"
 
 using namespace testsupport;
 
