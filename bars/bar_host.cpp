@@ -35,9 +35,9 @@ void initialiseBarState()
     currentMenuHandle = -1;
     currentRebarId = -1;
     currentToolbarId = -1;
-    nextTitleIndex = -1;
-    hotTitleIndex = -1;
-    switchTitleIndex = -1;
+    menuBarKeys().nextTitleIndex = -1;
+    menuBarKeys().hotTitleIndex = -1;
+    menuBarKeys().switchTitleIndex = -1;
     menuImageWidth = 16;
     menuImageHeight = 16;
 }

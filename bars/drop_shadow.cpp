@@ -334,13 +334,13 @@ int createPopupMenuShadows(HWND popup)
     };
 
     // The parent popup of a submenu, its window rectangle and its bottom shadow.
-    PopupMenuState *parent = submenuPending == 1 ? state->parentState : nullptr;
+    PopupMenuState *parent = menuSession().submenuPending == 1 ? state->parentState : nullptr;
     RECT parentRect = {};
     if (parent && !GetWindowRect(parent->window, &parentRect))
         parent = nullptr;
-    const bool upward = dropDownTop == -1;
+    const bool upward = menuSession().dropDownTop == -1;
     const bool parentIsRoot = parent && isRootPopupState(parent);
-    const int64_t bottom = bottomOfLastPopup;
+    const int64_t bottom = menuSession().bottomOfLastPopup;
 
     HWND side = nullptr;
     if (!parent) {
@@ -353,7 +353,7 @@ int createPopupMenuShadows(HWND popup)
         BottomShadow parentBottom{parent->bottomShadowX, parent->bottomShadowY, parent->bottomShadowWidth,
                                   parent->bottomShadowFlags};
         if (parentIsRoot && upward && !parent->leftShadow) {
-            edge = parentRect.bottom + dropDownTitleHeight - 1;
+            edge = parentRect.bottom + menuSession().dropDownTitleHeight - 1;
             parentBottom.x += t;
             parentBottom.width -= t;
             parentBottom.flags = SHADOW_FADE_OUT_ONLY;
@@ -400,14 +400,14 @@ int createPopupMenuShadows(HWND popup)
             place(x + t, w - 1, 0);
         }
     } else {
-        int64_t offset = dropDownTitleOffset;
+        int64_t offset = menuSession().dropDownTitleOffset;
         int64_t joint;
         if (whidbey)
             joint = offset >= 2 ? offset - 2 : offset == 1 ? 0 : offset;
         else
             joint = offset >= 4 ? offset - 4 : offset >= 1 ? 0 : offset;
         if (!parent) {
-            const int64_t titleWidth = dropDownTitleWidth - (whidbey ? 4 : 0);
+            const int64_t titleWidth = menuSession().dropDownTitleWidth - (whidbey ? 4 : 0);
             int64_t length = w + t - titleWidth - 1;
             MONITORINFO monitor = {};
             monitor.cbSize = sizeof monitor;
@@ -415,13 +415,13 @@ int createPopupMenuShadows(HWND popup)
             const int64_t start = x + titleWidth + joint;
             if (start + length > monitor.rcWork.right)
                 length = monitor.rcWork.right + t + 1 - start;
-            if (dropDownAnchorX < x)
+            if (menuSession().dropDownAnchorX < x)
                 length -= joint;
             place(int(start), int(length), SHADOW_FADE_OUT_ONLY);
-            if (x < dropDownAnchorX) {
+            if (x < menuSession().dropDownAnchorX) {
                 state->leftShadowX = x + t;
                 state->leftShadowY = y + h;
-                state->leftShadowWidth = int(dropDownAnchorX - x - t);
+                state->leftShadowWidth = int(menuSession().dropDownAnchorX - x - t);
                 leftShadow = shadow(state->leftShadowX, state->leftShadowY, state->leftShadowWidth, t,
                                     SHADOW_FADE_IN_ONLY);
                 state->leftShadow = leftShadow;
@@ -449,7 +449,7 @@ int createPopupMenuShadows(HWND popup)
             }
         } else {
             const bool besideTitle = parentIsRoot && !parent->leftShadow && x < parentRect.left &&
-                                     bottom < parentRect.bottom + dropDownTitleHeight;
+                                     bottom < parentRect.bottom + menuSession().dropDownTitleHeight;
             if (besideTitle)
                 place(x + t, w - 1 - t, SHADOW_FADE_IN_ONLY);
             else

@@ -24,7 +24,6 @@
 
 #include <vector>
 
-int64_t menuBarLoopActive = 0;
 
 namespace {
 
@@ -63,7 +62,7 @@ INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
         releaseControlId(barId);
         return 0;
     }
-    activeBarWindow = toolbar;
+    menuBarKeys().activeBarWindow = toolbar;
     EnterCriticalSection(&menuBarCreateLock);
     if (ToolbarRecord *record = findToolbarOfWindow(toolbar))
         record->menuBar = 1;
@@ -311,61 +310,61 @@ void postDownKey(HWND toolbar)
 void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int command, bool switching)
 {
     const bool title = show->popup == 0;
-    firstPopupWindow = nullptr;
-    dropDownTitleOffset = 0;
-    dropDownTop = 0;
-    submenuPending = 0;
-    pendingSubmenu = nullptr;
+    menuSession().firstPopupWindow = nullptr;
+    menuSession().dropDownTitleOffset = 0;
+    menuSession().dropDownTop = 0;
+    menuSession().submenuPending = 0;
+    menuSession().pendingSubmenu = nullptr;
     if (!switching) {
-        hotTitleIndex = SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
-        nextTitleIndex = -1;
+        menuBarKeys().hotTitleIndex = SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
+        menuBarKeys().nextTitleIndex = -1;
     }
     RECT r = {};
     SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r));
     const int32_t style = show->uiStyle;
     const int W = style == UISTYLE_WHIDBEY ? 1 : 0;
     if (title || switching) {
-        dropDownTitleWidth = r.right - r.left;
-        titleDropDown = -1;
+        menuSession().dropDownTitleWidth = r.right - r.left;
+        menuSession().titleDropDown = -1;
     } else {
         if (isOfficeStyle(style)) {
-            dropDownTitleWidth = r.right - r.left;
+            menuSession().dropDownTitleWidth = r.right - r.left;
             r.bottom -= 2;
         } else if (style == UISTYLE_WHIDBEY) {
-            dropDownTitleWidth = r.right - r.left + 4;
+            menuSession().dropDownTitleWidth = r.right - r.left + 4;
             r.bottom -= 1;
         }
-        buttonDropDown = 1;
+        menuSession().buttonDropDown = 1;
     }
-    dropDownTitleHeight = r.bottom - r.top;
+    menuSession().dropDownTitleHeight = r.bottom - r.top;
     MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&r), 2);
-    dropDownAnchorX = r.left;
+    menuSession().dropDownAnchorX = r.left;
     if (!switching)
-        dropDownAnchorY = r.bottom;
-    if (title && !menuBarFilterHook)
-        menuBarFilterHook = SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr,
+        menuSession().dropDownAnchorY = r.bottom;
+    if (title && !menuSession().menuBarFilterHook)
+        menuSession().menuBarFilterHook = SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr,
                                               GetWindowThreadProcessId(toolbar, nullptr));
 
     const RECT work = workAreaOf(r);
     if (r.left < work.left) {
-        dropDownTitleOffset = r.left - work.left;
+        menuSession().dropDownTitleOffset = r.left - work.left;
         r.left = work.left;
     }
     if (!switching)
-        dropDownTop = r.bottom - (W + 1);
+        menuSession().dropDownTop = r.bottom - (W + 1);
     HMENU handle = show->handle;
     menuList.select(show);
     const int w = measureMenuWidth(handle);
     if (!isMenuRecord(show))
         return;
-    rootPopupX = r.left;
+    menuSession().rootPopupX = r.left;
     if (r.left + w > work.right) {
-        dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
-        rootPopupX = work.right - w;
+        menuSession().dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
+        menuSession().rootPopupX = work.right - w;
     }
-    rootPopupShift = 0;
+    menuSession().rootPopupShift = 0;
     if (r.left + w + 5 > work.right) {
-        rootPopupShift = r.left + w - work.right + 6;
+        menuSession().rootPopupShift = r.left + w - work.right + 6;
         r.left = work.right - w - 5;
     }
     int h = measureMenuHeight(handle);
@@ -374,7 +373,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     MenuRecord *tracked = show;
     bool copied = false;
     if (r.bottom + h >= work.bottom + W - 1) {
-        dropDownTop = -1;
+        menuSession().dropDownTop = -1;
         if (r.top + W + 1 - h < work.top) {
             if (MenuRecord *copy = buildOverflowCopy(lock, show, r, work, W, &h)) {
                 tracked = copy;
@@ -386,7 +385,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         return;
 
     int Y = r.bottom;
-    if (dropDownTop == -1) {
+    if (menuSession().dropDownTop == -1) {
         Y = r.top - h + W + 2;
         if (style < UISTYLE_WHIDBEY)
             Y -= 1;
@@ -394,7 +393,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
             Y += 2;
     }
     const int x = r.left, y = Y - (W + 1);
-    rootPopupWidth = w;
+    menuSession().rootPopupWidth = w;
     tracked->openWidth = w;
     tracked->openHeight = h;
     tracked->dropDown = 255;
@@ -407,17 +406,17 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
             return;
         menuList.select(tracked);
     }
-    trackedMenu = tracked->handle;
-    trackedMenuRecord = tracked;
-    if (menuKeyboardState == 1)
+    menuSession().trackedMenu = tracked->handle;
+    menuSession().trackedMenuRecord = tracked;
+    if (menuBarKeys().menuKeyboardState == 1)
         postDownKey(toolbar);
     UINT flags = TPM_VERTICAL;
     BOOL fade = TRUE;
     if (switching || (SystemParametersInfoW(SPI_GETMENUFADE, 0, &fade, 0) && !fade))
         flags |= TPM_NOANIMATION;
-    if (buttonDropDown == 1) {
-        const ToolbarRecord *bar = findToolbarOfWindow(activeBarWindow);
-        heldButtonBorderBrush =
+    if (menuSession().buttonDropDown == 1) {
+        const ToolbarRecord *bar = findToolbarOfWindow(menuBarKeys().activeBarWindow);
+        menuSession().heldButtonBorderBrush =
             reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(bar ? bar->uiStyle : 0, 12, 0)));
     }
     HMENU trackedHandle = tracked->handle;
@@ -430,23 +429,23 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     // Whatever the toolbar paints next, nothing of it is held now.
     dropTitleShadowsOf(toolbar);
 
-    trackedMenu = nullptr;
-    trackedMenuRecord = nullptr;
+    menuSession().trackedMenu = nullptr;
+    menuSession().trackedMenuRecord = nullptr;
     if (isMenuRecord(tracked)) {
         menuList.select(tracked);
         tracked->dropDown = 0;
         tracked->open = 0;
     }
-    titleDropDown = 0;
-    buttonDropDown = 0;
-    menuPaintState = 0;
+    menuSession().titleDropDown = 0;
+    menuSession().buttonDropDown = 0;
+    menuSession().menuPaintState = 0;
     if (copied)
         freeOverflowCopy(lock, isMenuRecord(show) ? show : nullptr);
     if (isMenuRecord(show))
         show->dropDown = 0;
-    if (menuBarFilterHook) {
-        UnhookWindowsHookEx(menuBarFilterHook);
-        menuBarFilterHook = nullptr;
+    if (menuSession().menuBarFilterHook) {
+        UnhookWindowsHookEx(menuSession().menuBarFilterHook);
+        menuSession().menuBarFilterHook = nullptr;
     }
 }
 
@@ -454,11 +453,11 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
 void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
 {
     SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
-    switchTitleIndex = -1;
-    menuKeyboardState = 0;
-    if (focusBeforeMenu) {
-        HWND focus = focusBeforeMenu;
-        focusBeforeMenu = nullptr;
+    menuBarKeys().switchTitleIndex = -1;
+    menuBarKeys().menuKeyboardState = 0;
+    if (menuBarKeys().focusBeforeMenu) {
+        HWND focus = menuBarKeys().focusBeforeMenu;
+        menuBarKeys().focusBeforeMenu = nullptr;
         lock.release();
         SetFocus(focus);
         lock.take();
@@ -468,8 +467,8 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
     // The keyboard session is over. No drop-down is swallowed after it: with
     // no keys synthesised, none arrives late from the toolbar, and the next
     // one is the user's.
-    if (barKeyboardMode == -2)
-        barKeyboardMode = 0;
+    if (menuBarKeys().barKeyboardMode == -2)
+        menuBarKeys().barKeyboardMode = 0;
 }
 
 } // namespace
@@ -499,55 +498,61 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         return false;
     // One toolkit menu at a time: a drop-down asked for while one is tracked
     // (a nested notification) opens nothing.
-    if (trackedMenu || menuBarLoopActive)
+    if (menuSession().trackedMenu || menuBarKeys().menuBarLoopActive)
         return true;
-    activeBarWindow = toolbar;
-    if (switchTitleIndex != -1) {
-        switchTitleIndex = -1;
-        if (focusBeforeMenu) {
-            SetFocus(focusBeforeMenu);
-            focusBeforeMenu = nullptr;
+    menuBarKeys().activeBarWindow = toolbar;
+    if (menuBarKeys().switchTitleIndex != -1) {
+        menuBarKeys().switchTitleIndex = -1;
+        if (menuBarKeys().focusBeforeMenu) {
+            SetFocus(menuBarKeys().focusBeforeMenu);
+            menuBarKeys().focusBeforeMenu = nullptr;
         }
-        titleDropDown = 0;
+        menuSession().titleDropDown = 0;
         flushMenuRedrawRect();
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
         return true;
     }
-    if (menuKeyboardState != 1 && nextTitleIndex == -1)
-        focusBeforeMenu = GetFocus();
+    if (menuBarKeys().menuKeyboardState != 1 && menuBarKeys().nextTitleIndex == -1)
+        menuBarKeys().focusBeforeMenu = GetFocus();
 
     const bool title = show->popup == 0;
-    menuBarLoopActive = 1;
+    // One session for the drop-down and every title moved to from it: the
+    // pointer and scroll bookkeeping carries from one title's menu to the next.
+    beginMenuSession();
+    menuBarKeys().menuBarLoopActive = 1;
     trackDropDown(lock, toolbar, show, notification->iItem, false);
     // Moves to other titles, each opened here rather than inside the
     // notification of the menu before.
-    while (title && nextTitleIndex >= 0 && IsWindow(toolbar)) {
-        const int index = int(nextTitleIndex);
+    while (title && menuBarKeys().nextTitleIndex >= 0 && IsWindow(toolbar)) {
+        const int index = int(menuBarKeys().nextTitleIndex);
         MenuRecord *next = menuBarTitleAt(toolbar, index);
         if (!next)
             break;
-        hotTitleIndex = index;
-        nextTitleIndex = -1;
-        const bool keyboard = menuKeyboardState == -2;
+        menuBarKeys().hotTitleIndex = index;
+        menuBarKeys().nextTitleIndex = -1;
+        const bool keyboard = menuBarKeys().menuKeyboardState == -2;
         if (keyboard)
-            menuKeyboardState = 1;
+            menuBarKeys().menuKeyboardState = 1;
         else
-            menuKeyboardState = 0;
+            menuBarKeys().menuKeyboardState = 0;
         SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(index), 0);
         trackDropDown(lock, toolbar, next, next->titleButtonId, true);
     }
-    menuBarLoopActive = 0;
-    if (!IsWindow(toolbar))
+    menuBarKeys().menuBarLoopActive = 0;
+    if (!IsWindow(toolbar)) {
+        endMenuSession();
         return true;
+    }
     if (title) {
-        if (nextTitleIndex == -1 && menuKeyboardState != -2)
+        if (menuBarKeys().nextTitleIndex == -1 && menuBarKeys().menuKeyboardState != -2)
             endMenuBarMode(lock, toolbar);
     } else {
         flushMenuRedrawRect();
     }
-    nextTitleIndex = -1;
-    if (menuKeyboardState == -2)
-        menuKeyboardState = 1;
+    menuBarKeys().nextTitleIndex = -1;
+    if (menuBarKeys().menuKeyboardState == -2)
+        menuBarKeys().menuKeyboardState = 1;
+    endMenuSession();
     return true;
 }
 
@@ -557,7 +562,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     // follows. A move asked for after the loop ended opens from the message
     // loop, never inside this notification.
     auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
-    if (nextTitleIndex == -1 || menuBarLoopActive)
+    if (menuBarKeys().nextTitleIndex == -1 || menuBarKeys().menuBarLoopActive)
         return false;
     MenuLockHolder lock;
     MenuRecord *title = nullptr;
@@ -570,7 +575,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     if (!title)
         return false;
     const int command = title->titleButtonId;
-    nextTitleIndex = -1;
+    menuBarKeys().nextTitleIndex = -1;
     lock.release();
     postMenuBarDropDown(header->hwndFrom, command);
     *result = 0;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include "bars/menu.h"
+#include "bars/menu_tracking.h"
 #include "runtime/cursor_list.h"
 
 // Commands of the special items of an overflow copy.
@@ -34,19 +35,8 @@ enum : int32_t {
     MENU_SCROLL_UP_ID = -13374,
 };
 
-// An access key of an item of the full menu behind an overflow copy.
-struct MenuMnemonic {
-    std::wstring letter;  // the character after the item's first "&", upper-cased
-    int32_t itemId = 0;   // the item's command
-};
-
-extern rt::CursorList<MenuMnemonic> menuMnemonicList;
 
 // ---- The overflow copy (menu_overflow.cpp) -------------------------------------------
-extern HMENU overflowSourceMenu;      // the full menu the copy shows part of
-extern int64_t overflowHeightLimit;   // height of the copy as built; every scroll step keeps it
-extern int64_t scrollIndex;           // full-menu index of the item at the end scrolled towards
-extern int64_t scrollOppositeIndex;   // full-menu index of the item at the other end
 
 // Where the copy opens and how tall it is, from the trim.
 struct OverflowPlacement {
@@ -79,15 +69,6 @@ bool menuScrollTimerRunning();
 void stopMenuScrollTimer();
 
 // ---- Hooks (menu_bar_hooks.cpp) -------------------------------------------------------
-extern HHOOK menuBarFilterHook;
-extern HHOOK chevronMenuFilterHook;
-extern int64_t submenuDepth;          // submenus opened with Right below the drop-down
-extern int64_t lastArrowKey;          // VK_UP or VK_DOWN while an overflow copy is shown; 0 once handled
-extern int64_t selectedItemFlags;     // menu flags of the item selected last
-extern HMENU selectedItemSubmenu;     // its submenu
-extern int64_t lastBarMouseX, lastBarMouseY;
-extern RECT chevronRect;              // screen rectangle of the open chevron
-extern int64_t chevronClicked;        // -1 when the left button went down inside it
 
 LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam);
@@ -98,8 +79,6 @@ void onMenuBarMenuSelect(WPARAM wParam, LPARAM lParam);
 void resetMenuKeyboardState();
 
 // ---- Drop-downs (menu_bar.cpp) ----------------------------------------------------------
-// 1 while a drop-down handler tracks menus (switches go to its loop).
-extern int64_t menuBarLoopActive;
 // Opens the drop-down of a toolbar button from the message loop, as a
 // TBN_DROPDOWN to the toolbar's parent would (used by the keyboard access).
 void postMenuBarDropDown(HWND toolbar, int command);

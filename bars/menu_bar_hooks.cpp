@@ -17,23 +17,14 @@
 #include <utility>
 #include <vector>
 
-HHOOK menuBarFilterHook = nullptr;
-HHOOK chevronMenuFilterHook = nullptr;
-int64_t submenuDepth = 0;
-int64_t lastArrowKey = 0;
-int64_t selectedItemFlags = 0;
-HMENU selectedItemSubmenu = nullptr;
-int64_t lastBarMouseX = 0, lastBarMouseY = 0;
-RECT chevronRect = {};
-int64_t chevronClicked = 0;
 
 void resetMenuKeyboardState()
 {
-    menuKeyboardState = 0;
-    barKeyboardMode = 0;
-    nextTitleIndex = -1;
-    switchTitleIndex = -1;
-    hotTitleIndex = -1;
+    menuBarKeys().menuKeyboardState = 0;
+    menuBarKeys().barKeyboardMode = 0;
+    menuBarKeys().nextTitleIndex = -1;
+    menuBarKeys().switchTitleIndex = -1;
+    menuBarKeys().hotTitleIndex = -1;
 }
 
 namespace {
@@ -46,15 +37,15 @@ bool isPopupMenuWindow(HWND window)
 
 void giveFocusBack()
 {
-    if (focusBeforeMenu && IsWindow(focusBeforeMenu))
-        SetFocus(focusBeforeMenu);
+    if (menuBarKeys().focusBeforeMenu && IsWindow(menuBarKeys().focusBeforeMenu))
+        SetFocus(menuBarKeys().focusBeforeMenu);
 }
 
 void dropBarHotItem()
 {
-    if (activeBarWindow && IsWindow(activeBarWindow)) {
-        SendMessageW(activeBarWindow, TB_SETHOTITEM, WPARAM(-1), 0);
-        UpdateWindow(activeBarWindow);
+    if (menuBarKeys().activeBarWindow && IsWindow(menuBarKeys().activeBarWindow)) {
+        SendMessageW(menuBarKeys().activeBarWindow, TB_SETHOTITEM, WPARAM(-1), 0);
+        UpdateWindow(menuBarKeys().activeBarWindow);
     }
 }
 
@@ -131,7 +122,7 @@ bool openTitleByKey(HWND bar, int index)
 // Ends the bar mode from the drop-down's filter (Escape, Enter, Alt).
 void closeBarMode(bool endMenu, bool dropScroll)
 {
-    if (HWND bar = activeBarWindow; bar && IsWindow(bar)) {
+    if (HWND bar = menuBarKeys().activeBarWindow; bar && IsWindow(bar)) {
         SendMessageW(bar, TB_SETHOTITEM, WPARAM(-1), 0);
         SendMessageW(bar, WM_SETREDRAW, TRUE, 0);
         RECT update = {};
@@ -140,12 +131,12 @@ void closeBarMode(bool endMenu, bool dropScroll)
         UpdateWindow(bar);
     }
     giveFocusBack();
-    menuKeyboardState = 0;
-    nextTitleIndex = -1;
-    switchTitleIndex = -1;
-    hotTitleIndex = -1;
+    menuBarKeys().menuKeyboardState = 0;
+    menuBarKeys().nextTitleIndex = -1;
+    menuBarKeys().switchTitleIndex = -1;
+    menuBarKeys().hotTitleIndex = -1;
     if (dropScroll && menuScrollTimerRunning()) {
-        scrollRequested = 0;
+        menuSession().scrollRequested = 0;
         stopMenuScrollTimer();
     }
     if (endMenu)
@@ -156,27 +147,27 @@ void closeBarMode(bool endMenu, bool dropScroll)
 // loop opens that title's menu, first item selected.
 void switchTitleByKey(int step)
 {
-    HWND bar = activeBarWindow;
+    HWND bar = menuBarKeys().activeBarWindow;
     if (!bar || !IsWindow(bar))
         return;
-    if (hotTitleIndex != -1)
-        SendMessageW(bar, TB_SETHOTITEM, WPARAM(hotTitleIndex), 0);
+    if (menuBarKeys().hotTitleIndex != -1)
+        SendMessageW(bar, TB_SETHOTITEM, WPARAM(menuBarKeys().hotTitleIndex), 0);
     const int count = int(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
     if (count <= 0)
         return;
-    int next = int(hotTitleIndex) + step;
+    int next = int(menuBarKeys().hotTitleIndex) + step;
     if (next < 0)
         next = count - 1;
     if (next >= count)
         next = 0;
-    nextTitleIndex = next;
-    submenuPending = 0;
-    submenuDepth = 0;
+    menuBarKeys().nextTitleIndex = next;
+    menuSession().submenuPending = 0;
+    menuSession().submenuDepth = 0;
     if (menuScrollTimerRunning()) {
-        scrollRequested = 0;
+        menuSession().scrollRequested = 0;
         stopMenuScrollTimer();
     }
-    menuKeyboardState = -2;
+    menuBarKeys().menuKeyboardState = -2;
     EndMenu();
     flushCompositor();
 }
@@ -184,11 +175,11 @@ void switchTitleByKey(int step)
 // Whether a submenu of the tracked menu is on the screen.
 bool submenuOpen()
 {
-    if (!trackedMenu)
+    if (!menuSession().trackedMenu)
         return false;
-    const int count = GetMenuItemCount(trackedMenu);
+    const int count = GetMenuItemCount(menuSession().trackedMenu);
     for (int position = 0; position < count; ++position) {
-        HMENU submenu = GetSubMenu(trackedMenu, position);
+        HMENU submenu = GetSubMenu(menuSession().trackedMenu, position);
         RECT r;
         if (submenu && GetMenuItemRect(nullptr, submenu, 0, &r))
             return true;
@@ -199,35 +190,35 @@ bool submenuOpen()
 void onFilterMouseMove(const MSG *message)
 {
     const int64_t x = int16_t(LOWORD(message->lParam)), y = int16_t(HIWORD(message->lParam));
-    if (x == lastBarMouseX && y == lastBarMouseY)
+    if (x == menuSession().lastBarMouseX && y == menuSession().lastBarMouseY)
         return;
-    arrowNavigation = 0;
-    HWND bar = activeBarWindow;
+    menuBarKeys().arrowNavigation = 0;
+    HWND bar = menuBarKeys().activeBarWindow;
     const POINT screen = {LONG(x), LONG(y)};
-    if (bar && popupItemSelected == 0 && !isPopupMenuWindow(WindowFromPoint(screen))) {
+    if (bar && menuSession().popupItemSelected == 0 && !isPopupMenuWindow(WindowFromPoint(screen))) {
         POINT client = screen;
         ScreenToClient(bar, &client);
-        nextTitleIndex = SendMessageW(bar, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&client));
+        menuBarKeys().nextTitleIndex = SendMessageW(bar, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&client));
     }
     const int64_t count = bar ? SendMessageW(bar, TB_BUTTONCOUNT, 0, 0) : 0;
-    const bool valid = nextTitleIndex >= 0 && nextTitleIndex < count;
-    switchTitleIndex = valid ? nextTitleIndex : -1;
-    if (valid && nextTitleIndex != hotTitleIndex) {
-        submenuPending = 0;
-        submenuDepth = 0;
+    const bool valid = menuBarKeys().nextTitleIndex >= 0 && menuBarKeys().nextTitleIndex < count;
+    menuBarKeys().switchTitleIndex = valid ? menuBarKeys().nextTitleIndex : -1;
+    if (valid && menuBarKeys().nextTitleIndex != menuBarKeys().hotTitleIndex) {
+        menuSession().submenuPending = 0;
+        menuSession().submenuDepth = 0;
         // Scroll steps run on this thread between messages: none is half done.
         if (menuScrollTimerRunning()) {
-            scrollRequested = 0;
+            menuSession().scrollRequested = 0;
             stopMenuScrollTimer();
         }
         EndMenu();
         flushCompositor();
     } else {
-        nextTitleIndex = -1;
+        menuBarKeys().nextTitleIndex = -1;
     }
-    lastBarMouseX = x;
-    lastBarMouseY = y;
-    lastInputWasKey = 0;
+    menuSession().lastBarMouseX = x;
+    menuSession().lastBarMouseY = y;
+    menuBarKeys().lastInputWasKey = 0;
 }
 
 // True when the key was taken (the menu does not see it).
@@ -237,29 +228,29 @@ bool onFilterKeyDown(WPARAM key)
     switch (key) {
     case VK_UP:
     case VK_DOWN:
-        menuKeyboardState = 1;
-        arrowNavigation = 1;
-        lastArrowKey = int64_t(key);
+        menuBarKeys().menuKeyboardState = 1;
+        menuBarKeys().arrowNavigation = 1;
+        menuSession().lastArrowKey = int64_t(key);
         break;
     case VK_LEFT:
-        if (menuKeyboardState == -2)
+        if (menuBarKeys().menuKeyboardState == -2)
             break;
-        menuKeyboardState = 1;
+        menuBarKeys().menuKeyboardState = 1;
         if (submenuOpen()) {
-            submenuDepth -= 1;
+            menuSession().submenuDepth -= 1;
         } else {
             switchTitleByKey(-1);
             taken = true;
         }
         break;
     case VK_RIGHT:
-        if (menuKeyboardState == -2)
+        if (menuBarKeys().menuKeyboardState == -2)
             break;
-        menuKeyboardState = 1;
-        if (selectedItemFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
-            submenuPending = 1;
-            submenuDepth += 1;
-            pendingSubmenu = selectedItemSubmenu;
+        menuBarKeys().menuKeyboardState = 1;
+        if (menuSession().selectedItemFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
+            menuSession().submenuPending = 1;
+            menuSession().submenuDepth += 1;
+            menuSession().pendingSubmenu = menuSession().selectedItemSubmenu;
         } else {
             switchTitleByKey(1);
             taken = true;
@@ -267,9 +258,9 @@ bool onFilterKeyDown(WPARAM key)
         break;
     case VK_ESCAPE:
     case VK_RETURN:
-        if (key == VK_ESCAPE && submenuDepth > 0) {
-            submenuDepth -= 1;
-            lastInputWasKey = 1;
+        if (key == VK_ESCAPE && menuSession().submenuDepth > 0) {
+            menuSession().submenuDepth -= 1;
+            menuBarKeys().lastInputWasKey = 1;
             return false;
         }
         // Enter chooses the selected item, and the menu ends itself then;
@@ -277,7 +268,7 @@ bool onFilterKeyDown(WPARAM key)
         closeBarMode(key == VK_ESCAPE, true);
         break;
     }
-    lastInputWasKey = 1;
+    menuBarKeys().lastInputWasKey = 1;
     return taken;
 }
 
@@ -286,7 +277,7 @@ bool onFilterKeyDown(WPARAM key)
 LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     const MSG *message = reinterpret_cast<const MSG *>(lParam);
-    if (code == MSGF_MENU && message && scrollStop != 1) {
+    if (code == MSGF_MENU && message && menuSession().scrollStop != 1) {
         switch (message->message) {
         case WM_MOUSEMOVE:
             onFilterMouseMove(message);
@@ -299,13 +290,13 @@ LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
             if (message->wParam == VK_MENU) {
                 EndMenu();
                 closeBarMode(false, false);
-                hotTitleIndex = -2;
+                menuBarKeys().hotTitleIndex = -2;
             }
             break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
             giveFocusBack();
-            menuKeyboardState = 0;
+            menuBarKeys().menuKeyboardState = 0;
             break;
         }
     }
@@ -314,42 +305,42 @@ LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 
 void onMenuBarMenuSelect(WPARAM wParam, LPARAM)
 {
-    if (!menuBarFilterHook || !trackedMenu)
+    if (!menuSession().menuBarFilterHook || !menuSession().trackedMenu)
         return;
-    selectedItemFlags = HIWORD(wParam);
-    if (!innermostPopupMenu)
-        innermostPopupMenu = trackedMenu;
-    selectedItemSubmenu = GetSubMenu(innermostPopupMenu, LOWORD(wParam));
-    submenuPending = selectedItemSubmenu ? 1 : 0;
-    if (!overflowMenu || lastArrowKey == 0 || trackedMenu != overflowMenu)
+    menuSession().selectedItemFlags = HIWORD(wParam);
+    if (!menuSession().innermostPopupMenu)
+        menuSession().innermostPopupMenu = menuSession().trackedMenu;
+    menuSession().selectedItemSubmenu = GetSubMenu(menuSession().innermostPopupMenu, LOWORD(wParam));
+    menuSession().submenuPending = menuSession().selectedItemSubmenu ? 1 : 0;
+    if (!menuSession().overflowMenu || menuSession().lastArrowKey == 0 || menuSession().trackedMenu != menuSession().overflowMenu)
         return;
     const WORD item = LOWORD(wParam);
     const auto low = [](int32_t id) { return WORD(uint32_t(id) & 0xFFFF); };
-    const int count = GetMenuItemCount(trackedMenu);
-    const int32_t firstId = int32_t(GetMenuItemID(trackedMenu, 0));
-    const int32_t lastId = int32_t(GetMenuItemID(trackedMenu, count - 1));
-    const int64_t key = lastArrowKey;
-    lastArrowKey = 0;
+    const int count = GetMenuItemCount(menuSession().trackedMenu);
+    const int32_t firstId = int32_t(GetMenuItemID(menuSession().trackedMenu, 0));
+    const int32_t lastId = int32_t(GetMenuItemID(menuSession().trackedMenu, count - 1));
+    const int64_t key = menuSession().lastArrowKey;
+    menuSession().lastArrowKey = 0;
     int select = -1;
     if (key == VK_DOWN && item == low(MENU_SCROLL_UP_ID) && lastId != MENU_SCROLL_DOWN_ID) {
         menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(3)));
         select = 0;
     } else if (key == VK_UP && item == low(MENU_SCROLL_DOWN_ID) && firstId != MENU_SCROLL_UP_ID) {
         menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(2)));
-        select = GetMenuItemCount(trackedMenu) - 1;
+        select = GetMenuItemCount(menuSession().trackedMenu) - 1;
     } else if (key == VK_UP && (item == low(MENU_SCROLL_SPACER_ID) || item == low(MENU_SCROLL_UP_ID))) {
-        scrollRequested = 0;
+        menuSession().scrollRequested = 0;
         menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(1)));
-        select = int32_t(GetMenuItemID(trackedMenu, 0)) == MENU_SCROLL_UP_ID ? 1 : 0;
+        select = int32_t(GetMenuItemID(menuSession().trackedMenu, 0)) == MENU_SCROLL_UP_ID ? 1 : 0;
     } else if (key == VK_DOWN && (item == low(MENU_SCROLL_SPACER_ID) || item == low(MENU_SCROLL_DOWN_ID))) {
-        scrollRequested = 0;
+        menuSession().scrollRequested = 0;
         menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(0)));
-        const int now = GetMenuItemCount(trackedMenu);
-        select = int32_t(GetMenuItemID(trackedMenu, now - 1)) == MENU_SCROLL_DOWN_ID ? now - 2 : now - 1;
+        const int now = GetMenuItemCount(menuSession().trackedMenu);
+        select = int32_t(GetMenuItemID(menuSession().trackedMenu, now - 1)) == MENU_SCROLL_DOWN_ID ? now - 2 : now - 1;
     }
     // The copy's popup exists in every style: the selection goes to it.
-    if (select >= 0 && overflowPopupWindow && IsWindow(overflowPopupWindow))
-        SendMessageW(overflowPopupWindow, MN_SELECTITEM, WPARAM(select), 0);
+    if (select >= 0 && menuSession().overflowPopupWindow && IsWindow(menuSession().overflowPopupWindow))
+        SendMessageW(menuSession().overflowPopupWindow, MN_SELECTITEM, WPARAM(select), 0);
 }
 
 LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
@@ -368,7 +359,7 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
             key == VK_MENU && repeat == 1 && scan == 0x38 && altContext && !extended && !previous && !released;
         const bool firstF10 = key == VK_F10 && repeat == 1 && scan == 0x44 && high == 0;
         if (firstAlt || firstF10) {
-            if (menuKeyboardState != 0) {
+            if (menuBarKeys().menuKeyboardState != 0) {
                 resetMenuKeyboardState();
                 EndMenu();
                 giveFocusBack();
@@ -376,17 +367,17 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
                 return 1;
             }
             if (HWND bar = barOfFocusedWindow()) {
-                menuKeyboardState = 1;
-                barKeyboardMode = 1;
-                activeBarWindow = bar;
-                focusBeforeMenu = SetFocus(bar);
+                menuBarKeys().menuKeyboardState = 1;
+                menuBarKeys().barKeyboardMode = 1;
+                menuBarKeys().activeBarWindow = bar;
+                menuBarKeys().focusBeforeMenu = SetFocus(bar);
                 SendMessageW(bar, TB_SETHOTITEM, 0, 0);
                 return 1;
             }
         }
         const bool altReleased =
             key == VK_MENU && repeat == 1 && scan == 0x38 && previous && released && !extended && !altContext;
-        if (altReleased && hotTitleIndex == -2) {
+        if (altReleased && menuBarKeys().hotTitleIndex == -2) {
             resetMenuKeyboardState();
             {
                 MenuLockHolder lock;
@@ -400,7 +391,7 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
         }
     }
 
-    if (key == VK_ESCAPE && barKeyboardMode == 1) {
+    if (key == VK_ESCAPE && menuBarKeys().barKeyboardMode == 1) {
         dropBarHotItem();
         giveFocusBack();
         resetMenuKeyboardState();
@@ -408,13 +399,13 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
     }
     const bool modifier = key == VK_SHIFT || key == VK_CONTROL || key == VK_LSHIFT || key == VK_RSHIFT ||
                           key == VK_LCONTROL || key == VK_RCONTROL;
-    if (barKeyboardMode == 1 && !released && !modifier) {
+    if (menuBarKeys().barKeyboardMode == 1 && !released && !modifier) {
         const uint32_t top = data >> 16;
         const bool down = key == VK_DOWN && (top == 0x150 || top == 0x4150);
         const bool enter = key == VK_RETURN && repeat == 1 && scan == 0x1C && high == 0;
         const bool other = key != VK_RETURN && key != VK_MENU && key != VK_LEFT && key != VK_RIGHT &&
                            key != VK_DOWN && key != VK_F10;
-        HWND bar = activeBarWindow && IsWindow(activeBarWindow) ? activeBarWindow : nullptr;
+        HWND bar = menuBarKeys().activeBarWindow && IsWindow(menuBarKeys().activeBarWindow) ? menuBarKeys().activeBarWindow : nullptr;
         // Down or Enter opens the hot title's menu, a title's access key
         // (with Alt held or not) that title's, from the message loop.
         int open = -1;
@@ -425,7 +416,7 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
             open = titleOfAccessKey(bar, key);
         }
         if (down || enter || other)
-            barKeyboardMode = -2;
+            menuBarKeys().barKeyboardMode = -2;
         if (open >= 0 && openTitleByKey(bar, open))
             return 1;
         // Left and Right move along the titles, round at either end.
@@ -451,20 +442,20 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
     // Access keys of the full menu behind an overflow copy; a disabled item
     // or one that opens a submenu is passed over. Key-downs only, so that one
     // press sends one command.
-    if (overflowMenu && !released) {
+    if (menuSession().overflowMenu && !released) {
         const wchar_t letter = wchar_t(MapVirtualKeyW(UINT(key), MAPVK_VK_TO_CHAR) & 0xFFFF);
         std::vector<std::pair<HWND, int32_t>> commands;
         {
             MenuLockHolder lock;
-            MenuRecord *copy = findMenuRecordOfHandle(overflowMenu);
-            if (letter && copy && trackedMenuRecord == copy) {
-                for (const MenuMnemonic &mnemonic : menuMnemonicList) {
+            MenuRecord *copy = findMenuRecordOfHandle(menuSession().overflowMenu);
+            if (letter && copy && menuSession().trackedMenuRecord == copy) {
+                for (const MenuMnemonic &mnemonic : menuSession().menuMnemonicList) {
                     if (mnemonic.letter.size() != 1 || mnemonic.letter[0] != letter)
                         continue;
                     MENUITEMINFOW info = {};
                     info.cbSize = sizeof info;
                     info.fMask = MIIM_SUBMENU | MIIM_STATE;
-                    if (!GetMenuItemInfoW(overflowSourceMenu, UINT(mnemonic.itemId), FALSE, &info) ||
+                    if (!GetMenuItemInfoW(menuSession().overflowSourceMenu, UINT(mnemonic.itemId), FALSE, &info) ||
                         info.hSubMenu || (info.fState & MFS_DISABLED))
                         continue;
                     commands.emplace_back(copy->ownerWindow, mnemonic.itemId);
@@ -488,10 +479,10 @@ LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lPara
 {
     const MSG *message = reinterpret_cast<const MSG *>(lParam);
     if (code == MSGF_MENU && message && message->message == WM_LBUTTONDOWN) {
-        chevronClicked = 0;
+        menuRun().chevronClicked = 0;
         const int x = int16_t(LOWORD(message->lParam)), y = int16_t(HIWORD(message->lParam));
-        if (x >= chevronRect.left && x <= chevronRect.right && y >= chevronRect.top && y <= chevronRect.bottom)
-            chevronClicked = -1;
+        if (x >= menuRun().chevronRect.left && x <= menuRun().chevronRect.right && y >= menuRun().chevronRect.top && y <= menuRun().chevronRect.bottom)
+            menuRun().chevronClicked = -1;
     }
     CallNextHookEx(nullptr, code, wParam, lParam);
     return 0;

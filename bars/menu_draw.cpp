@@ -143,7 +143,7 @@ public:
             after_ = straight_ = {r.left + 1, r.top, r.right + 1, r.bottom + 1};
             break;
         }
-        if (menuPaintState == 1 && width_ > 0 && height_ > 0) {
+        if (menuSession().menuPaintState == 1 && width_ > 0 && height_ > 0) {
             memoryDC_ = CreateCompatibleDC(originalDC_);
             bitmap_ = memoryDC_ ? CreateCompatibleBitmap(originalDC_, width_, height_) : nullptr;
             if (bitmap_) {
@@ -389,14 +389,14 @@ void drawThemedArrow(const ItemLook &look, SubmenuLookup lookup)
 void passOverSelectedSeparator(const ItemLook &look)
 {
     const int top = look.draw->rcItem.top;
-    if (lastInputWasKey == 1) {
-        BYTE key = top < lastSelectedItemTop ? VK_UP : VK_DOWN;
+    if (menuBarKeys().lastInputWasKey == 1) {
+        BYTE key = top < menuSession().lastSelectedItemTop ? VK_UP : VK_DOWN;
         keybd_event(key, 0, 0, 0);
         // Released again at once: a key left down stays down in the
         // keyboard state of the whole session.
         keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
     }
-    lastSelectedItemTop = top;
+    menuSession().lastSelectedItemTop = top;
 }
 
 // ---- Whidbey looks (style 5) ------------------------------------------------------------------
@@ -454,7 +454,7 @@ void drawSelectedWhidbey(const ItemLook &look)
         }
     }
     drawFrameArrow(look, BY_POSITION, -1);
-    lastSelectedItemTop = itemTop;
+    menuSession().lastSelectedItemTop = itemTop;
 }
 
 void drawGreyedWhidbey(const ItemLook &look)
@@ -466,7 +466,7 @@ void drawGreyedWhidbey(const ItemLook &look)
         HDC dc = look.draw->hDC;
         const RECT r = look.draw->rcItem;
         whidbeyBackground(look);
-        if (selected && arrowNavigation == 1) {
+        if (selected && menuBarKeys().arrowNavigation == 1) {
             frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
             fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(30));
         }
@@ -484,8 +484,8 @@ void drawGreyedWhidbey(const ItemLook &look)
         }
     }
     drawFrameArrow(look, BY_COMMAND, whidbeyColour(29));
-    if (menuPaintState == 1)
-        lastSelectedItemTop = itemTop;
+    if (menuSession().menuPaintState == 1)
+        menuSession().lastSelectedItemTop = itemTop;
 }
 
 void drawNormalWhidbey(const ItemLook &look)
@@ -569,7 +569,7 @@ void drawSelectedOffice(const ItemLook &look)
         }
     }
     drawFrameArrow(look, BY_POSITION, -1);
-    lastSelectedItemTop = itemTop;
+    menuSession().lastSelectedItemTop = itemTop;
 }
 
 void drawGreyedOffice(const ItemLook &look)
@@ -584,7 +584,7 @@ void drawGreyedOffice(const ItemLook &look)
         look.draw->rcItem.right -= 1;
         look.draw->rcItem.bottom -= 1;
         const RECT r = look.draw->rcItem;
-        if (selected && arrowNavigation == 1) {
+        if (selected && menuBarKeys().arrowNavigation == 1) {
             frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
             fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 30));
         }
@@ -599,8 +599,8 @@ void drawGreyedOffice(const ItemLook &look)
         }
     }
     drawFrameArrow(look, BY_COMMAND, officeColour(look, 29));
-    if (menuPaintState == 1)
-        lastSelectedItemTop = itemTop;
+    if (menuSession().menuPaintState == 1)
+        menuSession().lastSelectedItemTop = itemTop;
 }
 
 void drawNormalOffice(const ItemLook &look)
@@ -724,7 +724,7 @@ void drawSelectedSystem(const ItemLook &look)
         drawThemedArrow(look, BY_POSITION);
     else
         drawFrameArrow(look, BY_COMMAND, RGB(255, 255, 255));
-    lastSelectedItemTop = r.top;
+    menuSession().lastSelectedItemTop = r.top;
 }
 
 void drawGreyedSystem(const ItemLook &look)
@@ -744,7 +744,7 @@ void drawGreyedSystem(const ItemLook &look)
             drawItemText(look, themedTextRect(look), FORMATTEXT_NOCOLOUR);
         } else {
             fillSystem(look, COLOR_MENU);
-            if (selected && arrowNavigation == 1)
+            if (selected && menuBarKeys().arrowNavigation == 1)
                 FrameRect(dc, &r, GetSysColorBrush(COLOR_MENUHILIGHT));
             // Embossed: the caption once lighter one pixel down and right; the
             // shortcut lies at the same place in both passes.
@@ -761,8 +761,8 @@ void drawGreyedSystem(const ItemLook &look)
             drawItemImage(look, disabled, r.left + 3, imageTop(look));
     }
     drawFrameArrow(look, BY_COMMAND, GetSysColor(COLOR_GRAYTEXT));
-    if (menuPaintState == 1)
-        lastSelectedItemTop = itemTop;
+    if (menuSession().menuPaintState == 1)
+        menuSession().lastSelectedItemTop = itemTop;
 }
 
 void drawNormalSystem(const ItemLook &look)
@@ -836,8 +836,8 @@ void drawItemLook(const ItemLook &look)
 // that the next opening of the same drop-down shows it at once.
 void captureMenuImage(MenuRecord *record, HDC itemDC)
 {
-    if (menuImageCacheEnabled != 1 || firstItemSelected != 0 || menuPaintState != -1 || record->dropDown != 255 ||
-        record->popup != 0 || overflowMenu)
+    if (menuRun().menuImageCacheEnabled != 1 || menuSession().firstItemSelected != 0 || menuSession().menuPaintState != -1 || record->dropDown != 255 ||
+        record->popup != 0 || menuSession().overflowMenu)
         return;
     if (record->cachedDC && record->cachedWidth == record->openWidth && record->cachedHeight == record->openHeight)
         return;
@@ -862,7 +862,7 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
 {
     if (!draw || draw->CtlType != ODT_MENU || !draw->itemData)
         return true;
-    if (menuScrolling == 1)
+    if (menuSession().menuScrolling == 1)
         return false;
 
     MenuLockHolder lock;
@@ -876,29 +876,29 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
     menuList.select(record);
 
     const int count = GetMenuItemCount(record->handle);
-    if (menuPaintState == -1)
-        menuPaintState = 1;
-    if (menuPaintState == 0 && item->position == count - 1)
-        menuPaintState = -1;
+    if (menuSession().menuPaintState == -1)
+        menuSession().menuPaintState = 1;
+    if (menuSession().menuPaintState == 0 && item->position == count - 1)
+        menuSession().menuPaintState = -1;
 
     const bool selected = (draw->itemState & ODS_SELECTED) != 0;
-    if (menuImageCacheEnabled == 1 && item->position == 0)
-        firstItemSelected = selected ? 1 : 0;
+    if (menuRun().menuImageCacheEnabled == 1 && item->position == 0)
+        menuSession().firstItemSelected = selected ? 1 : 0;
 
     // The popup shows the captured image already: an item that is not
     // selected is left as it shows there.
-    if (menuImageCacheEnabled == 1 && record->cachedWidth == record->openWidth &&
-        record->cachedHeight == record->openHeight && !selected && (menuPaintState == 0 || menuPaintState == -1) &&
+    if (menuRun().menuImageCacheEnabled == 1 && record->cachedWidth == record->openWidth &&
+        record->cachedHeight == record->openHeight && !selected && (menuSession().menuPaintState == 0 || menuSession().menuPaintState == -1) &&
         record->cachedDC) {
-        if (menuPaintState == -1)
-            menuPaintState = 1;
-        keptImageItemsSkipped += 1;
+        if (menuSession().menuPaintState == -1)
+            menuSession().menuPaintState = 1;
+        menuSession().keptImageItemsSkipped += 1;
         const RECT &r = draw->rcItem;
         ExcludeClipRect(draw->hDC, r.right - (GetSystemMetrics(SM_CXMENUCHECK) + 2), r.top, r.right, r.bottom - 1);
         return false;
     }
 
-    int column = item->imageWidth + int(menuGutterGap);
+    int column = item->imageWidth + int(menuRun().menuGutterGap);
     if (record->uiStyle < UISTYLE_WHIDBEY)
         column += 5;
     else if (record->uiStyle == UISTYLE_OFFICE2007)

@@ -64,16 +64,16 @@ int repaintUncoveredMenuArea(HWND popup)
     {
         MenuLockHolder lock;
         const MenuRecord *current = menuList.current();
-        if (!current || !current->dropDown || menuScrolling || scrollRequested || previousPopupWidth == 0)
+        if (!current || !current->dropDown || menuSession().menuScrolling || menuSession().scrollRequested || menuSession().previousPopupWidth == 0)
             return 0;
     }
     RECT now;
     if (!GetWindowRect(popup, &now))
         return 0;
-    if (now.left == previousPopupX && now.top == previousPopupY)
+    if (now.left == menuSession().previousPopupX && now.top == menuSession().previousPopupY)
         return 0;
-    const RECT before = {LONG(previousPopupX), LONG(previousPopupY), LONG(previousPopupX + previousPopupWidth),
-                         LONG(previousPopupY + previousPopupHeight)};
+    const RECT before = {LONG(menuSession().previousPopupX), LONG(menuSession().previousPopupY), LONG(menuSession().previousPopupX + menuSession().previousPopupWidth),
+                         LONG(menuSession().previousPopupY + menuSession().previousPopupHeight)};
     const bool meet = before.left <= now.right && now.left <= before.right && before.top <= now.bottom &&
                       now.top <= before.bottom;
     if (meet) {
@@ -93,15 +93,15 @@ int repaintUncoveredMenuArea(HWND popup)
             all.top += 1;
         repaintWindowsUnderRect(all, popup);
     }
-    previousPopupX = previousPopupY = previousPopupWidth = previousPopupHeight = 0;
+    menuSession().previousPopupX = menuSession().previousPopupY = menuSession().previousPopupWidth = menuSession().previousPopupHeight = 0;
     return 0;
 }
 
 int flushMenuRedrawRect()
 {
-    const RECT before = {LONG(previousPopupX), LONG(previousPopupY), LONG(previousPopupX + previousPopupWidth),
-                         LONG(previousPopupY + previousPopupHeight)};
+    const RECT before = {LONG(menuSession().previousPopupX), LONG(menuSession().previousPopupY), LONG(menuSession().previousPopupX + menuSession().previousPopupWidth),
+                         LONG(menuSession().previousPopupY + menuSession().previousPopupHeight)};
     repaintWindowsUnderRect(before, nullptr);
-    previousPopupX = previousPopupY = previousPopupWidth = previousPopupHeight = 0;
+    menuSession().previousPopupX = menuSession().previousPopupY = menuSession().previousPopupWidth = menuSession().previousPopupHeight = 0;
     return 0;
 }

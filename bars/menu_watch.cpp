@@ -37,19 +37,19 @@ void watchPopupMenuWindow(HWND window)
         // while switching between the titles of a bar (the toolkit repaints
         // behind a moving drop-down itself), in every other case yes.
         const ULONG_PTR style = GetClassLongPtrW(window, GCL_STYLE);
-        const bool switchingTitles = titleDropDown && hotTitleIndex != -1 && hotTitleIndex != hotTitleShown;
+        const bool switchingTitles = menuSession().titleDropDown && menuBarKeys().hotTitleIndex != -1 && menuBarKeys().hotTitleIndex != menuBarKeys().hotTitleShown;
         if (switchingTitles && (style & CS_SAVEBITS))
             SetClassLongPtrW(window, GCL_STYLE, style & ~ULONG_PTR(CS_SAVEBITS));
         else if (!switchingTitles && !(style & CS_SAVEBITS))
             SetClassLongPtrW(window, GCL_STYLE, style | CS_SAVEBITS);
     }
     subclassPopupMenuWindow(window);
-    if (titleDropDown && activeBarWindow) {
-        SendMessageW(activeBarWindow, TB_SETHOTITEM, WPARAM(hotTitleIndex), 0);
-        SendMessageW(activeBarWindow, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(activeBarWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
-        SendMessageW(activeBarWindow, WM_SETREDRAW, FALSE, 0);
-        hotTitleShown = hotTitleIndex;
+    if (menuSession().titleDropDown && menuBarKeys().activeBarWindow) {
+        SendMessageW(menuBarKeys().activeBarWindow, TB_SETHOTITEM, WPARAM(menuBarKeys().hotTitleIndex), 0);
+        SendMessageW(menuBarKeys().activeBarWindow, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(menuBarKeys().activeBarWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
+        SendMessageW(menuBarKeys().activeBarWindow, WM_SETREDRAW, FALSE, 0);
+        menuBarKeys().hotTitleShown = menuBarKeys().hotTitleIndex;
     }
 }
 
@@ -67,7 +67,7 @@ void watchMenuWindows(const CWPSTRUCT *call)
 {
     switch (call->message) {
     case WM_CREATE:
-        if (!trackedMenu)
+        if (!menuSession().trackedMenu)
             return;
         if (hasClass(call->hwnd, L"#32768"))
             watchPopupMenuWindow(call->hwnd);

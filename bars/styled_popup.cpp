@@ -20,13 +20,7 @@
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
-int64_t popupSelectedFlags = 0;
-HMENU popupSelectedSubmenu = nullptr;
-int64_t lastPopupMouseX = 0;
-int64_t lastPopupMouseY = 0;
 
-HHOOK popupFilterHook = nullptr;
-HHOOK popupMouseHook = nullptr;
 
 namespace {
 
@@ -60,19 +54,19 @@ void placeRootPopup(int *x, int y)
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromPoint(POINT{*x, y}, MONITOR_DEFAULTTONEAREST), &monitor);
     const int64_t right = monitor.rcWork.right;
-    rootPopupX = *x;
-    rootPopupShift = 0;
-    if (*x + rootPopupWidth + 5 > right) {
-        rootPopupShift = *x + rootPopupWidth - right + 6;
-        *x = int(right - rootPopupWidth - 5);
-        rootPopupX = *x;
+    menuSession().rootPopupX = *x;
+    menuSession().rootPopupShift = 0;
+    if (*x + menuSession().rootPopupWidth + 5 > right) {
+        menuSession().rootPopupShift = *x + menuSession().rootPopupWidth - right + 6;
+        *x = int(right - menuSession().rootPopupWidth - 5);
+        menuSession().rootPopupX = *x;
     }
 }
 
 bool insideOpenPopup(POINT point)
 {
     MenuLockHolder lock;
-    for (const PopupMenuState &state : popupMenuList) {
+    for (const PopupMenuState &state : menuRun().popupMenuList) {
         RECT r;
         if (GetWindowRect(state.window, &r) && point.x >= r.left && point.x <= r.right && point.y >= r.top &&
             point.y <= r.bottom)
@@ -86,7 +80,7 @@ bool insideOpenPopup(POINT point)
 int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
 {
     MenuLockHolder lock;
-    if (menuItemList.empty() || trackedMenu || !isWindowOfThisThread(owner))
+    if (menuItemList.empty() || menuSession().trackedMenu || !isWindowOfThisThread(owner))
         return 0;
     subclassBarHostWindow(owner, false);
     installBarThreadHooks(GetCurrentThreadId());
@@ -96,57 +90,46 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
     if (!record || !record->handle || !ownsItems(record))
         return 0;
 
-    firstPopupWindow = nullptr;
-    dropDownTitleOffset = 0;
-    dropDownTop = 0;
-    dropDownTitleWidth = 0;
-    submenuPending = 0;
-    pendingSubmenu = nullptr;
-    focusBeforeMenu = GetFocus();
+    MenuSession &session = beginMenuSession();
+    menuBarKeys().focusBeforeMenu = GetFocus();
 
     HMENU handle = record->handle;
-    rootPopupWidth = measureMenuWidth(handle);
+    session.rootPopupWidth = measureMenuWidth(handle);
     if (!isMenuRecord(record))
         return 0;
-    record->openWidth = int32_t(rootPopupWidth);
+    record->openWidth = int32_t(session.rootPopupWidth);
     record->openHeight = measureMenuHeight(handle);
     if (!isMenuRecord(record))
         return 0;
-    trackedMenu = handle;
-    trackedMenuRecord = record;
+    session.trackedMenu = handle;
+    session.trackedMenuRecord = record;
     record->open = 1;
     placeRootPopup(&x, y);
 
-    popupFilterHook = SetWindowsHookExW(WH_MSGFILTER, popupMenuFilterHookProc, nullptr, GetCurrentThreadId());
-    popupMouseHook = SetWindowsHookExW(WH_MOUSE_LL, popupMenuMouseHookProc,
-                                       reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
+    session.popupFilterHook = SetWindowsHookExW(WH_MSGFILTER, popupMenuFilterHookProc, nullptr, GetCurrentThreadId());
+    session.popupMouseHook = SetWindowsHookExW(WH_MOUSE_LL, popupMenuMouseHookProc,
+                                               reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
     lock.release();
     {
         WindowWatchScope watch;
         TrackPopupMenuEx(handle, TPM_VERTICAL, x, y, owner, nullptr);
     }
 
-    if (popupFilterHook)
-        UnhookWindowsHookEx(popupFilterHook);
-    if (popupMouseHook)
-        UnhookWindowsHookEx(popupMouseHook);
-    popupFilterHook = nullptr;
-    popupMouseHook = nullptr;
+    if (session.popupFilterHook)
+        UnhookWindowsHookEx(session.popupFilterHook);
+    if (session.popupMouseHook)
+        UnhookWindowsHookEx(session.popupMouseHook);
     lock.take();
     if (isMenuRecord(record)) {
         menuList.select(record);
         record->dropDown = 0;
         record->open = 0;
     }
-    trackedMenu = nullptr;
-    trackedMenuRecord = nullptr;
-    titleDropDown = 0;
-    buttonDropDown = 0;
-    menuPaintState = 0;
-    menuKeyboardState = 0;
-    if (focusBeforeMenu) {
-        SetFocus(focusBeforeMenu);
-        focusBeforeMenu = nullptr;
+    endMenuSession();
+    menuBarKeys().menuKeyboardState = 0;
+    if (menuBarKeys().focusBeforeMenu) {
+        SetFocus(menuBarKeys().focusBeforeMenu);
+        menuBarKeys().focusBeforeMenu = nullptr;
     }
     return 1;
 }
@@ -158,11 +141,11 @@ LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
         switch (message->message) {
         case WM_MOUSEMOVE: {
             const int64_t px = int16_t(LOWORD(message->lParam)), py = int16_t(HIWORD(message->lParam));
-            if (px != lastPopupMouseX || py != lastPopupMouseY) {
-                arrowNavigation = 0;
-                lastPopupMouseX = px;
-                lastPopupMouseY = py;
-                lastInputWasKey = 0;
+            if (px != menuSession().lastPopupMouseX || py != menuSession().lastPopupMouseY) {
+                menuBarKeys().arrowNavigation = 0;
+                menuSession().lastPopupMouseX = px;
+                menuSession().lastPopupMouseY = py;
+                menuBarKeys().lastInputWasKey = 0;
             }
             break;
         }
@@ -170,31 +153,31 @@ LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
             switch (message->wParam) {
             case VK_UP:
             case VK_DOWN:
-                menuKeyboardState = 1;
-                arrowNavigation = 1;
+                menuBarKeys().menuKeyboardState = 1;
+                menuBarKeys().arrowNavigation = 1;
                 break;
             case VK_LEFT:
-                if (menuKeyboardState != -2)
-                    menuKeyboardState = 1;
+                if (menuBarKeys().menuKeyboardState != -2)
+                    menuBarKeys().menuKeyboardState = 1;
                 break;
             case VK_RIGHT:
-                if (menuKeyboardState != -2) {
-                    menuKeyboardState = 1;
+                if (menuBarKeys().menuKeyboardState != -2) {
+                    menuBarKeys().menuKeyboardState = 1;
                     // An owner-drawn, highlighted item that opens a submenu.
-                    if (popupSelectedFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
-                        submenuPending = 1;
-                        pendingSubmenu = popupSelectedSubmenu;
+                    if (menuSession().popupSelectedFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
+                        menuSession().submenuPending = 1;
+                        menuSession().pendingSubmenu = menuSession().popupSelectedSubmenu;
                     }
                 }
                 break;
             }
-            lastInputWasKey = 1;
+            menuBarKeys().lastInputWasKey = 1;
             break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
-            if (focusBeforeMenu)
-                SetFocus(focusBeforeMenu);
-            menuKeyboardState = 0;
+            if (menuBarKeys().focusBeforeMenu)
+                SetFocus(menuBarKeys().focusBeforeMenu);
+            menuBarKeys().menuKeyboardState = 0;
             break;
         }
     }
@@ -203,13 +186,13 @@ LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 
 void onStyledPopupMenuSelect(WPARAM wParam, LPARAM)
 {
-    if (!popupFilterHook || !trackedMenu)
+    if (!menuSession().popupFilterHook || !menuSession().trackedMenu)
         return;
-    popupSelectedFlags = HIWORD(wParam);
-    if (!innermostPopupMenu)
-        innermostPopupMenu = trackedMenu;
-    popupSelectedSubmenu = GetSubMenu(innermostPopupMenu, LOWORD(wParam));
-    submenuPending = popupSelectedSubmenu ? 1 : 0;
+    menuSession().popupSelectedFlags = HIWORD(wParam);
+    if (!menuSession().innermostPopupMenu)
+        menuSession().innermostPopupMenu = menuSession().trackedMenu;
+    menuSession().popupSelectedSubmenu = GetSubMenu(menuSession().innermostPopupMenu, LOWORD(wParam));
+    menuSession().submenuPending = menuSession().popupSelectedSubmenu ? 1 : 0;
 }
 
 LRESULT CALLBACK popupMenuMouseHookProc(int code, WPARAM wParam, LPARAM lParam)
