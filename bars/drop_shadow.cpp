@@ -334,11 +334,11 @@ int createPopupMenuShadows(HWND popup)
     };
 
     // The parent popup of a submenu, its window rectangle and its bottom shadow.
-    PopupMenuState *parent = menuSession().submenuPending == 1 ? state->parentState : nullptr;
+    PopupMenuState *parent = menuSession().submenuPending ? state->parentState : nullptr;
     RECT parentRect = {};
     if (parent && !GetWindowRect(parent->window, &parentRect))
         parent = nullptr;
-    const bool upward = menuSession().dropDownTop == -1;
+    const bool upward = menuSession().dropDownOpensUpward;
     const bool parentIsRoot = parent && isRootPopupState(parent);
     const int64_t bottom = menuSession().bottomOfLastPopup;
 

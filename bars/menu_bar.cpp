@@ -312,8 +312,8 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     const bool title = show->popup == 0;
     menuSession().firstPopupWindow = nullptr;
     menuSession().dropDownTitleOffset = 0;
-    menuSession().dropDownTop = 0;
-    menuSession().submenuPending = 0;
+    menuSession().dropDownOpensUpward = false;
+    menuSession().submenuPending = false;
     menuSession().pendingSubmenu = nullptr;
     if (!switching) {
         menuBarKeys().hotTitleIndex = SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
@@ -325,7 +325,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     const int W = style == UISTYLE_WHIDBEY ? 1 : 0;
     if (title || switching) {
         menuSession().dropDownTitleWidth = r.right - r.left;
-        menuSession().titleDropDown = -1;
+        menuSession().dropDownSource = DropDownSource::MenuBarTitle;
     } else {
         if (isOfficeStyle(style)) {
             menuSession().dropDownTitleWidth = r.right - r.left;
@@ -334,7 +334,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
             menuSession().dropDownTitleWidth = r.right - r.left + 4;
             r.bottom -= 1;
         }
-        menuSession().buttonDropDown = 1;
+        menuSession().dropDownSource = DropDownSource::MenuButton;
     }
     menuSession().dropDownTitleHeight = r.bottom - r.top;
     MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&r), 2);
@@ -350,8 +350,6 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         menuSession().dropDownTitleOffset = r.left - work.left;
         r.left = work.left;
     }
-    if (!switching)
-        menuSession().dropDownTop = r.bottom - (W + 1);
     HMENU handle = show->handle;
     menuList.select(show);
     const int w = measureMenuWidth(handle);
@@ -373,7 +371,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     MenuRecord *tracked = show;
     bool copied = false;
     if (r.bottom + h >= work.bottom + W - 1) {
-        menuSession().dropDownTop = -1;
+        menuSession().dropDownOpensUpward = true;
         if (r.top + W + 1 - h < work.top) {
             if (MenuRecord *copy = buildOverflowCopy(lock, show, r, work, W, &h)) {
                 tracked = copy;
@@ -385,7 +383,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         return;
 
     int Y = r.bottom;
-    if (menuSession().dropDownTop == -1) {
+    if (menuSession().dropDownOpensUpward) {
         Y = r.top - h + W + 2;
         if (style < UISTYLE_WHIDBEY)
             Y -= 1;
@@ -408,13 +406,13 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     }
     menuSession().trackedMenu = tracked->handle;
     menuSession().trackedMenuRecord = tracked;
-    if (menuBarKeys().menuKeyboardState == 1)
+    if (menuBarKeys().menuKeyboardState == MenuKeyboardState::Keyboard)
         postDownKey(toolbar);
     UINT flags = TPM_VERTICAL;
     BOOL fade = TRUE;
     if (switching || (SystemParametersInfoW(SPI_GETMENUFADE, 0, &fade, 0) && !fade))
         flags |= TPM_NOANIMATION;
-    if (menuSession().buttonDropDown == 1) {
+    if (menuSession().dropDownSource == DropDownSource::MenuButton) {
         const ToolbarRecord *bar = findToolbarOfWindow(menuBarKeys().activeBarWindow);
         menuSession().heldButtonBorderBrush =
             reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(bar ? bar->uiStyle : 0, 12, 0)));
@@ -436,9 +434,9 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         tracked->dropDown = 0;
         tracked->open = 0;
     }
-    menuSession().titleDropDown = 0;
-    menuSession().buttonDropDown = 0;
-    menuSession().menuPaintState = 0;
+    menuSession().dropDownSource = DropDownSource::None;
+    menuSession().dropDownSource = DropDownSource::None;
+    menuSession().menuPaintState = MenuPaintState::FirstPaint;
     if (copied)
         freeOverflowCopy(lock, isMenuRecord(show) ? show : nullptr);
     if (isMenuRecord(show))
@@ -454,7 +452,7 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
 {
     SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
     menuBarKeys().switchTitleIndex = -1;
-    menuBarKeys().menuKeyboardState = 0;
+    menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
     if (menuBarKeys().focusBeforeMenu) {
         HWND focus = menuBarKeys().focusBeforeMenu;
         menuBarKeys().focusBeforeMenu = nullptr;
@@ -467,8 +465,8 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
     // The keyboard session is over. No drop-down is swallowed after it: with
     // no keys synthesised, none arrives late from the toolbar, and the next
     // one is the user's.
-    if (menuBarKeys().barKeyboardMode == -2)
-        menuBarKeys().barKeyboardMode = 0;
+    if (menuBarKeys().barKeyboardMode == BarKeyboardMode::HandedOver)
+        menuBarKeys().barKeyboardMode = BarKeyboardMode::Off;
 }
 
 } // namespace
@@ -507,19 +505,19 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
             SetFocus(menuBarKeys().focusBeforeMenu);
             menuBarKeys().focusBeforeMenu = nullptr;
         }
-        menuSession().titleDropDown = 0;
+        menuSession().dropDownSource = DropDownSource::None;
         flushMenuRedrawRect();
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
         return true;
     }
-    if (menuBarKeys().menuKeyboardState != 1 && menuBarKeys().nextTitleIndex == -1)
+    if (menuBarKeys().menuKeyboardState != MenuKeyboardState::Keyboard && menuBarKeys().nextTitleIndex == -1)
         menuBarKeys().focusBeforeMenu = GetFocus();
 
     const bool title = show->popup == 0;
     // One session for the drop-down and every title moved to from it: the
     // pointer and scroll bookkeeping carries from one title's menu to the next.
     beginMenuSession();
-    menuBarKeys().menuBarLoopActive = 1;
+    menuBarKeys().menuBarLoopActive = true;
     trackDropDown(lock, toolbar, show, notification->iItem, false);
     // Moves to other titles, each opened here rather than inside the
     // notification of the menu before.
@@ -530,28 +528,28 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
             break;
         menuBarKeys().hotTitleIndex = index;
         menuBarKeys().nextTitleIndex = -1;
-        const bool keyboard = menuBarKeys().menuKeyboardState == -2;
+        const bool keyboard = menuBarKeys().menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch;
         if (keyboard)
-            menuBarKeys().menuKeyboardState = 1;
+            menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
         else
-            menuBarKeys().menuKeyboardState = 0;
+            menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
         SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(index), 0);
         trackDropDown(lock, toolbar, next, next->titleButtonId, true);
     }
-    menuBarKeys().menuBarLoopActive = 0;
+    menuBarKeys().menuBarLoopActive = false;
     if (!IsWindow(toolbar)) {
         endMenuSession();
         return true;
     }
     if (title) {
-        if (menuBarKeys().nextTitleIndex == -1 && menuBarKeys().menuKeyboardState != -2)
+        if (menuBarKeys().nextTitleIndex == -1 && menuBarKeys().menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
             endMenuBarMode(lock, toolbar);
     } else {
         flushMenuRedrawRect();
     }
     menuBarKeys().nextTitleIndex = -1;
-    if (menuBarKeys().menuKeyboardState == -2)
-        menuBarKeys().menuKeyboardState = 1;
+    if (menuBarKeys().menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
+        menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
     endMenuSession();
     return true;
 }

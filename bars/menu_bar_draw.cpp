@@ -109,7 +109,7 @@ void castHeldShadows(HWND toolbar, const RECT &r, int32_t style)
     pair.x = L;
     pair.y = T;
     pair.made = screen;
-    if (menuSession().dropDownTop == -1) {
+    if (menuSession().dropDownOpensUpward) {
         POINT side = {Rr, T - 1}, edge = {L + 4, B};
         ClientToScreen(toolbar, &side);
         ClientToScreen(toolbar, &edge);
@@ -161,7 +161,7 @@ void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
         from = L + 1;
         to = Rr - 1;
     }
-    const int row = menuSession().dropDownTop == -1 ? T : B - 1;
+    const int row = menuSession().dropDownOpensUpward ? T : B - 1;
     if (to > from && brush) {
         RECT line = {LONG(from), row, LONG(to), row + 1};
         FillRect(dc, &line, brush);

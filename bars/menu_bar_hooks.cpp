@@ -20,8 +20,8 @@
 
 void resetMenuKeyboardState()
 {
-    menuBarKeys().menuKeyboardState = 0;
-    menuBarKeys().barKeyboardMode = 0;
+    menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
+    menuBarKeys().barKeyboardMode = BarKeyboardMode::Off;
     menuBarKeys().nextTitleIndex = -1;
     menuBarKeys().switchTitleIndex = -1;
     menuBarKeys().hotTitleIndex = -1;
@@ -131,12 +131,12 @@ void closeBarMode(bool endMenu, bool dropScroll)
         UpdateWindow(bar);
     }
     giveFocusBack();
-    menuBarKeys().menuKeyboardState = 0;
+    menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
     menuBarKeys().nextTitleIndex = -1;
     menuBarKeys().switchTitleIndex = -1;
     menuBarKeys().hotTitleIndex = -1;
     if (dropScroll && menuScrollTimerRunning()) {
-        menuSession().scrollRequested = 0;
+        menuSession().scrollRequested = false;
         stopMenuScrollTimer();
     }
     if (endMenu)
@@ -161,13 +161,13 @@ void switchTitleByKey(int step)
     if (next >= count)
         next = 0;
     menuBarKeys().nextTitleIndex = next;
-    menuSession().submenuPending = 0;
+    menuSession().submenuPending = false;
     menuSession().submenuDepth = 0;
     if (menuScrollTimerRunning()) {
-        menuSession().scrollRequested = 0;
+        menuSession().scrollRequested = false;
         stopMenuScrollTimer();
     }
-    menuBarKeys().menuKeyboardState = -2;
+    menuBarKeys().menuKeyboardState = MenuKeyboardState::KeyboardTitleSwitch;
     EndMenu();
     flushCompositor();
 }
@@ -192,10 +192,10 @@ void onFilterMouseMove(const MSG *message)
     const int64_t x = int16_t(LOWORD(message->lParam)), y = int16_t(HIWORD(message->lParam));
     if (x == menuSession().lastBarMouseX && y == menuSession().lastBarMouseY)
         return;
-    menuBarKeys().arrowNavigation = 0;
+    menuBarKeys().arrowNavigation = false;
     HWND bar = menuBarKeys().activeBarWindow;
     const POINT screen = {LONG(x), LONG(y)};
-    if (bar && menuSession().popupItemSelected == 0 && !isPopupMenuWindow(WindowFromPoint(screen))) {
+    if (bar && !menuSession().popupItemSelected && !isPopupMenuWindow(WindowFromPoint(screen))) {
         POINT client = screen;
         ScreenToClient(bar, &client);
         menuBarKeys().nextTitleIndex = SendMessageW(bar, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&client));
@@ -204,11 +204,11 @@ void onFilterMouseMove(const MSG *message)
     const bool valid = menuBarKeys().nextTitleIndex >= 0 && menuBarKeys().nextTitleIndex < count;
     menuBarKeys().switchTitleIndex = valid ? menuBarKeys().nextTitleIndex : -1;
     if (valid && menuBarKeys().nextTitleIndex != menuBarKeys().hotTitleIndex) {
-        menuSession().submenuPending = 0;
+        menuSession().submenuPending = false;
         menuSession().submenuDepth = 0;
         // Scroll steps run on this thread between messages: none is half done.
         if (menuScrollTimerRunning()) {
-            menuSession().scrollRequested = 0;
+            menuSession().scrollRequested = false;
             stopMenuScrollTimer();
         }
         EndMenu();
@@ -218,7 +218,7 @@ void onFilterMouseMove(const MSG *message)
     }
     menuSession().lastBarMouseX = x;
     menuSession().lastBarMouseY = y;
-    menuBarKeys().lastInputWasKey = 0;
+    menuBarKeys().lastInputWasKey = false;
 }
 
 // True when the key was taken (the menu does not see it).
@@ -228,14 +228,14 @@ bool onFilterKeyDown(WPARAM key)
     switch (key) {
     case VK_UP:
     case VK_DOWN:
-        menuBarKeys().menuKeyboardState = 1;
-        menuBarKeys().arrowNavigation = 1;
+        menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
+        menuBarKeys().arrowNavigation = true;
         menuSession().lastArrowKey = int64_t(key);
         break;
     case VK_LEFT:
-        if (menuBarKeys().menuKeyboardState == -2)
+        if (menuBarKeys().menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
             break;
-        menuBarKeys().menuKeyboardState = 1;
+        menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
         if (submenuOpen()) {
             menuSession().submenuDepth -= 1;
         } else {
@@ -244,11 +244,11 @@ bool onFilterKeyDown(WPARAM key)
         }
         break;
     case VK_RIGHT:
-        if (menuBarKeys().menuKeyboardState == -2)
+        if (menuBarKeys().menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
             break;
-        menuBarKeys().menuKeyboardState = 1;
+        menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
         if (menuSession().selectedItemFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
-            menuSession().submenuPending = 1;
+            menuSession().submenuPending = true;
             menuSession().submenuDepth += 1;
             menuSession().pendingSubmenu = menuSession().selectedItemSubmenu;
         } else {
@@ -260,7 +260,7 @@ bool onFilterKeyDown(WPARAM key)
     case VK_RETURN:
         if (key == VK_ESCAPE && menuSession().submenuDepth > 0) {
             menuSession().submenuDepth -= 1;
-            menuBarKeys().lastInputWasKey = 1;
+            menuBarKeys().lastInputWasKey = true;
             return false;
         }
         // Enter chooses the selected item, and the menu ends itself then;
@@ -268,7 +268,7 @@ bool onFilterKeyDown(WPARAM key)
         closeBarMode(key == VK_ESCAPE, true);
         break;
     }
-    menuBarKeys().lastInputWasKey = 1;
+    menuBarKeys().lastInputWasKey = true;
     return taken;
 }
 
@@ -277,7 +277,7 @@ bool onFilterKeyDown(WPARAM key)
 LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     const MSG *message = reinterpret_cast<const MSG *>(lParam);
-    if (code == MSGF_MENU && message && menuSession().scrollStop != 1) {
+    if (code == MSGF_MENU && message && !menuSession().scrollStop) {
         switch (message->message) {
         case WM_MOUSEMOVE:
             onFilterMouseMove(message);
@@ -290,13 +290,13 @@ LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
             if (message->wParam == VK_MENU) {
                 EndMenu();
                 closeBarMode(false, false);
-                menuBarKeys().hotTitleIndex = -2;
+                menuBarKeys().hotTitleIndex = TITLE_CLOSED_WITH_ALT;
             }
             break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
             giveFocusBack();
-            menuBarKeys().menuKeyboardState = 0;
+            menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
             break;
         }
     }
@@ -311,7 +311,7 @@ void onMenuBarMenuSelect(WPARAM wParam, LPARAM)
     if (!menuSession().innermostPopupMenu)
         menuSession().innermostPopupMenu = menuSession().trackedMenu;
     menuSession().selectedItemSubmenu = GetSubMenu(menuSession().innermostPopupMenu, LOWORD(wParam));
-    menuSession().submenuPending = menuSession().selectedItemSubmenu ? 1 : 0;
+    menuSession().submenuPending = menuSession().selectedItemSubmenu != nullptr;
     if (!menuSession().overflowMenu || menuSession().lastArrowKey == 0 || menuSession().trackedMenu != menuSession().overflowMenu)
         return;
     const WORD item = LOWORD(wParam);
@@ -329,11 +329,11 @@ void onMenuBarMenuSelect(WPARAM wParam, LPARAM)
         menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(2)));
         select = GetMenuItemCount(menuSession().trackedMenu) - 1;
     } else if (key == VK_UP && (item == low(MENU_SCROLL_SPACER_ID) || item == low(MENU_SCROLL_UP_ID))) {
-        menuSession().scrollRequested = 0;
+        menuSession().scrollRequested = false;
         menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(1)));
         select = int32_t(GetMenuItemID(menuSession().trackedMenu, 0)) == MENU_SCROLL_UP_ID ? 1 : 0;
     } else if (key == VK_DOWN && (item == low(MENU_SCROLL_SPACER_ID) || item == low(MENU_SCROLL_DOWN_ID))) {
-        menuSession().scrollRequested = 0;
+        menuSession().scrollRequested = false;
         menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(0)));
         const int now = GetMenuItemCount(menuSession().trackedMenu);
         select = int32_t(GetMenuItemID(menuSession().trackedMenu, now - 1)) == MENU_SCROLL_DOWN_ID ? now - 2 : now - 1;
@@ -359,7 +359,7 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
             key == VK_MENU && repeat == 1 && scan == 0x38 && altContext && !extended && !previous && !released;
         const bool firstF10 = key == VK_F10 && repeat == 1 && scan == 0x44 && high == 0;
         if (firstAlt || firstF10) {
-            if (menuBarKeys().menuKeyboardState != 0) {
+            if (menuBarKeys().menuKeyboardState != MenuKeyboardState::Pointer) {
                 resetMenuKeyboardState();
                 EndMenu();
                 giveFocusBack();
@@ -367,8 +367,8 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
                 return 1;
             }
             if (HWND bar = barOfFocusedWindow()) {
-                menuBarKeys().menuKeyboardState = 1;
-                menuBarKeys().barKeyboardMode = 1;
+                menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
+                menuBarKeys().barKeyboardMode = BarKeyboardMode::Active;
                 menuBarKeys().activeBarWindow = bar;
                 menuBarKeys().focusBeforeMenu = SetFocus(bar);
                 SendMessageW(bar, TB_SETHOTITEM, 0, 0);
@@ -377,7 +377,7 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
         }
         const bool altReleased =
             key == VK_MENU && repeat == 1 && scan == 0x38 && previous && released && !extended && !altContext;
-        if (altReleased && menuBarKeys().hotTitleIndex == -2) {
+        if (altReleased && menuBarKeys().hotTitleIndex == TITLE_CLOSED_WITH_ALT) {
             resetMenuKeyboardState();
             {
                 MenuLockHolder lock;
@@ -391,7 +391,7 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
         }
     }
 
-    if (key == VK_ESCAPE && menuBarKeys().barKeyboardMode == 1) {
+    if (key == VK_ESCAPE && menuBarKeys().barKeyboardMode == BarKeyboardMode::Active) {
         dropBarHotItem();
         giveFocusBack();
         resetMenuKeyboardState();
@@ -399,7 +399,7 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
     }
     const bool modifier = key == VK_SHIFT || key == VK_CONTROL || key == VK_LSHIFT || key == VK_RSHIFT ||
                           key == VK_LCONTROL || key == VK_RCONTROL;
-    if (menuBarKeys().barKeyboardMode == 1 && !released && !modifier) {
+    if (menuBarKeys().barKeyboardMode == BarKeyboardMode::Active && !released && !modifier) {
         const uint32_t top = data >> 16;
         const bool down = key == VK_DOWN && (top == 0x150 || top == 0x4150);
         const bool enter = key == VK_RETURN && repeat == 1 && scan == 0x1C && high == 0;
@@ -416,7 +416,7 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
             open = titleOfAccessKey(bar, key);
         }
         if (down || enter || other)
-            menuBarKeys().barKeyboardMode = -2;
+            menuBarKeys().barKeyboardMode = BarKeyboardMode::HandedOver;
         if (open >= 0 && openTitleByKey(bar, open))
             return 1;
         // Left and Right move along the titles, round at either end.
@@ -479,10 +479,10 @@ LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lPara
 {
     const MSG *message = reinterpret_cast<const MSG *>(lParam);
     if (code == MSGF_MENU && message && message->message == WM_LBUTTONDOWN) {
-        menuRun().chevronClicked = 0;
+        menuRun().chevronPressed = false;
         const int x = int16_t(LOWORD(message->lParam)), y = int16_t(HIWORD(message->lParam));
         if (x >= menuRun().chevronRect.left && x <= menuRun().chevronRect.right && y >= menuRun().chevronRect.top && y <= menuRun().chevronRect.bottom)
-            menuRun().chevronClicked = -1;
+            menuRun().chevronPressed = true;
     }
     CallNextHookEx(nullptr, code, wParam, lParam);
     return 0;

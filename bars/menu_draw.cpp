@@ -143,7 +143,7 @@ public:
             after_ = straight_ = {r.left + 1, r.top, r.right + 1, r.bottom + 1};
             break;
         }
-        if (menuSession().menuPaintState == 1 && width_ > 0 && height_ > 0) {
+        if (menuSession().menuPaintState == MenuPaintState::LaterPaint && width_ > 0 && height_ > 0) {
             memoryDC_ = CreateCompatibleDC(originalDC_);
             bitmap_ = memoryDC_ ? CreateCompatibleBitmap(originalDC_, width_, height_) : nullptr;
             if (bitmap_) {
@@ -389,7 +389,7 @@ void drawThemedArrow(const ItemLook &look, SubmenuLookup lookup)
 void passOverSelectedSeparator(const ItemLook &look)
 {
     const int top = look.draw->rcItem.top;
-    if (menuBarKeys().lastInputWasKey == 1) {
+    if (menuBarKeys().lastInputWasKey) {
         BYTE key = top < menuSession().lastSelectedItemTop ? VK_UP : VK_DOWN;
         keybd_event(key, 0, 0, 0);
         // Released again at once: a key left down stays down in the
@@ -466,7 +466,7 @@ void drawGreyedWhidbey(const ItemLook &look)
         HDC dc = look.draw->hDC;
         const RECT r = look.draw->rcItem;
         whidbeyBackground(look);
-        if (selected && menuBarKeys().arrowNavigation == 1) {
+        if (selected && menuBarKeys().arrowNavigation) {
             frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
             fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(30));
         }
@@ -484,7 +484,7 @@ void drawGreyedWhidbey(const ItemLook &look)
         }
     }
     drawFrameArrow(look, BY_COMMAND, whidbeyColour(29));
-    if (menuSession().menuPaintState == 1)
+    if (menuSession().menuPaintState == MenuPaintState::LaterPaint)
         menuSession().lastSelectedItemTop = itemTop;
 }
 
@@ -584,7 +584,7 @@ void drawGreyedOffice(const ItemLook &look)
         look.draw->rcItem.right -= 1;
         look.draw->rcItem.bottom -= 1;
         const RECT r = look.draw->rcItem;
-        if (selected && menuBarKeys().arrowNavigation == 1) {
+        if (selected && menuBarKeys().arrowNavigation) {
             frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
             fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 30));
         }
@@ -599,7 +599,7 @@ void drawGreyedOffice(const ItemLook &look)
         }
     }
     drawFrameArrow(look, BY_COMMAND, officeColour(look, 29));
-    if (menuSession().menuPaintState == 1)
+    if (menuSession().menuPaintState == MenuPaintState::LaterPaint)
         menuSession().lastSelectedItemTop = itemTop;
 }
 
@@ -744,7 +744,7 @@ void drawGreyedSystem(const ItemLook &look)
             drawItemText(look, themedTextRect(look), FORMATTEXT_NOCOLOUR);
         } else {
             fillSystem(look, COLOR_MENU);
-            if (selected && menuBarKeys().arrowNavigation == 1)
+            if (selected && menuBarKeys().arrowNavigation)
                 FrameRect(dc, &r, GetSysColorBrush(COLOR_MENUHILIGHT));
             // Embossed: the caption once lighter one pixel down and right; the
             // shortcut lies at the same place in both passes.
@@ -761,7 +761,7 @@ void drawGreyedSystem(const ItemLook &look)
             drawItemImage(look, disabled, r.left + 3, imageTop(look));
     }
     drawFrameArrow(look, BY_COMMAND, GetSysColor(COLOR_GRAYTEXT));
-    if (menuSession().menuPaintState == 1)
+    if (menuSession().menuPaintState == MenuPaintState::LaterPaint)
         menuSession().lastSelectedItemTop = itemTop;
 }
 
@@ -836,7 +836,7 @@ void drawItemLook(const ItemLook &look)
 // that the next opening of the same drop-down shows it at once.
 void captureMenuImage(MenuRecord *record, HDC itemDC)
 {
-    if (menuRun().menuImageCacheEnabled != 1 || menuSession().firstItemSelected != 0 || menuSession().menuPaintState != -1 || record->dropDown != 255 ||
+    if (!menuRun().menuImageCacheEnabled || menuSession().firstItemSelected || menuSession().menuPaintState != MenuPaintState::FirstPaintLastItem || record->dropDown != 255 ||
         record->popup != 0 || menuSession().overflowMenu)
         return;
     if (record->cachedDC && record->cachedWidth == record->openWidth && record->cachedHeight == record->openHeight)
@@ -862,7 +862,7 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
 {
     if (!draw || draw->CtlType != ODT_MENU || !draw->itemData)
         return true;
-    if (menuSession().menuScrolling == 1)
+    if (menuSession().menuScrolling)
         return false;
 
     MenuLockHolder lock;
@@ -876,22 +876,22 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
     menuList.select(record);
 
     const int count = GetMenuItemCount(record->handle);
-    if (menuSession().menuPaintState == -1)
-        menuSession().menuPaintState = 1;
-    if (menuSession().menuPaintState == 0 && item->position == count - 1)
-        menuSession().menuPaintState = -1;
+    if (menuSession().menuPaintState == MenuPaintState::FirstPaintLastItem)
+        menuSession().menuPaintState = MenuPaintState::LaterPaint;
+    if (menuSession().menuPaintState == MenuPaintState::FirstPaint && item->position == count - 1)
+        menuSession().menuPaintState = MenuPaintState::FirstPaintLastItem;
 
     const bool selected = (draw->itemState & ODS_SELECTED) != 0;
-    if (menuRun().menuImageCacheEnabled == 1 && item->position == 0)
-        menuSession().firstItemSelected = selected ? 1 : 0;
+    if (menuRun().menuImageCacheEnabled && item->position == 0)
+        menuSession().firstItemSelected = selected;
 
     // The popup shows the captured image already: an item that is not
     // selected is left as it shows there.
-    if (menuRun().menuImageCacheEnabled == 1 && record->cachedWidth == record->openWidth &&
-        record->cachedHeight == record->openHeight && !selected && (menuSession().menuPaintState == 0 || menuSession().menuPaintState == -1) &&
+    if (menuRun().menuImageCacheEnabled && record->cachedWidth == record->openWidth &&
+        record->cachedHeight == record->openHeight && !selected && (menuSession().menuPaintState == MenuPaintState::FirstPaint || menuSession().menuPaintState == MenuPaintState::FirstPaintLastItem) &&
         record->cachedDC) {
-        if (menuSession().menuPaintState == -1)
-            menuSession().menuPaintState = 1;
+        if (menuSession().menuPaintState == MenuPaintState::FirstPaintLastItem)
+            menuSession().menuPaintState = MenuPaintState::LaterPaint;
         menuSession().keptImageItemsSkipped += 1;
         const RECT &r = draw->rcItem;
         ExcludeClipRect(draw->hDC, r.right - (GetSystemMetrics(SM_CXMENUCHECK) + 2), r.top, r.right, r.bottom - 1);

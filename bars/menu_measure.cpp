@@ -211,7 +211,7 @@ void onMeasureItem(MEASUREITEMSTRUCT *measure)
     int points = menuFontPoints();
     if (menuSession().overflowMenu) {
         measure->itemWidth = UINT(menuSession().overflowItemWidth);
-        if (menuSession().submenuPending != 1)
+        if (!menuSession().submenuPending)
             return;
     }
     menuRun().menuGutterGap = computeMenuItemGap(points) - 2;

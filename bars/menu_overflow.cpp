@@ -113,7 +113,7 @@ void layoutCopy(int first, int last, Layout layout)
 {
     MenuLockHolder lock;
     HWND popup = menuSession().overflowPopupWindow;
-    menuSession().menuScrolling = 1;
+    menuSession().menuScrolling = true;
     if (popup)
         SendMessageW(popup, WM_SETREDRAW, FALSE, 0);
     while (DeleteMenuItem(reinterpret_cast<INT_PTR>(menuSession().overflowMenu), 0, 1))
@@ -136,7 +136,7 @@ void layoutCopy(int first, int last, Layout layout)
         insertSpecialItem(position++, MENU_SCROLL_DOWN_ID, SCROLL_MARKER_DOWN);
     fullMenu.first = first;
     fullMenu.last = last;
-    menuSession().menuScrolling = 0;
+    menuSession().menuScrolling = false;
     if (popup && IsWindow(popup)) {
         SendMessageW(popup, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(popup, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_UPDATENOW);
@@ -172,7 +172,7 @@ void scrollTowardsLater()
 {
     const int n = fullCount();
     if (fullMenu.last >= n - 1) {
-        menuSession().scrollStop = 1;
+        menuSession().scrollStop = true;
         return;
     }
     int first = fullMenu.first + 1;
@@ -183,7 +183,7 @@ void scrollTowardsLater()
     // The rest of the menu fits under the top scroll item alone: the end.
     if (fullMenu.frame + int(menuSession().overflowItemHeight) + sumHeights(first, n - 1) <= menuSession().overflowHeightLimit) {
         layoutCopy(first, n - 1, LAYOUT_END);
-        menuSession().scrollStop = 1;
+        menuSession().scrollStop = true;
     } else {
         int last = first - 1, used = 0;
         while (last + 1 < n && used + fullMenu.heights[size_t(last + 1)] <= room)
@@ -199,7 +199,7 @@ void scrollTowardsLater()
 void scrollTowardsEarlier()
 {
     if (fullMenu.first <= 0) {
-        menuSession().scrollStop = 1;
+        menuSession().scrollStop = true;
         return;
     }
     int last = fullMenu.last - 1;
@@ -209,7 +209,7 @@ void scrollTowardsEarlier()
     const int room = int(menuSession().overflowHeightLimit) - fullMenu.frame - 2 * int(menuSession().overflowItemHeight);
     if (fullMenu.frame + int(menuSession().overflowItemHeight) + sumHeights(0, last) <= menuSession().overflowHeightLimit) {
         layoutCopy(0, last, LAYOUT_START);
-        menuSession().scrollStop = 1;
+        menuSession().scrollStop = true;
     } else {
         int first = last + 1, used = 0;
         while (first - 1 >= 0 && used + fullMenu.heights[size_t(first - 1)] <= room)
@@ -257,14 +257,14 @@ int scrollTimerDirection = 0;
 
 void CALLBACK scrollTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (menuSession().scrollRequested == 1 && menuSession().scrollStop != 1 && menuSession().overflowMenu) {
+    if (menuSession().scrollRequested && !menuSession().scrollStop && menuSession().overflowMenu) {
         runMenuScrollPass(scrollTimerDirection);
         return;
     }
     // At an end the scroll item the pointer rested on is gone: the request
     // ends with the steps, and the other scroll item starts anew.
-    if (menuSession().scrollStop == 1)
-        menuSession().scrollRequested = 0;
+    if (menuSession().scrollStop)
+        menuSession().scrollRequested = false;
     stopMenuScrollTimer();
 }
 
@@ -328,7 +328,7 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
 
     const OverflowPlacement plan =
         planOverflowCopy(fullMenu.heights.data(), int(fullMenu.heights.size()), fullMenu.frame, button, workArea, W);
-    menuSession().dropDownTop = plan.above ? -1 : 0;
+    menuSession().dropDownOpensUpward = plan.above;
 
     // The copy must not become the menu the caller's next AddMenuItem fills.
     const int64_t savedId = currentMenuId, savedHandle = currentMenuHandle;
@@ -375,7 +375,7 @@ void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
         lock.take();
         releaseControlId(id);
     }
-    menuSession().menuPaintState = 0;
+    menuSession().menuPaintState = MenuPaintState::FirstPaint;
     if (source && isMenuRecord(source)) {
         menuList.select(source);
         source->dropDown = 0;
@@ -383,9 +383,9 @@ void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
     menuSession().overflowMenu = nullptr;
     menuSession().overflowPopupWindow = nullptr;
     menuSession().overflowSourceMenu = nullptr;
-    menuSession().menuScrolling = 0;
-    menuSession().scrollRequested = 0;
-    menuSession().scrollStop = 0;
+    menuSession().menuScrolling = false;
+    menuSession().scrollRequested = false;
+    menuSession().scrollStop = false;
     menuSession().menuMnemonicList.clear();
     fullMenu = FullMenu{};
 }
@@ -412,7 +412,7 @@ void runMenuScrollPass(int direction)
 
 void startMenuScrollTimer(int direction)
 {
-    menuSession().scrollRequested = 1;
+    menuSession().scrollRequested = true;
     scrollTimerDirection = direction;
     if (!scrollTimer)
         scrollTimer = SetTimer(nullptr, 0, 1, scrollTimerProc);
@@ -428,7 +428,7 @@ void stopMenuScrollTimer()
     if (scrollTimer)
         KillTimer(nullptr, scrollTimer);
     scrollTimer = 0;
-    menuSession().scrollStop = 0;
+    menuSession().scrollStop = false;
 }
 
 // The keyboard path (and the one thread entry the popup procedure names):
@@ -437,6 +437,6 @@ DWORD WINAPI menuScrollThreadMain(void *direction)
 {
     runMenuScrollPass(int(reinterpret_cast<intptr_t>(direction)));
     if (!menuScrollTimerRunning())
-        menuSession().scrollStop = 0;
+        menuSession().scrollStop = false;
     return 0;
 }

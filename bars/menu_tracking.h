@@ -25,6 +25,34 @@
 
 struct MenuRecord;
 
+// The pass of a popup's item paint the next item belongs to.
+enum class MenuPaintState : int8_t {
+    FirstPaint,          // the popup's first paint: items drawn straight onto the menu window
+    FirstPaintLastItem,  // its last item is being drawn
+    LaterPaint,          // every later item paint: items drawn through an item-sized bitmap
+};
+
+// How the tracked menu is being driven.
+enum class MenuKeyboardState : int8_t {
+    Pointer,              // by the pointer (or not tracked)
+    Keyboard,             // from the keyboard: opened by a key, or an arrow key moved in it
+    KeyboardTitleSwitch,  // Left or Right ended it to open the neighbouring title's menu
+};
+
+// The menu bar's keyboard mode, which starts before any menu opens.
+enum class BarKeyboardMode : int8_t {
+    Off,
+    Active,      // Alt or F10 put the bar in keyboard mode: Left/Right move, Down/Enter/access keys open
+    HandedOver,  // a key opened (or tried to open) a title: the drop-down loop carries on
+};
+
+// What the tracked drop-down hangs from.
+enum class DropDownSource : int8_t {
+    None,          // a styled popup menu, or no menu
+    MenuBarTitle,  // a menu-bar title
+    MenuButton,    // a toolbar menu button
+};
+
 // An access key of an item of the full menu behind an overflow copy.
 struct MenuMnemonic {
     std::wstring letter;  // the character after the item's first "&", upper-cased
@@ -35,12 +63,8 @@ struct MenuMnemonic {
 
 struct MenuSession {
     // Item drawing.
-    // 0 while the first paint of a popup runs (items drawn straight onto the menu
-    // window), -1 while its last item is drawn, 1 for every later item paint
-    // (items drawn through an item-sized bitmap). 0 again when a popup window is
-    // made.
-    int64_t menuPaintState = 0;
-    int64_t firstItemSelected = 0;     // 1 when the item at position 0 was last drawn selected (image cache only)
+    MenuPaintState menuPaintState = MenuPaintState::FirstPaint;  // back to FirstPaint when a popup window is made
+    bool firstItemSelected = false;    // the item at position 0 was last drawn selected (image cache only)
     int64_t lastSelectedItemTop = 0;   // top, in menu-window coordinates, of the item drawn selected last
     // Items of the popup paint under way that were left to the captured menu
     // image instead of being drawn; the popup procedure shows the image again
@@ -52,12 +76,11 @@ struct MenuSession {
     MenuRecord *trackedMenuRecord = nullptr;  // its record
     int64_t dropDownTitleWidth = 0;     // width of the title or button it hangs from; 0: none
     int64_t dropDownTitleHeight = 0;    // height of that title or menu button
-    int64_t titleDropDown = 0;          // -1 while the drop-down hangs from a menu-bar title
+    DropDownSource dropDownSource = DropDownSource::None;
     int64_t dropDownTitleOffset = 0;    // how far the drop-down lies left of the title (negative: right)
-    int64_t dropDownTop = 0;            // -1 when the drop-down opens above its title
+    bool dropDownOpensUpward = false;   // the drop-down opens above its title
     int64_t dropDownAnchorX = 0;        // screen x of the title's left edge
     int64_t dropDownAnchorY = 0;        // screen y of the title's bottom edge
-    int64_t buttonDropDown = 0;         // 1 while the drop-down hangs from a toolbar menu button
     HBRUSH heldButtonBorderBrush = nullptr;  // held-border brush of that toolbar's UI style
     int64_t rootPopupX = 0;             // screen x of the root popup
     int64_t rootPopupWidth = 0;         // its measured width
@@ -65,19 +88,19 @@ struct MenuSession {
 
     // The popup windows of the menu.
     HWND overflowPopupWindow = nullptr;   // popup showing overflowMenu
-    int64_t submenuPending = 0;           // 1 while the next popup to appear is a submenu
+    bool submenuPending = false;          // the next popup to appear is a submenu
     HMENU pendingSubmenu = nullptr;       // native submenu the next popup shows (with submenuPending)
     HMENU innermostPopupMenu = nullptr;   // native menu of the innermost open popup
     int64_t openPopupCount = 0;           // open popup windows
     int64_t rootPopupStyle = 0;           // UI style of the root popup's record, lent to submenus
-    int64_t popupDestroyed = 0;           // 1 after a popup window was destroyed, 0 after one was made
+    bool popupDestroyed = false;          // set when a popup window was destroyed, cleared when one was made
     HWND firstPopupWindow = nullptr;      // first popup of the tracking that painted its frame
     HWND newestPopupWindow = nullptr;     // popup window subclassed last
-    int64_t popupItemSelected = 0;        // 1 when the last MN_SELECTITEM selected an item
+    bool popupItemSelected = false;       // the last MN_SELECTITEM selected an item
     int64_t lastPopupX = 0;               // x of the popup positioned last
     int64_t bottomOfLastPopup = 0;        // its bottom edge after its moving pass
-    int32_t savedSelectionFade = 0;       // the system selection fade while toolkit popups switched it off
-    int64_t moveRepaintPending = 0;       // set between two positioning passes of a drop-down
+    bool savedSelectionFade = false;      // the system selection fade was on and toolkit popups switched it off
+    bool moveRepaintPending = false;      // set between two positioning passes of a drop-down
     int64_t previousPopupX = 0;           // rectangle of a drop-down before its last move;
     int64_t previousPopupY = 0;           //   width 0: none
     int64_t previousPopupWidth = 0;
@@ -94,9 +117,9 @@ struct MenuSession {
     int64_t overflowHeightLimit = 0;      // height of the copy as built; every scroll step keeps it
     int64_t scrollIndex = 0;              // full-menu index of the item at the end scrolled towards
     int64_t scrollOppositeIndex = 0;      // full-menu index of the item at the other end
-    int64_t menuScrolling = 0;            // 1 while a scroll step changes the copy's items
-    int64_t scrollRequested = 0;          // 1 while a scroll was asked for and not yet ended
-    int64_t scrollStop = 0;               // 1 when the end was reached or the steps must stop
+    bool menuScrolling = false;           // a scroll step changes the copy's items
+    bool scrollRequested = false;         // a scroll was asked for and not yet ended
+    bool scrollStop = false;              // the end was reached or the steps must stop
     rt::CursorList<MenuMnemonic> menuMnemonicList;  // access keys of the full menu's items
 
     // The filters of the tracked menu (menu_bar_hooks.cpp, styled_popup.cpp).
@@ -117,19 +140,26 @@ struct MenuSession {
 
 // ---- The keyboard access of the menu bars -------------------------------------------------
 
+// Title indexes that name no title.
+enum : int64_t {
+    NO_TITLE = -1,
+    TITLE_CLOSED_WITH_ALT = -2,
+};
+
 struct MenuBarKeys {
     HWND activeBarWindow = nullptr;   // toolbar of the bar the keys or a drop-down act on
-    int64_t menuKeyboardState = 0;    // 1 keyboard-driven menu; -2 keyboard title switch; 0 otherwise
-    int64_t barKeyboardMode = 0;      // 1 bar active from Alt/F10; -2 handed over; 0 otherwise
-    // The title to open next and the open (hot) title, -1 for none;
-    // hotTitleIndex is -2 after the menu was closed with Alt.
+    MenuKeyboardState menuKeyboardState = MenuKeyboardState::Pointer;
+    BarKeyboardMode barKeyboardMode = BarKeyboardMode::Off;
+    // The title to open next and the open (hot) title, NO_TITLE for none;
+    // hotTitleIndex is TITLE_CLOSED_WITH_ALT after the menu was closed with Alt
+    // (the Alt release that follows must not reach the window).
     int64_t nextTitleIndex = -1;
     int64_t hotTitleIndex = -1;
     int64_t switchTitleIndex = -1;    // title under the pointer, -1 none
     int64_t hotTitleShown = 0;        // title whose hot look was last forced
-    int64_t lastInputWasKey = 0;      // 1 after a key, 0 after a pointer move
-    int64_t arrowNavigation = 0;      // 1 after Up or Down, 0 after a pointer move
-    int64_t menuBarLoopActive = 0;    // 1 while a drop-down handler tracks menus (switches go to its loop)
+    bool lastInputWasKey = false;     // set by a key, cleared by a pointer move
+    bool arrowNavigation = false;     // set by Up or Down, cleared by a pointer move
+    bool menuBarLoopActive = false;   // a drop-down handler tracks menus (switches go to its loop)
     HWND focusBeforeMenu = nullptr;   // window that gets the focus back when the menu closes
 };
 
@@ -168,12 +198,12 @@ struct MenuRun {
     rt::CursorList<PopupMenuState> popupMenuList;
     PopupMenuState *innermostPopupState = nullptr;  // state of the innermost open popup; 0 when none
     WNDPROC systemPopupMenuProc = nullptr;  // procedure of the "#32768" class, saved at each subclassing
-    int64_t menuImageCacheEnabled = 1;      // switch of the captured menu image; on from program start
+    bool menuImageCacheEnabled = true;      // switch of the captured menu image; on from program start
     int64_t menuGutterGap = 0;              // item gap of the menu font less 2, from the last measure (any menu, any time)
     // The chevron menu of a rebar band: set before its styled popup menu
     // opens, read after it closed, so it outlives that menu's session.
     RECT chevronRect = {};                  // screen rectangle of the open chevron
-    int64_t chevronClicked = 0;             // -1 when the left button went down inside it
+    bool chevronPressed = false;            // the left button went down inside it
 };
 
 // The three records of the user-interface thread (menuLock). Tests reach the

@@ -37,14 +37,14 @@ void watchPopupMenuWindow(HWND window)
         // while switching between the titles of a bar (the toolkit repaints
         // behind a moving drop-down itself), in every other case yes.
         const ULONG_PTR style = GetClassLongPtrW(window, GCL_STYLE);
-        const bool switchingTitles = menuSession().titleDropDown && menuBarKeys().hotTitleIndex != -1 && menuBarKeys().hotTitleIndex != menuBarKeys().hotTitleShown;
+        const bool switchingTitles = menuSession().dropDownSource == DropDownSource::MenuBarTitle && menuBarKeys().hotTitleIndex != -1 && menuBarKeys().hotTitleIndex != menuBarKeys().hotTitleShown;
         if (switchingTitles && (style & CS_SAVEBITS))
             SetClassLongPtrW(window, GCL_STYLE, style & ~ULONG_PTR(CS_SAVEBITS));
         else if (!switchingTitles && !(style & CS_SAVEBITS))
             SetClassLongPtrW(window, GCL_STYLE, style | CS_SAVEBITS);
     }
     subclassPopupMenuWindow(window);
-    if (menuSession().titleDropDown && menuBarKeys().activeBarWindow) {
+    if (menuSession().dropDownSource == DropDownSource::MenuBarTitle && menuBarKeys().activeBarWindow) {
         SendMessageW(menuBarKeys().activeBarWindow, TB_SETHOTITEM, WPARAM(menuBarKeys().hotTitleIndex), 0);
         SendMessageW(menuBarKeys().activeBarWindow, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(menuBarKeys().activeBarWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);

@@ -135,19 +135,19 @@ PopupMenuState *openPopupMenuState(HWND window)
 {
     if (!isMenuRecord(menuSession().trackedMenuRecord))
         return nullptr;
-    menuSession().menuPaintState = 0;
+    menuSession().menuPaintState = MenuPaintState::FirstPaint;
     menuSession().innermostPopupMenu = menuSession().pendingSubmenu;
     MenuRecord *record = menuSession().trackedMenuRecord;
     menuList.select(record);
     if (!menuRun().innermostPopupState) {
         menuSession().rootPopupStyle = record->uiStyle;
-        menuSession().popupDestroyed = 0;
-        menuSession().moveRepaintPending = 0;
+        menuSession().popupDestroyed = false;
+        menuSession().moveRepaintPending = false;
     }
 
     // A submenu is drawn in the root popup's style while it is open.
     int32_t savedStyle = -1;
-    if (menuSession().submenuPending == 1 && menuSession().pendingSubmenu) {
+    if (menuSession().submenuPending && menuSession().pendingSubmenu) {
         if (MenuRecord *submenu = findMenuRecordOfHandle(menuSession().pendingSubmenu)) {
             record = submenu;
             menuList.select(record);
@@ -173,17 +173,17 @@ PopupMenuState *openPopupMenuState(HWND window)
     menuRun().innermostPopupState = &state;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
 
-    if (record->uiStyle >= UISTYLE_WHIDBEY && menuSession().savedSelectionFade == 0) {
+    if (record->uiStyle >= UISTYLE_WHIDBEY && !menuSession().savedSelectionFade) {
         BOOL fade = FALSE;
         SystemParametersInfoW(SPI_GETSELECTIONFADE, 0, &fade, 0);
-        menuSession().savedSelectionFade = fade ? 1 : 0;
-        if (menuSession().savedSelectionFade == 1)
+        menuSession().savedSelectionFade = fade != FALSE;
+        if (menuSession().savedSelectionFade)
             setSelectionFade(FALSE);
     }
     if (!menuSession().overflowPopupWindow && menuSession().overflowMenu)
         menuSession().overflowPopupWindow = window;
     menuSession().openPopupCount += 1;
-    menuSession().popupDestroyed = 0;
+    menuSession().popupDestroyed = false;
     return &state;
 }
 
@@ -215,11 +215,11 @@ LRESULT onPopupDestroy(HWND window, PopupMenuState *state, WPARAM wParam, LPARAM
     if (menuRun().systemPopupMenuProc)
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(menuRun().systemPopupMenuProc));
     menuSession().openPopupCount -= 1;
-    if (menuSession().savedSelectionFade == 1 && menuSession().openPopupCount <= 0) {
+    if (menuSession().savedSelectionFade && menuSession().openPopupCount <= 0) {
         setSelectionFade(TRUE);
-        menuSession().savedSelectionFade = 0;
+        menuSession().savedSelectionFade = false;
     }
-    menuSession().popupDestroyed = 1;
+    menuSession().popupDestroyed = true;
     return result;
 }
 
@@ -262,18 +262,18 @@ void checkScrollItem(int position)
                      ? reinterpret_cast<MenuItemRecord *>(info.dwItemData)
                      : nullptr;
     if (!isMenuItemRecord(item)) {
-        menuSession().scrollRequested = 0;
+        menuSession().scrollRequested = false;
         return;
     }
     menuItemList.select(item);
-    if (menuSession().scrollRequested == 0 && !menuScrollTimerRunning()) {
+    if (!menuSession().scrollRequested && !menuScrollTimerRunning()) {
         if (item->scrollMarker == SCROLL_MARKER_UP)
             startMenuScrollTimer(1);
         else if (item->scrollMarker == SCROLL_MARKER_DOWN)
             startMenuScrollTimer(0);
     }
     if (item->scrollMarker == 0)
-        menuSession().scrollRequested = 0;
+        menuSession().scrollRequested = false;
 }
 
 LRESULT onSelectItem(MenuLockHolder &lock, HWND window, PopupMenuState *state, WPARAM wParam, LPARAM lParam)
@@ -282,7 +282,7 @@ LRESULT onSelectItem(MenuLockHolder &lock, HWND window, PopupMenuState *state, W
     int position = int(int32_t(wParam));
     if (position < 0)
         position = itemUnderPointer(window, menu);
-    menuSession().popupItemSelected = position >= 0 ? 1 : 0;
+    menuSession().popupItemSelected = position >= 0;
 
     HMENU submenu = position >= 0 ? GetSubMenu(menu, position) : nullptr;
     if (submenu) {
@@ -297,11 +297,11 @@ LRESULT onSelectItem(MenuLockHolder &lock, HWND window, PopupMenuState *state, W
             SendMessageW(other, MN_SELECTITEM, WPARAM(-1), 0);
     }
     menuSession().pendingSubmenu = submenu;
-    menuSession().submenuPending = submenu ? 1 : 0;
+    menuSession().submenuPending = submenu != nullptr;
 
-    if (window == menuSession().overflowPopupWindow && menuSession().scrollStop == 0)
+    if (window == menuSession().overflowPopupWindow && !menuSession().scrollStop)
         checkScrollItem(position);
-    if (menuSession().menuScrolling == 1 || menuSession().scrollStop == 1)
+    if (menuSession().menuScrolling || menuSession().scrollStop)
         position = -1;
     lock.release();
     return callClassProcedure(window, MN_SELECTITEM, WPARAM(intptr_t(position)), lParam);
@@ -350,14 +350,14 @@ LRESULT onPositionChanging(MenuLockHolder &lock, HWND window, PopupMenuState *st
     if (!pos)
         return callClassProcedure(window, WM_WINDOWPOSCHANGING, wParam, lParam);
     // The overflow popup keeps its place and size while its items change.
-    if (window == menuSession().overflowPopupWindow && (menuSession().menuScrolling == 1 || menuSession().scrollRequested == 1)) {
+    if (window == menuSession().overflowPopupWindow && (menuSession().menuScrolling || menuSession().scrollRequested)) {
         pos->flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
         return 0;
     }
     // A drop-down that moves while composition is off: what it uncovers is
     // repainted between its passes.
     if (!compositionEnabled && record->dropDown) {
-        if (menuSession().moveRepaintPending == 1) {
+        if (menuSession().moveRepaintPending) {
             if (menuSession().previousPopupWidth != 0)
                 repaintUncoveredMenuArea(window);
             RECT now = {};
@@ -368,11 +368,11 @@ LRESULT onPositionChanging(MenuLockHolder &lock, HWND window, PopupMenuState *st
             menuSession().previousPopupHeight = now.bottom - now.top;
             // Not drawn now; a hide, no-move or no-size pass keeps its meaning.
             pos->flags |= SWP_NOREDRAW;
-            menuSession().moveRepaintPending = 0;
+            menuSession().moveRepaintPending = false;
             return 0;
         }
         if (state->positionPasses == 1) {
-            menuSession().moveRepaintPending = 1;
+            menuSession().moveRepaintPending = true;
             if (menuSession().previousPopupWidth != 0)
                 repaintBarBehind(window);
         }
@@ -427,7 +427,7 @@ void drawTitleJoint(HWND window, HDC dc, int height, int64_t left, int64_t right
 {
     if (menuSession().dropDownTitleWidth == 0 || window != menuSession().firstPopupWindow)
         return;
-    const int top = menuSession().dropDownTop == -1 ? height - 1 : 0;
+    const int top = menuSession().dropDownOpensUpward ? height - 1 : 0;
     fillBox(dc, int(left), top, int(right), top + 1, brush);
 }
 
@@ -478,7 +478,7 @@ void drawWhidbeyFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record, 
     BitBlt(dc, 0, h - 3, w, 1, dc, 0, h - 2, SRCCOPY);
     BitBlt(dc, w - 3, 0, 1, h, dc, w - 2, 0, SRCCOPY);
     HBRUSH border = nullptr;
-    if (printing && menuSession().buttonDropDown == 1)
+    if (printing && menuSession().dropDownSource == DropDownSource::MenuButton)
         border = barBorderBrush();
     frameBox(dc, 0, 0, w, h, border ? border : reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(record->uiStyle, 12))));
     if (border)
@@ -517,7 +517,7 @@ void drawOfficePrintFrame(HWND window, HDC dc, SIZE size, const PopupMenuState *
     frameBox(dc, 0, 1, w - 1, h - 1, officeBrush(record, 30));
     BitBlt(dc, 0, h - 3, w, 1, dc, 0, 2, SRCCOPY);
     BitBlt(dc, w - 3, 0, 2, h, dc, w - 5, 0, SRCCOPY);
-    frameBox(dc, 0, 0, w, h, menuSession().buttonDropDown == 1 && menuSession().heldButtonBorderBrush ? menuSession().heldButtonBorderBrush : officeBrush(record, 12));
+    frameBox(dc, 0, 0, w, h, menuSession().dropDownSource == DropDownSource::MenuButton && menuSession().heldButtonBorderBrush ? menuSession().heldButtonBorderBrush : officeBrush(record, 12));
     const int64_t b = jointOffset(4);
     drawTitleJoint(window, dc, h, b + 1, menuSession().dropDownTitleWidth - 1 + b, officeBrush(record, 30));
 }
@@ -651,7 +651,7 @@ void positionPopupMenu(PopupMenuState *state, WINDOWPOS *pos, SIZE windowSize, c
     const bool office = look == LOOK_OFFICE;
     state->positionPasses += 1;
 
-    const bool submenu = menuSession().submenuPending != 0;
+    const bool submenu = menuSession().submenuPending;
     if (!submenu) {
         // The root popup: pushed back into the work area by up to 5 pixels, at its measured width.
         const int64_t shift = menuSession().rootPopupShift;
@@ -708,7 +708,7 @@ void subclassPopupMenuWindow(HWND window)
 
 LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    menuSession().popupItemSelected = 0;
+    menuSession().popupItemSelected = false;
     MenuLockHolder lock;
     PopupMenuState *state = popupMenuStateOf(window);
     if (state) {
@@ -747,7 +747,7 @@ LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, L
         return result;
     }
     case WM_WINDOWPOSCHANGED:
-        if (state->positionPasses == 2 && menuSession().popupDestroyed != 1) {
+        if (state->positionPasses == 2 && !menuSession().popupDestroyed) {
             // A pass that hides the popup casts no shadow.
             auto *pos = reinterpret_cast<const WINDOWPOS *>(lParam);
             if (!pos || !(pos->flags & SWP_HIDEWINDOW))

@@ -92,9 +92,9 @@ void addClippedButtons(HMENU menu, HWND toolbar, LONG bandRight)
 void onRebarChevronPushed(HWND host, NMHDR *header)
 {
     (void)host;
-    if (menuRun().chevronClicked) {
+    if (menuRun().chevronPressed) {
         // The click on the chevron closed its open menu.
-        menuRun().chevronClicked = 0;
+        menuRun().chevronPressed = false;
         return;
     }
     HWND rebar = header->hwndFrom;
@@ -122,7 +122,7 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
 
     HHOOK filter = SetWindowsHookExW(WH_MSGFILTER, chevronMenuFilterHookProc, nullptr,
                                      GetWindowThreadProcessId(toolbar, nullptr));
-    menuRun().chevronClicked = 0;
+    menuRun().chevronPressed = false;
 
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;

@@ -126,7 +126,7 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
         record->open = 0;
     }
     endMenuSession();
-    menuBarKeys().menuKeyboardState = 0;
+    menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
     if (menuBarKeys().focusBeforeMenu) {
         SetFocus(menuBarKeys().focusBeforeMenu);
         menuBarKeys().focusBeforeMenu = nullptr;
@@ -142,10 +142,10 @@ LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
         case WM_MOUSEMOVE: {
             const int64_t px = int16_t(LOWORD(message->lParam)), py = int16_t(HIWORD(message->lParam));
             if (px != menuSession().lastPopupMouseX || py != menuSession().lastPopupMouseY) {
-                menuBarKeys().arrowNavigation = 0;
+                menuBarKeys().arrowNavigation = false;
                 menuSession().lastPopupMouseX = px;
                 menuSession().lastPopupMouseY = py;
-                menuBarKeys().lastInputWasKey = 0;
+                menuBarKeys().lastInputWasKey = false;
             }
             break;
         }
@@ -153,31 +153,31 @@ LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
             switch (message->wParam) {
             case VK_UP:
             case VK_DOWN:
-                menuBarKeys().menuKeyboardState = 1;
-                menuBarKeys().arrowNavigation = 1;
+                menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
+                menuBarKeys().arrowNavigation = true;
                 break;
             case VK_LEFT:
-                if (menuBarKeys().menuKeyboardState != -2)
-                    menuBarKeys().menuKeyboardState = 1;
+                if (menuBarKeys().menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
+                    menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
                 break;
             case VK_RIGHT:
-                if (menuBarKeys().menuKeyboardState != -2) {
-                    menuBarKeys().menuKeyboardState = 1;
+                if (menuBarKeys().menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch) {
+                    menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
                     // An owner-drawn, highlighted item that opens a submenu.
                     if (menuSession().popupSelectedFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
-                        menuSession().submenuPending = 1;
+                        menuSession().submenuPending = true;
                         menuSession().pendingSubmenu = menuSession().popupSelectedSubmenu;
                     }
                 }
                 break;
             }
-            menuBarKeys().lastInputWasKey = 1;
+            menuBarKeys().lastInputWasKey = true;
             break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
             if (menuBarKeys().focusBeforeMenu)
                 SetFocus(menuBarKeys().focusBeforeMenu);
-            menuBarKeys().menuKeyboardState = 0;
+            menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
             break;
         }
     }
@@ -192,7 +192,7 @@ void onStyledPopupMenuSelect(WPARAM wParam, LPARAM)
     if (!menuSession().innermostPopupMenu)
         menuSession().innermostPopupMenu = menuSession().trackedMenu;
     menuSession().popupSelectedSubmenu = GetSubMenu(menuSession().innermostPopupMenu, LOWORD(wParam));
-    menuSession().submenuPending = menuSession().popupSelectedSubmenu ? 1 : 0;
+    menuSession().submenuPending = menuSession().popupSelectedSubmenu != nullptr;
 }
 
 LRESULT CALLBACK popupMenuMouseHookProc(int code, WPARAM wParam, LPARAM lParam)

@@ -385,7 +385,7 @@ TEST_F(DemoWindow, RuntimeStartedAndGlobalsAtTheirStartValues)
         CoUninitialize();
     EXPECT_EQ(joinFree, RPC_E_CHANGED_MODE);
 
-    EXPECT_EQ(menuRun().menuImageCacheEnabled, 1);
+    EXPECT_TRUE(menuRun().menuImageCacheEnabled);
     EXPECT_EQ(skinLoading, 0);
     EXPECT_EQ(office2003Background, OFFICE_BACKGROUND_NOT_ASKED);
     EXPECT_EQ(office2007Background, OFFICE_BACKGROUND_NOT_ASKED);

@@ -190,7 +190,7 @@ protected:
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         commandsSeen().clear();
         resetMenuKeyboardState();
-        menuSession().popupItemSelected = 0;
+        menuSession().popupItemSelected = false;
     }
     void TearDown() override
     {
@@ -315,7 +315,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     struct Seen {
         HMENU tracked = nullptr;
         uint8_t held = 0;
-        int64_t title = 0;
+        DropDownSource source = DropDownSource::None;
         bool filter = false;
     } seen;
     BarScript script({
@@ -324,7 +324,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
              seen.tracked = menuSession().trackedMenu;
              MenuRecord *record = findMenuRecordOfHandle(menuSession().trackedMenu);
              seen.held = record ? record->dropDown : 0;
-             seen.title = menuSession().titleDropDown;
+             seen.source = menuSession().dropDownSource;
              seen.filter = menuSession().menuBarFilterHook != nullptr;
              postKey(bar.toolbar, VK_DOWN);
              postKey(bar.toolbar, VK_DOWN);
@@ -337,7 +337,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     EXPECT_FALSE(script.timedOut());
     EXPECT_EQ(seen.tracked, bar.menus[1]);
     EXPECT_EQ(seen.held, 255);
-    EXPECT_EQ(seen.title, -1);
+    EXPECT_EQ(seen.source, DropDownSource::MenuBarTitle);
     EXPECT_TRUE(seen.filter);
     pumpUntilIdle(20);
     EXPECT_EQ(commandsSeen(), std::vector<UINT>{202});
@@ -359,7 +359,7 @@ TEST_F(MenuBarTest, AltOrF10ThenDownOpensTheFirstTitleAndRightSwitchesWithPosted
         SetFocus(bar.owner);
         const WPARAM key = press == altFirstPress ? VK_MENU : VK_F10;
         EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, key, press), 1) << "the key is swallowed";
-        EXPECT_EQ(menuBarKeys().barKeyboardMode, 1);
+        EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Active);
         EXPECT_EQ(menuBarKeys().activeBarWindow, bar.toolbar);
         EXPECT_EQ(GetFocus(), bar.toolbar);
         EXPECT_EQ(SendMessageW(bar.toolbar, TB_GETHOTITEM, 0, 0), 0);
@@ -379,7 +379,7 @@ TEST_F(MenuBarTest, AltOrF10ThenDownOpensTheFirstTitleAndRightSwitchesWithPosted
              }},
         });
         EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_DOWN, downPress), 1);
-        EXPECT_EQ(menuBarKeys().barKeyboardMode, -2);
+        EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::HandedOver);
         EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 20000));
         EXPECT_FALSE(script.timedOut());
         EXPECT_EQ(tracked, (std::vector<HMENU>{bar.menus[0], bar.menus[1]}));
@@ -388,7 +388,7 @@ TEST_F(MenuBarTest, AltOrF10ThenDownOpensTheFirstTitleAndRightSwitchesWithPosted
         // more Down chose the second.
         EXPECT_EQ(commandsSeen(), std::vector<UINT>{202});
         EXPECT_EQ(GetFocus(), bar.owner) << "the focus goes back to where it was before Alt";
-        EXPECT_EQ(menuBarKeys().menuKeyboardState, 0);
+        EXPECT_EQ(menuBarKeys().menuKeyboardState, MenuKeyboardState::Pointer);
         expectNoKeyDown();
     }
 }
@@ -402,25 +402,25 @@ TEST_F(MenuBarTest, F10IsIgnoredWhileDisabledAndAltReachesOnlyTheFocusedWindowsB
 
     DisableMenuBarF10(1);
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_F10, f10FirstPress), 0);
-    EXPECT_EQ(menuBarKeys().barKeyboardMode, 0);
+    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
     DisableMenuBarF10(0);
 
     // A repeat of a held Alt is no first press.
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress | 0x40000000), 0);
-    EXPECT_EQ(menuBarKeys().barKeyboardMode, 0);
+    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
 
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
     EXPECT_EQ(menuBarKeys().activeBarWindow, second.toolbar) << "not the first bar of the list";
     // Pressed again, Alt leaves the bar mode and gives the focus back.
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
-    EXPECT_EQ(menuBarKeys().barKeyboardMode, 0);
+    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
     EXPECT_EQ(GetFocus(), second.owner);
     EXPECT_EQ(SendMessageW(second.toolbar, TB_GETHOTITEM, 0, 0), -1);
 
     // Escape in bar mode leaves it and passes the key on.
     menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress);
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_ESCAPE, 0x00010001), 0);
-    EXPECT_EQ(menuBarKeys().barKeyboardMode, 0);
+    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
     EXPECT_EQ(GetFocus(), second.owner);
     expectNoKeyDown();
 }
@@ -505,12 +505,12 @@ TEST_F(MenuBarTest, AMenuButtonDropsItsMenuDownHeldAndClosesWithoutTouchingTheBa
     ToolbarRecord *toolbar = currentToolbarRecord();
     ASSERT_NE(toolbar, nullptr);
     pumpUntilIdle(20);
-    int64_t held = 0;
+    DropDownSource held = DropDownSource::None;
     HHOOK filterWhileOpen = nullptr;
     BarScript script({
         {nullptr,
          [&] {
-             held = menuSession().buttonDropDown;
+             held = menuSession().dropDownSource;
              filterWhileOpen = menuSession().menuBarFilterHook;
              postKey(toolbar->window, VK_DOWN);
              postKey(toolbar->window, VK_RETURN);
@@ -522,9 +522,9 @@ TEST_F(MenuBarTest, AMenuButtonDropsItsMenuDownHeldAndClosesWithoutTouchingTheBa
     notification.iItem = button;
     SendMessageW(toolbar->page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notification));
     EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 20000));
-    EXPECT_EQ(held, 1);
+    EXPECT_EQ(held, DropDownSource::MenuButton);
     EXPECT_EQ(filterWhileOpen, nullptr) << "menu buttons get no title filter";
-    EXPECT_EQ(menuSession().buttonDropDown, 0);
+    EXPECT_EQ(menuSession().dropDownSource, DropDownSource::None);
     EXPECT_EQ(menuSession().trackedMenu, nullptr);
     expectNoKeyDown();
     DestroyWindow(owner);
@@ -796,7 +796,7 @@ TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
         POINT anchor = {r.left, r.bottom};
         ClientToScreen(bar.toolbar, &anchor);
         const int L = r.left, T = r.top, R = r.right - c.rightInset, B = r.bottom - c.bottomInset;
-        menuSession().dropDownTop = 0;
+        menuSession().dropDownOpensUpward = false;
         menuSession().dropDownAnchorX = anchor.x;
         menuSession().dropDownTitleWidth = R - L;
         menuSession().rootPopupWidth = 200;
@@ -952,13 +952,13 @@ TEST_F(MenuBarTest, AltClosingAMenuHasItsReleaseSwallowedAndAClickOnTheChevronIs
     SetFocus(bar.owner);
     menuBarKeys().activeBarWindow = bar.toolbar;
     menuBarKeys().focusBeforeMenu = bar.owner;
-    menuBarKeys().menuKeyboardState = 1;
+    menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
     menuBarKeys().hotTitleIndex = 0;
     // Alt pressed in an open drop-down closes the bar mode ...
     MSG alt = {bar.toolbar, WM_SYSKEYDOWN, VK_MENU, altFirstPress, 0, {0, 0}};
     menuBarFilterHookProc(MSGF_MENU, 0, reinterpret_cast<LPARAM>(&alt));
-    EXPECT_EQ(menuBarKeys().hotTitleIndex, -2);
-    EXPECT_EQ(menuBarKeys().menuKeyboardState, 0);
+    EXPECT_EQ(menuBarKeys().hotTitleIndex, TITLE_CLOSED_WITH_ALT);
+    EXPECT_EQ(menuBarKeys().menuKeyboardState, MenuKeyboardState::Pointer);
     // ... and its release does not reach the window (no system menu).
     const LPARAM altRelease = LPARAM(0xC0380001u);
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRelease), 1);
@@ -970,13 +970,13 @@ TEST_F(MenuBarTest, AltClosingAMenuHasItsReleaseSwallowedAndAClickOnTheChevronIs
     menuRun().chevronRect = RECT{100, 50, 120, 70};
     struct Case {
         POINT at;
-        int64_t clicked;
-    } cases[] = {{{100, 50}, -1}, {{120, 70}, -1}, {{110, 60}, -1}, {{121, 60}, 0}, {{110, 49}, 0}};
+        bool pressed;
+    } cases[] = {{{100, 50}, true}, {{120, 70}, true}, {{110, 60}, true}, {{121, 60}, false}, {{110, 49}, false}};
     for (const Case &c : cases) {
-        menuRun().chevronClicked = 7;
+        menuRun().chevronPressed = !c.pressed;  // the hook must write the flag either way
         MSG click = {bar.toolbar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.at.x, c.at.y), 0, {0, 0}};
         EXPECT_EQ(chevronMenuFilterHookProc(MSGF_MENU, 0, reinterpret_cast<LPARAM>(&click)), 0);
-        EXPECT_EQ(menuRun().chevronClicked, c.clicked) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(menuRun().chevronPressed, c.pressed) << c.at.x << "," << c.at.y;
     }
     expectNoKeyDown();
 }

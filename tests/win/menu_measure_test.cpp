@@ -23,7 +23,7 @@ protected:
         FreeMenu(-1);
         clearShortcuts();
         menuSession().overflowMenu = nullptr;
-        menuSession().submenuPending = 0;
+        menuSession().submenuPending = false;
         SetMenuImageSize(16, 16);
     }
     static HFONT systemFont()
@@ -269,7 +269,7 @@ TEST_F(MenuMeasure, MeasureItemAnswersOnlyForLiveItemsAndHonoursTheOverflowCopy)
     menuSession().overflowItemWidth = 321;
     onMeasureItem(&measure);
     EXPECT_EQ(measure.itemWidth, 321u);
-    menuSession().submenuPending = 1;
+    menuSession().submenuPending = true;
     onMeasureItem(&measure);
     EXPECT_EQ(int(measure.itemWidth), itemWidth(item));
     DestroyMenu(copy);

@@ -105,38 +105,15 @@ protected:
             if (IsWindow(window))
                 DestroyWindow(window);
         FreeMenu(-1);
-        menuSession().trackedMenu = nullptr;
-        menuSession().trackedMenuRecord = nullptr;
-        menuSession().submenuPending = 0;
-        menuSession().pendingSubmenu = nullptr;
-        menuSession().innermostPopupMenu = nullptr;
-        menuSession().overflowMenu = nullptr;
-        menuSession().overflowPopupWindow = nullptr;
-        menuSession().scrollRequested = 0;
-        menuSession().menuScrolling = 0;
-        menuSession().scrollStop = 0;
-        menuSession().rootPopupShift = 0;
-        menuSession().rootPopupWidth = 0;
-        menuSession().rootPopupX = 0;
-        menuSession().lastPopupX = 0;
-        menuSession().bottomOfLastPopup = 0;
-        menuSession().firstPopupWindow = nullptr;
-        menuSession().dropDownTitleWidth = 0;
-        menuSession().dropDownTitleOffset = 0;
-        menuSession().dropDownTop = 0;
-        menuSession().buttonDropDown = 0;
-        menuSession().heldButtonBorderBrush = nullptr;
+        // The tests stand in for a tracking: end its session as the toolkit does.
+        endMenuSession();
         menuBarKeys().activeBarWindow = nullptr;
-        menuSession().titleDropDown = 0;
-        menuSession().previousPopupX = menuSession().previousPopupY = menuSession().previousPopupWidth = menuSession().previousPopupHeight = 0;
-        menuSession().moveRepaintPending = 0;
         comctlVersionMajor = savedMajor;
         comctlVersionMinor = savedMinor;
         compositionEnabled = savedComposition;
         EXPECT_TRUE(menuRun().popupMenuList.empty()) << "every popup state went with its window";
         menuRun().popupMenuList.clear();
         menuRun().innermostPopupState = nullptr;
-        menuSession().openPopupCount = 0;
     }
 
     // A toolkit menu with three items, tracked as the root menu.
@@ -197,10 +174,10 @@ TEST_F(PopupMenu, PopupsStackTheirStatesAndASubmenuBorrowsTheRootStyle)
     EXPECT_EQ(rootState->menuRecord, menuSession().trackedMenuRecord);
     EXPECT_EQ(menuSession().rootPopupStyle, UISTYLE_WHIDBEY);
     EXPECT_EQ(menuSession().openPopupCount, 1);
-    EXPECT_EQ(menuSession().popupDestroyed, 0);
+    EXPECT_FALSE(menuSession().popupDestroyed);
 
     // The submenu opens: drawn in the root's style while open.
-    menuSession().submenuPending = 1;
+    menuSession().submenuPending = true;
     menuSession().pendingSubmenu = submenu;
     menuSession().lastSelectedItemTop = 40;
     menuSession().lastPopupX = 100;
@@ -226,7 +203,7 @@ TEST_F(PopupMenu, PopupsStackTheirStatesAndASubmenuBorrowsTheRootStyle)
     EXPECT_EQ(menuSession().lastPopupX, 100);
     EXPECT_EQ(menuSession().lastSelectedItemTop, 40);
     EXPECT_EQ(menuSession().openPopupCount, 1);
-    EXPECT_EQ(menuSession().popupDestroyed, 1);
+    EXPECT_TRUE(menuSession().popupDestroyed);
     EXPECT_TRUE(classSaw(sub, WM_DESTROY)) << "the class procedure runs its WM_DESTROY";
     EXPECT_EQ(menuRun().popupMenuList.count(), 1u);
 
@@ -280,7 +257,7 @@ TEST_F(PopupMenu, TheSelectionFadeIsOffWhileToolkitPopupsAreOpen)
         EXPECT_EQ(fade(), c.offWhileOpen ? false : bool(c.fadeBefore)) << "still one popup open";
         DestroyWindow(root);
         EXPECT_EQ(fade(), bool(c.fadeBefore)) << "as it was";
-        EXPECT_EQ(menuSession().savedSelectionFade, 0);
+        EXPECT_FALSE(menuSession().savedSelectionFade);
         FreeMenu(-1);
     }
     SystemParametersInfoW(SPI_SETSELECTIONFADE, 0, reinterpret_cast<PVOID>(intptr_t(systemFade)), 0);
@@ -296,14 +273,14 @@ TEST_F(PopupMenu, SelectingAnItemWithASubmenuPreparesItAndClearsItsOtherPopup)
     InsertMenuItemAt(reinterpret_cast<INT_PTR>(menu), 1, 660, L"More", nullptr, nullptr, nullptr,
                      reinterpret_cast<INT_PTR>(submenu));
     HWND root = openPopup();
-    menuSession().submenuPending = 1;
+    menuSession().submenuPending = true;
     menuSession().pendingSubmenu = submenu;
     HWND sub = openPopup(240, 100);
     classCalls().clear();
 
     SendMessageW(root, MN_SELECTITEM, 1, 0);
     EXPECT_EQ(menuSession().pendingSubmenu, submenu);
-    EXPECT_EQ(menuSession().submenuPending, 1);
+    EXPECT_TRUE(menuSession().submenuPending);
     ASSERT_GE(classCalls().size(), 2u);
     EXPECT_EQ(classCalls()[0].window, sub) << "the popup showing the submenu first loses its selection";
     EXPECT_EQ(classCalls()[0].wParam, WPARAM(-1));
@@ -313,17 +290,17 @@ TEST_F(PopupMenu, SelectingAnItemWithASubmenuPreparesItAndClearsItsOtherPopup)
     classCalls().clear();
     SendMessageW(root, MN_SELECTITEM, 0, 0);
     EXPECT_EQ(menuSession().pendingSubmenu, nullptr);
-    EXPECT_EQ(menuSession().submenuPending, 0);
+    EXPECT_FALSE(menuSession().submenuPending);
     EXPECT_EQ(classCalls().size(), 1u);
-    EXPECT_EQ(menuSession().popupItemSelected, 1);
+    EXPECT_TRUE(menuSession().popupItemSelected);
 
     // While the overflow copy scrolls, nothing is selected.
-    menuSession().menuScrolling = 1;
+    menuSession().menuScrolling = true;
     classCalls().clear();
     SendMessageW(root, MN_SELECTITEM, 2, 0);
     ASSERT_EQ(classCalls().size(), 1u);
     EXPECT_EQ(int(classCalls()[0].wParam), -1);
-    menuSession().menuScrolling = 0;
+    menuSession().menuScrolling = false;
     DestroyWindow(sub);
     DestroyWindow(root);
 }
@@ -340,16 +317,16 @@ TEST_F(PopupMenu, ScrollItemsOfTheOverflowCopyStartTheScrollSteps)
     EXPECT_EQ(menuSession().overflowPopupWindow, popup);
 
     SendMessageW(popup, MN_SELECTITEM, 5, 0);
-    EXPECT_EQ(menuSession().scrollRequested, 1);
+    EXPECT_TRUE(menuSession().scrollRequested);
     EXPECT_TRUE(menuScrollTimerRunning());
     SendMessageW(popup, MN_SELECTITEM, 4, 0);
-    EXPECT_EQ(menuSession().scrollRequested, 1) << "the spacer leaves the request";
+    EXPECT_TRUE(menuSession().scrollRequested) << "the spacer leaves the request";
     SendMessageW(popup, MN_SELECTITEM, 2, 0);
-    EXPECT_EQ(menuSession().scrollRequested, 0) << "an ordinary item ends it";
+    EXPECT_FALSE(menuSession().scrollRequested) << "an ordinary item ends it";
     EXPECT_TRUE(pumpUntil([] { return !menuScrollTimerRunning(); }, 5000)) << "the steps stop with the request";
 
     SendMessageW(popup, MN_SELECTITEM, 0, 0);
-    EXPECT_EQ(menuSession().scrollRequested, 1);
+    EXPECT_TRUE(menuSession().scrollRequested);
     EXPECT_TRUE(menuScrollTimerRunning());
 
     // While the request stands the overflow popup keeps its place and size.
@@ -359,7 +336,7 @@ TEST_F(PopupMenu, ScrollItemsOfTheOverflowCopyStartTheScrollSteps)
     RECT after;
     GetWindowRect(popup, &after);
     EXPECT_TRUE(EqualRect(&before, &after));
-    menuSession().scrollRequested = 0;
+    menuSession().scrollRequested = false;
     EXPECT_TRUE(pumpUntil([] { return !menuScrollTimerRunning(); }, 5000));
     DestroyWindow(popup);
 }
@@ -437,7 +414,7 @@ TEST_F(PopupMenu, SubmenusArePlacedBesideTheirParentInsideTheWorkArea)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         menuSession().trackedMenuRecord->uiStyle = nestedRecord->uiStyle = c.style == UISTYLE_OFFICE2003 ? 6 : c.style;
-        menuSession().submenuPending = 1;
+        menuSession().submenuPending = true;
         menuSession().lastPopupX = 400;
         menuSession().bottomOfLastPopup = 0;
         PopupMenuState state;
@@ -482,9 +459,9 @@ TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPas
     menuSession().trackedMenuRecord->dropDown = 255;
     HWND popup = openPopup(0, 0, 10, 10);
     SetWindowPos(popup, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_EQ(menuSession().moveRepaintPending, 0);
+    EXPECT_FALSE(menuSession().moveRepaintPending);
     SetWindowPos(popup, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    EXPECT_EQ(menuSession().moveRepaintPending, 1) << "set between the second and third pass";
+    EXPECT_TRUE(menuSession().moveRepaintPending) << "set between the second and third pass";
     RECT shown;
     GetWindowRect(popup, &shown);
     ASSERT_TRUE(IsWindowVisible(popup));
@@ -492,7 +469,7 @@ TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPas
     // The hide pass at the close: not drawn, but still a hide that neither
     // moves nor sizes the popup.
     SetWindowPos(popup, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-    EXPECT_EQ(menuSession().moveRepaintPending, 0);
+    EXPECT_FALSE(menuSession().moveRepaintPending);
     EXPECT_FALSE(IsWindowVisible(popup));
     RECT after;
     GetWindowRect(popup, &after);
@@ -509,7 +486,7 @@ TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPas
     HWND composed = openPopup(0, 0, 10, 10);
     SetWindowPos(composed, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(composed, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    EXPECT_EQ(menuSession().moveRepaintPending, 0);
+    EXPECT_FALSE(menuSession().moveRepaintPending);
     SetWindowPos(composed, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     EXPECT_EQ(menuSession().previousPopupWidth, 0);
     EXPECT_EQ(popupMenuStateOf(composed)->positionPasses, 3) << "every pass positions";
@@ -589,11 +566,11 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
     EXPECT_LE(rgbDistance(dib.pixel(30, 0), brushRgb(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12))), 8)
         << "a submenu keeps its border";
     // An upward drop-down joins at its bottom row.
-    menuSession().dropDownTop = -1;
+    menuSession().dropDownOpensUpward = true;
     print(first, dib);
     EXPECT_LE(rgbDistance(dib.pixel(30, 79), whidbey(13)), 8);
     EXPECT_LE(rgbDistance(dib.pixel(30, 0), brushRgb(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12))), 8);
-    menuSession().dropDownTop = 0;
+    menuSession().dropDownOpensUpward = false;
     DestroyWindow(second);
     DestroyWindow(first);
     FreeMenu(-1);
@@ -610,7 +587,7 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
     EXPECT_LE(rgbDistance(dib.pixel(0, 40), office(12)), 8) << "border";
     EXPECT_LE(rgbDistance(dib.pixel(30, 0), office(30)), 8) << "joint";
     // A held toolbar button's border colour while the drop-down hangs from one.
-    menuSession().buttonDropDown = 1;
+    menuSession().dropDownSource = DropDownSource::MenuButton;
     menuSession().heldButtonBorderBrush = CreateSolidBrush(RGB(10, 200, 30));
     print(officePopup, dib);
     EXPECT_LE(rgbDistance(dib.pixel(0, 40), 0x0AC81E), 8);
@@ -718,7 +695,7 @@ TEST_F(PopupMenu, NewPopupWindowsSaveTheScreenBitsUnlessTitlesSwitch)
     EXPECT_TRUE(classStyle(popup)) << "an ordinary popup";
     // Switching to another title of a bar: the toolkit repaints behind the
     // moving drop-down itself; the title is shown hot.
-    menuSession().titleDropDown = -1;
+    menuSession().dropDownSource = DropDownSource::MenuBarTitle;
     menuBarKeys().activeBarWindow = bar;
     menuBarKeys().hotTitleIndex = 2;
     menuBarKeys().hotTitleShown = 0;
@@ -728,7 +705,7 @@ TEST_F(PopupMenu, NewPopupWindowsSaveTheScreenBitsUnlessTitlesSwitch)
     EXPECT_EQ(menuBarKeys().hotTitleShown, 2);
     watchPopupMenuWindow(popup);
     EXPECT_TRUE(classStyle(popup)) << "the same title again";
-    menuSession().titleDropDown = 0;
+    menuSession().dropDownSource = DropDownSource::None;
     menuBarKeys().hotTitleIndex = -1;
     // With composition on the class is left alone.
     compositionEnabled = TRUE;
@@ -880,7 +857,7 @@ TEST_F(PopupShadows, ASubmenuLeftOfItsParentAndReachingBelowItJoinsTheParentsSha
 
     // The submenu: moved to x - 2, y + 2 by its second pass, so (248, 302)
     // to (398, 502); the parent's bottom is 400.
-    menuSession().submenuPending = 1;
+    menuSession().submenuPending = true;
     menuSession().pendingSubmenu = submenu;
     HWND sub = placePopup(250, 300, 150, 200);
     PopupMenuState *state = popupMenuStateOf(sub);
@@ -906,7 +883,7 @@ TEST_F(PopupShadows, ASubmenuLeftOfItsParentAndReachingBelowItJoinsTheParentsSha
 TEST_F(PopupShadows, AnUpwardDropDownLeavesTheEdgeAboveItsTitleUnshadowed)
 {
     trackMenu(0, 200);
-    menuSession().dropDownTop = -1;
+    menuSession().dropDownOpensUpward = true;
     menuSession().dropDownTitleWidth = 60;
     struct Case {
         const char *name;

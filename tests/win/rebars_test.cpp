@@ -1066,7 +1066,7 @@ TEST_F(ChevronMenus, AChosenItemRunsItsButtonsCommand)
 TEST_F(ChevronMenus, AChevronPushAfterAClickOnTheChevronOnlyClearsTheFlag)
 {
     build(120);
-    menuRun().chevronClicked = -1;
+    menuRun().chevronPressed = true;
     SetTimer(nullptr, 0, 50, readChevronMenu);
     RECT band = bandRect(host_->rebar(), 0);
     NMREBARCHEVRON chevron = {};
@@ -1075,7 +1075,7 @@ TEST_F(ChevronMenus, AChevronPushAfterAClickOnTheChevronOnlyClearsTheFlag)
     chevron.rc = {band.right - 13, band.top, band.right, band.bottom};
     chevronSeen() = ChevronSeen{};
     SendMessageW(host_->window(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&chevron));
-    EXPECT_EQ(menuRun().chevronClicked, 0);
+    EXPECT_FALSE(menuRun().chevronPressed);
     pumpUntilIdle(100);
     EXPECT_EQ(chevronSeen().menu, nullptr) << "no menu was opened";
     pushChevron();

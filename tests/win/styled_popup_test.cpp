@@ -110,7 +110,8 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
             int64_t openWidth = -1;
             WNDPROC procedure = nullptr;
             size_t states = 0;
-            int64_t keyboard = 0, arrows = 0;
+            MenuKeyboardState keyboard = MenuKeyboardState::Pointer;
+            bool arrows = false;
             bool watched = false;
         } seen;
         session.script({
@@ -141,8 +142,8 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
         EXPECT_EQ(seen.procedure, popupMenuWindowProc);
         EXPECT_TRUE(seen.watched) << "the window-watch hook runs while the menu is tracked";
         EXPECT_EQ(seen.states, 1u);
-        EXPECT_EQ(seen.keyboard, 1) << "the filter hook saw the arrow keys";
-        EXPECT_EQ(seen.arrows, 1);
+        EXPECT_EQ(seen.keyboard, MenuKeyboardState::Keyboard) << "the filter hook saw the arrow keys";
+        EXPECT_TRUE(seen.arrows);
 
         // After the call the tracking state is cleared and the call's hooks gone,
         // the window-watch hook with them; the owner stays subclassed and the
@@ -151,8 +152,8 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
         EXPECT_EQ(menuSession().trackedMenuRecord, nullptr);
         EXPECT_EQ(record->open, 0);
         EXPECT_EQ(record->dropDown, 0);
-        EXPECT_EQ(menuSession().menuPaintState, 0);
-        EXPECT_EQ(menuBarKeys().menuKeyboardState, 0);
+        EXPECT_EQ(menuSession().menuPaintState, MenuPaintState::FirstPaint);
+        EXPECT_EQ(menuBarKeys().menuKeyboardState, MenuKeyboardState::Pointer);
         EXPECT_TRUE(menuRun().popupMenuList.empty());
         EXPECT_EQ(menuSession().openPopupCount, 0);
         EXPECT_EQ(menuSession().popupFilterHook, nullptr);
