@@ -343,133 +343,246 @@ void onMenuBarMenuSelect(WPARAM wParam, LPARAM)
         SendMessageW(menuSession().overflowPopupWindow, MN_SELECTITEM, WPARAM(select), 0);
 }
 
+// ---- The keyboard access of the menu bars (WH_KEYBOARD) ----------------------------------
+//
+// Every key passes this hook before it reaches a window; a handler may take it
+// (the window never sees it) or let it go on. The groups are tried in order;
+// the first that answers decides:
+//
+//   key                          when                                does                                    key
+//   ---------------------------  ----------------------------------  --------------------------------------  --------
+//   first Alt down, first F10    a menu is driven from the keyboard  leaves everything, ends the menu        taken
+//                                the focused window has a bar        bar mode Active, first title hot        taken
+//   Alt released                 hot title TITLE_CLOSED_WITH_ALT     leaves everything                       taken
+//   Escape                       bar mode Active                     leaves the bar mode                     on
+//   Down, Enter                  bar mode Active                     HandedOver; opens the hot title's menu  taken
+//   Left, Right                  bar mode Active                     moves the hot title, round at the ends  taken
+//   any other key                bar mode Active                     HandedOver; opens the title of that     taken
+//                                                                    access key, or else leaves the bar mode on
+//   access key of the full menu  its overflow copy is tracked        sends the item's command, ends the menu on
+//
+// Shift and Control alone do nothing in bar mode; key releases only count for Alt.
+
+namespace {
+
+// A key as the hook gets it, its flags taken apart.
+struct KeyPress {
+    WPARAM key = 0;
+    uint32_t repeat = 0, scan = 0, high = 0;
+    uint32_t top = 0;  // scan code with the extended and context bits
+    bool extended = false, altContext = false, previous = false, released = false;
+};
+
+KeyPress keyPressOf(WPARAM wParam, LPARAM lParam)
+{
+    const uint32_t data = uint32_t(lParam) | 0x8000u;
+    KeyPress press;
+    press.key = wParam;
+    press.repeat = data & 0x7FFF;
+    press.scan = (data >> 16) & 0xFF;
+    press.high = data >> 24;
+    press.top = data >> 16;
+    press.extended = data & (1u << 24);
+    press.altContext = data & (1u << 29);
+    press.previous = data & (1u << 30);
+    press.released = data & (1u << 31);
+    return press;
+}
+
+enum class KeyVerdict {
+    NotMine,  // the next group decides
+    Taken,    // the key ends here
+    PassOn,   // the key goes on to the window, no other group sees it
+};
+
+void leaveBarMode()
+{
+    dropBarHotItem();
+    giveFocusBack();
+    resetMenuKeyboardState();
+}
+
+// Alt or F10: into the bar's keyboard mode, or out of every menu state.
+KeyVerdict onAltOrF10(const KeyPress &press)
+{
+    if (press.key != VK_MENU && (press.key != VK_F10 || menuBarF10Disabled))
+        return KeyVerdict::NotMine;
+    const bool firstAlt = press.key == VK_MENU && press.repeat == 1 && press.scan == 0x38 && press.altContext &&
+                          !press.extended && !press.previous && !press.released;
+    const bool firstF10 = press.key == VK_F10 && press.repeat == 1 && press.scan == 0x44 && press.high == 0;
+    if (firstAlt || firstF10) {
+        if (menuBarKeys().menuKeyboardState != MenuKeyboardState::Pointer) {
+            resetMenuKeyboardState();
+            EndMenu();
+            giveFocusBack();
+            dropBarHotItem();
+            return KeyVerdict::Taken;
+        }
+        if (HWND bar = barOfFocusedWindow()) {
+            menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
+            menuBarKeys().barKeyboardMode = BarKeyboardMode::Active;
+            menuBarKeys().activeBarWindow = bar;
+            menuBarKeys().focusBeforeMenu = SetFocus(bar);
+            SendMessageW(bar, TB_SETHOTITEM, 0, 0);
+            return KeyVerdict::Taken;
+        }
+    }
+    const bool altReleased = press.key == VK_MENU && press.repeat == 1 && press.scan == 0x38 && press.previous &&
+                             press.released && !press.extended && !press.altContext;
+    if (altReleased && menuBarKeys().hotTitleIndex == TITLE_CLOSED_WITH_ALT) {
+        resetMenuKeyboardState();
+        {
+            MenuLockHolder lock;
+            if (MenuRecord *current = menuList.current())
+                current->dropDown = 0;
+        }
+        EndMenu();
+        giveFocusBack();
+        dropBarHotItem();
+        return KeyVerdict::Taken;
+    }
+    return KeyVerdict::NotMine;
+}
+
+KeyVerdict onEscape(const KeyPress &press)
+{
+    if (press.key != VK_ESCAPE || menuBarKeys().barKeyboardMode != BarKeyboardMode::Active)
+        return KeyVerdict::NotMine;
+    leaveBarMode();
+    return KeyVerdict::PassOn;
+}
+
+// The bar whose titles the keys of the bar mode act on; 0 when none is left.
+HWND keyboardBar()
+{
+    HWND bar = menuBarKeys().activeBarWindow;
+    return bar && IsWindow(bar) ? bar : nullptr;
+}
+
+// A key-down of the bar mode, Shift and Control alone excepted.
+bool isBarModeKey(const KeyPress &press)
+{
+    const WPARAM key = press.key;
+    const bool modifier = key == VK_SHIFT || key == VK_CONTROL || key == VK_LSHIFT || key == VK_RSHIFT ||
+                          key == VK_LCONTROL || key == VK_RCONTROL;
+    return menuBarKeys().barKeyboardMode == BarKeyboardMode::Active && !press.released && !modifier;
+}
+
+// Down or Enter opens the hot title's menu (the first title's when none is
+// hot) from the message loop.
+KeyVerdict onBarOpenKey(const KeyPress &press)
+{
+    if (!isBarModeKey(press))
+        return KeyVerdict::NotMine;
+    const bool down = press.key == VK_DOWN && (press.top == 0x150 || press.top == 0x4150);
+    const bool enter = press.key == VK_RETURN && press.repeat == 1 && press.scan == 0x1C && press.high == 0;
+    if (!down && !enter)
+        return KeyVerdict::NotMine;
+    HWND bar = keyboardBar();
+    menuBarKeys().barKeyboardMode = BarKeyboardMode::HandedOver;
+    if (bar) {
+        const int hot = int(SendMessageW(bar, TB_GETHOTITEM, 0, 0));
+        if (openTitleByKey(bar, hot < 0 ? 0 : hot))
+            return KeyVerdict::Taken;
+    }
+    return KeyVerdict::NotMine;
+}
+
+// Left and Right move along the titles, round at either end.
+KeyVerdict onBarMoveKey(const KeyPress &press)
+{
+    if (!isBarModeKey(press) || (press.key != VK_LEFT && press.key != VK_RIGHT))
+        return KeyVerdict::NotMine;
+    HWND bar = keyboardBar();
+    if (!bar)
+        return KeyVerdict::NotMine;
+    const int count = int(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
+    if (count > 0) {
+        const int hot = int(SendMessageW(bar, TB_GETHOTITEM, 0, 0));
+        const int next = ((hot < 0 ? 0 : hot) + (press.key == VK_LEFT ? count - 1 : 1)) % count;
+        SendMessageW(bar, TB_SETHOTITEM, WPARAM(next), 0);
+    }
+    return KeyVerdict::Taken;
+}
+
+// Any other key is a title's access key (with Alt held or not) and opens that
+// title's menu; a key that opens nothing leaves the bar as Escape does and
+// goes on (Alt+F4 still closes the window).
+KeyVerdict onBarAccessKey(const KeyPress &press)
+{
+    const WPARAM key = press.key;
+    if (!isBarModeKey(press) || key == VK_RETURN || key == VK_MENU || key == VK_LEFT || key == VK_RIGHT ||
+        key == VK_DOWN || key == VK_F10)
+        return KeyVerdict::NotMine;
+    HWND bar = keyboardBar();
+    const int open = bar ? titleOfAccessKey(bar, key) : -1;
+    menuBarKeys().barKeyboardMode = BarKeyboardMode::HandedOver;
+    if (open >= 0 && openTitleByKey(bar, open))
+        return KeyVerdict::Taken;
+    leaveBarMode();
+    return KeyVerdict::PassOn;
+}
+
+// Access keys of the full menu behind an overflow copy; a disabled item or
+// one that opens a submenu is passed over. Key-downs only, so that one press
+// sends one command.
+KeyVerdict onOverflowAccessKey(const KeyPress &press)
+{
+    if (!menuSession().overflowMenu || press.released)
+        return KeyVerdict::NotMine;
+    const wchar_t letter = wchar_t(MapVirtualKeyW(UINT(press.key), MAPVK_VK_TO_CHAR) & 0xFFFF);
+    std::vector<std::pair<HWND, int32_t>> commands;
+    {
+        MenuLockHolder lock;
+        MenuRecord *copy = findMenuRecordOfHandle(menuSession().overflowMenu);
+        if (letter && copy && menuSession().trackedMenuRecord == copy) {
+            for (const MenuMnemonic &mnemonic : menuSession().menuMnemonicList) {
+                if (mnemonic.letter.size() != 1 || mnemonic.letter[0] != letter)
+                    continue;
+                MENUITEMINFOW info = {};
+                info.cbSize = sizeof info;
+                info.fMask = MIIM_SUBMENU | MIIM_STATE;
+                if (!GetMenuItemInfoW(menuSession().overflowSourceMenu, UINT(mnemonic.itemId), FALSE, &info) ||
+                    info.hSubMenu || (info.fState & MFS_DISABLED))
+                    continue;
+                commands.emplace_back(copy->ownerWindow, mnemonic.itemId);
+            }
+            if (!commands.empty())
+                copy->dropDown = 0;
+        }
+    }
+    if (commands.empty())
+        return KeyVerdict::NotMine;
+    for (const auto &command : commands)
+        SendMessageW(command.first, WM_COMMAND, WPARAM(WORD(command.second)), 0);
+    resetMenuKeyboardState();
+    EndMenu();
+    giveFocusBack();
+    return KeyVerdict::PassOn;
+}
+
+using KeyHandler = KeyVerdict (*)(const KeyPress &);
+// In the order of the table above.
+const KeyHandler keyHandlers[] = {
+    onAltOrF10, onEscape, onBarOpenKey, onBarMoveKey, onBarAccessKey, onOverflowAccessKey,
+};
+
+} // namespace
+
 LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     const LRESULT next = CallNextHookEx(nullptr, code, wParam, lParam);
     if (code != HC_ACTION)
         return next;
-    const uint32_t data = uint32_t(lParam) | 0x8000u;
-    const uint32_t repeat = data & 0x7FFF, scan = (data >> 16) & 0xFF, high = data >> 24;
-    const bool extended = data & (1u << 24), altContext = data & (1u << 29), previous = data & (1u << 30),
-               released = data & (1u << 31);
-    const WPARAM key = wParam;
-
-    if (key == VK_MENU || (key == VK_F10 && !menuBarF10Disabled)) {
-        const bool firstAlt =
-            key == VK_MENU && repeat == 1 && scan == 0x38 && altContext && !extended && !previous && !released;
-        const bool firstF10 = key == VK_F10 && repeat == 1 && scan == 0x44 && high == 0;
-        if (firstAlt || firstF10) {
-            if (menuBarKeys().menuKeyboardState != MenuKeyboardState::Pointer) {
-                resetMenuKeyboardState();
-                EndMenu();
-                giveFocusBack();
-                dropBarHotItem();
-                return 1;
-            }
-            if (HWND bar = barOfFocusedWindow()) {
-                menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
-                menuBarKeys().barKeyboardMode = BarKeyboardMode::Active;
-                menuBarKeys().activeBarWindow = bar;
-                menuBarKeys().focusBeforeMenu = SetFocus(bar);
-                SendMessageW(bar, TB_SETHOTITEM, 0, 0);
-                return 1;
-            }
-        }
-        const bool altReleased =
-            key == VK_MENU && repeat == 1 && scan == 0x38 && previous && released && !extended && !altContext;
-        if (altReleased && menuBarKeys().hotTitleIndex == TITLE_CLOSED_WITH_ALT) {
-            resetMenuKeyboardState();
-            {
-                MenuLockHolder lock;
-                if (MenuRecord *current = menuList.current())
-                    current->dropDown = 0;
-            }
-            EndMenu();
-            giveFocusBack();
-            dropBarHotItem();
+    const KeyPress press = keyPressOf(wParam, lParam);
+    for (KeyHandler handler : keyHandlers) {
+        switch (handler(press)) {
+        case KeyVerdict::NotMine:
+            continue;
+        case KeyVerdict::Taken:
             return 1;
-        }
-    }
-
-    if (key == VK_ESCAPE && menuBarKeys().barKeyboardMode == BarKeyboardMode::Active) {
-        dropBarHotItem();
-        giveFocusBack();
-        resetMenuKeyboardState();
-        return next;
-    }
-    const bool modifier = key == VK_SHIFT || key == VK_CONTROL || key == VK_LSHIFT || key == VK_RSHIFT ||
-                          key == VK_LCONTROL || key == VK_RCONTROL;
-    if (menuBarKeys().barKeyboardMode == BarKeyboardMode::Active && !released && !modifier) {
-        const uint32_t top = data >> 16;
-        const bool down = key == VK_DOWN && (top == 0x150 || top == 0x4150);
-        const bool enter = key == VK_RETURN && repeat == 1 && scan == 0x1C && high == 0;
-        const bool other = key != VK_RETURN && key != VK_MENU && key != VK_LEFT && key != VK_RIGHT &&
-                           key != VK_DOWN && key != VK_F10;
-        HWND bar = menuBarKeys().activeBarWindow && IsWindow(menuBarKeys().activeBarWindow) ? menuBarKeys().activeBarWindow : nullptr;
-        // Down or Enter opens the hot title's menu, a title's access key
-        // (with Alt held or not) that title's, from the message loop.
-        int open = -1;
-        if (bar && (down || enter)) {
-            const int hot = int(SendMessageW(bar, TB_GETHOTITEM, 0, 0));
-            open = hot < 0 ? 0 : hot;
-        } else if (bar && other) {
-            open = titleOfAccessKey(bar, key);
-        }
-        if (down || enter || other)
-            menuBarKeys().barKeyboardMode = BarKeyboardMode::HandedOver;
-        if (open >= 0 && openTitleByKey(bar, open))
-            return 1;
-        // Left and Right move along the titles, round at either end.
-        if (bar && (key == VK_LEFT || key == VK_RIGHT)) {
-            const int count = int(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
-            if (count > 0) {
-                const int hot = int(SendMessageW(bar, TB_GETHOTITEM, 0, 0));
-                const int next = ((hot < 0 ? 0 : hot) + (key == VK_LEFT ? count - 1 : 1)) % count;
-                SendMessageW(bar, TB_SETHOTITEM, WPARAM(next), 0);
-            }
-            return 1;
-        }
-        if (other) {
-            // A key that opens nothing leaves the bar as Escape does, and
-            // goes on (Alt+F4 still closes the window).
-            dropBarHotItem();
-            giveFocusBack();
-            resetMenuKeyboardState();
+        case KeyVerdict::PassOn:
             return next;
-        }
-    }
-
-    // Access keys of the full menu behind an overflow copy; a disabled item
-    // or one that opens a submenu is passed over. Key-downs only, so that one
-    // press sends one command.
-    if (menuSession().overflowMenu && !released) {
-        const wchar_t letter = wchar_t(MapVirtualKeyW(UINT(key), MAPVK_VK_TO_CHAR) & 0xFFFF);
-        std::vector<std::pair<HWND, int32_t>> commands;
-        {
-            MenuLockHolder lock;
-            MenuRecord *copy = findMenuRecordOfHandle(menuSession().overflowMenu);
-            if (letter && copy && menuSession().trackedMenuRecord == copy) {
-                for (const MenuMnemonic &mnemonic : menuSession().menuMnemonicList) {
-                    if (mnemonic.letter.size() != 1 || mnemonic.letter[0] != letter)
-                        continue;
-                    MENUITEMINFOW info = {};
-                    info.cbSize = sizeof info;
-                    info.fMask = MIIM_SUBMENU | MIIM_STATE;
-                    if (!GetMenuItemInfoW(menuSession().overflowSourceMenu, UINT(mnemonic.itemId), FALSE, &info) ||
-                        info.hSubMenu || (info.fState & MFS_DISABLED))
-                        continue;
-                    commands.emplace_back(copy->ownerWindow, mnemonic.itemId);
-                }
-                if (!commands.empty())
-                    copy->dropDown = 0;
-            }
-        }
-        if (!commands.empty()) {
-            for (const auto &command : commands)
-                SendMessageW(command.first, WM_COMMAND, WPARAM(WORD(command.second)), 0);
-            resetMenuKeyboardState();
-            EndMenu();
-            giveFocusBack();
         }
     }
     return next;
