@@ -67,12 +67,9 @@ protected:
         FreeMenu(-1);
         comctlVersionMajor = savedMajor;
         comctlVersionMinor = savedMinor;
-        menuSession().menuPaintState = MenuPaintState::FirstPaint;
-        menuSession().menuScrolling = false;
+        endMenuSession();
         menuBarKeys().lastInputWasKey = false;
         menuBarKeys().arrowNavigation = false;
-        menuSession().firstItemSelected = false;
-        menuSession().lastSelectedItemTop = 0;
         SetMenuImageSize(16, 16);
     }
     DWORD savedMajor = 0, savedMinor = 0;
