@@ -51,20 +51,29 @@ struct OverflowPlacement {
 OverflowPlacement planOverflowCopy(const int *itemHeights, int count, int frame, const RECT &button,
                                    const RECT &workArea, int W);
 // Builds the copy of the record's menu for a drop-down (menuLock held; the
-// lock is given up around native calls). Sets overflowMenu and the copy
-// globals, dropDownTop; returns the copy's record and its height, or 0.
+// lock is given up around native calls). Sets the session's overflow copy
+// fields and dropDownOpensUpward; returns the copy's record and its height, or 0.
 MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RECT &button, const RECT &workArea,
                               int W, int *height);
 // Frees the copy after its tracking: its record, items, control ID and
 // mnemonics; the source's drop-down flag is cleared (menuLock held).
 void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source);
 
-// Scroll steps of the copy on the user-interface thread. Directions: 0
-// towards later items, 1 earlier, 2 jump to the end, 3 to the start.
-void runMenuScrollPass(int direction);
+// Where a scroll step of the copy goes.
+enum class MenuScrollDirection : int8_t {
+    TowardsLater,    // one step towards the later items
+    TowardsEarlier,  // one step towards the earlier items
+    JumpToEnd,
+    JumpToStart,
+};
+// Scroll steps of the copy, on the user-interface thread like everything else.
+void runMenuScrollPass(MenuScrollDirection direction);
+// One step (or jump) asked for by an arrow key at an end of the copy; the stop
+// flag of the end reached is cleared unless the pointer's timer still runs.
+void scrollOverflowCopyByKey(MenuScrollDirection direction);
 // Starts (or keeps) the timer that scrolls while the pointer rests on a
 // scroll item; true while it runs.
-void startMenuScrollTimer(int direction);
+void startMenuScrollTimer(MenuScrollDirection direction);
 bool menuScrollTimerRunning();
 void stopMenuScrollTimer();
 

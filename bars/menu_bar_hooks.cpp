@@ -323,18 +323,18 @@ void onMenuBarMenuSelect(WPARAM wParam, LPARAM)
     menuSession().lastArrowKey = 0;
     int select = -1;
     if (key == VK_DOWN && item == low(MENU_SCROLL_UP_ID) && lastId != MENU_SCROLL_DOWN_ID) {
-        menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(3)));
+        scrollOverflowCopyByKey(MenuScrollDirection::JumpToStart);
         select = 0;
     } else if (key == VK_UP && item == low(MENU_SCROLL_DOWN_ID) && firstId != MENU_SCROLL_UP_ID) {
-        menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(2)));
+        scrollOverflowCopyByKey(MenuScrollDirection::JumpToEnd);
         select = GetMenuItemCount(menuSession().trackedMenu) - 1;
     } else if (key == VK_UP && (item == low(MENU_SCROLL_SPACER_ID) || item == low(MENU_SCROLL_UP_ID))) {
         menuSession().scrollRequested = false;
-        menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(1)));
+        scrollOverflowCopyByKey(MenuScrollDirection::TowardsEarlier);
         select = int32_t(GetMenuItemID(menuSession().trackedMenu, 0)) == MENU_SCROLL_UP_ID ? 1 : 0;
     } else if (key == VK_DOWN && (item == low(MENU_SCROLL_SPACER_ID) || item == low(MENU_SCROLL_DOWN_ID))) {
         menuSession().scrollRequested = false;
-        menuScrollThreadMain(reinterpret_cast<void *>(intptr_t(0)));
+        scrollOverflowCopyByKey(MenuScrollDirection::TowardsLater);
         const int now = GetMenuItemCount(menuSession().trackedMenu);
         select = int32_t(GetMenuItemID(menuSession().trackedMenu, now - 1)) == MENU_SCROLL_DOWN_ID ? now - 2 : now - 1;
     }

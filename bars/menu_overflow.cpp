@@ -253,7 +253,7 @@ void jumpToStart()
 }
 
 UINT_PTR scrollTimer = 0;
-int scrollTimerDirection = 0;
+MenuScrollDirection scrollTimerDirection = MenuScrollDirection::TowardsLater;
 
 void CALLBACK scrollTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -390,27 +390,27 @@ void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
     fullMenu = FullMenu{};
 }
 
-void runMenuScrollPass(int direction)
+void runMenuScrollPass(MenuScrollDirection direction)
 {
     if (!menuSession().overflowMenu || fullMenu.heights.empty())
         return;
     switch (direction) {
-    case 0:
+    case MenuScrollDirection::TowardsLater:
         scrollTowardsLater();
         break;
-    case 1:
+    case MenuScrollDirection::TowardsEarlier:
         scrollTowardsEarlier();
         break;
-    case 2:
+    case MenuScrollDirection::JumpToEnd:
         jumpToEnd();
         break;
-    case 3:
+    case MenuScrollDirection::JumpToStart:
         jumpToStart();
         break;
     }
 }
 
-void startMenuScrollTimer(int direction)
+void startMenuScrollTimer(MenuScrollDirection direction)
 {
     menuSession().scrollRequested = true;
     scrollTimerDirection = direction;
@@ -431,12 +431,9 @@ void stopMenuScrollTimer()
     menuSession().scrollStop = false;
 }
 
-// The keyboard path (and the one thread entry the popup procedure names):
-// one step, or one jump, on the calling (user-interface) thread.
-DWORD WINAPI menuScrollThreadMain(void *direction)
+void scrollOverflowCopyByKey(MenuScrollDirection direction)
 {
-    runMenuScrollPass(int(reinterpret_cast<intptr_t>(direction)));
+    runMenuScrollPass(direction);
     if (!menuScrollTimerRunning())
         menuSession().scrollStop = false;
-    return 0;
 }

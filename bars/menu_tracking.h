@@ -227,9 +227,5 @@ inline bool isRootPopupState(const PopupMenuState *state) { return state && !sta
 
 // WH_KEYBOARD hook of the menu bars' keyboard access; passes every key on.
 LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
-// One scroll step of the overflow copy in a direction (0 later items, 1
-// earlier, 2 jump to the end, 3 to the start) on the calling user-interface
-// thread; returns 0.
-DWORD WINAPI menuScrollThreadMain(void *direction);
 // Makes the windows below repaint what a moved drop-down popup uncovered; returns 0.
 int repaintUncoveredMenuArea(HWND popup);

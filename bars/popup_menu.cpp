@@ -268,9 +268,9 @@ void checkScrollItem(int position)
     menuItemList.select(item);
     if (!menuSession().scrollRequested && !menuScrollTimerRunning()) {
         if (item->scrollMarker == SCROLL_MARKER_UP)
-            startMenuScrollTimer(1);
+            startMenuScrollTimer(MenuScrollDirection::TowardsEarlier);
         else if (item->scrollMarker == SCROLL_MARKER_DOWN)
-            startMenuScrollTimer(0);
+            startMenuScrollTimer(MenuScrollDirection::TowardsLater);
     }
     if (item->scrollMarker == 0)
         menuSession().scrollRequested = false;
