@@ -392,6 +392,7 @@ HWND createLeftShadow(const PopupShadowContext &c)
 // edge, the parent's bottom shadow is hidden and this one takes its length.
 BottomShadow placeBottomShadow(const PopupShadowContext &c)
 {
+    MenuSession &session = menuSession();
     const int t = c.t, x = c.x, w = c.w, y = c.y + c.h;
     PopupMenuState *parent = c.parent;
     const RECT &parentRect = c.parentRect;
@@ -411,13 +412,13 @@ BottomShadow placeBottomShadow(const PopupShadowContext &c)
     }
     if (!parent) {
         // Below an upward root drop-down, right of the title joint.
-        const int64_t offset = menuSession().dropDownTitleOffset;
+        const int64_t offset = session.dropDownTitleOffset;
         int64_t joint;
         if (c.whidbey)
             joint = offset >= 2 ? offset - 2 : offset == 1 ? 0 : offset;
         else
             joint = offset >= 4 ? offset - 4 : offset >= 1 ? 0 : offset;
-        const int64_t titleWidth = menuSession().dropDownTitleWidth - (c.whidbey ? 4 : 0);
+        const int64_t titleWidth = session.dropDownTitleWidth - (c.whidbey ? 4 : 0);
         int64_t length = w + t - titleWidth - 1;
         MONITORINFO monitor = {};
         monitor.cbSize = sizeof monitor;
@@ -425,7 +426,7 @@ BottomShadow placeBottomShadow(const PopupShadowContext &c)
         const int64_t start = x + titleWidth + joint;
         if (start + length > monitor.rcWork.right)
             length = monitor.rcWork.right + t + 1 - start;
-        if (menuSession().dropDownAnchorX < x)
+        if (session.dropDownAnchorX < x)
             length -= joint;
         return {int(start), y, int(length), SHADOW_FADE_OUT_ONLY};
     }
@@ -451,7 +452,7 @@ BottomShadow placeBottomShadow(const PopupShadowContext &c)
         return {x + t, y, w + parent->leftShadowWidth - 1, SHADOW_FADE_IN_ONLY};
     }
     const bool besideTitle = c.parentIsRoot && !parent->leftShadow && x < parentRect.left &&
-                             c.bottom < parentRect.bottom + menuSession().dropDownTitleHeight;
+                             c.bottom < parentRect.bottom + session.dropDownTitleHeight;
     if (besideTitle)
         return {x + t, y, w - 1 - t, SHADOW_FADE_IN_ONLY};
     return {x + t, y, w - 1, 0};
@@ -473,6 +474,7 @@ HWND createBottomShadow(const PopupShadowContext &c)
 
 int createPopupMenuShadows(HWND popup)
 {
+    MenuSession &session = menuSession();
     if (findShadowSet(popup) || systemDropShadow != 1)
         return 0;
     MenuLockHolder lock;
@@ -494,12 +496,12 @@ int createPopupMenuShadows(HWND popup)
     const MenuRecord *record = isMenuRecord(state->menuRecord) ? state->menuRecord : nullptr;
     c.look = shadowLookOf(record);
     c.whidbey = record && record->uiStyle == UISTYLE_WHIDBEY;
-    c.parent = menuSession().submenuPending ? state->parentState : nullptr;
+    c.parent = session.submenuPending ? state->parentState : nullptr;
     if (c.parent && !GetWindowRect(c.parent->window, &c.parentRect))
         c.parent = nullptr;
-    c.upward = menuSession().dropDownOpensUpward;
+    c.upward = session.dropDownOpensUpward;
     c.parentIsRoot = c.parent && isRootPopupState(c.parent);
-    c.bottom = menuSession().bottomOfLastPopup;
+    c.bottom = session.bottomOfLastPopup;
 
     // Made in this order, so that they stack as they always have.
     HWND side = createSideShadow(c);

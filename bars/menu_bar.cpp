@@ -309,45 +309,47 @@ void postDownKey(HWND toolbar)
 // another title (no focus saved, no animation, no bar repaint first).
 void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int command, bool switching)
 {
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
     const bool title = show->popup == 0;
-    menuSession().firstPopupWindow = nullptr;
-    menuSession().dropDownTitleOffset = 0;
-    menuSession().dropDownOpensUpward = false;
-    menuSession().submenuPending = false;
-    menuSession().pendingSubmenu = nullptr;
+    session.firstPopupWindow = nullptr;
+    session.dropDownTitleOffset = 0;
+    session.dropDownOpensUpward = false;
+    session.submenuPending = false;
+    session.pendingSubmenu = nullptr;
     if (!switching) {
-        menuBarKeys().hotTitleIndex = SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
-        menuBarKeys().nextTitleIndex = -1;
+        barKeys.hotTitleIndex = SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
+        barKeys.nextTitleIndex = -1;
     }
     RECT r = {};
     SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r));
     const int32_t style = show->uiStyle;
     const int W = style == UISTYLE_WHIDBEY ? 1 : 0;
     if (title || switching) {
-        menuSession().dropDownTitleWidth = r.right - r.left;
-        menuSession().dropDownSource = DropDownSource::MenuBarTitle;
+        session.dropDownTitleWidth = r.right - r.left;
+        session.dropDownSource = DropDownSource::MenuBarTitle;
     } else {
         if (isOfficeStyle(style)) {
-            menuSession().dropDownTitleWidth = r.right - r.left;
+            session.dropDownTitleWidth = r.right - r.left;
             r.bottom -= 2;
         } else if (style == UISTYLE_WHIDBEY) {
-            menuSession().dropDownTitleWidth = r.right - r.left + 4;
+            session.dropDownTitleWidth = r.right - r.left + 4;
             r.bottom -= 1;
         }
-        menuSession().dropDownSource = DropDownSource::MenuButton;
+        session.dropDownSource = DropDownSource::MenuButton;
     }
-    menuSession().dropDownTitleHeight = r.bottom - r.top;
+    session.dropDownTitleHeight = r.bottom - r.top;
     MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&r), 2);
-    menuSession().dropDownAnchorX = r.left;
+    session.dropDownAnchorX = r.left;
     if (!switching)
-        menuSession().dropDownAnchorY = r.bottom;
-    if (title && !menuSession().menuBarFilterHook)
-        menuSession().menuBarFilterHook = SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr,
+        session.dropDownAnchorY = r.bottom;
+    if (title && !session.menuBarFilterHook)
+        session.menuBarFilterHook = SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr,
                                               GetWindowThreadProcessId(toolbar, nullptr));
 
     const RECT work = workAreaOf(r);
     if (r.left < work.left) {
-        menuSession().dropDownTitleOffset = r.left - work.left;
+        session.dropDownTitleOffset = r.left - work.left;
         r.left = work.left;
     }
     HMENU handle = show->handle;
@@ -355,14 +357,14 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     const int w = measureMenuWidth(handle);
     if (!isMenuRecord(show))
         return;
-    menuSession().rootPopupX = r.left;
+    session.rootPopupX = r.left;
     if (r.left + w > work.right) {
-        menuSession().dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
-        menuSession().rootPopupX = work.right - w;
+        session.dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
+        session.rootPopupX = work.right - w;
     }
-    menuSession().rootPopupShift = 0;
+    session.rootPopupShift = 0;
     if (r.left + w + 5 > work.right) {
-        menuSession().rootPopupShift = r.left + w - work.right + 6;
+        session.rootPopupShift = r.left + w - work.right + 6;
         r.left = work.right - w - 5;
     }
     int h = measureMenuHeight(handle);
@@ -371,7 +373,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     MenuRecord *tracked = show;
     bool copied = false;
     if (r.bottom + h >= work.bottom + W - 1) {
-        menuSession().dropDownOpensUpward = true;
+        session.dropDownOpensUpward = true;
         if (r.top + W + 1 - h < work.top) {
             if (MenuRecord *copy = buildOverflowCopy(lock, show, r, work, W, &h)) {
                 tracked = copy;
@@ -383,7 +385,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         return;
 
     int Y = r.bottom;
-    if (menuSession().dropDownOpensUpward) {
+    if (session.dropDownOpensUpward) {
         Y = r.top - h + W + 2;
         if (style < UISTYLE_WHIDBEY)
             Y -= 1;
@@ -391,7 +393,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
             Y += 2;
     }
     const int x = r.left, y = Y - (W + 1);
-    menuSession().rootPopupWidth = w;
+    session.rootPopupWidth = w;
     tracked->openWidth = w;
     tracked->openHeight = h;
     tracked->dropDown = 255;
@@ -404,17 +406,17 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
             return;
         menuList.select(tracked);
     }
-    menuSession().trackedMenu = tracked->handle;
-    menuSession().trackedMenuRecord = tracked;
-    if (menuBarKeys().menuKeyboardState == MenuKeyboardState::Keyboard)
+    session.trackedMenu = tracked->handle;
+    session.trackedMenuRecord = tracked;
+    if (barKeys.menuKeyboardState == MenuKeyboardState::Keyboard)
         postDownKey(toolbar);
     UINT flags = TPM_VERTICAL;
     BOOL fade = TRUE;
     if (switching || (SystemParametersInfoW(SPI_GETMENUFADE, 0, &fade, 0) && !fade))
         flags |= TPM_NOANIMATION;
-    if (menuSession().dropDownSource == DropDownSource::MenuButton) {
-        const ToolbarRecord *bar = findToolbarOfWindow(menuBarKeys().activeBarWindow);
-        menuSession().heldButtonBorderBrush =
+    if (session.dropDownSource == DropDownSource::MenuButton) {
+        const ToolbarRecord *bar = findToolbarOfWindow(barKeys.activeBarWindow);
+        session.heldButtonBorderBrush =
             reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(bar ? bar->uiStyle : 0, 12, 0)));
     }
     HMENU trackedHandle = tracked->handle;
@@ -427,35 +429,36 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     // Whatever the toolbar paints next, nothing of it is held now.
     dropTitleShadowsOf(toolbar);
 
-    menuSession().trackedMenu = nullptr;
-    menuSession().trackedMenuRecord = nullptr;
+    session.trackedMenu = nullptr;
+    session.trackedMenuRecord = nullptr;
     if (isMenuRecord(tracked)) {
         menuList.select(tracked);
         tracked->dropDown = 0;
         tracked->open = 0;
     }
-    menuSession().dropDownSource = DropDownSource::None;
-    menuSession().dropDownSource = DropDownSource::None;
-    menuSession().menuPaintState = MenuPaintState::FirstPaint;
+    session.dropDownSource = DropDownSource::None;
+    session.dropDownSource = DropDownSource::None;
+    session.menuPaintState = MenuPaintState::FirstPaint;
     if (copied)
         freeOverflowCopy(lock, isMenuRecord(show) ? show : nullptr);
     if (isMenuRecord(show))
         show->dropDown = 0;
-    if (menuSession().menuBarFilterHook) {
-        UnhookWindowsHookEx(menuSession().menuBarFilterHook);
-        menuSession().menuBarFilterHook = nullptr;
+    if (session.menuBarFilterHook) {
+        UnhookWindowsHookEx(session.menuBarFilterHook);
+        session.menuBarFilterHook = nullptr;
     }
 }
 
 // The menu bar's state once its last menu closed without a move to another title.
 void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
-    menuBarKeys().switchTitleIndex = -1;
-    menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
-    if (menuBarKeys().focusBeforeMenu) {
-        HWND focus = menuBarKeys().focusBeforeMenu;
-        menuBarKeys().focusBeforeMenu = nullptr;
+    barKeys.switchTitleIndex = -1;
+    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
+    if (barKeys.focusBeforeMenu) {
+        HWND focus = barKeys.focusBeforeMenu;
+        barKeys.focusBeforeMenu = nullptr;
         lock.release();
         SetFocus(focus);
         lock.take();
@@ -465,8 +468,8 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
     // The keyboard session is over. No drop-down is swallowed after it: with
     // no keys synthesised, none arrives late from the toolbar, and the next
     // one is the user's.
-    if (menuBarKeys().barKeyboardMode == BarKeyboardMode::HandedOver)
-        menuBarKeys().barKeyboardMode = BarKeyboardMode::Off;
+    if (barKeys.barKeyboardMode == BarKeyboardMode::HandedOver)
+        barKeys.barKeyboardMode = BarKeyboardMode::Off;
 }
 
 } // namespace
@@ -487,6 +490,7 @@ MenuRecord *menuBarTitleAt(HWND toolbar, int index)
 
 bool onMenuBarDropDown(HWND, NMHDR *header)
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     auto *notification = reinterpret_cast<NMTOOLBARW *>(header);
     HWND toolbar = header->hwndFrom;
     MenuLockHolder lock;
@@ -496,71 +500,72 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         return false;
     // One toolkit menu at a time: a drop-down asked for while one is tracked
     // (a nested notification) opens nothing.
-    if (menuSession().trackedMenu || menuBarKeys().menuBarLoopActive)
+    if (menuSession().trackedMenu || barKeys.menuBarLoopActive)
         return true;
-    menuBarKeys().activeBarWindow = toolbar;
-    if (menuBarKeys().switchTitleIndex != -1) {
-        menuBarKeys().switchTitleIndex = -1;
-        if (menuBarKeys().focusBeforeMenu) {
-            SetFocus(menuBarKeys().focusBeforeMenu);
-            menuBarKeys().focusBeforeMenu = nullptr;
+    barKeys.activeBarWindow = toolbar;
+    if (barKeys.switchTitleIndex != -1) {
+        barKeys.switchTitleIndex = -1;
+        if (barKeys.focusBeforeMenu) {
+            SetFocus(barKeys.focusBeforeMenu);
+            barKeys.focusBeforeMenu = nullptr;
         }
         menuSession().dropDownSource = DropDownSource::None;
         flushMenuRedrawRect();
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
         return true;
     }
-    if (menuBarKeys().menuKeyboardState != MenuKeyboardState::Keyboard && menuBarKeys().nextTitleIndex == -1)
-        menuBarKeys().focusBeforeMenu = GetFocus();
+    if (barKeys.menuKeyboardState != MenuKeyboardState::Keyboard && barKeys.nextTitleIndex == -1)
+        barKeys.focusBeforeMenu = GetFocus();
 
     const bool title = show->popup == 0;
     // One session for the drop-down and every title moved to from it: the
     // pointer and scroll bookkeeping carries from one title's menu to the next.
     beginMenuSession();
-    menuBarKeys().menuBarLoopActive = true;
+    barKeys.menuBarLoopActive = true;
     trackDropDown(lock, toolbar, show, notification->iItem, false);
     // Moves to other titles, each opened here rather than inside the
     // notification of the menu before.
-    while (title && menuBarKeys().nextTitleIndex >= 0 && IsWindow(toolbar)) {
-        const int index = int(menuBarKeys().nextTitleIndex);
+    while (title && barKeys.nextTitleIndex >= 0 && IsWindow(toolbar)) {
+        const int index = int(barKeys.nextTitleIndex);
         MenuRecord *next = menuBarTitleAt(toolbar, index);
         if (!next)
             break;
-        menuBarKeys().hotTitleIndex = index;
-        menuBarKeys().nextTitleIndex = -1;
-        const bool keyboard = menuBarKeys().menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch;
+        barKeys.hotTitleIndex = index;
+        barKeys.nextTitleIndex = -1;
+        const bool keyboard = barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch;
         if (keyboard)
-            menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
+            barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
         else
-            menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
+            barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
         SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(index), 0);
         trackDropDown(lock, toolbar, next, next->titleButtonId, true);
     }
-    menuBarKeys().menuBarLoopActive = false;
+    barKeys.menuBarLoopActive = false;
     if (!IsWindow(toolbar)) {
         endMenuSession();
         return true;
     }
     if (title) {
-        if (menuBarKeys().nextTitleIndex == -1 && menuBarKeys().menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
+        if (barKeys.nextTitleIndex == -1 && barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
             endMenuBarMode(lock, toolbar);
     } else {
         flushMenuRedrawRect();
     }
-    menuBarKeys().nextTitleIndex = -1;
-    if (menuBarKeys().menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
-        menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
+    barKeys.nextTitleIndex = -1;
+    if (barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
+        barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
     endMenuSession();
     return true;
 }
 
 bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     // Moves between titles are opened by the drop-down loop; the hot item only
     // follows. A move asked for after the loop ended opens from the message
     // loop, never inside this notification.
     auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
-    if (menuBarKeys().nextTitleIndex == -1 || menuBarKeys().menuBarLoopActive)
+    if (barKeys.nextTitleIndex == -1 || barKeys.menuBarLoopActive)
         return false;
     MenuLockHolder lock;
     MenuRecord *title = nullptr;
@@ -573,7 +578,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     if (!title)
         return false;
     const int command = title->titleButtonId;
-    menuBarKeys().nextTitleIndex = -1;
+    barKeys.nextTitleIndex = -1;
     lock.release();
     postMenuBarDropDown(header->hwndFrom, command);
     *result = 0;

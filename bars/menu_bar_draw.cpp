@@ -149,7 +149,8 @@ void dropPairAt(HWND toolbar, int x, int y)
 // The row of a held title that its drop-down touches, filled in the held colour.
 void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
 {
-    const int64_t A = menuSession().dropDownAnchorX, P = menuSession().rootPopupX, Wp = menuSession().rootPopupWidth, Wt = menuSession().dropDownTitleWidth;
+    MenuSession &session = menuSession();
+    const int64_t A = session.dropDownAnchorX, P = session.rootPopupX, Wp = session.rootPopupWidth, Wt = session.dropDownTitleWidth;
     int64_t from, to;
     if (A < P) {
         from = L + P - A;
@@ -161,7 +162,7 @@ void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
         from = L + 1;
         to = Rr - 1;
     }
-    const int row = menuSession().dropDownOpensUpward ? T : B - 1;
+    const int row = session.dropDownOpensUpward ? T : B - 1;
     if (to > from && brush) {
         RECT line = {LONG(from), row, LONG(to), row + 1};
         FillRect(dc, &line, brush);

@@ -20,11 +20,12 @@
 
 void resetMenuKeyboardState()
 {
-    menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
-    menuBarKeys().barKeyboardMode = BarKeyboardMode::Off;
-    menuBarKeys().nextTitleIndex = -1;
-    menuBarKeys().switchTitleIndex = -1;
-    menuBarKeys().hotTitleIndex = -1;
+    MenuBarKeys &barKeys = menuBarKeys();
+    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
+    barKeys.barKeyboardMode = BarKeyboardMode::Off;
+    barKeys.nextTitleIndex = -1;
+    barKeys.switchTitleIndex = -1;
+    barKeys.hotTitleIndex = -1;
 }
 
 namespace {
@@ -37,15 +38,17 @@ bool isPopupMenuWindow(HWND window)
 
 void giveFocusBack()
 {
-    if (menuBarKeys().focusBeforeMenu && IsWindow(menuBarKeys().focusBeforeMenu))
-        SetFocus(menuBarKeys().focusBeforeMenu);
+    MenuBarKeys &barKeys = menuBarKeys();
+    if (barKeys.focusBeforeMenu && IsWindow(barKeys.focusBeforeMenu))
+        SetFocus(barKeys.focusBeforeMenu);
 }
 
 void dropBarHotItem()
 {
-    if (menuBarKeys().activeBarWindow && IsWindow(menuBarKeys().activeBarWindow)) {
-        SendMessageW(menuBarKeys().activeBarWindow, TB_SETHOTITEM, WPARAM(-1), 0);
-        UpdateWindow(menuBarKeys().activeBarWindow);
+    MenuBarKeys &barKeys = menuBarKeys();
+    if (barKeys.activeBarWindow && IsWindow(barKeys.activeBarWindow)) {
+        SendMessageW(barKeys.activeBarWindow, TB_SETHOTITEM, WPARAM(-1), 0);
+        UpdateWindow(barKeys.activeBarWindow);
     }
 }
 
@@ -122,7 +125,8 @@ bool openTitleByKey(HWND bar, int index)
 // Ends the bar mode from the drop-down's filter (Escape, Enter, Alt).
 void closeBarMode(bool endMenu, bool dropScroll)
 {
-    if (HWND bar = menuBarKeys().activeBarWindow; bar && IsWindow(bar)) {
+    MenuBarKeys &barKeys = menuBarKeys();
+    if (HWND bar = barKeys.activeBarWindow; bar && IsWindow(bar)) {
         SendMessageW(bar, TB_SETHOTITEM, WPARAM(-1), 0);
         SendMessageW(bar, WM_SETREDRAW, TRUE, 0);
         RECT update = {};
@@ -131,10 +135,10 @@ void closeBarMode(bool endMenu, bool dropScroll)
         UpdateWindow(bar);
     }
     giveFocusBack();
-    menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
-    menuBarKeys().nextTitleIndex = -1;
-    menuBarKeys().switchTitleIndex = -1;
-    menuBarKeys().hotTitleIndex = -1;
+    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
+    barKeys.nextTitleIndex = -1;
+    barKeys.switchTitleIndex = -1;
+    barKeys.hotTitleIndex = -1;
     if (dropScroll && menuScrollTimerRunning()) {
         menuSession().scrollRequested = false;
         stopMenuScrollTimer();
@@ -147,27 +151,29 @@ void closeBarMode(bool endMenu, bool dropScroll)
 // loop opens that title's menu, first item selected.
 void switchTitleByKey(int step)
 {
-    HWND bar = menuBarKeys().activeBarWindow;
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
+    HWND bar = barKeys.activeBarWindow;
     if (!bar || !IsWindow(bar))
         return;
-    if (menuBarKeys().hotTitleIndex != -1)
-        SendMessageW(bar, TB_SETHOTITEM, WPARAM(menuBarKeys().hotTitleIndex), 0);
+    if (barKeys.hotTitleIndex != -1)
+        SendMessageW(bar, TB_SETHOTITEM, WPARAM(barKeys.hotTitleIndex), 0);
     const int count = int(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
     if (count <= 0)
         return;
-    int next = int(menuBarKeys().hotTitleIndex) + step;
+    int next = int(barKeys.hotTitleIndex) + step;
     if (next < 0)
         next = count - 1;
     if (next >= count)
         next = 0;
-    menuBarKeys().nextTitleIndex = next;
-    menuSession().submenuPending = false;
-    menuSession().submenuDepth = 0;
+    barKeys.nextTitleIndex = next;
+    session.submenuPending = false;
+    session.submenuDepth = 0;
     if (menuScrollTimerRunning()) {
-        menuSession().scrollRequested = false;
+        session.scrollRequested = false;
         stopMenuScrollTimer();
     }
-    menuBarKeys().menuKeyboardState = MenuKeyboardState::KeyboardTitleSwitch;
+    barKeys.menuKeyboardState = MenuKeyboardState::KeyboardTitleSwitch;
     EndMenu();
     flushCompositor();
 }
@@ -175,11 +181,12 @@ void switchTitleByKey(int step)
 // Whether a submenu of the tracked menu is on the screen.
 bool submenuOpen()
 {
-    if (!menuSession().trackedMenu)
+    MenuSession &session = menuSession();
+    if (!session.trackedMenu)
         return false;
-    const int count = GetMenuItemCount(menuSession().trackedMenu);
+    const int count = GetMenuItemCount(session.trackedMenu);
     for (int position = 0; position < count; ++position) {
-        HMENU submenu = GetSubMenu(menuSession().trackedMenu, position);
+        HMENU submenu = GetSubMenu(session.trackedMenu, position);
         RECT r;
         if (submenu && GetMenuItemRect(nullptr, submenu, 0, &r))
             return true;
@@ -189,68 +196,72 @@ bool submenuOpen()
 
 void onFilterMouseMove(const MSG *message)
 {
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
     const int64_t x = int16_t(LOWORD(message->lParam)), y = int16_t(HIWORD(message->lParam));
-    if (x == menuSession().lastBarMouseX && y == menuSession().lastBarMouseY)
+    if (x == session.lastBarMouseX && y == session.lastBarMouseY)
         return;
-    menuBarKeys().arrowNavigation = false;
-    HWND bar = menuBarKeys().activeBarWindow;
+    barKeys.arrowNavigation = false;
+    HWND bar = barKeys.activeBarWindow;
     const POINT screen = {LONG(x), LONG(y)};
-    if (bar && !menuSession().popupItemSelected && !isPopupMenuWindow(WindowFromPoint(screen))) {
+    if (bar && !session.popupItemSelected && !isPopupMenuWindow(WindowFromPoint(screen))) {
         POINT client = screen;
         ScreenToClient(bar, &client);
-        menuBarKeys().nextTitleIndex = SendMessageW(bar, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&client));
+        barKeys.nextTitleIndex = SendMessageW(bar, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&client));
     }
     const int64_t count = bar ? SendMessageW(bar, TB_BUTTONCOUNT, 0, 0) : 0;
-    const bool valid = menuBarKeys().nextTitleIndex >= 0 && menuBarKeys().nextTitleIndex < count;
-    menuBarKeys().switchTitleIndex = valid ? menuBarKeys().nextTitleIndex : -1;
-    if (valid && menuBarKeys().nextTitleIndex != menuBarKeys().hotTitleIndex) {
-        menuSession().submenuPending = false;
-        menuSession().submenuDepth = 0;
+    const bool valid = barKeys.nextTitleIndex >= 0 && barKeys.nextTitleIndex < count;
+    barKeys.switchTitleIndex = valid ? barKeys.nextTitleIndex : -1;
+    if (valid && barKeys.nextTitleIndex != barKeys.hotTitleIndex) {
+        session.submenuPending = false;
+        session.submenuDepth = 0;
         // Scroll steps run on this thread between messages: none is half done.
         if (menuScrollTimerRunning()) {
-            menuSession().scrollRequested = false;
+            session.scrollRequested = false;
             stopMenuScrollTimer();
         }
         EndMenu();
         flushCompositor();
     } else {
-        menuBarKeys().nextTitleIndex = -1;
+        barKeys.nextTitleIndex = -1;
     }
-    menuSession().lastBarMouseX = x;
-    menuSession().lastBarMouseY = y;
-    menuBarKeys().lastInputWasKey = false;
+    session.lastBarMouseX = x;
+    session.lastBarMouseY = y;
+    barKeys.lastInputWasKey = false;
 }
 
 // True when the key was taken (the menu does not see it).
 bool onFilterKeyDown(WPARAM key)
 {
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
     bool taken = false;
     switch (key) {
     case VK_UP:
     case VK_DOWN:
-        menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
-        menuBarKeys().arrowNavigation = true;
-        menuSession().lastArrowKey = int64_t(key);
+        barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
+        barKeys.arrowNavigation = true;
+        session.lastArrowKey = int64_t(key);
         break;
     case VK_LEFT:
-        if (menuBarKeys().menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
+        if (barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
             break;
-        menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
+        barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
         if (submenuOpen()) {
-            menuSession().submenuDepth -= 1;
+            session.submenuDepth -= 1;
         } else {
             switchTitleByKey(-1);
             taken = true;
         }
         break;
     case VK_RIGHT:
-        if (menuBarKeys().menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
+        if (barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
             break;
-        menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
-        if (menuSession().selectedItemFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
-            menuSession().submenuPending = true;
-            menuSession().submenuDepth += 1;
-            menuSession().pendingSubmenu = menuSession().selectedItemSubmenu;
+        barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
+        if (session.selectedItemFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
+            session.submenuPending = true;
+            session.submenuDepth += 1;
+            session.pendingSubmenu = session.selectedItemSubmenu;
         } else {
             switchTitleByKey(1);
             taken = true;
@@ -258,9 +269,9 @@ bool onFilterKeyDown(WPARAM key)
         break;
     case VK_ESCAPE:
     case VK_RETURN:
-        if (key == VK_ESCAPE && menuSession().submenuDepth > 0) {
-            menuSession().submenuDepth -= 1;
-            menuBarKeys().lastInputWasKey = true;
+        if (key == VK_ESCAPE && session.submenuDepth > 0) {
+            session.submenuDepth -= 1;
+            barKeys.lastInputWasKey = true;
             return false;
         }
         // Enter chooses the selected item, and the menu ends itself then;
@@ -268,7 +279,7 @@ bool onFilterKeyDown(WPARAM key)
         closeBarMode(key == VK_ESCAPE, true);
         break;
     }
-    menuBarKeys().lastInputWasKey = true;
+    barKeys.lastInputWasKey = true;
     return taken;
 }
 
@@ -305,42 +316,43 @@ LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 
 void onMenuBarMenuSelect(WPARAM wParam, LPARAM)
 {
-    if (!menuSession().menuBarFilterHook || !menuSession().trackedMenu)
+    MenuSession &session = menuSession();
+    if (!session.menuBarFilterHook || !session.trackedMenu)
         return;
-    menuSession().selectedItemFlags = HIWORD(wParam);
-    if (!menuSession().innermostPopupMenu)
-        menuSession().innermostPopupMenu = menuSession().trackedMenu;
-    menuSession().selectedItemSubmenu = GetSubMenu(menuSession().innermostPopupMenu, LOWORD(wParam));
-    menuSession().submenuPending = menuSession().selectedItemSubmenu != nullptr;
-    if (!menuSession().overflowMenu || menuSession().lastArrowKey == 0 || menuSession().trackedMenu != menuSession().overflowMenu)
+    session.selectedItemFlags = HIWORD(wParam);
+    if (!session.innermostPopupMenu)
+        session.innermostPopupMenu = session.trackedMenu;
+    session.selectedItemSubmenu = GetSubMenu(session.innermostPopupMenu, LOWORD(wParam));
+    session.submenuPending = session.selectedItemSubmenu != nullptr;
+    if (!session.overflowMenu || session.lastArrowKey == 0 || session.trackedMenu != session.overflowMenu)
         return;
     const WORD item = LOWORD(wParam);
     const auto low = [](int32_t id) { return WORD(uint32_t(id) & 0xFFFF); };
-    const int count = GetMenuItemCount(menuSession().trackedMenu);
-    const int32_t firstId = int32_t(GetMenuItemID(menuSession().trackedMenu, 0));
-    const int32_t lastId = int32_t(GetMenuItemID(menuSession().trackedMenu, count - 1));
-    const int64_t key = menuSession().lastArrowKey;
-    menuSession().lastArrowKey = 0;
+    const int count = GetMenuItemCount(session.trackedMenu);
+    const int32_t firstId = int32_t(GetMenuItemID(session.trackedMenu, 0));
+    const int32_t lastId = int32_t(GetMenuItemID(session.trackedMenu, count - 1));
+    const int64_t key = session.lastArrowKey;
+    session.lastArrowKey = 0;
     int select = -1;
     if (key == VK_DOWN && item == low(MENU_SCROLL_UP_ID) && lastId != MENU_SCROLL_DOWN_ID) {
         scrollOverflowCopyByKey(MenuScrollDirection::JumpToStart);
         select = 0;
     } else if (key == VK_UP && item == low(MENU_SCROLL_DOWN_ID) && firstId != MENU_SCROLL_UP_ID) {
         scrollOverflowCopyByKey(MenuScrollDirection::JumpToEnd);
-        select = GetMenuItemCount(menuSession().trackedMenu) - 1;
+        select = GetMenuItemCount(session.trackedMenu) - 1;
     } else if (key == VK_UP && (item == low(MENU_SCROLL_SPACER_ID) || item == low(MENU_SCROLL_UP_ID))) {
-        menuSession().scrollRequested = false;
+        session.scrollRequested = false;
         scrollOverflowCopyByKey(MenuScrollDirection::TowardsEarlier);
-        select = int32_t(GetMenuItemID(menuSession().trackedMenu, 0)) == MENU_SCROLL_UP_ID ? 1 : 0;
+        select = int32_t(GetMenuItemID(session.trackedMenu, 0)) == MENU_SCROLL_UP_ID ? 1 : 0;
     } else if (key == VK_DOWN && (item == low(MENU_SCROLL_SPACER_ID) || item == low(MENU_SCROLL_DOWN_ID))) {
-        menuSession().scrollRequested = false;
+        session.scrollRequested = false;
         scrollOverflowCopyByKey(MenuScrollDirection::TowardsLater);
-        const int now = GetMenuItemCount(menuSession().trackedMenu);
-        select = int32_t(GetMenuItemID(menuSession().trackedMenu, now - 1)) == MENU_SCROLL_DOWN_ID ? now - 2 : now - 1;
+        const int now = GetMenuItemCount(session.trackedMenu);
+        select = int32_t(GetMenuItemID(session.trackedMenu, now - 1)) == MENU_SCROLL_DOWN_ID ? now - 2 : now - 1;
     }
     // The copy's popup exists in every style: the selection goes to it.
-    if (select >= 0 && menuSession().overflowPopupWindow && IsWindow(menuSession().overflowPopupWindow))
-        SendMessageW(menuSession().overflowPopupWindow, MN_SELECTITEM, WPARAM(select), 0);
+    if (select >= 0 && session.overflowPopupWindow && IsWindow(session.overflowPopupWindow))
+        SendMessageW(session.overflowPopupWindow, MN_SELECTITEM, WPARAM(select), 0);
 }
 
 // ---- The keyboard access of the menu bars (WH_KEYBOARD) ----------------------------------
@@ -405,13 +417,14 @@ void leaveBarMode()
 // Alt or F10: into the bar's keyboard mode, or out of every menu state.
 KeyVerdict onAltOrF10(const KeyPress &press)
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     if (press.key != VK_MENU && (press.key != VK_F10 || menuBarF10Disabled))
         return KeyVerdict::NotMine;
     const bool firstAlt = press.key == VK_MENU && press.repeat == 1 && press.scan == 0x38 && press.altContext &&
                           !press.extended && !press.previous && !press.released;
     const bool firstF10 = press.key == VK_F10 && press.repeat == 1 && press.scan == 0x44 && press.high == 0;
     if (firstAlt || firstF10) {
-        if (menuBarKeys().menuKeyboardState != MenuKeyboardState::Pointer) {
+        if (barKeys.menuKeyboardState != MenuKeyboardState::Pointer) {
             resetMenuKeyboardState();
             EndMenu();
             giveFocusBack();
@@ -419,17 +432,17 @@ KeyVerdict onAltOrF10(const KeyPress &press)
             return KeyVerdict::Taken;
         }
         if (HWND bar = barOfFocusedWindow()) {
-            menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
-            menuBarKeys().barKeyboardMode = BarKeyboardMode::Active;
-            menuBarKeys().activeBarWindow = bar;
-            menuBarKeys().focusBeforeMenu = SetFocus(bar);
+            barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
+            barKeys.barKeyboardMode = BarKeyboardMode::Active;
+            barKeys.activeBarWindow = bar;
+            barKeys.focusBeforeMenu = SetFocus(bar);
             SendMessageW(bar, TB_SETHOTITEM, 0, 0);
             return KeyVerdict::Taken;
         }
     }
     const bool altReleased = press.key == VK_MENU && press.repeat == 1 && press.scan == 0x38 && press.previous &&
                              press.released && !press.extended && !press.altContext;
-    if (altReleased && menuBarKeys().hotTitleIndex == TITLE_CLOSED_WITH_ALT) {
+    if (altReleased && barKeys.hotTitleIndex == TITLE_CLOSED_WITH_ALT) {
         resetMenuKeyboardState();
         {
             MenuLockHolder lock;
@@ -528,21 +541,22 @@ KeyVerdict onBarAccessKey(const KeyPress &press)
 // sends one command.
 KeyVerdict onOverflowAccessKey(const KeyPress &press)
 {
-    if (!menuSession().overflowMenu || press.released)
+    MenuSession &session = menuSession();
+    if (!session.overflowMenu || press.released)
         return KeyVerdict::NotMine;
     const wchar_t letter = wchar_t(MapVirtualKeyW(UINT(press.key), MAPVK_VK_TO_CHAR) & 0xFFFF);
     std::vector<std::pair<HWND, int32_t>> commands;
     {
         MenuLockHolder lock;
-        MenuRecord *copy = findMenuRecordOfHandle(menuSession().overflowMenu);
-        if (letter && copy && menuSession().trackedMenuRecord == copy) {
-            for (const MenuMnemonic &mnemonic : menuSession().menuMnemonicList) {
+        MenuRecord *copy = findMenuRecordOfHandle(session.overflowMenu);
+        if (letter && copy && session.trackedMenuRecord == copy) {
+            for (const MenuMnemonic &mnemonic : session.menuMnemonicList) {
                 if (mnemonic.letter.size() != 1 || mnemonic.letter[0] != letter)
                     continue;
                 MENUITEMINFOW info = {};
                 info.cbSize = sizeof info;
                 info.fMask = MIIM_SUBMENU | MIIM_STATE;
-                if (!GetMenuItemInfoW(menuSession().overflowSourceMenu, UINT(mnemonic.itemId), FALSE, &info) ||
+                if (!GetMenuItemInfoW(session.overflowSourceMenu, UINT(mnemonic.itemId), FALSE, &info) ||
                     info.hSubMenu || (info.fState & MFS_DISABLED))
                     continue;
                 commands.emplace_back(copy->ownerWindow, mnemonic.itemId);

@@ -836,8 +836,9 @@ void drawItemLook(const ItemLook &look)
 // that the next opening of the same drop-down shows it at once.
 void captureMenuImage(MenuRecord *record, HDC itemDC)
 {
-    if (!menuRun().menuImageCacheEnabled || menuSession().firstItemSelected || menuSession().menuPaintState != MenuPaintState::FirstPaintLastItem || record->dropDown != 255 ||
-        record->popup != 0 || menuSession().overflowMenu)
+    MenuSession &session = menuSession();
+    if (!menuRun().menuImageCacheEnabled || session.firstItemSelected || session.menuPaintState != MenuPaintState::FirstPaintLastItem || record->dropDown != 255 ||
+        record->popup != 0 || session.overflowMenu)
         return;
     if (record->cachedDC && record->cachedWidth == record->openWidth && record->cachedHeight == record->openHeight)
         return;
@@ -860,9 +861,10 @@ void captureMenuImage(MenuRecord *record, HDC itemDC)
 
 bool onDrawItem(DRAWITEMSTRUCT *draw)
 {
+    MenuSession &session = menuSession();
     if (!draw || draw->CtlType != ODT_MENU || !draw->itemData)
         return true;
-    if (menuSession().menuScrolling)
+    if (session.menuScrolling)
         return false;
 
     MenuLockHolder lock;
@@ -876,23 +878,23 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
     menuList.select(record);
 
     const int count = GetMenuItemCount(record->handle);
-    if (menuSession().menuPaintState == MenuPaintState::FirstPaintLastItem)
-        menuSession().menuPaintState = MenuPaintState::LaterPaint;
-    if (menuSession().menuPaintState == MenuPaintState::FirstPaint && item->position == count - 1)
-        menuSession().menuPaintState = MenuPaintState::FirstPaintLastItem;
+    if (session.menuPaintState == MenuPaintState::FirstPaintLastItem)
+        session.menuPaintState = MenuPaintState::LaterPaint;
+    if (session.menuPaintState == MenuPaintState::FirstPaint && item->position == count - 1)
+        session.menuPaintState = MenuPaintState::FirstPaintLastItem;
 
     const bool selected = (draw->itemState & ODS_SELECTED) != 0;
     if (menuRun().menuImageCacheEnabled && item->position == 0)
-        menuSession().firstItemSelected = selected;
+        session.firstItemSelected = selected;
 
     // The popup shows the captured image already: an item that is not
     // selected is left as it shows there.
     if (menuRun().menuImageCacheEnabled && record->cachedWidth == record->openWidth &&
-        record->cachedHeight == record->openHeight && !selected && (menuSession().menuPaintState == MenuPaintState::FirstPaint || menuSession().menuPaintState == MenuPaintState::FirstPaintLastItem) &&
+        record->cachedHeight == record->openHeight && !selected && (session.menuPaintState == MenuPaintState::FirstPaint || session.menuPaintState == MenuPaintState::FirstPaintLastItem) &&
         record->cachedDC) {
-        if (menuSession().menuPaintState == MenuPaintState::FirstPaintLastItem)
-            menuSession().menuPaintState = MenuPaintState::LaterPaint;
-        menuSession().keptImageItemsSkipped += 1;
+        if (session.menuPaintState == MenuPaintState::FirstPaintLastItem)
+            session.menuPaintState = MenuPaintState::LaterPaint;
+        session.keptImageItemsSkipped += 1;
         const RECT &r = draw->rcItem;
         ExcludeClipRect(draw->hDC, r.right - (GetSystemMetrics(SM_CXMENUCHECK) + 2), r.top, r.right, r.bottom - 1);
         return false;

@@ -198,6 +198,7 @@ int remeasureMenuItems(HMENU menu)
 
 void onMeasureItem(MEASUREITEMSTRUCT *measure)
 {
+    MenuSession &session = menuSession();
     if (measure->CtlType != ODT_MENU)
         return;
     MenuLockHolder lock;
@@ -209,9 +210,9 @@ void onMeasureItem(MEASUREITEMSTRUCT *measure)
         measure->itemHeight = UINT(measureMenuItemHeight(dc.get(), item));
     }
     int points = menuFontPoints();
-    if (menuSession().overflowMenu) {
-        measure->itemWidth = UINT(menuSession().overflowItemWidth);
-        if (!menuSession().submenuPending)
+    if (session.overflowMenu) {
+        measure->itemWidth = UINT(session.overflowItemWidth);
+        if (!session.submenuPending)
             return;
     }
     menuRun().menuGutterGap = computeMenuItemGap(points) - 2;

@@ -57,10 +57,11 @@ HDC menuMeasureDC()
 // held; given up inside the insert).
 void copyItemTo(int position, int index)
 {
+    MenuSession &session = menuSession();
     MENUITEMINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_DATA;
-    if (!menuSession().overflowSourceMenu || !GetMenuItemInfoW(menuSession().overflowSourceMenu, UINT(index), TRUE, &info))
+    if (!session.overflowSourceMenu || !GetMenuItemInfoW(session.overflowSourceMenu, UINT(index), TRUE, &info))
         return;
     auto *source = reinterpret_cast<MenuItemRecord *>(info.dwItemData);
     if (!isMenuItemRecord(source))
@@ -69,7 +70,7 @@ void copyItemTo(int position, int index)
     const HIMAGELIST images = source->imageList;
     const uint8_t normal = source->normalImage, hot = source->hotImage, disabled = source->disabledImage;
     const int32_t width = source->imageWidth, height = source->imageHeight;
-    HMENU copy = menuSession().overflowMenu;
+    HMENU copy = session.overflowMenu;
     if (!InsertMenuItemAt(reinterpret_cast<INT_PTR>(copy), position, int(info.wID), text.c_str(), nullptr, nullptr,
                           nullptr, reinterpret_cast<INT_PTR>(info.hSubMenu)))
         return;
@@ -111,17 +112,18 @@ enum Layout { LAYOUT_START, LAYOUT_DOWN, LAYOUT_UP, LAYOUT_END };
 // the copy to overflowHeightLimit.
 void layoutCopy(int first, int last, Layout layout)
 {
+    MenuSession &session = menuSession();
     MenuLockHolder lock;
-    HWND popup = menuSession().overflowPopupWindow;
-    menuSession().menuScrolling = true;
+    HWND popup = session.overflowPopupWindow;
+    session.menuScrolling = true;
     if (popup)
         SendMessageW(popup, WM_SETREDRAW, FALSE, 0);
-    while (DeleteMenuItem(reinterpret_cast<INT_PTR>(menuSession().overflowMenu), 0, 1))
+    while (DeleteMenuItem(reinterpret_cast<INT_PTR>(session.overflowMenu), 0, 1))
         ;
     const bool up = layout != LAYOUT_START, down = layout != LAYOUT_END;
-    const int used = fullMenu.frame + sumHeights(first, last) + (up ? int(menuSession().overflowItemHeight) : 0) +
-                     (down ? int(menuSession().overflowItemHeight) : 0);
-    menuSession().spacerHeight = menuSession().overflowHeightLimit - used > 0 ? menuSession().overflowHeightLimit - used : 0;
+    const int used = fullMenu.frame + sumHeights(first, last) + (up ? int(session.overflowItemHeight) : 0) +
+                     (down ? int(session.overflowItemHeight) : 0);
+    session.spacerHeight = session.overflowHeightLimit - used > 0 ? session.overflowHeightLimit - used : 0;
     int position = 0;
     if (up)
         insertSpecialItem(position++, MENU_SCROLL_UP_ID, SCROLL_MARKER_UP);
@@ -136,7 +138,7 @@ void layoutCopy(int first, int last, Layout layout)
         insertSpecialItem(position++, MENU_SCROLL_DOWN_ID, SCROLL_MARKER_DOWN);
     fullMenu.first = first;
     fullMenu.last = last;
-    menuSession().menuScrolling = false;
+    session.menuScrolling = false;
     if (popup && IsWindow(popup)) {
         SendMessageW(popup, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(popup, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_UPDATENOW);
@@ -147,13 +149,14 @@ void layoutCopy(int first, int last, Layout layout)
 // distance, in 3-pixel steps 10 ms apart.
 void animate(int distance, bool towardsLater)
 {
-    HWND popup = menuSession().overflowPopupWindow;
+    MenuSession &session = menuSession();
+    HWND popup = session.overflowPopupWindow;
     if (!popup || !IsWindow(popup) || distance <= 0)
         return;
     RECT client;
     GetClientRect(popup, &client);
-    client.top += LONG(menuSession().overflowItemHeight);
-    client.bottom -= LONG(menuSession().overflowItemHeight);
+    client.top += LONG(session.overflowItemHeight);
+    client.bottom -= LONG(session.overflowItemHeight);
     if (client.bottom <= client.top)
         return;
     const int step = towardsLater ? -3 : 3;
@@ -170,20 +173,21 @@ int fullCount()
 
 void scrollTowardsLater()
 {
+    MenuSession &session = menuSession();
     const int n = fullCount();
     if (fullMenu.last >= n - 1) {
-        menuSession().scrollStop = true;
+        session.scrollStop = true;
         return;
     }
     int first = fullMenu.first + 1;
     while (first < n - 1 && fullMenu.separator[size_t(first)])
         ++first;
     animate(sumHeights(fullMenu.first, first - 1), true);
-    const int room = int(menuSession().overflowHeightLimit) - fullMenu.frame - 2 * int(menuSession().overflowItemHeight);
+    const int room = int(session.overflowHeightLimit) - fullMenu.frame - 2 * int(session.overflowItemHeight);
     // The rest of the menu fits under the top scroll item alone: the end.
-    if (fullMenu.frame + int(menuSession().overflowItemHeight) + sumHeights(first, n - 1) <= menuSession().overflowHeightLimit) {
+    if (fullMenu.frame + int(session.overflowItemHeight) + sumHeights(first, n - 1) <= session.overflowHeightLimit) {
         layoutCopy(first, n - 1, LAYOUT_END);
-        menuSession().scrollStop = true;
+        session.scrollStop = true;
     } else {
         int last = first - 1, used = 0;
         while (last + 1 < n && used + fullMenu.heights[size_t(last + 1)] <= room)
@@ -192,24 +196,25 @@ void scrollTowardsLater()
             last = first;
         layoutCopy(first, last, LAYOUT_DOWN);
     }
-    menuSession().scrollIndex = fullMenu.last;
-    menuSession().scrollOppositeIndex = fullMenu.first;
+    session.scrollIndex = fullMenu.last;
+    session.scrollOppositeIndex = fullMenu.first;
 }
 
 void scrollTowardsEarlier()
 {
+    MenuSession &session = menuSession();
     if (fullMenu.first <= 0) {
-        menuSession().scrollStop = true;
+        session.scrollStop = true;
         return;
     }
     int last = fullMenu.last - 1;
     while (last > 0 && fullMenu.separator[size_t(last)])
         --last;
     animate(sumHeights(last + 1, fullMenu.last), false);
-    const int room = int(menuSession().overflowHeightLimit) - fullMenu.frame - 2 * int(menuSession().overflowItemHeight);
-    if (fullMenu.frame + int(menuSession().overflowItemHeight) + sumHeights(0, last) <= menuSession().overflowHeightLimit) {
+    const int room = int(session.overflowHeightLimit) - fullMenu.frame - 2 * int(session.overflowItemHeight);
+    if (fullMenu.frame + int(session.overflowItemHeight) + sumHeights(0, last) <= session.overflowHeightLimit) {
         layoutCopy(0, last, LAYOUT_START);
-        menuSession().scrollStop = true;
+        session.scrollStop = true;
     } else {
         int first = last + 1, used = 0;
         while (first - 1 >= 0 && used + fullMenu.heights[size_t(first - 1)] <= room)
@@ -218,14 +223,15 @@ void scrollTowardsEarlier()
             first = last;
         layoutCopy(first, last, LAYOUT_UP);
     }
-    menuSession().scrollIndex = fullMenu.first;
-    menuSession().scrollOppositeIndex = fullMenu.last;
+    session.scrollIndex = fullMenu.first;
+    session.scrollOppositeIndex = fullMenu.last;
 }
 
 void jumpToEnd()
 {
+    MenuSession &session = menuSession();
     const int n = fullCount();
-    const int room = int(menuSession().overflowHeightLimit) - fullMenu.frame - int(menuSession().overflowItemHeight);
+    const int room = int(session.overflowHeightLimit) - fullMenu.frame - int(session.overflowItemHeight);
     int first = n, used = 0;
     while (first - 1 >= 0 && used + fullMenu.heights[size_t(first - 1)] <= room)
         used += fullMenu.heights[size_t(--first)];
@@ -234,22 +240,23 @@ void jumpToEnd()
     if (first >= n)
         first = n - 1;
     layoutCopy(first, n - 1, first == 0 ? LAYOUT_START : LAYOUT_END);
-    menuSession().scrollIndex = first - 1;
-    menuSession().scrollOppositeIndex = n - 1;
+    session.scrollIndex = first - 1;
+    session.scrollOppositeIndex = n - 1;
 }
 
 void jumpToStart()
 {
+    MenuSession &session = menuSession();
     const int n = fullCount();
-    const int room = int(menuSession().overflowHeightLimit) - fullMenu.frame - int(menuSession().overflowItemHeight);
+    const int room = int(session.overflowHeightLimit) - fullMenu.frame - int(session.overflowItemHeight);
     int last = -1, used = 0;
     while (last + 1 < n && used + fullMenu.heights[size_t(last + 1)] <= room)
         used += fullMenu.heights[size_t(++last)];
     if (last < 0)
         last = 0;
     layoutCopy(0, last, LAYOUT_START);
-    menuSession().scrollIndex = last + 1;
-    menuSession().scrollOppositeIndex = 0;
+    session.scrollIndex = last + 1;
+    session.scrollOppositeIndex = 0;
 }
 
 UINT_PTR scrollTimer = 0;
@@ -257,14 +264,15 @@ MenuScrollDirection scrollTimerDirection = MenuScrollDirection::TowardsLater;
 
 void CALLBACK scrollTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (menuSession().scrollRequested && !menuSession().scrollStop && menuSession().overflowMenu) {
+    MenuSession &session = menuSession();
+    if (session.scrollRequested && !session.scrollStop && session.overflowMenu) {
         runMenuScrollPass(scrollTimerDirection);
         return;
     }
     // At an end the scroll item the pointer rested on is gone: the request
     // ends with the steps, and the other scroll item starts anew.
-    if (menuSession().scrollStop)
-        menuSession().scrollRequested = false;
+    if (session.scrollStop)
+        session.scrollRequested = false;
     stopMenuScrollTimer();
 }
 
@@ -364,29 +372,30 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
 
 void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
 {
+    MenuSession &session = menuSession();
     stopMenuScrollTimer();
-    if (MenuRecord *copy = findMenuRecordOfHandle(menuSession().overflowMenu)) {
+    if (MenuRecord *copy = findMenuRecordOfHandle(session.overflowMenu)) {
         // Freeing the copy leaves the bar's toolbar alone.
         copy->barToolbar = nullptr;
         const int32_t id = copy->id;
-        HMENU handle = menuSession().overflowMenu;
+        HMENU handle = session.overflowMenu;
         lock.release();
         FreeMenu(reinterpret_cast<INT_PTR>(handle));
         lock.take();
         releaseControlId(id);
     }
-    menuSession().menuPaintState = MenuPaintState::FirstPaint;
+    session.menuPaintState = MenuPaintState::FirstPaint;
     if (source && isMenuRecord(source)) {
         menuList.select(source);
         source->dropDown = 0;
     }
-    menuSession().overflowMenu = nullptr;
-    menuSession().overflowPopupWindow = nullptr;
-    menuSession().overflowSourceMenu = nullptr;
-    menuSession().menuScrolling = false;
-    menuSession().scrollRequested = false;
-    menuSession().scrollStop = false;
-    menuSession().menuMnemonicList.clear();
+    session.overflowMenu = nullptr;
+    session.overflowPopupWindow = nullptr;
+    session.overflowSourceMenu = nullptr;
+    session.menuScrolling = false;
+    session.scrollRequested = false;
+    session.scrollStop = false;
+    session.menuMnemonicList.clear();
     fullMenu = FullMenu{};
 }
 

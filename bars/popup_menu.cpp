@@ -133,29 +133,30 @@ void setSelectionFade(BOOL on)
 // 0 when no toolkit menu is tracked (the window then goes back to its class).
 PopupMenuState *openPopupMenuState(HWND window)
 {
-    if (!isMenuRecord(menuSession().trackedMenuRecord))
+    MenuSession &session = menuSession();
+    if (!isMenuRecord(session.trackedMenuRecord))
         return nullptr;
-    menuSession().menuPaintState = MenuPaintState::FirstPaint;
-    menuSession().innermostPopupMenu = menuSession().pendingSubmenu;
-    MenuRecord *record = menuSession().trackedMenuRecord;
+    session.menuPaintState = MenuPaintState::FirstPaint;
+    session.innermostPopupMenu = session.pendingSubmenu;
+    MenuRecord *record = session.trackedMenuRecord;
     menuList.select(record);
     if (!menuRun().innermostPopupState) {
-        menuSession().rootPopupStyle = record->uiStyle;
-        menuSession().popupDestroyed = false;
-        menuSession().moveRepaintPending = false;
+        session.rootPopupStyle = record->uiStyle;
+        session.popupDestroyed = false;
+        session.moveRepaintPending = false;
     }
 
     // A submenu is drawn in the root popup's style while it is open.
     int32_t savedStyle = -1;
-    if (menuSession().submenuPending && menuSession().pendingSubmenu) {
-        if (MenuRecord *submenu = findMenuRecordOfHandle(menuSession().pendingSubmenu)) {
+    if (session.submenuPending && session.pendingSubmenu) {
+        if (MenuRecord *submenu = findMenuRecordOfHandle(session.pendingSubmenu)) {
             record = submenu;
             menuList.select(record);
             savedStyle = record->uiStyle;
-            record->uiStyle = int32_t(menuSession().rootPopupStyle);
+            record->uiStyle = int32_t(session.rootPopupStyle);
             remeasureMenuItems(record->handle);
             if (!isMenuRecord(record)) {  // freed meanwhile: nothing to give back
-                record = menuSession().trackedMenuRecord;
+                record = session.trackedMenuRecord;
                 savedStyle = -1;
             }
         }
@@ -167,34 +168,35 @@ PopupMenuState *openPopupMenuState(HWND window)
     state.menuRecord = record;
     state.savedStyle = savedStyle;
     state.window = window;
-    state.menu = menuSession().pendingSubmenu;
-    state.savedSelectionTop = int32_t(menuSession().lastSelectedItemTop);
+    state.menu = session.pendingSubmenu;
+    state.savedSelectionTop = int32_t(session.lastSelectedItemTop);
     state.parentState = menuRun().innermostPopupState;
     menuRun().innermostPopupState = &state;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
 
-    if (record->uiStyle >= UISTYLE_WHIDBEY && !menuSession().savedSelectionFade) {
+    if (record->uiStyle >= UISTYLE_WHIDBEY && !session.savedSelectionFade) {
         BOOL fade = FALSE;
         SystemParametersInfoW(SPI_GETSELECTIONFADE, 0, &fade, 0);
-        menuSession().savedSelectionFade = fade != FALSE;
-        if (menuSession().savedSelectionFade)
+        session.savedSelectionFade = fade != FALSE;
+        if (session.savedSelectionFade)
             setSelectionFade(FALSE);
     }
-    if (!menuSession().overflowPopupWindow && menuSession().overflowMenu)
-        menuSession().overflowPopupWindow = window;
-    menuSession().openPopupCount += 1;
-    menuSession().popupDestroyed = false;
+    if (!session.overflowPopupWindow && session.overflowMenu)
+        session.overflowPopupWindow = window;
+    session.openPopupCount += 1;
+    session.popupDestroyed = false;
     return &state;
 }
 
 LRESULT onPopupDestroy(HWND window, PopupMenuState *state, WPARAM wParam, LPARAM lParam)
 {
+    MenuSession &session = menuSession();
     PopupMenuState *parent = isLiveState(state->parentState) ? state->parentState : nullptr;
     if (parent)
-        menuSession().innermostPopupMenu = parent->menu;
-    menuSession().lastPopupX = state->savedParentX;
+        session.innermostPopupMenu = parent->menu;
+    session.lastPopupX = state->savedParentX;
     menuRun().innermostPopupState = parent;
-    menuSession().lastSelectedItemTop = state->savedSelectionTop;
+    session.lastSelectedItemTop = state->savedSelectionTop;
     if (state->joiningShadow && IsWindow(state->joiningShadow))
         DestroyWindow(state->joiningShadow);
     if (state->hiddenParentShadow && IsWindow(state->hiddenParentShadow))
@@ -214,12 +216,12 @@ LRESULT onPopupDestroy(HWND window, PopupMenuState *state, WPARAM wParam, LPARAM
     LRESULT result = callClassProcedure(window, WM_DESTROY, wParam, lParam);
     if (menuRun().systemPopupMenuProc)
         SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(menuRun().systemPopupMenuProc));
-    menuSession().openPopupCount -= 1;
-    if (menuSession().savedSelectionFade && menuSession().openPopupCount <= 0) {
+    session.openPopupCount -= 1;
+    if (session.savedSelectionFade && session.openPopupCount <= 0) {
         setSelectionFade(TRUE);
-        menuSession().savedSelectionFade = false;
+        session.savedSelectionFade = false;
     }
-    menuSession().popupDestroyed = true;
+    session.popupDestroyed = true;
     return result;
 }
 
@@ -255,34 +257,36 @@ int itemUnderPointer(HWND window, HMENU menu)
 // the request.
 void checkScrollItem(int position)
 {
+    MenuSession &session = menuSession();
     MENUITEMINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = MIIM_DATA;
-    auto *item = position >= 0 && GetMenuItemInfoW(menuSession().overflowMenu, UINT(position), TRUE, &info)
+    auto *item = position >= 0 && GetMenuItemInfoW(session.overflowMenu, UINT(position), TRUE, &info)
                      ? reinterpret_cast<MenuItemRecord *>(info.dwItemData)
                      : nullptr;
     if (!isMenuItemRecord(item)) {
-        menuSession().scrollRequested = false;
+        session.scrollRequested = false;
         return;
     }
     menuItemList.select(item);
-    if (!menuSession().scrollRequested && !menuScrollTimerRunning()) {
+    if (!session.scrollRequested && !menuScrollTimerRunning()) {
         if (item->scrollMarker == SCROLL_MARKER_UP)
             startMenuScrollTimer(MenuScrollDirection::TowardsEarlier);
         else if (item->scrollMarker == SCROLL_MARKER_DOWN)
             startMenuScrollTimer(MenuScrollDirection::TowardsLater);
     }
     if (item->scrollMarker == 0)
-        menuSession().scrollRequested = false;
+        session.scrollRequested = false;
 }
 
 LRESULT onSelectItem(MenuLockHolder &lock, HWND window, PopupMenuState *state, WPARAM wParam, LPARAM lParam)
 {
+    MenuSession &session = menuSession();
     HMENU menu = shownMenu(state);
     int position = int(int32_t(wParam));
     if (position < 0)
         position = itemUnderPointer(window, menu);
-    menuSession().popupItemSelected = position >= 0;
+    session.popupItemSelected = position >= 0;
 
     HMENU submenu = position >= 0 ? GetSubMenu(menu, position) : nullptr;
     if (submenu) {
@@ -296,12 +300,12 @@ LRESULT onSelectItem(MenuLockHolder &lock, HWND window, PopupMenuState *state, W
         if (other)
             SendMessageW(other, MN_SELECTITEM, WPARAM(-1), 0);
     }
-    menuSession().pendingSubmenu = submenu;
-    menuSession().submenuPending = submenu != nullptr;
+    session.pendingSubmenu = submenu;
+    session.submenuPending = submenu != nullptr;
 
-    if (window == menuSession().overflowPopupWindow && !menuSession().scrollStop)
+    if (window == session.overflowPopupWindow && !session.scrollStop)
         checkScrollItem(position);
-    if (menuSession().menuScrolling || menuSession().scrollStop)
+    if (session.menuScrolling || session.scrollStop)
         position = -1;
     lock.release();
     return callClassProcedure(window, MN_SELECTITEM, WPARAM(intptr_t(position)), lParam);
@@ -322,11 +326,13 @@ RECT workAreaNear(int x, int y)
 // the popup has left.
 void repaintBarBehind(HWND window)
 {
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
     RECT now;
-    if (!menuBarKeys().activeBarWindow || !GetWindowRect(window, &now))
+    if (!barKeys.activeBarWindow || !GetWindowRect(window, &now))
         return;
-    const RECT before = {int(menuSession().previousPopupX), int(menuSession().previousPopupY), int(menuSession().previousPopupX + menuSession().previousPopupWidth),
-                         int(menuSession().previousPopupY + menuSession().previousPopupHeight)};
+    const RECT before = {int(session.previousPopupX), int(session.previousPopupY), int(session.previousPopupX + session.previousPopupWidth),
+                         int(session.previousPopupY + session.previousPopupHeight)};
     RECT strips[3];
     int count = 0;
     if (now.right < before.right)
@@ -336,10 +342,10 @@ void repaintBarBehind(HWND window)
     if (now.top > before.bottom)
         strips[count++] = before;
     for (int i = 0; i < count; ++i) {
-        MapWindowPoints(nullptr, menuBarKeys().activeBarWindow, reinterpret_cast<POINT *>(&strips[i]), 2);
-        SendMessageW(menuBarKeys().activeBarWindow, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(menuBarKeys().activeBarWindow, &strips[i], nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        SendMessageW(menuBarKeys().activeBarWindow, WM_SETREDRAW, FALSE, 0);
+        MapWindowPoints(nullptr, barKeys.activeBarWindow, reinterpret_cast<POINT *>(&strips[i]), 2);
+        SendMessageW(barKeys.activeBarWindow, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(barKeys.activeBarWindow, &strips[i], nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        SendMessageW(barKeys.activeBarWindow, WM_SETREDRAW, FALSE, 0);
     }
 }
 
@@ -425,9 +431,10 @@ int64_t jointOffset(int64_t step)
 // drop-down and its held title read as one shape.
 void drawTitleJoint(HWND window, HDC dc, int height, int64_t left, int64_t right, HBRUSH brush)
 {
-    if (menuSession().dropDownTitleWidth == 0 || window != menuSession().firstPopupWindow)
+    MenuSession &session = menuSession();
+    if (session.dropDownTitleWidth == 0 || window != session.firstPopupWindow)
         return;
-    const int top = menuSession().dropDownOpensUpward ? height - 1 : 0;
+    const int top = session.dropDownOpensUpward ? height - 1 : 0;
     fillBox(dc, int(left), top, int(right), top + 1, brush);
 }
 
@@ -453,17 +460,18 @@ void drawThemeFrame(HDC dc, SIZE size)
 // The colour of the bar a button drop-down hangs from, just above the anchor.
 HBRUSH barBorderBrush()
 {
-    if (!menuBarKeys().activeBarWindow)
+    MenuBarKeys &barKeys = menuBarKeys();
+    if (!barKeys.activeBarWindow)
         return nullptr;
     POINT point = {int(menuSession().dropDownAnchorX), int(menuSession().dropDownAnchorY - 5)};
     RECT bar;
-    if (!GetWindowRect(menuBarKeys().activeBarWindow, &bar))
+    if (!GetWindowRect(barKeys.activeBarWindow, &bar))
         return nullptr;
-    HDC barDC = GetWindowDC(menuBarKeys().activeBarWindow);
+    HDC barDC = GetWindowDC(barKeys.activeBarWindow);
     if (!barDC)
         return nullptr;
     COLORREF colour = GetPixel(barDC, point.x - bar.left, point.y - bar.top);
-    ReleaseDC(menuBarKeys().activeBarWindow, barDC);
+    ReleaseDC(barKeys.activeBarWindow, barDC);
     return colour == CLR_INVALID ? nullptr : CreateSolidBrush(colour);
 }
 
@@ -502,6 +510,7 @@ void drawOfficeFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record)
 // the sides and 2 at top and bottom, so the client starts at (1, 2).
 void drawOfficePrintFrame(HWND window, HDC dc, SIZE size, const PopupMenuState *state, const MenuRecord *record)
 {
+    MenuSession &session = menuSession();
     const int w = size.cx, h = size.cy;
     const int gutter = gutterWidth(state, record);
     noteFramePainted(window);
@@ -517,9 +526,9 @@ void drawOfficePrintFrame(HWND window, HDC dc, SIZE size, const PopupMenuState *
     frameBox(dc, 0, 1, w - 1, h - 1, officeBrush(record, 30));
     BitBlt(dc, 0, h - 3, w, 1, dc, 0, 2, SRCCOPY);
     BitBlt(dc, w - 3, 0, 2, h, dc, w - 5, 0, SRCCOPY);
-    frameBox(dc, 0, 0, w, h, menuSession().dropDownSource == DropDownSource::MenuButton && menuSession().heldButtonBorderBrush ? menuSession().heldButtonBorderBrush : officeBrush(record, 12));
+    frameBox(dc, 0, 0, w, h, session.dropDownSource == DropDownSource::MenuButton && session.heldButtonBorderBrush ? session.heldButtonBorderBrush : officeBrush(record, 12));
     const int64_t b = jointOffset(4);
-    drawTitleJoint(window, dc, h, b + 1, menuSession().dropDownTitleWidth - 1 + b, officeBrush(record, 30));
+    drawTitleJoint(window, dc, h, b + 1, session.dropDownTitleWidth - 1 + b, officeBrush(record, 30));
 }
 
 // Items left to the captured image during a first paint are not drawn. The
@@ -646,17 +655,18 @@ LRESULT onOfficeCalcSize(WPARAM wParam, LPARAM lParam)
 
 void positionPopupMenu(PopupMenuState *state, WINDOWPOS *pos, SIZE windowSize, const RECT &workArea)
 {
+    MenuSession &session = menuSession();
     const MenuRecord *record = state->menuRecord;
     const PopupLook look = popupLookOf(isMenuRecord(record) ? record : nullptr);
     const bool office = look == LOOK_OFFICE;
     state->positionPasses += 1;
 
-    const bool submenu = menuSession().submenuPending;
+    const bool submenu = session.submenuPending;
     if (!submenu) {
         // The root popup: pushed back into the work area by up to 5 pixels, at its measured width.
-        const int64_t shift = menuSession().rootPopupShift;
+        const int64_t shift = session.rootPopupShift;
         pos->x += int(shift > 5 ? 5 : shift >= 2 ? shift - 1 : 0);
-        pos->cx = int(menuSession().rootPopupWidth);
+        pos->cx = int(session.rootPopupWidth);
     } else if (office) {
         pos->cx -= 2;
     }
@@ -667,13 +677,13 @@ void positionPopupMenu(PopupMenuState *state, WINDOWPOS *pos, SIZE windowSize, c
 
     if (state->positionPasses == 2) {
         if (state->savedParentX == 0)
-            state->savedParentX = int32_t(menuSession().lastPopupX);
+            state->savedParentX = int32_t(session.lastPopupX);
         if (submenu) {
-            if (pos->x > menuSession().lastPopupX) {
+            if (pos->x > session.lastPopupX) {
                 const PopupMenuState *parent = isLiveState(state->parentState) ? state->parentState : nullptr;
                 const bool parentIsRoot = parent && isMenuRecord(parent->menuRecord) && parent->menuRecord->open == 1;
                 if (parentIsRoot)
-                    pos->x = int(menuSession().rootPopupX + menuSession().rootPopupWidth - 1);
+                    pos->x = int(session.rootPopupX + session.rootPopupWidth - 1);
                 else
                     pos->x += office ? 3 : 5;
             } else if (!office) {
@@ -681,17 +691,17 @@ void positionPopupMenu(PopupMenuState *state, WINDOWPOS *pos, SIZE windowSize, c
             }
             pos->y += 2;
             if (pos->x + windowSize.cx > workArea.right)
-                pos->x = int(menuSession().lastPopupX) - windowSize.cx + 1;  // opens left of its parent, overlapping it by 1
+                pos->x = int(session.lastPopupX) - windowSize.cx + 1;  // opens left of its parent, overlapping it by 1
             else if (pos->y + windowSize.cy > workArea.bottom)
                 pos->y = workArea.bottom - windowSize.cy;
         }
-        menuSession().lastPopupX = pos->x;
-        menuSession().bottomOfLastPopup += pos->y;
+        session.lastPopupX = pos->x;
+        session.bottomOfLastPopup += pos->y;
     }
     // Sized in the first pass and moved in the second: after the second,
     // bottomOfLastPopup holds the popup's bottom edge.
     if (pos->cy > 0)
-        menuSession().bottomOfLastPopup = pos->cy;
+        session.bottomOfLastPopup = pos->cy;
 }
 
 void subclassPopupMenuWindow(HWND window)
@@ -708,7 +718,8 @@ void subclassPopupMenuWindow(HWND window)
 
 LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    menuSession().popupItemSelected = false;
+    MenuSession &session = menuSession();
+    session.popupItemSelected = false;
     MenuLockHolder lock;
     PopupMenuState *state = popupMenuStateOf(window);
     if (state) {
@@ -737,17 +748,17 @@ LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, L
     case WM_WINDOWPOSCHANGING:
         return onPositionChanging(lock, window, state, record, wParam, lParam);
     case WM_PAINT: {
-        menuSession().keptImageItemsSkipped = 0;
+        session.keptImageItemsSkipped = 0;
         LRESULT result = callClassProcedure(window, message, wParam, lParam);
-        if (menuSession().keptImageItemsSkipped != 0 && isMenuRecord(record))
+        if (session.keptImageItemsSkipped != 0 && isMenuRecord(record))
             showKeptImageAgain(window, state, record);
-        menuSession().keptImageItemsSkipped = 0;
+        session.keptImageItemsSkipped = 0;
         if (isMenuRecord(record) && record->dropDown && !compositionEnabled)
             repaintUncoveredMenuArea(window);
         return result;
     }
     case WM_WINDOWPOSCHANGED:
-        if (state->positionPasses == 2 && !menuSession().popupDestroyed) {
+        if (state->positionPasses == 2 && !session.popupDestroyed) {
             // A pass that hides the popup casts no shadow.
             auto *pos = reinterpret_cast<const WINDOWPOS *>(lParam);
             if (!pos || !(pos->flags & SWP_HIDEWINDOW))

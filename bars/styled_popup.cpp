@@ -50,16 +50,17 @@ bool isWindowOfThisThread(HWND window)
 // monitor nearest to (x, y); the vertical position is left to the system.
 void placeRootPopup(int *x, int y)
 {
+    MenuSession &session = menuSession();
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromPoint(POINT{*x, y}, MONITOR_DEFAULTTONEAREST), &monitor);
     const int64_t right = monitor.rcWork.right;
-    menuSession().rootPopupX = *x;
-    menuSession().rootPopupShift = 0;
-    if (*x + menuSession().rootPopupWidth + 5 > right) {
-        menuSession().rootPopupShift = *x + menuSession().rootPopupWidth - right + 6;
-        *x = int(right - menuSession().rootPopupWidth - 5);
-        menuSession().rootPopupX = *x;
+    session.rootPopupX = *x;
+    session.rootPopupShift = 0;
+    if (*x + session.rootPopupWidth + 5 > right) {
+        session.rootPopupShift = *x + session.rootPopupWidth - right + 6;
+        *x = int(right - session.rootPopupWidth - 5);
+        session.rootPopupX = *x;
     }
 }
 
@@ -79,6 +80,7 @@ bool insideOpenPopup(POINT point)
 
 int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     MenuLockHolder lock;
     if (menuItemList.empty() || menuSession().trackedMenu || !isWindowOfThisThread(owner))
         return 0;
@@ -91,7 +93,7 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
         return 0;
 
     MenuSession &session = beginMenuSession();
-    menuBarKeys().focusBeforeMenu = GetFocus();
+    barKeys.focusBeforeMenu = GetFocus();
 
     HMENU handle = record->handle;
     session.rootPopupWidth = measureMenuWidth(handle);
@@ -126,26 +128,28 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
         record->open = 0;
     }
     endMenuSession();
-    menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
-    if (menuBarKeys().focusBeforeMenu) {
-        SetFocus(menuBarKeys().focusBeforeMenu);
-        menuBarKeys().focusBeforeMenu = nullptr;
+    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
+    if (barKeys.focusBeforeMenu) {
+        SetFocus(barKeys.focusBeforeMenu);
+        barKeys.focusBeforeMenu = nullptr;
     }
     return 1;
 }
 
 LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
     const MSG *message = reinterpret_cast<const MSG *>(lParam);
     if (code == MSGF_MENU && message) {
         switch (message->message) {
         case WM_MOUSEMOVE: {
             const int64_t px = int16_t(LOWORD(message->lParam)), py = int16_t(HIWORD(message->lParam));
-            if (px != menuSession().lastPopupMouseX || py != menuSession().lastPopupMouseY) {
-                menuBarKeys().arrowNavigation = false;
-                menuSession().lastPopupMouseX = px;
-                menuSession().lastPopupMouseY = py;
-                menuBarKeys().lastInputWasKey = false;
+            if (px != session.lastPopupMouseX || py != session.lastPopupMouseY) {
+                barKeys.arrowNavigation = false;
+                session.lastPopupMouseX = px;
+                session.lastPopupMouseY = py;
+                barKeys.lastInputWasKey = false;
             }
             break;
         }
@@ -153,31 +157,31 @@ LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
             switch (message->wParam) {
             case VK_UP:
             case VK_DOWN:
-                menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
-                menuBarKeys().arrowNavigation = true;
+                barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
+                barKeys.arrowNavigation = true;
                 break;
             case VK_LEFT:
-                if (menuBarKeys().menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
-                    menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
+                if (barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
+                    barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
                 break;
             case VK_RIGHT:
-                if (menuBarKeys().menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch) {
-                    menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
+                if (barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch) {
+                    barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
                     // An owner-drawn, highlighted item that opens a submenu.
-                    if (menuSession().popupSelectedFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
-                        menuSession().submenuPending = true;
-                        menuSession().pendingSubmenu = menuSession().popupSelectedSubmenu;
+                    if (session.popupSelectedFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
+                        session.submenuPending = true;
+                        session.pendingSubmenu = session.popupSelectedSubmenu;
                     }
                 }
                 break;
             }
-            menuBarKeys().lastInputWasKey = true;
+            barKeys.lastInputWasKey = true;
             break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
-            if (menuBarKeys().focusBeforeMenu)
-                SetFocus(menuBarKeys().focusBeforeMenu);
-            menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
+            if (barKeys.focusBeforeMenu)
+                SetFocus(barKeys.focusBeforeMenu);
+            barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
             break;
         }
     }
@@ -186,13 +190,14 @@ LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 
 void onStyledPopupMenuSelect(WPARAM wParam, LPARAM)
 {
-    if (!menuSession().popupFilterHook || !menuSession().trackedMenu)
+    MenuSession &session = menuSession();
+    if (!session.popupFilterHook || !session.trackedMenu)
         return;
-    menuSession().popupSelectedFlags = HIWORD(wParam);
-    if (!menuSession().innermostPopupMenu)
-        menuSession().innermostPopupMenu = menuSession().trackedMenu;
-    menuSession().popupSelectedSubmenu = GetSubMenu(menuSession().innermostPopupMenu, LOWORD(wParam));
-    menuSession().submenuPending = menuSession().popupSelectedSubmenu != nullptr;
+    session.popupSelectedFlags = HIWORD(wParam);
+    if (!session.innermostPopupMenu)
+        session.innermostPopupMenu = session.trackedMenu;
+    session.popupSelectedSubmenu = GetSubMenu(session.innermostPopupMenu, LOWORD(wParam));
+    session.submenuPending = session.popupSelectedSubmenu != nullptr;
 }
 
 LRESULT CALLBACK popupMenuMouseHookProc(int code, WPARAM wParam, LPARAM lParam)
