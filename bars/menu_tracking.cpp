@@ -17,7 +17,16 @@ MenuSession &beginMenuSession()
     return session;
 }
 
-void endMenuSession() { session = MenuSession{}; }
+void endMenuSession()
+{
+    // The filters belong to the session: one still installed (a drop-down
+    // whose record was freed before it opened) goes with it, not with a lost
+    // handle.
+    for (HHOOK hook : {session.menuBarFilterHook, session.popupFilterHook, session.popupMouseHook})
+        if (hook)
+            UnhookWindowsHookEx(hook);
+    session = MenuSession{};
+}
 
 PopupMenuState *popupMenuStateOf(HWND window)
 {

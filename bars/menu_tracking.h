@@ -213,7 +213,8 @@ MenuBarKeys &menuBarKeys();
 MenuRun &menuRun();
 // A fresh session for a menu about to be tracked (no toolkit menu is tracked).
 MenuSession &beginMenuSession();
-// Replaces the session by a fresh one: the tracking of a menu ended.
+// Replaces the session by a fresh one: the tracking of a menu ended. Filters
+// the session still has installed are removed.
 void endMenuSession();
 
 // The state of a popup window, or 0 when its user data is none of ours.

@@ -117,10 +117,11 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
         TrackPopupMenuEx(handle, TPM_VERTICAL, x, y, owner, nullptr);
     }
 
-    if (session.popupFilterHook)
-        UnhookWindowsHookEx(session.popupFilterHook);
-    if (session.popupMouseHook)
-        UnhookWindowsHookEx(session.popupMouseHook);
+    for (HHOOK *hook : {&session.popupFilterHook, &session.popupMouseHook})
+        if (*hook) {
+            UnhookWindowsHookEx(*hook);
+            *hook = nullptr;
+        }
     lock.take();
     if (isMenuRecord(record)) {
         menuList.select(record);
