@@ -371,7 +371,7 @@ int officeGradientRole(UINT state, BYTE kind)
     case STATE_CHECKED:
         return ROLE_STICKYSELECTGRADIENT1;
     case STATE_HOT:
-        return buttonDropDown == 1 ? ROLE_MENUHELDGRADIENT1 : ROLE_TOOLBARHOTGRADIENT1;
+        return menuSession().dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDGRADIENT1 : ROLE_TOOLBARHOTGRADIENT1;
     case STATE_PRESSED:
         return kind == WHOLE_DROPDOWN ? ROLE_MENUHELDGRADIENT1 : ROLE_SELECTGRADIENT1;
     case STATE_HOT_CHECKED:
@@ -479,6 +479,7 @@ std::wstring nativeButtonText(const Notification &n)
 // out and hand on.
 struct ButtonPaint {
     const Notification &n;
+    const MenuSession &session;   // whose drop-down is open decides the held looks
     Look look;
     HDC dc;
     const ToolbarRecord *toolbar;
@@ -497,9 +498,10 @@ struct ButtonPaint {
     COLORREF arrowColour = 0;
 
     ButtonPaint(const Notification &notification, Look buttonLook)
-        : n(notification), look(buttonLook), dc(n.draw->nmcd.hdc), toolbar(n.toolbar), state(n.draw->nmcd.uItemState),
-          disabled(state & CDIS_DISABLED), hotBit(state & CDIS_HOT), L(n.draw->nmcd.rc.left), T0(n.draw->nmcd.rc.top),
-          Rr(n.draw->nmcd.rc.right), B0(n.draw->nmcd.rc.bottom), T(T0), B(B0)
+        : n(notification), session(menuSession()), look(buttonLook), dc(n.draw->nmcd.hdc), toolbar(n.toolbar),
+          state(n.draw->nmcd.uItemState), disabled(state & CDIS_DISABLED), hotBit(state & CDIS_HOT),
+          L(n.draw->nmcd.rc.left), T0(n.draw->nmcd.rc.top), Rr(n.draw->nmcd.rc.right), B0(n.draw->nmcd.rc.bottom),
+          T(T0), B(B0)
     {
         if (look == Look::Office && isOffice(toolbar->uiStyle)) {
             T = T0 + 1;
@@ -540,14 +542,14 @@ void drawButtonBackground(ButtonPaint &b)
     } else if (int role = officeGradientRole(b.state, b.kind)) {
         b.gradient = true;
         fillOfficeGradient(b.dc, n.barStyle, role, b.L, b.T, b.Rr, b.B, b.T0);
-        int frameRole = b.kind && buttonDropDown == 1 ? ROLE_MENUHELDBORDER
+        int frameRole = b.kind && b.session.dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDBORDER
                         : b.kind                      ? ROLE_MENUHOTBORDER
                         : b.state == STATE_CHECKED    ? ROLE_STICKYSELECTBORDER
                                                       : ROLE_MENUHOTBORDER;
         frameBox(b.dc, trimmed, officeBrush(n.barStyle, frameRole));
     }
     if (b.look == Look::Office && b.kind) {
-        if (b.gradient && buttonDropDown == 1)
+        if (b.gradient && b.session.dropDownSource == DropDownSource::MenuButton)
             keepHeldButtonShadows(n.sender, trimmed, int(n.barStyle));
         else if (!b.gradient)
             dropHeldButtonShadows(n.sender, b.L, b.T);
@@ -618,7 +620,7 @@ void drawSplitDropDown(ButtonPaint &b)
         int first, second;
         if (b.state == STATE_HOT) {
             first = TS_HOT;
-            second = buttonDropDown == 1 ? TS_PRESSED : TS_HOT;
+            second = b.session.dropDownSource == DropDownSource::MenuButton ? TS_PRESSED : TS_HOT;
         } else {
             first = second = b.disabled ? TS_DISABLED : b.state == STATE_PRESSED ? TS_PRESSED : TS_NORMAL;
         }
@@ -626,7 +628,7 @@ void drawSplitDropDown(ButtonPaint &b)
         themePart(b.dc, TP_SPLITBUTTONDROPDOWN, second, Rr - 13, b.T, Rr, b.B);
     } else {
         drawDropDownArrow(b.dc, Rr - 9, int(std::ceil(b.iy + (b.ih + b.th + 2) / 2.0 - 2)), 5, 3, b.arrowColour);
-        if (b.gradient && buttonDropDown == 0)
+        if (b.gradient && b.session.dropDownSource != DropDownSource::MenuButton)
             frameBox(b.dc, RECT{Rr - 13, b.T, Rr, b.B}, officeBrush(b.n.barStyle, ROLE_MENUHOTBORDER));
     }
 }
