@@ -373,12 +373,10 @@ void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
     if (MenuRecord *copy = findMenuRecordOfHandle(overflowMenu)) {
         // Freeing the copy leaves the bar's toolbar alone.
         copy->barToolbar = nullptr;
-        const int32_t id = copy->id;
         HMENU handle = overflowMenu;
         lock.release();
-        FreeMenu(reinterpret_cast<INT_PTR>(handle));
+        FreeMenu(reinterpret_cast<INT_PTR>(handle));  // gives the copy's ID back with it
         lock.take();
-        releaseControlId(id);
     }
     menuPaintState = 0;
     if (source && isMenuRecord(source)) {
