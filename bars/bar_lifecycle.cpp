@@ -7,7 +7,17 @@
 #include "bars/window_watch.h"
 #include "core/colour.h"
 #include "core/core_seam.h"
+#include "core/toolkit.h"
 #include "render/render_seam.h"
+
+CRITICAL_SECTION menuLock;
+CRITICAL_SECTION menuBarCreateLock;
+CRITICAL_SECTION shortcutLock;
+
+HCURSOR rebarEdgeCursor = nullptr;
+HCURSOR rebarSizeNSCursor = nullptr;
+
+static const LocksAtLoad barLocks{&menuLock, &menuBarCreateLock, &shortcutLock};
 
 static void barsPaletteChanged(bool redrawWindows)
 {
@@ -24,6 +34,9 @@ static void barsPaletteChanged(bool redrawWindows)
 
 void startBars()
 {
+    makeMenuGlyphLists();
+    rebarEdgeCursor = LoadCursorW(nullptr, IDC_SIZENS);
+    rebarSizeNSCursor = LoadCursorW(nullptr, IDC_SIZENS);
     initialiseBarState();
     registerPaletteChangeHandler(barsPaletteChanged);
     renderSeam.handleToolbarHostedControl = handleToolbarHostedControl;

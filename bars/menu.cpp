@@ -16,9 +16,9 @@
 #include "core/fonts.h"
 #include "core/image_adjust.h"
 #include "core/image_convert.h"
-#include "core/toolkit.h"
 #include "runtime/live_objects.h"
 #include "runtime/menu.h"
+#include "bars/bar_lifecycle.h"
 #include <algorithm>
 #include <vector>
 

@@ -19,8 +19,8 @@
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
 #include "runtime/menu.h"
+#include "bars/bar_lifecycle.h"
 
 #include <vector>
 

@@ -36,6 +36,7 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "core/ui_element.h"
+#include "bars/bar_lifecycle.h"
 
 #include <vsstyle.h>
 

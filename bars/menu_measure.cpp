@@ -10,7 +10,7 @@
 #include "bars/portable/shortcut_text.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
-#include "core/toolkit.h"
+#include "bars/bar_lifecycle.h"
 
 #include <cmath>
 #include <cstdlib>

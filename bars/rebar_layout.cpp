@@ -20,6 +20,7 @@
 #include "bars/rebar.h"
 #include "bars/toolbar.h"
 #include "core/toolkit.h"
+#include "bars/bar_lifecycle.h"
 
 #include <algorithm>
 #include <vector>
@@ -444,7 +445,7 @@ LRESULT CALLBACK bandResizeCursorHookProc(int code, WPARAM wParam, LPARAM lParam
         const auto *call = reinterpret_cast<const CWPRETSTRUCT *>(lParam);
         if (call->message == WM_SETCURSOR) {
             if (edgeDrag.cursor == CURSOR_HOVER)
-                SetCursor(splitterSizeNSCursor);
+                SetCursor(rebarEdgeCursor);
             else if (edgeDrag.cursor == CURSOR_PRESSED)
                 SetCursor(rebarSizeNSCursor);
             else {

@@ -5,7 +5,7 @@
 #include "bars/menu.h"
 #include "bars/portable/shortcut_text.h"
 #include "core/image_convert.h"
-#include "core/toolkit.h"
+#include "bars/bar_lifecycle.h"
 
 std::unordered_map<std::wstring, ShortcutTable> shortcutMap;
 

@@ -32,6 +32,7 @@
 #include "runtime/live_objects.h"
 #include "runtime/toolbar.h"
 #include "render/window_tracking.h"
+#include "render/render_lifecycle.h"
 #include <vector>
 
 // ---- State and look-ups ------------------------------------------------------------------

@@ -33,17 +33,7 @@ using benchsupport::startToolkit;
 
 const int pageWidth = 1280, pageHeight = 720, spriteSize = 24;
 
-double secondsNow()
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return double(f.QuadPart);
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) / frequency;
-}
+using benchsupport::secondsNow;
 
 double processCpuSeconds()
 {
@@ -186,14 +176,7 @@ HWND makeWindow()
     return window;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    size_t i = size_t(std::ceil(p * double(values.size())));
-    return values[std::min(i == 0 ? 0 : i - 1, values.size() - 1)];
-}
+using benchsupport::percentile;
 
 std::vector<double> intervalsMs(const std::vector<double> &times)
 {

@@ -4,6 +4,8 @@
 #define OSTREL_BENCH_SUPPORT_H
 
 #include <windows.h>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 #include "ostrel.h"
@@ -29,6 +31,29 @@ inline void pump()
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+// Seconds on the performance counter, for frame times a benchmark collects itself.
+inline double secondsNow()
+{
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return double(f.QuadPart);
+    }();
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return double(c.QuadPart) / frequency;
+}
+
+// The nearest-rank percentile p (0 to 1) of the values; 0 when there are none.
+inline double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t i = size_t(std::ceil(p * double(values.size())));
+    return values[std::min(i == 0 ? 0 : i - 1, values.size() - 1)];
 }
 
 // A shown top-level window with a client area of the given size.

@@ -29,26 +29,9 @@ namespace {
 
 using benchsupport::pump;
 
-double secondsNow()
-{
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return double(f.QuadPart);
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) / frequency;
-}
+using benchsupport::secondsNow;
 
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    size_t i = size_t(std::ceil(p * double(values.size())));
-    return values[std::min(i == 0 ? 0 : i - 1, values.size() - 1)];
-}
+using benchsupport::percentile;
 
 // Handles this thread's messages (the render thread sends the paints) until
 // `done` says so or ten seconds have passed.

@@ -48,6 +48,7 @@
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 #include "skin/style_language.h"
+#include "controls/control_lifecycle.h"
 #include <cmath>
 #include <new>
 

@@ -1,5 +1,6 @@
 // buttonex.h - the ButtonEx record and what other controls (the ExplorerBar)
-// and the tests reach of it. The public functions are in core/ostrel_controls.h.
+// and the tests reach of it. The public functions are in
+// include/ostrel/ostrel_controls.h.
 #pragma once
 #include "ostrel.h"
 #include <commctrl.h>

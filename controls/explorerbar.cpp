@@ -46,12 +46,12 @@
 #include "controls/buttonex.h"
 #include "controls/skin_looks.h"
 #include "core/control_ids.h"
-#include "core/toolkit.h"
 #include "render/animation_thread.h"
 #include "render/window_records.h"
 #include "render/window_tracking.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
+#include "controls/control_lifecycle.h"
 #include <cmath>
 #include <new>
 #include <unordered_map>

@@ -1,5 +1,6 @@
 // explorerbar.h - the ExplorerBar records, the group animation and what the
-// tests reach of the bar. The public functions are in core/ostrel_controls.h.
+// tests reach of the bar. The public functions are in
+// include/ostrel/ostrel_controls.h.
 #pragma once
 #include "ostrel.h"
 #include "render/animation_release.h"

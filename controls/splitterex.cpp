@@ -38,11 +38,11 @@
 // the splitter procedure / the gripper and its drag / skin / attributes.
 #include "controls/splitterex.h"
 #include "core/control_ids.h"
-#include "core/toolkit.h"
 #include "render/window_records.h"
 #include "render/window_tracking.h"
 #include "skin/skin_tree.h"
 #include "skin/builtin_skins.h"
+#include "controls/control_lifecycle.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

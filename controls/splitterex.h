@@ -1,6 +1,6 @@
 // splitterex.h - the SplitterEx record, the shared drag state and what the
 // tests reach of the splitter. The public functions are in
-// core/ostrel_controls.h.
+// include/ostrel/ostrel_controls.h.
 #pragma once
 #include "ostrel.h"
 #include "controls/skin_looks.h"

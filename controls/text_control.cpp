@@ -35,6 +35,7 @@
 #include "core/small_routines.h"
 #include "core/toolkit.h"
 #include "render/window_records.h"
+#include "controls/control_lifecycle.h"
 #include <new>
 
 TextControlDefaults textControlDefaults;

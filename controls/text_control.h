@@ -1,5 +1,6 @@
 // text_control.h - the TextControl record, its defaults and what the tests
-// reach of it. The public functions are in core/ostrel_controls.h.
+// reach of it. The public functions are in
+// include/ostrel/ostrel_controls.h.
 #pragma once
 #include "ostrel.h"
 #include "core/formatted_text.h"

@@ -25,6 +25,10 @@
 // skin/skin_broadcast.cpp: fills the skin's part of coreSeam.
 void startSkins();
 
+// render/render_lifecycle.cpp: the property atoms of containers, pages and
+// tracked windows, the animation thread's events.
+void startRender();
+void endRender();
 // render/: Avrt for the threads' priority, the API detours (installed last at
 // start), the animation and render threads (stopped first at the end), and
 // the window that hears of stopped animations' releases.
@@ -34,16 +38,18 @@ int installApiHooks();
 void stopAnimationThread();
 void destroyAnimationReleaseWindow();
 
-// controls/control_lifecycle.cpp: fills the controls' part of the render seam.
+// controls/control_lifecycle.cpp (see controls/control_lifecycle.h).
 void startControls();
+void endControls();
 
 // bars/bar_lifecycle.cpp (see bars/bar_lifecycle.h).
 void startBars();
 void endBars();
 
-// graph/graph_support.cpp: quality levels, default fonts, cursors, menu IDs
-// and the mouse-wheel redirect; draws on GDI+.
+// graph/graph_support.cpp: the property atom, quality levels, default fonts,
+// cursors, menu IDs and the mouse-wheel redirect; draws on GDI+.
 int initialiseGraphSupport();
+void endGraphSupport();
 
 // ---- Calls into the folders above while the toolkit runs -----------------------------
 

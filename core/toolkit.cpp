@@ -6,8 +6,9 @@
 // the libraries. This is the one file of core/ that names the other folders'
 // rows, all of them declared in core/core_seam.h.
 //
-// Sections: start-up globals / lifetime / icons stored in the program /
-// system values / steps of the core / the start and end table / small services.
+// Sections: start-up globals / lifetime / window-property atoms / icons stored
+// in the program / system values / steps of the core / the start and end
+// table / small services.
 #include "core/toolkit.h"
 #include "ostrel.h"
 #include "core/colour.h"
@@ -22,35 +23,11 @@
 
 // ---- Start-up globals -------------------------------------------------------------
 
-CRITICAL_SECTION menuLock;
-CRITICAL_SECTION menuBarCreateLock;
-CRITICAL_SECTION dirtyRegionLock;
-CRITICAL_SECTION shortcutLock;
-CRITICAL_SECTION animationRequestLock;
 CRITICAL_SECTION controlIdLock;
 
-ATOM panelExAtom = 0;
-ATOM panelExPageAtom = 0;
-ATOM trackWinAtom = 0;
-ATOM textControlAtom = 0;
-ATOM buttonExAtom = 0;
-ATOM splitterExAtom = 0;
-ATOM explorerBarAtom = 0;
-ATOM graphAtom = 0;
-
-HANDLE frameEvent = nullptr;
-HANDLE animationRemovedEvent = nullptr;
-HANDLE animationNotFoundEvent = nullptr;
-
 HICON blankImage = nullptr;
-HIMAGELIST menuCheckGlyphList = nullptr;
-HIMAGELIST menuRadioGlyphList = nullptr;
 
 HCURSOR arrowCursor = nullptr;
-HCURSOR splitterSizeNSCursor = nullptr;
-HCURSOR rebarSizeNSCursor = nullptr;
-HCURSOR handCursor = nullptr;
-HCURSOR sizeWECursor = nullptr;
 
 HFONT menuFont = nullptr;
 BOOL systemDropShadow = FALSE;
@@ -68,9 +45,10 @@ HMODULE gdi32Module = nullptr;
 //
 // A public function called before InitialiseToolkit or after FreeToolkit
 // must answer its failure value at once. Two things make that so. The locks
-// exist from the moment the program (or the DLL) is loaded: entering a
-// critical section that was never initialised waits for ever, at no CPU, and
-// every menu function and every ID allocation takes one. And the places where
+// exist from the moment the program (or the DLL) is loaded (LocksAtLoad, in
+// every folder that has locks): entering a critical section that was never
+// initialised waits for ever, at no CPU, and every menu function and every ID
+// allocation takes one. And the places where
 // the toolkit makes something that needs the start (the ID allocators, which
 // every creator of a control, container, bar, menu or Graph passes) refuse
 // while the toolkit is not running; whatever finds an existing record then
@@ -83,17 +61,7 @@ struct ToolkitLife {
 };
 ToolkitLife toolkitLife;
 
-void createLocks()
-{
-    for (CRITICAL_SECTION *lock : {&menuLock, &menuBarCreateLock,
-                                   &dirtyRegionLock, &shortcutLock, &animationRequestLock, &controlIdLock})
-        InitializeCriticalSection(lock);
-}
-
-// Made during the program's (or the DLL's) static initialisation, never destroyed.
-const struct LocksAtLoad {
-    LocksAtLoad() { createLocks(); }
-} locksAtLoad;
+const LocksAtLoad coreLocks{&controlIdLock};
 
 // Running from the first step of the start to the last step of the end, so
 // that the steps themselves (the end frees every menu, bar and window through
@@ -120,17 +88,26 @@ bool toolkitRunning()
     return toolkitState() == ToolkitState::Running;
 }
 
+// ---- Window-property atoms ------------------------------------------------------------
+
+void addPropertyAtoms(const PropertyAtom *first, const PropertyAtom *last)
+{
+    for (; first != last; ++first)
+        *first->atom = GlobalAddAtomW(first->name);
+}
+
+void deletePropertyAtoms(const PropertyAtom *first, const PropertyAtom *last)
+{
+    for (; first != last; ++first) {
+        if (*first->atom)
+            GlobalDeleteAtom(*first->atom);
+        *first->atom = 0;
+    }
+}
+
 // ---- Icons stored in the program (ICO files, 32 bits per pixel with a mask) -------
 //
 // blank: 1 x 1, fully transparent.
-// tick (7 x 7):      disc (7 x 7):
-//   .......            .......
-//   ......#            ..###..
-//   .....##            .#####.
-//   #...##.            .#####.
-//   ##.##..            .#####.
-//   .###...            ..###..
-//   ..#....            .......
 
 static const unsigned char blankIconData[70] = {
     0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x30, 0x00,
@@ -140,51 +117,8 @@ static const unsigned char blankIconData[70] = {
     0x00, 0x00, 0x80, 0x00, 0x00, 0x00,
 };
 
-static const unsigned char tickIconData[286] = {
-    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x07, 0x07, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x08, 0x01,
-    0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x0e, 0x00,
-    0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0xe0, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0xde, 0x00, 0x00, 0x00, 0x8e, 0x00, 0x00, 0x00, 0x26, 0x00, 0x00, 0x00, 0x72, 0x00,
-    0x00, 0x00, 0xf8, 0x00, 0x00, 0x00, 0xfc, 0x00, 0x00, 0x00, 0xfe, 0x00, 0x00, 0x00,
-};
 
-static const unsigned char discIconData[286] = {
-    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x07, 0x07, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x08, 0x01,
-    0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0x0e, 0x00,
-    0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0xe0, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
-    0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
-    0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
-    0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0xfe, 0x00, 0x00, 0x00, 0xc6, 0x00, 0x00, 0x00, 0x82, 0x00, 0x00, 0x00, 0x82, 0x00,
-    0x00, 0x00, 0x82, 0x00, 0x00, 0x00, 0xc6, 0x00, 0x00, 0x00, 0xfe, 0x00, 0x00, 0x00,
-};
-
-
-// Decodes the one image of an ICO file held in memory.
-static HICON iconFromIcoData(const unsigned char *data, int width, int height)
+HICON iconFromIcoData(const unsigned char *data, int width, int height)
 {
     auto directory = const_cast<PBYTE>(data);
     int offset = LookupIconIdFromDirectoryEx(directory, TRUE, width, height, LR_DEFAULTCOLOR);
@@ -192,18 +126,6 @@ static HICON iconFromIcoData(const unsigned char *data, int width, int height)
         return nullptr;
     DWORD size = *reinterpret_cast<const DWORD *>(data + 6 + 8);  // dwBytesInRes of the first entry
     return CreateIconFromResourceEx(directory + offset, size, TRUE, 0x00030000, width, height, LR_DEFAULTCOLOR);
-}
-
-// A 7 x 7 image list holding one glyph icon.
-static HIMAGELIST glyphList(const unsigned char *data)
-{
-    HIMAGELIST list = ImageList_Create(7, 7, ILC_COLOR32 | ILC_MASK, 0, 0);
-    if (HICON icon = iconFromIcoData(data, 7, 7)) {
-        if (list)
-            ImageList_ReplaceIcon(list, -1, icon);
-        DestroyIcon(icon);  // the list keeps its own copy
-    }
-    return list;
 }
 
 // ---- System values ------------------------------------------------------------------
@@ -269,48 +191,14 @@ static void readSystemValues()
 
 namespace {
 
-ATOM *const toolkitAtoms[] = {&panelExAtom, &panelExPageAtom, &trackWinAtom, &textControlAtom,
-                              &buttonExAtom, &splitterExAtom, &explorerBarAtom, &graphAtom};
-
-void addAtoms()
-{
-    static const wchar_t *const names[] = {L"Ostrel_PanelEx", L"Ostrel_PanelExPage", L"Ostrel_trackWin",
-                                           L"Ostrel_TextControl", L"Ostrel_ButtonEx", L"Ostrel_SplitterEx",
-                                           L"Ostrel_ExplorerBar", L"Ostrel_Graph"};
-    for (size_t i = 0; i < 8; ++i)
-        *toolkitAtoms[i] = GlobalAddAtomW(names[i]);
-}
-
-void deleteAtoms()
-{
-    for (ATOM *atom : toolkitAtoms) {
-        if (*atom)
-            GlobalDeleteAtom(*atom);
-        *atom = 0;
-    }
-}
-
-void createEvents()
-{
-    frameEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    animationRemovedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    animationNotFoundEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-}
-
 void makeStoredImages()
 {
     blankImage = iconFromIcoData(blankIconData, 1, 1);
-    menuCheckGlyphList = glyphList(tickIconData);
-    menuRadioGlyphList = glyphList(discIconData);
 }
 
 void loadCursors()
 {
     arrowCursor = LoadCursorW(nullptr, IDC_ARROW);
-    splitterSizeNSCursor = LoadCursorW(nullptr, IDC_SIZENS);
-    rebarSizeNSCursor = LoadCursorW(nullptr, IDC_SIZENS);
-    handCursor = LoadCursorW(nullptr, IDC_HAND);
-    sizeWECursor = LoadCursorW(nullptr, IDC_SIZEWE);
 }
 
 void readSystem()
@@ -392,16 +280,15 @@ struct ToolkitStep {
 const ToolkitStep toolkitSteps[] = {
     {markToolkitRunning, markToolkitEnded},    // core: first at the start, last at the end
     {createControlIdRegistries, nullptr},      // core: the other registries exist empty beforehand
-    // The locks: made at load (see Lifetime above).
-    {addAtoms, deleteAtoms},                   // core
-    {createEvents, nullptr},                   // core
+    // The locks, of every folder: made at load (see Lifetime above).
     {[] { initialiseColourTables(); }, nullptr},  // core: the palettes; the named colours are a constant table
     // The runtime's PNG and JPEG decoders and zip packer need no registration.
-    {makeStoredImages, nullptr},               // core: blank image, menu glyph lists
+    {makeStoredImages, nullptr},               // core: blank image
     {loadCursors, nullptr},                    // core
     {startSkins, nullptr},                     // skin: its part of the core seam
-    {startControls, nullptr},                  // controls: their part of the render seam
-    {startBars, nullptr},                      // bars: and their part of the render seam
+    {startRender, endRender},                  // render: property atoms, the animation thread's events
+    {startControls, endControls},              // controls: property atoms, cursors, their part of the render seam
+    {startBars, nullptr},                      // bars: menu glyphs, cursors, their part of the render seam
     {readSystem, nullptr},                     // core: metrics, menu font, versions
     {openGdi32, nullptr},                      // core
     {[] { loadUxTheme(); }, nullptr},          // core
@@ -410,7 +297,7 @@ const ToolkitStep toolkitSteps[] = {
     {nullptr, [] { unloadDwmApi(); }},         // core
     {[] { startGdiPlus(); }, [] { stopGdiPlus(); }},  // core
     {nullptr, [] { unloadUxTheme(); }},        // core
-    {[] { initialiseGraphSupport(); }, nullptr},  // graph: draws on GDI+
+    {[] { initialiseGraphSupport(); }, endGraphSupport},  // graph: draws on GDI+
     {[] { installApiHooks(); }, nullptr},      // render: last, once everything the detours read exists
     {nullptr, destroyAnimationReleaseWindow},  // render: after the windows whose records wait on it
     {nullptr, destroyProcessWindows},          // core

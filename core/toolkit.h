@@ -1,16 +1,19 @@
-// toolkit.h - what the toolkit start makes and every area reads: the locks,
-// window-property atoms and events shared across threads, the blank image and
-// the menu glyph lists, the shared cursors, the menu font and the values read
-// from the system, and the diagnostic sink.
+// toolkit.h - what the toolkit start makes that every area reads: the lock of
+// the ID allocators, the blank image, the arrow cursor, the menu font and the
+// values read from the system, and the diagnostic sink. Each folder above
+// makes its own locks, property atoms, events and cursors in its own row of
+// the start and end table (render/render_lifecycle.h,
+// controls/control_lifecycle.h, bars/bar_lifecycle.h, graph/graph_support.h).
 //
 // All of it is set once by InitialiseToolkit on the user-interface thread,
-// before any other toolkit thread exists, and lives until the process ends;
-// FreeToolkit deletes only the atoms. Before the start every value is 0. The
-// locks are the exception: they exist from the program's load, so that a
+// before any other toolkit thread exists, and lives until the process ends.
+// Before the start every value is 0. The locks are the exception, here and in
+// every folder: they exist from the program's load (LocksAtLoad), so that a
 // function called before the start or after the end can never wait on one.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
+#include <initializer_list>
 
 // ---- Lifetime ----------------------------------------------------------------------
 enum class ToolkitState {
@@ -23,39 +26,39 @@ ToolkitState toolkitState();
 bool toolkitRunning();
 
 // ---- Locks (recursive critical sections, made when the program is loaded) ---------
-extern CRITICAL_SECTION menuLock;              // menuList, menuItemList and their native menus
-extern CRITICAL_SECTION menuBarCreateLock;     // one menu-bar creation at a time
-extern CRITICAL_SECTION dirtyRegionLock;       // dirty region and lists of the painting outermost PanelEx
-extern CRITICAL_SECTION shortcutLock;          // shortcutMap
-extern CRITICAL_SECTION animationRequestLock;  // one stop request to the animation thread at a time
 extern CRITICAL_SECTION controlIdLock;         // the ID allocators (control_ids.h)
 
-// ---- Window-property atoms: a record's address hangs on its window under these.
-extern ATOM panelExAtom;      // "Ostrel_PanelEx"
-extern ATOM panelExPageAtom;  // "Ostrel_PanelExPage"
-extern ATOM trackWinAtom;     // "Ostrel_trackWin"
-extern ATOM textControlAtom;  // "Ostrel_TextControl"
-extern ATOM buttonExAtom;     // "Ostrel_ButtonEx"
-extern ATOM splitterExAtom;   // "Ostrel_SplitterEx"
-extern ATOM explorerBarAtom;  // "Ostrel_ExplorerBar"
-extern ATOM graphAtom;        // "Ostrel_Graph"
+// Initialises the locks it is given while the program (or the DLL) is being
+// loaded. Each folder defines one, at namespace scope, in the file that
+// defines its locks: whatever links a lock then links its initialisation too,
+// even from the static library. The locks are never destroyed.
+struct LocksAtLoad {
+    LocksAtLoad(std::initializer_list<CRITICAL_SECTION *> locks)
+    {
+        for (CRITICAL_SECTION *lock : locks)
+            InitializeCriticalSection(lock);
+    }
+};
 
-// ---- Events (auto-reset, created unsignalled) --------------------------------------
-extern HANDLE frameEvent;              // set after each animation tick with a due job
-extern HANDLE animationRemovedEvent;   // answer to a stop request: job removed
-extern HANDLE animationNotFoundEvent;  // answer to a stop request: no such job
+// ---- Window-property atoms -----------------------------------------------------------
+// A record's address hangs on its window under a global atom. Each folder
+// lists its own and adds them in its start row, deletes them in its end row.
+struct PropertyAtom {
+    ATOM *atom;            // 0 before the start and after the end
+    const wchar_t *name;   // "Ostrel_..."
+};
+void addPropertyAtoms(const PropertyAtom *first, const PropertyAtom *last);
+// Deletes each atom that was added and sets it to 0.
+void deletePropertyAtoms(const PropertyAtom *first, const PropertyAtom *last);
 
 // ---- Images made from icons stored in the program ------------------------------------
 extern HICON blankImage;               // 1 x 1, fully transparent: placeholder where a state has no image
-extern HIMAGELIST menuCheckGlyphList;  // one 7 x 7 tick, drawn beside checked menu items
-extern HIMAGELIST menuRadioGlyphList;  // one 7 x 7 disc, drawn beside checked radio items
+
+// Decodes the one image of an ICO file held in memory; 0 when it cannot.
+HICON iconFromIcoData(const unsigned char *data, int width, int height);
 
 // ---- Shared system cursors -----------------------------------------------------------
 extern HCURSOR arrowCursor;
-extern HCURSOR splitterSizeNSCursor;   // grippers of vertical splitters, rebar band-edge drag
-extern HCURSOR rebarSizeNSCursor;      // rebar band-height drag
-extern HCURSOR handCursor;             // hyperlinks
-extern HCURSOR sizeWECursor;           // grippers of the other splitters
 
 // ---- Values read from the system -------------------------------------------------------
 extern HFONT menuFont;                 // from the non-client metrics' menu font

@@ -10,7 +10,6 @@
 #include "graph/graph.h"
 #include "ostrel.h"
 #include "core/control_ids.h"
-#include "core/toolkit.h"
 #include "graph/graph_fonts.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"

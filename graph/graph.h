@@ -8,7 +8,6 @@
 // owns it. Everything runs on the user-interface thread.
 #pragma once
 #include <windows.h>
-#include "core/toolkit.h"
 #include "graph/graph_record.h"
 #include <string>
 #include <vector>

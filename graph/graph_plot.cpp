@@ -32,7 +32,6 @@
 // that names the Graph) tells a picture of other content.
 #include "graph/graph.h"
 #include "core/image_convert.h"
-#include "core/toolkit.h"
 #include "graph/graph_drawing.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"

@@ -3,11 +3,17 @@
 #include "graph/graph_fonts.h"
 #include "core/control_ids.h"
 #include "core/core_seam.h"
+#include "core/toolkit.h"
+#include <iterator>
 #include <windowsx.h>
 
 QualityLevel qualityLevelArray[5];
 int64_t currentQualityLevel = 1;
 int64_t chosenQualityLevel = 1;
+
+ATOM graphAtom = 0;
+
+static const PropertyAtom graphAtoms[] = {{&graphAtom, L"Ostrel_Graph"}};
 
 HCURSOR graphArrowCursor = nullptr;
 HCURSOR graphWaitCursor = nullptr;
@@ -62,6 +68,8 @@ LRESULT CALLBACK wheelRedirectHookProc(int code, WPARAM wParam, LPARAM lParam)
 
 int initialiseGraphSupport()
 {
+    addPropertyAtoms(std::begin(graphAtoms), std::end(graphAtoms));
+
     for (QualityLevel &level : qualityLevelArray)
         level = QualityLevel{};
     qualityLevelArray[1] = {96, 1.0, 1123, 797, L"draft"};
@@ -84,4 +92,9 @@ int initialiseGraphSupport()
 
     wheelHook = SetWindowsHookExW(WH_GETMESSAGE, wheelRedirectHookProc, nullptr, GetCurrentThreadId());
     return 0;
+}
+
+void endGraphSupport()
+{
+    deletePropertyAtoms(std::begin(graphAtoms), std::end(graphAtoms));
 }

@@ -1,11 +1,12 @@
-// graph_support.h - what the Graph control prepares at toolkit start: the
-// quality levels, the default fonts (graph_fonts.h), the cursors of its
-// outputs, its context-menu command IDs and the mouse-wheel redirect.
+// graph_support.h - what the Graph control prepares at toolkit start: its
+// property atom, the quality levels, the default fonts (graph_fonts.h), the
+// cursors of its outputs, its context-menu command IDs and the mouse-wheel
+// redirect.
 //
 // The redirect: every wheel message the user-interface thread takes from its
 // queue goes to the process's window under the pointer when nothing has the
 // mouse capture, so a chart zooms under the pointer without having the focus.
-// All of it lives until the process ends.
+// All of it but the atom lives until the process ends.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -34,6 +35,10 @@ int setGraphQualityLevel(int64_t level);
 // The row of currentQualityLevel; row 1 when the level lies outside the table.
 const QualityLevel &currentGraphQuality();
 
+// A Graph's record hangs on its window under this atom ("Ostrel_Graph"),
+// added at start and deleted (and set to 0) by endGraphSupport.
+extern ATOM graphAtom;
+
 extern HCURSOR graphArrowCursor;  // shown again after printing, copying and saving
 extern HCURSOR graphWaitCursor;   // shown while they run
 
@@ -55,7 +60,9 @@ extern HHOOK wheelHook;  // WH_GETMESSAGE on the start's thread
 // The WH_GETMESSAGE hook procedure of the redirect.
 LRESULT CALLBACK wheelRedirectHookProc(int code, WPARAM wParam, LPARAM lParam);
 
-// Fills the quality levels, makes the default fonts, loads the cursors, takes
-// the context-menu IDs and installs the redirect on the calling thread.
-// Results are not examined. Returns 0.
+// Adds the atom, fills the quality levels, makes the default fonts, loads the
+// cursors, takes the context-menu IDs and installs the redirect on the
+// calling thread. Results are not examined. Returns 0.
 int initialiseGraphSupport();
+// Deletes the atom; the rest lives until the process ends.
+void endGraphSupport();

@@ -48,13 +48,13 @@
 #include "core/control_ids.h"
 #include "core/core_seam.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
 #include "render/dirty_region.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"
 #include "runtime/cursor_list.h"
 #include "runtime/live_objects.h"
 #include "runtime/threads.h"
+#include "render/render_lifecycle.h"
 #include <mmsystem.h>
 #include <algorithm>
 #include <cmath>

@@ -41,11 +41,11 @@
 // (window_tracking.h), so a refresh costs a few record steps, not a
 // window-system call per enclosing container.
 #include "render/dirty_region.h"
-#include "core/toolkit.h"
 #include "render/auto_scroll.h"
 #include "render/page_painting.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"
+#include "render/render_lifecycle.h"
 
 std::atomic<DWORD> renderThreadId{0};
 

@@ -29,6 +29,7 @@
 #include "render/window_tracking.h"
 #include "runtime/image.h"
 #include "render/window_records.h"
+#include "render/render_lifecycle.h"
 #include <cstdlib>
 #include <new>
 

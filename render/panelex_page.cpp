@@ -26,6 +26,7 @@
 #include "render/window_tracking.h"
 #include "runtime/current_parent.h"
 #include "render/window_records.h"
+#include "render/render_lifecycle.h"
 #include <vector>
 
 wchar_t panelExPageClassName[32] = L"";

@@ -59,7 +59,6 @@
 // re-parenting / transparency and redraw suspension / trackedWindowProc.
 #include "render/window_tracking.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
 #include "render/api_hooks.h"
 #include "render/caret.h"
 #include "render/render_seam.h"
@@ -71,6 +70,7 @@
 #include "runtime/image.h"
 #include "render/window_records.h"
 #include "ostrel.h"
+#include "render/render_lifecycle.h"
 #include <algorithm>
 #include <atomic>
 #include <cwchar>

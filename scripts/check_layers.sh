@@ -2,11 +2,14 @@
 # Keeps the folders in their layers. The table below says which folders each
 # folder may use (include a header of, refer to a name defined in); a folder
 # may always use itself, and no other pair is allowed, above or beside it
-# alike. runtime/ uses nothing, and nothing uses demo/. A folder calls upward
-# only through its one named seam (core/core_seam.h, render/render_seam.h),
-# which it declares itself and the folders above fill in:
-#  - no file of a folder includes a header of a folder it may not use (the
-#    public headers core/ostrel*.h count as core/);
+# alike. runtime/ uses nothing, and nothing uses demo/. include/ostrel/
+# holds the public headers: they include only each other, and every folder
+# but runtime/ may include them (by file name alone, "ostrel.h"). A folder
+# calls upward only through its one named seam (core/core_seam.h,
+# render/render_seam.h), which it declares itself and the folders above fill
+# in:
+#  - no file of a folder includes a header of a folder it may not use (a
+#    public header ostrel*.h counts as include/);
 #  - with OBJECT_DIR (the library's objects, one subfolder per folder, as
 #    CMake lays them out), no object of a folder refers to a name defined only
 #    in folders it may not use, except the start and end table
@@ -18,18 +21,18 @@
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-FOLDERS="runtime core skin render controls bars graph demo"
+FOLDERS="runtime include core skin render controls bars graph demo"
 # folder: the folders it may use. Not a line: skin/ and render/ both stand on
 # core/, and controls/, bars/ and graph/ on them, each using only what it
 # names here; an edge between two of them that carries one call says which.
 USES="
-core:     runtime
-skin:     core runtime
-render:   core runtime skin           # a container re-applies the skins when the visual style changes (RefreshSkin)
-controls: core runtime skin render
-bars:     core runtime render
-graph:    core runtime render bars    # the Graph's context menu is a styled popup menu of bars/
-demo:     core runtime skin render controls bars graph
+core:     include runtime
+skin:     include core runtime
+render:   include core runtime skin           # a container re-applies the skins when the visual style changes (RefreshSkin)
+controls: include core runtime skin render
+bars:     include core runtime render
+graph:    include core runtime render bars    # the Graph's context menu is a styled popup menu of bars/
+demo:     include core runtime skin render controls bars graph
 "
 NM=${NM:-x86_64-w64-mingw32-nm}
 
@@ -59,7 +62,7 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
       target = $0; sub(/^[^<"]*[<"]/, "", target); sub(/[">].*$/, "", target)
       while (substr(target, 1, 3) == "../") target = substr(target, 4)
       if (index(target, "/")) top = substr(target, 1, index(target, "/") - 1)
-      else if (target ~ /^ostrel.*\.h$/) top = "core"
+      else if (target ~ /^ostrel.*\.h$/) top = "include"
       else next
       if ((top in known) && !((here ":" top) in may)) {
         printf "%s:%s: %s/ includes %s, a header of %s/, which it may not use\n", file, line, here, target, top
@@ -118,21 +121,24 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
 self_test() {  # plants one fault of each kind in a small tree and expects each check to refuse it
   local tmp ok=1
   tmp=$(mktemp -d)
-  mkdir -p "$tmp"/{runtime,core,render,controls,bars,graph,objects/core,objects/controls,objects/bars,objects/graph}
+  mkdir -p "$tmp"/{runtime,include/ostrel,core,render,controls,bars,graph,objects/core,objects/controls,objects/bars,objects/graph}
   printf '#include "runtime/a.h"\n#include "ostrel.h"\n' >"$tmp/core/fine.cpp"
   printf '#include "bars/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
+  printf '#include <windows.h>\n#include "ostrel_core.h"\n' >"$tmp/include/ostrel/fine.h"
   check_includes "$tmp" >/dev/null || { echo "self-test: an allowed include was refused"; ok=0; }
   printf '#include "bars/menu.h"\n' >"$tmp/render/up.cpp"
   printf '#  include <../../graph/graph.h>\n' >"$tmp/bars/up.h"
   printf '#include "ostrel.h"\n' >"$tmp/runtime/up.cpp"
+  # The public headers stand on nothing of the toolkit's own.
+  printf '#include "core/toolkit.h"\n' >"$tmp/include/ostrel/inward.h"
   # Beside, not above: a line of layers would let bars/ use controls/.
   printf '#include "controls/buttonex.h"\n' >"$tmp/bars/beside.cpp"
   local found
   found=$(check_includes "$tmp" || true)
-  for planted in render/up.cpp bars/up.h runtime/up.cpp bars/beside.cpp; do
+  for planted in render/up.cpp bars/up.h runtime/up.cpp include/ostrel/inward.h bars/beside.cpp; do
     grep -q "^$planted:" <<<"$found" || { echo "self-test: the forbidden include of $planted was not found"; ok=0; }
   done
-  grep -q "fine.cpp" <<<"$found" && { echo "self-test: an allowed include was refused"; ok=0; }
+  grep -q "fine\.\(cpp\|h\)" <<<"$found" && { echo "self-test: an allowed include was refused"; ok=0; }
   if command -v x86_64-w64-mingw32-g++ >/dev/null; then
     printf 'void startBars();\nvoid endBars();\n' >"$tmp/core/core_seam.h"
     printf 'void startBars();\nvoid endBars();\nvoid freeAll();\nvoid table() { startBars(); endBars(); }\nvoid other() { freeAll(); }\n' >"$tmp/core/toolkit.cpp"

@@ -342,6 +342,22 @@ HWND visibleMenuPopup()
     return nullptr;
 }
 
+// Clicks the middle of a menu-bar title as a person would and waits for its
+// drop-down; null when the title is not placed or no drop-down shows.
+HWND openTitle(const Program &program, const wchar_t *title, POINT *clicked = nullptr)
+{
+    RECT place;
+    if (!program.place(std::wstring(L"title:") + title, &place))
+        return nullptr;
+    POINT p = centreOf(place);
+    if (clicked)
+        *clicked = p;
+    clickAt(p.x, p.y);
+    HWND popup = nullptr;
+    waitFor(program, [&] { return (popup = visibleMenuPopup()) != nullptr; }, 20000);
+    return popup;
+}
+
 int run(const std::wstring &exe, const std::wstring &logPath)
 {
     Program program;
@@ -370,19 +386,13 @@ int run(const std::wstring &exe, const std::wstring &logPath)
 
     {
         // ---- A menu: File, then its first item, New ----
-        RECT title;
         size_t from = program.lineCount();
-        if (program.place(L"title:File", &title)) {
-            POINT p = centreOf(title);
-            clickAt(p.x, p.y);
-            HWND popup = nullptr;
-            if (waitFor(program, [&] { return (popup = visibleMenuPopup()) != nullptr; }, 20000)) {
-                RECT r;
-                GetWindowRect(popup, &r);
-                // The first item's middle: items are at least 16 pixels high
-                // below a frame of a few pixels.
-                clickAt(r.left + 40, r.top + 11);
-            }
+        if (HWND popup = openTitle(program, L"File")) {
+            RECT r;
+            GetWindowRect(popup, &r);
+            // The first item's middle: items are at least 16 pixels high
+            // below a frame of a few pixels.
+            clickAt(r.left + 40, r.top + 11);
         }
         check(!waitForLine(program, L"command New", from).empty(), L"a click on File and New runs New");
         check(waitFor(program, [] { return visibleMenuPopup() == nullptr; }, 20000), L"the menu closes");
@@ -447,17 +457,11 @@ int run(const std::wstring &exe, const std::wstring &logPath)
     {
         // ---- A colour mode from the last item of the View menu, Grey: the
         // Office 2007 gripper takes the frame colour of its grey variant ----
-        RECT title;
         size_t from = program.lineCount();
-        if (program.place(L"title:View", &title)) {
-            POINT p = centreOf(title);
-            clickAt(p.x, p.y);
-            HWND popup = nullptr;
-            if (waitFor(program, [&] { return (popup = visibleMenuPopup()) != nullptr; }, 20000)) {
-                RECT r;
-                GetWindowRect(popup, &r);
-                clickAt(r.left + 40, r.bottom - 11);
-            }
+        if (HWND popup = openTitle(program, L"View")) {
+            RECT r;
+            GetWindowRect(popup, &r);
+            clickAt(r.left + 40, r.bottom - 11);
         }
         check(!waitForLine(program, L"colours grey", from).empty(), L"a click on View and Grey switches to the grey colours");
         RECT gripper;
@@ -469,26 +473,21 @@ int run(const std::wstring &exe, const std::wstring &logPath)
     }
     {
         // ---- File opened a second time shows its items again ----
-        RECT title;
         bool shown = false, closed = false;
-        if (program.place(L"title:File", &title)) {
-            POINT p = centreOf(title);
-            clickAt(p.x, p.y);
-            HWND popup = nullptr;
-            if (waitFor(program, [&] { return (popup = visibleMenuPopup()) != nullptr; }, 20000)) {
-                shown = waitFor(program, [&] {
-                    RECT r;
-                    GetWindowRect(popup, &r);
-                    Capture capture(r);
-                    int ink = 0;
-                    for (COLORREF c : capture.pixels)
-                        if (isInk(c))
-                            ++ink;
-                    return ink >= 100;
-                }, 20000);
-                clickAt(p.x, p.y);  // the title again closes it
-                closed = waitFor(program, [] { return visibleMenuPopup() == nullptr; }, 20000);
-            }
+        POINT p;
+        if (HWND popup = openTitle(program, L"File", &p)) {
+            shown = waitFor(program, [&] {
+                RECT r;
+                GetWindowRect(popup, &r);
+                Capture capture(r);
+                int ink = 0;
+                for (COLORREF c : capture.pixels)
+                    if (isInk(c))
+                        ++ink;
+                return ink >= 100;
+            }, 20000);
+            clickAt(p.x, p.y);  // the title again closes it
+            closed = waitFor(program, [] { return visibleMenuPopup() == nullptr; }, 20000);
         }
         check(shown, L"the File menu opened a second time shows its items");
         check(closed, L"a click on its title closes it");

@@ -8,6 +8,14 @@
 
 namespace testsupport {
 
+std::wstring besideThisProgram(const wchar_t *name)
+{
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring path = exe;
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
+}
+
 bool classicRun()
 {
     const char *v = std::getenv("OSTREL_CLASSIC");

@@ -15,6 +15,9 @@ namespace testsupport {
 // True when this run uses the prefix with visual styles turned off.
 bool classicRun();
 
+// The path of a file in this test program's folder (a child program built beside it).
+std::wstring besideThisProgram(const wchar_t *name);
+
 // Dispatches messages of this thread until the queue has stayed empty for
 // idleMs milliseconds, or maxMs have passed.
 void pumpUntilIdle(DWORD idleMs = 30, DWORD maxMs = 2000);

@@ -14,12 +14,12 @@
 #include "testsupport.h"
 #include "ostrel.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
 #include "panel_fixtures.h"
 #include "render/animation_release.h"
 #include "render/animation_thread.h"
 #include "render/dirty_region.h"
 #include "render/window_tracking.h"
+#include "render/render_lifecycle.h"
 
 using namespace testsupport;
 using panelfixtures::Fill;

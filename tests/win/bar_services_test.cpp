@@ -15,6 +15,7 @@
 #include "core/control_ids.h"
 #include "core/toolkit.h"
 #include "runtime/menu.h"
+#include "bars/bar_lifecycle.h"
 
 using namespace testsupport;
 

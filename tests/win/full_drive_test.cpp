@@ -14,6 +14,7 @@
 #include "runtime/files.h"
 #include "testsupport.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/folder_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -31,37 +32,8 @@ using rebarfixtures::RebarWindow;
 
 std::string narrow(const std::wstring &w) { return std::string(w.begin(), w.end()); }
 
-// The names in a folder (not "." and "..").
-std::vector<std::wstring> namesIn(const std::wstring &folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..")
-                names.push_back(name);
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void removeTree(const std::wstring &folder)
-{
-    for (const std::wstring &name : namesIn(folder)) {
-        std::wstring path = folder + name;
-        if (rt::folderExists(path)) {
-            removeTree(path + L"\\");
-        } else {
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileW(path.c_str());
-        }
-    }
-    RemoveDirectoryW(folder.c_str());
-}
+using folderfixtures::namesIn;
+using folderfixtures::removeTree;
 
 class FullDrive : public ::testing::Test {
 protected:

@@ -31,6 +31,7 @@
 #include "graph/graph_support.h"
 #include "runtime/files.h"
 #include "runtime/requesters.h"
+#include "tests/support/folder_fixtures.h"
 #include "tests/support/temporary_names.h"
 
 using namespace testsupport;
@@ -73,32 +74,9 @@ public:
         path_ = rt::tempFolder() + L"ostrel_graph_output_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         CreateDirectoryW(path_.c_str(), nullptr);
     }
-    ~TempFolder()
-    {
-        for (const std::wstring &name : files()) {
-            std::wstring full = path_ + name;
-            SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (!DeleteFileW(full.c_str()))
-                RemoveDirectoryW(full.c_str());
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
+    ~TempFolder() { folderfixtures::removeTree(path_); }
     const std::wstring &path() const { return path_; }
-    std::vector<std::wstring> files() const
-    {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW found;
-        HANDLE find = FindFirstFileW((path_ + L"*").c_str(), &found);
-        if (find == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..")
-                names.push_back(name);
-        } while (FindNextFileW(find, &found));
-        FindClose(find);
-        return names;
-    }
+    std::vector<std::wstring> files() const { return folderfixtures::namesIn(path_); }
 
 private:
     std::wstring path_;

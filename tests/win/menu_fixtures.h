@@ -20,6 +20,7 @@
 #include "image_fixtures.h"
 #include "render/detours.h"
 #include "testsupport.h"
+#include "bars/bar_lifecycle.h"
 
 namespace menufixtures {
 

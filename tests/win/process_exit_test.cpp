@@ -7,20 +7,12 @@
 // OSTREL_ALSO_CLASSIC
 #include <windows.h>
 #include <gtest/gtest.h>
+#include "testsupport.h"
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
-
-// ostrel_exit_child.exe, beside this executable.
-std::wstring childPath()
-{
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring path = exe;
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"ostrel_exit_child.exe";
-}
 
 // What the child's exit code says ("" when it ended normally).
 std::string describeExit(DWORD code)
@@ -47,7 +39,7 @@ std::string describeExit(DWORD code)
 // with success within two minutes, else what went wrong.
 std::string runChild(const wchar_t *variant = L"")
 {
-    std::wstring exe = childPath(), command = L"\"" + exe + L"\" " + variant;
+    std::wstring exe = testsupport::besideThisProgram(L"ostrel_exit_child.exe"), command = L"\"" + exe + L"\" " + variant;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};

@@ -15,6 +15,7 @@
 #include "core/control_ids.h"
 #include "runtime/files.h"
 #include "runtime/image.h"
+#include "tests/support/folder_fixtures.h"
 #include "tests/support/temporary_names.h"
 
 #include <fstream>
@@ -579,21 +580,7 @@ protected:
     }
     void TearDown() override
     {
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((folder_ + L"*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = folder_ + found.cFileName;
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileW(name.c_str());
-                } else if (found.cFileName[0] != L'.') {
-                    RemoveDirectoryW(name.c_str());  // planted folders
-                }
-            } while (FindNextFileW(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryW(folder_.c_str());
+        folderfixtures::removeTree(folder_);
         Rebars::TearDown();
     }
     std::wstring path(const wchar_t *name) const { return folder_ + name; }

@@ -6,6 +6,7 @@
 #include "runtime/zip.h"
 #include "testsupport.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/folder_fixtures.h"
 #include "tests/support/temporary_names.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -27,26 +28,7 @@ protected:
         root = file + L".d\\";
         ASSERT_TRUE(createFolder(root));
     }
-    void TearDown() override { removeTree(root); }
-
-    static void removeTree(const std::wstring &folder)
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = found.cFileName;
-                if (name == L"." || name == L"..")
-                    continue;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    removeTree(folder + name + L"\\");
-                else
-                    DeleteFileW((folder + name).c_str());
-            } while (FindNextFileW(find, &found));
-            FindClose(find);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
+    void TearDown() override { folderfixtures::removeTree(root); }
 
     std::wstring root;
 };
@@ -126,21 +108,7 @@ std::string contents(const std::wstring &path)
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<std::wstring> namesIn(const std::wstring &folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do
-            if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..")
-                names.push_back(found.cFileName);
-        while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using folderfixtures::namesIn;
 
 } // namespace
 

@@ -8,18 +8,11 @@
 // OSTREL_ALSO_CLASSIC
 #include <windows.h>
 #include <gtest/gtest.h>
+#include "testsupport.h"
 #include <string>
 #include <vector>
 
 namespace {
-
-std::wstring childPath()
-{
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring path = exe;
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"ostrel_reparent_child.exe";
-}
 
 std::string describeExit(DWORD code)
 {
@@ -44,7 +37,7 @@ TEST(SelfParenting, ARefusedReparentingLeavesTheRecordsAsTheyWereThroughEveryWay
 {
     const wchar_t *const cases[] = {L"toolbar", L"rebar",     L"splitter", L"self",
                                     L"descendant", L"container", L"stale",    L"cycle"};
-    const std::wstring exe = childPath();
+    const std::wstring exe = testsupport::besideThisProgram(L"ostrel_reparent_child.exe");
     std::vector<PROCESS_INFORMATION> children;
     for (const wchar_t *name : cases) {
         std::wstring command = L"\"" + exe + L"\" " + name;

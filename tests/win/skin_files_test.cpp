@@ -11,6 +11,7 @@
 #include "skin/skin_tree.h"
 #include "testsupport.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/folder_fixtures.h"
 #include "tests/support/temporary_names.h"
 
 #include <gtest/gtest.h>
@@ -45,19 +46,7 @@ std::wstring currentDirectory()
     return buffer;
 }
 
-// The names in a folder, for "nothing was written" checks.
-std::vector<std::wstring> listFolder(const std::wstring &folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(data.cFileName);
-    while (FindNextFileW(find, &data));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using folderfixtures::namesIn;
 
 std::string pngBytes()
 {
@@ -73,25 +62,7 @@ std::string skinXml(const std::string &properties, const char *root = "Skin")
 
 int skinCount() { return int(skinList.count()); }
 
-// Removes a folder with everything in it (left over from an earlier run).
-void removeTree(const std::wstring &folder)
-{
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) removeTree(folder + name + L"\\");
-            else {
-                SetFileAttributesW((folder + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW((folder + name).c_str());
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
+using folderfixtures::removeTree;
 
 class SkinFiles : public ::testing::Test {
 protected:
@@ -314,7 +285,7 @@ TEST_F(SkinFiles, HostilePacksAndFolders)
         {"truncated archive", good.substr(0, good.size() / 2), 0},
         {"no document entry", makeZip({{"a.png", pngBytes()}, {"skin.xml", skinXml(one)}}), 0},
     };
-    const std::vector<std::wstring> parentBefore = listFolder(parent_);
+    const std::vector<std::wstring> parentBefore = namesIn(parent_);
     for (const Case &c : cases) {
         writeFile(folder_ + L"hostile.sknz", c.pack);
         const int before = skinCount();
@@ -328,9 +299,9 @@ TEST_F(SkinFiles, HostilePacksAndFolders)
         }
         EXPECT_EQ(before, skinCount()) << c.what;
         EXPECT_EQ(start_, currentDirectory()) << c.what;
-        EXPECT_EQ((std::vector<std::wstring>{L".", L"..", L"hostile.sknz"}), listFolder(folder_)) << c.what;
+        EXPECT_EQ((std::vector<std::wstring>{L"hostile.sknz"}), namesIn(folder_)) << c.what;
     }
-    EXPECT_EQ(parentBefore, listFolder(parent_)) << "nothing written outside the skin folder";
+    EXPECT_EQ(parentBefore, namesIn(parent_)) << "nothing written outside the skin folder";
 
     // An absolute name in a skin folder document.
     writeFile(folder_ + L"loose.skn", skinXml("<Property id=\"image\">" + narrow(outside) + "</Property>"));
@@ -406,7 +377,7 @@ TEST_F(SkinFiles, SaveSkinReplacesOnlyWhatMayBeReplaced)
     EXPECT_EQ(0, SaveSkin(skin, L"kept", 0));
     CloseHandle(held);
     EXPECT_EQ(savedDocument, readFile(document));
-    EXPECT_EQ((std::vector<std::wstring>{L".", L"..", L"kept.skn"}), listFolder(folder_ + L"kept\\"));
+    EXPECT_EQ((std::vector<std::wstring>{L"kept.skn"}), namesIn(folder_ + L"kept\\"));
 
     // A hard link to another file at the first name drawn, a folder at the second.
     const std::wstring victim = folder_ + L"victim.txt";

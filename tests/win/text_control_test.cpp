@@ -14,7 +14,7 @@
 #include "controls/text_control.h"
 #include "core/control_ids.h"
 #include "core/gradient.h"
-#include "core/toolkit.h"
+#include "controls/control_lifecycle.h"
 
 using namespace testsupport;
 using namespace panelfixtures;

@@ -11,6 +11,7 @@
 #include "core/control_ids.h"
 #include "core/image_adjust.h"
 #include "runtime/toolbar.h"
+#include "bars/bar_lifecycle.h"
 #include <atomic>
 #include <functional>
 #include <thread>

@@ -18,6 +18,8 @@
 #include "graph/graph_support.h"
 #include "render/animation_thread.h"
 #include "render/avrt.h"
+#include "render/render_lifecycle.h"
+#include "controls/control_lifecycle.h"
 
 using namespace testsupport;
 

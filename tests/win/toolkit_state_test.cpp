@@ -6,18 +6,11 @@
 // OSTREL_ALSO_CLASSIC
 #include <windows.h>
 #include <gtest/gtest.h>
+#include "testsupport.h"
 #include <string>
 #include <vector>
 
 namespace {
-
-std::wstring besideThisProgram(const wchar_t *name)
-{
-    wchar_t exe[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring path = exe;
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + name;
-}
 
 // What the child's exit code says beyond its table.
 std::string describeExit(DWORD code)
@@ -46,8 +39,8 @@ struct ChildRun {
 ChildRun runChild(const wchar_t *phase)
 {
     ChildRun run;
-    const std::wstring exe = besideThisProgram(L"ostrel_toolkit_state_child.exe");
-    const std::wstring log = besideThisProgram((L"toolkit_state_child." + std::to_wstring(GetCurrentProcessId()) +
+    const std::wstring exe = testsupport::besideThisProgram(L"ostrel_toolkit_state_child.exe");
+    const std::wstring log = testsupport::besideThisProgram((L"toolkit_state_child." + std::to_wstring(GetCurrentProcessId()) +
                                                 L"." + phase + L".log").c_str());
     std::wstring command = L"\"" + exe + L"\" " + phase;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};

@@ -20,6 +20,10 @@
 #include "core/toolkit.h"
 #include "render/api_hooks.h"
 #include "render/avrt.h"
+#include "render/render_lifecycle.h"
+#include "controls/control_lifecycle.h"
+#include "bars/bar_lifecycle.h"
+#include "graph/graph_support.h"
 
 using namespace testsupport;
 
@@ -199,6 +203,7 @@ TEST(ToolkitStart, CursorsAndSystemValues)
 {
     EXPECT_EQ(arrowCursor, LoadCursorW(nullptr, IDC_ARROW));
     EXPECT_EQ(splitterSizeNSCursor, LoadCursorW(nullptr, IDC_SIZENS));
+    EXPECT_EQ(rebarEdgeCursor, LoadCursorW(nullptr, IDC_SIZENS));
     EXPECT_EQ(rebarSizeNSCursor, LoadCursorW(nullptr, IDC_SIZENS));
     EXPECT_EQ(handCursor, LoadCursorW(nullptr, IDC_HAND));
     EXPECT_EQ(sizeWECursor, LoadCursorW(nullptr, IDC_SIZEWE));

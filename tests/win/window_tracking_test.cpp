@@ -14,8 +14,8 @@
 #include <vector>
 #include "panel_fixtures.h"
 #include "bars/window_watch.h"
-#include "core/toolkit.h"
 #include "render/api_hooks.h"
+#include "render/render_lifecycle.h"
 
 using namespace testsupport;
 using namespace panelfixtures;
