@@ -507,10 +507,6 @@ int FreeMenu(INT_PTR menu)
     // Menu-bar toolbars are freed once menuLock is left: freeing one hides,
     // moves and destroys windows, which sends messages.
     std::vector<HWND> barToolbars;
-    // The control IDs of the freed menus, given back once every record that
-    // shares one (the titles of a bar) is gone: given back earlier, an ID
-    // another thread took in between would be given back a second time.
-    std::vector<int32_t> ids;
     bool freed = false;
     {
         MenuLockHolder lock;
@@ -522,7 +518,6 @@ int FreeMenu(INT_PTR menu)
             const bool bar = record->popup == 0 && !record->menuButton;
             const int32_t barId = record->id;
             const HWND barToolbar = record->barToolbar;
-            ids.push_back(record->id);
             freeMenuRecord(record, barToolbars);
             freed = true;
             if (menu != -1) {
@@ -540,10 +535,6 @@ int FreeMenu(INT_PTR menu)
             // Freeing may have changed the list around the next record: start again.
             it = menuList.begin();
         }
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        for (int32_t id : ids)
-            releaseControlId(id);
     }
     std::sort(barToolbars.begin(), barToolbars.end());
     barToolbars.erase(std::unique(barToolbars.begin(), barToolbars.end()), barToolbars.end());

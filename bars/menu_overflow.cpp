@@ -373,10 +373,12 @@ void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
     if (MenuRecord *copy = findMenuRecordOfHandle(overflowMenu)) {
         // Freeing the copy leaves the bar's toolbar alone.
         copy->barToolbar = nullptr;
+        const int32_t id = copy->id;
         HMENU handle = overflowMenu;
         lock.release();
-        FreeMenu(reinterpret_cast<INT_PTR>(handle));  // gives the copy's ID back with it
+        FreeMenu(reinterpret_cast<INT_PTR>(handle));
         lock.take();
+        releaseControlId(id);
     }
     menuPaintState = 0;
     if (source && isMenuRecord(source)) {

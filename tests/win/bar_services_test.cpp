@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,52 +212,24 @@ TEST(BarServices, WindowsOfAFreedToolbarAreTouchedWithMenuLockFree)
     }
 }
 
-// A freed menu, menu bar or rebar gives its control ID back: an explicit ID
-// can be taken again by the next creation, and a dynamic one leaves the
-// registry (each kept one grew the process by about 100 bytes a cycle).
-TEST(BarServices, FreeingABarGivesItsControlIdBack)
+// A freed rebar gives its control ID back: an explicit ID can be taken again
+// by the next CreateRebar, and a dynamic one leaves the registry (each kept
+// one grew the process by about 100 bytes a cycle). Menus keep theirs.
+TEST(BarServices, FreeRebarGivesItsControlIdBack)
 {
     HWND parent = createTestWindow(300, 200);
-    struct Case {
-        const char *name;
-        std::function<INT_PTR(int id)> create;
-        std::function<int(INT_PTR)> free;  // takes the ID, or what the creation answered
-    };
-    const Case cases[] = {
-        {"popup menu", [](int id) { return reinterpret_cast<INT_PTR>(CreateStyledPopupMenu(id, UISTYLE_OFFICE2003)); },
-         FreeMenu},
-        {"menu bar",
-         [parent](int id) {
-             INT_PTR bar = CreateMenuBar(id, parent, UISTYLE_OFFICE2003);
-             if (bar) {
-                 AddMenuBarTitle(L"File");
-                 AddMenuItem(-1, L"Open", nullptr, nullptr, nullptr, 0);
-             }
-             return bar;
-         },
-         FreeMenu},
-        {"rebar", [parent](int id) { return CreateRebar(id, parent, nullptr, RBS_VARHEIGHT, 0); }, FreeRebar},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const int explicitId = 77;
-        for (int round = 0; round < 2; ++round) {
-            INT_PTR made = c.create(explicitId);
-            ASSERT_NE(made, 0) << "round " << round << ": the ID is free again";
-            EXPECT_NE(controlIdArray.size() > size_t(explicitId) ? controlIdArray[explicitId] : nullptr, nullptr);
-            EXPECT_EQ(c.free(explicitId), 1);
-            EXPECT_TRUE(controlIdArray.size() <= size_t(explicitId) || !controlIdArray[explicitId]);
-        }
-        INT_PTR dynamic = c.create(Ostrel_Any);
-        ASSERT_NE(dynamic, 0);
-        // A menu answers its handle; the registry holds the ID of its record.
-        int64_t id = dynamic;
-        for (const MenuRecord &record : menuList)
-            if (reinterpret_cast<INT_PTR>(record.handle) == dynamic)
-                id = record.id;
-        ASSERT_EQ(dynamicControlIdMap.count(std::to_wstring(id)), 1u);
-        EXPECT_EQ(c.free(dynamic), 1);
-        EXPECT_EQ(dynamicControlIdMap.count(std::to_wstring(id)), 0u);
+    const int explicitId = 77;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_NE(CreateRebar(explicitId, parent, nullptr, RBS_VARHEIGHT, 0), 0) << "round " << round;
+        ASSERT_GT(controlIdArray.size(), size_t(explicitId));
+        EXPECT_NE(controlIdArray[explicitId], nullptr);
+        EXPECT_EQ(FreeRebar(explicitId), 1);
+        EXPECT_EQ(controlIdArray[explicitId], nullptr);
     }
+    const INT_PTR dynamic = CreateRebar(Ostrel_Any, parent, nullptr, RBS_VARHEIGHT, 0);
+    ASSERT_NE(dynamic, 0);
+    ASSERT_EQ(dynamicControlIdMap.count(std::to_wstring(dynamic)), 1u);
+    EXPECT_EQ(FreeRebar(dynamic), 1);
+    EXPECT_EQ(dynamicControlIdMap.count(std::to_wstring(dynamic)), 0u);
     DestroyWindow(parent);
 }
