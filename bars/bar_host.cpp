@@ -29,15 +29,16 @@ HHOOK shortcutHook = nullptr;
 
 void initialiseBarState()
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     bandResizeIndex = -1;
     rebarInsertPosition = -2;
     currentMenuId = -1;
     currentMenuHandle = -1;
     currentRebarId = -1;
     currentToolbarId = -1;
-    nextTitleIndex = -1;
-    hotTitleIndex = -1;
-    switchTitleIndex = -1;
+    barKeys.nextTitleIndex = -1;
+    barKeys.hotTitleIndex = -1;
+    barKeys.switchTitleIndex = -1;
     menuImageWidth = 16;
     menuImageHeight = 16;
 }

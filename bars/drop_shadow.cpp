@@ -306,8 +306,175 @@ const ShadowGradient &shadowGradientCache(bool vertical)
 
 // ---- Popup shadows ---------------------------------------------------------------------------
 
+namespace {
+
+// What every shadow of one popup is placed from.
+struct PopupShadowContext {
+    PopupMenuState *state = nullptr;
+    int t = 0;                         // shadow size
+    int x = 0, y = 0, w = 0, h = 0;    // the popup's window rectangle
+    ShadowLook look = {};
+    bool whidbey = false;
+    PopupMenuState *parent = nullptr;  // the parent popup of a submenu; 0 for a root popup
+    RECT parentRect = {};
+    bool upward = false;               // the drop-down opens above its title
+    bool parentIsRoot = false;
+    int64_t bottom = 0;                // bottom edge of the popup positioned last
+
+    HWND make(int sx, int sy, int sw, int sh, int64_t flags) const
+    {
+        return createDropShadowWindow(sx, sy, sw, sh, look.colour, look.strength, int(flags));
+    }
+};
+
+HWND hideShadow(HWND shadowWindow)
+{
+    if (shadowWindow)
+        ShowWindow(shadowWindow, SW_HIDE);
+    return shadowWindow;
+}
+
+// The shadow along the right edge. A submenu that opens left of its parent
+// and reaches below it casts it only below the parent's edge, and the parent's
+// bottom shadow is carried on under the submenu by a joining shadow.
+HWND createSideShadow(const PopupShadowContext &c)
+{
+    const int t = c.t;
+    if (!c.parent)
+        return c.make(c.x + c.w, c.y + t, t, c.h - t, SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
+    PopupMenuState *parent = c.parent;
+    // Below an upward drop-down's root popup lies its title: the parent's
+    // shadow edge is the title's bottom, and its bottom shadow starts right
+    // of the title joint.
+    int64_t edge = c.parentRect.bottom;
+    BottomShadow parentBottom{parent->bottomShadowX, parent->bottomShadowY, parent->bottomShadowWidth,
+                              parent->bottomShadowFlags};
+    if (c.parentIsRoot && c.upward && !parent->leftShadow) {
+        edge = c.parentRect.bottom + menuSession().dropDownTitleHeight - 1;
+        parentBottom.x += t;
+        parentBottom.width -= t;
+        parentBottom.flags = SHADOW_FADE_OUT_ONLY;
+    }
+    const bool opensLeft = c.x < c.parentRect.left;
+    if (!opensLeft)
+        return c.make(c.x + c.w, c.y + t, t, c.h - t, SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
+    if (c.bottom <= edge)
+        return nullptr;
+    HWND side = c.make(c.x + c.w, int(edge), t, int(c.bottom - edge), SHADOW_VERTICAL | SHADOW_NO_FADE);
+    // The parent's bottom edge continues under the submenu.
+    if (c.parentIsRoot && c.upward && parent->leftShadow) {
+        c.state->joiningShadow = c.make(parent->leftShadowX - t, parent->leftShadowY, parent->leftShadowWidth + t, t,
+                                        SHADOW_NO_FADE);
+        c.state->hiddenParentShadow = hideShadow(parent->leftShadow);
+    } else {
+        c.state->joiningShadow = c.make(parentBottom.x - t, parentBottom.y, parentBottom.width + t, t,
+                                        parentBottom.flags);
+        c.state->hiddenParentShadow = hideShadow(parent->bottomShadow);
+    }
+    return side;
+}
+
+// The shadow below the part of an upward root drop-down that reaches left of
+// its title; 0 when it reaches no further left than the title.
+HWND createLeftShadow(const PopupShadowContext &c)
+{
+    if (!c.upward || c.parent || c.x >= menuSession().dropDownAnchorX)
+        return nullptr;
+    PopupMenuState *state = c.state;
+    state->leftShadowX = c.x + c.t;
+    state->leftShadowY = c.y + c.h;
+    state->leftShadowWidth = int(menuSession().dropDownAnchorX - c.x - c.t);
+    state->leftShadow = c.make(state->leftShadowX, state->leftShadowY, state->leftShadowWidth, c.t, SHADOW_FADE_IN_ONLY);
+    return state->leftShadow;
+}
+
+// Where the bottom shadow of a popup goes. Where it meets the parent's bottom
+// edge, the parent's bottom shadow is hidden and this one takes its length.
+BottomShadow placeBottomShadow(const PopupShadowContext &c)
+{
+    MenuSession &session = menuSession();
+    const int t = c.t, x = c.x, w = c.w, y = c.y + c.h;
+    PopupMenuState *parent = c.parent;
+    const RECT &parentRect = c.parentRect;
+    if (!c.upward) {
+        if (parent && c.bottom < parentRect.bottom) {
+            if (parentRect.left < x)
+                return {x, y, w + t - 1, SHADOW_FADE_OUT_ONLY};
+            return {x + t, y, w - t - 1, SHADOW_FADE_IN_ONLY};
+        }
+        if (parent && c.bottom == parentRect.bottom) {
+            c.state->hiddenParentShadow = hideShadow(parent->bottomShadow);
+            if (parentRect.left < x)
+                return {int(parentRect.left) + t, y, w + x - int(parentRect.left) - 1, 0};
+            return {x + t, y, int(parentRect.right) - x - 1, 0};
+        }
+        return {x + t, y, w - 1, 0};
+    }
+    if (!parent) {
+        // Below an upward root drop-down, right of the title joint.
+        const int64_t offset = session.dropDownTitleOffset;
+        int64_t joint;
+        if (c.whidbey)
+            joint = offset >= 2 ? offset - 2 : offset == 1 ? 0 : offset;
+        else
+            joint = offset >= 4 ? offset - 4 : offset >= 1 ? 0 : offset;
+        const int64_t titleWidth = session.dropDownTitleWidth - (c.whidbey ? 4 : 0);
+        int64_t length = w + t - titleWidth - 1;
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST), &monitor);
+        const int64_t start = x + titleWidth + joint;
+        if (start + length > monitor.rcWork.right)
+            length = monitor.rcWork.right + t + 1 - start;
+        if (session.dropDownAnchorX < x)
+            length -= joint;
+        return {int(start), y, int(length), SHADOW_FADE_OUT_ONLY};
+    }
+    if (c.bottom < parentRect.bottom) {
+        if (parentRect.left < x)
+            return {x, y, w + t - 1, SHADOW_FADE_OUT_ONLY};
+        return {x + t, y, w - t - 1, SHADOW_FADE_IN_ONLY};
+    }
+    if (c.bottom == parentRect.bottom) {
+        if (!c.parentIsRoot) {
+            c.state->hiddenParentShadow = hideShadow(parent->bottomShadow);
+            if (parentRect.left < x)
+                return {int(parentRect.left) + t, y, w + x - int(parentRect.left) - 1, 0};
+            return {x + t, y, int(parentRect.right) - x - 1, 0};
+        }
+        if (parentRect.left < x) {
+            c.state->hiddenParentShadow = hideShadow(parent->bottomShadow);
+            return {parent->bottomShadowX - t, y, parent->bottomShadowWidth + w + t - 1, SHADOW_FADE_OUT_ONLY};
+        }
+        if (!parent->leftShadow)
+            return {x + t, y, w - t - 1, SHADOW_FADE_IN_ONLY};
+        c.state->hiddenParentShadow = hideShadow(parent->leftShadow);
+        return {x + t, y, w + parent->leftShadowWidth - 1, SHADOW_FADE_IN_ONLY};
+    }
+    const bool besideTitle = c.parentIsRoot && !parent->leftShadow && x < parentRect.left &&
+                             c.bottom < parentRect.bottom + session.dropDownTitleHeight;
+    if (besideTitle)
+        return {x + t, y, w - 1 - t, SHADOW_FADE_IN_ONLY};
+    return {x + t, y, w - 1, 0};
+}
+
+HWND createBottomShadow(const PopupShadowContext &c)
+{
+    const BottomShadow placed = placeBottomShadow(c);
+    PopupMenuState *state = c.state;
+    state->bottomShadowX = placed.x;
+    state->bottomShadowY = placed.y;
+    state->bottomShadowWidth = placed.width;
+    state->bottomShadowFlags = placed.flags;
+    state->bottomShadow = c.make(placed.x, placed.y, placed.width, c.t, placed.flags);
+    return state->bottomShadow;
+}
+
+} // namespace
+
 int createPopupMenuShadows(HWND popup)
 {
+    MenuSession &session = menuSession();
     if (findShadowSet(popup) || systemDropShadow != 1)
         return 0;
     MenuLockHolder lock;
@@ -319,157 +486,31 @@ int createPopupMenuShadows(HWND popup)
         return 0;
     menuShadowList.append(PopupShadowSet{nullptr, nullptr, nullptr, popup});
 
-    const int t = shadowSize;
-    const int x = window.left, y = window.top, w = window.right - window.left, h = window.bottom - window.top;
+    PopupShadowContext c;
+    c.state = state;
+    c.t = shadowSize;
+    c.x = window.left;
+    c.y = window.top;
+    c.w = window.right - window.left;
+    c.h = window.bottom - window.top;
     const MenuRecord *record = isMenuRecord(state->menuRecord) ? state->menuRecord : nullptr;
-    const ShadowLook look = shadowLookOf(record);
-    const bool whidbey = record && record->uiStyle == UISTYLE_WHIDBEY;
-    auto shadow = [&](int sx, int sy, int sw, int sh, int64_t flags) {
-        return createDropShadowWindow(sx, sy, sw, sh, look.colour, look.strength, int(flags));
-    };
-    auto hide = [](HWND shadowWindow) {
-        if (shadowWindow)
-            ShowWindow(shadowWindow, SW_HIDE);
-        return shadowWindow;
-    };
+    c.look = shadowLookOf(record);
+    c.whidbey = record && record->uiStyle == UISTYLE_WHIDBEY;
+    c.parent = session.submenuPending ? state->parentState : nullptr;
+    if (c.parent && !GetWindowRect(c.parent->window, &c.parentRect))
+        c.parent = nullptr;
+    c.upward = session.dropDownOpensUpward;
+    c.parentIsRoot = c.parent && isRootPopupState(c.parent);
+    c.bottom = session.bottomOfLastPopup;
 
-    // The parent popup of a submenu, its window rectangle and its bottom shadow.
-    PopupMenuState *parent = submenuPending == 1 ? state->parentState : nullptr;
-    RECT parentRect = {};
-    if (parent && !GetWindowRect(parent->window, &parentRect))
-        parent = nullptr;
-    const bool upward = dropDownTop == -1;
-    const bool parentIsRoot = parent && isRootPopupState(parent);
-    const int64_t bottom = bottomOfLastPopup;
-
-    HWND side = nullptr;
-    if (!parent) {
-        side = shadow(x + w, y + t, t, h - t, SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
-    } else {
-        // Below an upward drop-down's root popup lies its title: the parent's
-        // shadow edge is the title's bottom, and its bottom shadow starts right
-        // of the title joint.
-        int64_t edge = parentRect.bottom;
-        BottomShadow parentBottom{parent->bottomShadowX, parent->bottomShadowY, parent->bottomShadowWidth,
-                                  parent->bottomShadowFlags};
-        if (parentIsRoot && upward && !parent->leftShadow) {
-            edge = parentRect.bottom + dropDownTitleHeight - 1;
-            parentBottom.x += t;
-            parentBottom.width -= t;
-            parentBottom.flags = SHADOW_FADE_OUT_ONLY;
-        }
-        const bool opensLeft = x < parentRect.left;
-        if (bottom > edge && opensLeft) {
-            side = shadow(x + w, int(edge), t, int(bottom - edge), SHADOW_VERTICAL | SHADOW_NO_FADE);
-            // The parent's bottom edge continues under the submenu.
-            if (parentIsRoot && upward && parent->leftShadow) {
-                state->joiningShadow = shadow(parent->leftShadowX - t, parent->leftShadowY,
-                                              parent->leftShadowWidth + t, t, SHADOW_NO_FADE);
-                state->hiddenParentShadow = hide(parent->leftShadow);
-            } else {
-                state->joiningShadow = shadow(parentBottom.x - t, parentBottom.y, parentBottom.width + t, t,
-                                              parentBottom.flags);
-                state->hiddenParentShadow = hide(parent->bottomShadow);
-            }
-        } else if (!opensLeft) {
-            side = shadow(x + w, y + t, t, h - t, SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
-        }
-    }
-
-    // The bottom shadow.
-    BottomShadow placed{0, y + h, 0, 0};
-    bool placedSet = false;
-    auto place = [&](int sx, int sw, int64_t flags) {
-        placed = BottomShadow{sx, y + h, sw, flags};
-        placedSet = true;
-    };
-    HWND leftShadow = nullptr;
-    if (!upward) {
-        if (parent && bottom < parentRect.bottom) {
-            if (parentRect.left < x)
-                place(x, w + t - 1, SHADOW_FADE_OUT_ONLY);
-            else
-                place(x + t, w - t - 1, SHADOW_FADE_IN_ONLY);
-        } else if (parent && bottom == parentRect.bottom) {
-            if (parentRect.left < x)
-                place(parentRect.left + t, w + x - parentRect.left - 1, 0);
-            else
-                place(x + t, parentRect.right - x - 1, 0);
-            state->hiddenParentShadow = hide(parent->bottomShadow);
-        } else {
-            place(x + t, w - 1, 0);
-        }
-    } else {
-        int64_t offset = dropDownTitleOffset;
-        int64_t joint;
-        if (whidbey)
-            joint = offset >= 2 ? offset - 2 : offset == 1 ? 0 : offset;
-        else
-            joint = offset >= 4 ? offset - 4 : offset >= 1 ? 0 : offset;
-        if (!parent) {
-            const int64_t titleWidth = dropDownTitleWidth - (whidbey ? 4 : 0);
-            int64_t length = w + t - titleWidth - 1;
-            MONITORINFO monitor = {};
-            monitor.cbSize = sizeof monitor;
-            GetMonitorInfoW(MonitorFromPoint(POINT{x, y + h}, MONITOR_DEFAULTTONEAREST), &monitor);
-            const int64_t start = x + titleWidth + joint;
-            if (start + length > monitor.rcWork.right)
-                length = monitor.rcWork.right + t + 1 - start;
-            if (dropDownAnchorX < x)
-                length -= joint;
-            place(int(start), int(length), SHADOW_FADE_OUT_ONLY);
-            if (x < dropDownAnchorX) {
-                state->leftShadowX = x + t;
-                state->leftShadowY = y + h;
-                state->leftShadowWidth = int(dropDownAnchorX - x - t);
-                leftShadow = shadow(state->leftShadowX, state->leftShadowY, state->leftShadowWidth, t,
-                                    SHADOW_FADE_IN_ONLY);
-                state->leftShadow = leftShadow;
-            }
-        } else if (bottom < parentRect.bottom) {
-            if (parentRect.left < x)
-                place(x, w + t - 1, SHADOW_FADE_OUT_ONLY);
-            else
-                place(x + t, w - t - 1, SHADOW_FADE_IN_ONLY);
-        } else if (bottom == parentRect.bottom) {
-            if (!parentIsRoot) {
-                if (parentRect.left < x)
-                    place(parentRect.left + t, w + x - parentRect.left - 1, 0);
-                else
-                    place(x + t, parentRect.right - x - 1, 0);
-                state->hiddenParentShadow = hide(parent->bottomShadow);
-            } else if (parentRect.left < x) {
-                place(parent->bottomShadowX - t, parent->bottomShadowWidth + w + t - 1, SHADOW_FADE_OUT_ONLY);
-                state->hiddenParentShadow = hide(parent->bottomShadow);
-            } else if (!parent->leftShadow) {
-                place(x + t, w - t - 1, SHADOW_FADE_IN_ONLY);
-            } else {
-                place(x + t, w + parent->leftShadowWidth - 1, SHADOW_FADE_IN_ONLY);
-                state->hiddenParentShadow = hide(parent->leftShadow);
-            }
-        } else {
-            const bool besideTitle = parentIsRoot && !parent->leftShadow && x < parentRect.left &&
-                                     bottom < parentRect.bottom + dropDownTitleHeight;
-            if (besideTitle)
-                place(x + t, w - 1 - t, SHADOW_FADE_IN_ONLY);
-            else
-                place(x + t, w - 1, 0);
-        }
-    }
-
-    HWND bottomShadow = nullptr;
-    if (placedSet) {
-        bottomShadow = shadow(placed.x, placed.y, placed.width, t, placed.flags);
-        state->bottomShadowX = placed.x;
-        state->bottomShadowY = placed.y;
-        state->bottomShadowWidth = placed.width;
-        state->bottomShadowFlags = placed.flags;
-    }
-    state->bottomShadow = bottomShadow;
+    // Made in this order, so that they stack as they always have.
+    HWND side = createSideShadow(c);
+    HWND left = createLeftShadow(c);
+    HWND bottom = createBottomShadow(c);
     if (PopupShadowSet *set = findShadowSet(popup)) {
         set->sideShadow = side;
-        set->bottomShadow = bottomShadow;
-        set->leftShadow = leftShadow;
+        set->bottomShadow = bottom;
+        set->leftShadow = left;
     }
     return 0;
 }

@@ -36,16 +36,7 @@ int32_t radioGroupCounter = 0;
 HMENU lastRadioMenu = nullptr;
 uint8_t menuShortcutsDisabled = 0;
 uint8_t menuBarF10Disabled = 0;
-int64_t nextTitleIndex = 0;
-int64_t hotTitleIndex = 0;
 
-HMENU overflowMenu = nullptr;
-int64_t overflowItemWidth = 0;
-int64_t overflowItemHeight = 0;
-int64_t spacerHeight = 0;
-int64_t submenuPending = 0;
-int64_t menuGutterGap = 0;
-int64_t menuScrolling = 0;
 
 // Never destroyed: a check from a late window message stays safe.
 static rt::LiveObjects &liveMenus()

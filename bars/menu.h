@@ -116,20 +116,8 @@ extern HMENU lastRadioMenu;         // menu where an item last joined a group; 0
 extern uint8_t menuShortcutsDisabled;
 extern uint8_t menuBarF10Disabled;
 
-// Menu-bar keyboard state: the title to open next and the open (hot) title,
-// -1 for none; hotTitleIndex is -2 after the menu was closed with Alt.
-extern int64_t nextTitleIndex;
-extern int64_t hotTitleIndex;
-
-// ---- Menu-tracking state, filled by the popup and menu-bar code ------------------
-// One menu is tracked at a time; these are read by measuring.
-extern HMENU overflowMenu;              // copy of a drop-down taller than the monitor; 0 for none
-extern int64_t overflowItemWidth;       // item width of that copy
-extern int64_t overflowItemHeight;      // height of its scroll items
-extern int64_t spacerHeight;            // height of its scroll spacer
-extern int64_t submenuPending;          // 1 while the next popup to appear is a submenu
-extern int64_t menuGutterGap;           // item gap of the menu font less 2, from the last measure
-extern int64_t menuScrolling;           // 1 while the scroll thread changes the overflow copy's items
+// The state of the tracked menu and of the bars' keyboard access is in
+// bars/menu_tracking.h.
 
 // ---- Shared helpers of the menu code (menuLock held) -------------------------------
 

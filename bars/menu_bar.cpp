@@ -24,7 +24,6 @@
 
 #include <vector>
 
-int64_t menuBarLoopActive = 0;
 
 namespace {
 
@@ -63,7 +62,7 @@ INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
         releaseControlId(barId);
         return 0;
     }
-    activeBarWindow = toolbar;
+    menuBarKeys().activeBarWindow = toolbar;
     EnterCriticalSection(&menuBarCreateLock);
     if (ToolbarRecord *record = findToolbarOfWindow(toolbar))
         record->menuBar = 1;
@@ -310,62 +309,62 @@ void postDownKey(HWND toolbar)
 // another title (no focus saved, no animation, no bar repaint first).
 void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int command, bool switching)
 {
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
     const bool title = show->popup == 0;
-    firstPopupWindow = nullptr;
-    dropDownTitleOffset = 0;
-    dropDownTop = 0;
-    submenuPending = 0;
-    pendingSubmenu = nullptr;
+    session.firstPopupWindow = nullptr;
+    session.dropDownTitleOffset = 0;
+    session.dropDownOpensUpward = false;
+    session.submenuPending = false;
+    session.pendingSubmenu = nullptr;
     if (!switching) {
-        hotTitleIndex = SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
-        nextTitleIndex = -1;
+        barKeys.hotTitleIndex = SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
+        barKeys.nextTitleIndex = -1;
     }
     RECT r = {};
     SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r));
     const int32_t style = show->uiStyle;
     const int W = style == UISTYLE_WHIDBEY ? 1 : 0;
     if (title || switching) {
-        dropDownTitleWidth = r.right - r.left;
-        titleDropDown = -1;
+        session.dropDownTitleWidth = r.right - r.left;
+        session.dropDownSource = DropDownSource::MenuBarTitle;
     } else {
         if (isOfficeStyle(style)) {
-            dropDownTitleWidth = r.right - r.left;
+            session.dropDownTitleWidth = r.right - r.left;
             r.bottom -= 2;
         } else if (style == UISTYLE_WHIDBEY) {
-            dropDownTitleWidth = r.right - r.left + 4;
+            session.dropDownTitleWidth = r.right - r.left + 4;
             r.bottom -= 1;
         }
-        buttonDropDown = 1;
+        session.dropDownSource = DropDownSource::MenuButton;
     }
-    dropDownTitleHeight = r.bottom - r.top;
+    session.dropDownTitleHeight = r.bottom - r.top;
     MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&r), 2);
-    dropDownAnchorX = r.left;
+    session.dropDownAnchorX = r.left;
     if (!switching)
-        dropDownAnchorY = r.bottom;
-    if (title && !menuBarFilterHook)
-        menuBarFilterHook = SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr,
+        session.dropDownAnchorY = r.bottom;
+    if (title && !session.menuBarFilterHook)
+        session.menuBarFilterHook = SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr,
                                               GetWindowThreadProcessId(toolbar, nullptr));
 
     const RECT work = workAreaOf(r);
     if (r.left < work.left) {
-        dropDownTitleOffset = r.left - work.left;
+        session.dropDownTitleOffset = r.left - work.left;
         r.left = work.left;
     }
-    if (!switching)
-        dropDownTop = r.bottom - (W + 1);
     HMENU handle = show->handle;
     menuList.select(show);
     const int w = measureMenuWidth(handle);
     if (!isMenuRecord(show))
         return;
-    rootPopupX = r.left;
+    session.rootPopupX = r.left;
     if (r.left + w > work.right) {
-        dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
-        rootPopupX = work.right - w;
+        session.dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
+        session.rootPopupX = work.right - w;
     }
-    rootPopupShift = 0;
+    session.rootPopupShift = 0;
     if (r.left + w + 5 > work.right) {
-        rootPopupShift = r.left + w - work.right + 6;
+        session.rootPopupShift = r.left + w - work.right + 6;
         r.left = work.right - w - 5;
     }
     int h = measureMenuHeight(handle);
@@ -374,7 +373,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     MenuRecord *tracked = show;
     bool copied = false;
     if (r.bottom + h >= work.bottom + W - 1) {
-        dropDownTop = -1;
+        session.dropDownOpensUpward = true;
         if (r.top + W + 1 - h < work.top) {
             if (MenuRecord *copy = buildOverflowCopy(lock, show, r, work, W, &h)) {
                 tracked = copy;
@@ -386,7 +385,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         return;
 
     int Y = r.bottom;
-    if (dropDownTop == -1) {
+    if (session.dropDownOpensUpward) {
         Y = r.top - h + W + 2;
         if (style < UISTYLE_WHIDBEY)
             Y -= 1;
@@ -394,7 +393,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
             Y += 2;
     }
     const int x = r.left, y = Y - (W + 1);
-    rootPopupWidth = w;
+    session.rootPopupWidth = w;
     tracked->openWidth = w;
     tracked->openHeight = h;
     tracked->dropDown = 255;
@@ -407,17 +406,17 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
             return;
         menuList.select(tracked);
     }
-    trackedMenu = tracked->handle;
-    trackedMenuRecord = tracked;
-    if (menuKeyboardState == 1)
+    session.trackedMenu = tracked->handle;
+    session.trackedMenuRecord = tracked;
+    if (barKeys.menuKeyboardState == MenuKeyboardState::Keyboard)
         postDownKey(toolbar);
     UINT flags = TPM_VERTICAL;
     BOOL fade = TRUE;
     if (switching || (SystemParametersInfoW(SPI_GETMENUFADE, 0, &fade, 0) && !fade))
         flags |= TPM_NOANIMATION;
-    if (buttonDropDown == 1) {
-        const ToolbarRecord *bar = findToolbarOfWindow(activeBarWindow);
-        heldButtonBorderBrush =
+    if (session.dropDownSource == DropDownSource::MenuButton) {
+        const ToolbarRecord *bar = findToolbarOfWindow(barKeys.activeBarWindow);
+        session.heldButtonBorderBrush =
             reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(bar ? bar->uiStyle : 0, 12, 0)));
     }
     HMENU trackedHandle = tracked->handle;
@@ -430,35 +429,36 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     // Whatever the toolbar paints next, nothing of it is held now.
     dropTitleShadowsOf(toolbar);
 
-    trackedMenu = nullptr;
-    trackedMenuRecord = nullptr;
+    session.trackedMenu = nullptr;
+    session.trackedMenuRecord = nullptr;
     if (isMenuRecord(tracked)) {
         menuList.select(tracked);
         tracked->dropDown = 0;
         tracked->open = 0;
     }
-    titleDropDown = 0;
-    buttonDropDown = 0;
-    menuPaintState = 0;
+    session.dropDownSource = DropDownSource::None;
+    session.dropDownSource = DropDownSource::None;
+    session.menuPaintState = MenuPaintState::FirstPaint;
     if (copied)
         freeOverflowCopy(lock, isMenuRecord(show) ? show : nullptr);
     if (isMenuRecord(show))
         show->dropDown = 0;
-    if (menuBarFilterHook) {
-        UnhookWindowsHookEx(menuBarFilterHook);
-        menuBarFilterHook = nullptr;
+    if (session.menuBarFilterHook) {
+        UnhookWindowsHookEx(session.menuBarFilterHook);
+        session.menuBarFilterHook = nullptr;
     }
 }
 
 // The menu bar's state once its last menu closed without a move to another title.
 void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
-    switchTitleIndex = -1;
-    menuKeyboardState = 0;
-    if (focusBeforeMenu) {
-        HWND focus = focusBeforeMenu;
-        focusBeforeMenu = nullptr;
+    barKeys.switchTitleIndex = -1;
+    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
+    if (barKeys.focusBeforeMenu) {
+        HWND focus = barKeys.focusBeforeMenu;
+        barKeys.focusBeforeMenu = nullptr;
         lock.release();
         SetFocus(focus);
         lock.take();
@@ -468,8 +468,8 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
     // The keyboard session is over. No drop-down is swallowed after it: with
     // no keys synthesised, none arrives late from the toolbar, and the next
     // one is the user's.
-    if (barKeyboardMode == -2)
-        barKeyboardMode = 0;
+    if (barKeys.barKeyboardMode == BarKeyboardMode::HandedOver)
+        barKeys.barKeyboardMode = BarKeyboardMode::Off;
 }
 
 } // namespace
@@ -490,6 +490,7 @@ MenuRecord *menuBarTitleAt(HWND toolbar, int index)
 
 bool onMenuBarDropDown(HWND, NMHDR *header)
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     auto *notification = reinterpret_cast<NMTOOLBARW *>(header);
     HWND toolbar = header->hwndFrom;
     MenuLockHolder lock;
@@ -499,65 +500,72 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         return false;
     // One toolkit menu at a time: a drop-down asked for while one is tracked
     // (a nested notification) opens nothing.
-    if (trackedMenu || menuBarLoopActive)
+    if (menuSession().trackedMenu || barKeys.menuBarLoopActive)
         return true;
-    activeBarWindow = toolbar;
-    if (switchTitleIndex != -1) {
-        switchTitleIndex = -1;
-        if (focusBeforeMenu) {
-            SetFocus(focusBeforeMenu);
-            focusBeforeMenu = nullptr;
+    barKeys.activeBarWindow = toolbar;
+    if (barKeys.switchTitleIndex != -1) {
+        barKeys.switchTitleIndex = -1;
+        if (barKeys.focusBeforeMenu) {
+            SetFocus(barKeys.focusBeforeMenu);
+            barKeys.focusBeforeMenu = nullptr;
         }
-        titleDropDown = 0;
+        menuSession().dropDownSource = DropDownSource::None;
         flushMenuRedrawRect();
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
         return true;
     }
-    if (menuKeyboardState != 1 && nextTitleIndex == -1)
-        focusBeforeMenu = GetFocus();
+    if (barKeys.menuKeyboardState != MenuKeyboardState::Keyboard && barKeys.nextTitleIndex == -1)
+        barKeys.focusBeforeMenu = GetFocus();
 
     const bool title = show->popup == 0;
-    menuBarLoopActive = 1;
+    // One session for the drop-down and every title moved to from it: the
+    // pointer and scroll bookkeeping carries from one title's menu to the next.
+    beginMenuSession();
+    barKeys.menuBarLoopActive = true;
     trackDropDown(lock, toolbar, show, notification->iItem, false);
     // Moves to other titles, each opened here rather than inside the
     // notification of the menu before.
-    while (title && nextTitleIndex >= 0 && IsWindow(toolbar)) {
-        const int index = int(nextTitleIndex);
+    while (title && barKeys.nextTitleIndex >= 0 && IsWindow(toolbar)) {
+        const int index = int(barKeys.nextTitleIndex);
         MenuRecord *next = menuBarTitleAt(toolbar, index);
         if (!next)
             break;
-        hotTitleIndex = index;
-        nextTitleIndex = -1;
-        const bool keyboard = menuKeyboardState == -2;
+        barKeys.hotTitleIndex = index;
+        barKeys.nextTitleIndex = -1;
+        const bool keyboard = barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch;
         if (keyboard)
-            menuKeyboardState = 1;
+            barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
         else
-            menuKeyboardState = 0;
+            barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
         SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(index), 0);
         trackDropDown(lock, toolbar, next, next->titleButtonId, true);
     }
-    menuBarLoopActive = 0;
-    if (!IsWindow(toolbar))
+    barKeys.menuBarLoopActive = false;
+    if (!IsWindow(toolbar)) {
+        endMenuSession();
         return true;
+    }
     if (title) {
-        if (nextTitleIndex == -1 && menuKeyboardState != -2)
+        if (barKeys.nextTitleIndex == -1 && barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
             endMenuBarMode(lock, toolbar);
     } else {
         flushMenuRedrawRect();
     }
-    nextTitleIndex = -1;
-    if (menuKeyboardState == -2)
-        menuKeyboardState = 1;
+    barKeys.nextTitleIndex = -1;
+    if (barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
+        barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
+    endMenuSession();
     return true;
 }
 
 bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     // Moves between titles are opened by the drop-down loop; the hot item only
     // follows. A move asked for after the loop ended opens from the message
     // loop, never inside this notification.
     auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
-    if (nextTitleIndex == -1 || menuBarLoopActive)
+    if (barKeys.nextTitleIndex == -1 || barKeys.menuBarLoopActive)
         return false;
     MenuLockHolder lock;
     MenuRecord *title = nullptr;
@@ -570,7 +578,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     if (!title)
         return false;
     const int command = title->titleButtonId;
-    nextTitleIndex = -1;
+    barKeys.nextTitleIndex = -1;
     lock.release();
     postMenuBarDropDown(header->hwndFrom, command);
     *result = 0;

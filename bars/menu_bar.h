@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include "bars/menu.h"
+#include "bars/menu_tracking.h"
 #include "runtime/cursor_list.h"
 
 // Commands of the special items of an overflow copy.
@@ -34,19 +35,8 @@ enum : int32_t {
     MENU_SCROLL_UP_ID = -13374,
 };
 
-// An access key of an item of the full menu behind an overflow copy.
-struct MenuMnemonic {
-    std::wstring letter;  // the character after the item's first "&", upper-cased
-    int32_t itemId = 0;   // the item's command
-};
-
-extern rt::CursorList<MenuMnemonic> menuMnemonicList;
 
 // ---- The overflow copy (menu_overflow.cpp) -------------------------------------------
-extern HMENU overflowSourceMenu;      // the full menu the copy shows part of
-extern int64_t overflowHeightLimit;   // height of the copy as built; every scroll step keeps it
-extern int64_t scrollIndex;           // full-menu index of the item at the end scrolled towards
-extern int64_t scrollOppositeIndex;   // full-menu index of the item at the other end
 
 // Where the copy opens and how tall it is, from the trim.
 struct OverflowPlacement {
@@ -61,33 +51,33 @@ struct OverflowPlacement {
 OverflowPlacement planOverflowCopy(const int *itemHeights, int count, int frame, const RECT &button,
                                    const RECT &workArea, int W);
 // Builds the copy of the record's menu for a drop-down (menuLock held; the
-// lock is given up around native calls). Sets overflowMenu and the copy
-// globals, dropDownTop; returns the copy's record and its height, or 0.
+// lock is given up around native calls). Sets the session's overflow copy
+// fields and dropDownOpensUpward; returns the copy's record and its height, or 0.
 MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RECT &button, const RECT &workArea,
                               int W, int *height);
 // Frees the copy after its tracking: its record, items, control ID and
 // mnemonics; the source's drop-down flag is cleared (menuLock held).
 void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source);
 
-// Scroll steps of the copy on the user-interface thread. Directions: 0
-// towards later items, 1 earlier, 2 jump to the end, 3 to the start.
-void runMenuScrollPass(int direction);
+// Where a scroll step of the copy goes.
+enum class MenuScrollDirection : int8_t {
+    TowardsLater,    // one step towards the later items
+    TowardsEarlier,  // one step towards the earlier items
+    JumpToEnd,
+    JumpToStart,
+};
+// Scroll steps of the copy, on the user-interface thread like everything else.
+void runMenuScrollPass(MenuScrollDirection direction);
+// One step (or jump) asked for by an arrow key at an end of the copy; the stop
+// flag of the end reached is cleared unless the pointer's timer still runs.
+void scrollOverflowCopyByKey(MenuScrollDirection direction);
 // Starts (or keeps) the timer that scrolls while the pointer rests on a
 // scroll item; true while it runs.
-void startMenuScrollTimer(int direction);
+void startMenuScrollTimer(MenuScrollDirection direction);
 bool menuScrollTimerRunning();
 void stopMenuScrollTimer();
 
 // ---- Hooks (menu_bar_hooks.cpp) -------------------------------------------------------
-extern HHOOK menuBarFilterHook;
-extern HHOOK chevronMenuFilterHook;
-extern int64_t submenuDepth;          // submenus opened with Right below the drop-down
-extern int64_t lastArrowKey;          // VK_UP or VK_DOWN while an overflow copy is shown; 0 once handled
-extern int64_t selectedItemFlags;     // menu flags of the item selected last
-extern HMENU selectedItemSubmenu;     // its submenu
-extern int64_t lastBarMouseX, lastBarMouseY;
-extern RECT chevronRect;              // screen rectangle of the open chevron
-extern int64_t chevronClicked;        // -1 when the left button went down inside it
 
 LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam);
@@ -98,8 +88,6 @@ void onMenuBarMenuSelect(WPARAM wParam, LPARAM lParam);
 void resetMenuKeyboardState();
 
 // ---- Drop-downs (menu_bar.cpp) ----------------------------------------------------------
-// 1 while a drop-down handler tracks menus (switches go to its loop).
-extern int64_t menuBarLoopActive;
 // Opens the drop-down of a toolbar button from the message loop, as a
 // TBN_DROPDOWN to the toolbar's parent would (used by the keyboard access).
 void postMenuBarDropDown(HWND toolbar, int command);

@@ -109,7 +109,7 @@ void castHeldShadows(HWND toolbar, const RECT &r, int32_t style)
     pair.x = L;
     pair.y = T;
     pair.made = screen;
-    if (dropDownTop == -1) {
+    if (menuSession().dropDownOpensUpward) {
         POINT side = {Rr, T - 1}, edge = {L + 4, B};
         ClientToScreen(toolbar, &side);
         ClientToScreen(toolbar, &edge);
@@ -120,7 +120,7 @@ void castHeldShadows(HWND toolbar, const RECT &r, int32_t style)
         POINT S = {Rr, T + 4}, E = {L, B};
         ClientToScreen(toolbar, &S);
         ClientToScreen(toolbar, &E);
-        const LONG P = LONG(rootPopupX);
+        const LONG P = LONG(menuSession().rootPopupX);
         const RECT probe = {P, S.y, P + 1, S.y + 1};
         MONITORINFO monitor = {};
         monitor.cbSize = sizeof monitor;
@@ -149,7 +149,8 @@ void dropPairAt(HWND toolbar, int x, int y)
 // The row of a held title that its drop-down touches, filled in the held colour.
 void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
 {
-    const int64_t A = dropDownAnchorX, P = rootPopupX, Wp = rootPopupWidth, Wt = dropDownTitleWidth;
+    MenuSession &session = menuSession();
+    const int64_t A = session.dropDownAnchorX, P = session.rootPopupX, Wp = session.rootPopupWidth, Wt = session.dropDownTitleWidth;
     int64_t from, to;
     if (A < P) {
         from = L + P - A;
@@ -161,7 +162,7 @@ void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
         from = L + 1;
         to = Rr - 1;
     }
-    const int row = dropDownTop == -1 ? T : B - 1;
+    const int row = session.dropDownOpensUpward ? T : B - 1;
     if (to > from && brush) {
         RECT line = {LONG(from), row, LONG(to), row + 1};
         FillRect(dc, &line, brush);

@@ -144,7 +144,7 @@ public:
             after_ = straight_ = {r.left + 1, r.top, r.right + 1, r.bottom + 1};
             break;
         }
-        if (menuPaintState == 1 && width_ > 0 && height_ > 0) {
+        if (menuSession().menuPaintState == MenuPaintState::LaterPaint && width_ > 0 && height_ > 0) {
             memoryDC_ = CreateCompatibleDC(originalDC_);
             bitmap_ = memoryDC_ ? CreateCompatibleBitmap(originalDC_, width_, height_) : nullptr;
             if (bitmap_) {
@@ -390,14 +390,14 @@ void drawThemedArrow(const ItemLook &look, SubmenuLookup lookup)
 void passOverSelectedSeparator(const ItemLook &look)
 {
     const int top = look.draw->rcItem.top;
-    if (lastInputWasKey == 1) {
-        BYTE key = top < lastSelectedItemTop ? VK_UP : VK_DOWN;
+    if (menuBarKeys().lastInputWasKey) {
+        BYTE key = top < menuSession().lastSelectedItemTop ? VK_UP : VK_DOWN;
         keybd_event(key, 0, 0, 0);
         // Released again at once: a key left down stays down in the
         // keyboard state of the whole session.
         keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
     }
-    lastSelectedItemTop = top;
+    menuSession().lastSelectedItemTop = top;
 }
 
 // ---- Whidbey looks (style 5) ------------------------------------------------------------------
@@ -455,7 +455,7 @@ void drawSelectedWhidbey(const ItemLook &look)
         }
     }
     drawFrameArrow(look, BY_POSITION, -1);
-    lastSelectedItemTop = itemTop;
+    menuSession().lastSelectedItemTop = itemTop;
 }
 
 void drawGreyedWhidbey(const ItemLook &look)
@@ -467,7 +467,7 @@ void drawGreyedWhidbey(const ItemLook &look)
         HDC dc = look.draw->hDC;
         const RECT r = look.draw->rcItem;
         whidbeyBackground(look);
-        if (selected && arrowNavigation == 1) {
+        if (selected && menuBarKeys().arrowNavigation) {
             frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
             fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(30));
         }
@@ -485,8 +485,8 @@ void drawGreyedWhidbey(const ItemLook &look)
         }
     }
     drawFrameArrow(look, BY_COMMAND, whidbeyColour(29));
-    if (menuPaintState == 1)
-        lastSelectedItemTop = itemTop;
+    if (menuSession().menuPaintState == MenuPaintState::LaterPaint)
+        menuSession().lastSelectedItemTop = itemTop;
 }
 
 void drawNormalWhidbey(const ItemLook &look)
@@ -570,7 +570,7 @@ void drawSelectedOffice(const ItemLook &look)
         }
     }
     drawFrameArrow(look, BY_POSITION, -1);
-    lastSelectedItemTop = itemTop;
+    menuSession().lastSelectedItemTop = itemTop;
 }
 
 void drawGreyedOffice(const ItemLook &look)
@@ -585,7 +585,7 @@ void drawGreyedOffice(const ItemLook &look)
         look.draw->rcItem.right -= 1;
         look.draw->rcItem.bottom -= 1;
         const RECT r = look.draw->rcItem;
-        if (selected && arrowNavigation == 1) {
+        if (selected && menuBarKeys().arrowNavigation) {
             frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
             fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 30));
         }
@@ -600,8 +600,8 @@ void drawGreyedOffice(const ItemLook &look)
         }
     }
     drawFrameArrow(look, BY_COMMAND, officeColour(look, 29));
-    if (menuPaintState == 1)
-        lastSelectedItemTop = itemTop;
+    if (menuSession().menuPaintState == MenuPaintState::LaterPaint)
+        menuSession().lastSelectedItemTop = itemTop;
 }
 
 void drawNormalOffice(const ItemLook &look)
@@ -725,7 +725,7 @@ void drawSelectedSystem(const ItemLook &look)
         drawThemedArrow(look, BY_POSITION);
     else
         drawFrameArrow(look, BY_COMMAND, RGB(255, 255, 255));
-    lastSelectedItemTop = r.top;
+    menuSession().lastSelectedItemTop = r.top;
 }
 
 void drawGreyedSystem(const ItemLook &look)
@@ -745,7 +745,7 @@ void drawGreyedSystem(const ItemLook &look)
             drawItemText(look, themedTextRect(look), FORMATTEXT_NOCOLOUR);
         } else {
             fillSystem(look, COLOR_MENU);
-            if (selected && arrowNavigation == 1)
+            if (selected && menuBarKeys().arrowNavigation)
                 FrameRect(dc, &r, GetSysColorBrush(COLOR_MENUHILIGHT));
             // Embossed: the caption once lighter one pixel down and right; the
             // shortcut lies at the same place in both passes.
@@ -762,8 +762,8 @@ void drawGreyedSystem(const ItemLook &look)
             drawItemImage(look, disabled, r.left + 3, imageTop(look));
     }
     drawFrameArrow(look, BY_COMMAND, GetSysColor(COLOR_GRAYTEXT));
-    if (menuPaintState == 1)
-        lastSelectedItemTop = itemTop;
+    if (menuSession().menuPaintState == MenuPaintState::LaterPaint)
+        menuSession().lastSelectedItemTop = itemTop;
 }
 
 void drawNormalSystem(const ItemLook &look)
@@ -837,8 +837,9 @@ void drawItemLook(const ItemLook &look)
 // that the next opening of the same drop-down shows it at once.
 void captureMenuImage(MenuRecord *record, HDC itemDC)
 {
-    if (menuImageCacheEnabled != 1 || firstItemSelected != 0 || menuPaintState != -1 || record->dropDown != 255 ||
-        record->popup != 0 || overflowMenu)
+    MenuSession &session = menuSession();
+    if (!menuRun().menuImageCacheEnabled || session.firstItemSelected || session.menuPaintState != MenuPaintState::FirstPaintLastItem || record->dropDown != 255 ||
+        record->popup != 0 || session.overflowMenu)
         return;
     if (record->cachedDC && record->cachedWidth == record->openWidth && record->cachedHeight == record->openHeight)
         return;
@@ -861,9 +862,10 @@ void captureMenuImage(MenuRecord *record, HDC itemDC)
 
 bool onDrawItem(DRAWITEMSTRUCT *draw)
 {
+    MenuSession &session = menuSession();
     if (!draw || draw->CtlType != ODT_MENU || !draw->itemData)
         return true;
-    if (menuScrolling == 1)
+    if (session.menuScrolling)
         return false;
 
     MenuLockHolder lock;
@@ -877,29 +879,29 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
     menuList.select(record);
 
     const int count = GetMenuItemCount(record->handle);
-    if (menuPaintState == -1)
-        menuPaintState = 1;
-    if (menuPaintState == 0 && item->position == count - 1)
-        menuPaintState = -1;
+    if (session.menuPaintState == MenuPaintState::FirstPaintLastItem)
+        session.menuPaintState = MenuPaintState::LaterPaint;
+    if (session.menuPaintState == MenuPaintState::FirstPaint && item->position == count - 1)
+        session.menuPaintState = MenuPaintState::FirstPaintLastItem;
 
     const bool selected = (draw->itemState & ODS_SELECTED) != 0;
-    if (menuImageCacheEnabled == 1 && item->position == 0)
-        firstItemSelected = selected ? 1 : 0;
+    if (menuRun().menuImageCacheEnabled && item->position == 0)
+        session.firstItemSelected = selected;
 
     // The popup shows the captured image already: an item that is not
     // selected is left as it shows there.
-    if (menuImageCacheEnabled == 1 && record->cachedWidth == record->openWidth &&
-        record->cachedHeight == record->openHeight && !selected && (menuPaintState == 0 || menuPaintState == -1) &&
+    if (menuRun().menuImageCacheEnabled && record->cachedWidth == record->openWidth &&
+        record->cachedHeight == record->openHeight && !selected && (session.menuPaintState == MenuPaintState::FirstPaint || session.menuPaintState == MenuPaintState::FirstPaintLastItem) &&
         record->cachedDC) {
-        if (menuPaintState == -1)
-            menuPaintState = 1;
-        keptImageItemsSkipped += 1;
+        if (session.menuPaintState == MenuPaintState::FirstPaintLastItem)
+            session.menuPaintState = MenuPaintState::LaterPaint;
+        session.keptImageItemsSkipped += 1;
         const RECT &r = draw->rcItem;
         ExcludeClipRect(draw->hDC, r.right - (GetSystemMetrics(SM_CXMENUCHECK) + 2), r.top, r.right, r.bottom - 1);
         return false;
     }
 
-    int column = item->imageWidth + int(menuGutterGap);
+    int column = item->imageWidth + int(menuRun().menuGutterGap);
     if (record->uiStyle < UISTYLE_WHIDBEY)
         column += 5;
     else if (record->uiStyle == UISTYLE_OFFICE2007)

@@ -7,6 +7,7 @@
 // caption and shortcut are measured apart, split at the first single "$" with
 // "$$" standing for one "$", as the item is drawn.
 #include "bars/menu.h"
+#include "bars/menu_tracking.h"
 #include "bars/portable/shortcut_text.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
@@ -89,9 +90,9 @@ int measureMenuItemWidth(MenuItemRecord *item)
 int measureMenuItemHeight(HDC dc, MenuItemRecord *item)
 {
     if (item->scrollMarker == SCROLL_MARKER_SPACER)
-        return int(spacerHeight);
+        return int(menuSession().spacerHeight);
     if (item->scrollMarker < 0)
-        return int(overflowItemHeight);
+        return int(menuSession().overflowItemHeight);
     if (item->text.empty()) {
         MenuLockHolder lock;
         const MenuRecord *menu = findMenuRecordOfHandle(item->menu);
@@ -197,6 +198,7 @@ int remeasureMenuItems(HMENU menu)
 
 void onMeasureItem(MEASUREITEMSTRUCT *measure)
 {
+    MenuSession &session = menuSession();
     if (measure->CtlType != ODT_MENU)
         return;
     MenuLockHolder lock;
@@ -208,11 +210,11 @@ void onMeasureItem(MEASUREITEMSTRUCT *measure)
         measure->itemHeight = UINT(measureMenuItemHeight(dc.get(), item));
     }
     int points = menuFontPoints();
-    if (overflowMenu) {
-        measure->itemWidth = UINT(overflowItemWidth);
-        if (submenuPending != 1)
+    if (session.overflowMenu) {
+        measure->itemWidth = UINT(session.overflowItemWidth);
+        if (!session.submenuPending)
             return;
     }
-    menuGutterGap = computeMenuItemGap(points) - 2;
+    menuRun().menuGutterGap = computeMenuItemGap(points) - 2;
     measure->itemWidth = UINT(measureMenuItemWidth(item));
 }

@@ -27,11 +27,6 @@
 #include "core/toolkit.h"
 #include <vector>
 
-rt::CursorList<MenuMnemonic> menuMnemonicList;
-HMENU overflowSourceMenu = nullptr;
-int64_t overflowHeightLimit = 0;
-int64_t scrollIndex = 0;
-int64_t scrollOppositeIndex = 0;
 
 namespace {
 
@@ -62,10 +57,11 @@ HDC menuMeasureDC()
 // held; given up inside the insert).
 void copyItemTo(int position, int index)
 {
+    MenuSession &session = menuSession();
     MENUITEMINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_DATA;
-    if (!overflowSourceMenu || !GetMenuItemInfoW(overflowSourceMenu, UINT(index), TRUE, &info))
+    if (!session.overflowSourceMenu || !GetMenuItemInfoW(session.overflowSourceMenu, UINT(index), TRUE, &info))
         return;
     auto *source = reinterpret_cast<MenuItemRecord *>(info.dwItemData);
     if (!isMenuItemRecord(source))
@@ -74,7 +70,7 @@ void copyItemTo(int position, int index)
     const HIMAGELIST images = source->imageList;
     const uint8_t normal = source->normalImage, hot = source->hotImage, disabled = source->disabledImage;
     const int32_t width = source->imageWidth, height = source->imageHeight;
-    HMENU copy = overflowMenu;
+    HMENU copy = session.overflowMenu;
     if (!InsertMenuItemAt(reinterpret_cast<INT_PTR>(copy), position, int(info.wID), text.c_str(), nullptr, nullptr,
                           nullptr, reinterpret_cast<INT_PTR>(info.hSubMenu)))
         return;
@@ -98,7 +94,7 @@ void copyItemTo(int position, int index)
 
 void insertSpecialItem(int position, int32_t command, int32_t marker)
 {
-    InsertMenuItemAt(reinterpret_cast<INT_PTR>(overflowMenu), position, command, L"", nullptr, nullptr, nullptr,
+    InsertMenuItemAt(reinterpret_cast<INT_PTR>(menuSession().overflowMenu), position, command, L"", nullptr, nullptr, nullptr,
                      marker);
 }
 
@@ -116,17 +112,18 @@ enum Layout { LAYOUT_START, LAYOUT_DOWN, LAYOUT_UP, LAYOUT_END };
 // the copy to overflowHeightLimit.
 void layoutCopy(int first, int last, Layout layout)
 {
+    MenuSession &session = menuSession();
     MenuLockHolder lock;
-    HWND popup = overflowPopupWindow;
-    menuScrolling = 1;
+    HWND popup = session.overflowPopupWindow;
+    session.menuScrolling = true;
     if (popup)
         SendMessageW(popup, WM_SETREDRAW, FALSE, 0);
-    while (DeleteMenuItem(reinterpret_cast<INT_PTR>(overflowMenu), 0, 1))
+    while (DeleteMenuItem(reinterpret_cast<INT_PTR>(session.overflowMenu), 0, 1))
         ;
     const bool up = layout != LAYOUT_START, down = layout != LAYOUT_END;
-    const int used = fullMenu.frame + sumHeights(first, last) + (up ? int(overflowItemHeight) : 0) +
-                     (down ? int(overflowItemHeight) : 0);
-    spacerHeight = overflowHeightLimit - used > 0 ? overflowHeightLimit - used : 0;
+    const int used = fullMenu.frame + sumHeights(first, last) + (up ? int(session.overflowItemHeight) : 0) +
+                     (down ? int(session.overflowItemHeight) : 0);
+    session.spacerHeight = session.overflowHeightLimit - used > 0 ? session.overflowHeightLimit - used : 0;
     int position = 0;
     if (up)
         insertSpecialItem(position++, MENU_SCROLL_UP_ID, SCROLL_MARKER_UP);
@@ -141,7 +138,7 @@ void layoutCopy(int first, int last, Layout layout)
         insertSpecialItem(position++, MENU_SCROLL_DOWN_ID, SCROLL_MARKER_DOWN);
     fullMenu.first = first;
     fullMenu.last = last;
-    menuScrolling = 0;
+    session.menuScrolling = false;
     if (popup && IsWindow(popup)) {
         SendMessageW(popup, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(popup, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_UPDATENOW);
@@ -152,13 +149,14 @@ void layoutCopy(int first, int last, Layout layout)
 // distance, in 3-pixel steps 10 ms apart.
 void animate(int distance, bool towardsLater)
 {
-    HWND popup = overflowPopupWindow;
+    MenuSession &session = menuSession();
+    HWND popup = session.overflowPopupWindow;
     if (!popup || !IsWindow(popup) || distance <= 0)
         return;
     RECT client;
     GetClientRect(popup, &client);
-    client.top += LONG(overflowItemHeight);
-    client.bottom -= LONG(overflowItemHeight);
+    client.top += LONG(session.overflowItemHeight);
+    client.bottom -= LONG(session.overflowItemHeight);
     if (client.bottom <= client.top)
         return;
     const int step = towardsLater ? -3 : 3;
@@ -175,20 +173,21 @@ int fullCount()
 
 void scrollTowardsLater()
 {
+    MenuSession &session = menuSession();
     const int n = fullCount();
     if (fullMenu.last >= n - 1) {
-        scrollStop = 1;
+        session.scrollStop = true;
         return;
     }
     int first = fullMenu.first + 1;
     while (first < n - 1 && fullMenu.separator[size_t(first)])
         ++first;
     animate(sumHeights(fullMenu.first, first - 1), true);
-    const int room = int(overflowHeightLimit) - fullMenu.frame - 2 * int(overflowItemHeight);
+    const int room = int(session.overflowHeightLimit) - fullMenu.frame - 2 * int(session.overflowItemHeight);
     // The rest of the menu fits under the top scroll item alone: the end.
-    if (fullMenu.frame + int(overflowItemHeight) + sumHeights(first, n - 1) <= overflowHeightLimit) {
+    if (fullMenu.frame + int(session.overflowItemHeight) + sumHeights(first, n - 1) <= session.overflowHeightLimit) {
         layoutCopy(first, n - 1, LAYOUT_END);
-        scrollStop = 1;
+        session.scrollStop = true;
     } else {
         int last = first - 1, used = 0;
         while (last + 1 < n && used + fullMenu.heights[size_t(last + 1)] <= room)
@@ -197,24 +196,25 @@ void scrollTowardsLater()
             last = first;
         layoutCopy(first, last, LAYOUT_DOWN);
     }
-    scrollIndex = fullMenu.last;
-    scrollOppositeIndex = fullMenu.first;
+    session.scrollIndex = fullMenu.last;
+    session.scrollOppositeIndex = fullMenu.first;
 }
 
 void scrollTowardsEarlier()
 {
+    MenuSession &session = menuSession();
     if (fullMenu.first <= 0) {
-        scrollStop = 1;
+        session.scrollStop = true;
         return;
     }
     int last = fullMenu.last - 1;
     while (last > 0 && fullMenu.separator[size_t(last)])
         --last;
     animate(sumHeights(last + 1, fullMenu.last), false);
-    const int room = int(overflowHeightLimit) - fullMenu.frame - 2 * int(overflowItemHeight);
-    if (fullMenu.frame + int(overflowItemHeight) + sumHeights(0, last) <= overflowHeightLimit) {
+    const int room = int(session.overflowHeightLimit) - fullMenu.frame - 2 * int(session.overflowItemHeight);
+    if (fullMenu.frame + int(session.overflowItemHeight) + sumHeights(0, last) <= session.overflowHeightLimit) {
         layoutCopy(0, last, LAYOUT_START);
-        scrollStop = 1;
+        session.scrollStop = true;
     } else {
         int first = last + 1, used = 0;
         while (first - 1 >= 0 && used + fullMenu.heights[size_t(first - 1)] <= room)
@@ -223,14 +223,15 @@ void scrollTowardsEarlier()
             first = last;
         layoutCopy(first, last, LAYOUT_UP);
     }
-    scrollIndex = fullMenu.first;
-    scrollOppositeIndex = fullMenu.last;
+    session.scrollIndex = fullMenu.first;
+    session.scrollOppositeIndex = fullMenu.last;
 }
 
 void jumpToEnd()
 {
+    MenuSession &session = menuSession();
     const int n = fullCount();
-    const int room = int(overflowHeightLimit) - fullMenu.frame - int(overflowItemHeight);
+    const int room = int(session.overflowHeightLimit) - fullMenu.frame - int(session.overflowItemHeight);
     int first = n, used = 0;
     while (first - 1 >= 0 && used + fullMenu.heights[size_t(first - 1)] <= room)
         used += fullMenu.heights[size_t(--first)];
@@ -239,37 +240,39 @@ void jumpToEnd()
     if (first >= n)
         first = n - 1;
     layoutCopy(first, n - 1, first == 0 ? LAYOUT_START : LAYOUT_END);
-    scrollIndex = first - 1;
-    scrollOppositeIndex = n - 1;
+    session.scrollIndex = first - 1;
+    session.scrollOppositeIndex = n - 1;
 }
 
 void jumpToStart()
 {
+    MenuSession &session = menuSession();
     const int n = fullCount();
-    const int room = int(overflowHeightLimit) - fullMenu.frame - int(overflowItemHeight);
+    const int room = int(session.overflowHeightLimit) - fullMenu.frame - int(session.overflowItemHeight);
     int last = -1, used = 0;
     while (last + 1 < n && used + fullMenu.heights[size_t(last + 1)] <= room)
         used += fullMenu.heights[size_t(++last)];
     if (last < 0)
         last = 0;
     layoutCopy(0, last, LAYOUT_START);
-    scrollIndex = last + 1;
-    scrollOppositeIndex = 0;
+    session.scrollIndex = last + 1;
+    session.scrollOppositeIndex = 0;
 }
 
 UINT_PTR scrollTimer = 0;
-int scrollTimerDirection = 0;
+MenuScrollDirection scrollTimerDirection = MenuScrollDirection::TowardsLater;
 
 void CALLBACK scrollTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (scrollRequested == 1 && scrollStop != 1 && overflowMenu) {
+    MenuSession &session = menuSession();
+    if (session.scrollRequested && !session.scrollStop && session.overflowMenu) {
         runMenuScrollPass(scrollTimerDirection);
         return;
     }
     // At an end the scroll item the pointer rested on is gone: the request
     // ends with the steps, and the other scroll item starts anew.
-    if (scrollStop == 1)
-        scrollRequested = 0;
+    if (session.scrollStop)
+        session.scrollRequested = false;
     stopMenuScrollTimer();
 }
 
@@ -281,7 +284,7 @@ OverflowPlacement planOverflowCopy(const int *itemHeights, int count, int frame,
     std::vector<int> sums(size_t(count) + 1, frame);
     for (int i = 0; i < count; ++i)
         sums[size_t(i) + 1] = sums[size_t(i)] + itemHeights[i];
-    const int extra = int(overflowItemHeight) + 7;
+    const int extra = int(menuSession().overflowItemHeight) + 7;
     // At least one item goes; the trim ends when nothing is left to remove.
     for (int k = count - 1; k >= 0; --k) {
         const int h = sums[size_t(k)];
@@ -297,14 +300,14 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
                               int W, int *height)
 {
     source->dropDown = 255;
-    overflowSourceMenu = source->handle;
+    menuSession().overflowSourceMenu = source->handle;
     const int32_t style = source->uiStyle, titleButton = source->titleButtonId;
     const HWND bar = source->barToolbar, owner = source->ownerWindow;
     HMENU full = source->handle;
 
     fullMenu = FullMenu{};
     fullMenu.frame = frameHeightOf(style);
-    menuMnemonicList.clear();
+    menuSession().menuMnemonicList.clear();
     const int count = GetMenuItemCount(full);
     HDC dc = menuMeasureDC();
     for (int position = 0; position < count; ++position) {
@@ -315,8 +318,8 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
         const bool empty = item->text.empty();
         fullMenu.separator.push_back(empty ? 1 : 0);
         if (!empty) {
-            overflowItemHeight = fullMenu.heights.back();
-            menuGutterGap = computeMenuItemGap(menuFontPoints()) - 2;
+            menuSession().overflowItemHeight = fullMenu.heights.back();
+            menuRun().menuGutterGap = computeMenuItemGap(menuFontPoints()) - 2;
         }
         const size_t amp = item->text.find(L'&');
         if (amp != std::wstring::npos && amp + 1 < item->text.size()) {
@@ -325,7 +328,7 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
             CharUpperBuffW(&letter, 1);
             mnemonic.letter.assign(1, letter);
             mnemonic.itemId = int32_t(item->commandId);
-            menuMnemonicList.append(mnemonic);
+            menuSession().menuMnemonicList.append(mnemonic);
         }
     }
     DeleteDC(dc);
@@ -333,7 +336,7 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
 
     const OverflowPlacement plan =
         planOverflowCopy(fullMenu.heights.data(), int(fullMenu.heights.size()), fullMenu.frame, button, workArea, W);
-    dropDownTop = plan.above ? -1 : 0;
+    menuSession().dropDownOpensUpward = plan.above;
 
     // The copy must not become the menu the caller's next AddMenuItem fills.
     const int64_t savedId = currentMenuId, savedHandle = currentMenuHandle;
@@ -342,82 +345,83 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
     currentMenuHandle = savedHandle;
     MenuRecord *record = copy ? findMenuRecordOfHandle(copy) : nullptr;
     if (!record) {
-        menuMnemonicList.clear();
-        overflowSourceMenu = nullptr;
+        menuSession().menuMnemonicList.clear();
+        menuSession().overflowSourceMenu = nullptr;
         return nullptr;
     }
     record->barToolbar = bar;
     record->titleButtonId = titleButton;
     record->ownerWindow = owner;
     record->scrollCopy = 1;
-    overflowMenu = copy;
+    menuSession().overflowMenu = copy;
     for (int i = 0; i < plan.itemCount; ++i)
         copyItemTo(i, i);
-    spacerHeight = 7;
+    menuSession().spacerHeight = 7;
     insertSpecialItem(-1, MENU_SCROLL_SPACER_ID, SCROLL_MARKER_SPACER);
     insertSpecialItem(-1, MENU_SCROLL_DOWN_ID, SCROLL_MARKER_DOWN);
     fullMenu.first = 0;
     fullMenu.last = plan.itemCount - 1;
-    scrollIndex = plan.itemCount;
-    scrollOppositeIndex = 0;
-    overflowItemWidth = w - GetSystemMetrics(SM_CXMENUCHECK);
-    overflowHeightLimit = measureMenuHeight(copy);
-    *height = int(overflowHeightLimit);
+    menuSession().scrollIndex = plan.itemCount;
+    menuSession().scrollOppositeIndex = 0;
+    menuSession().overflowItemWidth = w - GetSystemMetrics(SM_CXMENUCHECK);
+    menuSession().overflowHeightLimit = measureMenuHeight(copy);
+    *height = int(menuSession().overflowHeightLimit);
     (void)lock;
     return isMenuRecord(record) ? record : nullptr;
 }
 
 void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
 {
+    MenuSession &session = menuSession();
     stopMenuScrollTimer();
-    if (MenuRecord *copy = findMenuRecordOfHandle(overflowMenu)) {
+    if (MenuRecord *copy = findMenuRecordOfHandle(session.overflowMenu)) {
         // Freeing the copy leaves the bar's toolbar alone.
         copy->barToolbar = nullptr;
         const int32_t id = copy->id;
-        HMENU handle = overflowMenu;
+        HMENU handle = session.overflowMenu;
         lock.release();
         FreeMenu(reinterpret_cast<INT_PTR>(handle));
         lock.take();
         releaseControlId(id);
     }
-    menuPaintState = 0;
+    session.menuPaintState = MenuPaintState::FirstPaint;
     if (source && isMenuRecord(source)) {
         menuList.select(source);
         source->dropDown = 0;
     }
-    overflowMenu = nullptr;
-    overflowPopupWindow = nullptr;
-    overflowSourceMenu = nullptr;
-    menuScrolling = 0;
-    scrollRequested = 0;
-    scrollStop = 0;
-    menuMnemonicList.clear();
+    session.overflowMenu = nullptr;
+    session.overflowPopupWindow = nullptr;
+    session.overflowSourceMenu = nullptr;
+    session.menuScrolling = false;
+    session.scrollRequested = false;
+    session.scrollStop = false;
+    session.menuMnemonicList.clear();
     fullMenu = FullMenu{};
 }
 
-void runMenuScrollPass(int direction)
+void runMenuScrollPass(MenuScrollDirection direction)
 {
-    if (!overflowMenu || fullMenu.heights.empty())
+    if (!menuSession().overflowMenu || fullMenu.heights.empty())
         return;
     switch (direction) {
-    case 0:
+    case MenuScrollDirection::TowardsLater:
         scrollTowardsLater();
         break;
-    case 1:
+    case MenuScrollDirection::TowardsEarlier:
         scrollTowardsEarlier();
         break;
-    case 2:
+    case MenuScrollDirection::JumpToEnd:
         jumpToEnd();
         break;
-    case 3:
+    case MenuScrollDirection::JumpToStart:
         jumpToStart();
         break;
     }
 }
 
-void startMenuScrollTimer(int direction)
+void startMenuScrollTimer(MenuScrollDirection direction)
 {
-    scrollRequested = 1;
+    menuSession().scrollRequested = true;
     scrollTimerDirection = direction;
     if (!scrollTimer)
         scrollTimer = SetTimer(nullptr, 0, 1, scrollTimerProc);
@@ -433,15 +437,12 @@ void stopMenuScrollTimer()
     if (scrollTimer)
         KillTimer(nullptr, scrollTimer);
     scrollTimer = 0;
-    scrollStop = 0;
+    menuSession().scrollStop = false;
 }
 
-// The keyboard path (and the one thread entry the popup procedure names):
-// one step, or one jump, on the calling (user-interface) thread.
-DWORD WINAPI menuScrollThreadMain(void *direction)
+void scrollOverflowCopyByKey(MenuScrollDirection direction)
 {
-    runMenuScrollPass(int(reinterpret_cast<intptr_t>(direction)));
+    runMenuScrollPass(direction);
     if (!menuScrollTimerRunning())
-        scrollStop = 0;
-    return 0;
+        menuSession().scrollStop = false;
 }

@@ -61,19 +61,20 @@ int repaintWindowsUnderRect(const RECT &rect, HWND window)
 
 int repaintUncoveredMenuArea(HWND popup)
 {
+    MenuSession &session = menuSession();
     {
         MenuLockHolder lock;
         const MenuRecord *current = menuList.current();
-        if (!current || !current->dropDown || menuScrolling || scrollRequested || previousPopupWidth == 0)
+        if (!current || !current->dropDown || session.menuScrolling || session.scrollRequested || session.previousPopupWidth == 0)
             return 0;
     }
     RECT now;
     if (!GetWindowRect(popup, &now))
         return 0;
-    if (now.left == previousPopupX && now.top == previousPopupY)
+    if (now.left == session.previousPopupX && now.top == session.previousPopupY)
         return 0;
-    const RECT before = {LONG(previousPopupX), LONG(previousPopupY), LONG(previousPopupX + previousPopupWidth),
-                         LONG(previousPopupY + previousPopupHeight)};
+    const RECT before = {LONG(session.previousPopupX), LONG(session.previousPopupY), LONG(session.previousPopupX + session.previousPopupWidth),
+                         LONG(session.previousPopupY + session.previousPopupHeight)};
     const bool meet = before.left <= now.right && now.left <= before.right && before.top <= now.bottom &&
                       now.top <= before.bottom;
     if (meet) {
@@ -93,15 +94,16 @@ int repaintUncoveredMenuArea(HWND popup)
             all.top += 1;
         repaintWindowsUnderRect(all, popup);
     }
-    previousPopupX = previousPopupY = previousPopupWidth = previousPopupHeight = 0;
+    session.previousPopupX = session.previousPopupY = session.previousPopupWidth = session.previousPopupHeight = 0;
     return 0;
 }
 
 int flushMenuRedrawRect()
 {
-    const RECT before = {LONG(previousPopupX), LONG(previousPopupY), LONG(previousPopupX + previousPopupWidth),
-                         LONG(previousPopupY + previousPopupHeight)};
+    MenuSession &session = menuSession();
+    const RECT before = {LONG(session.previousPopupX), LONG(session.previousPopupY), LONG(session.previousPopupX + session.previousPopupWidth),
+                         LONG(session.previousPopupY + session.previousPopupHeight)};
     repaintWindowsUnderRect(before, nullptr);
-    previousPopupX = previousPopupY = previousPopupWidth = previousPopupHeight = 0;
+    session.previousPopupX = session.previousPopupY = session.previousPopupWidth = session.previousPopupHeight = 0;
     return 0;
 }

@@ -32,24 +32,25 @@ bool hasClass(HWND window, const wchar_t *name)
 
 void watchPopupMenuWindow(HWND window)
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     if (!compositionEnabled) {
         // Whether the system saves the screen under the next menu windows: not
         // while switching between the titles of a bar (the toolkit repaints
         // behind a moving drop-down itself), in every other case yes.
         const ULONG_PTR style = GetClassLongPtrW(window, GCL_STYLE);
-        const bool switchingTitles = titleDropDown && hotTitleIndex != -1 && hotTitleIndex != hotTitleShown;
+        const bool switchingTitles = menuSession().dropDownSource == DropDownSource::MenuBarTitle && barKeys.hotTitleIndex != -1 && barKeys.hotTitleIndex != barKeys.hotTitleShown;
         if (switchingTitles && (style & CS_SAVEBITS))
             SetClassLongPtrW(window, GCL_STYLE, style & ~ULONG_PTR(CS_SAVEBITS));
         else if (!switchingTitles && !(style & CS_SAVEBITS))
             SetClassLongPtrW(window, GCL_STYLE, style | CS_SAVEBITS);
     }
     subclassPopupMenuWindow(window);
-    if (titleDropDown && activeBarWindow) {
-        SendMessageW(activeBarWindow, TB_SETHOTITEM, WPARAM(hotTitleIndex), 0);
-        SendMessageW(activeBarWindow, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(activeBarWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
-        SendMessageW(activeBarWindow, WM_SETREDRAW, FALSE, 0);
-        hotTitleShown = hotTitleIndex;
+    if (menuSession().dropDownSource == DropDownSource::MenuBarTitle && barKeys.activeBarWindow) {
+        SendMessageW(barKeys.activeBarWindow, TB_SETHOTITEM, WPARAM(barKeys.hotTitleIndex), 0);
+        SendMessageW(barKeys.activeBarWindow, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(barKeys.activeBarWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASENOW);
+        SendMessageW(barKeys.activeBarWindow, WM_SETREDRAW, FALSE, 0);
+        barKeys.hotTitleShown = barKeys.hotTitleIndex;
     }
 }
 
@@ -67,7 +68,7 @@ void watchMenuWindows(const CWPSTRUCT *call)
 {
     switch (call->message) {
     case WM_CREATE:
-        if (!trackedMenu)
+        if (!menuSession().trackedMenu)
             return;
         if (hasClass(call->hwnd, L"#32768"))
             watchPopupMenuWindow(call->hwnd);

@@ -67,13 +67,13 @@ PopupLook popupLookOf(const MenuRecord *record)
 
 LRESULT callClassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WNDPROC procedure = systemPopupMenuProc ? systemPopupMenuProc : DefWindowProcW;
+    WNDPROC procedure = menuRun().systemPopupMenuProc ? menuRun().systemPopupMenuProc : DefWindowProcW;
     return CallWindowProcW(procedure, window, message, wParam, lParam);
 }
 
 bool isLiveState(const PopupMenuState *state)
 {
-    return state && popupMenuList.contains(state);
+    return state && menuRun().popupMenuList.contains(state);
 }
 
 SIZE windowSizeOf(HWND window)
@@ -86,7 +86,7 @@ SIZE windowSizeOf(HWND window)
 // The menu a popup shows: its submenu, or the tracked menu for the root popup.
 HMENU shownMenu(const PopupMenuState *state)
 {
-    return state->menu ? state->menu : trackedMenu;
+    return state->menu ? state->menu : menuSession().trackedMenu;
 }
 
 // Width of the image column: the image width of the menu's items plus the
@@ -101,7 +101,7 @@ int gutterWidth(const PopupMenuState *state, const MenuRecord *record)
             imageWidth = item->imageWidth;
             break;
         }
-    int gutter = imageWidth + int(menuGutterGap);
+    int gutter = imageWidth + int(menuRun().menuGutterGap);
     if (record->uiStyle == UISTYLE_OFFICE2007)
         gutter += 2;
     return gutter;
@@ -133,29 +133,30 @@ void setSelectionFade(BOOL on)
 // 0 when no toolkit menu is tracked (the window then goes back to its class).
 PopupMenuState *openPopupMenuState(HWND window)
 {
-    if (!isMenuRecord(trackedMenuRecord))
+    MenuSession &session = menuSession();
+    if (!isMenuRecord(session.trackedMenuRecord))
         return nullptr;
-    menuPaintState = 0;
-    innermostPopupMenu = pendingSubmenu;
-    MenuRecord *record = trackedMenuRecord;
+    session.menuPaintState = MenuPaintState::FirstPaint;
+    session.innermostPopupMenu = session.pendingSubmenu;
+    MenuRecord *record = session.trackedMenuRecord;
     menuList.select(record);
-    if (!innermostPopupState) {
-        rootPopupStyle = record->uiStyle;
-        popupDestroyed = 0;
-        moveRepaintPending = 0;
+    if (!menuRun().innermostPopupState) {
+        session.rootPopupStyle = record->uiStyle;
+        session.popupDestroyed = false;
+        session.moveRepaintPending = false;
     }
 
     // A submenu is drawn in the root popup's style while it is open.
     int32_t savedStyle = -1;
-    if (submenuPending == 1 && pendingSubmenu) {
-        if (MenuRecord *submenu = findMenuRecordOfHandle(pendingSubmenu)) {
+    if (session.submenuPending && session.pendingSubmenu) {
+        if (MenuRecord *submenu = findMenuRecordOfHandle(session.pendingSubmenu)) {
             record = submenu;
             menuList.select(record);
             savedStyle = record->uiStyle;
-            record->uiStyle = int32_t(rootPopupStyle);
+            record->uiStyle = int32_t(session.rootPopupStyle);
             remeasureMenuItems(record->handle);
             if (!isMenuRecord(record)) {  // freed meanwhile: nothing to give back
-                record = trackedMenuRecord;
+                record = session.trackedMenuRecord;
                 savedStyle = -1;
             }
         }
@@ -163,38 +164,39 @@ PopupMenuState *openPopupMenuState(HWND window)
     if (!isMenuRecord(record))
         return nullptr;
 
-    PopupMenuState &state = popupMenuList.append(PopupMenuState{});
+    PopupMenuState &state = menuRun().popupMenuList.append(PopupMenuState{});
     state.menuRecord = record;
     state.savedStyle = savedStyle;
     state.window = window;
-    state.menu = pendingSubmenu;
-    state.savedSelectionTop = int32_t(lastSelectedItemTop);
-    state.parentState = innermostPopupState;
-    innermostPopupState = &state;
+    state.menu = session.pendingSubmenu;
+    state.savedSelectionTop = int32_t(session.lastSelectedItemTop);
+    state.parentState = menuRun().innermostPopupState;
+    menuRun().innermostPopupState = &state;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
 
-    if (record->uiStyle >= UISTYLE_WHIDBEY && savedSelectionFade == 0) {
+    if (record->uiStyle >= UISTYLE_WHIDBEY && !session.savedSelectionFade) {
         BOOL fade = FALSE;
         SystemParametersInfoW(SPI_GETSELECTIONFADE, 0, &fade, 0);
-        savedSelectionFade = fade ? 1 : 0;
-        if (savedSelectionFade == 1)
+        session.savedSelectionFade = fade != FALSE;
+        if (session.savedSelectionFade)
             setSelectionFade(FALSE);
     }
-    if (!overflowPopupWindow && overflowMenu)
-        overflowPopupWindow = window;
-    openPopupCount += 1;
-    popupDestroyed = 0;
+    if (!session.overflowPopupWindow && session.overflowMenu)
+        session.overflowPopupWindow = window;
+    session.openPopupCount += 1;
+    session.popupDestroyed = false;
     return &state;
 }
 
 LRESULT onPopupDestroy(HWND window, PopupMenuState *state, WPARAM wParam, LPARAM lParam)
 {
+    MenuSession &session = menuSession();
     PopupMenuState *parent = isLiveState(state->parentState) ? state->parentState : nullptr;
     if (parent)
-        innermostPopupMenu = parent->menu;
-    lastPopupX = state->savedParentX;
-    innermostPopupState = parent;
-    lastSelectedItemTop = state->savedSelectionTop;
+        session.innermostPopupMenu = parent->menu;
+    session.lastPopupX = state->savedParentX;
+    menuRun().innermostPopupState = parent;
+    session.lastSelectedItemTop = state->savedSelectionTop;
     if (state->joiningShadow && IsWindow(state->joiningShadow))
         DestroyWindow(state->joiningShadow);
     if (state->hiddenParentShadow && IsWindow(state->hiddenParentShadow))
@@ -202,9 +204,9 @@ LRESULT onPopupDestroy(HWND window, PopupMenuState *state, WPARAM wParam, LPARAM
     MenuRecord *record = state->menuRecord;
     const int32_t savedStyle = state->savedStyle;
     {
-        rt::CursorKeeper<PopupMenuState> keep(popupMenuList);
-        if (popupMenuList.select(state))
-            popupMenuList.deleteCurrent();
+        rt::CursorKeeper<PopupMenuState> keep(menuRun().popupMenuList);
+        if (menuRun().popupMenuList.select(state))
+            menuRun().popupMenuList.deleteCurrent();
     }
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     if (savedStyle >= 0 && isMenuRecord(record)) {
@@ -212,14 +214,14 @@ LRESULT onPopupDestroy(HWND window, PopupMenuState *state, WPARAM wParam, LPARAM
         remeasureMenuItems(record->handle);
     }
     LRESULT result = callClassProcedure(window, WM_DESTROY, wParam, lParam);
-    if (systemPopupMenuProc)
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemPopupMenuProc));
-    openPopupCount -= 1;
-    if (savedSelectionFade == 1 && openPopupCount <= 0) {
+    if (menuRun().systemPopupMenuProc)
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(menuRun().systemPopupMenuProc));
+    session.openPopupCount -= 1;
+    if (session.savedSelectionFade && session.openPopupCount <= 0) {
         setSelectionFade(TRUE);
-        savedSelectionFade = 0;
+        session.savedSelectionFade = false;
     }
-    popupDestroyed = 1;
+    session.popupDestroyed = true;
     return result;
 }
 
@@ -255,40 +257,42 @@ int itemUnderPointer(HWND window, HMENU menu)
 // the request.
 void checkScrollItem(int position)
 {
+    MenuSession &session = menuSession();
     MENUITEMINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = MIIM_DATA;
-    auto *item = position >= 0 && GetMenuItemInfoW(overflowMenu, UINT(position), TRUE, &info)
+    auto *item = position >= 0 && GetMenuItemInfoW(session.overflowMenu, UINT(position), TRUE, &info)
                      ? reinterpret_cast<MenuItemRecord *>(info.dwItemData)
                      : nullptr;
     if (!isMenuItemRecord(item)) {
-        scrollRequested = 0;
+        session.scrollRequested = false;
         return;
     }
     menuItemList.select(item);
-    if (scrollRequested == 0 && !menuScrollTimerRunning()) {
+    if (!session.scrollRequested && !menuScrollTimerRunning()) {
         if (item->scrollMarker == SCROLL_MARKER_UP)
-            startMenuScrollTimer(1);
+            startMenuScrollTimer(MenuScrollDirection::TowardsEarlier);
         else if (item->scrollMarker == SCROLL_MARKER_DOWN)
-            startMenuScrollTimer(0);
+            startMenuScrollTimer(MenuScrollDirection::TowardsLater);
     }
     if (item->scrollMarker == 0)
-        scrollRequested = 0;
+        session.scrollRequested = false;
 }
 
 LRESULT onSelectItem(MenuLockHolder &lock, HWND window, PopupMenuState *state, WPARAM wParam, LPARAM lParam)
 {
+    MenuSession &session = menuSession();
     HMENU menu = shownMenu(state);
     int position = int(int32_t(wParam));
     if (position < 0)
         position = itemUnderPointer(window, menu);
-    popupItemSelected = position >= 0 ? 1 : 0;
+    session.popupItemSelected = position >= 0;
 
     HMENU submenu = position >= 0 ? GetSubMenu(menu, position) : nullptr;
     if (submenu) {
         // Another popup that shows the submenu already loses its selection.
         HWND other = nullptr;
-        for (const PopupMenuState &open : popupMenuList)
+        for (const PopupMenuState &open : menuRun().popupMenuList)
             if (open.window != window && open.menu == submenu) {
                 other = open.window;
                 break;
@@ -296,12 +300,12 @@ LRESULT onSelectItem(MenuLockHolder &lock, HWND window, PopupMenuState *state, W
         if (other)
             SendMessageW(other, MN_SELECTITEM, WPARAM(-1), 0);
     }
-    pendingSubmenu = submenu;
-    submenuPending = submenu ? 1 : 0;
+    session.pendingSubmenu = submenu;
+    session.submenuPending = submenu != nullptr;
 
-    if (window == overflowPopupWindow && scrollStop == 0)
+    if (window == session.overflowPopupWindow && !session.scrollStop)
         checkScrollItem(position);
-    if (menuScrolling == 1 || scrollStop == 1)
+    if (session.menuScrolling || session.scrollStop)
         position = -1;
     lock.release();
     return callClassProcedure(window, MN_SELECTITEM, WPARAM(intptr_t(position)), lParam);
@@ -322,11 +326,13 @@ RECT workAreaNear(int x, int y)
 // the popup has left.
 void repaintBarBehind(HWND window)
 {
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
     RECT now;
-    if (!activeBarWindow || !GetWindowRect(window, &now))
+    if (!barKeys.activeBarWindow || !GetWindowRect(window, &now))
         return;
-    const RECT before = {int(previousPopupX), int(previousPopupY), int(previousPopupX + previousPopupWidth),
-                         int(previousPopupY + previousPopupHeight)};
+    const RECT before = {int(session.previousPopupX), int(session.previousPopupY), int(session.previousPopupX + session.previousPopupWidth),
+                         int(session.previousPopupY + session.previousPopupHeight)};
     RECT strips[3];
     int count = 0;
     if (now.right < before.right)
@@ -336,10 +342,10 @@ void repaintBarBehind(HWND window)
     if (now.top > before.bottom)
         strips[count++] = before;
     for (int i = 0; i < count; ++i) {
-        MapWindowPoints(nullptr, activeBarWindow, reinterpret_cast<POINT *>(&strips[i]), 2);
-        SendMessageW(activeBarWindow, WM_SETREDRAW, TRUE, 0);
-        RedrawWindow(activeBarWindow, &strips[i], nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        SendMessageW(activeBarWindow, WM_SETREDRAW, FALSE, 0);
+        MapWindowPoints(nullptr, barKeys.activeBarWindow, reinterpret_cast<POINT *>(&strips[i]), 2);
+        SendMessageW(barKeys.activeBarWindow, WM_SETREDRAW, TRUE, 0);
+        RedrawWindow(barKeys.activeBarWindow, &strips[i], nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        SendMessageW(barKeys.activeBarWindow, WM_SETREDRAW, FALSE, 0);
     }
 }
 
@@ -350,30 +356,30 @@ LRESULT onPositionChanging(MenuLockHolder &lock, HWND window, PopupMenuState *st
     if (!pos)
         return callClassProcedure(window, WM_WINDOWPOSCHANGING, wParam, lParam);
     // The overflow popup keeps its place and size while its items change.
-    if (window == overflowPopupWindow && (menuScrolling == 1 || scrollRequested == 1)) {
+    if (window == menuSession().overflowPopupWindow && (menuSession().menuScrolling || menuSession().scrollRequested)) {
         pos->flags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
         return 0;
     }
     // A drop-down that moves while composition is off: what it uncovers is
     // repainted between its passes.
     if (!compositionEnabled && record->dropDown) {
-        if (moveRepaintPending == 1) {
-            if (previousPopupWidth != 0)
+        if (menuSession().moveRepaintPending) {
+            if (menuSession().previousPopupWidth != 0)
                 repaintUncoveredMenuArea(window);
             RECT now = {};
             GetWindowRect(window, &now);
-            previousPopupX = now.left;
-            previousPopupY = now.top;
-            previousPopupWidth = now.right - now.left;
-            previousPopupHeight = now.bottom - now.top;
+            menuSession().previousPopupX = now.left;
+            menuSession().previousPopupY = now.top;
+            menuSession().previousPopupWidth = now.right - now.left;
+            menuSession().previousPopupHeight = now.bottom - now.top;
             // Not drawn now; a hide, no-move or no-size pass keeps its meaning.
             pos->flags |= SWP_NOREDRAW;
-            moveRepaintPending = 0;
+            menuSession().moveRepaintPending = false;
             return 0;
         }
         if (state->positionPasses == 1) {
-            moveRepaintPending = 1;
-            if (previousPopupWidth != 0)
+            menuSession().moveRepaintPending = true;
+            if (menuSession().previousPopupWidth != 0)
                 repaintBarBehind(window);
         }
     }
@@ -406,14 +412,14 @@ LRESULT onPositionChanging(MenuLockHolder &lock, HWND window, PopupMenuState *st
 // The popup of the tracking that paints a frame first hangs from the title.
 void noteFramePainted(HWND window)
 {
-    if (!firstPopupWindow)
-        firstPopupWindow = window;
+    if (!menuSession().firstPopupWindow)
+        menuSession().firstPopupWindow = window;
 }
 
 // Offset of the title joint from the popup's left edge.
 int64_t jointOffset(int64_t step)
 {
-    const int64_t offset = dropDownTitleOffset;
+    const int64_t offset = menuSession().dropDownTitleOffset;
     if (offset >= step)
         return offset - step;
     if (offset >= 1)
@@ -425,9 +431,10 @@ int64_t jointOffset(int64_t step)
 // drop-down and its held title read as one shape.
 void drawTitleJoint(HWND window, HDC dc, int height, int64_t left, int64_t right, HBRUSH brush)
 {
-    if (dropDownTitleWidth == 0 || window != firstPopupWindow)
+    MenuSession &session = menuSession();
+    if (session.dropDownTitleWidth == 0 || window != session.firstPopupWindow)
         return;
-    const int top = dropDownTop == -1 ? height - 1 : 0;
+    const int top = session.dropDownOpensUpward ? height - 1 : 0;
     fillBox(dc, int(left), top, int(right), top + 1, brush);
 }
 
@@ -453,17 +460,18 @@ void drawThemeFrame(HDC dc, SIZE size)
 // The colour of the bar a button drop-down hangs from, just above the anchor.
 HBRUSH barBorderBrush()
 {
-    if (!activeBarWindow)
+    MenuBarKeys &barKeys = menuBarKeys();
+    if (!barKeys.activeBarWindow)
         return nullptr;
-    POINT point = {int(dropDownAnchorX), int(dropDownAnchorY - 5)};
+    POINT point = {int(menuSession().dropDownAnchorX), int(menuSession().dropDownAnchorY - 5)};
     RECT bar;
-    if (!GetWindowRect(activeBarWindow, &bar))
+    if (!GetWindowRect(barKeys.activeBarWindow, &bar))
         return nullptr;
-    HDC barDC = GetWindowDC(activeBarWindow);
+    HDC barDC = GetWindowDC(barKeys.activeBarWindow);
     if (!barDC)
         return nullptr;
     COLORREF colour = GetPixel(barDC, point.x - bar.left, point.y - bar.top);
-    ReleaseDC(activeBarWindow, barDC);
+    ReleaseDC(barKeys.activeBarWindow, barDC);
     return colour == CLR_INVALID ? nullptr : CreateSolidBrush(colour);
 }
 
@@ -478,13 +486,13 @@ void drawWhidbeyFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record, 
     BitBlt(dc, 0, h - 3, w, 1, dc, 0, h - 2, SRCCOPY);
     BitBlt(dc, w - 3, 0, 1, h, dc, w - 2, 0, SRCCOPY);
     HBRUSH border = nullptr;
-    if (printing && buttonDropDown == 1)
+    if (printing && menuSession().dropDownSource == DropDownSource::MenuButton)
         border = barBorderBrush();
     frameBox(dc, 0, 0, w, h, border ? border : reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(record->uiStyle, 12))));
     if (border)
         DeleteObject(border);
     const int64_t b = jointOffset(2);
-    drawTitleJoint(window, dc, h, b + 1, dropDownTitleWidth + b - 5, whidbeyBrush(13));
+    drawTitleJoint(window, dc, h, b + 1, menuSession().dropDownTitleWidth + b - 5, whidbeyBrush(13));
 }
 
 void drawOfficeFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record)
@@ -495,13 +503,14 @@ void drawOfficeFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record)
     frameBox(dc, 1, h - 2, w - 1, h - 1, officeBrush(record, 30));
     frameBox(dc, 0, 0, w, h, officeBrush(record, 12));
     const int64_t b = jointOffset(4);
-    drawTitleJoint(window, dc, h, b + 1, dropDownTitleWidth - 1 + b, officeBrush(record, 30));
+    drawTitleJoint(window, dc, h, b + 1, menuSession().dropDownTitleWidth - 1 + b, officeBrush(record, 30));
 }
 
 // WM_PRINT paints client and frame into one DC: the frame is 1 pixel wide at
 // the sides and 2 at top and bottom, so the client starts at (1, 2).
 void drawOfficePrintFrame(HWND window, HDC dc, SIZE size, const PopupMenuState *state, const MenuRecord *record)
 {
+    MenuSession &session = menuSession();
     const int w = size.cx, h = size.cy;
     const int gutter = gutterWidth(state, record);
     noteFramePainted(window);
@@ -517,9 +526,9 @@ void drawOfficePrintFrame(HWND window, HDC dc, SIZE size, const PopupMenuState *
     frameBox(dc, 0, 1, w - 1, h - 1, officeBrush(record, 30));
     BitBlt(dc, 0, h - 3, w, 1, dc, 0, 2, SRCCOPY);
     BitBlt(dc, w - 3, 0, 2, h, dc, w - 5, 0, SRCCOPY);
-    frameBox(dc, 0, 0, w, h, buttonDropDown == 1 && heldButtonBorderBrush ? heldButtonBorderBrush : officeBrush(record, 12));
+    frameBox(dc, 0, 0, w, h, session.dropDownSource == DropDownSource::MenuButton && session.heldButtonBorderBrush ? session.heldButtonBorderBrush : officeBrush(record, 12));
     const int64_t b = jointOffset(4);
-    drawTitleJoint(window, dc, h, b + 1, dropDownTitleWidth - 1 + b, officeBrush(record, 30));
+    drawTitleJoint(window, dc, h, b + 1, session.dropDownTitleWidth - 1 + b, officeBrush(record, 30));
 }
 
 // Items left to the captured image during a first paint are not drawn. The
@@ -646,17 +655,18 @@ LRESULT onOfficeCalcSize(WPARAM wParam, LPARAM lParam)
 
 void positionPopupMenu(PopupMenuState *state, WINDOWPOS *pos, SIZE windowSize, const RECT &workArea)
 {
+    MenuSession &session = menuSession();
     const MenuRecord *record = state->menuRecord;
     const PopupLook look = popupLookOf(isMenuRecord(record) ? record : nullptr);
     const bool office = look == LOOK_OFFICE;
     state->positionPasses += 1;
 
-    const bool submenu = submenuPending != 0;
+    const bool submenu = session.submenuPending;
     if (!submenu) {
         // The root popup: pushed back into the work area by up to 5 pixels, at its measured width.
-        const int64_t shift = rootPopupShift;
+        const int64_t shift = session.rootPopupShift;
         pos->x += int(shift > 5 ? 5 : shift >= 2 ? shift - 1 : 0);
-        pos->cx = int(rootPopupWidth);
+        pos->cx = int(session.rootPopupWidth);
     } else if (office) {
         pos->cx -= 2;
     }
@@ -667,13 +677,13 @@ void positionPopupMenu(PopupMenuState *state, WINDOWPOS *pos, SIZE windowSize, c
 
     if (state->positionPasses == 2) {
         if (state->savedParentX == 0)
-            state->savedParentX = int32_t(lastPopupX);
+            state->savedParentX = int32_t(session.lastPopupX);
         if (submenu) {
-            if (pos->x > lastPopupX) {
+            if (pos->x > session.lastPopupX) {
                 const PopupMenuState *parent = isLiveState(state->parentState) ? state->parentState : nullptr;
                 const bool parentIsRoot = parent && isMenuRecord(parent->menuRecord) && parent->menuRecord->open == 1;
                 if (parentIsRoot)
-                    pos->x = int(rootPopupX + rootPopupWidth - 1);
+                    pos->x = int(session.rootPopupX + session.rootPopupWidth - 1);
                 else
                     pos->x += office ? 3 : 5;
             } else if (!office) {
@@ -681,26 +691,26 @@ void positionPopupMenu(PopupMenuState *state, WINDOWPOS *pos, SIZE windowSize, c
             }
             pos->y += 2;
             if (pos->x + windowSize.cx > workArea.right)
-                pos->x = int(lastPopupX) - windowSize.cx + 1;  // opens left of its parent, overlapping it by 1
+                pos->x = int(session.lastPopupX) - windowSize.cx + 1;  // opens left of its parent, overlapping it by 1
             else if (pos->y + windowSize.cy > workArea.bottom)
                 pos->y = workArea.bottom - windowSize.cy;
         }
-        lastPopupX = pos->x;
-        bottomOfLastPopup += pos->y;
+        session.lastPopupX = pos->x;
+        session.bottomOfLastPopup += pos->y;
     }
     // Sized in the first pass and moved in the second: after the second,
     // bottomOfLastPopup holds the popup's bottom edge.
     if (pos->cy > 0)
-        bottomOfLastPopup = pos->cy;
+        session.bottomOfLastPopup = pos->cy;
 }
 
 void subclassPopupMenuWindow(HWND window)
 {
-    newestPopupWindow = window;
+    menuSession().newestPopupWindow = window;
     auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
     if (previous == popupMenuWindowProc)
         return;
-    systemPopupMenuProc = previous;
+    menuRun().systemPopupMenuProc = previous;
     SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(popupMenuWindowProc));
 }
 
@@ -708,17 +718,18 @@ void subclassPopupMenuWindow(HWND window)
 
 LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    popupItemSelected = 0;
+    MenuSession &session = menuSession();
+    session.popupItemSelected = false;
     MenuLockHolder lock;
     PopupMenuState *state = popupMenuStateOf(window);
     if (state) {
-        popupMenuList.select(state);
+        menuRun().popupMenuList.select(state);
     } else {
         state = openPopupMenuState(window);
         if (!state) {
             // No toolkit menu to draw: the window is the class's again.
-            if (systemPopupMenuProc)
-                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(systemPopupMenuProc));
+            if (menuRun().systemPopupMenuProc)
+                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(menuRun().systemPopupMenuProc));
             lock.release();
             return callClassProcedure(window, message, wParam, lParam);
         }
@@ -737,17 +748,17 @@ LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, L
     case WM_WINDOWPOSCHANGING:
         return onPositionChanging(lock, window, state, record, wParam, lParam);
     case WM_PAINT: {
-        keptImageItemsSkipped = 0;
+        session.keptImageItemsSkipped = 0;
         LRESULT result = callClassProcedure(window, message, wParam, lParam);
-        if (keptImageItemsSkipped != 0 && isMenuRecord(record))
+        if (session.keptImageItemsSkipped != 0 && isMenuRecord(record))
             showKeptImageAgain(window, state, record);
-        keptImageItemsSkipped = 0;
+        session.keptImageItemsSkipped = 0;
         if (isMenuRecord(record) && record->dropDown && !compositionEnabled)
             repaintUncoveredMenuArea(window);
         return result;
     }
     case WM_WINDOWPOSCHANGED:
-        if (state->positionPasses == 2 && popupDestroyed != 1) {
+        if (state->positionPasses == 2 && !session.popupDestroyed) {
             // A pass that hides the popup casts no shadow.
             auto *pos = reinterpret_cast<const WINDOWPOS *>(lParam);
             if (!pos || !(pos->flags & SWP_HIDEWINDOW))

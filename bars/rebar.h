@@ -127,8 +127,8 @@ void onRebarChevronPushed(HWND host, NMHDR *header);
 
 // The chevron menu runs with chevronMenuFilterHookProc, a menu hook of the
 // menu code (menu_bar.h, menu_bar_hooks.cpp): while the menu is tracked, a
-// left-button press inside chevronRect (screen coordinates, edges included)
-// sets chevronClicked to -1, any other press to 0.
+// left-button press inside MenuRun::chevronRect (screen coordinates, edges
+// included) sets chevronPressed, any other press clears it.
 
 // ---- Office backgrounds (office_backgrounds.cpp) --------------------------------------
 

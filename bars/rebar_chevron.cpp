@@ -92,9 +92,9 @@ void addClippedButtons(HMENU menu, HWND toolbar, LONG bandRight)
 void onRebarChevronPushed(HWND host, NMHDR *header)
 {
     (void)host;
-    if (chevronClicked) {
+    if (menuRun().chevronPressed) {
         // The click on the chevron closed its open menu.
-        chevronClicked = 0;
+        menuRun().chevronPressed = false;
         return;
     }
     HWND rebar = header->hwndFrom;
@@ -105,13 +105,13 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
     SendMessageW(rebar, RB_GETRECT, chevron->uBand, reinterpret_cast<LPARAM>(&band));
     MapWindowPoints(rebar, nullptr, reinterpret_cast<POINT *>(&band), 2);
     MapWindowPoints(rebar, nullptr, reinterpret_cast<POINT *>(&chevron->rc), 2);
-    chevronRect = chevron->rc;
+    menuRun().chevronRect = chevron->rc;
 
     REBARBANDINFOW info;
     if (!getRebarBand(rebar, int(chevron->uBand), RBBIM_CHILD, &info) || !isToolbarWindow(info.hwndChild))
         return;
     HWND toolbar = info.hwndChild;
-    activeBarWindow = toolbar;
+    menuBarKeys().activeBarWindow = toolbar;
 
     HMENU menu = CreateStyledPopupMenu(Ostrel_Any, 0);
     if (!menu)
@@ -122,15 +122,15 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
 
     HHOOK filter = SetWindowsHookExW(WH_MSGFILTER, chevronMenuFilterHookProc, nullptr,
                                      GetWindowThreadProcessId(toolbar, nullptr));
-    chevronClicked = 0;
+    menuRun().chevronPressed = false;
 
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromRect(&chevronRect, MONITOR_DEFAULTTONEAREST), &monitor);
-    int x = std::max(chevronRect.left, monitor.rcWork.left);
+    GetMonitorInfoW(MonitorFromRect(&menuRun().chevronRect, MONITOR_DEFAULTTONEAREST), &monitor);
+    int x = std::max(menuRun().chevronRect.left, monitor.rcWork.left);
     if (x + measureMenuWidth(menu) > monitor.rcWork.right)
         x = monitor.rcWork.right;
-    ShowStyledPopupMenu(reinterpret_cast<INT_PTR>(menu), rebar, x, chevronRect.bottom);
+    ShowStyledPopupMenu(reinterpret_cast<INT_PTR>(menu), rebar, x, menuRun().chevronRect.bottom);
 
     if (filter)
         UnhookWindowsHookEx(filter);

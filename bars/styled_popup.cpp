@@ -20,13 +20,7 @@
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
-int64_t popupSelectedFlags = 0;
-HMENU popupSelectedSubmenu = nullptr;
-int64_t lastPopupMouseX = 0;
-int64_t lastPopupMouseY = 0;
 
-HHOOK popupFilterHook = nullptr;
-HHOOK popupMouseHook = nullptr;
 
 namespace {
 
@@ -56,23 +50,24 @@ bool isWindowOfThisThread(HWND window)
 // monitor nearest to (x, y); the vertical position is left to the system.
 void placeRootPopup(int *x, int y)
 {
+    MenuSession &session = menuSession();
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromPoint(POINT{*x, y}, MONITOR_DEFAULTTONEAREST), &monitor);
     const int64_t right = monitor.rcWork.right;
-    rootPopupX = *x;
-    rootPopupShift = 0;
-    if (*x + rootPopupWidth + 5 > right) {
-        rootPopupShift = *x + rootPopupWidth - right + 6;
-        *x = int(right - rootPopupWidth - 5);
-        rootPopupX = *x;
+    session.rootPopupX = *x;
+    session.rootPopupShift = 0;
+    if (*x + session.rootPopupWidth + 5 > right) {
+        session.rootPopupShift = *x + session.rootPopupWidth - right + 6;
+        *x = int(right - session.rootPopupWidth - 5);
+        session.rootPopupX = *x;
     }
 }
 
 bool insideOpenPopup(POINT point)
 {
     MenuLockHolder lock;
-    for (const PopupMenuState &state : popupMenuList) {
+    for (const PopupMenuState &state : menuRun().popupMenuList) {
         RECT r;
         if (GetWindowRect(state.window, &r) && point.x >= r.left && point.x <= r.right && point.y >= r.top &&
             point.y <= r.bottom)
@@ -85,8 +80,9 @@ bool insideOpenPopup(POINT point)
 
 int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
 {
+    MenuBarKeys &barKeys = menuBarKeys();
     MenuLockHolder lock;
-    if (menuItemList.empty() || trackedMenu || !isWindowOfThisThread(owner))
+    if (menuItemList.empty() || menuSession().trackedMenu || !isWindowOfThisThread(owner))
         return 0;
     subclassBarHostWindow(owner, false);
     installBarThreadHooks(GetCurrentThreadId());
@@ -96,73 +92,65 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
     if (!record || !record->handle || !ownsItems(record))
         return 0;
 
-    firstPopupWindow = nullptr;
-    dropDownTitleOffset = 0;
-    dropDownTop = 0;
-    dropDownTitleWidth = 0;
-    submenuPending = 0;
-    pendingSubmenu = nullptr;
-    focusBeforeMenu = GetFocus();
+    MenuSession &session = beginMenuSession();
+    barKeys.focusBeforeMenu = GetFocus();
 
     HMENU handle = record->handle;
-    rootPopupWidth = measureMenuWidth(handle);
+    session.rootPopupWidth = measureMenuWidth(handle);
     if (!isMenuRecord(record))
         return 0;
-    record->openWidth = int32_t(rootPopupWidth);
+    record->openWidth = int32_t(session.rootPopupWidth);
     record->openHeight = measureMenuHeight(handle);
     if (!isMenuRecord(record))
         return 0;
-    trackedMenu = handle;
-    trackedMenuRecord = record;
+    session.trackedMenu = handle;
+    session.trackedMenuRecord = record;
     record->open = 1;
     placeRootPopup(&x, y);
 
-    popupFilterHook = SetWindowsHookExW(WH_MSGFILTER, popupMenuFilterHookProc, nullptr, GetCurrentThreadId());
-    popupMouseHook = SetWindowsHookExW(WH_MOUSE_LL, popupMenuMouseHookProc,
-                                       reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
+    session.popupFilterHook = SetWindowsHookExW(WH_MSGFILTER, popupMenuFilterHookProc, nullptr, GetCurrentThreadId());
+    session.popupMouseHook = SetWindowsHookExW(WH_MOUSE_LL, popupMenuMouseHookProc,
+                                               reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
     lock.release();
     {
         WindowWatchScope watch;
         TrackPopupMenuEx(handle, TPM_VERTICAL, x, y, owner, nullptr);
     }
 
-    if (popupFilterHook)
-        UnhookWindowsHookEx(popupFilterHook);
-    if (popupMouseHook)
-        UnhookWindowsHookEx(popupMouseHook);
-    popupFilterHook = nullptr;
-    popupMouseHook = nullptr;
+    for (HHOOK *hook : {&session.popupFilterHook, &session.popupMouseHook})
+        if (*hook) {
+            UnhookWindowsHookEx(*hook);
+            *hook = nullptr;
+        }
     lock.take();
     if (isMenuRecord(record)) {
         menuList.select(record);
         record->dropDown = 0;
         record->open = 0;
     }
-    trackedMenu = nullptr;
-    trackedMenuRecord = nullptr;
-    titleDropDown = 0;
-    buttonDropDown = 0;
-    menuPaintState = 0;
-    menuKeyboardState = 0;
-    if (focusBeforeMenu) {
-        SetFocus(focusBeforeMenu);
-        focusBeforeMenu = nullptr;
+    endMenuSession();
+    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
+    if (barKeys.focusBeforeMenu) {
+        SetFocus(barKeys.focusBeforeMenu);
+        barKeys.focusBeforeMenu = nullptr;
     }
     return 1;
 }
 
 LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
     const MSG *message = reinterpret_cast<const MSG *>(lParam);
     if (code == MSGF_MENU && message) {
         switch (message->message) {
         case WM_MOUSEMOVE: {
             const int64_t px = int16_t(LOWORD(message->lParam)), py = int16_t(HIWORD(message->lParam));
-            if (px != lastPopupMouseX || py != lastPopupMouseY) {
-                arrowNavigation = 0;
-                lastPopupMouseX = px;
-                lastPopupMouseY = py;
-                lastInputWasKey = 0;
+            if (px != session.lastPopupMouseX || py != session.lastPopupMouseY) {
+                barKeys.arrowNavigation = false;
+                session.lastPopupMouseX = px;
+                session.lastPopupMouseY = py;
+                barKeys.lastInputWasKey = false;
             }
             break;
         }
@@ -170,31 +158,31 @@ LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
             switch (message->wParam) {
             case VK_UP:
             case VK_DOWN:
-                menuKeyboardState = 1;
-                arrowNavigation = 1;
+                barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
+                barKeys.arrowNavigation = true;
                 break;
             case VK_LEFT:
-                if (menuKeyboardState != -2)
-                    menuKeyboardState = 1;
+                if (barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
+                    barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
                 break;
             case VK_RIGHT:
-                if (menuKeyboardState != -2) {
-                    menuKeyboardState = 1;
+                if (barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch) {
+                    barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
                     // An owner-drawn, highlighted item that opens a submenu.
-                    if (popupSelectedFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
-                        submenuPending = 1;
-                        pendingSubmenu = popupSelectedSubmenu;
+                    if (session.popupSelectedFlags == (MF_OWNERDRAW | MF_HILITE | MF_POPUP)) {
+                        session.submenuPending = true;
+                        session.pendingSubmenu = session.popupSelectedSubmenu;
                     }
                 }
                 break;
             }
-            lastInputWasKey = 1;
+            barKeys.lastInputWasKey = true;
             break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
-            if (focusBeforeMenu)
-                SetFocus(focusBeforeMenu);
-            menuKeyboardState = 0;
+            if (barKeys.focusBeforeMenu)
+                SetFocus(barKeys.focusBeforeMenu);
+            barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
             break;
         }
     }
@@ -203,13 +191,14 @@ LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 
 void onStyledPopupMenuSelect(WPARAM wParam, LPARAM)
 {
-    if (!popupFilterHook || !trackedMenu)
+    MenuSession &session = menuSession();
+    if (!session.popupFilterHook || !session.trackedMenu)
         return;
-    popupSelectedFlags = HIWORD(wParam);
-    if (!innermostPopupMenu)
-        innermostPopupMenu = trackedMenu;
-    popupSelectedSubmenu = GetSubMenu(innermostPopupMenu, LOWORD(wParam));
-    submenuPending = popupSelectedSubmenu ? 1 : 0;
+    session.popupSelectedFlags = HIWORD(wParam);
+    if (!session.innermostPopupMenu)
+        session.innermostPopupMenu = session.trackedMenu;
+    session.popupSelectedSubmenu = GetSubMenu(session.innermostPopupMenu, LOWORD(wParam));
+    session.submenuPending = session.popupSelectedSubmenu != nullptr;
 }
 
 LRESULT CALLBACK popupMenuMouseHookProc(int code, WPARAM wParam, LPARAM lParam)

@@ -4,17 +4,9 @@
 #include <windows.h>
 #include <cstdint>
 
-// Menu flags (high word of WM_MENUSELECT's wParam) and submenu of the item
-// selected last in the styled popup; the pointer position of the last pointer
-// move the filter hook handled.
-extern int64_t popupSelectedFlags;
-extern HMENU popupSelectedSubmenu;
-extern int64_t lastPopupMouseX;
-extern int64_t lastPopupMouseY;
-
-// Installed only while ShowStyledPopupMenu tracks its menu; 0 otherwise.
-extern HHOOK popupFilterHook;  // WH_MSGFILTER on the owner's thread
-extern HHOOK popupMouseHook;   // WH_MOUSE_LL
+// The two hooks are installed only while ShowStyledPopupMenu tracks its menu
+// (MenuSession::popupFilterHook, popupMouseHook); what they note goes to the
+// menu session too.
 
 // Keyboard and pointer bookkeeping of the open styled popup (MSGF_MENU).
 LRESULT CALLBACK popupMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam);

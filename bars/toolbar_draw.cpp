@@ -370,7 +370,7 @@ int officeGradientRole(UINT state, BYTE kind)
     case STATE_CHECKED:
         return ROLE_STICKYSELECTGRADIENT1;
     case STATE_HOT:
-        return buttonDropDown == 1 ? ROLE_MENUHELDGRADIENT1 : ROLE_TOOLBARHOTGRADIENT1;
+        return menuSession().dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDGRADIENT1 : ROLE_TOOLBARHOTGRADIENT1;
     case STATE_PRESSED:
         return kind == WHOLE_DROPDOWN ? ROLE_MENUHELDGRADIENT1 : ROLE_SELECTGRADIENT1;
     case STATE_HOT_CHECKED:
@@ -477,6 +477,7 @@ std::wstring nativeButtonText(const Notification &n)
 // Steps 8 and 9: a button in the themed or the Office look.
 void drawButton(const Notification &n, Look look)
 {
+    MenuSession &session = menuSession();
     const NMCUSTOMDRAW &cd = n.draw->nmcd;
     HDC dc = cd.hdc;
     const ToolbarRecord *toolbar = n.toolbar;
@@ -514,14 +515,14 @@ void drawButton(const Notification &n, Look look)
     } else if (int role = officeGradientRole(state, kind)) {
         gradient = true;
         fillOfficeGradient(dc, n.barStyle, role, L, T, Rr, B, T0);
-        int frameRole = kind && buttonDropDown == 1 ? ROLE_MENUHELDBORDER
+        int frameRole = kind && session.dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDBORDER
                         : kind                      ? ROLE_MENUHOTBORDER
                         : state == STATE_CHECKED    ? ROLE_STICKYSELECTBORDER
                                                     : ROLE_MENUHOTBORDER;
         frameBox(dc, trimmed, officeBrush(n.barStyle, frameRole));
     }
     if (look == Look::Office && kind) {
-        if (gradient && buttonDropDown == 1)
+        if (gradient && session.dropDownSource == DropDownSource::MenuButton)
             keepHeldButtonShadows(n.sender, trimmed, int(n.barStyle));
         else if (!gradient)
             dropHeldButtonShadows(n.sender, L, T);
@@ -582,7 +583,7 @@ void drawButton(const Notification &n, Look look)
             int first, second;
             if (state == STATE_HOT) {
                 first = TS_HOT;
-                second = buttonDropDown == 1 ? TS_PRESSED : TS_HOT;
+                second = session.dropDownSource == DropDownSource::MenuButton ? TS_PRESSED : TS_HOT;
             } else {
                 first = second = disabled ? TS_DISABLED : state == STATE_PRESSED ? TS_PRESSED : TS_NORMAL;
             }
@@ -590,7 +591,7 @@ void drawButton(const Notification &n, Look look)
             themePart(dc, TP_SPLITBUTTONDROPDOWN, second, Rr - 13, T, Rr, B);
         } else {
             drawDropDownArrow(dc, Rr - 9, int(std::ceil(iy + (ih + th + 2) / 2.0 - 2)), 5, 3, arrowColour);
-            if (gradient && buttonDropDown == 0)
+            if (gradient && session.dropDownSource != DropDownSource::MenuButton)
                 frameBox(dc, RECT{Rr - 13, T, Rr, B}, officeBrush(n.barStyle, ROLE_MENUHOTBORDER));
         }
     }

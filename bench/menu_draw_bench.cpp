@@ -51,7 +51,7 @@ void drawLoop(benchmark::State &state, MenuItemRecord *item, UINT itemState, int
     draw.rcItem = RECT{0, 0, itemWidth, itemHeight};
     draw.itemData = reinterpret_cast<ULONG_PTR>(item);
     for (auto _ : state) {
-        menuPaintState = paintState;
+        menuSession().menuPaintState = paintState;
         onDrawItem(&draw);
         GdiFlush();
         SelectClipRgn(window.dc, nullptr);

@@ -110,7 +110,7 @@ void SplitterExMoveStep(benchmark::State &state)
     drag.firstPadding = s->firstPadding;
     drag.secondPadding = s->secondPadding;
     drag.grabOffset = 0;
-    drag.phase = 1;
+    drag.phase = SplitterDragPhase::Dragging;
     int x = 100, dx = 1;
     for (auto _ : state) {
         moveSplitterExGripper(drag, x, 0);
@@ -118,7 +118,7 @@ void SplitterExMoveStep(benchmark::State &state)
             dx = -dx;
         x += dx;
     }
-    drag.phase = 0;
+    drag.phase = SplitterDragPhase::Idle;
     // The splitter as the baseline finds it.
     moveSplitterExGripper(drag, 200, 0);
     drag = SplitterDragState{};

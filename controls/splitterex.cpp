@@ -495,7 +495,7 @@ void onGripperMouseMove(SplitterEx *splitter, HWND window)
     track.hwndTrack = window;
     TrackMouseEvent(&track);
     splitterGripperHot = window;
-    if (splitterDragState.phase == 0) {
+    if (splitterDragState.phase == SplitterDragPhase::Idle) {
         postToRoot(window, WM_SPLITTEREXHOT, 1);
         showGripperLook(splitter, 1);
     }
@@ -505,12 +505,12 @@ void onGripperMouseLeave(SplitterEx *splitter, HWND window)
 {
     if (splitterGripperHot == window || !splitterGripperIsHot())
         splitterGripperHot = nullptr;
-    if (splitterDragState.phase == 1)
+    if (splitterDragState.phase == SplitterDragPhase::Dragging)
         return;
     postToRoot(window, WM_SPLITTEREXHOT, 0);
     // The drag's place was taken when it ended; only its pending state ends here.
-    if (splitterDragState.phase == -1)
-        splitterDragState.phase = 0;
+    if (splitterDragState.phase == SplitterDragPhase::EndedOverGripper)
+        splitterDragState.phase = SplitterDragPhase::Idle;
     showGripperLook(splitter, 0);
 }
 
@@ -537,10 +537,10 @@ void onGripperButtonDown(SplitterEx *splitter, HWND window, LPARAM lParam)
     splitterPressTime = now;
     postToRoot(window, WM_SPLITTEREXPRESSED, lParam);
     putGripperLook(splitter, 2);
-    if (!splitterDragHook && (splitterDragState.phase == 0 || splitterDragState.phase == -1)) {
+    if (!splitterDragHook && (splitterDragState.phase == SplitterDragPhase::Idle || splitterDragState.phase == SplitterDragPhase::EndedOverGripper)) {
         splitterDragState = layoutStateOf(splitter);
         splitterDragState.grabOffset = -1;
-        splitterDragState.phase = 1;
+        splitterDragState.phase = SplitterDragPhase::Dragging;
         // The capture goes to the page, whose mouse messages reach this
         // procedure: a release the hook misses still ends the drag here.
         SetCapture(splitter->gripperPage);
@@ -640,8 +640,8 @@ void collapseOrRestore(SplitterEx *splitter, POINT at)
 // A drag has ended (release seen by the hook, or on the gripper): its place becomes the percentage.
 void endDrag()
 {
-    const bool dragging = splitterDragState.phase == 1;
-    splitterDragState.phase = -1;
+    const bool dragging = splitterDragState.phase == SplitterDragPhase::Dragging;
+    splitterDragState.phase = SplitterDragPhase::EndedOverGripper;
     releaseDragCapture();
     stopDragHook();
     if (dragging)
@@ -654,13 +654,13 @@ void onGripperButtonUp(SplitterEx *splitter, HWND window, LPARAM lParam)
     POINT at = {};
     GetCursorPos(&at);
     // A drag of this gripper that the hook has not ended yet takes its place first.
-    if (splitterDragState.phase == 1 && splitterDragState.gripperWindow == splitter->gripperWindow)
+    if (splitterDragState.phase == SplitterDragPhase::Dragging && splitterDragState.gripperWindow == splitter->gripperWindow)
         takeGripperPosition(splitter);
     if (splitter->anchor)
         collapseOrRestore(splitter, at);
     postToRoot(window, WM_SPLITTEREXRELEASED, lParam);
     showGripperLook(splitter, 1);
-    splitterDragState.phase = -1;
+    splitterDragState.phase = SplitterDragPhase::EndedOverGripper;
     releaseDragCapture();
     stopDragHook();
     // The pointer is over the gripper now, and the capture may have ended the
@@ -704,8 +704,8 @@ LRESULT CALLBACK splitterExGripperWindowProc(HWND window, UINT message, WPARAM w
             if (splitterGripperHot == splitter->gripperPage)
                 splitterGripperHot = nullptr;
             // A gripper that goes before the pointer left it leaves no drag pending.
-            if (splitterDragState.gripperWindow == window && splitterDragState.phase == -1)
-                splitterDragState.phase = 0;
+            if (splitterDragState.gripperWindow == window && splitterDragState.phase == SplitterDragPhase::EndedOverGripper)
+                splitterDragState.phase = SplitterDragPhase::Idle;
         }
         break;
     default:
@@ -887,7 +887,7 @@ int SetSplitterExAttribute(INT_PTR control, int attribute, INT64 value)
 
     // Re-placed with a copy of its own: a drag of another splitter keeps its state.
     SplitterDragState state = layoutStateOf(splitter);
-    state.phase = 1;
+    state.phase = SplitterDragPhase::Dragging;
     state.grabOffset = 0;
     const RECT r = gripperRectInPage(splitter->gripperWindow);
     POINT target = {r.left, r.top};

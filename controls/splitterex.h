@@ -47,6 +47,13 @@ struct SplitterEx {
     PageImageCache gripperImages;
 };
 
+// Where the gripper drag is.
+enum class SplitterDragPhase : int8_t {
+    Idle,
+    Dragging,
+    EndedOverGripper,  // a drag has ended and the pointer is still over the gripper (its look stays until it leaves)
+};
+
 // A copy of a splitter's layout data for one placement: the drag's (shared by
 // all splitters, one drag at a time), or a placement's own.
 struct SplitterDragState {
@@ -59,9 +66,7 @@ struct SplitterDragState {
     SplitterExPadding firstPadding, secondPadding;
     int64_t firstMinimum = 0, firstMaximum = 0, secondMinimum = 0, secondMaximum = 0;
     uint8_t firstHidden = 0, secondHidden = 0;
-    // 0 idle; 1 a drag is under way; -1 a drag has ended and the pointer is
-    // still over the gripper (its look stays until it leaves).
-    int64_t phase = 0;
+    SplitterDragPhase phase = SplitterDragPhase::Idle;
 };
 
 // ---- Globals of the gripper drag (user-interface thread only) -------------------------

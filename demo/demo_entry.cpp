@@ -24,7 +24,7 @@ namespace {
 // start the toolkit without this entry).
 void setToolkitStartValues()
 {
-    menuImageCacheEnabled = 1;
+    menuRun().menuImageCacheEnabled = true;
     skinLoading = 0;
     office2003Background = OFFICE_BACKGROUND_NOT_ASKED;
     office2007Background = OFFICE_BACKGROUND_NOT_ASKED;

@@ -45,7 +45,7 @@ protected:
         rt::seedRandomNumbers(29);
         // The globals' definitions already carry their start values: start
         // from wrong ones, so that a value the entry fails to give shows.
-        menuImageCacheEnabled = 0;
+        menuRun().menuImageCacheEnabled = false;
         skinLoading = 1;
         office2003Background = OFFICE_BACKGROUND_ASKED;
         office2007Background = OFFICE_BACKGROUND_ASKED;

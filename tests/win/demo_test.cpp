@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "testsupport.h"
 #include "demo/demo.h"
+#include "bars/menu_tracking.h"
 #include "core/border_images.h"
 #include "skin/skin_tree.h"
 #include "runtime/app_window.h"
@@ -384,7 +385,7 @@ TEST_F(DemoWindow, RuntimeStartedAndGlobalsAtTheirStartValues)
         CoUninitialize();
     EXPECT_EQ(joinFree, RPC_E_CHANGED_MODE);
 
-    EXPECT_EQ(menuImageCacheEnabled, 1);
+    EXPECT_TRUE(menuRun().menuImageCacheEnabled);
     EXPECT_EQ(skinLoading, 0);
     EXPECT_EQ(office2003Background, OFFICE_BACKGROUND_NOT_ASKED);
     EXPECT_EQ(office2007Background, OFFICE_BACKGROUND_NOT_ASKED);

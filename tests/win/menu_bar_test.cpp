@@ -60,14 +60,14 @@ public:
     }
     bool finished() const
     {
-        return (next_ >= steps_.size() || timedOut_) && !menuBarLoopActive && !trackedMenu;
+        return (next_ >= steps_.size() || timedOut_) && !menuBarKeys().menuBarLoopActive && !menuSession().trackedMenu;
     }
     bool timedOut() const { return timedOut_; }
     size_t stepsRun() const { return next_; }
 
     static bool popupShown()
     {
-        return trackedMenu && newestPopupWindow && IsWindowVisible(newestPopupWindow);
+        return menuSession().trackedMenu && menuSession().newestPopupWindow && IsWindowVisible(menuSession().newestPopupWindow);
     }
 
 private:
@@ -190,12 +190,12 @@ protected:
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         commandsSeen().clear();
         resetMenuKeyboardState();
-        popupItemSelected = 0;
+        menuSession().popupItemSelected = false;
     }
     void TearDown() override
     {
         resetMenuKeyboardState();
-        focusBeforeMenu = nullptr;
+        menuBarKeys().focusBeforeMenu = nullptr;
         FreeMenu(-1);
     }
 };
@@ -315,17 +315,17 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     struct Seen {
         HMENU tracked = nullptr;
         uint8_t held = 0;
-        int64_t title = 0;
+        DropDownSource source = DropDownSource::None;
         bool filter = false;
     } seen;
     BarScript script({
         {nullptr,
          [&] {
-             seen.tracked = trackedMenu;
-             MenuRecord *record = findMenuRecordOfHandle(trackedMenu);
+             seen.tracked = menuSession().trackedMenu;
+             MenuRecord *record = findMenuRecordOfHandle(menuSession().trackedMenu);
              seen.held = record ? record->dropDown : 0;
-             seen.title = titleDropDown;
-             seen.filter = menuBarFilterHook != nullptr;
+             seen.source = menuSession().dropDownSource;
+             seen.filter = menuSession().menuBarFilterHook != nullptr;
              postKey(bar.toolbar, VK_DOWN);
              postKey(bar.toolbar, VK_DOWN);
              postKey(bar.toolbar, VK_RETURN);
@@ -337,13 +337,13 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     EXPECT_FALSE(script.timedOut());
     EXPECT_EQ(seen.tracked, bar.menus[1]);
     EXPECT_EQ(seen.held, 255);
-    EXPECT_EQ(seen.title, -1);
+    EXPECT_EQ(seen.source, DropDownSource::MenuBarTitle);
     EXPECT_TRUE(seen.filter);
     pumpUntilIdle(20);
     EXPECT_EQ(commandsSeen(), std::vector<UINT>{202});
     // Closed: nothing tracked, no filter, the focus back.
-    EXPECT_EQ(trackedMenu, nullptr);
-    EXPECT_EQ(menuBarFilterHook, nullptr);
+    EXPECT_EQ(menuSession().trackedMenu, nullptr);
+    EXPECT_EQ(menuSession().menuBarFilterHook, nullptr);
     EXPECT_EQ(GetFocus(), bar.owner);
     EXPECT_EQ(findMenuRecordOfHandle(bar.menus[1])->dropDown, 0);
     expectNoKeyDown();
@@ -359,8 +359,8 @@ TEST_F(MenuBarTest, AltOrF10ThenDownOpensTheFirstTitleAndRightSwitchesWithPosted
         SetFocus(bar.owner);
         const WPARAM key = press == altFirstPress ? VK_MENU : VK_F10;
         EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, key, press), 1) << "the key is swallowed";
-        EXPECT_EQ(barKeyboardMode, 1);
-        EXPECT_EQ(activeBarWindow, bar.toolbar);
+        EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Active);
+        EXPECT_EQ(menuBarKeys().activeBarWindow, bar.toolbar);
         EXPECT_EQ(GetFocus(), bar.toolbar);
         EXPECT_EQ(SendMessageW(bar.toolbar, TB_GETHOTITEM, 0, 0), 0);
 
@@ -368,18 +368,18 @@ TEST_F(MenuBarTest, AltOrF10ThenDownOpensTheFirstTitleAndRightSwitchesWithPosted
         BarScript script({
             {nullptr,
              [&] {
-                 tracked.push_back(trackedMenu);
+                 tracked.push_back(menuSession().trackedMenu);
                  postKey(bar.toolbar, VK_RIGHT);
              }},
-            {[&] { return BarScript::popupShown() && trackedMenu == bar.menus[1]; },
+            {[&] { return BarScript::popupShown() && menuSession().trackedMenu == bar.menus[1]; },
              [&] {
-                 tracked.push_back(trackedMenu);
+                 tracked.push_back(menuSession().trackedMenu);
                  postKey(bar.toolbar, VK_DOWN);
                  postKey(bar.toolbar, VK_RETURN);
              }},
         });
         EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_DOWN, downPress), 1);
-        EXPECT_EQ(barKeyboardMode, -2);
+        EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::HandedOver);
         EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 20000));
         EXPECT_FALSE(script.timedOut());
         EXPECT_EQ(tracked, (std::vector<HMENU>{bar.menus[0], bar.menus[1]}));
@@ -388,7 +388,7 @@ TEST_F(MenuBarTest, AltOrF10ThenDownOpensTheFirstTitleAndRightSwitchesWithPosted
         // more Down chose the second.
         EXPECT_EQ(commandsSeen(), std::vector<UINT>{202});
         EXPECT_EQ(GetFocus(), bar.owner) << "the focus goes back to where it was before Alt";
-        EXPECT_EQ(menuKeyboardState, 0);
+        EXPECT_EQ(menuBarKeys().menuKeyboardState, MenuKeyboardState::Pointer);
         expectNoKeyDown();
     }
 }
@@ -402,25 +402,25 @@ TEST_F(MenuBarTest, F10IsIgnoredWhileDisabledAndAltReachesOnlyTheFocusedWindowsB
 
     DisableMenuBarF10(1);
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_F10, f10FirstPress), 0);
-    EXPECT_EQ(barKeyboardMode, 0);
+    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
     DisableMenuBarF10(0);
 
     // A repeat of a held Alt is no first press.
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress | 0x40000000), 0);
-    EXPECT_EQ(barKeyboardMode, 0);
+    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
 
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
-    EXPECT_EQ(activeBarWindow, second.toolbar) << "not the first bar of the list";
+    EXPECT_EQ(menuBarKeys().activeBarWindow, second.toolbar) << "not the first bar of the list";
     // Pressed again, Alt leaves the bar mode and gives the focus back.
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
-    EXPECT_EQ(barKeyboardMode, 0);
+    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
     EXPECT_EQ(GetFocus(), second.owner);
     EXPECT_EQ(SendMessageW(second.toolbar, TB_GETHOTITEM, 0, 0), -1);
 
     // Escape in bar mode leaves it and passes the key on.
     menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress);
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_ESCAPE, 0x00010001), 0);
-    EXPECT_EQ(barKeyboardMode, 0);
+    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
     EXPECT_EQ(GetFocus(), second.owner);
     expectNoKeyDown();
 }
@@ -434,13 +434,13 @@ TEST_F(MenuBarTest, APointerMoveOntoAnotherTitleSwitchesAndEscapeClosesTheBar)
     BarScript script({
         {nullptr,
          [&] {
-             tracked.push_back(trackedMenu);
+             tracked.push_back(menuSession().trackedMenu);
              const RECT r = bar.rectOf(2);
              moveMouseTo(bar.toolbar, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
          }},
-        {[&] { return BarScript::popupShown() && trackedMenu == bar.menus[2]; },
+        {[&] { return BarScript::popupShown() && menuSession().trackedMenu == bar.menus[2]; },
          [&] {
-             tracked.push_back(trackedMenu);
+             tracked.push_back(menuSession().trackedMenu);
              postKey(bar.toolbar, VK_ESCAPE);
          }},
     });
@@ -453,7 +453,7 @@ TEST_F(MenuBarTest, APointerMoveOntoAnotherTitleSwitchesAndEscapeClosesTheBar)
     // any title the pointer rests on does.
     const LRESULT hot = SendMessageW(bar.toolbar, TB_GETHOTITEM, 0, 0);
     EXPECT_TRUE(hot == -1 || hot == 2) << hot;
-    EXPECT_EQ(hotTitleIndex, -1);
+    EXPECT_EQ(menuBarKeys().hotTitleIndex, -1);
     EXPECT_EQ(GetFocus(), bar.owner);
     for (HMENU menu : bar.menus)
         EXPECT_EQ(findMenuRecordOfHandle(menu)->dropDown, 0);
@@ -470,11 +470,11 @@ TEST_F(MenuBarTest, HoldingRightOpensEveryTitleFromOneHandlerWithoutGrowingTheSt
     std::vector<BarScript::Step> steps;
     for (int i = 0; i < 7; ++i) {
         const int expected = i % 3;
-        steps.push_back({[&, expected] { return BarScript::popupShown() && trackedMenu == bar.menus[expected]; },
+        steps.push_back({[&, expected] { return BarScript::popupShown() && menuSession().trackedMenu == bar.menus[expected]; },
                          [&, i] {
                              volatile char marker = 0;
                              depths.push_back(reinterpret_cast<uintptr_t>(&marker));
-                             tracked.push_back(trackedMenu);
+                             tracked.push_back(menuSession().trackedMenu);
                              postKey(bar.toolbar, i < 6 ? VK_RIGHT : VK_ESCAPE);
                          }});
     }
@@ -505,13 +505,13 @@ TEST_F(MenuBarTest, AMenuButtonDropsItsMenuDownHeldAndClosesWithoutTouchingTheBa
     ToolbarRecord *toolbar = currentToolbarRecord();
     ASSERT_NE(toolbar, nullptr);
     pumpUntilIdle(20);
-    int64_t held = 0;
+    DropDownSource held = DropDownSource::None;
     HHOOK filterWhileOpen = nullptr;
     BarScript script({
         {nullptr,
          [&] {
-             held = buttonDropDown;
-             filterWhileOpen = menuBarFilterHook;
+             held = menuSession().dropDownSource;
+             filterWhileOpen = menuSession().menuBarFilterHook;
              postKey(toolbar->window, VK_DOWN);
              postKey(toolbar->window, VK_RETURN);
          }},
@@ -522,10 +522,10 @@ TEST_F(MenuBarTest, AMenuButtonDropsItsMenuDownHeldAndClosesWithoutTouchingTheBa
     notification.iItem = button;
     SendMessageW(toolbar->page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notification));
     EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 20000));
-    EXPECT_EQ(held, 1);
+    EXPECT_EQ(held, DropDownSource::MenuButton);
     EXPECT_EQ(filterWhileOpen, nullptr) << "menu buttons get no title filter";
-    EXPECT_EQ(buttonDropDown, 0);
-    EXPECT_EQ(trackedMenu, nullptr);
+    EXPECT_EQ(menuSession().dropDownSource, DropDownSource::None);
+    EXPECT_EQ(menuSession().trackedMenu, nullptr);
     expectNoKeyDown();
     DestroyWindow(owner);
 }
@@ -535,7 +535,7 @@ TEST_F(MenuBarTest, AMenuButtonDropsItsMenuDownHeldAndClosesWithoutTouchingTheBa
 TEST(MenuOverflowPlan, TheTrimKeepsTheLongestRunThatFitsAndEndsWhenNothingFits)
 {
     const std::vector<int> twenty(30, 20);
-    overflowItemHeight = 20;  // scroll item 20 and spacer 7 come on top
+    menuSession().overflowItemHeight = 20;  // scroll item 20 and spacer 7 come on top
     struct Case {
         const char *name;
         RECT button, work;
@@ -605,7 +605,7 @@ struct LongBar : Bar {
         SetWindowPos(toolbar, nullptr, 0, 0, 380, int(HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0))),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    bool firstReal(int32_t command) const { return !commandsOf(overflowMenu).empty() && commandsOf(overflowMenu).front() == command; }
+    bool firstReal(int32_t command) const { return !commandsOf(menuSession().overflowMenu).empty() && commandsOf(menuSession().overflowMenu).front() == command; }
 };
 
 // The copy's items other than the scroll items and the spacer are one
@@ -613,9 +613,9 @@ struct LongBar : Bar {
 void expectRunOfFull(const std::vector<int32_t> &full)
 {
     std::vector<int32_t> run;
-    for (int i = 0, n = GetMenuItemCount(overflowMenu); i < n; ++i)
-        if (markerAt(overflowMenu, i) == 0)
-            run.push_back(int32_t(GetMenuItemID(overflowMenu, i)));
+    for (int i = 0, n = GetMenuItemCount(menuSession().overflowMenu); i < n; ++i)
+        if (markerAt(menuSession().overflowMenu, i) == 0)
+            run.push_back(int32_t(GetMenuItemID(menuSession().overflowMenu, i)));
     ASSERT_FALSE(run.empty());
     auto at = std::search(full.begin(), full.end(), run.begin(), run.end());
     EXPECT_NE(at, full.end()) << "the copy shows no contiguous run of the menu";
@@ -626,11 +626,11 @@ void expectRunOfFull(const std::vector<int32_t> &full)
 void expectCopyInShape(const char *where, const std::vector<int32_t> &full)
 {
     SCOPED_TRACE(where);
-    ASSERT_NE(overflowMenu, nullptr);
+    ASSERT_NE(menuSession().overflowMenu, nullptr);
     expectRunOfFull(full);
-    EXPECT_EQ(measureMenuHeight(overflowMenu), overflowHeightLimit);
-    if (markerAt(overflowMenu, 1) == SCROLL_MARKER_SPACER) {
-        MenuItemRecord *item = menuItemAt(overflowMenu, 2);
+    EXPECT_EQ(measureMenuHeight(menuSession().overflowMenu), menuSession().overflowHeightLimit);
+    if (markerAt(menuSession().overflowMenu, 1) == SCROLL_MARKER_SPACER) {
+        MenuItemRecord *item = menuItemAt(menuSession().overflowMenu, 2);
         ASSERT_NE(item, nullptr);
         EXPECT_FALSE(item->scrollMarker == 0 && item->text.empty()) << "a separator first below the spacer";
     }
@@ -652,44 +652,44 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
         // Built: the leading items, the spacer, the bottom scroll item.
         {nullptr,
          [&] {
-             copyTracked = trackedMenu == overflowMenu && overflowSourceMenu == bar.menus[0];
-             copyId = findMenuRecordOfHandle(overflowMenu)->id;
-             atStart = commandsOf(overflowMenu);
+             copyTracked = menuSession().trackedMenu == menuSession().overflowMenu && menuSession().overflowSourceMenu == bar.menus[0];
+             copyId = findMenuRecordOfHandle(menuSession().overflowMenu)->id;
+             atStart = commandsOf(menuSession().overflowMenu);
              const int n = int(atStart.size());
-             markersAtStart = {markerAt(overflowMenu, n - 2), markerAt(overflowMenu, n - 1)};
+             markersAtStart = {markerAt(menuSession().overflowMenu, n - 2), markerAt(menuSession().overflowMenu, n - 1)};
              expectCopyInShape("built", bar.full);
              // The pointer rests on the bottom scroll item.
-             SendMessageW(overflowPopupWindow, MN_SELECTITEM, WPARAM(n - 1), 0);
+             SendMessageW(menuSession().overflowPopupWindow, MN_SELECTITEM, WPARAM(n - 1), 0);
          }},
         // Scrolled to the end: top scroll item, spacer, the last items.
-        {[&] { return idle() && !commandsOf(overflowMenu).empty() && commandsOf(overflowMenu).back() == last; },
+        {[&] { return idle() && !commandsOf(menuSession().overflowMenu).empty() && commandsOf(menuSession().overflowMenu).back() == last; },
          [&] {
-             EXPECT_EQ(markerAt(overflowMenu, 0), SCROLL_MARKER_UP);
-             EXPECT_EQ(markerAt(overflowMenu, 1), SCROLL_MARKER_SPACER);
+             EXPECT_EQ(markerAt(menuSession().overflowMenu, 0), SCROLL_MARKER_UP);
+             EXPECT_EQ(markerAt(menuSession().overflowMenu, 1), SCROLL_MARKER_SPACER);
              expectCopyInShape("end by pointer", bar.full);
              // Over an item (the request ends), then onto the top scroll item.
-             SendMessageW(overflowPopupWindow, MN_SELECTITEM, 3, 0);
-             SendMessageW(overflowPopupWindow, MN_SELECTITEM, 0, 0);
+             SendMessageW(menuSession().overflowPopupWindow, MN_SELECTITEM, 3, 0);
+             SendMessageW(menuSession().overflowPopupWindow, MN_SELECTITEM, 0, 0);
          }},
         // Back at the start: the copy as built.
         {[&] { return idle() && bar.firstReal(bar.full.front()); },
          [&] {
-             EXPECT_EQ(markerAt(overflowMenu, GetMenuItemCount(overflowMenu) - 1), SCROLL_MARKER_DOWN);
+             EXPECT_EQ(markerAt(menuSession().overflowMenu, GetMenuItemCount(menuSession().overflowMenu) - 1), SCROLL_MARKER_DOWN);
              expectCopyInShape("start by pointer", bar.full);
              // Up from the top wraps onto the bottom scroll item: a jump to the end.
              postKey(bar.toolbar, VK_UP);
          }},
-        {[&] { return idle() && commandsOf(overflowMenu).back() == last; },
+        {[&] { return idle() && commandsOf(menuSession().overflowMenu).back() == last; },
          [&] {
-             EXPECT_EQ(markerAt(overflowMenu, 0), SCROLL_MARKER_UP);
-             EXPECT_EQ(markerAt(overflowMenu, 1), SCROLL_MARKER_SPACER);
+             EXPECT_EQ(markerAt(menuSession().overflowMenu, 0), SCROLL_MARKER_UP);
+             EXPECT_EQ(markerAt(menuSession().overflowMenu, 1), SCROLL_MARKER_SPACER);
              expectCopyInShape("end by keyboard", bar.full);
              // Down from the bottom wraps onto the top scroll item: a jump to the start.
              postKey(bar.toolbar, VK_DOWN);
          }},
         {[&] { return idle() && bar.firstReal(bar.full.front()); },
          [&] {
-             EXPECT_EQ(markerAt(overflowMenu, GetMenuItemCount(overflowMenu) - 1), SCROLL_MARKER_DOWN);
+             EXPECT_EQ(markerAt(menuSession().overflowMenu, GetMenuItemCount(menuSession().overflowMenu) - 1), SCROLL_MARKER_DOWN);
              expectCopyInShape("start by keyboard", bar.full);
              // Access keys reach the full menu's items; the disabled one is passed over.
              EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, 'Z', 0x002C0001), 0);
@@ -708,8 +708,8 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
     EXPECT_EQ(commandsSeen(), (std::vector<UINT>{1004, 1005}));
 
     // The copy is gone with its ID; the original's shortcut stays registered.
-    EXPECT_EQ(overflowMenu, nullptr);
-    EXPECT_TRUE(menuMnemonicList.empty());
+    EXPECT_EQ(menuSession().overflowMenu, nullptr);
+    EXPECT_TRUE(menuSession().menuMnemonicList.empty());
     for (const MenuRecord &record : menuList)
         EXPECT_EQ(record.scrollCopy, 0);
     EXPECT_EQ(releaseControlId(copyId), 0) << "the copy's dynamic ID was released";
@@ -796,13 +796,13 @@ TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
         POINT anchor = {r.left, r.bottom};
         ClientToScreen(bar.toolbar, &anchor);
         const int L = r.left, T = r.top, R = r.right - c.rightInset, B = r.bottom - c.bottomInset;
-        dropDownTop = 0;
-        dropDownAnchorX = anchor.x;
-        dropDownTitleWidth = R - L;
-        rootPopupWidth = 200;
+        menuSession().dropDownOpensUpward = false;
+        menuSession().dropDownAnchorX = anchor.x;
+        menuSession().dropDownTitleWidth = R - L;
+        menuSession().rootPopupWidth = 200;
 
         // The menu starts at the title's left edge: open from L + 1 to R - 1.
-        rootPopupX = anchor.x;
+        menuSession().rootPopupX = anchor.x;
         {
             TitleCanvas canvas(bar.toolbar);
             EXPECT_EQ(canvas.draw(bar, 0, CDIS_HOT), CDRF_SKIPDEFAULT);
@@ -829,7 +829,7 @@ TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
         // The menu starts 10 pixels right of the title: closed up to there,
         // an edge shadow under the uncovered part.
         destroyTitleShadows();
-        rootPopupX = anchor.x + 10;
+        menuSession().rootPopupX = anchor.x + 10;
         {
             TitleCanvas canvas(bar.toolbar);
             canvas.draw(bar, 0, CDIS_HOT);
@@ -896,10 +896,10 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     auto keep = [&] {
         RECT r;
         GetWindowRect(popup, &r);
-        previousPopupX = r.left;
-        previousPopupY = r.top;
-        previousPopupWidth = r.right - r.left;
-        previousPopupHeight = r.bottom - r.top;
+        menuSession().previousPopupX = r.left;
+        menuSession().previousPopupY = r.top;
+        menuSession().previousPopupWidth = r.right - r.left;
+        menuSession().previousPopupHeight = r.bottom - r.top;
         ValidateRect(below, nullptr);
         paintedArea() = RECT{};
     };
@@ -913,16 +913,16 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     const RECT strip = {origin.x + 40, origin.y + 40, origin.x + 60, origin.y + 160};
     EXPECT_TRUE(EqualRect(&paintedArea(), &strip))
         << paintedArea().left << "," << paintedArea().top << "," << paintedArea().right << "," << paintedArea().bottom;
-    EXPECT_EQ(previousPopupWidth, 0) << "the rectangle is used up";
+    EXPECT_EQ(menuSession().previousPopupWidth, 0) << "the rectangle is used up";
 
     // Not moved: nothing repainted, the rectangle kept.
     keep();
     EXPECT_EQ(repaintUncoveredMenuArea(popup), 0);
     EXPECT_TRUE(IsRectEmpty(&paintedArea()));
-    EXPECT_NE(previousPopupWidth, 0);
+    EXPECT_NE(menuSession().previousPopupWidth, 0);
 
     // No rectangle kept: nothing.
-    previousPopupWidth = 0;
+    menuSession().previousPopupWidth = 0;
     SetWindowPos(popup, nullptr, origin.x + 80, origin.y + 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
     ValidateRect(below, nullptr);
     EXPECT_EQ(repaintUncoveredMenuArea(popup), 0);
@@ -936,7 +936,7 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     flushMenuRedrawRect();
     RECT whole = {origin.x + 80, origin.y + 40, origin.x + 180, origin.y + 160};
     EXPECT_TRUE(EqualRect(&paintedArea(), &whole));
-    EXPECT_EQ(previousPopupWidth, 0);
+    EXPECT_EQ(menuSession().previousPopupWidth, 0);
 
     record->dropDown = 0;
     DestroyWindow(popup);
@@ -950,33 +950,33 @@ TEST_F(MenuBarTest, AltClosingAMenuHasItsReleaseSwallowedAndAClickOnTheChevronIs
     Bar bar(0);
     SetForegroundWindow(bar.owner);
     SetFocus(bar.owner);
-    activeBarWindow = bar.toolbar;
-    focusBeforeMenu = bar.owner;
-    menuKeyboardState = 1;
-    hotTitleIndex = 0;
+    menuBarKeys().activeBarWindow = bar.toolbar;
+    menuBarKeys().focusBeforeMenu = bar.owner;
+    menuBarKeys().menuKeyboardState = MenuKeyboardState::Keyboard;
+    menuBarKeys().hotTitleIndex = 0;
     // Alt pressed in an open drop-down closes the bar mode ...
     MSG alt = {bar.toolbar, WM_SYSKEYDOWN, VK_MENU, altFirstPress, 0, {0, 0}};
     menuBarFilterHookProc(MSGF_MENU, 0, reinterpret_cast<LPARAM>(&alt));
-    EXPECT_EQ(hotTitleIndex, -2);
-    EXPECT_EQ(menuKeyboardState, 0);
+    EXPECT_EQ(menuBarKeys().hotTitleIndex, TITLE_CLOSED_WITH_ALT);
+    EXPECT_EQ(menuBarKeys().menuKeyboardState, MenuKeyboardState::Pointer);
     // ... and its release does not reach the window (no system menu).
     const LPARAM altRelease = LPARAM(0xC0380001u);
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRelease), 1);
-    EXPECT_EQ(hotTitleIndex, -1);
+    EXPECT_EQ(menuBarKeys().hotTitleIndex, -1);
     EXPECT_EQ(GetFocus(), bar.owner);
     // A release without that is passed on.
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRelease), 0);
 
-    chevronRect = RECT{100, 50, 120, 70};
+    menuRun().chevronRect = RECT{100, 50, 120, 70};
     struct Case {
         POINT at;
-        int64_t clicked;
-    } cases[] = {{{100, 50}, -1}, {{120, 70}, -1}, {{110, 60}, -1}, {{121, 60}, 0}, {{110, 49}, 0}};
+        bool pressed;
+    } cases[] = {{{100, 50}, true}, {{120, 70}, true}, {{110, 60}, true}, {{121, 60}, false}, {{110, 49}, false}};
     for (const Case &c : cases) {
-        chevronClicked = 7;
+        menuRun().chevronPressed = !c.pressed;  // the hook must write the flag either way
         MSG click = {bar.toolbar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.at.x, c.at.y), 0, {0, 0}};
         EXPECT_EQ(chevronMenuFilterHookProc(MSGF_MENU, 0, reinterpret_cast<LPARAM>(&click)), 0);
-        EXPECT_EQ(chevronClicked, c.clicked) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(menuRun().chevronPressed, c.pressed) << c.at.x << "," << c.at.y;
     }
     expectNoKeyDown();
 }

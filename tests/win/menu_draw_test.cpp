@@ -59,20 +59,17 @@ protected:
     {
         savedMajor = comctlVersionMajor;
         savedMinor = comctlVersionMinor;
-        menuGutterGap = gap;
-        menuPaintState = 1;
+        menuRun().menuGutterGap = gap;
+        menuSession().menuPaintState = MenuPaintState::LaterPaint;
     }
     void TearDown() override
     {
         FreeMenu(-1);
         comctlVersionMajor = savedMajor;
         comctlVersionMinor = savedMinor;
-        menuPaintState = 0;
-        menuScrolling = 0;
-        lastInputWasKey = 0;
-        arrowNavigation = 0;
-        firstItemSelected = 0;
-        lastSelectedItemTop = 0;
+        endMenuSession();
+        menuBarKeys().lastInputWasKey = false;
+        menuBarKeys().arrowNavigation = false;
         SetMenuImageSize(16, 16);
     }
     DWORD savedMajor = 0, savedMinor = 0;
@@ -212,13 +209,13 @@ TEST_F(MenuDraw, WhidbeyLooksByState)
         {"image hot", IMAGE_AND_HOT, ODS_SELECTED, 0, {{11, 11, 0x00FF00, "hot image"}, {3, 3, 0x00FF00, "one pixel up"}}},
         {"image checked", IMAGE_CHECK, 0, 0, {{11, 12, 0xFF0000, "image in the box"}, {1, 12, whidbey(15), "box frame"}}},
     };
-    for (int paint : {1, 0}) {
+    for (MenuPaintState paint : {MenuPaintState::LaterPaint, MenuPaintState::FirstPaint}) {
         for (const Case &c2 : cases) {
-            SCOPED_TRACE(std::string(c2.name) + (paint ? " off-screen" : " straight"));
+            SCOPED_TRACE(std::string(c2.name) + (paint == MenuPaintState::LaterPaint ? " off-screen" : " straight"));
             Icons icons;
             HMENU menu = oneItemMenu(UISTYLE_WHIDBEY, c2.kind, icons);
-            arrowNavigation = c2.arrows;
-            menuPaintState = paint;
+            menuBarKeys().arrowNavigation = c2.arrows;
+            menuSession().menuPaintState = paint;
             Dib dib(220, 30);
             dib.fill(paper);
             EXPECT_TRUE(drawItem(menu, 900, c2.state | checkedState(c2.kind), dib));
@@ -263,7 +260,7 @@ TEST_F(MenuDraw, OfficeLooksByStateInBothOfficeStyles)
             HMENU menu = oneItemMenu(style, PLAIN, icons, L"MWMWM");
             Dib dib(220, 30);
             dib.fill(paper);
-            menuPaintState = 1;
+            menuSession().menuPaintState = MenuPaintState::LaterPaint;
             drawItem(menu, 900, 0, dib);
             EXPECT_LE(rgbDistance(dib.pixel(190, 12), office(stored, 30)), 8) << "background";
             Dib column(c + 2, 25);
@@ -276,20 +273,20 @@ TEST_F(MenuDraw, OfficeLooksByStateInBothOfficeStyles)
             // Drawn straight, the background the popup painted stays.
             Dib straight(220, 30);
             straight.fill(paper);
-            menuPaintState = 0;
+            menuSession().menuPaintState = MenuPaintState::FirstPaint;
             drawItem(menu, 900, 0, straight);
             EXPECT_EQ(straight.pixel(190, 12), paper);
             EXPECT_TRUE(showsColour(straight, RECT{c + 9, 0, 120, 23}, office(stored, 4), 12));
             FreeMenu(reinterpret_cast<INT_PTR>(menu));
         }
         // Hot: frame (0, 0, 200, 23) and fill, one pixel right.
-        for (int paint : {1, 0}) {
+        for (MenuPaintState paint : {MenuPaintState::LaterPaint, MenuPaintState::FirstPaint}) {
             HMENU menu = oneItemMenu(style, IMAGE_AND_HOT, icons, L"MWMWM");
             Dib dib(220, 30);
             dib.fill(paper);
-            menuPaintState = paint;
+            menuSession().menuPaintState = paint;
             drawItem(menu, 900, ODS_SELECTED, dib);
-            EXPECT_LE(rgbDistance(dib.pixel(1, 12), office(stored, 28)), 8) << "frame, paint " << paint;
+            EXPECT_LE(rgbDistance(dib.pixel(1, 12), office(stored, 28)), 8) << "frame, paint " << int(paint);
             EXPECT_LE(rgbDistance(dib.pixel(190, 12), office(stored, 26)), 8) << "selection";
             EXPECT_LE(rgbDistance(dib.pixel(1 + c / 2, 12), 0x00FF00), 8) << "hot image";
             EXPECT_TRUE(showsColour(dib, RECT{c + 10, 0, 120, 22}, office(stored, 27), 12)) << "text";
@@ -315,7 +312,7 @@ TEST_F(MenuDraw, OfficeLooksByStateInBothOfficeStyles)
             HMENU menu = oneItemMenu(style, k.kind, icons, L"MWMWM");
             Dib dib(220, 30);
             dib.fill(paper);
-            menuPaintState = 1;
+            menuSession().menuPaintState = MenuPaintState::LaterPaint;
             drawItem(menu, 900, k.state | checkedState(k.kind), dib);
             EXPECT_LE(rgbDistance(dib.pixel(k.x, k.y), k.rgb), 8) << k.what << ": " << std::hex << dib.pixel(k.x, k.y);
             if (k.state & ODS_DISABLED) {
@@ -600,14 +597,14 @@ TEST_F(MenuDraw, SeparatorsAreLinesAndPassTheKeyboardOn)
     };
     for (const Case &k : cases) {
         record.keys.clear();
-        lastInputWasKey = k.key;
-        lastSelectedItemTop = k.lastTop;
+        menuBarKeys().lastInputWasKey = k.key;
+        menuSession().lastSelectedItemTop = k.lastTop;
         Dib selected(220, 30);
         selected.fill(paper);
         drawSeparator(ODS_SELECTED, selected, k.top);
         pumpUntilIdle(50);
         EXPECT_EQ(selected.pixel(100, k.top), paper) << "nothing drawn";
-        EXPECT_EQ(lastSelectedItemTop, k.top);
+        EXPECT_EQ(menuSession().lastSelectedItemTop, k.top);
         EXPECT_EQ(record.keys, k.expected);
         EXPECT_FALSE(GetAsyncKeyState(VK_DOWN) & 0x8000);
     }
@@ -622,26 +619,26 @@ TEST_F(MenuDraw, PaintPassesGoStraightThenOffScreen)
     HMENU menu = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_WHIDBEY);
     for (UINT id : {901u, 902u, 903u})
         AddMenuItem(int(id), L"Item", nullptr, nullptr, nullptr, 0);
-    menuPaintState = 0;
+    menuSession().menuPaintState = MenuPaintState::FirstPaint;
     Dib dib(220, 30);
     // The first paint: straight until the last item, which is drawn at -1.
     drawItem(menu, 901, 0, dib);
-    EXPECT_EQ(menuPaintState, 0);
+    EXPECT_EQ(menuSession().menuPaintState, MenuPaintState::FirstPaint);
     drawItem(menu, 902, 0, dib);
-    EXPECT_EQ(menuPaintState, 0);
+    EXPECT_EQ(menuSession().menuPaintState, MenuPaintState::FirstPaint);
     drawItem(menu, 903, 0, dib);
-    EXPECT_EQ(menuPaintState, -1);
+    EXPECT_EQ(menuSession().menuPaintState, MenuPaintState::FirstPaintLastItem);
     drawItem(menu, 901, ODS_SELECTED, dib);
-    EXPECT_EQ(menuPaintState, 1) << "every later paint";
+    EXPECT_EQ(menuSession().menuPaintState, MenuPaintState::LaterPaint) << "every later paint";
     drawItem(menu, 903, 0, dib);
-    EXPECT_EQ(menuPaintState, 1);
+    EXPECT_EQ(menuSession().menuPaintState, MenuPaintState::LaterPaint);
 
     // Off-screen and straight drawing give the same pixels.
     for (UINT state : {0u, UINT(ODS_SELECTED), UINT(ODS_DISABLED)}) {
         Dib straight(220, 30), offscreen(220, 30);
-        menuPaintState = 0;
+        menuSession().menuPaintState = MenuPaintState::FirstPaint;
         drawItem(menu, 902, state, straight);
-        menuPaintState = 1;
+        menuSession().menuPaintState = MenuPaintState::LaterPaint;
         drawItem(menu, 902, state, offscreen);
         EXPECT_EQ(std::vector<uint32_t>(straight.bits(), straight.bits() + 220 * 30),
                   std::vector<uint32_t>(offscreen.bits(), offscreen.bits() + 220 * 30))
@@ -665,13 +662,13 @@ TEST_F(MenuDraw, TheDropDownImageIsCapturedOnceAndShownAfterwards)
     RECT first = {0, 0, 150, 24}, second = {0, 24, 150, 48};
 
     // Opened from the keyboard, the first item selected: no capture.
-    menuPaintState = 0;
+    menuSession().menuPaintState = MenuPaintState::FirstPaint;
     drawItem(menu, 901, ODS_SELECTED, window, first);
     drawItem(menu, 902, 0, window, second);
     EXPECT_EQ(record->cachedDC, nullptr);
 
     // Opened with the pointer: the window is captured after the last item.
-    menuPaintState = 0;
+    menuSession().menuPaintState = MenuPaintState::FirstPaint;
     drawItem(menu, 901, 0, window, first);
     drawItem(menu, 902, 0, window, second);
     ASSERT_NE(record->cachedDC, nullptr);
@@ -683,18 +680,18 @@ TEST_F(MenuDraw, TheDropDownImageIsCapturedOnceAndShownAfterwards)
     // are left as the image shows them; after the last item the pass is 1.
     Dib reopened(160, 60);
     reopened.fill(paper);
-    menuPaintState = 0;
+    menuSession().menuPaintState = MenuPaintState::FirstPaint;
     EXPECT_TRUE(drawItem(menu, 901, ODS_SELECTED, reopened, first));
     EXPECT_NE(reopened.pixel(100, 12), paper);
     EXPECT_FALSE(drawItem(menu, 902, 0, reopened, second)) << "answered 0";
     EXPECT_EQ(reopened.pixel(100, 36), paper);
-    EXPECT_EQ(menuPaintState, 1);
+    EXPECT_EQ(menuSession().menuPaintState, MenuPaintState::LaterPaint);
 
     // A changed menu is captured again at its next full paint.
     AddMenuItem(903, L"Three", nullptr, nullptr, nullptr, 0);
     EXPECT_EQ(record->cachedWidth, 0);
     record->openHeight = 74;
-    menuPaintState = 0;
+    menuSession().menuPaintState = MenuPaintState::FirstPaint;
     drawItem(menu, 901, 0, window, first);
     drawItem(menu, 902, 0, window, second);
     drawItem(menu, 903, 0, window, RECT{0, 48, 150, 72});
@@ -708,7 +705,7 @@ TEST_F(MenuDraw, TheDropDownImageIsCapturedOnceAndShownAfterwards)
     popupRecord->dropDown = 255;
     popupRecord->openWidth = 150;
     popupRecord->openHeight = 26;
-    menuPaintState = 0;
+    menuSession().menuPaintState = MenuPaintState::FirstPaint;
     drawItem(popup, 904, 0, window, first);
     EXPECT_EQ(popupRecord->cachedDC, nullptr);
 }
@@ -752,9 +749,9 @@ TEST_F(MenuDraw, ItemsThatAreNotToDrawAreLeftAlone)
     Dib dib(220, 30);
     dib.fill(paper);
     // While the scroll thread moves items nothing is drawn, and the answer is 0.
-    menuScrolling = 1;
+    menuSession().menuScrolling = true;
     EXPECT_FALSE(drawItem(menu, 900, 0, dib));
-    menuScrolling = 0;
+    menuSession().menuScrolling = false;
     EXPECT_EQ(dib.pixel(100, 12), paper);
     // Item data that is no live item record, or another control type: left alone.
     MenuItemRecord stranger;

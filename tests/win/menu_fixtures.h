@@ -14,6 +14,7 @@
 #include "ostrel.h"
 #include "bars/bar_host.h"
 #include "bars/menu.h"
+#include "bars/menu_tracking.h"
 #include "bars/shortcuts.h"
 #include "core/toolkit.h"
 #include "gdi_ledger.h"
@@ -208,23 +209,23 @@ inline int cycleCount(int ciCount)
 // is used up the menu is ended, and a generous time-out ends it in any case.
 // Commands and owner-draw messages that reach the owner are recorded. One
 // session at a time (the window procedure finds it through a global).
-class MenuSession {
+class ScriptedMenuOwner {
 public:
     using Step = std::function<void()>;
 
-    MenuSession()
+    ScriptedMenuOwner()
     {
         current() = this;
         window_ = testsupport::createTestWindow(300, 200, L"menu owner", ownerProc);
     }
-    ~MenuSession()
+    ~ScriptedMenuOwner()
     {
         if (window_)
             DestroyWindow(window_);
         current() = nullptr;
     }
-    MenuSession(const MenuSession &) = delete;
-    MenuSession &operator=(const MenuSession &) = delete;
+    ScriptedMenuOwner(const ScriptedMenuOwner &) = delete;
+    ScriptedMenuOwner &operator=(const ScriptedMenuOwner &) = delete;
 
     HWND window() const { return window_; }
     // Steps run one per idle moment of the menu loop.
@@ -257,9 +258,9 @@ public:
     }
 
 private:
-    static MenuSession *&current()
+    static ScriptedMenuOwner *&current()
     {
-        static MenuSession *session = nullptr;
+        static ScriptedMenuOwner *session = nullptr;
         return session;
     }
     static void CALLBACK timeoutProc(HWND, UINT, UINT_PTR, DWORD)
@@ -270,7 +271,7 @@ private:
     }
     static LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        MenuSession *session = current();
+        ScriptedMenuOwner *session = current();
         if (session) {
             switch (message) {
             case WM_ENTERIDLE:

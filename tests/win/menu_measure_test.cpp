@@ -22,8 +22,8 @@ protected:
     {
         FreeMenu(-1);
         clearShortcuts();
-        overflowMenu = nullptr;
-        submenuPending = 0;
+        menuSession().overflowMenu = nullptr;
+        menuSession().submenuPending = false;
         SetMenuImageSize(16, 16);
     }
     static HFONT systemFont()
@@ -187,8 +187,8 @@ TEST_F(MenuMeasure, ItemHeightsBySortOfItemAndStyle)
     EXPECT_EQ(itemHeight(withImage), line + 4 > 36 ? line + 7 : 39) << "a 32-pixel image: 32 + 4 + 3";
 
     // Scroll items of an overflowing copy take the copy's heights.
-    overflowItemHeight = 13;
-    spacerHeight = 5;
+    menuSession().overflowItemHeight = 13;
+    menuSession().spacerHeight = 5;
     HMENU menu = reinterpret_cast<HMENU>(currentMenuHandle);
     InsertMenuItemAt(reinterpret_cast<intptr_t>(menu), -1, 450, L"", nullptr, nullptr, nullptr, SCROLL_MARKER_DOWN);
     InsertMenuItemAt(reinterpret_cast<intptr_t>(menu), -1, 451, L"", nullptr, nullptr, nullptr, SCROLL_MARKER_SPACER);
@@ -249,7 +249,7 @@ TEST_F(MenuMeasure, MeasureItemAnswersOnlyForLiveItemsAndHonoursTheOverflowCopy)
     onMeasureItem(&measure);
     EXPECT_EQ(int(measure.itemWidth), itemWidth(item));
     EXPECT_EQ(int(measure.itemHeight), itemHeight(item));
-    EXPECT_EQ(menuGutterGap, computeMenuItemGap(menuFontPoints()) - 2);
+    EXPECT_EQ(menuRun().menuGutterGap, computeMenuItemGap(menuFontPoints()) - 2);
 
     // Foreign item data and other control types are left alone.
     MenuItemRecord fake;
@@ -265,11 +265,11 @@ TEST_F(MenuMeasure, MeasureItemAnswersOnlyForLiveItemsAndHonoursTheOverflowCopy)
     // While an overflow copy is open its fixed width is given, except to the
     // items of a submenu opening from it.
     HMENU copy = CreatePopupMenu();
-    overflowMenu = copy;
-    overflowItemWidth = 321;
+    menuSession().overflowMenu = copy;
+    menuSession().overflowItemWidth = 321;
     onMeasureItem(&measure);
     EXPECT_EQ(measure.itemWidth, 321u);
-    submenuPending = 1;
+    menuSession().submenuPending = true;
     onMeasureItem(&measure);
     EXPECT_EQ(int(measure.itemWidth), itemWidth(item));
     DestroyMenu(copy);

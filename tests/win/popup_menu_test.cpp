@@ -97,7 +97,7 @@ protected:
         savedMinor = comctlVersionMinor;
         savedComposition = compositionEnabled;
         compositionEnabled = FALSE;
-        menuGutterGap = 6;
+        menuRun().menuGutterGap = 6;
     }
     void TearDown() override
     {
@@ -105,38 +105,15 @@ protected:
             if (IsWindow(window))
                 DestroyWindow(window);
         FreeMenu(-1);
-        trackedMenu = nullptr;
-        trackedMenuRecord = nullptr;
-        submenuPending = 0;
-        pendingSubmenu = nullptr;
-        innermostPopupMenu = nullptr;
-        overflowMenu = nullptr;
-        overflowPopupWindow = nullptr;
-        scrollRequested = 0;
-        menuScrolling = 0;
-        scrollStop = 0;
-        rootPopupShift = 0;
-        rootPopupWidth = 0;
-        rootPopupX = 0;
-        lastPopupX = 0;
-        bottomOfLastPopup = 0;
-        firstPopupWindow = nullptr;
-        dropDownTitleWidth = 0;
-        dropDownTitleOffset = 0;
-        dropDownTop = 0;
-        buttonDropDown = 0;
-        heldButtonBorderBrush = nullptr;
-        activeBarWindow = nullptr;
-        titleDropDown = 0;
-        previousPopupX = previousPopupY = previousPopupWidth = previousPopupHeight = 0;
-        moveRepaintPending = 0;
+        // The tests stand in for a tracking: end its session as the toolkit does.
+        endMenuSession();
+        menuBarKeys().activeBarWindow = nullptr;
         comctlVersionMajor = savedMajor;
         comctlVersionMinor = savedMinor;
         compositionEnabled = savedComposition;
-        EXPECT_TRUE(popupMenuList.empty()) << "every popup state went with its window";
-        popupMenuList.clear();
-        innermostPopupState = nullptr;
-        openPopupCount = 0;
+        EXPECT_TRUE(menuRun().popupMenuList.empty()) << "every popup state went with its window";
+        menuRun().popupMenuList.clear();
+        menuRun().innermostPopupState = nullptr;
     }
 
     // A toolkit menu with three items, tracked as the root menu.
@@ -149,9 +126,9 @@ protected:
         MenuRecord *record = findMenuRecord(reinterpret_cast<INT_PTR>(menu));
         record->open = 1;
         record->openWidth = width;
-        trackedMenu = menu;
-        trackedMenuRecord = record;
-        rootPopupWidth = width;
+        menuSession().trackedMenu = menu;
+        menuSession().trackedMenuRecord = record;
+        menuSession().rootPopupWidth = width;
         return menu;
     }
 
@@ -183,27 +160,27 @@ TEST_F(PopupMenu, PopupsStackTheirStatesAndASubmenuBorrowsTheRootStyle)
     AddMenuItem(650, L"Inner", nullptr, nullptr, nullptr, 0);
     MenuRecord *subRecord = findMenuRecord(reinterpret_cast<INT_PTR>(submenu));
     trackMenu(UISTYLE_WHIDBEY);
-    lastSelectedItemTop = 11;
-    lastPopupX = 0;
+    menuSession().lastSelectedItemTop = 11;
+    menuSession().lastPopupX = 0;
 
     HWND root = openPopup();
-    ASSERT_EQ(popupMenuList.count(), 1u);
+    ASSERT_EQ(menuRun().popupMenuList.count(), 1u);
     PopupMenuState *rootState = popupMenuStateOf(root);
     ASSERT_NE(rootState, nullptr);
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(root, GWLP_WNDPROC)), popupMenuWindowProc);
-    EXPECT_EQ(newestPopupWindow, root);
-    EXPECT_EQ(innermostPopupState, rootState);
+    EXPECT_EQ(menuSession().newestPopupWindow, root);
+    EXPECT_EQ(menuRun().innermostPopupState, rootState);
     EXPECT_EQ(rootState->menu, nullptr) << "the root popup";
-    EXPECT_EQ(rootState->menuRecord, trackedMenuRecord);
-    EXPECT_EQ(rootPopupStyle, UISTYLE_WHIDBEY);
-    EXPECT_EQ(openPopupCount, 1);
-    EXPECT_EQ(popupDestroyed, 0);
+    EXPECT_EQ(rootState->menuRecord, menuSession().trackedMenuRecord);
+    EXPECT_EQ(menuSession().rootPopupStyle, UISTYLE_WHIDBEY);
+    EXPECT_EQ(menuSession().openPopupCount, 1);
+    EXPECT_FALSE(menuSession().popupDestroyed);
 
     // The submenu opens: drawn in the root's style while open.
-    submenuPending = 1;
-    pendingSubmenu = submenu;
-    lastSelectedItemTop = 40;
-    lastPopupX = 100;
+    menuSession().submenuPending = true;
+    menuSession().pendingSubmenu = submenu;
+    menuSession().lastSelectedItemTop = 40;
+    menuSession().lastPopupX = 100;
     HWND sub = openPopup(220, 120);
     PopupMenuState *subState = popupMenuStateOf(sub);
     ASSERT_NE(subState, nullptr);
@@ -212,34 +189,34 @@ TEST_F(PopupMenu, PopupsStackTheirStatesAndASubmenuBorrowsTheRootStyle)
     EXPECT_EQ(subState->menuRecord, subRecord);
     EXPECT_EQ(subRecord->uiStyle, UISTYLE_WHIDBEY) << "borrowed";
     EXPECT_EQ(subState->savedStyle, 0);
-    EXPECT_EQ(innermostPopupMenu, submenu);
-    EXPECT_EQ(innermostPopupState, subState);
-    EXPECT_EQ(openPopupCount, 2);
+    EXPECT_EQ(menuSession().innermostPopupMenu, submenu);
+    EXPECT_EQ(menuRun().innermostPopupState, subState);
+    EXPECT_EQ(menuSession().openPopupCount, 2);
     subState->savedParentX = 100;
-    lastPopupX = 220;
+    menuSession().lastPopupX = 220;
 
     // It closes: its own style again, the root innermost, the saved values back.
     DestroyWindow(sub);
     EXPECT_EQ(subRecord->uiStyle, 0);
-    EXPECT_EQ(innermostPopupState, rootState);
-    EXPECT_EQ(innermostPopupMenu, nullptr) << "the root's menu";
-    EXPECT_EQ(lastPopupX, 100);
-    EXPECT_EQ(lastSelectedItemTop, 40);
-    EXPECT_EQ(openPopupCount, 1);
-    EXPECT_EQ(popupDestroyed, 1);
+    EXPECT_EQ(menuRun().innermostPopupState, rootState);
+    EXPECT_EQ(menuSession().innermostPopupMenu, nullptr) << "the root's menu";
+    EXPECT_EQ(menuSession().lastPopupX, 100);
+    EXPECT_EQ(menuSession().lastSelectedItemTop, 40);
+    EXPECT_EQ(menuSession().openPopupCount, 1);
+    EXPECT_TRUE(menuSession().popupDestroyed);
     EXPECT_TRUE(classSaw(sub, WM_DESTROY)) << "the class procedure runs its WM_DESTROY";
-    EXPECT_EQ(popupMenuList.count(), 1u);
+    EXPECT_EQ(menuRun().popupMenuList.count(), 1u);
 
     DestroyWindow(root);
-    EXPECT_EQ(lastSelectedItemTop, 11);
-    EXPECT_EQ(innermostPopupState, nullptr);
-    EXPECT_EQ(openPopupCount, 0);
+    EXPECT_EQ(menuSession().lastSelectedItemTop, 11);
+    EXPECT_EQ(menuRun().innermostPopupState, nullptr);
+    EXPECT_EQ(menuSession().openPopupCount, 0);
 }
 
 TEST_F(PopupMenu, WindowsWithoutATrackedToolkitMenuGoBackToTheirClass)
 {
     HWND window = openPopup();
-    EXPECT_TRUE(popupMenuList.empty());
+    EXPECT_TRUE(menuRun().popupMenuList.empty());
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)), standInClassProc);
     EXPECT_TRUE(classSaw(window, WM_NULL));
     // User data that is not a state of the list is not taken for one.
@@ -280,7 +257,7 @@ TEST_F(PopupMenu, TheSelectionFadeIsOffWhileToolkitPopupsAreOpen)
         EXPECT_EQ(fade(), c.offWhileOpen ? false : bool(c.fadeBefore)) << "still one popup open";
         DestroyWindow(root);
         EXPECT_EQ(fade(), bool(c.fadeBefore)) << "as it was";
-        EXPECT_EQ(savedSelectionFade, 0);
+        EXPECT_FALSE(menuSession().savedSelectionFade);
         FreeMenu(-1);
     }
     SystemParametersInfoW(SPI_SETSELECTIONFADE, 0, reinterpret_cast<PVOID>(intptr_t(systemFade)), 0);
@@ -296,14 +273,14 @@ TEST_F(PopupMenu, SelectingAnItemWithASubmenuPreparesItAndClearsItsOtherPopup)
     InsertMenuItemAt(reinterpret_cast<INT_PTR>(menu), 1, 660, L"More", nullptr, nullptr, nullptr,
                      reinterpret_cast<INT_PTR>(submenu));
     HWND root = openPopup();
-    submenuPending = 1;
-    pendingSubmenu = submenu;
+    menuSession().submenuPending = true;
+    menuSession().pendingSubmenu = submenu;
     HWND sub = openPopup(240, 100);
     classCalls().clear();
 
     SendMessageW(root, MN_SELECTITEM, 1, 0);
-    EXPECT_EQ(pendingSubmenu, submenu);
-    EXPECT_EQ(submenuPending, 1);
+    EXPECT_EQ(menuSession().pendingSubmenu, submenu);
+    EXPECT_TRUE(menuSession().submenuPending);
     ASSERT_GE(classCalls().size(), 2u);
     EXPECT_EQ(classCalls()[0].window, sub) << "the popup showing the submenu first loses its selection";
     EXPECT_EQ(classCalls()[0].wParam, WPARAM(-1));
@@ -312,18 +289,18 @@ TEST_F(PopupMenu, SelectingAnItemWithASubmenuPreparesItAndClearsItsOtherPopup)
 
     classCalls().clear();
     SendMessageW(root, MN_SELECTITEM, 0, 0);
-    EXPECT_EQ(pendingSubmenu, nullptr);
-    EXPECT_EQ(submenuPending, 0);
+    EXPECT_EQ(menuSession().pendingSubmenu, nullptr);
+    EXPECT_FALSE(menuSession().submenuPending);
     EXPECT_EQ(classCalls().size(), 1u);
-    EXPECT_EQ(popupItemSelected, 1);
+    EXPECT_TRUE(menuSession().popupItemSelected);
 
     // While the overflow copy scrolls, nothing is selected.
-    menuScrolling = 1;
+    menuSession().menuScrolling = true;
     classCalls().clear();
     SendMessageW(root, MN_SELECTITEM, 2, 0);
     ASSERT_EQ(classCalls().size(), 1u);
     EXPECT_EQ(int(classCalls()[0].wParam), -1);
-    menuScrolling = 0;
+    menuSession().menuScrolling = false;
     DestroyWindow(sub);
     DestroyWindow(root);
 }
@@ -335,21 +312,21 @@ TEST_F(PopupMenu, ScrollItemsOfTheOverflowCopyStartTheScrollSteps)
     InsertMenuItemAt(id, 0, 670, L"", nullptr, nullptr, nullptr, SCROLL_MARKER_UP);
     InsertMenuItemAt(id, -1, 671, L"", nullptr, nullptr, nullptr, SCROLL_MARKER_SPACER);
     InsertMenuItemAt(id, -1, 672, L"", nullptr, nullptr, nullptr, SCROLL_MARKER_DOWN);
-    overflowMenu = menu;  // positions: 0 up, 1-3 items, 4 spacer, 5 down
+    menuSession().overflowMenu = menu;  // positions: 0 up, 1-3 items, 4 spacer, 5 down
     HWND popup = openPopup();
-    EXPECT_EQ(overflowPopupWindow, popup);
+    EXPECT_EQ(menuSession().overflowPopupWindow, popup);
 
     SendMessageW(popup, MN_SELECTITEM, 5, 0);
-    EXPECT_EQ(scrollRequested, 1);
+    EXPECT_TRUE(menuSession().scrollRequested);
     EXPECT_TRUE(menuScrollTimerRunning());
     SendMessageW(popup, MN_SELECTITEM, 4, 0);
-    EXPECT_EQ(scrollRequested, 1) << "the spacer leaves the request";
+    EXPECT_TRUE(menuSession().scrollRequested) << "the spacer leaves the request";
     SendMessageW(popup, MN_SELECTITEM, 2, 0);
-    EXPECT_EQ(scrollRequested, 0) << "an ordinary item ends it";
+    EXPECT_FALSE(menuSession().scrollRequested) << "an ordinary item ends it";
     EXPECT_TRUE(pumpUntil([] { return !menuScrollTimerRunning(); }, 5000)) << "the steps stop with the request";
 
     SendMessageW(popup, MN_SELECTITEM, 0, 0);
-    EXPECT_EQ(scrollRequested, 1);
+    EXPECT_TRUE(menuSession().scrollRequested);
     EXPECT_TRUE(menuScrollTimerRunning());
 
     // While the request stands the overflow popup keeps its place and size.
@@ -359,7 +336,7 @@ TEST_F(PopupMenu, ScrollItemsOfTheOverflowCopyStartTheScrollSteps)
     RECT after;
     GetWindowRect(popup, &after);
     EXPECT_TRUE(EqualRect(&before, &after));
-    scrollRequested = 0;
+    menuSession().scrollRequested = false;
     EXPECT_TRUE(pumpUntil([] { return !menuScrollTimerRunning(); }, 5000));
     DestroyWindow(popup);
 }
@@ -382,21 +359,21 @@ TEST_F(PopupMenu, TheRootPopupIsPushedBackAndGivenItsMeasuredWidth)
         SCOPED_TRACE(testing::Message() << "style " << c.style << " shift " << c.shift);
         trackMenu(c.style, 150);
         PopupMenuState state;
-        state.menuRecord = trackedMenuRecord;
-        rootPopupShift = c.shift;
-        lastPopupX = 0;
+        state.menuRecord = menuSession().trackedMenuRecord;
+        menuSession().rootPopupShift = c.shift;
+        menuSession().lastPopupX = 0;
         // Windows sizes the popup, then moves it.
         WINDOWPOS sizing = {nullptr, nullptr, 0, 0, 140, 90, SWP_NOMOVE};
         positionPopupMenu(&state, &sizing, SIZE{0, 0}, work);
         EXPECT_EQ(sizing.cx, 150);
         EXPECT_EQ(sizing.cy, 90 + c.dcy);
-        EXPECT_EQ(bottomOfLastPopup, 90 + c.dcy);
+        EXPECT_EQ(menuSession().bottomOfLastPopup, 90 + c.dcy);
         WINDOWPOS moving = {nullptr, nullptr, 400, 300, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW};
         positionPopupMenu(&state, &moving, SIZE{150, 90 + c.dcy}, work);
         EXPECT_EQ(moving.x, 400 + c.dx);
         EXPECT_EQ(moving.y, 300);
-        EXPECT_EQ(lastPopupX, 400 + c.dx);
-        EXPECT_EQ(bottomOfLastPopup, 300 + 90 + c.dcy) << "the popup's bottom edge";
+        EXPECT_EQ(menuSession().lastPopupX, 400 + c.dx);
+        EXPECT_EQ(menuSession().bottomOfLastPopup, 300 + 90 + c.dcy) << "the popup's bottom edge";
         EXPECT_EQ(state.positionPasses, 2);
         FreeMenu(-1);
     }
@@ -408,15 +385,15 @@ TEST_F(PopupMenu, SubmenusArePlacedBesideTheirParentInsideTheWorkArea)
     trackMenu(UISTYLE_WHIDBEY, 150);
     HMENU nested = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_WHIDBEY);
     MenuRecord *nestedRecord = findMenuRecord(reinterpret_cast<INT_PTR>(nested));
-    rootPopupX = 400;
+    menuSession().rootPopupX = 400;
     PopupMenuState root;
-    root.menuRecord = trackedMenuRecord;
-    popupMenuList.append(root);
-    PopupMenuState *rootState = popupMenuList.last();
+    root.menuRecord = menuSession().trackedMenuRecord;
+    menuRun().popupMenuList.append(root);
+    PopupMenuState *rootState = menuRun().popupMenuList.last();
     PopupMenuState inner;
     inner.menuRecord = nestedRecord;
-    popupMenuList.append(inner);
-    PopupMenuState *innerState = popupMenuList.last();
+    menuRun().popupMenuList.append(inner);
+    PopupMenuState *innerState = menuRun().popupMenuList.last();
     struct Case {
         const char *name;
         int style;
@@ -436,10 +413,10 @@ TEST_F(PopupMenu, SubmenusArePlacedBesideTheirParentInsideTheWorkArea)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        trackedMenuRecord->uiStyle = nestedRecord->uiStyle = c.style == UISTYLE_OFFICE2003 ? 6 : c.style;
-        submenuPending = 1;
-        lastPopupX = 400;
-        bottomOfLastPopup = 0;
+        menuSession().trackedMenuRecord->uiStyle = nestedRecord->uiStyle = c.style == UISTYLE_OFFICE2003 ? 6 : c.style;
+        menuSession().submenuPending = true;
+        menuSession().lastPopupX = 400;
+        menuSession().bottomOfLastPopup = 0;
         PopupMenuState state;
         state.menuRecord = nestedRecord;
         state.parentState = c.parent;
@@ -452,15 +429,15 @@ TEST_F(PopupMenu, SubmenusArePlacedBesideTheirParentInsideTheWorkArea)
         EXPECT_EQ(moving.x, c.expectedX);
         EXPECT_EQ(moving.y, c.expectedY);
         EXPECT_EQ(state.savedParentX, 400) << "the parent's x, put back when it closes";
-        EXPECT_EQ(lastPopupX, c.expectedX);
+        EXPECT_EQ(menuSession().lastPopupX, c.expectedX);
     }
-    popupMenuList.clear();
+    menuRun().popupMenuList.clear();
 }
 
 TEST_F(PopupMenu, PassesThroughTheWindowProcedurePlaceAStandInPopup)
 {
     trackMenu(UISTYLE_WHIDBEY, 150);
-    rootPopupShift = 3;
+    menuSession().rootPopupShift = 3;
     HWND popup = openPopup(0, 0, 10, 10);
     // The two passes Windows makes for a new popup.
     SetWindowPos(popup, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -479,12 +456,12 @@ TEST_F(PopupMenu, PassesThroughTheWindowProcedurePlaceAStandInPopup)
 TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPass)
 {
     trackMenu(UISTYLE_WHIDBEY, 150);
-    trackedMenuRecord->dropDown = 255;
+    menuSession().trackedMenuRecord->dropDown = 255;
     HWND popup = openPopup(0, 0, 10, 10);
     SetWindowPos(popup, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_EQ(moveRepaintPending, 0);
+    EXPECT_FALSE(menuSession().moveRepaintPending);
     SetWindowPos(popup, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    EXPECT_EQ(moveRepaintPending, 1) << "set between the second and third pass";
+    EXPECT_TRUE(menuSession().moveRepaintPending) << "set between the second and third pass";
     RECT shown;
     GetWindowRect(popup, &shown);
     ASSERT_TRUE(IsWindowVisible(popup));
@@ -492,26 +469,26 @@ TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPas
     // The hide pass at the close: not drawn, but still a hide that neither
     // moves nor sizes the popup.
     SetWindowPos(popup, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-    EXPECT_EQ(moveRepaintPending, 0);
+    EXPECT_FALSE(menuSession().moveRepaintPending);
     EXPECT_FALSE(IsWindowVisible(popup));
     RECT after;
     GetWindowRect(popup, &after);
     EXPECT_TRUE(EqualRect(&shown, &after));
-    EXPECT_EQ(previousPopupX, shown.left);
-    EXPECT_EQ(previousPopupY, shown.top);
-    EXPECT_EQ(previousPopupWidth, shown.right - shown.left);
-    EXPECT_EQ(previousPopupHeight, shown.bottom - shown.top);
+    EXPECT_EQ(menuSession().previousPopupX, shown.left);
+    EXPECT_EQ(menuSession().previousPopupY, shown.top);
+    EXPECT_EQ(menuSession().previousPopupWidth, shown.right - shown.left);
+    EXPECT_EQ(menuSession().previousPopupHeight, shown.bottom - shown.top);
     DestroyWindow(popup);
 
     // With composition on the system keeps the screen behind: nothing is held.
     compositionEnabled = TRUE;
-    previousPopupWidth = 0;
+    menuSession().previousPopupWidth = 0;
     HWND composed = openPopup(0, 0, 10, 10);
     SetWindowPos(composed, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(composed, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    EXPECT_EQ(moveRepaintPending, 0);
+    EXPECT_FALSE(menuSession().moveRepaintPending);
     SetWindowPos(composed, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
-    EXPECT_EQ(previousPopupWidth, 0);
+    EXPECT_EQ(menuSession().previousPopupWidth, 0);
     EXPECT_EQ(popupMenuStateOf(composed)->positionPasses, 3) << "every pass positions";
     DestroyWindow(composed);
 }
@@ -546,7 +523,7 @@ TEST_F(PopupMenu, TheBackgroundIsPaintedInTheStyleOrCopiedFromTheCapturedImage)
             EXPECT_EQ(dib.pixel(column, 77), 0xFF123456u) << "the bottom rows are left";
         }
         // A valid captured image is copied instead.
-        MenuRecord *record = trackedMenuRecord;
+        MenuRecord *record = menuSession().trackedMenuRecord;
         Dib image(120, 80);
         image.fill(0xFF00FF00);
         record->cachedDC = CreateCompatibleDC(nullptr);
@@ -571,15 +548,15 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
         SendMessageW(popup, WM_PRINT, reinterpret_cast<WPARAM>(dib.dc()), PRF_NONCLIENT | PRF_CLIENT);
         GdiFlush();
     };
-    dropDownTitleWidth = 60;
-    dropDownTitleOffset = 0;
+    menuSession().dropDownTitleWidth = 60;
+    menuSession().dropDownTitleOffset = 0;
 
     trackMenu(UISTYLE_WHIDBEY);
     HWND first = openPopup(100, 100, 120, 80);
     HWND second = openPopup(300, 100, 120, 80);
     Dib dib(120, 80);
     print(first, dib);
-    EXPECT_EQ(firstPopupWindow, first);
+    EXPECT_EQ(menuSession().firstPopupWindow, first);
     EXPECT_LE(rgbDistance(dib.pixel(0, 40), brushRgb(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12))), 8) << "border";
     EXPECT_LE(rgbDistance(dib.pixel(1, 40), whidbey(30)), 8) << "band";
     EXPECT_LE(rgbDistance(dib.pixel(2, 40), whidbey(30)), 8) << "band";
@@ -589,32 +566,32 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
     EXPECT_LE(rgbDistance(dib.pixel(30, 0), brushRgb(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12))), 8)
         << "a submenu keeps its border";
     // An upward drop-down joins at its bottom row.
-    dropDownTop = -1;
+    menuSession().dropDownOpensUpward = true;
     print(first, dib);
     EXPECT_LE(rgbDistance(dib.pixel(30, 79), whidbey(13)), 8);
     EXPECT_LE(rgbDistance(dib.pixel(30, 0), brushRgb(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12))), 8);
-    dropDownTop = 0;
+    menuSession().dropDownOpensUpward = false;
     DestroyWindow(second);
     DestroyWindow(first);
     FreeMenu(-1);
 
     // Office: its own thin frame; WM_NCPAINT never reaches the class procedure.
-    firstPopupWindow = nullptr;
+    menuSession().firstPopupWindow = nullptr;
     trackMenu(UISTYLE_OFFICE2003);
     HWND officePopup = openPopup(100, 100, 120, 80);
     classCalls().clear();
     SendMessageW(officePopup, WM_NCPAINT, 1, 0);
     EXPECT_FALSE(classSaw(officePopup, WM_NCPAINT));
-    EXPECT_EQ(firstPopupWindow, officePopup);
+    EXPECT_EQ(menuSession().firstPopupWindow, officePopup);
     print(officePopup, dib);
     EXPECT_LE(rgbDistance(dib.pixel(0, 40), office(12)), 8) << "border";
     EXPECT_LE(rgbDistance(dib.pixel(30, 0), office(30)), 8) << "joint";
     // A held toolbar button's border colour while the drop-down hangs from one.
-    buttonDropDown = 1;
-    heldButtonBorderBrush = CreateSolidBrush(RGB(10, 200, 30));
+    menuSession().dropDownSource = DropDownSource::MenuButton;
+    menuSession().heldButtonBorderBrush = CreateSolidBrush(RGB(10, 200, 30));
     print(officePopup, dib);
     EXPECT_LE(rgbDistance(dib.pixel(0, 40), 0x0AC81E), 8);
-    DeleteObject(heldButtonBorderBrush);
+    DeleteObject(menuSession().heldButtonBorderBrush);
     DestroyWindow(officePopup);
 }
 
@@ -718,18 +695,18 @@ TEST_F(PopupMenu, NewPopupWindowsSaveTheScreenBitsUnlessTitlesSwitch)
     EXPECT_TRUE(classStyle(popup)) << "an ordinary popup";
     // Switching to another title of a bar: the toolkit repaints behind the
     // moving drop-down itself; the title is shown hot.
-    titleDropDown = -1;
-    activeBarWindow = bar;
-    hotTitleIndex = 2;
-    hotTitleShown = 0;
+    menuSession().dropDownSource = DropDownSource::MenuBarTitle;
+    menuBarKeys().activeBarWindow = bar;
+    menuBarKeys().hotTitleIndex = 2;
+    menuBarKeys().hotTitleShown = 0;
     watchPopupMenuWindow(popup);
     EXPECT_FALSE(classStyle(popup));
     EXPECT_EQ(SendMessageW(bar, TB_GETHOTITEM, 0, 0), 2);
-    EXPECT_EQ(hotTitleShown, 2);
+    EXPECT_EQ(menuBarKeys().hotTitleShown, 2);
     watchPopupMenuWindow(popup);
     EXPECT_TRUE(classStyle(popup)) << "the same title again";
-    titleDropDown = 0;
-    hotTitleIndex = -1;
+    menuSession().dropDownSource = DropDownSource::None;
+    menuBarKeys().hotTitleIndex = -1;
     // With composition on the class is left alone.
     compositionEnabled = TRUE;
     SetClassLongPtrW(popup, GCL_STYLE, GetClassLongPtrW(popup, GCL_STYLE) & ~ULONG_PTR(CS_SAVEBITS));
@@ -880,8 +857,8 @@ TEST_F(PopupShadows, ASubmenuLeftOfItsParentAndReachingBelowItJoinsTheParentsSha
 
     // The submenu: moved to x - 2, y + 2 by its second pass, so (248, 302)
     // to (398, 502); the parent's bottom is 400.
-    submenuPending = 1;
-    pendingSubmenu = submenu;
+    menuSession().submenuPending = true;
+    menuSession().pendingSubmenu = submenu;
     HWND sub = placePopup(250, 300, 150, 200);
     PopupMenuState *state = popupMenuStateOf(sub);
     const PopupShadowSet *set = shadowSetOf(sub);
@@ -906,8 +883,8 @@ TEST_F(PopupShadows, ASubmenuLeftOfItsParentAndReachingBelowItJoinsTheParentsSha
 TEST_F(PopupShadows, AnUpwardDropDownLeavesTheEdgeAboveItsTitleUnshadowed)
 {
     trackMenu(0, 200);
-    dropDownTop = -1;
-    dropDownTitleWidth = 60;
+    menuSession().dropDownOpensUpward = true;
+    menuSession().dropDownTitleWidth = 60;
     struct Case {
         const char *name;
         int64_t anchorX, offset;
@@ -922,8 +899,8 @@ TEST_F(PopupShadows, AnUpwardDropDownLeavesTheEdgeAboveItsTitleUnshadowed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        dropDownAnchorX = c.anchorX;
-        dropDownTitleOffset = c.offset;
+        menuSession().dropDownAnchorX = c.anchorX;
+        menuSession().dropDownTitleOffset = c.offset;
         HWND popup = placePopup(100, 50, 200, 300);
         const PopupShadowSet *set = shadowSetOf(popup);
         ASSERT_NE(set, nullptr);

@@ -854,16 +854,16 @@ void CALLBACK readChevronMenu(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
     ChevronSeen &seen = chevronSeen();
-    seen.menu = trackedMenu;
-    if (!trackedMenu) {
+    seen.menu = menuSession().trackedMenu;
+    if (!menuSession().trackedMenu) {
         EndMenu();
         return;
     }
-    for (int i = 0; i < GetMenuItemCount(trackedMenu); ++i) {
+    for (int i = 0; i < GetMenuItemCount(menuSession().trackedMenu); ++i) {
         MENUITEMINFOW info = {};
         info.cbSize = sizeof info;
         info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE | MIIM_SUBMENU | MIIM_DATA;
-        GetMenuItemInfoW(trackedMenu, UINT(i), TRUE, &info);
+        GetMenuItemInfoW(menuSession().trackedMenu, UINT(i), TRUE, &info);
         auto *record = reinterpret_cast<MenuItemRecord *>(info.dwItemData);
         bool separator = !record || record->text.empty();
         seen.separators.push_back(separator);
@@ -993,7 +993,7 @@ TEST_F(ChevronMenus, TheMenuListsTheClippedButtonsWithTheirLooks)
     EXPECT_EQ(findMenuRecordOfHandle(seen.menu), nullptr) << "the chevron menu is freed";
     EXPECT_TRUE(IsMenu(dropMenu_)) << "the drop-down menu survives";
     EXPECT_EQ(GetMenuItemCount(dropMenu_), 1);
-    EXPECT_EQ(activeBarWindow, toolbar_->toolbar());
+    EXPECT_EQ(menuBarKeys().activeBarWindow, toolbar_->toolbar());
     menuImageWidth = menuImageHeight = 16;
 }
 
@@ -1025,7 +1025,7 @@ TEST_F(ChevronMenus, AChosenItemRunsItsButtonsCommand)
     SetTimer(
         nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
             KillTimer(nullptr, timer);
-            chevronSeen().menu = trackedMenu;
+            chevronSeen().menu = menuSession().trackedMenu;
             HWND focus = keyTarget();
             PostMessageW(focus, WM_KEYDOWN, VK_DOWN, 1);
             PostMessageW(focus, WM_KEYUP, VK_DOWN, 0xC0000001);
@@ -1053,7 +1053,7 @@ TEST_F(ChevronMenus, AChosenItemRunsItsButtonsCommand)
 TEST_F(ChevronMenus, AChevronPushAfterAClickOnTheChevronOnlyClearsTheFlag)
 {
     build(120);
-    chevronClicked = -1;
+    menuRun().chevronPressed = true;
     SetTimer(nullptr, 0, 50, readChevronMenu);
     RECT band = bandRect(host_->rebar(), 0);
     NMREBARCHEVRON chevron = {};
@@ -1062,7 +1062,7 @@ TEST_F(ChevronMenus, AChevronPushAfterAClickOnTheChevronOnlyClearsTheFlag)
     chevron.rc = {band.right - 13, band.top, band.right, band.bottom};
     chevronSeen() = ChevronSeen{};
     SendMessageW(host_->window(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&chevron));
-    EXPECT_EQ(chevronClicked, 0);
+    EXPECT_FALSE(menuRun().chevronPressed);
     pumpUntilIdle(100);
     EXPECT_EQ(chevronSeen().menu, nullptr) << "no menu was opened";
     pushChevron();

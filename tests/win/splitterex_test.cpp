@@ -461,7 +461,7 @@ TEST(SplitterExGripper, ReleasingOutsideEndsTheDragAndTakesItsPlace)
     pumpUntilIdle();
     EXPECT_EQ(w.gripper(), 148);
     EXPECT_EQ(w.count(WM_SPLITTEREXRELEASED), 0);
-    EXPECT_EQ(splitterDragState.phase, 0) << "the gripper heard of the release at once";
+    EXPECT_EQ(splitterDragState.phase, SplitterDragPhase::Idle) << "the gripper heard of the release at once";
     EXPECT_NEAR(w.record()->position, 100.0f / 400 * 150.5f, 0.001f);
 }
 
@@ -511,10 +511,10 @@ TEST(SplitterExGripper, AnAttributePlacementLeavesAnotherSplittersDragAlone)
     HWND aw = GetSplitterExHandle(INT32(a));
     leftButtonAt(aw, 200, 75, true);
     pumpUntilIdle();
-    ASSERT_EQ(splitterDragState.phase, 1);
+    ASSERT_EQ(splitterDragState.phase, SplitterDragPhase::Dragging);
     ASSERT_EQ(SetSplitterExAttribute(b, SPLITTEREX_ATTR_POSITION, 40), 1);
     EXPECT_EQ(splitterDragState.gripperWindow, getSplitterEx(a)->gripperWindow);
-    EXPECT_EQ(splitterDragState.phase, 1);
+    EXPECT_EQ(splitterDragState.phase, SplitterDragPhase::Dragging);
     moveMouseTo(aw, 260, 75);
     pumpUntilIdle();
     leftButtonAt(aw, 260, 75, false);

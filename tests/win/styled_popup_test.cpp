@@ -101,7 +101,7 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
 {
     for (int style : {0, UISTYLE_WHIDBEY, UISTYLE_OFFICE2003, UISTYLE_OFFICE2007}) {
         SCOPED_TRACE(style);
-        MenuSession session;
+        ScriptedMenuOwner session;
         HMENU menu = threeItemMenu(style);
         MenuRecord *record = findMenuRecord(idOf(menu));
         struct Seen {
@@ -110,23 +110,24 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
             int64_t openWidth = -1;
             WNDPROC procedure = nullptr;
             size_t states = 0;
-            int64_t keyboard = 0, arrows = 0;
+            MenuKeyboardState keyboard = MenuKeyboardState::Pointer;
+            bool arrows = false;
             bool watched = false;
         } seen;
         session.script({
             [&] {
-                seen.tracked = trackedMenu;
+                seen.tracked = menuSession().trackedMenu;
                 seen.open = record->open;
                 seen.openWidth = record->openWidth;
-                seen.procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(newestPopupWindow, GWLP_WNDPROC));
-                seen.states = popupMenuList.count();
+                seen.procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(menuSession().newestPopupWindow, GWLP_WNDPROC));
+                seen.states = menuRun().popupMenuList.count();
                 seen.watched = windowWatchHook != nullptr;
                 postKey(session.window(), VK_DOWN);
                 postKey(session.window(), VK_DOWN);
             },
             [&] {
-                seen.keyboard = menuKeyboardState;
-                seen.arrows = arrowNavigation;
+                seen.keyboard = menuBarKeys().menuKeyboardState;
+                seen.arrows = menuBarKeys().arrowNavigation;
                 postKey(session.window(), VK_RETURN);
             },
         });
@@ -141,22 +142,22 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
         EXPECT_EQ(seen.procedure, popupMenuWindowProc);
         EXPECT_TRUE(seen.watched) << "the window-watch hook runs while the menu is tracked";
         EXPECT_EQ(seen.states, 1u);
-        EXPECT_EQ(seen.keyboard, 1) << "the filter hook saw the arrow keys";
-        EXPECT_EQ(seen.arrows, 1);
+        EXPECT_EQ(seen.keyboard, MenuKeyboardState::Keyboard) << "the filter hook saw the arrow keys";
+        EXPECT_TRUE(seen.arrows);
 
         // After the call the tracking state is cleared and the call's hooks gone,
         // the window-watch hook with them; the owner stays subclassed and the
         // window-creation and keyboard hooks in place.
-        EXPECT_EQ(trackedMenu, nullptr);
-        EXPECT_EQ(trackedMenuRecord, nullptr);
+        EXPECT_EQ(menuSession().trackedMenu, nullptr);
+        EXPECT_EQ(menuSession().trackedMenuRecord, nullptr);
         EXPECT_EQ(record->open, 0);
         EXPECT_EQ(record->dropDown, 0);
-        EXPECT_EQ(menuPaintState, 0);
-        EXPECT_EQ(menuKeyboardState, 0);
-        EXPECT_TRUE(popupMenuList.empty());
-        EXPECT_EQ(openPopupCount, 0);
-        EXPECT_EQ(popupFilterHook, nullptr);
-        EXPECT_EQ(popupMouseHook, nullptr);
+        EXPECT_EQ(menuSession().menuPaintState, MenuPaintState::FirstPaint);
+        EXPECT_EQ(menuBarKeys().menuKeyboardState, MenuKeyboardState::Pointer);
+        EXPECT_TRUE(menuRun().popupMenuList.empty());
+        EXPECT_EQ(menuSession().openPopupCount, 0);
+        EXPECT_EQ(menuSession().popupFilterHook, nullptr);
+        EXPECT_EQ(menuSession().popupMouseHook, nullptr);
         EXPECT_EQ(windowWatchHook, nullptr);
         EXPECT_NE(windowCreationHook, nullptr);
         EXPECT_NE(menuKeyboardHook, nullptr);
@@ -167,7 +168,7 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
 
 TEST_F(StyledPopup, MenusTheToolkitDoesNotTrackAreLeftToTheSystem)
 {
-    MenuSession session;
+    ScriptedMenuOwner session;
     HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
     ASSERT_EQ(session.show(idOf(menu), 100, 100), 1);
     ASSERT_NE(windowCreationHook, nullptr);
@@ -181,13 +182,13 @@ TEST_F(StyledPopup, MenusTheToolkitDoesNotTrackAreLeftToTheSystem)
     session.track([&] { return TrackPopupMenuEx(native, 0, 100, 100, session.window(), nullptr); });
     EXPECT_NE(procedure, nullptr) << "the popup was found";
     EXPECT_NE(procedure, popupMenuWindowProc);
-    EXPECT_TRUE(popupMenuList.empty());
+    EXPECT_TRUE(menuRun().popupMenuList.empty());
     DestroyMenu(native);
 }
 
 TEST_F(StyledPopup, CallsThatCannotShowAMenuReturnZero)
 {
-    MenuSession session;
+    ScriptedMenuOwner session;
     HMENU empty = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_WHIDBEY);
     EXPECT_EQ(session.show(idOf(empty), 100, 100), 0) << "no item anywhere";
     HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
@@ -196,7 +197,7 @@ TEST_F(StyledPopup, CallsThatCannotShowAMenuReturnZero)
     EXPECT_EQ(ShowStyledPopupMenu(idOf(menu), nullptr, 100, 100), 0) << "no owner";
     EXPECT_EQ(ShowStyledPopupMenu(idOf(menu), reinterpret_cast<HWND>(intptr_t(0x7654321)), 100, 100), 0);
     EXPECT_EQ(session.drawItemCount(), 0);
-    EXPECT_EQ(trackedMenu, nullptr);
+    EXPECT_EQ(menuSession().trackedMenu, nullptr);
 
     // While a menu is tracked another call is refused and the outer menu's
     // tracking state stays as it is.
@@ -206,7 +207,7 @@ TEST_F(StyledPopup, CallsThatCannotShowAMenuReturnZero)
     uint8_t openDuring = 0;
     session.script({[&] {
         nested = ShowStyledPopupMenu(idOf(other), session.window(), 50, 50);
-        trackedDuring = trackedMenu;
+        trackedDuring = menuSession().trackedMenu;
         openDuring = findMenuRecord(idOf(menu))->open;
     }});
     EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
@@ -218,7 +219,7 @@ TEST_F(StyledPopup, CallsThatCannotShowAMenuReturnZero)
 
 TEST_F(StyledPopup, APopupNearTheRightEdgeIsKeptInsideTheWorkArea)
 {
-    MenuSession session;
+    ScriptedMenuOwner session;
     HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
@@ -227,10 +228,10 @@ TEST_F(StyledPopup, APopupNearTheRightEdgeIsKeptInsideTheWorkArea)
     int64_t width = 0, shift = 0, x = 0;
     RECT popup = {};
     session.script({[&] {
-        width = rootPopupWidth;
-        shift = rootPopupShift;
-        x = rootPopupX;
-        GetWindowRect(newestPopupWindow, &popup);
+        width = menuSession().rootPopupWidth;
+        shift = menuSession().rootPopupShift;
+        x = menuSession().rootPopupX;
+        GetWindowRect(menuSession().newestPopupWindow, &popup);
     }});
     EXPECT_EQ(session.show(idOf(menu), right - 10, 100), 1);
     ASSERT_GT(width, 10);
@@ -244,13 +245,13 @@ TEST_F(StyledPopup, APopupNearTheRightEdgeIsKeptInsideTheWorkArea)
 
 TEST_F(StyledPopup, AReleaseOutsideEveryPopupEndsTheMenuWithoutACommand)
 {
-    MenuSession session;
+    ScriptedMenuOwner session;
     HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
     bool secondStep = false;
     session.script({
         [&] {
             RECT popup;
-            GetWindowRect(newestPopupWindow, &popup);
+            GetWindowRect(menuSession().newestPopupWindow, &popup);
             SetCursorPos(popup.right + 40, popup.bottom + 40);
             INPUT up = {};
             up.type = INPUT_MOUSE;
@@ -267,7 +268,7 @@ TEST_F(StyledPopup, AReleaseOutsideEveryPopupEndsTheMenuWithoutACommand)
 
 TEST_F(StyledPopup, AClickOnTheParentPopupWhileASubmenuIsOpenChoosesItsItem)
 {
-    MenuSession session;
+    ScriptedMenuOwner session;
     HMENU submenu = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_WHIDBEY);
     AddMenuItem(750, L"Inner", nullptr, nullptr, nullptr, 0);
     HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
@@ -280,7 +281,7 @@ TEST_F(StyledPopup, AClickOnTheParentPopupWhileASubmenuIsOpenChoosesItsItem)
             postKey(session.window(), VK_RIGHT);
         },
         [&] {
-            open = popupMenuList.count();
+            open = menuRun().popupMenuList.count();
             RECT three;
             GetMenuItemRect(nullptr, menu, 3, &three);
             clickAt(centreOf(three));
@@ -299,19 +300,19 @@ TEST_F(StyledPopup, SelectionsAndPrintingSentAsWindowsSendsThem)
     shadowClass.lpszClassName = L"SysShadow";
     RegisterClassW(&shadowClass);
 
-    MenuSession session;
+    ScriptedMenuOwner session;
     HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
     std::vector<int> positions;
     uint32_t border = 0;
     bool systemShadowLived = true;
     session.script({[&] {
-        HWND popup = newestPopupWindow;
+        HWND popup = menuSession().newestPopupWindow;
         RECT window, item;
         GetWindowRect(popup, &window);
         GetMenuItemRect(nullptr, menu, 1, &item);
         const int middle = (item.top + item.bottom) / 2;
-        realClassProc() = systemPopupMenuProc;
-        systemPopupMenuProc = recordingClassProc;
+        realClassProc() = menuRun().systemPopupMenuProc;
+        menuRun().systemPopupMenuProc = recordingClassProc;
         selections().clear();
         // Windows clears the selection when the pointer leaves the items.
         struct {
@@ -328,7 +329,7 @@ TEST_F(StyledPopup, SelectionsAndPrintingSentAsWindowsSendsThem)
         }
         SendMessageW(popup, MN_SELECTITEM, 2, 0);
         positions = selections();
-        systemPopupMenuProc = realClassProc();
+        menuRun().systemPopupMenuProc = realClassProc();
 
         // WM_PRINT: the frame in the Whidbey style.
         Dib dib(window.right - window.left, window.bottom - window.top);
@@ -355,7 +356,7 @@ TEST_F(StyledPopup, ASubmenuOpenedFromTheKeyboardBorrowsTheRootStyle)
 {
     // WM_MENUSELECT reaches the styled popup's bookkeeping through the
     // window-watch hook; Right then opens the submenu as the one pending.
-    MenuSession session;
+    ScriptedMenuOwner session;
     HMENU submenu = CreateStyledPopupMenu(Ostrel_Any, 0);
     AddMenuItem(750, L"Inner", nullptr, nullptr, nullptr, 0);
     MenuRecord *subRecord = findMenuRecord(idOf(submenu));
@@ -370,13 +371,13 @@ TEST_F(StyledPopup, ASubmenuOpenedFromTheKeyboardBorrowsTheRootStyle)
             postKey(session.window(), VK_DOWN);
         },
         [&] {
-            flags = popupSelectedFlags;
-            selectedSubmenu = popupSelectedSubmenu;
-            pending = submenuPending;
+            flags = menuSession().popupSelectedFlags;
+            selectedSubmenu = menuSession().popupSelectedSubmenu;
+            pending = menuSession().submenuPending;
             postKey(session.window(), VK_RIGHT);
         },
         [&] {
-            innermost = innermostPopupState ? innermostPopupState->menu : nullptr;
+            innermost = menuRun().innermostPopupState ? menuRun().innermostPopupState->menu : nullptr;
             styleWhileOpen = subRecord->uiStyle;
         },
     });
@@ -392,13 +393,13 @@ TEST_F(StyledPopup, ASubmenuOpenedFromTheKeyboardBorrowsTheRootStyle)
 TEST_F(StyledPopup, APopupCastsItsShadowsOnItsMovingPassAndTheyGoWithIt)
 {
     systemDropShadow = TRUE;
-    MenuSession session;
+    ScriptedMenuOwner session;
     HMENU menu = threeItemMenu(UISTYLE_OFFICE2003);
     RECT popup = {}, side = {};
     bool made = false;
     HWND sideWindow = nullptr;
     session.script({[&] {
-        HWND window = newestPopupWindow;
+        HWND window = menuSession().newestPopupWindow;
         makeMovingPass(window);
         GetWindowRect(window, &popup);
         for (const PopupShadowSet &set : menuShadowList)
@@ -420,14 +421,14 @@ TEST_F(StyledPopup, OpenCloseCyclesAreFlatOnTheLedger)
 {
     systemDropShadow = TRUE;
     HICON icon = solidIcon(0x3366CC);
-    MenuSession session;
+    ScriptedMenuOwner session;
     HMENU menu = threeItemMenu(UISTYLE_WHIDBEY, icon);
     int shadowed = 0, opened = 0;
     auto cycle = [&] {
         session.script({
             [&] {
                 ++opened;
-                makeMovingPass(newestPopupWindow);
+                makeMovingPass(menuSession().newestPopupWindow);
                 shadowed += menuShadowList.empty() ? 0 : 1;
                 postKey(session.window(), VK_DOWN);
                 postKey(session.window(), VK_DOWN);
@@ -450,7 +451,7 @@ TEST_F(StyledPopup, OpenCloseCyclesAreFlatOnTheLedger)
     GdiCounts difference = GdiLedger::snapshot() - before;
     EXPECT_TRUE(difference.zero()) << difference.describe();
     EXPECT_EQ(dropShadowList.count(), shadows);
-    EXPECT_TRUE(popupMenuList.empty());
+    EXPECT_TRUE(menuRun().popupMenuList.empty());
     EXPECT_TRUE(menuShadowList.empty());
     EXPECT_FALSE(session.timedOut());
     DestroyIcon(icon);

@@ -70,8 +70,9 @@ TEST(ToolkitStart, BarRegistriesStartEmptyWithTheirStartingValues)
         {"bandResizeIndex", bandResizeIndex, -1},       {"rebarInsertPosition", rebarInsertPosition, -2},
         {"currentMenuId", currentMenuId, -1},           {"currentMenuHandle", currentMenuHandle, -1},
         {"currentRebarId", currentRebarId, -1},         {"currentToolbarId", currentToolbarId, -1},
-        {"nextTitleIndex", nextTitleIndex, -1},         {"hotTitleIndex", hotTitleIndex, -1},
-        {"switchTitleIndex", switchTitleIndex, -1},
+        {"nextTitleIndex", menuBarKeys().nextTitleIndex, -1},
+        {"hotTitleIndex", menuBarKeys().hotTitleIndex, -1},
+        {"switchTitleIndex", menuBarKeys().switchTitleIndex, -1},
         {"menuImageWidth", menuImageWidth, 16},         {"menuImageHeight", menuImageHeight, 16},
     };
     for (const auto &v : values)
