@@ -1021,7 +1021,10 @@ TEST_F(GraphOutput, OutputCyclesAreFlatOnTheLedger)
         cycle(i);
     pumpUntilIdle();
     GdiCounts change = GdiLedger::snapshot() - before;
-    EXPECT_EQ(change[GdiKind::Bitmap], cycles) << change.describe();
+    // One picture a cycle stays with the clipboard; a picture the first cycle
+    // left to a later paint may go inside the window, so fewer is no leak.
+    EXPECT_LE(change[GdiKind::Bitmap], cycles) << change.describe();
+    EXPECT_GE(change[GdiKind::Bitmap], cycles - 1) << change.describe();
     change.counts[int(GdiKind::Bitmap)] = 0;
     EXPECT_TRUE(change.zero()) << change.describe();
     for (size_t i = 0; i + 1 < handedOver.size(); ++i)
