@@ -89,5 +89,7 @@ BOOL alphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, H
 // (the lower value on a workstation), 10.0 -> 110, anything else 200.
 int windowsVersionCode(DWORD major, DWORD minor, bool workstation);
 
-// The diagnostic sink: takes a text and discards it; returns 0.
+// The diagnostic sink: takes a text and discards it; returns 0. It stays as
+// the one place the toolkit's diagnostics go, so that a diagnostic build has a
+// single point to route them from, and callers need no guard of their own.
 int logDebug(const wchar_t *text);
