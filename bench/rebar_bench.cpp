@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 #include "bench_support.h"
 #include "ostrel.h"
-#include "bars/rebar.h"
+#include "rebars/rebar.h"
 
 namespace {
 
