@@ -78,16 +78,10 @@ private:
 // menu, rebar or toolbar, no drag, bands appended, 16 x 16 menu images).
 void initialiseBarState();
 
-// Puts barHostWindowProc on the window unless it is there already (a window is
-// subclassed once, whichever caller comes first), adding WS_CLIPCHILDREN when
-// asked. False when the window's procedure could not be replaced.
-bool subclassBarHostWindow(HWND window, bool clipChildren);
-
 // Installs the window-creation hook, menuKeyboardHookProc or both on a
 // thread when their handles are 0.
 void installWindowCreationHook(DWORD thread);
 void installMenuKeyboardHook(DWORD thread);
-void installBarThreadHooks(DWORD thread);
 
 LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -95,23 +89,6 @@ LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 // argument itself taken as a window handle.
 HWND controlArgumentWindow(int64_t argument);
 
-// The walk of the bar free functions: frees and removes every record of the
-// list that `matches` (all of them for -1), or the first match for any other
-// argument. 1 for -1 or when a record was freed, else 0.
-template <typename Record, typename Matches, typename Free>
-int freeBarRecords(rt::CursorList<Record> &list, int64_t argument, Matches matches, Free free)
-{
-    bool found = false;
-    list.resetCursor();
-    while (list.next()) {
-        Record *record = list.current();
-        if (argument != -1 && !matches(*record))
-            continue;
-        free(*record);
-        list.deleteCurrent();
-        found = true;
-        if (argument != -1)
-            break;
-    }
-    return argument == -1 || found ? 1 : 0;
-}
+// What the sibling folders use of this one is declared in its seams.
+#include "menus/menus_for_toolbars.h"
+#include "menus/menus_for_rebars.h"

@@ -21,10 +21,6 @@ extern HIMAGELIST menuCheckGlyphList;  // one 7 x 7 tick, drawn beside checked m
 extern HIMAGELIST menuRadioGlyphList;  // one 7 x 7 disc, drawn beside checked radio items
 void makeMenuGlyphLists();
 
-// ---- Shared system cursors -----------------------------------------------------------
-extern HCURSOR rebarEdgeCursor;        // pointer over a rebar band edge
-extern HCURSOR rebarSizeNSCursor;      // rebar band-height drag
-
 // Makes the glyph lists and loads the cursors, gives the menu, rebar and
 // toolbar state its starting values, fills the
 // bars' part of the render seam (render/render_seam.h) and registers the
@@ -39,3 +35,6 @@ void startBars();
 // exists) its previous procedure back, so that it is destroyed with its own.
 // The subclass list and the hook handles stay as they are.
 void endBars();
+
+// What the sibling folders use of this one is declared in its seams.
+#include "menus/menus_for_rebars.h"

@@ -11,7 +11,7 @@
 #include "menus/menu.h"
 #include "menus/bar_host.h"
 #include "menus/shortcuts.h"
-#include "toolbars/toolbar.h"
+#include "toolbars/toolbars_for_menus.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
 #include "core/image_adjust.h"

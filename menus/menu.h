@@ -98,19 +98,13 @@ struct MenuItemRecord {
     int32_t scrollMarker = 0;          // 0 for an ordinary item, else SCROLL_MARKER_...
 };
 
-extern rt::CursorList<MenuRecord> menuList;
-extern rt::CursorList<MenuItemRecord> menuItemList;
-
 // True while the address is a live record of the lists (any thread).
-bool isMenuRecord(const void *address);
 bool isMenuItemRecord(const void *address);
 
 // ---- Current menu and settings (menuLock) ----------------------------------------
 extern int64_t currentMenuId;       // the menu AddMenuItem fills, -1 for none
 extern int64_t currentMenuHandle;   // its native menu
 extern HFONT menuItemFont;          // font of every item and title; 0 until first needed
-extern int menuImageWidth;          // size of the images of new items
-extern int menuImageHeight;
 extern int32_t radioGroupCounter;   // the current radio group
 extern HMENU lastRadioMenu;         // menu where an item last joined a group; 0 after a group was closed
 extern uint8_t menuShortcutsDisabled;
@@ -127,12 +121,8 @@ bool menuMatches(const MenuRecord &record, int64_t menu);
 MenuRecord *findMenuRecord(int64_t menu);
 // The first record of a native menu.
 MenuRecord *findMenuRecordOfHandle(HMENU handle);
-// Appends a record to menuList and registers it as live; its address.
-MenuRecord *addMenuRecord(const MenuRecord &record);
 // Inserts a record right after another (appends when that one is not listed); its address.
 MenuRecord *insertMenuRecordAfter(MenuRecord *after, const MenuRecord &record);
-// Removes a record that owns nothing (a menu-button link) from the list.
-void discardMenuRecord(MenuRecord *record);
 // Sets the cached size of a record to 0 (the menu is measured and captured again).
 void invalidateMenuCache(MenuRecord *record);
 // The UI style as a menu record keeps it (UISTYLE_OFFICE2003 becomes 6).
@@ -152,8 +142,6 @@ void discardMenuItemRecord(MenuItemRecord *item);
 // A submenu argument as a native menu: a menu handle as it is, else the native
 // menu of the first record with that ID, else the value unchanged.
 HMENU resolveSubmenu(INT_PTR submenu);
-// Creates menuItemFont from the system menu font when there is none.
-HFONT ensureMenuItemFont();
 // Deletes menuItemFont and creates it again from the system menu font.
 void recreateMenuItemFont();
 
@@ -183,9 +171,8 @@ int menuFontPoints();
 // Width and height of one item (menuLock held).
 int measureMenuItemWidth(MenuItemRecord *item);
 int measureMenuItemHeight(HDC dc, MenuItemRecord *item);
-// Height and width of a whole native menu (frame included in the height).
+// Height of a whole native menu, its frame included.
 int measureMenuHeight(HMENU menu);
-int measureMenuWidth(HMENU menu);
 // Makes the window system measure a menu's items again and renews their
 // disabled images. Entered with menuLock held; gives it up meanwhile. 1, or 0
 // when the handle is no menu.
@@ -207,43 +194,16 @@ bool onDrawItem(DRAWITEMSTRUCT *draw);
 enum TitleSizing { TITLE_SIZE_WITH_BAND, TITLE_SIZE_WITHOUT_BAND, TITLE_SIZE_FONT_CHANGE };
 void sizeMenuBarTitle(MenuRecord *title, TitleSizing how);
 int sizeMenuBarTitles(HWND toolbar);
-// Sizes a menu bar standing on its own container: the toolbar as wide as the
-// window holding the container (as its titles while that has no width) and
-// as tall as its rows of titles, the container to the same size, so that
-// every title is seen whole and can be clicked. A bar in a rebar band is the
-// band's to size. Called whenever titles come, go or are measured again, and
-// when the holding window changes size.
-void layoutMenuBar(HWND toolbar);
 // layoutMenuBar for every menu bar whose container stands on the window.
 void layoutMenuBarsOn(HWND window);
-// True when a toolbar's WM_COMMAND carries the internal command of one of its
-// menu-bar titles, which never reaches the application (menuLock taken).
-bool isMenuBarTitleCommand(HWND toolbar, int command);
 // Destroys the shadow windows of every held menu-bar title.
 void destroyTitleShadows();
 // TBN_DROPDOWN of a toolbar button that belongs to a menu; true when handled.
 bool onMenuBarDropDown(HWND host, NMHDR *header);
 // TBN_HOTITEMCHANGE; true when it sets *result (0 or 2).
 bool onMenuBarHotItemChange(HWND host, NMHDR *header, LRESULT *result);
-// Draws a menu-bar title item of the toolbar custom draw (menuLock held) in
-// the look of its state and its menu's UI style; true when it drew and set
-// *result.
-bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int barStyle, LRESULT *result);
 
-// ---- Toolbar menu buttons (toolbar_menu_button.cpp) -------------------------------------
 
-// The record a menu-button link opens when dropped down (menuLock held): the
-// linked toolkit menu while it still exists, the link itself for a native menu
-// no record knew, or 0 when nothing opens.
-MenuRecord *menuToShowForLink(MenuRecord *link);
-
-// ---- Generated disabled images (disabled_images.cpp) --------------------------------------
-
-// Makes anew the disabled images the toolkit generated for menu items (those
-// with their own normal image and no own disabled one) and toolbar buttons,
-// in their menu's or toolbar's UI style. mode 0: all of them (target 0);
-// 1: the items of the MenuRecord at address target, 2: the items of the native
-// menu target, 4: the buttons of toolbar id target, each only where the style
-// changed since; 3: every toolbar button. Other modes do nothing. Takes
-// menuLock for the items. Returns 0.
-int refreshDisabledImages(int64_t target, int mode);
+// What the sibling folders use of this one is declared in its seams.
+#include "menus/menus_for_toolbars.h"
+#include "menus/menus_for_rebars.h"

@@ -80,7 +80,6 @@ void stopMenuScrollTimer();
 // ---- Hooks (menu_bar_hooks.cpp) -------------------------------------------------------
 
 LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam);
 // WM_MENUSELECT of a tracked menu-bar drop-down, seen by the window-watch
 // hook (the message is sent, so no message filter sees it).
 void onMenuBarMenuSelect(WPARAM wParam, LPARAM lParam);
@@ -110,3 +109,6 @@ extern rt::CursorList<TitleShadowPair> menuTitleShadowList;
 // Destroys the shadow pairs of a toolbar's held titles and buttons: its
 // drop-down closed, so none of them is held any more.
 void dropTitleShadowsOf(HWND toolbar);
+
+// What the sibling folders use of this one is declared in its seams.
+#include "menus/menus_for_rebars.h"

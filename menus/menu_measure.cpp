@@ -9,6 +9,7 @@
 #include "menus/menu.h"
 #include "menus/menu_tracking.h"
 #include "menus/portable/shortcut_text.h"
+#include "toolbars/toolbars_for_menus.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
 #include "menus/bar_lifecycle.h"

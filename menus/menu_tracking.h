@@ -206,11 +206,11 @@ struct MenuRun {
     bool chevronPressed = false;            // the left button went down inside it
 };
 
-// The three records of the user-interface thread (menuLock). Tests reach the
-// state through these accessors too.
-MenuSession &menuSession();
-MenuBarKeys &menuBarKeys();
-MenuRun &menuRun();
+// The accessors of the three records of the user-interface thread (menuLock),
+// menuSession(), menuBarKeys() and menuRun(), are declared with the calls
+// the toolbars and rebars make (menus_for_toolbars.h, menus_for_rebars.h,
+// included at the end). Tests reach the state through them too.
+
 // A fresh session for a menu about to be tracked (no toolkit menu is tracked).
 MenuSession &beginMenuSession();
 // Replaces the session by a fresh one: the tracking of a menu ended. Filters
@@ -230,3 +230,7 @@ inline bool isRootPopupState(const PopupMenuState *state) { return state && !sta
 LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 // Makes the windows below repaint what a moved drop-down popup uncovered; returns 0.
 int repaintUncoveredMenuArea(HWND popup);
+
+// What the sibling folders use of this one is declared in its seams.
+#include "menus/menus_for_toolbars.h"
+#include "menus/menus_for_rebars.h"

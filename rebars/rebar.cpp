@@ -4,8 +4,8 @@
 // Sections: state and look-ups / creation / bands / backgrounds and heights /
 // freeing.
 #include "rebars/rebar.h"
-#include "menus/bar_host.h"
-#include "toolbars/toolbar.h"
+#include "menus/menus_for_rebars.h"
+#include "toolbars/toolbars_for_rebars.h"
 #include "core/control_ids.h"
 #include "core/system_access.h"
 #include "runtime/image.h"

@@ -60,12 +60,8 @@ struct RebarBandRecord {
     uint8_t visible = 255;   // 255 shown, 0 hidden through ShowRebarBand
 };
 
-extern rt::CursorList<RebarRecord> rebarList;
 extern rt::CursorList<RebarBandRecord> rebarBandList;
 
-extern int bandResizeIndex;        // band whose edge is being dragged, -1 for none
-extern int rebarInsertPosition;    // index at which AddRebarBand inserts, -2 to append
-extern int64_t currentRebarId;     // the rebar AddRebarBand fills, -1 for none
 extern HHOOK bandResizeMouseHook;  // installed by the first CreateRebar, kept until the process ends
 
 // ---- Look-ups ------------------------------------------------------------------------
@@ -91,9 +87,6 @@ bool getRebarBand(HWND rebar, int index, UINT mask, REBARBANDINFOW *info);
 // ask it) when it differs from the height announced last for that rebar: to
 // its height callback, then to its root window and its parent. Returns 0.
 int notifyRebarHeightChange(int64_t height);
-// The tracked-window procedure's WM_WINDOWPOSCHANGING of a rebar window: a
-// listed rebar that changes size announces its new height.
-void onRebarWindowPosChanging(HWND window, const WINDOWPOS *position);
 
 // ---- Layout and band sizing (rebar_layout.cpp) ----------------------------------------
 
@@ -101,10 +94,6 @@ void onRebarWindowPosChanging(HWND window, const WINDOWPOS *position);
 // the height the other rows and the windows below leave, resizable bands the
 // height of a fill or resizable row partner. Returns 0.
 int layoutRebarBands(HWND parent);
-// The page's WM_SIZE: each rebar hosted on the page is sized to the page's
-// width and its bar height, and its bands laid out (composited rebars get
-// their extended style at the first).
-void layoutPageRebars(HWND page);
 // The height of every row of the rebar but the band's own.
 int measureOtherRebarRows(HWND rebar, int bandId);
 // Moves height between the band's row and its neighbour, or resizes the
@@ -116,17 +105,8 @@ LRESULT CALLBACK bandResizeMouseHookProc(int code, WPARAM wParam, LPARAM lParam)
 LRESULT CALLBACK bandResizeCursorHookProc(int code, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK rebarDragMouseHookProc(int code, WPARAM wParam, LPARAM lParam);
 
-// Branches of the bar-host window procedure.
-void onRebarHostSizing(HWND host, WPARAM wParam, LPARAM lParam);
-void onRebarHostExitSizeMove(HWND host);
-void onRebarHostSize(HWND host, WPARAM wParam, LPARAM lParam);
-// RBN_LAYOUTCHANGED, RBN_BEGINDRAG and RBN_ENDDRAG of a toolkit rebar.
-void onRebarNotify(HWND host, NMHDR *header);
-// RBN_CHEVRONPUSHED of a band's chevron (rebar_chevron.cpp).
-void onRebarChevronPushed(HWND host, NMHDR *header);
-
 // The chevron menu runs with chevronMenuFilterHookProc, a menu hook of the
-// menu code (menu_bar.h, menu_bar_hooks.cpp): while the menu is tracked, a
+// menu code (menus/menus_for_rebars.h, menu_bar_hooks.cpp): while the menu is tracked, a
 // left-button press inside MenuRun::chevronRect (screen coordinates, edges
 // included) sets chevronPressed, any other press clears it.
 
@@ -137,17 +117,15 @@ rt::Image *const OFFICE_BACKGROUND_NOT_ASKED = reinterpret_cast<rt::Image *>(int
 rt::Image *const OFFICE_BACKGROUND_ASKED = reinterpret_cast<rt::Image *>(intptr_t(-1));
 extern rt::Image *office2003Background;
 extern rt::Image *office2007Background;
-extern int widestMonitorWidth;
 
 // The live image of a slot, 0 while it holds none.
 rt::Image *officeBackgroundImage(rt::Image *slot);
 // The slot of a UI style (UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007), else 0.
 rt::Image **officeBackgroundSlot(int64_t uiStyle);
-// Renders the asked-for backgrounds, those too small for the widest monitor
-// and, with force 1, every existing one, and hands them to the bands. Returns 0.
-int renderOfficeBackgrounds(BYTE force);
 // Gives every band of the rebars of that UI style that shows `oldBitmap`, no
 // bitmap or its rebar's own bitmap the new one. Returns 0.
 int replaceRebarBandBackgrounds(HBITMAP oldBitmap, HBITMAP newBitmap, int64_t uiStyle);
-// Frees both images (toolkit end).
-void releaseOfficeBackgrounds();
+
+// What the sibling folders use of this one is declared in its seams.
+#include "rebars/rebars_for_menus.h"
+#include "rebars/rebars_for_toolbars.h"

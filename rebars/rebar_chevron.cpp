@@ -10,11 +10,9 @@
 //
 // The menu image size is a global of the menu code: the branch sets it per
 // listed button and gives the caller's value back afterwards.
-#include "menus/menu.h"
-#include "menus/menu_bar.h"
-#include "menus/menu_tracking.h"
+#include "menus/menus_for_rebars.h"
 #include "rebars/rebar.h"
-#include "toolbars/toolbar.h"
+#include "toolbars/toolbars_for_rebars.h"
 
 #include <algorithm>
 #include <string>

@@ -18,9 +18,9 @@
 // change: an edge drag resizes only when the pointer's y changed, and a band
 // drag lays out only when the dragged band's index or the row count changed.
 #include "rebars/rebar.h"
-#include "toolbars/toolbar.h"
+#include "toolbars/toolbars_for_rebars.h"
 #include "core/toolkit.h"
-#include "menus/bar_lifecycle.h"
+#include "menus/menus_for_rebars.h"
 
 #include <algorithm>
 #include <vector>

@@ -7,9 +7,13 @@
 # but runtime/ may include them (by file name alone, "ostrel.h"). A folder
 # calls upward only through its one named seam (core/core_seam.h,
 # render/render_seam.h), which it declares itself and the folders above fill
-# in:
+# in. The bar folders (SEAMED: menus/, toolbars/, rebars/) use each other, but
+# each only through the one header the used folder declares for it,
+# USED/USED_for_USER.h (toolbars/toolbars_for_menus.h: what menus/ uses of
+# toolbars/):
 #  - no file of a folder includes a header of a folder it may not use (a
-#    public header ostrel*.h counts as include/);
+#    public header ostrel*.h counts as include/), and no file of a bar folder
+#    includes a header of another bar folder but that folder's seam for it;
 #  - with OBJECT_DIR (the library's objects, one subfolder per folder, as
 #    CMake lays them out), no object of a folder refers to a name defined only
 #    in folders it may not use, except the start and end table
@@ -22,6 +26,7 @@ set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 FOLDERS="runtime include core skin render controls menus toolbars rebars graph demo"
+SEAMED="menus toolbars rebars"
 # folder: the folders it may use. Not a line: skin/ and render/ both stand on
 # core/, and controls/, the bar folders and graph/ on them, each using only
 # what it names here; an edge between two of them that carries one call says
@@ -56,9 +61,10 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
   [ ${#files[@]} -gt 0 ] || return 0
   (cd "$root" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${files[@]}" \
      --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' || true) |
-  awk -v folders="$FOLDERS" -v pairs="$(allowed_pairs)" '
+  awk -v folders="$FOLDERS" -v seamed="$SEAMED" -v pairs="$(allowed_pairs)" '
     BEGIN {
       n = split(folders, f, " "); for (i = 1; i <= n; ++i) known[f[i]] = 1
+      n = split(seamed, f, " "); for (i = 1; i <= n; ++i) bar[f[i]] = 1
       n = split(pairs, p, " "); for (i = 1; i <= n; ++i) may[p[i]] = 1
     }
     {
@@ -71,6 +77,9 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
       else next
       if ((top in known) && !((here ":" top) in may)) {
         printf "%s:%s: %s/ includes %s, a header of %s/, which it may not use\n", file, line, here, target, top
+        bad = 1
+      } else if ((here in bar) && (top in bar) && here != top && target != top "/" top "_for_" here ".h") {
+        printf "%s:%s: %s/ includes %s; of %s/ it includes only %s/%s_for_%s.h\n", file, line, here, target, top, top, top, here
         bad = 1
       }
     }
@@ -130,7 +139,7 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   printf '#include "runtime/a.h"\n#include "ostrel.h"\n' >"$tmp/core/fine.cpp"
   printf '#include "menus/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
   printf '#include <windows.h>\n#include "ostrel_core.h"\n' >"$tmp/include/ostrel/fine.h"
-  printf '#include "menus/menu.h"\n#include "rebars/rebar.h"\n#include "toolbars/toolbar.h"\n' >"$tmp/toolbars/fine.cpp"
+  printf '#include "menus/menus_for_toolbars.h"\n#include "rebars/rebars_for_toolbars.h"\n#include "toolbars/toolbar.h"\n' >"$tmp/toolbars/fine.cpp"
   check_includes "$tmp" >/dev/null || { echo "self-test: an allowed include was refused"; ok=0; }
   printf '#include "menus/menu.h"\n' >"$tmp/render/up.cpp"
   printf '#  include <../../graph/graph.h>\n' >"$tmp/toolbars/up.h"
@@ -139,9 +148,13 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   printf '#include "core/toolkit.h"\n' >"$tmp/include/ostrel/inward.h"
   # Beside, not above: a line of layers would let the bars use controls/.
   printf '#include "controls/buttonex.h"\n' >"$tmp/rebars/beside.cpp"
+  # A bar folder may use its sibling, but only through the seam made for it.
+  printf '#include "menus/menu.h"\n' >"$tmp/toolbars/past_seam.cpp"
+  printf '#include "menus/menus_for_toolbars.h"\n' >"$tmp/rebars/other_seam.cpp"
   local found
   found=$(check_includes "$tmp" || true)
-  for planted in render/up.cpp toolbars/up.h runtime/up.cpp include/ostrel/inward.h rebars/beside.cpp; do
+  for planted in render/up.cpp toolbars/up.h runtime/up.cpp include/ostrel/inward.h rebars/beside.cpp \
+                 toolbars/past_seam.cpp rebars/other_seam.cpp; do
     grep -q "^$planted:" <<<"$found" || { echo "self-test: the forbidden include of $planted was not found"; ok=0; }
   done
   grep -q "fine\.\(cpp\|h\)" <<<"$found" && { echo "self-test: an allowed include was refused"; ok=0; }

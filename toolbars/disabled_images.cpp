@@ -14,7 +14,7 @@
 // changes menu items while it runs, so the items are walked under menuLock
 // (taken again by the mode-2 caller, which holds it). Cursors of the lists
 // stay where they are.
-#include "menus/menu.h"
+#include "menus/menus_for_toolbars.h"
 #include "toolbars/toolbar.h"
 #include "core/image_adjust.h"
 

@@ -20,9 +20,7 @@
 // Sections: state and look-ups / shared routines / CreateToolbar / buttons /
 // other functions / FreeToolbar / layout and the container callback.
 #include "toolbars/toolbar.h"
-#include "menus/bar_host.h"
-#include "menus/menu.h"
-#include "menus/menu_tracking.h"
+#include "menus/menus_for_toolbars.h"
 #include "core/control_ids.h"
 #include "core/formatted_text.h"
 #include "core/image_adjust.h"

@@ -90,7 +90,6 @@ struct ToolbarTooltip {
     std::string narrowText;  // 8-bit copy handed out by TTN_GETDISPINFOA, rebuilt each time
 };
 
-extern rt::CursorList<ToolbarRecord> toolbarList;
 extern rt::CursorList<ToolbarButtonRecord> toolbarButtonList;
 extern rt::CursorList<ToolbarTooltip> toolbarTooltipList;
 
@@ -106,8 +105,6 @@ ToolbarRecord *currentToolbarRecord();
 bool isToolbarButtonRecord(const void *address);
 // The toolbar whose id (sign-extended) or window is the argument; 0 for none.
 ToolbarRecord *findToolbar(int64_t toolbar);
-// The toolbar of a ToolbarWindow32 window; 0 for none.
-ToolbarRecord *findToolbarOfWindow(HWND window);
 // The record of a toolbar's button with that command; 0 for none.
 ToolbarButtonRecord *findToolbarButton(const ToolbarRecord *toolbar, int32_t commandId);
 // The first tooltip of a command; 0 for none.
@@ -169,39 +166,12 @@ int insertIntoToolbar(int64_t toolbarArgument, int position, Add add)
     return result;
 }
 
-// ---- Custom draw and tooltips (toolbar_draw.cpp) ---------------------------------
-
-// NM_CUSTOMDRAW of a listed toolbar, a styled rebar or a menu-bar title; true
-// when it sets *result.
-bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result);
-// TTN_GETDISPINFOA / TTN_GETDISPINFOW of a toolbar button's tooltip.
-void onToolbarTooltipText(HWND host, NMHDR *header);
-// The system message font changed: the button font is made anew when next needed.
-void forgetToolbarButtonFont();
-// Releases the button font (toolkit end).
-void releaseToolbarDrawing();
-
-// ---- Hosted controls (toolbar_hosted.cpp) ----------------------------------------------
-
-// WM_COMMAND with CBN_DROPDOWN or CBN_CLOSEUP from a combo box hosted in a toolbar button.
-void onToolbarComboCommand(HWND host, WPARAM wParam, LPARAM lParam);
-// Called by the tracked-window procedure of every combo box and combo-box edit
-// child before its own handling: hot tracking and the toolbar-look painting of
-// hosted combo boxes. 1 when the message was handled (the caller then returns
-// 1 at once), else 0.
-LRESULT handleToolbarHostedControl(TrackedWindow *tracked, HWND window, UINT message, WPARAM wParam,
-                                   LPARAM lParam);
-
 // ---- Menu-button links (toolbar_menu_button.cpp) ----------------------------------------
 
 // Removes the menu-button links of a toolbar window from menuList (menuLock held).
 void removeMenuButtonLinks(HWND toolbarWindow);
 
-// ---- Shadows of held Office drop-down buttons (menu_bar_draw.cpp) -----------------------
 
-// A held Office drop-down button at rect (toolbar client coordinates, trimmed)
-// casts the shadows of a held title in the bar style's colours; one pair per
-// toolbar and position.
-void keepHeldButtonShadows(HWND toolbar, const RECT &rect, int barStyle);
-// Destroys the shadow pair kept for that toolbar and position, if any.
-void dropHeldButtonShadows(HWND toolbar, int x, int y);
+// What the sibling folders use of this one is declared in its seams.
+#include "toolbars/toolbars_for_menus.h"
+#include "toolbars/toolbars_for_rebars.h"

@@ -41,10 +41,8 @@
 // Sections: helpers / backgrounds / band headers / separators / buttons /
 // the notification / tooltips.
 #include "toolbars/toolbar.h"
-#include "menus/box_drawing.h"
-#include "menus/menu.h"
-#include "menus/menu_tracking.h"
-#include "rebars/rebar.h"
+#include "menus/menus_for_toolbars.h"
+#include "rebars/rebars_for_toolbars.h"
 #include "core/colour.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"

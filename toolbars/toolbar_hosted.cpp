@@ -18,8 +18,8 @@
 // The tracked-window procedure of combo boxes and their edit children hands
 // every message here first (handleToolbarHostedControl).
 #include "toolbars/toolbar.h"
-#include "menus/box_drawing.h"
-#include "rebars/rebar.h"
+#include "menus/menus_for_toolbars.h"
+#include "rebars/rebars_for_toolbars.h"
 #include "core/colour.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"

@@ -12,8 +12,7 @@
 // FreeToolbar removes the links of its toolbar, so that a later window with
 // the same handle does not inherit them.
 #include "toolbars/toolbar.h"
-#include "menus/bar_host.h"
-#include "menus/menu.h"
+#include "menus/menus_for_toolbars.h"
 #include "core/control_ids.h"
 
 namespace {
