@@ -7,7 +7,10 @@
 // 100-item menu, Items1000 for a 1,000-item one. The copy holds the leading
 // items that fit (the same few in both), so the difference is the measuring
 // of the full menu, which is linear: the goal is at most 12 times the
-// baseline.
+// baseline. FreeMenu: a popup menu of 10,000 items freed, against a plain
+// menu of 10,000 owner-drawn items destroyed (Baseline); FreeMenuGrowth:
+// the toolkit menu of 1,000 items (Baseline) against 10,000 (linear: 10).
+// Each menu is made untimed before its free.
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
@@ -151,8 +154,51 @@ void OverflowCopyItems1000(benchmark::State &state)
     copyLoop(state, 1000);
 }
 
+// A popup menu of n plain items of the toolkit, made untimed.
+HMENU toolkitMenu(int n)
+{
+    start();
+    HMENU menu = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_OFFICE2003);
+    for (int i = 0; i < n; ++i)
+        AddMenuItem(-1, L"An item", nullptr, nullptr, nullptr, 0);
+    return menu;
+}
+
+void freeToolkitMenu(benchmark::State &state, int n)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        HMENU menu = toolkitMenu(n);
+        state.ResumeTiming();
+        FreeMenu(reinterpret_cast<INT_PTR>(menu));
+    }
+    state.counters["items"] = n;
+}
+
+void destroyPlainMenu(benchmark::State &state, int n)
+{
+    start();
+    for (auto _ : state) {
+        state.PauseTiming();
+        HMENU menu = CreatePopupMenu();
+        for (int i = 0; i < n; ++i)
+            AppendMenuW(menu, MF_OWNERDRAW, UINT_PTR(1000 + i), reinterpret_cast<LPCWSTR>(intptr_t(i + 1)));
+        state.ResumeTiming();
+        DestroyMenu(menu);
+    }
+    state.counters["items"] = n;
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(destroyPlainMenu, Baseline, 10000)
+    ->Name("FreeMenu/Baseline")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK_CAPTURE(freeToolkitMenu, Items10000, 10000)
+    ->Name("FreeMenu/Items10000")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK_CAPTURE(freeToolkitMenu, Baseline, 1000)
+    ->Name("FreeMenuGrowth/Baseline")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK_CAPTURE(freeToolkitMenu, Items10000, 10000)
+    ->Name("FreeMenuGrowth/Items10000")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(DropDownBaseline)->Name("DropDown/Baseline")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DropDownFirstOpen)->Name("DropDown/FirstOpen")->Unit(benchmark::kMicrosecond);
 BENCHMARK(OverflowCopyBaseline)->Name("OverflowCopy/Baseline")->Unit(benchmark::kMicrosecond);

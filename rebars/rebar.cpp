@@ -507,6 +507,8 @@ static void freeRebarRecord(const RebarRecord &rebar)
     }
     if (IsWindow(window))
         DestroyWindow(window);
+    // A later CreateRebar may take the ID again.
+    releaseControlId(rebar.id);
 }
 
 int FreeRebar(INT_PTR rebar)

@@ -612,16 +612,24 @@ int RemoveToolbarButton(INT_PTR toolbarArgument, int buttonArgument, BYTE byInde
         return 0;
     removeFirstTooltip(command);
     int index = int(SendMessageW(toolbar->window, TB_COMMANDTOINDEX, WPARAM(command), 0));
-    int result = int(SendMessageW(toolbar->window, TB_DELETEBUTTON, WPARAM(index), 0));
-    if (result == 1) {
-        removeButtonImages(toolbar, index);
-        HWND hosted = button->hostedWindow;
-        freeButtonRecord(button);
-        renumberButtonImages(toolbar, index);
-        if (hosted && IsWindow(hosted)) {
-            ShowWindow(hosted, SW_HIDE);
-            SetParent(hosted, GetAncestor(hosted, GA_ROOT));
+    int result = 0;
+    HWND hosted = nullptr;
+    {
+        // As for an insert: every button behind the removed one is given its
+        // new image index, and each change would otherwise invalidate a
+        // diverted toolbar once.
+        SuspendedToolbarDrawing suspended(toolbar);
+        result = int(SendMessageW(toolbar->window, TB_DELETEBUTTON, WPARAM(index), 0));
+        if (result == 1) {
+            removeButtonImages(toolbar, index);
+            hosted = button->hostedWindow;
+            freeButtonRecord(button);
+            renumberButtonImages(toolbar, index);
         }
+    }
+    if (hosted && IsWindow(hosted)) {
+        ShowWindow(hosted, SW_HIDE);
+        SetParent(hosted, GetAncestor(hosted, GA_ROOT));
     }
     layoutToolbarControls(toolbar);
     return result;

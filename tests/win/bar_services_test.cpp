@@ -211,3 +211,25 @@ TEST(BarServices, WindowsOfAFreedToolbarAreTouchedWithMenuLockFree)
         DestroyWindow(parent);
     }
 }
+
+// A freed rebar gives its control ID back: an explicit ID can be taken again
+// by the next CreateRebar, and a dynamic one leaves the registry (each kept
+// one grew the process by about 100 bytes a cycle). Menus keep theirs.
+TEST(BarServices, FreeRebarGivesItsControlIdBack)
+{
+    HWND parent = createTestWindow(300, 200);
+    const int explicitId = 77;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_NE(CreateRebar(explicitId, parent, nullptr, RBS_VARHEIGHT, 0), 0) << "round " << round;
+        ASSERT_GT(controlIdArray.size(), size_t(explicitId));
+        EXPECT_NE(controlIdArray[explicitId], nullptr);
+        EXPECT_EQ(FreeRebar(explicitId), 1);
+        EXPECT_EQ(controlIdArray[explicitId], nullptr);
+    }
+    const INT_PTR dynamic = CreateRebar(Ostrel_Any, parent, nullptr, RBS_VARHEIGHT, 0);
+    ASSERT_NE(dynamic, 0);
+    ASSERT_EQ(dynamicControlIdMap.count(std::to_wstring(dynamic)), 1u);
+    EXPECT_EQ(FreeRebar(dynamic), 1);
+    EXPECT_EQ(dynamicControlIdMap.count(std::to_wstring(dynamic)), 0u);
+    DestroyWindow(parent);
+}

@@ -1091,9 +1091,10 @@ TEST_F(Rebars, FreeRebarGivesTheBandWindowsBackToTheParent)
 // Deleting the bands one by one while they held their windows laid the rebar
 // out again at every deletion and moved the window of every band left: n^2
 // moves for n bands. The bands let go of their windows first; no window moves.
+// Nor does the rebar paint while its bands go: it is hidden first.
 namespace {
-WNDPROC staticProcedure = nullptr;
-int bandWindowMoves = 0;
+WNDPROC staticProcedure = nullptr, rebarProcedure = nullptr;
+int bandWindowMoves = 0, rebarPaints = 0;
 LRESULT CALLBACK countMovesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_WINDOWPOSCHANGED) {
@@ -1102,6 +1103,12 @@ LRESULT CALLBACK countMovesProc(HWND window, UINT message, WPARAM wParam, LPARAM
             ++bandWindowMoves;
     }
     return CallWindowProcW(staticProcedure, window, message, wParam, lParam);
+}
+LRESULT CALLBACK countPaintsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_PAINT || message == WM_ERASEBKGND || message == WM_NCPAINT || message == WM_PRINTCLIENT)
+        ++rebarPaints;
+    return CallWindowProcW(rebarProcedure, window, message, wParam, lParam);
 }
 } // namespace
 
@@ -1120,9 +1127,12 @@ TEST_F(Rebars, FreeRebarMovesNoBandWindowAndHidesEach)
         staticProcedure = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countMovesProc)));
     }
-    bandWindowMoves = 0;
+    rebarProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(host.rebar(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(countPaintsProc)));
+    bandWindowMoves = rebarPaints = 0;
     EXPECT_EQ(FreeRebar(host.id()), 1);
     EXPECT_EQ(bandWindowMoves, 0);
+    EXPECT_EQ(rebarPaints, 0);
     for (HWND child : children) {
         EXPECT_TRUE(IsWindow(child));
         EXPECT_EQ(GetParent(child), host.window());

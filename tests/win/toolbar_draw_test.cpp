@@ -451,6 +451,8 @@ TEST_F(ToolbarDraw, ABufferedToolbarDrawsOnTheComposedBackgroundRefreshedOncePer
     GdiFlush();
     EXPECT_EQ(compositions, 1);
     EXPECT_NE(rgbOf(GetPixel(buffer, x, y)), MAGENTA) << "the painted button's background was composed";
+    EXPECT_EQ(rgbOf(GetPixel(buffer, items[1].right + 2, items[1].top + 2)), MAGENTA)
+        << "the window buffer is written where the composition composed, not in the next button";
     EXPECT_LE(composedBox.right - composedBox.left, items[1].right - items[1].left) << "that button's area alone";
     EXPECT_LE(composedBox.bottom - composedBox.top, items[1].bottom - items[1].top);
     customDraw(host, CDDS_ITEMPREPAINT, dib.dc(), items[1], int(buttonAt(host.toolbar(), 1).idCommand), 0);
