@@ -63,5 +63,6 @@ MenuSession &menuSession();
 // subclassed once, whichever caller comes first), adding WS_CLIPCHILDREN when
 // asked. False when the window's procedure could not be replaced.
 bool subclassBarHostWindow(HWND window, bool clipChildren);
-// Installs the window-creation hook and menuKeyboardHookProc on a thread.
+// Installs the window-creation hook and menuKeyboardHookProc on a thread
+// where they are not installed yet.
 void installBarThreadHooks(DWORD thread);
