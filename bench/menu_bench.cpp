@@ -14,9 +14,9 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
-#include "bars/menu.h"
-#include "bars/menu_bar.h"
-#include "bars/menu_tracking.h"
+#include "menus/menu.h"
+#include "menus/menu_bar.h"
+#include "menus/menu_tracking.h"
 #include "core/toolkit.h"
 #include "ostrel.h"
 

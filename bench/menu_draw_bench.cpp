@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "bars/menu.h"
-#include "bars/menu_tracking.h"
+#include "menus/menu.h"
+#include "menus/menu_tracking.h"
 #include "core/toolkit.h"
 #include "ostrel.h"
 #include "bench/bench_support.h"

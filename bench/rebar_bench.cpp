@@ -23,7 +23,7 @@
 #include <benchmark/benchmark.h>
 #include "bench_support.h"
 #include "ostrel.h"
-#include "bars/rebar.h"
+#include "rebars/rebar.h"
 #include <vector>
 
 namespace {

@@ -45,8 +45,8 @@
 #include <algorithm>
 #include <vector>
 #include "bench_support.h"
-#include "bars/rebar.h"
-#include "bars/toolbar.h"
+#include "rebars/rebar.h"
+#include "toolbars/toolbar.h"
 #include "ostrel.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"

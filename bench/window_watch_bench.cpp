@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <thread>
 #include "bench_support.h"
-#include "bars/bar_host.h"
+#include "menus/bar_host.h"
 #include "ostrel.h"
 
 namespace {

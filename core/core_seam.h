@@ -42,7 +42,7 @@ void destroyAnimationReleaseWindow();
 void startControls();
 void endControls();
 
-// bars/bar_lifecycle.cpp (see bars/bar_lifecycle.h).
+// menus/bar_lifecycle.cpp (see menus/bar_lifecycle.h).
 void startBars();
 void endBars();
 

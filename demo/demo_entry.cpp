@@ -3,8 +3,8 @@
 // toolkit steps matters: the start values before InitialiseToolkit, diverted
 // rendering before the first window, the images and records before the window.
 #include "demo/demo.h"
-#include "bars/menu_tracking.h"
-#include "bars/rebar.h"
+#include "menus/menu_tracking.h"
+#include "rebars/rebar.h"
 #include "graph/graph_support.h"
 #include "skin/skin_tree.h"
 #include "runtime/app_window.h"

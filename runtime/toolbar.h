@@ -1,6 +1,6 @@
 // toolbar.h - the runtime's toolbar objects: a flat "ToolbarWindow32" with
 // tooltips on a parent window, known by a number, as the application runtime
-// keeps them. The toolkit's toolbars (bars/toolbar.h) stand on these.
+// keeps them. The toolkit's toolbars (toolbars/toolbar.h) stand on these.
 //
 // Numbers: an explicit number (0 or more) names the object the caller asks
 // for; -1 asks for a dynamic number, handed out from 2147483647 downwards

@@ -7,9 +7,13 @@
 # but runtime/ may include them (by file name alone, "ostrel.h"). A folder
 # calls upward only through its one named seam (core/core_seam.h,
 # render/render_seam.h), which it declares itself and the folders above fill
-# in:
+# in. The bar folders (SEAMED: menus/, toolbars/, rebars/) use each other, but
+# each only through the one header the used folder declares for it,
+# USED/USED_for_USER.h (toolbars/toolbars_for_menus.h: what menus/ uses of
+# toolbars/):
 #  - no file of a folder includes a header of a folder it may not use (a
-#    public header ostrel*.h counts as include/);
+#    public header ostrel*.h counts as include/), and no file of a bar folder
+#    includes a header of another bar folder but that folder's seam for it;
 #  - with OBJECT_DIR (the library's objects, one subfolder per folder, as
 #    CMake lays them out), no object of a folder refers to a name defined only
 #    in folders it may not use, except the start and end table
@@ -21,18 +25,24 @@
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-FOLDERS="runtime include core skin render controls bars graph demo"
+FOLDERS="runtime include core skin render controls menus toolbars rebars graph demo"
+SEAMED="menus toolbars rebars"
 # folder: the folders it may use. Not a line: skin/ and render/ both stand on
-# core/, and controls/, bars/ and graph/ on them, each using only what it
-# names here; an edge between two of them that carries one call says which.
+# core/, and controls/, the bar folders and graph/ on them, each using only
+# what it names here; an edge between two of them that carries one call says
+# which. The bar host (the subclassed parent windows, the thread hooks, the
+# window watch, the bars' start and end) lives in menus/, whose code uses it
+# most and which it calls into most (popups, shadows, the tracked menu).
 USES="
 core:     include runtime
 skin:     include core runtime
 render:   include core runtime skin           # a container re-applies the skins when the visual style changes (RefreshSkin)
 controls: include core runtime skin render
-bars:     include core runtime render
-graph:    include core runtime render bars    # the Graph's context menu is a styled popup menu of bars/
-demo:     include core runtime skin render controls bars graph
+menus:    include core runtime render toolbars rebars   # a menu bar is a toolbar, maybe in a rebar band; the host hands both their messages
+toolbars: include core runtime render menus rebars     # menu buttons, menu-bar titles and held shadows; band backgrounds
+rebars:   include core runtime render menus toolbars   # the chevron menu lists a band toolbar's clipped buttons
+graph:    include core runtime render menus            # the Graph's context menu is a styled popup menu of menus/
+demo:     include core runtime skin render controls menus toolbars rebars graph
 "
 NM=${NM:-x86_64-w64-mingw32-nm}
 
@@ -51,9 +61,10 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
   [ ${#files[@]} -gt 0 ] || return 0
   (cd "$root" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${files[@]}" \
      --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' || true) |
-  awk -v folders="$FOLDERS" -v pairs="$(allowed_pairs)" '
+  awk -v folders="$FOLDERS" -v seamed="$SEAMED" -v pairs="$(allowed_pairs)" '
     BEGIN {
       n = split(folders, f, " "); for (i = 1; i <= n; ++i) known[f[i]] = 1
+      n = split(seamed, f, " "); for (i = 1; i <= n; ++i) bar[f[i]] = 1
       n = split(pairs, p, " "); for (i = 1; i <= n; ++i) may[p[i]] = 1
     }
     {
@@ -66,6 +77,9 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
       else next
       if ((top in known) && !((here ":" top) in may)) {
         printf "%s:%s: %s/ includes %s, a header of %s/, which it may not use\n", file, line, here, target, top
+        bad = 1
+      } else if ((here in bar) && (top in bar) && here != top && target != top "/" top "_for_" here ".h") {
+        printf "%s:%s: %s/ includes %s; of %s/ it includes only %s/%s_for_%s.h\n", file, line, here, target, top, top, top, here
         bad = 1
       }
     }
@@ -121,21 +135,26 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
 self_test() {  # plants one fault of each kind in a small tree and expects each check to refuse it
   local tmp ok=1
   tmp=$(mktemp -d)
-  mkdir -p "$tmp"/{runtime,include/ostrel,core,render,controls,bars,graph,objects/core,objects/controls,objects/bars,objects/graph}
+  mkdir -p "$tmp"/{runtime,include/ostrel,core,render,controls,menus,toolbars,rebars,graph,objects/core,objects/controls,objects/menus,objects/graph}
   printf '#include "runtime/a.h"\n#include "ostrel.h"\n' >"$tmp/core/fine.cpp"
-  printf '#include "bars/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
+  printf '#include "menus/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
   printf '#include <windows.h>\n#include "ostrel_core.h"\n' >"$tmp/include/ostrel/fine.h"
+  printf '#include "menus/menus_for_toolbars.h"\n#include "rebars/rebars_for_toolbars.h"\n#include "toolbars/toolbar.h"\n' >"$tmp/toolbars/fine.cpp"
   check_includes "$tmp" >/dev/null || { echo "self-test: an allowed include was refused"; ok=0; }
-  printf '#include "bars/menu.h"\n' >"$tmp/render/up.cpp"
-  printf '#  include <../../graph/graph.h>\n' >"$tmp/bars/up.h"
+  printf '#include "menus/menu.h"\n' >"$tmp/render/up.cpp"
+  printf '#  include <../../graph/graph.h>\n' >"$tmp/toolbars/up.h"
   printf '#include "ostrel.h"\n' >"$tmp/runtime/up.cpp"
   # The public headers stand on nothing of the toolkit's own.
   printf '#include "core/toolkit.h"\n' >"$tmp/include/ostrel/inward.h"
-  # Beside, not above: a line of layers would let bars/ use controls/.
-  printf '#include "controls/buttonex.h"\n' >"$tmp/bars/beside.cpp"
+  # Beside, not above: a line of layers would let the bars use controls/.
+  printf '#include "controls/buttonex.h"\n' >"$tmp/rebars/beside.cpp"
+  # A bar folder may use its sibling, but only through the seam made for it.
+  printf '#include "menus/menu.h"\n' >"$tmp/toolbars/past_seam.cpp"
+  printf '#include "menus/menus_for_toolbars.h"\n' >"$tmp/rebars/other_seam.cpp"
   local found
   found=$(check_includes "$tmp" || true)
-  for planted in render/up.cpp bars/up.h runtime/up.cpp include/ostrel/inward.h bars/beside.cpp; do
+  for planted in render/up.cpp toolbars/up.h runtime/up.cpp include/ostrel/inward.h rebars/beside.cpp \
+                 toolbars/past_seam.cpp rebars/other_seam.cpp; do
     grep -q "^$planted:" <<<"$found" || { echo "self-test: the forbidden include of $planted was not found"; ok=0; }
   done
   grep -q "fine\.\(cpp\|h\)" <<<"$found" && { echo "self-test: an allowed include was refused"; ok=0; }
@@ -143,11 +162,11 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
     printf 'void startBars();\nvoid endBars();\n' >"$tmp/core/core_seam.h"
     printf 'void startBars();\nvoid endBars();\nvoid freeAll();\nvoid table() { startBars(); endBars(); }\nvoid other() { freeAll(); }\n' >"$tmp/core/toolkit.cpp"
     printf 'void startBars();\nvoid elsewhere() { startBars(); }\n' >"$tmp/core/elsewhere.cpp"
-    printf 'void startBars() {}\nvoid endBars() {}\nvoid freeAll() {}\nvoid pressButton();\nvoid beside() { pressButton(); }\n' >"$tmp/bars/bar_lifecycle.cpp"
+    printf 'void startBars() {}\nvoid endBars() {}\nvoid freeAll() {}\nvoid pressButton();\nvoid beside() { pressButton(); }\n' >"$tmp/menus/bar_lifecycle.cpp"
     printf 'void pressButton() {}\n' >"$tmp/controls/buttonex.cpp"
     printf 'void freeAll();\nvoid menu() { freeAll(); }\n' >"$tmp/graph/graph_menu.cpp"
     local source
-    for source in core/toolkit.cpp core/elsewhere.cpp bars/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp; do
+    for source in core/toolkit.cpp core/elsewhere.cpp menus/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp; do
       x86_64-w64-mingw32-g++ -c "$tmp/$source" -o "$tmp/objects/$source.obj"
     done
     found=$(check_symbols "$tmp" "$tmp/objects" || true)
@@ -155,7 +174,7 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
       { echo "self-test: a name outside the seam's rows was let through"; ok=0; }
     grep -q "elsewhere.cpp.obj: core/ refers to startBars" <<<"$found" ||
       { echo "self-test: a row named outside the table was let through"; ok=0; }
-    grep -q "bar_lifecycle.cpp.obj: bars/ refers to pressButton" <<<"$found" ||
+    grep -q "bar_lifecycle.cpp.obj: menus/ refers to pressButton" <<<"$found" ||
       { echo "self-test: a name of a folder beside, not allowed, was let through"; ok=0; }
     grep -q "refers to endBars" <<<"$found" && { echo "self-test: a row of the seam was refused"; ok=0; }
     grep -q "graph_menu.cpp.obj" <<<"$found" && { echo "self-test: an allowed reference was refused"; ok=0; }

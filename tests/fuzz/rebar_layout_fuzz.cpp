@@ -2,7 +2,7 @@
 // outside input. A layout that is read carries only allowed style bits and
 // clamped widths, no more bands than the cap, may be saved again, and writing
 // it and reading the result back gives the same bands.
-#include "bars/portable/rebar_layout_file.h"
+#include "rebars/portable/rebar_layout_file.h"
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -2,7 +2,7 @@
 // texts. Bytes are read as 16-bit characters. A parsed shortcut carries only
 // the four accelerator flags; a split item text never grows, and splitting it
 // again after the separator is put back gives the same parts.
-#include "bars/portable/shortcut_text.h"
+#include "menus/portable/shortcut_text.h"
 #include <cstdlib>
 #include <cstring>
 

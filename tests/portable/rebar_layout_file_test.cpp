@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <string>
 #include <vector>
-#include "bars/portable/rebar_layout_file.h"
+#include "rebars/portable/rebar_layout_file.h"
 
 namespace {
 

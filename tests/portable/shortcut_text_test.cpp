@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
-#include "bars/portable/shortcut_text.h"
+#include "menus/portable/shortcut_text.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
-#include "bars/menu.h"
-#include "bars/rebar.h"
-#include "bars/toolbar.h"
+#include "menus/menu.h"
+#include "rebars/rebar.h"
+#include "toolbars/toolbar.h"
 #include "core/control_ids.h"
 #include "core/toolkit.h"
 #include "runtime/menu.h"
-#include "bars/bar_lifecycle.h"
+#include "menus/bar_lifecycle.h"
 
 using namespace testsupport;
 

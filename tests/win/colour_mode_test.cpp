@@ -7,7 +7,7 @@
 #include "ostrel.h"
 #include "core/colour.h"
 #include "core/system_access.h"
-#include "bars/menu.h"
+#include "menus/menu.h"
 
 using namespace testsupport;
 

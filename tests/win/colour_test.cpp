@@ -10,8 +10,8 @@
 #include "core/palette_tables.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
-#include "bars/bar_host.h"
-#include "bars/menu.h"
+#include "menus/bar_host.h"
+#include "menus/menu.h"
 
 using namespace testsupport;
 

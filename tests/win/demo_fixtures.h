@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include "testsupport.h"
 #include "demo/demo.h"
-#include "bars/menu_tracking.h"
-#include "bars/rebar.h"
+#include "menus/menu_tracking.h"
+#include "rebars/rebar.h"
 #include "graph/graph_support.h"
 #include "skin/skin_tree.h"
 #include "runtime/app_window.h"

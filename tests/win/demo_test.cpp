@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include "testsupport.h"
 #include "demo/demo.h"
-#include "bars/menu_tracking.h"
+#include "menus/menu_tracking.h"
 #include "core/border_images.h"
 #include "skin/skin_tree.h"
 #include "runtime/app_window.h"

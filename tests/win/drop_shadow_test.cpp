@@ -5,7 +5,7 @@
 // window, flat on the object ledger. No compositor runs here: the bitmaps,
 // rectangles and styles are checked, not the screen.
 #include "menu_fixtures.h"
-#include "bars/drop_shadow.h"
+#include "menus/drop_shadow.h"
 
 using namespace testsupport;
 using namespace menufixtures;

@@ -8,10 +8,10 @@
 // the system's menu loop, which this test drives with posted messages from a
 // thread timer, as the user's input would reach it.
 #include "menu_fixtures.h"
-#include "bars/menu_bar.h"
-#include "bars/menu_tracking.h"
-#include "bars/popup_menu.h"
-#include "bars/toolbar.h"
+#include "menus/menu_bar.h"
+#include "menus/menu_tracking.h"
+#include "menus/popup_menu.h"
+#include "toolbars/toolbar.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include <algorithm>

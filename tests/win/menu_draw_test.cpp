@@ -7,7 +7,7 @@
 // right edge of the tracked root menu, items left alone. OSTREL_ALSO_CLASSIC:
 // runs again with visual styles off (the themed system look is not chosen).
 #include "menu_fixtures.h"
-#include "bars/menu_tracking.h"
+#include "menus/menu_tracking.h"
 #include "core/colour.h"
 #include "core/formatted_text.h"
 #include "core/system_access.h"

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "ostrel.h"
-#include "bars/bar_host.h"
-#include "bars/menu.h"
-#include "bars/menu_tracking.h"
-#include "bars/shortcuts.h"
+#include "menus/bar_host.h"
+#include "menus/menu.h"
+#include "menus/menu_tracking.h"
+#include "menus/shortcuts.h"
 #include "core/toolkit.h"
 #include "gdi_ledger.h"
 #include "image_fixtures.h"
 #include "render/detours.h"
 #include "testsupport.h"
-#include "bars/bar_lifecycle.h"
+#include "menus/bar_lifecycle.h"
 
 namespace menufixtures {
 

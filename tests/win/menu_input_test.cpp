@@ -8,7 +8,7 @@
 // sends its command once and no other command reaches the window.
 // OSTREL_ALSO_CLASSIC.
 #include "menu_fixtures.h"
-#include "bars/menu.h"
+#include "menus/menu.h"
 #include <algorithm>
 #include <atomic>
 #include <functional>

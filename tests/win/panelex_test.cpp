@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 #include "panel_fixtures.h"
-#include "bars/rebar.h"
+#include "rebars/rebar.h"
 #include "core/control_ids.h"
 #include "gdi_ledger.h"
 #include "runtime/current_parent.h"

@@ -7,11 +7,11 @@
 // the shadows a popup casts after its moving pass.
 // OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "menu_fixtures.h"
-#include "bars/drop_shadow.h"
-#include "bars/menu_bar.h"
-#include "bars/menu_tracking.h"
-#include "bars/popup_menu.h"
-#include "bars/window_watch.h"
+#include "menus/drop_shadow.h"
+#include "menus/menu_bar.h"
+#include "menus/menu_tracking.h"
+#include "menus/popup_menu.h"
+#include "menus/window_watch.h"
 #include "core/colour.h"
 #include "core/system_access.h"
 #include "core/ui_element.h"

@@ -3,7 +3,7 @@
 // toolkit rebar on it, and the band information read back.
 #pragma once
 #include "toolbar_fixtures.h"
-#include "bars/rebar.h"
+#include "rebars/rebar.h"
 
 namespace rebarfixtures {
 

@@ -8,9 +8,9 @@
 // and hostile files), the chevron menu of clipped buttons, and freeing.
 // OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "rebar_fixtures.h"
-#include "bars/menu_bar.h"
-#include "bars/portable/rebar_layout_file.h"
-#include "bars/menu_tracking.h"
+#include "menus/menu_bar.h"
+#include "rebars/portable/rebar_layout_file.h"
+#include "menus/menu_tracking.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include "runtime/files.h"

@@ -9,10 +9,10 @@
 // the popup's own shadows made on its moving pass and removed with it; and
 // open/close cycles flat on the object ledger.
 #include "menu_fixtures.h"
-#include "bars/drop_shadow.h"
-#include "bars/menu_tracking.h"
-#include "bars/popup_menu.h"
-#include "bars/styled_popup.h"
+#include "menus/drop_shadow.h"
+#include "menus/menu_tracking.h"
+#include "menus/popup_menu.h"
+#include "menus/styled_popup.h"
 #include "core/colour.h"
 
 using namespace testsupport;

@@ -4,8 +4,8 @@
 // record that gives a toolbar its bar style.
 #pragma once
 #include "menu_fixtures.h"
-#include "bars/rebar.h"
-#include "bars/toolbar.h"
+#include "rebars/rebar.h"
+#include "toolbars/toolbar.h"
 #include "render/panelex.h"
 
 namespace toolbarfixtures {

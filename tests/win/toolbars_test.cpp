@@ -6,12 +6,12 @@
 // create/free cycles on the object ledger. OSTREL_ALSO_CLASSIC: runs again
 // with visual styles off.
 #include "toolbar_fixtures.h"
-#include "bars/menu_tracking.h"
-#include "bars/window_watch.h"
+#include "menus/menu_tracking.h"
+#include "menus/window_watch.h"
 #include "core/control_ids.h"
 #include "core/image_adjust.h"
 #include "runtime/toolbar.h"
-#include "bars/bar_lifecycle.h"
+#include "menus/bar_lifecycle.h"
 #include <atomic>
 #include <functional>
 #include <thread>

@@ -8,11 +8,11 @@
 #include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
-#include "bars/bar_host.h"
-#include "bars/menu.h"
-#include "bars/menu_tracking.h"
-#include "bars/rebar.h"
-#include "bars/toolbar.h"
+#include "menus/bar_host.h"
+#include "menus/menu.h"
+#include "menus/menu_tracking.h"
+#include "rebars/rebar.h"
+#include "toolbars/toolbar.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/message_boxes.h"
@@ -22,7 +22,7 @@
 #include "render/avrt.h"
 #include "render/render_lifecycle.h"
 #include "controls/control_lifecycle.h"
-#include "bars/bar_lifecycle.h"
+#include "menus/bar_lifecycle.h"
 #include "graph/graph_support.h"
 
 using namespace testsupport;

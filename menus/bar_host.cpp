@@ -1,0 +1,285 @@
+// bar_host.cpp - see bar_host.h.
+//
+// Sections: state / subclassing / the window procedure / branches of this file.
+#include "menus/bar_host.h"
+#include "menus/menu.h"
+#include "menus/menu_tracking.h"
+#include "rebars/rebars_for_menus.h"
+#include "toolbars/toolbars_for_menus.h"
+#include "menus/window_watch.h"
+#include "core/colour.h"
+#include "core/control_ids.h"
+#include "core/system_access.h"
+#include "core/toolkit.h"
+
+#include <commctrl.h>
+
+#ifndef WM_DWMCOMPOSITIONCHANGED
+#define WM_DWMCOMPOSITIONCHANGED 0x031E
+#endif
+
+// ---- State -----------------------------------------------------------------------
+
+rt::CursorList<SubclassEntry> subclassedWindowList;
+
+HHOOK windowCreationHook = nullptr;
+HHOOK windowWatchHook = nullptr;
+HHOOK menuKeyboardHook = nullptr;
+HHOOK shortcutHook = nullptr;
+
+void initialiseBarState()
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    bandResizeIndex = -1;
+    rebarInsertPosition = -2;
+    currentMenuId = -1;
+    currentMenuHandle = -1;
+    currentRebarId = -1;
+    currentToolbarId = -1;
+    barKeys.nextTitleIndex = -1;
+    barKeys.hotTitleIndex = -1;
+    barKeys.switchTitleIndex = -1;
+    menuImageWidth = 16;
+    menuImageHeight = 16;
+}
+
+HWND controlArgumentWindow(int64_t argument)
+{
+    HWND window = getControlWindow(argument);
+    return window ? window : reinterpret_cast<HWND>(intptr_t(argument));
+}
+
+void installWindowCreationHook(DWORD thread)
+{
+    if (!windowCreationHook)
+        windowCreationHook = SetWindowsHookExW(WH_CBT, windowCreationHookProc, nullptr, thread);
+}
+
+namespace {
+int windowWatchDepth = 0;  // open WindowWatchScopes on the user-interface thread
+}
+
+WindowWatchScope::WindowWatchScope()
+{
+    if (windowWatchDepth++ == 0 && !windowWatchHook) {
+        windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, windowWatchHookProc, nullptr, GetCurrentThreadId());
+        installed_ = windowWatchHook != nullptr;
+    }
+}
+
+WindowWatchScope::~WindowWatchScope()
+{
+    --windowWatchDepth;
+    if (installed_ && windowWatchHook) {
+        UnhookWindowsHookEx(windowWatchHook);
+        windowWatchHook = nullptr;
+    }
+}
+
+void installMenuKeyboardHook(DWORD thread)
+{
+    if (!menuKeyboardHook)
+        menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, menuKeyboardHookProc, nullptr, thread);
+}
+
+void installBarThreadHooks(DWORD thread)
+{
+    installWindowCreationHook(thread);
+    installMenuKeyboardHook(thread);
+}
+
+// ---- Subclassing -------------------------------------------------------------------
+
+static SubclassEntry *findSubclassEntry(HWND window)
+{
+    // Walked by iterator: the procedure runs nested inside other walks of the list.
+    for (SubclassEntry &entry : subclassedWindowList)
+        if (entry.window == window)
+            return &entry;
+    return nullptr;
+}
+
+bool subclassBarHostWindow(HWND window, bool clipChildren)
+{
+    if (findSubclassEntry(window))
+        return true;
+    SetLastError(0);
+    LONG_PTR previous =
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(barHostWindowProc));
+    if (!previous && GetLastError() != 0)
+        return false;
+    subclassedWindowList.append(
+        SubclassEntry{window, barHostWindowProc, reinterpret_cast<WNDPROC>(previous)});
+    if (clipChildren)
+        SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | WS_CLIPCHILDREN);
+    return true;
+}
+
+// The window is gone: its handle may come back for another window, which must
+// then be subclassed afresh, and FreeToolkit must not touch it.
+static void forgetSubclassedWindow(HWND window)
+{
+    SubclassEntry *entry = findSubclassEntry(window);
+    if (!entry)
+        return;
+    rt::CursorKeeper<SubclassEntry> keep(subclassedWindowList);
+    if (subclassedWindowList.select(entry))
+        subclassedWindowList.deleteCurrent();
+}
+
+// ---- Branches of this file ---------------------------------------------------------
+
+// Menu bars show their titles greyed while their window is inactive.
+static void onActivate(HWND window, WPARAM wParam)
+{
+    MenuLockHolder lock;
+    HWND lastRedrawn = nullptr;
+    bool active = LOBYTE(wParam) != 0;
+    for (MenuRecord &record : menuList) {
+        if (record.ownerWindow != window)
+            continue;
+        record.inactive = active ? 0 : 255;
+        if (!active)
+            destroyTitleShadows();
+        // The titles of one bar follow each other in the list: one redraw per bar.
+        if (record.barToolbar && record.barToolbar != lastRedrawn) {
+            RedrawWindow(record.barToolbar, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE);
+            lastRedrawn = record.barToolbar;
+        }
+    }
+}
+
+// The system menu font may have changed: every menu is measured again, and
+// when there are menu bars the font is made anew and their titles resized.
+static void onNonClientMetricsChange()
+{
+    freeBlitCaches();
+    forgetToolbarButtonFont();
+    MenuLockHolder lock;
+    for (MenuRecord &record : menuList)
+        invalidateMenuCache(&record);
+    bool fontRenewed = false;
+    for (MenuRecord &record : menuList) {
+        if (record.popup != 0)
+            continue;
+        if (!fontRenewed) {
+            recreateMenuItemFont();
+            fontRenewed = true;
+        }
+        sizeMenuBarTitle(&record, TITLE_SIZE_WITH_BAND);
+    }
+}
+
+static void onThemeChanged()
+{
+    renewThemeHandles();
+    refreshCompositionEnabled();
+    freeBlitCaches();
+    {
+        MenuLockHolder lock;
+        for (MenuRecord &record : menuList)
+            invalidateMenuCache(&record);
+    }
+    renderOfficeBackgrounds(1);
+}
+
+// The codes of WM_NOTIFY, tested one after another; true when *result was set.
+static bool onNotify(HWND window, NMHDR *header, LRESULT *result)
+{
+    switch (header->code) {
+    case TTN_GETDISPINFOA:
+    case TTN_GETDISPINFOW:
+        onToolbarTooltipText(window, header);
+        return false;
+    case RBN_LAYOUTCHANGED:
+    case RBN_BEGINDRAG:
+    case RBN_ENDDRAG:
+        onRebarNotify(window, header);
+        return false;
+    case RBN_CHEVRONPUSHED:
+        onRebarChevronPushed(window, header);
+        return false;
+    case TBN_DROPDOWN:
+        if (onMenuBarDropDown(window, header)) {
+            *result = 0;
+            return true;
+        }
+        return false;
+    case TBN_HOTITEMCHANGE:
+        return onMenuBarHotItemChange(window, header, result);
+    case NM_CUSTOMDRAW:
+        return onBarCustomDraw(window, header, result);
+    }
+    return false;
+}
+
+// ---- The window procedure -------------------------------------------------------------
+
+LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The previous procedure handles every message first; the branches only add.
+    LRESULT result = 0;
+    if (SubclassEntry *entry = findSubclassEntry(window)) {
+        WNDPROC previous = entry->previousProcedure;  // the entry may go while it runs
+        if (previous)
+            result = CallWindowProcW(previous, window, message, wParam, lParam);
+    }
+
+    switch (message) {
+    case WM_COMMAND:
+        if (HIWORD(wParam) == CBN_DROPDOWN || HIWORD(wParam) == CBN_CLOSEUP)
+            onToolbarComboCommand(window, wParam, lParam);
+        break;
+    case WM_THEMECHANGED:
+        onThemeChanged();
+        break;
+    case WM_DWMCOMPOSITIONCHANGED:
+        refreshCompositionEnabled();
+        break;
+    case WM_ACTIVATE:
+        onActivate(window, wParam);
+        result = 0;
+        break;
+    case WM_SIZING:
+        onRebarHostSizing(window, wParam, lParam);
+        break;
+    case WM_EXITSIZEMOVE:
+        onRebarHostExitSizeMove(window);
+        break;
+    case WM_SIZE:
+        layoutMenuBarsOn(window);
+        onRebarHostSize(window, wParam, lParam);
+        result = 0;
+        break;
+    case WM_SETTINGCHANGE:
+        if (wParam == SPI_SETNONCLIENTMETRICS) {
+            onNonClientMetricsChange();
+            result = 0;
+        } else if (wParam == SPI_SETDROPSHADOW) {
+            SystemParametersInfoW(SPI_GETDROPSHADOW, 0, &systemDropShadow, 0);
+        }
+        break;
+    case WM_NOTIFY:
+        if (auto *header = reinterpret_cast<NMHDR *>(lParam)) {
+            LRESULT branchResult = 0;
+            if (onNotify(window, header, &branchResult))
+                result = branchResult;
+        }
+        break;
+    case WM_MEASUREITEM:
+        if (auto *measure = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam); measure && measure->CtlType == ODT_MENU)
+            onMeasureItem(measure);
+        break;
+    case WM_DRAWITEM:
+        if (auto *draw = reinterpret_cast<DRAWITEMSTRUCT *>(lParam);
+            draw && draw->CtlType == ODT_MENU && draw->itemData && isMenuItemRecord(reinterpret_cast<void *>(draw->itemData))) {
+            if (!onDrawItem(draw))
+                result = 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        forgetSubclassedWindow(window);
+        break;
+    }
+    return result;
+}

@@ -1,0 +1,94 @@
+// bar_host.h - the bar-host window procedure, the windows it is put on, the
+// long-lived hooks of the menus and bars, and the start of the bar state.
+//
+// barHostWindowProc is the one subclass procedure of every window that holds
+// a toolkit menu bar, toolbar, rebar or styled popup menu: toolbars, rebars,
+// tooltips and owner-drawn menus send their notifications and owner-draw
+// requests there. It calls the window's previous procedure first, then hands
+// the message to the part of the bar code that owns it:
+//
+//   WM_COMMAND (CBN_DROPDOWN/CLOSEUP)  toolbar hosted controls     default result
+//   WM_THEMECHANGED                    here: theme handles, caches default
+//   WM_DWMCOMPOSITIONCHANGED           here: composition state     default
+//   WM_ACTIVATE                        here: menu-bar inactive look 0
+//   WM_SIZING, WM_EXITSIZEMOVE         rebar layout                default
+//   WM_SIZE                            rebar layout                0
+//   WM_SETTINGCHANGE                   here: menu font, shadows    0 for SPI_SETNONCLIENTMETRICS
+//   WM_NOTIFY  TTN_GETDISPINFO         toolbar tooltips            default
+//              RBN_LAYOUTCHANGED, RBN_BEGINDRAG, RBN_ENDDRAG  rebar layout   default
+//              RBN_CHEVRONPUSHED       rebar chevron menu          default
+//              TBN_DROPDOWN            menu-bar drop-downs         0 when handled
+//              TBN_HOTITEMCHANGE       menu-bar drop-downs         0 or 2 when it says so
+//              NM_CUSTOMDRAW           toolbar and title drawing   its result when it draws
+//   WM_MEASUREITEM (ODT_MENU)          menu measuring              default
+//   WM_DRAWITEM (ODT_MENU)             menu item drawing           0 when it stops early
+//   WM_NCDESTROY                       here: the window leaves the list
+//
+// Item data of WM_MEASUREITEM and WM_DRAWITEM reaches the menu code only when
+// it is a live MenuItemRecord. The branches it calls are declared in
+// toolbar.h, rebar.h, menu.h and menu_bar.h.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include "runtime/cursor_list.h"
+
+// One window subclassed with the bar-host window procedure.
+struct SubclassEntry {
+    HWND window;                // the subclassed window
+    WNDPROC newProcedure;       // the procedure installed
+    WNDPROC previousProcedure;  // the procedure it replaced; 0 when none was recorded
+};
+
+// Every live window subclassed by the bar code, on the user-interface thread.
+// An entry leaves the list when its window receives WM_NCDESTROY (a later
+// window with the same handle is then subclassed afresh); FreeToolkit gives
+// each still existing window its previous procedure back.
+extern rt::CursorList<SubclassEntry> subclassedWindowList;
+
+// Hook handles; 0 while not installed. FreeToolkit removes them in this order
+// and leaves the handles as they are.
+//
+// Every window the thread makes is tracked by the creation hook, a WH_CBT
+// hook, which the window system calls when a window is made or destroyed
+// (and on focus and activation changes) but never for a sent message. The
+// window-watch hook, a WH_CALLWNDPROC hook, sees every sent message of the
+// thread, and that makes each one dear (a few hundred microseconds against
+// one under some window systems), so it runs only while a toolkit menu is
+// tracked: a WindowWatchScope around each TrackPopupMenuEx of the toolkit.
+extern HHOOK windowCreationHook;  // WH_CBT: tracks every new window of the thread
+extern HHOOK windowWatchHook;     // WH_CALLWNDPROC: the menu windows, while a menu is tracked
+extern HHOOK menuKeyboardHook;    // WH_KEYBOARD: menu keyboard access
+extern HHOOK shortcutHook;        // WH_GETMESSAGE: keyboard shortcuts
+
+// Puts windowWatchHookProc on the calling thread for the life of the scope
+// (unless a watch hook is there already, which the scope then leaves alone).
+// Scopes may nest.
+class WindowWatchScope {
+public:
+    WindowWatchScope();
+    ~WindowWatchScope();
+    WindowWatchScope(const WindowWatchScope &) = delete;
+    WindowWatchScope &operator=(const WindowWatchScope &) = delete;
+
+private:
+    bool installed_ = false;
+};
+
+// Gives the menu, rebar and toolbar state its starting values (no current
+// menu, rebar or toolbar, no drag, bands appended, 16 x 16 menu images).
+void initialiseBarState();
+
+// Installs the window-creation hook, menuKeyboardHookProc or both on a
+// thread when their handles are 0.
+void installWindowCreationHook(DWORD thread);
+void installMenuKeyboardHook(DWORD thread);
+
+LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The window a control argument names: the window of a control ID, else the
+// argument itself taken as a window handle.
+HWND controlArgumentWindow(int64_t argument);
+
+// What the sibling folders use of this one is declared in its seams.
+#include "menus/menus_for_toolbars.h"
+#include "menus/menus_for_rebars.h"

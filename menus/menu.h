@@ -1,0 +1,209 @@
+// menu.h - toolkit menus: the menu and item records beside each native menu,
+// their lists and registries, the current menu, the menu font and settings,
+// measuring, and the menu-tracking state that the popup and menu-bar code fill.
+//
+// Every item of a toolkit menu is a native owner-drawn item whose item data is
+// the address of its MenuItemRecord; an item with an empty text is a native
+// separator too (MFT_SEPARATOR | MFT_OWNERDRAW), so the menu's own keyboard
+// handling skips it while it is still drawn by the toolkit. Owner-draw
+// messages and native item data are trusted only when the address is a live
+// record (isMenuItemRecord): anything else is left alone.
+//
+// Locking: menuLock (toolkit.h, recursive) guards both lists, the records and
+// the globals below. The functions give it up around the native calls that
+// can call back into the menu code (InsertMenuItemW, SetMenuItemInfoW,
+// RemoveMenu) and check their records again (isMenuItemRecord, isMenuRecord)
+// afterwards. Records are kept by address; the lists' shared cursors are not
+// used to remember a record across such a call.
+//
+// Sections of the menu code: menu.cpp (records, creation, freeing, shared
+// helpers), menu_items.cpp (item operations and settings), menu_measure.cpp
+// (sizes and WM_MEASUREITEM), menu_draw.cpp (WM_DRAWITEM); the tracked menu:
+// menu_tracking.h.
+#pragma once
+#include "ostrel.h"
+#include <commctrl.h>
+#include <cstdint>
+#include <string>
+#include "runtime/cursor_list.h"
+
+namespace rt { struct PopupMenu; }
+
+// One toolkit menu: a popup menu, a menu-bar title, the bare record of a new
+// menu bar, or a toolbar menu button. "None" is 0 for every handle field.
+struct MenuRecord {
+    int32_t id = 0;                        // control ID; every record of one menu bar carries the bar's
+    HWND ownerWindow = nullptr;            // window owning the menu bar; 0 for popups and menu buttons
+    HWND barToolbar = nullptr;             // toolbar of the menu bar or menu button; 0 for a popup menu
+    HMENU handle = nullptr;                // the native menu; 0 for the bare bar record
+    rt::PopupMenu *runtimeMenu = nullptr;  // the runtime object that owns the native menu; 0 when not ours
+    int32_t titleButtonId = -1;            // command of the title's (or menu button's) toolbar button
+    uint8_t popup = 255;                   // 0 for the records of a menu bar, 255 otherwise
+    // A menu button's link: what it opens when dropped down. MENU_SOURCE_RECORD:
+    // the menu whose ID is sourceMenuId and whose native menu is `handle`
+    // (found again at each drop-down, so a freed menu opens nothing);
+    // MENU_SOURCE_SELF: `handle` itself; MENU_SOURCE_NONE: nothing. 0 for other kinds.
+    int64_t sourceMenu = 0;
+    int32_t sourceMenuId = 0;
+    uint8_t menuButton = 0;                // 1 for the link record of a toolbar menu button
+    uint8_t inactive = 0;                  // 255 while the owner window is inactive
+    uint8_t dropDown = 0;                  // 255 while shown as the drop-down of its title or button
+    int32_t uiStyle = 0;                   // 0-4 system, 5 Whidbey, 6 Office 2003, 0x2000000 Office 2007
+    int32_t openWidth = 0;                 // size when last opened as the root menu of a tracking
+    int32_t openHeight = 0;
+    uint8_t open = 0;                      // 1 while shown as the root menu
+    HDC cachedDC = nullptr;                // memory DC holding the captured image of the open menu
+    HBITMAP cachedBitmap = nullptr;        // the bitmap selected into it
+    // Size the captured image was made for. 0 x 0 means stale: the menu is
+    // measured and drawn afresh. Every change of a menu's items, font or
+    // style sets it to 0; the colour functions clear it without menuLock.
+    int32_t cachedWidth = 0;
+    int32_t cachedHeight = 0;
+    // 1 for the overflow copy of a drop-down: its items carry the original's
+    // commands, so they register no shortcuts and remove none when freed.
+    uint8_t scrollCopy = 0;
+};
+
+// Values of MenuRecord::sourceMenu for menu-button links.
+enum : int64_t {
+    MENU_SOURCE_NONE = -1,   // the menu was no toolkit menu when the button was made: nothing opens
+    MENU_SOURCE_SELF = 0,    // the link's own native menu opens
+    MENU_SOURCE_RECORD = 1,  // the toolkit menu of sourceMenuId and the link's native menu opens
+};
+
+// Scroll markers of the items of an overflowing menu copy.
+enum : int32_t {
+    SCROLL_MARKER_DOWN = -1,
+    SCROLL_MARKER_UP = -2,
+    SCROLL_MARKER_SPACER = -3,
+};
+
+// One owner-drawn item; its address is the native item's item data.
+struct MenuItemRecord {
+    MenuRecord *menuRecord = nullptr;  // the record the item was added through
+    HMENU menu = nullptr;              // the native menu holding the item
+    std::wstring text;                 // as given, with the shortcut after "$"; empty for separators
+    int32_t position = 0;              // position in its native menu, renumbered on inserts and deletes
+    UINT commandId = 0;                // its command; held in the shared set of command IDs (control_ids.h)
+    uint8_t normalImage = 0;           // 255 when the normal image was put into the image list
+    uint8_t hotImage = 0;              // 255 when a hot image was given and accepted
+    uint8_t disabledImage = 0;         // 255 when a disabled image was given and accepted
+    int32_t generatedStyle = 0;        // UI style the generated disabled image was made for
+    HIMAGELIST imageList = nullptr;    // owned: 0 normal, 1 hot, 2 disabled; 0 when the item has no image
+    int32_t imageHeight = 0;           // menuImageHeight when the item was made (or given new images)
+    int32_t imageWidth = 0;
+    uint8_t imageCheck = 0;            // 1: the item's image stands in its check box
+    uint8_t radio = 0;                 // 1 once the item belongs to a radio group
+    int32_t radioGroup = 0;
+    int32_t scrollMarker = 0;          // 0 for an ordinary item, else SCROLL_MARKER_...
+};
+
+// True while the address is a live record of the lists (any thread).
+bool isMenuItemRecord(const void *address);
+
+// ---- Current menu and settings (menuLock) ----------------------------------------
+extern int64_t currentMenuId;       // the menu AddMenuItem fills, -1 for none
+extern int64_t currentMenuHandle;   // its native menu
+extern HFONT menuItemFont;          // font of every item and title; 0 until first needed
+extern int32_t radioGroupCounter;   // the current radio group
+extern HMENU lastRadioMenu;         // menu where an item last joined a group; 0 after a group was closed
+extern uint8_t menuShortcutsDisabled;
+extern uint8_t menuBarF10Disabled;
+
+// The state of the tracked menu and of the bars' keyboard access is in
+// menus/menu_tracking.h.
+
+// ---- Shared helpers of the menu code (menuLock held) -------------------------------
+
+// True when the menu argument (an ID, a native menu or a bar toolbar) names the record.
+bool menuMatches(const MenuRecord &record, int64_t menu);
+// The first record whose ID, native menu or bar toolbar is the argument.
+MenuRecord *findMenuRecord(int64_t menu);
+// The first record of a native menu.
+MenuRecord *findMenuRecordOfHandle(HMENU handle);
+// Inserts a record right after another (appends when that one is not listed); its address.
+MenuRecord *insertMenuRecordAfter(MenuRecord *after, const MenuRecord &record);
+// Sets the cached size of a record to 0 (the menu is measured and captured again).
+void invalidateMenuCache(MenuRecord *record);
+// The UI style as a menu record keeps it (UISTYLE_OFFICE2003 becomes 6).
+int32_t storedMenuStyle(int64_t uiStyle);
+// The MenuItemRecord behind a native item (by position), or 0 for an item the
+// toolkit did not make.
+MenuItemRecord *menuItemAt(HMENU menu, int position);
+// Gives every toolkit item of a native menu its current position.
+void renumberMenuItems(HMENU menu);
+// Fills a new image list for the item from the three images (the disabled one
+// generated in uiStyle when not given); leaves the item without images when
+// image is 0 or no list can be made. The images stay the caller's.
+void buildMenuItemImages(MenuItemRecord *item, HANDLE image, HANDLE hotImage, HANDLE disabledImage, int32_t uiStyle);
+// Removes one item record: its image list, its hold on its command ID, its
+// shortcut entry, and the record itself.
+void discardMenuItemRecord(MenuItemRecord *item);
+// A submenu argument as a native menu: a menu handle as it is, else the native
+// menu of the first record with that ID, else the value unchanged.
+HMENU resolveSubmenu(INT_PTR submenu);
+// Deletes menuItemFont and creates it again from the system menu font.
+void recreateMenuItemFont();
+
+// Builds the native item of a record: owner-drawn, and a separator too when
+// its text is empty (the menu's own keyboard then passes over it).
+MENUITEMINFOW nativeMenuItemInfo(MenuItemRecord *item, HMENU submenu);
+
+// menuLock for a scope; release() and take() around native calls.
+class MenuLockHolder {
+public:
+    MenuLockHolder();
+    ~MenuLockHolder();
+    MenuLockHolder(const MenuLockHolder &) = delete;
+    MenuLockHolder &operator=(const MenuLockHolder &) = delete;
+    void release();
+    void take();
+private:
+    bool held_;
+};
+
+// ---- Measuring (menu_measure.cpp) ------------------------------------------------------
+
+// Gap between the parts of an item for a font of that many points.
+int computeMenuItemGap(int points);
+// The menu font's size in points at the screen's vertical resolution.
+int menuFontPoints();
+// Width and height of one item (menuLock held).
+int measureMenuItemWidth(MenuItemRecord *item);
+int measureMenuItemHeight(HDC dc, MenuItemRecord *item);
+// Height of a whole native menu, its frame included.
+int measureMenuHeight(HMENU menu);
+// Makes the window system measure a menu's items again and renews their
+// disabled images. Entered with menuLock held; gives it up meanwhile. 1, or 0
+// when the handle is no menu.
+int remeasureMenuItems(HMENU menu);
+// Answers WM_MEASUREITEM of a toolkit menu item; other items are left alone.
+void onMeasureItem(MEASUREITEMSTRUCT *measure);
+
+// ---- Item drawing (menu_draw.cpp) -------------------------------------------------------
+
+// WM_DRAWITEM of a toolkit menu item: draws it in the look of its state and
+// its menu's UI style. false when it stopped before drawing (the host then
+// answers 0); items that are not the toolkit's are left alone (true).
+bool onDrawItem(DRAWITEMSTRUCT *draw);
+
+// ---- Branches of the menu bars (menu_bar.cpp, menu_bar_draw.cpp) -----------------------
+
+// Sizing of menu-bar titles in the menu font: each bar record (popup 0) of the
+// toolbar; how to reduce Office titles and whether the hosting rebar band follows.
+enum TitleSizing { TITLE_SIZE_WITH_BAND, TITLE_SIZE_WITHOUT_BAND, TITLE_SIZE_FONT_CHANGE };
+void sizeMenuBarTitle(MenuRecord *title, TitleSizing how);
+int sizeMenuBarTitles(HWND toolbar);
+// layoutMenuBar for every menu bar whose container stands on the window.
+void layoutMenuBarsOn(HWND window);
+// Destroys the shadow windows of every held menu-bar title.
+void destroyTitleShadows();
+// TBN_DROPDOWN of a toolbar button that belongs to a menu; true when handled.
+bool onMenuBarDropDown(HWND host, NMHDR *header);
+// TBN_HOTITEMCHANGE; true when it sets *result (0 or 2).
+bool onMenuBarHotItemChange(HWND host, NMHDR *header, LRESULT *result);
+
+
+// What the sibling folders use of this one is declared in its seams.
+#include "menus/menus_for_toolbars.h"
+#include "menus/menus_for_rebars.h"

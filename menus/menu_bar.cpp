@@ -1,0 +1,622 @@
+// menu_bar.cpp - CreateMenuBar, AddMenuBarTitle, the sizing of titles, and the
+// drop-downs of titles and toolbar menu buttons (TBN_DROPDOWN and
+// TBN_HOTITEMCHANGE of the bar host); see menu_bar.h.
+//
+// One drop-down, as the handler runs it:
+//   placed (menuLock): button rectangle on the screen, work area, width,
+//     height, below or above, an overflow copy when it fits neither way
+//   tracked: TrackPopupMenuEx with menuLock given up; popups, hooks, item
+//     drawing and scroll steps run inside
+//   cleared (menuLock): tracking globals, the copy freed, and either the next
+//     title opened (a switch) or the bar's state reset.
+//
+// Sections: creation / title sizing / placement and tracking / the handlers.
+#include "menus/menu_bar.h"
+#include "menus/bar_host.h"
+#include "menus/menu_tracking.h"
+#include "rebars/rebars_for_menus.h"
+#include "toolbars/toolbars_for_menus.h"
+#include "core/colour.h"
+#include "core/control_ids.h"
+#include "core/system_access.h"
+#include "runtime/menu.h"
+#include "menus/bar_lifecycle.h"
+
+#include <vector>
+
+
+namespace {
+
+bool isOfficeStyle(int64_t style)
+{
+    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
+}
+
+// The bar record (bare or title) a new title of the current bar follows.
+MenuRecord *firstRecordOfBar(int64_t id)
+{
+    for (MenuRecord &record : menuList)
+        if (record.id == id && record.popup == 0 && !record.menuButton)
+            return &record;
+    return nullptr;
+}
+
+} // namespace
+
+// ---- Creation ---------------------------------------------------------------------------
+
+INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
+{
+    MenuLockHolder lock;
+    if (!owner || !IsWindow(owner))
+        return 0;
+    ControlIdEntry *entry = allocateControlId(id);
+    if (!entry)
+        return 0;
+    const int64_t barId = entry->id;
+    lock.release();
+    INT_PTR toolbarId = CreateToolbar(-1, owner, 0, 0, 0x1A54);
+    HWND toolbar = toolbarId ? GetToolbarHandle(int(toolbarId)) : nullptr;
+    lock.take();
+    if (!toolbar) {
+        releaseControlId(barId);
+        return 0;
+    }
+    menuBarKeys().activeBarWindow = toolbar;
+    EnterCriticalSection(&menuBarCreateLock);
+    if (ToolbarRecord *record = findToolbarOfWindow(toolbar))
+        record->menuBar = 1;
+    SendMessageW(toolbar, TB_SETEXTENDEDSTYLE, 0, 0);
+    if (uxThemeModule && setWindowThemeProc)
+        setWindowThemeProc(toolbar, L"", L"");
+    SendMessageW(toolbar, TB_SETPADDING, 0, 0);
+
+    MenuRecord bare;
+    bare.id = int32_t(barId);
+    bare.ownerWindow = owner;
+    bare.barToolbar = toolbar;
+    bare.handle = nullptr;
+    bare.titleButtonId = -1;
+    bare.popup = 0;
+    bare.uiStyle = storedMenuStyle(uiStyle);
+    addMenuRecord(bare);
+    currentMenuId = barId;
+
+    subclassBarHostWindow(owner, true);
+    installBarThreadHooks(GetWindowThreadProcessId(owner, nullptr));
+    ensureMenuItemFont();
+    lock.release();
+    LeaveCriticalSection(&menuBarCreateLock);
+    return id == Ostrel_Any ? INT_PTR(barId) : reinterpret_cast<INT_PTR>(toolbar);
+}
+
+int AddMenuBarTitle(const wchar_t *text)
+{
+    MenuLockHolder lock;
+    MenuRecord *first = currentMenuId == -1 ? nullptr : firstRecordOfBar(currentMenuId);
+    if (!first)
+        return 0;
+    const HWND owner = first->ownerWindow, toolbar = first->barToolbar;
+    const int32_t style = first->uiStyle, barId = first->id;
+
+    // The bare record stays until the menu and the button exist, so that a
+    // failure leaves the bar as it was.
+    rt::PopupMenu *runtimeMenu = rt::createPopupMenu();
+    if (!runtimeMenu)
+        return 0;
+    lock.release();
+    int command = InsertToolbarTextButton(reinterpret_cast<INT_PTR>(toolbar), -1, -1, text ? text : L"",
+                                          BTNS_DROPDOWN);
+    lock.take();
+    first = firstRecordOfBar(barId);
+    if (command <= 0 || !first) {
+        rt::freePopupMenu(runtimeMenu);
+        if (command > 0)
+            RemoveToolbarButton(reinterpret_cast<INT_PTR>(toolbar), command, 0);
+        return 0;
+    }
+    MenuRecord title;
+    title.id = barId;
+    title.ownerWindow = owner;
+    title.barToolbar = toolbar;
+    title.handle = runtimeMenu->handle;
+    title.runtimeMenu = runtimeMenu;
+    title.titleButtonId = command;
+    title.popup = 0;
+    title.uiStyle = style;
+    MenuRecord *added;
+    if (!first->handle && first->titleButtonId == -1) {
+        added = insertMenuRecordAfter(first, title);
+        discardMenuRecord(first);
+    } else {
+        added = insertMenuRecordAfter(first, title);
+    }
+    currentMenuHandle = reinterpret_cast<intptr_t>(added->handle);
+    sizeMenuBarTitle(added, TITLE_SIZE_WITHOUT_BAND);
+    return 0;
+}
+
+// ---- Title sizing -------------------------------------------------------------------------
+
+void sizeMenuBarTitle(MenuRecord *title, TitleSizing how)
+{
+    if (!title || !title->barToolbar || title->titleButtonId < 0)
+        return;
+    HWND toolbar = title->barToolbar;
+    const int oldHeight = HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0));
+    std::wstring text;
+    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(title->titleButtonId), 0);
+    if (length > 0) {
+        text.assign(size_t(length) + 1, L'\0');
+        SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(title->titleButtonId), reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(wcslen(text.c_str()));
+    }
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, ensureMenuItemFont());
+    RECT r = {0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    int width = r.right - r.left + 18;
+    int height = r.bottom - r.top;
+    if (height < 14)
+        height = 14;
+    if (title->uiStyle == UISTYLE_OFFICE2003_MENU) {
+        width -= 2;
+        height -= 3;
+    } else if (title->uiStyle == UISTYLE_OFFICE2007 && how != TITLE_SIZE_FONT_CHANGE) {
+        width -= 2;
+        height -= 2;
+    }
+    SendMessageW(toolbar, TB_SETBUTTONSIZE, 0, MAKELPARAM(0, height + 8));
+    TBBUTTONINFOW info = {};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_SIZE;
+    info.cx = WORD(width);
+    SendMessageW(toolbar, TB_SETBUTTONINFOW, WPARAM(title->titleButtonId), reinterpret_cast<LPARAM>(&info));
+    layoutMenuBar(toolbar);
+    if (how == TITLE_SIZE_WITHOUT_BAND)
+        return;
+    // The rebar band holding the bar keeps its margin around the new height.
+    HWND rebar = GetParent(toolbar);
+    const int newHeight = HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0));
+    for (const RebarRecord &record : rebarList) {
+        if (record.window != rebar)
+            continue;
+        const int bands = int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0));
+        for (int band = 0; band < bands; ++band) {
+            REBARBANDINFOW info = {};
+            info.cbSize = sizeof info;
+            info.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE;
+            if (!SendMessageW(rebar, RB_GETBANDINFOW, WPARAM(band), reinterpret_cast<LPARAM>(&info)) ||
+                info.hwndChild != toolbar)
+                continue;
+            info.cyMinChild = UINT(newHeight + int(info.cyMinChild) - oldHeight);
+            info.fMask = RBBIM_CHILDSIZE;
+            SendMessageW(rebar, RB_SETBANDINFOW, WPARAM(band), reinterpret_cast<LPARAM>(&info));
+            break;
+        }
+        break;
+    }
+}
+
+void layoutMenuBar(HWND toolbar)
+{
+    const ToolbarRecord *record = findToolbarOfWindow(toolbar);
+    if (!record || record->menuBar != 1 || !record->container || GetParent(toolbar) != record->page)
+        return;
+    const HWND container = record->container;
+    RECT host = {};
+    GetClientRect(GetParent(container), &host);
+    const int count = int(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
+    int titles = 0;
+    for (int index = 0; index < count; ++index) {
+        RECT item = {};
+        if (SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item)))
+            titles += item.right - item.left;
+    }
+    const int width = host.right > host.left ? host.right - host.left : titles;
+    const int buttonHeight = HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0));
+    // The toolbar (CCS_NORESIZE) keeps the size it is given: given the width
+    // first, it wraps its titles into rows for it, and the rows give the height.
+    SetWindowPos(toolbar, nullptr, 0, 0, width, buttonHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
+    int height = count > 0 ? buttonHeight : 0;
+    for (int index = 0; index < count; ++index) {
+        RECT item = {};
+        if (SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item)) &&
+            item.bottom > height)
+            height = item.bottom;
+    }
+    if (height != buttonHeight)
+        SetWindowPos(toolbar, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(container, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void layoutMenuBarsOn(HWND window)
+{
+    std::vector<HWND> bars;
+    for (const ToolbarRecord &record : toolbarList)
+        if (record.menuBar == 1 && record.container && GetParent(record.container) == window)
+            bars.push_back(record.window);
+    for (HWND bar : bars)
+        layoutMenuBar(bar);
+}
+
+bool isMenuBarTitleCommand(HWND toolbar, int command)
+{
+    if (!toolbar)
+        return false;
+    MenuLockHolder lock;
+    for (const MenuRecord &record : menuList)
+        if (record.barToolbar == toolbar && record.popup == 0 && !record.menuButton && record.titleButtonId == command)
+            return true;
+    return false;
+}
+
+int sizeMenuBarTitles(HWND toolbar)
+{
+    MenuLockHolder lock;
+    for (MenuRecord &record : menuList)
+        if (record.popup == 0 && !record.menuButton && record.barToolbar == toolbar)
+            sizeMenuBarTitle(&record, TITLE_SIZE_WITH_BAND);
+    return 0;
+}
+
+// ---- Placement and tracking -------------------------------------------------------------------
+
+namespace {
+
+MenuRecord *findButtonRecord(HWND toolbar, int command)
+{
+    for (MenuRecord &record : menuList)
+        if (record.barToolbar == toolbar && record.titleButtonId == command)
+            return &record;
+    return nullptr;
+}
+
+RECT workAreaOf(const RECT &r)
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+    return monitor.rcWork;
+}
+
+void redrawUpdateArea(MenuLockHolder &lock, HWND toolbar, UINT flags)
+{
+    SendMessageW(toolbar, WM_SETREDRAW, TRUE, 0);
+    RECT update = {};
+    GetUpdateRect(toolbar, &update, FALSE);
+    lock.release();
+    RedrawWindow(toolbar, IsRectEmpty(&update) ? nullptr : &update, nullptr, flags);
+    lock.take();
+}
+
+// Gives the menu about to be tracked its first item selected, as a keyboard
+// user expects: the key goes to the menu loop through the thread's queue, and
+// no key state of the system changes.
+void postDownKey(HWND toolbar)
+{
+    PostMessageW(toolbar, WM_KEYDOWN, VK_DOWN, 0x01500001);
+    PostMessageW(toolbar, WM_KEYUP, VK_DOWN, LPARAM(0xC1500001u));
+}
+
+// Places, tracks and clears one drop-down. switching: opened by a move from
+// another title (no focus saved, no animation, no bar repaint first).
+void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int command, bool switching)
+{
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
+    const bool title = show->popup == 0;
+    session.firstPopupWindow = nullptr;
+    session.dropDownTitleOffset = 0;
+    session.dropDownOpensUpward = false;
+    session.submenuPending = false;
+    session.pendingSubmenu = nullptr;
+    if (!switching) {
+        barKeys.hotTitleIndex = SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
+        barKeys.nextTitleIndex = -1;
+    }
+    RECT r = {};
+    SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r));
+    const int32_t style = show->uiStyle;
+    const int W = style == UISTYLE_WHIDBEY ? 1 : 0;
+    if (title || switching) {
+        session.dropDownTitleWidth = r.right - r.left;
+        session.dropDownSource = DropDownSource::MenuBarTitle;
+    } else {
+        if (isOfficeStyle(style)) {
+            session.dropDownTitleWidth = r.right - r.left;
+            r.bottom -= 2;
+        } else if (style == UISTYLE_WHIDBEY) {
+            session.dropDownTitleWidth = r.right - r.left + 4;
+            r.bottom -= 1;
+        }
+        session.dropDownSource = DropDownSource::MenuButton;
+    }
+    session.dropDownTitleHeight = r.bottom - r.top;
+    MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&r), 2);
+    session.dropDownAnchorX = r.left;
+    if (!switching)
+        session.dropDownAnchorY = r.bottom;
+    if (title && !session.menuBarFilterHook)
+        session.menuBarFilterHook = SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr,
+                                              GetWindowThreadProcessId(toolbar, nullptr));
+
+    const RECT work = workAreaOf(r);
+    if (r.left < work.left) {
+        session.dropDownTitleOffset = r.left - work.left;
+        r.left = work.left;
+    }
+    HMENU handle = show->handle;
+    menuList.select(show);
+    const int w = measureMenuWidth(handle);
+    if (!isMenuRecord(show))
+        return;
+    session.rootPopupX = r.left;
+    if (r.left + w > work.right) {
+        session.dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
+        session.rootPopupX = work.right - w;
+    }
+    session.rootPopupShift = 0;
+    if (r.left + w + 5 > work.right) {
+        session.rootPopupShift = r.left + w - work.right + 6;
+        r.left = work.right - w - 5;
+    }
+    int h = measureMenuHeight(handle);
+    if (!isMenuRecord(show))
+        return;
+    MenuRecord *tracked = show;
+    bool copied = false;
+    if (r.bottom + h >= work.bottom + W - 1) {
+        session.dropDownOpensUpward = true;
+        if (r.top + W + 1 - h < work.top) {
+            if (MenuRecord *copy = buildOverflowCopy(lock, show, r, work, W, &h)) {
+                tracked = copy;
+                copied = true;
+            }
+        }
+    }
+    if (!isMenuRecord(show) || !isMenuRecord(tracked))
+        return;
+
+    int Y = r.bottom;
+    if (session.dropDownOpensUpward) {
+        Y = r.top - h + W + 2;
+        if (style < UISTYLE_WHIDBEY)
+            Y -= 1;
+        if (!switching && tracked->popup && isOfficeStyle(style))
+            Y += 2;
+    }
+    const int x = r.left, y = Y - (W + 1);
+    session.rootPopupWidth = w;
+    tracked->openWidth = w;
+    tracked->openHeight = h;
+    tracked->dropDown = 255;
+    tracked->open = 1;
+    show->dropDown = 255;
+    if (!switching) {
+        SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
+        redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
+        if (!isMenuRecord(show) || !isMenuRecord(tracked))
+            return;
+        menuList.select(tracked);
+    }
+    session.trackedMenu = tracked->handle;
+    session.trackedMenuRecord = tracked;
+    if (barKeys.menuKeyboardState == MenuKeyboardState::Keyboard)
+        postDownKey(toolbar);
+    UINT flags = TPM_VERTICAL;
+    BOOL fade = TRUE;
+    if (switching || (SystemParametersInfoW(SPI_GETMENUFADE, 0, &fade, 0) && !fade))
+        flags |= TPM_NOANIMATION;
+    if (session.dropDownSource == DropDownSource::MenuButton) {
+        const ToolbarRecord *bar = findToolbarOfWindow(barKeys.activeBarWindow);
+        session.heldButtonBorderBrush =
+            reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(bar ? bar->uiStyle : 0, 12, 0)));
+    }
+    HMENU trackedHandle = tracked->handle;
+    lock.release();
+    {
+        WindowWatchScope watch;
+        TrackPopupMenuEx(trackedHandle, flags, x, y, toolbar, nullptr);
+    }
+    lock.take();
+    // Whatever the toolbar paints next, nothing of it is held now.
+    dropTitleShadowsOf(toolbar);
+
+    session.trackedMenu = nullptr;
+    session.trackedMenuRecord = nullptr;
+    if (isMenuRecord(tracked)) {
+        menuList.select(tracked);
+        tracked->dropDown = 0;
+        tracked->open = 0;
+    }
+    session.dropDownSource = DropDownSource::None;
+    session.dropDownSource = DropDownSource::None;
+    session.menuPaintState = MenuPaintState::FirstPaint;
+    if (copied)
+        freeOverflowCopy(lock, isMenuRecord(show) ? show : nullptr);
+    if (isMenuRecord(show))
+        show->dropDown = 0;
+    if (session.menuBarFilterHook) {
+        UnhookWindowsHookEx(session.menuBarFilterHook);
+        session.menuBarFilterHook = nullptr;
+    }
+}
+
+// The menu bar's state once its last menu closed without a move to another title.
+void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
+    barKeys.switchTitleIndex = -1;
+    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
+    if (barKeys.focusBeforeMenu) {
+        HWND focus = barKeys.focusBeforeMenu;
+        barKeys.focusBeforeMenu = nullptr;
+        lock.release();
+        SetFocus(focus);
+        lock.take();
+    }
+    flushMenuRedrawRect();
+    redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_NOERASE);
+    // The keyboard session is over. No drop-down is swallowed after it: with
+    // no keys synthesised, none arrives late from the toolbar, and the next
+    // one is the user's.
+    if (barKeys.barKeyboardMode == BarKeyboardMode::HandedOver)
+        barKeys.barKeyboardMode = BarKeyboardMode::Off;
+}
+
+} // namespace
+
+MenuRecord *menuBarTitleAt(HWND toolbar, int index)
+{
+    TBBUTTON button = {};
+    if (index < 0 || !SendMessageW(toolbar, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&button)))
+        return nullptr;
+    for (MenuRecord &record : menuList)
+        if (record.barToolbar == toolbar && record.popup == 0 && !record.menuButton &&
+            record.titleButtonId == button.idCommand && record.handle)
+            return &record;
+    return nullptr;
+}
+
+// ---- The handlers ------------------------------------------------------------------------------
+
+bool onMenuBarDropDown(HWND, NMHDR *header)
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    auto *notification = reinterpret_cast<NMTOOLBARW *>(header);
+    HWND toolbar = header->hwndFrom;
+    MenuLockHolder lock;
+    MenuRecord *matched = findButtonRecord(toolbar, notification->iItem);
+    MenuRecord *show = matched && matched->menuButton ? menuToShowForLink(matched) : matched;
+    if (!show || !show->handle)
+        return false;
+    // One toolkit menu at a time: a drop-down asked for while one is tracked
+    // (a nested notification) opens nothing.
+    if (menuSession().trackedMenu || barKeys.menuBarLoopActive)
+        return true;
+    barKeys.activeBarWindow = toolbar;
+    if (barKeys.switchTitleIndex != -1) {
+        barKeys.switchTitleIndex = -1;
+        if (barKeys.focusBeforeMenu) {
+            SetFocus(barKeys.focusBeforeMenu);
+            barKeys.focusBeforeMenu = nullptr;
+        }
+        menuSession().dropDownSource = DropDownSource::None;
+        flushMenuRedrawRect();
+        redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
+        return true;
+    }
+    if (barKeys.menuKeyboardState != MenuKeyboardState::Keyboard && barKeys.nextTitleIndex == -1)
+        barKeys.focusBeforeMenu = GetFocus();
+
+    const bool title = show->popup == 0;
+    // One session for the drop-down and every title moved to from it: the
+    // pointer and scroll bookkeeping carries from one title's menu to the next.
+    beginMenuSession();
+    barKeys.menuBarLoopActive = true;
+    trackDropDown(lock, toolbar, show, notification->iItem, false);
+    // Moves to other titles, each opened here rather than inside the
+    // notification of the menu before.
+    while (title && barKeys.nextTitleIndex >= 0 && IsWindow(toolbar)) {
+        const int index = int(barKeys.nextTitleIndex);
+        MenuRecord *next = menuBarTitleAt(toolbar, index);
+        if (!next)
+            break;
+        barKeys.hotTitleIndex = index;
+        barKeys.nextTitleIndex = -1;
+        const bool keyboard = barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch;
+        if (keyboard)
+            barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
+        else
+            barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
+        SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(index), 0);
+        trackDropDown(lock, toolbar, next, next->titleButtonId, true);
+    }
+    barKeys.menuBarLoopActive = false;
+    if (!IsWindow(toolbar)) {
+        endMenuSession();
+        return true;
+    }
+    if (title) {
+        if (barKeys.nextTitleIndex == -1 && barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
+            endMenuBarMode(lock, toolbar);
+    } else {
+        flushMenuRedrawRect();
+    }
+    barKeys.nextTitleIndex = -1;
+    if (barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
+        barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
+    endMenuSession();
+    return true;
+}
+
+bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    // Moves between titles are opened by the drop-down loop; the hot item only
+    // follows. A move asked for after the loop ended opens from the message
+    // loop, never inside this notification.
+    auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
+    if (barKeys.nextTitleIndex == -1 || barKeys.menuBarLoopActive)
+        return false;
+    MenuLockHolder lock;
+    MenuRecord *title = nullptr;
+    for (MenuRecord &record : menuList)
+        if (record.barToolbar == header->hwndFrom && record.popup == 0 && !record.menuButton &&
+            record.titleButtonId == hot->idNew) {
+            title = &record;
+            break;
+        }
+    if (!title)
+        return false;
+    const int command = title->titleButtonId;
+    barKeys.nextTitleIndex = -1;
+    lock.release();
+    postMenuBarDropDown(header->hwndFrom, command);
+    *result = 0;
+    return true;
+}
+
+namespace {
+
+struct PendingDropDown {
+    HWND toolbar = nullptr;
+    int command = 0;
+    UINT_PTR timer = 0;
+};
+PendingDropDown pendingDropDown;
+
+void CALLBACK pendingDropDownProc(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    PendingDropDown pending = pendingDropDown;
+    pendingDropDown = PendingDropDown{};
+    if (!pending.toolbar || !IsWindow(pending.toolbar))
+        return;
+    NMTOOLBARW notification = {};
+    notification.hdr.hwndFrom = pending.toolbar;
+    notification.hdr.idFrom = UINT_PTR(GetDlgCtrlID(pending.toolbar));
+    notification.hdr.code = TBN_DROPDOWN;
+    notification.iItem = pending.command;
+    SendMessageW(GetParent(pending.toolbar), WM_NOTIFY, notification.hdr.idFrom,
+                 reinterpret_cast<LPARAM>(&notification));
+}
+
+} // namespace
+
+void postMenuBarDropDown(HWND toolbar, int command)
+{
+    if (pendingDropDown.timer)
+        KillTimer(nullptr, pendingDropDown.timer);
+    pendingDropDown.toolbar = toolbar;
+    pendingDropDown.command = command;
+    pendingDropDown.timer = SetTimer(nullptr, 0, 0, pendingDropDownProc);
+}

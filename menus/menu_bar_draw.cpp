@@ -1,0 +1,315 @@
+// menu_bar_draw.cpp - the titles of menu bars in the toolbar custom draw
+// (at rest, hot, held) and the shadow pairs of held titles and held Office
+// drop-down buttons; see menu_bar.h.
+//
+// A held title is joined to its open drop-down: the frame row the menu
+// touches is filled in the held colour, and two shadow windows continue the
+// menu's own shadows around the title. The pair is kept while the title stays
+// held where it was: a repaint of a held title reuses it instead of making
+// two layered windows again; it goes when the title is drawn at rest or hot,
+// moves, or its owner is deactivated.
+#include "menus/menu_bar.h"
+#include "menus/drop_shadow.h"
+#include "menus/menu_tracking.h"
+#include "toolbars/toolbars_for_menus.h"
+#include "core/colour.h"
+#include "core/system_access.h"
+#include "core/ui_element.h"
+
+#include <vssym32.h>
+
+rt::CursorList<TitleShadowPair> menuTitleShadowList;
+
+namespace {
+
+enum : int {
+    ROLE_TITLE_TEXT = 0,
+    ROLE_TITLE_HOT_TEXT = 1,
+    ROLE_TITLE_HELD_TEXT = 2,
+    ROLE_TITLE_INACTIVE_TEXT = 3,
+    ROLE_HOT_COLOUR = 5,
+    ROLE_HOT_GRADIENT1 = 6,
+    ROLE_HOT_BORDER = 8,
+    ROLE_HELD_COLOUR = 9,
+    ROLE_HELD_GRADIENT1 = 10,
+    ROLE_HELD_GRADIENT2 = 11,
+    ROLE_HELD_BORDER = 12,
+    ROLE_DROP_SHADOW = 20,
+};
+
+bool isOfficeLook(int32_t style)
+{
+    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2007;
+}
+
+// The palette style of a look: Office 2003 records store 6.
+int64_t paletteStyle(int32_t style)
+{
+    return style == UISTYLE_OFFICE2003_MENU ? UISTYLE_OFFICE2003 : style;
+}
+
+HBRUSH paletteBrush(int32_t style, int role)
+{
+    if (style == UISTYLE_WHIDBEY)
+        return reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role)));
+    return reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(paletteStyle(style), role, 0)));
+}
+
+COLORREF paletteText(int32_t style, int role)
+{
+    if (style == UISTYLE_WHIDBEY)
+        return COLORREF(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role));
+    return COLORREF(getOfficePaletteColour(paletteStyle(style), role, 1));
+}
+
+TitleShadowPair *findPair(HWND owner, int x, int y)
+{
+    for (TitleShadowPair &pair : menuTitleShadowList)
+        if (pair.owner == owner && pair.x == x && pair.y == y)
+            return &pair;
+    return nullptr;
+}
+
+void destroyPair(TitleShadowPair *pair)
+{
+    if (pair->sideShadow && IsWindow(pair->sideShadow))
+        DestroyWindow(pair->sideShadow);
+    if (pair->edgeShadow && IsWindow(pair->edgeShadow))
+        DestroyWindow(pair->edgeShadow);
+    rt::CursorKeeper<TitleShadowPair> keep(menuTitleShadowList);
+    if (menuTitleShadowList.select(pair))
+        menuTitleShadowList.deleteCurrent();
+}
+
+RECT screenRectOf(HWND toolbar, const RECT &r)
+{
+    RECT screen = r;
+    MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&screen), 2);
+    return screen;
+}
+
+// The shadows of a held title or button at r (toolbar client coordinates),
+// in a look's style; kept while nothing about them changed.
+void castHeldShadows(HWND toolbar, const RECT &r, int32_t style)
+{
+    const RECT screen = screenRectOf(toolbar, r);
+    if (TitleShadowPair *kept = findPair(toolbar, r.left, r.top)) {
+        if (EqualRect(&kept->made, &screen) && kept->sideShadow && IsWindow(kept->sideShadow))
+            return;
+        destroyPair(kept);
+    }
+    const int64_t value = style == UISTYLE_WHIDBEY ? getWhidbeyPaletteColour(UISTYLE_WHIDBEY, ROLE_DROP_SHADOW)
+                                                   : getOfficePaletteColour(paletteStyle(style), ROLE_DROP_SHADOW, 1);
+    const uint32_t argb = uint32_t(value);
+    const COLORREF colour = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+    const int strength = int(argb >> 24);
+    const int L = r.left, T = r.top, Rr = r.right, B = r.bottom;
+    TitleShadowPair pair;
+    pair.owner = toolbar;
+    pair.x = L;
+    pair.y = T;
+    pair.made = screen;
+    if (menuSession().dropDownOpensUpward) {
+        POINT side = {Rr, T - 1}, edge = {L + 4, B};
+        ClientToScreen(toolbar, &side);
+        ClientToScreen(toolbar, &edge);
+        pair.sideShadow = createDropShadowWindow(side.x, side.y, 5, B - T + 1, colour, strength,
+                                                 SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
+        pair.edgeShadow = createDropShadowWindow(edge.x, edge.y, Rr - L, 5, colour, strength, 0);
+    } else {
+        POINT S = {Rr, T + 4}, E = {L, B};
+        ClientToScreen(toolbar, &S);
+        ClientToScreen(toolbar, &E);
+        const LONG P = LONG(menuSession().rootPopupX);
+        const RECT probe = {P, S.y, P + 1, S.y + 1};
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof monitor;
+        if (!GetMonitorInfoW(MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST), &monitor))
+            SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
+        const LONG Xw = monitor.rcWork.right;
+        int longer = 0;
+        if (S.x > Xw) {
+            pair.edgeShadow = createDropShadowWindow(Xw, E.y, S.x - Xw + 4, 5, colour, strength, SHADOW_FADE_OUT_ONLY);
+            longer = 1;
+        } else if (E.x < P) {
+            pair.edgeShadow = createDropShadowWindow(E.x + 4, E.y, P - E.x - 4, 5, colour, strength, SHADOW_FADE_IN_ONLY);
+        }
+        pair.sideShadow = createDropShadowWindow(S.x, S.y, 5, (B - T) - 5 + longer, colour, strength,
+                                                 SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
+    }
+    menuTitleShadowList.append(pair);
+}
+
+void dropPairAt(HWND toolbar, int x, int y)
+{
+    if (TitleShadowPair *pair = findPair(toolbar, x, y))
+        destroyPair(pair);
+}
+
+// The row of a held title that its drop-down touches, filled in the held colour.
+void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
+{
+    MenuSession &session = menuSession();
+    const int64_t A = session.dropDownAnchorX, P = session.rootPopupX, Wp = session.rootPopupWidth, Wt = session.dropDownTitleWidth;
+    int64_t from, to;
+    if (A < P) {
+        from = L + P - A;
+        to = L + Wt - 1;
+    } else if (P + Wp < A + Wt) {
+        from = L + 1;
+        to = L + P + Wp - A;
+    } else {
+        from = L + 1;
+        to = Rr - 1;
+    }
+    const int row = session.dropDownOpensUpward ? T : B - 1;
+    if (to > from && brush) {
+        RECT line = {LONG(from), row, LONG(to), row + 1};
+        FillRect(dc, &line, brush);
+    }
+}
+
+std::wstring buttonText(HWND toolbar, DWORD_PTR command)
+{
+    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(size_t(length) + 1, L'\0');
+    SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+bool drawnStyle(int32_t style)
+{
+    return (style >= 0 && style <= 6) || style == UISTYLE_OFFICE2007;
+}
+
+} // namespace
+
+bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
+{
+    const NMCUSTOMDRAW &cd = draw->nmcd;
+    HWND toolbar = cd.hdr.hwndFrom;
+    const MenuRecord *title = nullptr;
+    for (const MenuRecord &record : menuList)
+        if (record.barToolbar == toolbar && record.titleButtonId == int32_t(cd.dwItemSpec) && record.popup == 0 &&
+            !record.menuButton) {
+            title = &record;
+            break;
+        }
+    if (!title || !drawnStyle(title->uiStyle))
+        return false;
+    const int32_t style = title->uiStyle;
+    const bool inactive = title->inactive != 0;
+    const bool hotState = cd.uItemState == CDIS_HOT;
+    const bool held = hotState && title->dropDown != 0;
+    HDC dc = cd.hdc;
+    int L = cd.rc.left, T = cd.rc.top, Rr = cd.rc.right, B = cd.rc.bottom;
+    const int textRight = draw->rcText.right;
+    if (!held)
+        dropPairAt(toolbar, L, T);
+
+    COLORREF textColour = GetSysColor(COLOR_MENUTEXT);
+    RECT text = {L, T, L + textRight, B};
+    if (!hotState) {
+        // At rest: only the text.
+        if (style <= 1 && inactive)
+            textColour = GetSysColor(COLOR_GRAYTEXT);
+        if (style == UISTYLE_WHIDBEY) {
+            textColour = paletteText(style, inactive ? ROLE_TITLE_INACTIVE_TEXT : ROLE_TITLE_TEXT);
+            text = RECT{L, T, Rr - 4, B};
+        } else if (isOfficeLook(style)) {
+            textColour = paletteText(style, inactive ? ROLE_TITLE_INACTIVE_TEXT : ROLE_TITLE_TEXT);
+            text = cd.rc;
+        }
+    } else if (style == 0 && visualStylesActive == 1 && toolbarTheme && drawThemeBackgroundProc) {
+        RECT r = cd.rc;
+        drawThemeBackgroundProc(toolbarTheme, dc, TP_BUTTON, held ? TS_PRESSED : TS_HOT, &r, nullptr);
+    } else if (style <= 4) {
+        RECT r = {L, T, Rr, B - 1};
+        switch (style) {
+        case 0:
+        case 2:
+            FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(dc, &r, held ? BDR_SUNKENOUTER : BDR_RAISEDINNER, BF_RECT);
+            if (held)
+                text = RECT{L + 1, T + 1, L + 1 + textRight, B + 1};
+            break;
+        case 1:
+            FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+            textColour = GetSysColor(COLOR_HIGHLIGHTTEXT);
+            break;
+        case 3:
+            DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT);
+            break;
+        case 4:
+            DrawEdge(dc, &r, held ? EDGE_SUNKEN : EDGE_ETCHED, BF_RECT);
+            if (held)
+                text = RECT{L + 1, T + 1, L + 1 + textRight, B + 1};
+            break;
+        }
+    } else if (style == UISTYLE_WHIDBEY) {
+        B -= 1;
+        Rr -= 4;
+        RECT r = {L, T, Rr, B};
+        FillRect(dc, &r, paletteBrush(style, held ? ROLE_HELD_COLOUR : ROLE_HOT_COLOUR));
+        FrameRect(dc, &r, paletteBrush(style, held ? ROLE_HELD_BORDER : ROLE_HOT_BORDER));
+        if (held) {
+            drawJoiningLine(dc, L, T, Rr, B, paletteBrush(style, ROLE_HELD_COLOUR));
+            castHeldShadows(toolbar, r, style);
+        }
+        textColour = paletteText(style, held ? ROLE_TITLE_HELD_TEXT : ROLE_TITLE_HOT_TEXT);
+        text = RECT{L, T, Rr, cd.rc.bottom};
+    } else {
+        const int paletteOf = int(paletteStyle(style));
+        RECT inner = {L + 1, T + 1, Rr - 1, B - 1};
+        if (held) {
+            FrameRect(dc, &cd.rc, paletteBrush(style, ROLE_HELD_BORDER));
+            drawJoiningLine(dc, L, T, Rr, B, paletteBrush(style, ROLE_HELD_GRADIENT2));
+            drawUIStyleElement(dc, paletteOf, ROLE_HELD_GRADIENT1, &inner, 4096);
+            castHeldShadows(toolbar, cd.rc, style);
+        } else {
+            drawUIStyleElement(dc, paletteOf, ROLE_HOT_GRADIENT1, &inner, 4096);
+            FrameRect(dc, &cd.rc, paletteBrush(style, ROLE_HOT_BORDER));
+        }
+        textColour = paletteText(style, held ? ROLE_TITLE_HELD_TEXT : ROLE_TITLE_HOT_TEXT);
+        text = cd.rc;
+    }
+
+    const std::wstring caption = buttonText(toolbar, cd.dwItemSpec);
+    HGDIOBJ oldFont = SelectObject(dc, ensureMenuItemFont());
+    SetTextColor(dc, textColour);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, caption.c_str(), int(caption.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    SelectObject(dc, oldFont);
+    *result = CDRF_SKIPDEFAULT;
+    return true;
+}
+
+void destroyTitleShadows()
+{
+    while (!menuTitleShadowList.empty())
+        destroyPair(&*menuTitleShadowList.begin());
+}
+
+void dropTitleShadowsOf(HWND toolbar)
+{
+    for (auto it = menuTitleShadowList.begin(); it != menuTitleShadowList.end();) {
+        TitleShadowPair *pair = &*it++;
+        if (pair->owner == toolbar) {
+            destroyPair(pair);
+            it = menuTitleShadowList.begin();
+        }
+    }
+}
+
+void keepHeldButtonShadows(HWND toolbar, const RECT &rect, int barStyle)
+{
+    castHeldShadows(toolbar, rect, int32_t(barStyle == UISTYLE_OFFICE2003 ? UISTYLE_OFFICE2003_MENU : barStyle));
+}
+
+void dropHeldButtonShadows(HWND toolbar, int x, int y)
+{
+    dropPairAt(toolbar, x, y);
+}

@@ -1,0 +1,42 @@
+// menu_tracking.cpp - the records of the menus' state; see menu_tracking.h.
+#include "menus/menu_tracking.h"
+
+namespace {
+MenuSession session;
+MenuBarKeys barKeys;
+MenuRun run;
+} // namespace
+
+MenuSession &menuSession() { return session; }
+MenuBarKeys &menuBarKeys() { return barKeys; }
+MenuRun &menuRun() { return run; }
+
+MenuSession &beginMenuSession()
+{
+    session = MenuSession{};
+    return session;
+}
+
+void endMenuSession()
+{
+    // The filters belong to the session: one still installed (a drop-down
+    // whose record was freed before it opened) goes with it, not with a lost
+    // handle.
+    for (HHOOK hook : {session.menuBarFilterHook, session.popupFilterHook, session.popupMouseHook})
+        if (hook)
+            UnhookWindowsHookEx(hook);
+    session = MenuSession{};
+}
+
+PopupMenuState *popupMenuStateOf(HWND window)
+{
+    // The user data of a window is not trusted: only the address of a state
+    // of the list counts. The list holds the open popups, a handful at most.
+    auto *state = reinterpret_cast<PopupMenuState *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!state)
+        return nullptr;
+    for (PopupMenuState &open : run.popupMenuList)
+        if (&open == state && open.window == window)
+            return state;
+    return nullptr;
+}

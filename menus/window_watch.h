@@ -1,0 +1,24 @@
+// window_watch.h - the two hooks of a user-interface thread that watch its
+// windows (menus/window_watch.cpp): windowCreationHookProc, a WH_CBT hook
+// installed for the whole run, which tracks every window the thread makes,
+// and windowWatchHookProc, a WH_CALLWNDPROC hook installed while a toolkit
+// menu is tracked (WindowWatchScope, menus/bar_host.h). Their handles are
+// windowCreationHook and windowWatchHook.
+#pragma once
+#include <windows.h>
+
+// Starts tracking each window the thread makes (render/window_tracking.h)
+// once the rest of the hook chain let it be made, and takes the toolkit's
+// shadows away with a popup-menu window destroyed while no window-watch hook
+// runs. Always returns what the rest of the chain answered.
+LRESULT CALLBACK windowCreationHookProc(int code, WPARAM wParam, LPARAM lParam);
+
+// Starts tracking each new window of the thread that is not tracked yet
+// (render/window_tracking.h); the menu and bar branches take their messages
+// here too. Always passes the call on and returns that result.
+LRESULT CALLBACK windowWatchHookProc(int code, WPARAM wParam, LPARAM lParam);
+
+// A new toolbar of the thread, at its WM_CREATE before its own procedure sees
+// it (trackedWindowProc, through the render seam): it gets CCS_NODIVIDER, so
+// that no toolbar of the thread draws the divider line above itself.
+void watchNewToolbar(HWND toolbar);

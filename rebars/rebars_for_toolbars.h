@@ -1,0 +1,12 @@
+// rebars_for_toolbars.h - what the toolbars use of the rebars: a toolbar in a
+// styled rebar band draws the band's background behind its buttons and
+// hosted controls, the Office backgrounds being as wide as the widest monitor.
+//
+// A file of toolbars/ includes this header, never another header of rebars/.
+#pragma once
+#include <windows.h>
+#include "rebars/rebar.h"
+#include "runtime/cursor_list.h"
+
+extern rt::CursorList<RebarRecord> rebarList;
+extern int widestMonitorWidth;  // of the widest monitor; the Office backgrounds are 4 wider

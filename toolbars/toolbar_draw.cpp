@@ -1,0 +1,833 @@
+// toolbar_draw.cpp - the custom draw of toolkit toolbars (the NM_CUSTOMDRAW
+// branch of barHostWindowProc) and the tooltip texts of their buttons.
+//
+// Every notification is first classified: the sender is a listed toolbar (its
+// record then is `toolbar`), its bar style is the UI style of the rebar that
+// holds it (the Office looks follow the rebar, not the toolbar's own style),
+// or the sender is itself a rebar with a UI style; either sets the result to
+// CDRF_NOTIFYITEMDRAW. Then these steps run in order:
+//
+//   step  when                                              draws                     result
+//   1     pre-erase, toolbar, diverted                      strip background          0x20
+//   2     item pre-paint, toolbar, diverted                 background behind items   -
+//   3     item pre-paint, Office bar style                  (widest monitor, GDI+)    -
+//   4     Office bar style, item exactly 17 pixels wide     nothing                   SKIPDEFAULT, end
+//   5     any stage but item pre-paint                      -                         as set, end
+//   6     Office bar style, item 8 to 11 pixels wide        band header (gripper)     SKIPDEFAULT, end
+//   7     toolbar, no title, bar style 0, toolkit separator system separator          SKIPDEFAULT, end
+//   8     visual styles, toolbar, no title, bar style <= 5, not image-only
+//                                                           themed button             SKIPDEFAULT, end
+//   9     toolbar, no title, Office bar style               Office separator/button   SKIPDEFAULT, end
+//   10    toolbar, no title, image-only toolbar             image-only button         SKIPDEFAULT, end
+//   11/12 a menu-bar title (state not / exactly CDIS_HOT)   the title                 its result
+//   13    no title, item state exactly CDIS_HOT             -                         CDRF_DODEFAULT
+//   14    otherwise                                         -                         as set
+//
+// A toolbar is diverted when it paints into the buffer of an outermost
+// PanelEx: its background comes from its window buffer, which the composition
+// fills with what lies behind the toolbar. The background behind the items is
+// refreshed once per paint cycle over the area the cycle paints (the first
+// item of a cycle asks for one composition of that area, without the toolbar
+// repainting; every item then copies its own rectangle), so a repaint costs
+// in proportion to the area painted, not to items x area: a hot button
+// costs the same in a toolbar of 10 buttons as in one of 200. The button font (the system
+// message font) is kept until the non-client metrics change.
+//
+// Button anatomy shared by the themed and the Office look: background, image,
+// optional drop-down arrow, text; the layout (list or image-over-text, whole
+// and split drop-downs) is worked out once from the item rectangle, the image
+// size of the hot list and the measured native text.
+//
+// Sections: helpers / backgrounds / band headers / separators / buttons /
+// the notification / tooltips.
+#include "toolbars/toolbar.h"
+#include "menus/menus_for_toolbars.h"
+#include "rebars/rebars_for_toolbars.h"
+#include "core/colour.h"
+#include "core/fonts.h"
+#include "core/formatted_text.h"
+#include "core/selected_object.h"
+#include "core/small_routines.h"
+#include "core/system_access.h"
+#include "core/ui_element.h"
+#include "render/window_tracking.h"
+#include <cmath>
+#include <vsstyle.h>
+
+namespace {
+
+// ---- Helpers --------------------------------------------------------------------------------
+
+constexpr int ROLE_MENUHOTBORDER = 8;
+constexpr int ROLE_MENUHELDGRADIENT1 = 10;
+constexpr int ROLE_MENUHELDBORDER = 12;
+constexpr int ROLE_SEPARATORBAR = 25;
+constexpr int ROLE_TOOLSTRIPBACKGROUND1 = 33;
+constexpr int ROLE_GRIPPERSOLID = 42;
+constexpr int ROLE_GRIPPERSHADOW = 43;
+constexpr int ROLE_SELECTGRADIENT1 = 44;
+constexpr int ROLE_STICKYSELECTGRADIENT1 = 46;
+constexpr int ROLE_STICKYSELECTBORDER = 48;
+constexpr int ROLE_BUTTONTEXT = 49;
+constexpr int ROLE_BUTTONHOTTEXT = 50;
+constexpr int ROLE_BUTTONDISABLEDTEXT = 51;
+constexpr int ROLE_TOOLBARHOTGRADIENT1 = 52;
+constexpr int ROLE_TOOLBARSEPARATOR = 54;
+constexpr int ROLE_TOOLBARSEPARATORSHADOW = 55;
+
+constexpr UINT STATE_CHECKED = CDIS_CHECKED;                                   // 8
+constexpr UINT STATE_HOT = CDIS_HOT;                                           // 0x40
+constexpr UINT STATE_PRESSED = CDIS_HOT | CDIS_SELECTED;                       // 0x41
+constexpr UINT STATE_HOT_CHECKED = CDIS_HOT | CDIS_CHECKED;                    // 0x48
+constexpr UINT STATE_PRESSED_CHECKED = CDIS_HOT | CDIS_SELECTED | CDIS_CHECKED;  // 0x49
+
+// fsStyle of the drop-down kinds, compared exactly.
+constexpr BYTE WHOLE_DROPDOWN = BTNS_WHOLEDROPDOWN | BTNS_AUTOSIZE;  // 0x90
+constexpr BYTE SPLIT_DROPDOWN = BTNS_DROPDOWN | BTNS_AUTOSIZE;       // 0x18
+
+bool isOffice(int64_t style)
+{
+    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
+}
+
+HBRUSH officeBrush(int64_t style, int role)
+{
+    return reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(style, role, 0)));
+}
+
+COLORREF officeColour(int64_t style, int role)
+{
+    return COLORREF(getOfficePaletteColour(style, role, 2));
+}
+
+// A palette value for GDI+: stored ARGB as it is, a COLORREF made opaque ARGB.
+ARGB officeArgb(int64_t style, int role)
+{
+    uint32_t value = uint32_t(getOfficePaletteColour(style, role, 1));
+    if (value >> 24)
+        return value;
+    return 0xFF000000u | (value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF);
+}
+
+void frameBox(HDC dc, const RECT &r, HBRUSH brush)
+{
+    if (brush)
+        FrameRect(dc, &r, brush);
+}
+
+// Per channel (new x 135 + old x 121) div 256: the softened corner of a strip end.
+COLORREF cornerBlend(COLORREF fresh, COLORREF old)
+{
+    auto mix = [](int a, int b) { return (a * 135 + b * 121) / 256; };
+    return RGB(mix(GetRValue(fresh), GetRValue(old)), mix(GetGValue(fresh), GetGValue(old)),
+               mix(GetBValue(fresh), GetBValue(old)));
+}
+
+HFONT buttonFont = nullptr;  // the system message font; kept until the metrics change
+
+HFONT toolbarButtonFont()
+{
+    if (!buttonFont)
+        buttonFont = createNonClientFont(&NONCLIENTMETRICSW::lfMessageFont);
+    return buttonFont;
+}
+
+// What every step reads about one notification.
+struct Notification {
+    NMTBCUSTOMDRAW *draw;
+    HWND sender;
+    ToolbarRecord *toolbar;  // the listed toolbar that sent it; 0 for other senders
+    int64_t barStyle;        // UI style of the holding (or sending) rebar; 0 for none
+    TrackedWindow *tracked;  // the toolbar's record when it is diverted, else 0
+};
+
+// The buffer the composition fills with what lies behind the toolbar.
+HDC backgroundDC(const TrackedWindow *tracked)
+{
+    return tracked ? tracked->windowDC : nullptr;
+}
+
+TrackedWindow *divertedToolbar(const ToolbarRecord *toolbar)
+{
+    TrackedWindow *tracked = trackedWindowOf(toolbar->window);
+    return tracked && tracked->bufferOwner && backgroundDC(tracked) ? tracked : nullptr;
+}
+
+void copyBackground(HDC dc, const RECT &r, const TrackedWindow *tracked)
+{
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, backgroundDC(tracked), r.left, r.top, SRCCOPY);
+}
+
+// ---- Backgrounds ----------------------------------------------------------------------------
+
+// Step 1: the composed background, then the strip of an Office toolbar with
+// its right end softened.
+void drawToolbarBackground(const Notification &n)
+{
+    HDC dc = n.draw->nmcd.hdc;
+    const RECT item = n.draw->nmcd.rc;
+    copyBackground(dc, item, n.tracked);
+    if (!isOffice(n.toolbar->uiStyle))
+        return;  // only the Office styles have a strip
+    SIZE maximum = {};
+    SendMessageW(n.toolbar->window, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&maximum));
+    const int w = maximum.cx + 2, h = maximum.cy;
+    const int bottom = item.bottom;
+    const COLORREF oldTop = GetPixel(dc, w - 1, 0), oldBottom = GetPixel(dc, w - 1, bottom - 1);
+    RECT strip = {0, 0, w, h};
+    drawUIStyleElement(dc, n.toolbar->uiStyle, ROLE_TOOLSTRIPBACKGROUND1, &strip, BLIT_MATCH_HEIGHT | BLIT_CACHE_LIST);
+    const COLORREF newTop = GetPixel(dc, w - 1, 0), newBottom = GetPixel(dc, w - 1, bottom - 1);
+    SetPixel(dc, w - 1, 0, oldTop);
+    SetPixel(dc, w - 2, 0, cornerBlend(newTop, oldTop));
+    SetPixel(dc, w - 1, 1, cornerBlend(newTop, oldTop));
+    SetPixel(dc, w - 1, bottom - 1, oldBottom);
+    SetPixel(dc, w - 2, bottom - 1, cornerBlend(newBottom, oldBottom));
+    SetPixel(dc, w - 1, bottom - 2, cornerBlend(newBottom, oldBottom));
+}
+
+// Step 2: the composition renders what lies behind the toolbar into its
+// window buffer (without asking the toolbar to repaint) once per paint cycle,
+// over the cycle's area and the first item's rectangle; an item reaching
+// past what was refreshed so far refreshes once more. Every item then starts
+// from its own rectangle of it. A full repaint so costs one composition of
+// the toolbar, and a hot button changing one of the two buttons' area.
+void drawItemBackground(const Notification &n)
+{
+    TrackedWindow *tracked = n.tracked;
+    ToolbarRecord *toolbar = n.toolbar;
+    const RECT &item = n.draw->nmcd.rc;
+    RECT covered = {};
+    if (!IsRectEmpty(&item) &&
+        (!IntersectRect(&covered, &toolbar->refreshedBackground, &item) || !EqualRect(&covered, &item))) {
+        RECT whole = trackedClientRectIn(tracked, tracked->rootPageWindow);
+        RECT area = item;
+        if (IsRectEmpty(&toolbar->refreshedBackground)) {
+            if (IsRectEmpty(&toolbar->paintArea))
+                area = RECT{0, 0, whole.right - whole.left, whole.bottom - whole.top};
+            else
+                UnionRect(&area, &area, &toolbar->paintArea);
+        }
+        UnionRect(&toolbar->refreshedBackground, &toolbar->refreshedBackground, &area);
+        OffsetRect(&area, whole.left, whole.top);
+        IntersectRect(&area, &area, &whole);
+        tracked->inCustomDrawRefresh = 1;
+        RefreshPanelEx(reinterpret_cast<INT_PTR>(tracked->rootPanelExWindow), &area, 0);
+        tracked->inCustomDrawRefresh = 0;
+    }
+    copyBackground(n.draw->nmcd.hdc, item, tracked);
+}
+
+BOOL CALLBACK widestMonitorProc(HMONITOR, HDC, LPRECT bounds, LPARAM)
+{
+    int width = bounds->right - bounds->left;
+    if (width > widestMonitorWidth)
+        widestMonitorWidth = width;
+    return TRUE;
+}
+
+// ---- Band headers ------------------------------------------------------------------------------
+
+// Step 6: the gripper of a band in an Office rebar, drawn as the left end of
+// the strip of the toolbar the band holds.
+void drawBandHeader(const Notification &n)
+{
+    HDC dc = n.draw->nmcd.hdc;
+    RECT item = n.draw->nmcd.rc;
+    RBHITTESTINFO hit = {};
+    hit.pt = {item.left + 1, item.top + 1};
+    int band = int(SendMessageW(n.sender, RB_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    HWND child = nullptr;
+    if (band >= 0) {
+        REBARBANDINFOW info = {};
+        info.cbSize = REBARBANDINFOW_V6_SIZE;
+        info.fMask = RBBIM_CHILD;
+        if (SendMessageW(n.sender, RB_GETBANDINFOW, WPARAM(band), reinterpret_cast<LPARAM>(&info)))
+            child = info.hwndChild;
+    }
+    const ToolbarRecord *toolbar = findToolbarOfWindow(child);
+    if (toolbar && isOffice(toolbar->uiStyle)) {
+        SIZE maximum = {};
+        SendMessageW(toolbar->window, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&maximum));
+        const int height = item.bottom - item.top;
+        item.top = LONG(std::floor(item.top + height / 2.0 - maximum.cy / 2.0));
+        item.bottom = item.top + maximum.cy;
+        item.left += 2;
+        const int left = item.left, top = item.top, bottom = item.bottom;
+        const COLORREF oldTop = GetPixel(dc, left, top), oldTop1 = GetPixel(dc, left, top + 1),
+                       oldBottom = GetPixel(dc, left, bottom - 1);
+        drawUIStyleElement(dc, toolbar->uiStyle, ROLE_TOOLSTRIPBACKGROUND1, &item, BLIT_MATCH_HEIGHT | BLIT_CACHE_LIST);
+        const COLORREF newTop1 = GetPixel(dc, left, top + 1), newBottom2 = GetPixel(dc, left, bottom - 2);
+        const COLORREF darker = COLORREF(darkenColour(7, newBottom2));
+        SetPixel(dc, left, top, oldTop);
+        SetPixel(dc, left, top + 1, cornerBlend(newTop1, oldTop1));
+        SetPixel(dc, left + 1, top, cornerBlend(newTop1, oldTop1));
+        SetPixel(dc, left, bottom - 1, oldBottom);
+        SetPixel(dc, left + 1, bottom - 1, oldBottom);
+        SetPixel(dc, left, bottom - 2, oldBottom);
+        SetPixel(dc, left, bottom - 3, cornerBlend(newBottom2, oldBottom));
+        SetPixel(dc, left + 1, bottom - 2, cornerBlend(newBottom2, oldBottom));
+        SetPixel(dc, left + 1, bottom - 3, darker);
+    }
+
+    // The dots, in the rebar's own style.
+    const int height = item.bottom - item.top, width = item.right - item.left;
+    int dots = std::min(height / 8, 3);
+    int y0 = item.top + height / 2 - 2 * dots;
+    bool menuBarBand = false;
+    if (child) {
+        MenuLockHolder lock;
+        for (const MenuRecord &record : menuList)
+            if (record.barToolbar == child && record.popup == 0) {
+                menuBarBand = true;
+                break;
+            }
+    }
+    if (menuBarBand && height <= 26) {
+        dots = 2;
+        y0 += 1;
+    }
+    HBRUSH shadow = officeBrush(n.barStyle, ROLE_GRIPPERSHADOW), solid = officeBrush(n.barStyle, ROLE_GRIPPERSOLID);
+    for (int i = 0; i <= dots; ++i) {
+        const int x = item.left + width / 2, y = y0 + 4 * i - 2;
+        fillBox(dc, x + 1, y + 1, x + 3, y + 3, shadow);
+        fillBox(dc, x, y, x + 2, y + 2, solid);
+    }
+}
+
+// ---- Separators ---------------------------------------------------------------------------------
+
+// A toolkit separator: a style-0 button whose record says so.
+bool isToolkitSeparator(const Notification &n)
+{
+    auto *record = reinterpret_cast<ToolbarButtonRecord *>(n.draw->nmcd.lItemlParam);
+    if (!isToolbarButtonRecord(record) || record->separator != 1 || record->toolbarWindow != n.sender)
+        return false;
+    int index = int(SendMessageW(n.sender, TB_COMMANDTOINDEX, n.draw->nmcd.dwItemSpec, 0));
+    TBBUTTON native = {};
+    return SendMessageW(n.sender, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&native)) &&
+           native.fsStyle == 0;
+}
+
+void drawSystemSeparator(const Notification &n)
+{
+    HDC dc = n.draw->nmcd.hdc;
+    const RECT &r = n.draw->nmcd.rc;
+    if (visualStylesActive == 1 && toolbarTheme && drawThemeBackgroundProc) {
+        drawThemeBackgroundProc(toolbarTheme, dc, TP_SEPARATOR, 1, &r, nullptr);
+        return;
+    }
+    const int m = r.left + (r.right - r.left) / 2;
+    fillBox(dc, m - 1, r.top + 3, m, r.bottom - 4,
+            reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, ROLE_SEPARATORBAR))));
+    fillBox(dc, m, r.top + 4, m + 1, r.bottom - 3, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+}
+
+void drawOfficeSeparator(const Notification &n)
+{
+    HDC dc = n.draw->nmcd.hdc;
+    const RECT &r = n.draw->nmcd.rc;
+    const int m = r.left + (r.right - r.left) / 2;
+    fillBox(dc, m - 1, r.top + 5, m, r.bottom - 6, officeBrush(n.barStyle, ROLE_TOOLBARSEPARATOR));
+    fillBox(dc, m, r.top + 6, m + 1, r.bottom - 5, officeBrush(n.barStyle, ROLE_TOOLBARSEPARATORSHADOW));
+}
+
+// ---- Buttons ----------------------------------------------------------------------------------------
+
+enum class Look { Themed, Office, ImageOnly };
+
+void drawImage(HIMAGELIST list, int index, HDC dc, int x, int y)
+{
+    if (list)
+        ImageList_Draw(list, index, dc, x, y, ILD_TRANSPARENT);
+}
+
+// Step 10: only the image, in the button's rectangle.
+void drawImageOnlyButton(const Notification &n)
+{
+    const NMCUSTOMDRAW &cd = n.draw->nmcd;
+    const ToolbarRecord *toolbar = n.toolbar;
+    int index = int(SendMessageW(n.sender, TB_COMMANDTOINDEX, cd.dwItemSpec, 0));
+    HIMAGELIST list = toolbar->normalImages;
+    switch (cd.uItemState) {
+    case STATE_HOT:
+        list = toolbar->hotImages;
+        break;
+    case STATE_PRESSED:
+    case STATE_CHECKED:
+    case STATE_HOT_CHECKED:
+    case STATE_PRESSED_CHECKED:
+        list = toolbar->disabledImages;
+        break;
+    }
+    drawImage(list, index, cd.hdc, cd.rc.left, cd.rc.top);
+}
+
+// The gradient pair of an Office button by item state; role1 0 for none.
+int officeGradientRole(UINT state, BYTE kind)
+{
+    switch (state) {
+    case STATE_CHECKED:
+        return ROLE_STICKYSELECTGRADIENT1;
+    case STATE_HOT:
+        return menuSession().dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDGRADIENT1 : ROLE_TOOLBARHOTGRADIENT1;
+    case STATE_PRESSED:
+        return kind == WHOLE_DROPDOWN ? ROLE_MENUHELDGRADIENT1 : ROLE_SELECTGRADIENT1;
+    case STATE_HOT_CHECKED:
+    case STATE_PRESSED_CHECKED:
+        return ROLE_SELECTGRADIENT1;
+    default:
+        return 0;
+    }
+}
+
+// A vertical GDI+ gradient of a role pair from y = top0 + 1 to y = bottom - 2.
+void fillOfficeGradient(HDC dc, int64_t style, int role, int left, int top, int right, int bottom, int top0)
+{
+    if (!startGdiPlus())
+        return;
+    const GdiPlusImagingEntries &gp = gdiPlusImagingEntries;
+    if (!gp.GdipCreateFromHDC || !gp.GdipCreateLineBrushI || !gp.GdipFillRectangleI || !gp.GdipDeleteBrush ||
+        !gp.GdipDeleteGraphics)
+        return;
+    GpGraphics *graphics = nullptr;
+    if (gp.GdipCreateFromHDC(dc, &graphics) != GpOk || !graphics)
+        return;
+    GpPoint from = {left, top0 + 1}, to = {left, bottom - 2};
+    GpBrush *brush = nullptr;
+    if (gp.GdipCreateLineBrushI(&from, &to, officeArgb(style, role), officeArgb(style, role + 1), GpWrapModeTileFlipX,
+                                &brush) == GpOk &&
+        brush) {
+        gp.GdipFillRectangleI(graphics, brush, left, top + 1, right - left, bottom - 2 - top0);
+        gp.GdipDeleteBrush(brush);
+    }
+    gp.GdipDeleteGraphics(graphics);
+}
+
+void themePart(HDC dc, int part, int state, int left, int top, int right, int bottom)
+{
+    RECT r = {left, top, right, bottom};
+    if (toolbarTheme && drawThemeBackgroundProc)
+        drawThemeBackgroundProc(toolbarTheme, dc, part, state, &r, nullptr);
+}
+
+int themedButtonState(UINT state)
+{
+    switch (state) {
+    case STATE_CHECKED:
+        return TS_CHECKED;
+    case STATE_HOT:
+        return TS_HOT;
+    case STATE_PRESSED:
+    case STATE_PRESSED_CHECKED:
+        return TS_PRESSED;
+    case STATE_HOT_CHECKED:
+        return TS_HOTCHECKED;
+    default:
+        return 0;
+    }
+}
+
+// The item's index (the answer of TB_GETBUTTONINFOW) and its fsStyle, in one
+// message: messages to the toolbar are the dear part of an item's paint
+// under some window systems.
+struct NativeButton {
+    int index = -1;
+    BYTE style = 0;
+};
+
+NativeButton nativeButton(HWND toolbar, WPARAM command)
+{
+    TBBUTTONINFOW info = {};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_STYLE;
+    NativeButton button;
+    button.index = int(SendMessageW(toolbar, TB_GETBUTTONINFOW, command, reinterpret_cast<LPARAM>(&info)));
+    if (button.index >= 0)
+        button.style = info.fsStyle;
+    return button;
+}
+
+// The item's button record when the toolkit made the button on the sender.
+const ToolbarButtonRecord *ownButtonRecord(const Notification &n)
+{
+    auto *record = reinterpret_cast<const ToolbarButtonRecord *>(n.draw->nmcd.lItemlParam);
+    return isToolbarButtonRecord(record) && record->toolbarWindow == n.sender ? record : nullptr;
+}
+
+// The native text (TB_GETBUTTONINFOW does not hand out texts of the
+// toolbar's string list, so it is asked for by its length first). Buttons
+// the toolkit made keep that text in their records: two messages per item
+// less, which is most of an item's paint where messages are dear.
+std::wstring nativeButtonText(const Notification &n)
+{
+    if (const ToolbarButtonRecord *record = ownButtonRecord(n))
+        return record->plainText;
+    HWND toolbar = n.sender;
+    const WPARAM command = n.draw->nmcd.dwItemSpec;
+    LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, command, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(size_t(length) + 1, L'\0');
+    length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(length > 0 ? size_t(length) : 0);
+    return text;
+}
+
+// A button being drawn in the themed or the Office look: what its steps work
+// out and hand on.
+struct ButtonPaint {
+    const Notification &n;
+    const MenuSession &session;   // whose drop-down is open decides the held looks
+    Look look;
+    HDC dc;
+    const ToolbarRecord *toolbar;
+    UINT state;                   // the item state as custom draw gives it
+    bool disabled, hotBit;
+    int L, T0, Rr, B0;            // the item rectangle
+    int T, B;                     // its top and bottom as drawn (the Office look trims them)
+    int index = -1;               // the native button's index
+    BYTE kind = 0;                // WHOLE_DROPDOWN, SPLIT_DROPDOWN or 0
+    bool gradient = false;        // an Office gradient fills the background
+    int iw = 0, ih = 0;           // image size in the hot list
+    std::wstring text;            // native text
+    int tw = 0, th = 0;           // its measured size
+    int ix = 0, iy = 0;           // where the image goes
+    int boxLeft = 0, textTop = 0; // the left edge of the text's box, and its top
+    COLORREF arrowColour = 0;
+
+    ButtonPaint(const Notification &notification, Look buttonLook)
+        : n(notification), session(menuSession()), look(buttonLook), dc(n.draw->nmcd.hdc), toolbar(n.toolbar),
+          state(n.draw->nmcd.uItemState), disabled(state & CDIS_DISABLED), hotBit(state & CDIS_HOT),
+          L(n.draw->nmcd.rc.left), T0(n.draw->nmcd.rc.top), Rr(n.draw->nmcd.rc.right), B0(n.draw->nmcd.rc.bottom),
+          T(T0), B(B0)
+    {
+        if (look == Look::Office && isOffice(toolbar->uiStyle)) {
+            T = T0 + 1;
+            B = B0 - 2;
+        }
+    }
+};
+
+// The index and the drop-down kind, from the native button.
+void readNativeButton(ButtonPaint &b)
+{
+    const NativeButton native = nativeButton(b.n.sender, b.n.draw->nmcd.dwItemSpec);
+    b.index = native.index;
+    b.kind = native.style == WHOLE_DROPDOWN || native.style == SPLIT_DROPDOWN ? native.style : 0;
+}
+
+void setButtonTextColour(const ButtonPaint &b)
+{
+    if (b.look == Look::Themed)
+        SetTextColor(b.dc, GetSysColor(b.disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    else
+        SetTextColor(b.dc, officeColour(b.toolbar->uiStyle, b.disabled ? ROLE_BUTTONDISABLEDTEXT
+                                                            : b.hotBit ? ROLE_BUTTONHOTTEXT
+                                                                       : ROLE_BUTTONTEXT));
+    SetBkMode(b.dc, TRANSPARENT);
+}
+
+// The background and frame by state; an Office drop-down button keeps or
+// drops the shadows of its held look.
+void drawButtonBackground(ButtonPaint &b)
+{
+    const Notification &n = b.n;
+    const RECT trimmed = {b.L, b.T, b.Rr, b.B};
+    if (b.look == Look::Themed) {
+        int partState = themedButtonState(b.state);
+        if (partState && b.kind != SPLIT_DROPDOWN)
+            themePart(b.dc, TP_BUTTON, partState, b.L, b.T, b.Rr, b.B);
+    } else if (int role = officeGradientRole(b.state, b.kind)) {
+        b.gradient = true;
+        fillOfficeGradient(b.dc, n.barStyle, role, b.L, b.T, b.Rr, b.B, b.T0);
+        int frameRole = b.kind && b.session.dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDBORDER
+                        : b.kind                      ? ROLE_MENUHOTBORDER
+                        : b.state == STATE_CHECKED    ? ROLE_STICKYSELECTBORDER
+                                                      : ROLE_MENUHOTBORDER;
+        frameBox(b.dc, trimmed, officeBrush(n.barStyle, frameRole));
+    }
+    if (b.look == Look::Office && b.kind) {
+        if (b.gradient && b.session.dropDownSource == DropDownSource::MenuButton)
+            keepHeldButtonShadows(n.sender, trimmed, int(n.barStyle));
+        else if (!b.gradient)
+            dropHeldButtonShadows(n.sender, b.L, b.T);
+    }
+}
+
+// The sizes of the image and of the native text (in the selected font).
+void measureButtonContent(ButtonPaint &b)
+{
+    IMAGEINFO imageInfo = {};
+    if (b.toolbar->hotImages && ImageList_GetImageInfo(b.toolbar->hotImages, b.index, &imageInfo)) {
+        b.iw = imageInfo.rcImage.right - imageInfo.rcImage.left;
+        b.ih = imageInfo.rcImage.bottom - imageInfo.rcImage.top;
+    }
+    b.text = nativeButtonText(b.n);
+    RECT measured = {0, 0, 0, 0};
+    DrawTextW(b.dc, b.text.c_str(), int(b.text.size()), &measured, DT_CALCRECT);
+    b.tw = measured.right - measured.left;
+    b.th = measured.bottom - measured.top;
+}
+
+// Where the image and the text go: beside each other in a list toolbar, the
+// text under the image otherwise.
+void placeButtonContent(ButtonPaint &b)
+{
+    if (b.toolbar->styleFlags & TBSTYLE_LIST) {
+        b.ix = b.L + 3;
+        b.iy = b.T + 3 + (b.text.empty() ? 1 : 0);
+        b.boxLeft = b.L + b.iw;
+        b.textTop = b.T + (b.B - b.T) / 2 - (b.th + 2) / 2;
+    } else {
+        b.ix = int(std::floor(b.L + (b.Rr - b.L) / 2.0 - b.iw / 2.0));
+        b.iy = int(std::ceil(b.T + (b.B - b.T) / 2.0 - (b.ih + b.th + 2) / 2.0)) + 1;
+        b.boxLeft = b.L;
+        b.textTop = b.iy + b.ih + 1;
+    }
+    b.arrowColour = b.disabled ? officeColour(b.n.barStyle, ROLE_BUTTONDISABLEDTEXT) : RGB(0, 0, 0);
+}
+
+// A whole drop-down: the arrow beside the image, which moves left for it.
+void drawWholeDropDown(ButtonPaint &b)
+{
+    b.ix -= 3;
+    if (!b.text.empty())
+        b.ix -= 1;
+    if (b.look == Look::Themed) {
+        int glyphLeft = b.text.empty() ? b.ix + b.iw - 4 : b.ix + b.iw;
+        themePart(b.dc, TP_SPLITBUTTONDROPDOWN, b.disabled ? TS_DISABLED : TS_NORMAL, glyphLeft, b.T, b.Rr, b.T + b.ih);
+    } else if (b.text.empty()) {
+        drawDropDownArrow(b.dc, b.Rr - 8, b.T0 + (b.B - b.T) / 2 + 1, 5, 3, b.arrowColour);
+    } else {
+        drawDropDownArrow(b.dc, b.ix + b.iw + 4, b.T0 + (b.B - b.T) / 2 - 8, 5, 3, b.arrowColour);
+    }
+}
+
+// A split drop-down: the drop part is the rightmost 13 pixels; the image and
+// the text's box move left for it.
+void drawSplitDropDown(ButtonPaint &b)
+{
+    const int Rr = b.Rr;
+    if (b.text.empty()) {
+        b.ix -= 5;
+    } else {
+        b.ix = int(std::floor(b.L + (Rr - b.L - 11) / 2.0 - b.iw / 2.0));
+        b.boxLeft -= 11;
+    }
+    if (b.look == Look::Themed) {
+        int first, second;
+        if (b.state == STATE_HOT) {
+            first = TS_HOT;
+            second = b.session.dropDownSource == DropDownSource::MenuButton ? TS_PRESSED : TS_HOT;
+        } else {
+            first = second = b.disabled ? TS_DISABLED : b.state == STATE_PRESSED ? TS_PRESSED : TS_NORMAL;
+        }
+        themePart(b.dc, TP_SPLITBUTTON, first, b.L, b.T, Rr - 13, b.B);
+        themePart(b.dc, TP_SPLITBUTTONDROPDOWN, second, Rr - 13, b.T, Rr, b.B);
+    } else {
+        drawDropDownArrow(b.dc, Rr - 9, int(std::ceil(b.iy + (b.ih + b.th + 2) / 2.0 - 2)), 5, 3, b.arrowColour);
+        if (b.gradient && b.session.dropDownSource != DropDownSource::MenuButton)
+            frameBox(b.dc, RECT{Rr - 13, b.T, Rr, b.B}, officeBrush(b.n.barStyle, ROLE_MENUHOTBORDER));
+    }
+}
+
+// The image from the list the state asks for (a pushed themed button's one
+// pixel to the right).
+void drawButtonImage(const ButtonPaint &b)
+{
+    const ToolbarRecord *toolbar = b.toolbar;
+    const UINT state = b.state;
+    if (b.disabled) {
+        drawImage(toolbar->disabledImages, b.index, b.dc, b.ix, b.iy);
+    } else if (b.look == Look::Themed &&
+               (state == STATE_PRESSED || state == STATE_CHECKED || state == STATE_HOT_CHECKED ||
+                state == STATE_PRESSED_CHECKED)) {
+        drawImage(toolbar->normalImages, b.index, b.dc, b.ix + 1, b.iy);
+    } else {
+        drawImage(b.hotBit ? toolbar->hotImages : toolbar->normalImages, b.index, b.dc, b.ix, b.iy);
+    }
+}
+
+// The text with its formatting codes, centred under (or beside) the image.
+void drawButtonText(const ButtonPaint &b)
+{
+    if (b.text.empty())
+        return;
+    const ToolbarButtonRecord *record = ownButtonRecord(b.n);
+    const std::wstring &shown = record ? record->text : b.text;
+    RECT box = {b.boxLeft, b.textTop, b.Rr, b.textTop + b.th};
+    box.left = b.boxLeft + (b.Rr - b.boxLeft) / 2 - b.tw / 2;
+    drawFormattedText(b.dc, shown.c_str(), &box, nullptr,
+                      b.disabled ? FORMATTEXT_VCENTRE | FORMATTEXT_NOCOLOUR : FORMATTEXT_VCENTRE, b.n.sender);
+}
+
+// Steps 8 and 9: a button in the themed or the Office look.
+void drawButton(const Notification &n, Look look)
+{
+    ButtonPaint b(n, look);
+    readNativeButton(b);
+    SelectedObject font(b.dc, toolbarButtonFont());
+    setButtonTextColour(b);
+    drawButtonBackground(b);
+    measureButtonContent(b);
+    placeButtonContent(b);
+    if (b.kind == WHOLE_DROPDOWN)
+        drawWholeDropDown(b);
+    if (b.kind == SPLIT_DROPDOWN)
+        drawSplitDropDown(b);
+    drawButtonImage(b);
+    drawButtonText(b);
+}
+
+// ---- The notification --------------------------------------------------------------------------------
+
+// The UI style of the listed rebar whose window is `window` and whose style is not 0.
+int64_t styledRebarStyle(HWND window)
+{
+    for (const RebarRecord &rebar : rebarList)
+        if (rebar.window == window && rebar.uiStyle != 0)
+            return rebar.uiStyle;
+    return 0;
+}
+
+// Whether the item is a title of a menu bar on the sender (menuLock held).
+bool isMenuBarTitle(HWND sender, DWORD_PTR item)
+{
+    for (const MenuRecord &record : menuList)
+        if (record.barToolbar == sender && record.titleButtonId == int32_t(item) && record.popup == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result)
+{
+    auto *draw = reinterpret_cast<NMTBCUSTOMDRAW *>(header);
+    Notification n = {draw, header->hwndFrom, findToolbarOfWindow(header->hwndFrom), 0, nullptr};
+    bool set = false;
+    if (n.toolbar) {
+        if (!rebarList.empty())
+            n.barStyle = styledRebarStyle(GetParent(n.sender));
+        *result = CDRF_NOTIFYITEMDRAW;
+        set = true;
+        n.tracked = divertedToolbar(n.toolbar);
+    }
+    if (n.barStyle == 0 && !rebarList.empty()) {
+        if (int64_t style = styledRebarStyle(n.sender)) {
+            n.barStyle = style;
+            *result = CDRF_NOTIFYITEMDRAW;
+            set = true;
+        }
+    }
+    const DWORD stage = draw->nmcd.dwDrawStage;
+    const RECT &rc = draw->nmcd.rc;
+    const bool officeBar = isOffice(n.barStyle);
+
+    if (stage == CDDS_PREPAINT && n.toolbar) {
+        // A paint cycle starts.
+        n.toolbar->paintArea = draw->nmcd.rc;
+        n.toolbar->refreshedBackground = RECT{};
+    }
+    // 1, 2
+    if (stage == CDDS_PREERASE && n.toolbar && n.tracked) {
+        drawToolbarBackground(n);
+        *result = CDRF_NOTIFYITEMDRAW;
+        set = true;
+    }
+    if (stage == CDDS_ITEMPREPAINT && n.toolbar && n.tracked)
+        drawItemBackground(n);
+    // 3
+    if (stage == CDDS_ITEMPREPAINT && officeBar) {
+        if (widestMonitorWidth == 0)
+            EnumDisplayMonitors(nullptr, nullptr, widestMonitorProc, 0);
+        startGdiPlus();
+    }
+    // 4, 5
+    if (officeBar && rc.right - rc.left == 17) {
+        *result = CDRF_SKIPDEFAULT;
+        return true;
+    }
+    if (stage != CDDS_ITEMPREPAINT)
+        return set;
+    // 6
+    const int width = rc.right - rc.left;
+    if (officeBar && width >= 8 && width <= 11) {
+        drawBandHeader(n);
+        *result = CDRF_SKIPDEFAULT;
+        return true;
+    }
+    bool title;
+    {
+        MenuLockHolder lock;
+        title = isMenuBarTitle(n.sender, draw->nmcd.dwItemSpec);
+    }
+    if (n.toolbar && !title) {
+        // 7 to 10
+        bool drawn = true;
+        if (n.barStyle == 0 && isToolkitSeparator(n))
+            drawSystemSeparator(n);
+        else if (visualStylesActive == 1 && n.barStyle <= 5 && n.toolbar->uiStyle != UISTYLE_IMAGEONLY)
+            drawButton(n, Look::Themed);
+        else if (officeBar && isToolkitSeparator(n))
+            drawOfficeSeparator(n);
+        else if (officeBar)
+            drawButton(n, Look::Office);
+        else if (n.toolbar->uiStyle == UISTYLE_IMAGEONLY)
+            drawImageOnlyButton(n);
+        else
+            drawn = false;
+        if (drawn) {
+            *result = CDRF_SKIPDEFAULT;
+            return true;
+        }
+    }
+    if (title) {
+        // 11, 12
+        MenuLockHolder lock;
+        LRESULT titleResult = *result;
+        if (drawMenuBarTitle(draw, int(n.barStyle), &titleResult)) {
+            *result = titleResult;
+            return true;
+        }
+        return set;
+    }
+    // 13, 14
+    if (draw->nmcd.uItemState == STATE_HOT) {
+        *result = CDRF_DODEFAULT;
+        return true;
+    }
+    return set;
+}
+
+void forgetToolbarButtonFont()
+{
+    if (buttonFont)
+        DeleteObject(buttonFont);
+    buttonFont = nullptr;
+}
+
+void releaseToolbarDrawing()
+{
+    forgetToolbarButtonFont();
+}
+
+// ---- Tooltips --------------------------------------------------------------------------------------
+
+void onToolbarTooltipText(HWND, NMHDR *header)
+{
+    ToolbarTooltip *tip = findToolbarTooltip(int32_t(header->idFrom));
+    if (!tip)
+        return;
+    if (header->code == TTN_GETDISPINFOW) {
+        reinterpret_cast<NMTTDISPINFOW *>(header)->lpszText = const_cast<wchar_t *>(tip->text.c_str());
+        return;
+    }
+    // The 8-bit copy is sized by the conversion: a multibyte code page may
+    // need more than one byte per character.
+    int bytes = WideCharToMultiByte(CP_ACP, 0, tip->text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    tip->narrowText.assign(size_t(bytes > 0 ? bytes : 1), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_ACP, 0, tip->text.c_str(), -1, &tip->narrowText[0], bytes, nullptr, nullptr);
+    reinterpret_cast<NMTTDISPINFOA *>(header)->lpszText = &tip->narrowText[0];
+}
