@@ -40,7 +40,7 @@ MenuItemRecord *itemOfStyle(int style)
     return reinterpret_cast<MenuItemRecord *>(info.dwItemData);
 }
 
-void drawLoop(benchmark::State &state, MenuItemRecord *item, UINT itemState, int64_t paintState)
+void drawLoop(benchmark::State &state, MenuItemRecord *item, UINT itemState, MenuPaintState paintState)
 {
     Surface window(itemWidth, itemHeight);
     DRAWITEMSTRUCT draw = {};
@@ -94,7 +94,7 @@ void MenuDrawCapturedSkip(benchmark::State &state)
     record->cachedDC = image.dc;
     record->cachedWidth = record->openWidth = itemWidth;
     record->cachedHeight = record->openHeight = itemHeight;
-    drawLoop(state, item, 0, 0);
+    drawLoop(state, item, 0, MenuPaintState::FirstPaint);
     record->cachedDC = nullptr;
 }
 
@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     for (const Case &c : cases)
         runs.push_back(benchmark::RegisterBenchmark((std::string("MenuDraw/") + c.name).c_str(),
                                                     [c](benchmark::State &s) {
-                                                        drawLoop(s, itemOfStyle(c.style), c.state, 1);
+                                                        drawLoop(s, itemOfStyle(c.style), c.state, MenuPaintState::LaterPaint);
                                                     }));
     runs.push_back(benchmark::RegisterBenchmark("MenuDraw/CapturedSkip", MenuDrawCapturedSkip));
     runs.push_back(benchmark::RegisterBenchmark("MenuDraw/ItemBitmapOnly", MenuDrawItemBitmap));
