@@ -168,9 +168,8 @@ HWND makeWindow()
     }
     RECT r = {0, 0, pageWidth, pageHeight};
     AdjustWindowRect(&r, WS_POPUP, FALSE);
-    HWND window = CreateWindowExW(0, L"AnimationBench", L"bench", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
-                                  r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr),
-                                  nullptr);
+    HWND window = CreateWindowExW(0, L"AnimationBench", L"bench", WS_POPUP | WS_CLIPCHILDREN, 0, 0, r.right - r.left,
+                                  r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);
     return window;
@@ -272,7 +271,7 @@ void Animation_Sprites100(benchmark::State &state)
     runSprites(state, 100, true);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(Animation_Baseline)->Name("Animation/Baseline")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Animation_Sprites100)->Name("Animation/Sprites100")->Iterations(1)->Unit(benchmark::kMillisecond);

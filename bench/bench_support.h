@@ -119,6 +119,6 @@ struct Surface {
     Surface &operator=(const Surface &) = delete;
 };
 
-} // namespace benchsupport
+}  // namespace benchsupport
 
 #endif

@@ -73,23 +73,28 @@ void BorderImageBaseline(benchmark::State &state)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    struct Case { const char *name; bool stretch; int n; bool soft; };
+    struct Case {
+        const char *name;
+        bool stretch;
+        int n;
+        bool soft;
+    };
     const Case cases[] = {
-        {"Tiled", false, 64, false},       {"Stretched", true, 64, false},
-        {"Tiled1px", false, 33, false},    {"Stretched1px", true, 33, false},
-        {"TiledSoft", false, 64, true},    {"StretchedSoft", true, 64, true},
+        {"Tiled", false, 64, false},       {"Stretched", true, 64, false},       {"Tiled1px", false, 33, false},
+        {"Stretched1px", true, 33, false}, {"TiledSoft", false, 64, true},       {"StretchedSoft", true, 64, true},
         {"Tiled1pxSoft", false, 33, true}, {"Stretched1pxSoft", true, 33, true},
     };
     std::vector<benchmark::internal::Benchmark *> runs;
     runs.push_back(benchmark::RegisterBenchmark("BorderImage/Baseline", BorderImageBaseline));
     for (const Case &c : cases)
-        runs.push_back(benchmark::RegisterBenchmark((std::string("BorderImage/") + c.name).c_str(),
-                                                    [c](benchmark::State &s) { borderImage(s, c.stretch, c.n, c.soft); }));
+        runs.push_back(
+            benchmark::RegisterBenchmark((std::string("BorderImage/") + c.name).c_str(),
+                                         [c](benchmark::State &s) { borderImage(s, c.stretch, c.n, c.soft); }));
     // Seven repetitions each, reported as median and minimum (scripts/bench.sh).
     for (benchmark::internal::Benchmark *b : runs) {
         b->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);

@@ -104,7 +104,7 @@ void TextControlPaintLinks(benchmark::State &state)
         RefreshPanelEx(b.text, nullptr, 0);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(ButtonExStateBaseline)->Name("ButtonExState/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(ButtonExStateHotAndBack)->Name("ButtonExState/HotAndBack")->Unit(benchmark::kMicrosecond)->Repetitions(5);

@@ -29,7 +29,7 @@ namespace {
 
 std::vector<int64_t> paintTimes;  // QPC ticks of the star paints while recording
 bool recording = false;
-int64_t blendTicks = 0;           // time in the star painter's blends while recording
+int64_t blendTicks = 0;  // time in the star painter's blends while recording
 
 // Wraps container 7's callback to time the star painter (what its blends cost
 // of each frame).
@@ -128,8 +128,8 @@ void measureStarFrames(benchmark::State &state)
         const double f = ticksPerSecond();
         for (int second = 0; second < 5; ++second) {
             const int64_t from = start.QuadPart + int64_t(second * f), to = start.QuadPart + int64_t((second + 1) * f);
-            rates.push_back(double(std::count_if(paintTimes.begin(), paintTimes.end(),
-                                                 [&](int64_t t) { return t >= from && t < to; })));
+            rates.push_back(double(
+                std::count_if(paintTimes.begin(), paintTimes.end(), [&](int64_t t) { return t >= from && t < to; })));
         }
         for (size_t i = 1; i < paintTimes.size(); ++i)
             intervals.push_back(double(paintTimes[i] - paintTimes[i - 1]) * 1000.0 / f);
@@ -178,7 +178,8 @@ void DemoStarFramesOpaqueGradient(benchmark::State &state)
         state.SkipWithError("the demonstration did not start or never had 100 stars");
         return;
     }
-    struct GradientFill *opaque = CreateGradient(1, DWORD(MakeARGB(255, 60, 60, 70)), DWORD(MakeARGB(255, 160, 160, 160)));
+    struct GradientFill *opaque =
+        CreateGradient(1, DWORD(MakeARGB(255, 60, 60, 70)), DWORD(MakeARGB(255, 160, 160, 160)));
     SetPanelExPageBackground(DEMO_STARS, 0, reinterpret_cast<INT_PTR>(opaque), nullptr, PANELEXPAGE_KEEP,
                              PANELEXPAGE_KEEP, PANELEXPAGE_KEEP, PANELEXPAGE_KEEP, PANELEXPAGE_KEEP, 0);
     measureStarFrames(state);
@@ -231,12 +232,20 @@ void DemoMinimisedCpu(benchmark::State &state)
     runFor(500);
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(DemoBaseline)->Name("Demo/Baseline")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(DemoStarFrames)->Name("Demo/StarFrames")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(DemoStarFramesControlsHidden)->Name("Demo/StarFramesControlsHidden")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(DemoStarFramesOpaqueGradient)->Name("Demo/StarFramesOpaqueGradient")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoStarFramesControlsHidden)
+    ->Name("Demo/StarFramesControlsHidden")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DemoStarFramesOpaqueGradient)
+    ->Name("Demo/StarFramesOpaqueGradient")
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(DemoMinimisedCpu)->Name("Demo/MinimisedCpu")->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The toolkit ends before the process does: its threads call into the

@@ -98,8 +98,8 @@ HWND makeControl(HWND parent, int i)
     HWND made = nullptr;
     switch (i % 10) {
     case 0:
-        made = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"edit", child | ES_AUTOHSCROLL, x, y, w, 24, parent,
-                               nullptr, nullptr, nullptr);
+        made = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"edit", child | ES_AUTOHSCROLL, x, y, w, 24, parent, nullptr,
+                               nullptr, nullptr);
         break;
     case 1:
         made = CreateWindowExW(0, L"BUTTON", L"button", child | BS_PUSHBUTTON, x, y, w, h, parent, nullptr, nullptr,
@@ -135,8 +135,8 @@ HWND makeControl(HWND parent, int i)
                                nullptr, nullptr);
         break;
     default:
-        made = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"", child, x, y, w, h, parent, nullptr, nullptr,
-                               nullptr);
+        made =
+            CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"", child, x, y, w, h, parent, nullptr, nullptr, nullptr);
         break;
     }
     return made;
@@ -223,8 +223,14 @@ void repaint(benchmark::State &state, bool diverted)
         state.counters["children_composed"] = double(renderCounters.composedChildren - composed) / n;
     }
 }
-void DivertedRepaintBaseline(benchmark::State &state) { repaint(state, false); }
-void DivertedRepaint100Controls(benchmark::State &state) { repaint(state, true); }
+void DivertedRepaintBaseline(benchmark::State &state)
+{
+    repaint(state, false);
+}
+void DivertedRepaint100Controls(benchmark::State &state)
+{
+    repaint(state, true);
+}
 
 // ---- DivertedKeystroke ----------------------------------------------------------------------------
 
@@ -244,8 +250,7 @@ void typeAndWait(HWND edit, WORD key, int length)
     press(key);
     for (int round = 0; round < 5000; ++round) {
         pump();
-        if (GetWindowTextLengthW(edit) == length && !GetUpdateRect(edit, nullptr, FALSE) &&
-            !GetQueueStatus(QS_ALLINPUT))
+        if (GetWindowTextLengthW(edit) == length && !GetUpdateRect(edit, nullptr, FALSE) && !GetQueueStatus(QS_ALLINPUT))
             return;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
@@ -287,8 +292,14 @@ void keystroke(benchmark::State &state, int count)
         double(renderCounters.composedChildren - composed - untimedComposed) / double(state.iterations());
     state.counters["typed_ok"] = GetWindowTextLengthW(edit) == base ? 1 : 0;
 }
-void DivertedKeystrokeBaseline(benchmark::State &state) { keystroke(state, 10); }
-void DivertedKeystroke1000Controls(benchmark::State &state) { keystroke(state, 1000); }
+void DivertedKeystrokeBaseline(benchmark::State &state)
+{
+    keystroke(state, 10);
+}
+void DivertedKeystroke1000Controls(benchmark::State &state)
+{
+    keystroke(state, 1000);
+}
 
 // ---- DivertedBuild --------------------------------------------------------------------------------
 
@@ -336,10 +347,22 @@ void build(benchmark::State &state, int count, bool diverted = true)
     DestroyWindow(window);
     pump();
 }
-void DivertedBuildBaseline(benchmark::State &state) { build(state, 100); }
-void DivertedBuild1000(benchmark::State &state) { build(state, 1000); }
-void PlainBuildBaseline(benchmark::State &state) { build(state, 100, false); }
-void PlainBuild1000(benchmark::State &state) { build(state, 1000, false); }
+void DivertedBuildBaseline(benchmark::State &state)
+{
+    build(state, 100);
+}
+void DivertedBuild1000(benchmark::State &state)
+{
+    build(state, 1000);
+}
+void PlainBuildBaseline(benchmark::State &state)
+{
+    build(state, 100, false);
+}
+void PlainBuild1000(benchmark::State &state)
+{
+    build(state, 1000, false);
+}
 
 // ---- Paired runs ---------------------------------------------------------------------------------
 
@@ -434,18 +457,58 @@ int reps(const char *variable = "OSTREL_BENCH_REPETITIONS")
     return value && std::atoi(value) > 0 ? std::atoi(value) : 21;
 }
 
-} // namespace
+}  // namespace
 
-BENCHMARK(DivertedRepaintBaseline)->Name("DivertedRepaint/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(3);
-BENCHMARK(DivertedRepaint100Controls)->Name("DivertedRepaint/100Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(3);
-BENCHMARK(DivertedKeystrokeBaseline)->Name("DivertedKeystroke/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
-BENCHMARK(DivertedKeystroke1000Controls)->Name("DivertedKeystroke/1000Controls")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(5);
+BENCHMARK(DivertedRepaintBaseline)
+    ->Name("DivertedRepaint/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps())
+    ->Iterations(3);
+BENCHMARK(DivertedRepaint100Controls)
+    ->Name("DivertedRepaint/100Controls")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps())
+    ->Iterations(3);
+BENCHMARK(DivertedKeystrokeBaseline)
+    ->Name("DivertedKeystroke/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps())
+    ->Iterations(5);
+BENCHMARK(DivertedKeystroke1000Controls)
+    ->Name("DivertedKeystroke/1000Controls")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps())
+    ->Iterations(5);
 // One run each, of as many pairs as the other groups have repetitions.
-BENCHMARK(pairedRepaint)->Name("DivertedPaired/Repaint")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(reps());
-BENCHMARK(pairedKeystroke)->Name("DivertedPaired/Keystroke")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(reps());
-BENCHMARK(DivertedBuildBaseline)->Name("DivertedBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
-BENCHMARK(DivertedBuild1000)->Name("DivertedBuild/1000")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
-BENCHMARK(PlainBuildBaseline)->Name("PlainBuild/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
-BENCHMARK(PlainBuild1000)->Name("PlainBuild/1000")->Unit(benchmark::kMillisecond)->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))->Iterations(1);
+BENCHMARK(pairedRepaint)
+    ->Name("DivertedPaired/Repaint")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(reps());
+BENCHMARK(pairedKeystroke)
+    ->Name("DivertedPaired/Keystroke")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(reps());
+BENCHMARK(DivertedBuildBaseline)
+    ->Name("DivertedBuild/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))
+    ->Iterations(1);
+BENCHMARK(DivertedBuild1000)
+    ->Name("DivertedBuild/1000")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))
+    ->Iterations(1);
+BENCHMARK(PlainBuildBaseline)
+    ->Name("PlainBuild/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))
+    ->Iterations(1);
+BENCHMARK(PlainBuild1000)
+    ->Name("PlainBuild/1000")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps("OSTREL_BENCH_BUILD_REPETITIONS"))
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

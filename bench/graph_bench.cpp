@@ -98,7 +98,7 @@ void Primitives_RawGdiPlus(benchmark::State &state)
         GpBitmap *bitmap = nullptr;
         GpGraphics *graphics = nullptr;
         gdiPlusImagingEntries.GdipCreateBitmapFromScan0(320, 40, 320 * 4, GpPixelFormat32bppPARGB,
-                                                       static_cast<BYTE *>(ds.dsBm.bmBits), &bitmap);
+                                                        static_cast<BYTE *>(ds.dsBm.bmBits), &bitmap);
         gdiPlusVectorEntries.GdipGetImageGraphicsContext(bitmap, &graphics);
         GpBrush *brush = nullptr;
         gdiPlusVectorEntries.GdipCreateSolidFill(0xFF000000, &brush);
@@ -128,8 +128,8 @@ void Frame_Paint(benchmark::State &state)
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"OstrelGraphBench";
     RegisterClassW(&wc);
-    HWND top = CreateWindowExW(0, wc.lpszClassName, L"bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 700,
-                               560, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND top = CreateWindowExW(0, wc.lpszClassName, L"bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 700, 560,
+                               nullptr, nullptr, wc.hInstance, nullptr);
     INT_PTR graph = CreateGraph(top, Ostrel_Any, 0, 0, 640, 480, nullptr);
     SetGraphTitle(graph, L"Measured values", 0xFF000000, 1);
     SetGraphAxisTitles(graph, L"Time (s)", L"Value", 1);
@@ -297,9 +297,15 @@ struct CountedEntry<Member, R(WINAPI *)(A...)> {
 
 struct CountGdiPlusCalls {
 #define OSTREL_BENCH_COUNT_INSTALL(name, ...) CountedEntry<&GdiPlusVectorEntries::name, __VA_ARGS__>::install();
-#define OSTREL_BENCH_COUNT_REMOVE(name, ...) CountedEntry<&GdiPlusVectorEntries::name, __VA_ARGS__>::remove();
-    CountGdiPlusCalls() { OSTREL_GDIPLUS_VECTOR_ENTRIES(OSTREL_BENCH_COUNT_INSTALL) }
-    ~CountGdiPlusCalls() { OSTREL_GDIPLUS_VECTOR_ENTRIES(OSTREL_BENCH_COUNT_REMOVE) }
+#define OSTREL_BENCH_COUNT_REMOVE(name, ...)  CountedEntry<&GdiPlusVectorEntries::name, __VA_ARGS__>::remove();
+    CountGdiPlusCalls()
+    {
+        OSTREL_GDIPLUS_VECTOR_ENTRIES(OSTREL_BENCH_COUNT_INSTALL)
+    }
+    ~CountGdiPlusCalls()
+    {
+        OSTREL_GDIPLUS_VECTOR_ENTRIES(OSTREL_BENCH_COUNT_REMOVE)
+    }
 #undef OSTREL_BENCH_COUNT_INSTALL
 #undef OSTREL_BENCH_COUNT_REMOVE
 };
@@ -376,8 +382,8 @@ void paintWithTexts(benchmark::State &state, int64_t length, int which)
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"OstrelGraphTextBench";
     RegisterClassW(&wc);
-    HWND top = CreateWindowExW(0, wc.lpszClassName, L"texts", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 700,
-                               560, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND top = CreateWindowExW(0, wc.lpszClassName, L"texts", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 700, 560,
+                               nullptr, nullptr, wc.hInstance, nullptr);
     INT_PTR graph = CreateGraph(top, Ostrel_Any, 0, 0, 640, 480, nullptr);
     std::wstring text;
     for (int i = 0; text.size() < size_t(length); ++i)
@@ -399,11 +405,26 @@ void paintWithTexts(benchmark::State &state, int64_t length, int which)
     DestroyWindow(top);
 }
 
-void Text_Baseline(benchmark::State &state) { paintWithTexts(state, 16, 0); }
-void Text_Title4K(benchmark::State &state) { paintWithTexts(state, 4096, 1); }
-void Text_Title64K(benchmark::State &state) { paintWithTexts(state, 65536, 1); }
-void Text_Legend4K(benchmark::State &state) { paintWithTexts(state, 4096, 2); }
-void Text_Legend64K(benchmark::State &state) { paintWithTexts(state, 65536, 2); }
+void Text_Baseline(benchmark::State &state)
+{
+    paintWithTexts(state, 16, 0);
+}
+void Text_Title4K(benchmark::State &state)
+{
+    paintWithTexts(state, 4096, 1);
+}
+void Text_Title64K(benchmark::State &state)
+{
+    paintWithTexts(state, 65536, 1);
+}
+void Text_Legend4K(benchmark::State &state)
+{
+    paintWithTexts(state, 4096, 2);
+}
+void Text_Legend64K(benchmark::State &state)
+{
+    paintWithTexts(state, 65536, 2);
+}
 
 void Plot_HeatMap(benchmark::State &state)
 {
@@ -412,14 +433,17 @@ void Plot_HeatMap(benchmark::State &state)
     std::vector<double> values(size_t(n * n));
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = std::sin(double(i) * 0.001) * double(i % 97);
-    AddGraphHeatMap(bench.graph, 0, 1, -1.5, 1.5, values.data(), n - 1, n - 1, 0xFF0000FF, 0xFFFF0000, L"",
-                    nullptr, 0);
+    AddGraphHeatMap(bench.graph, 0, 1, -1.5, 1.5, values.data(), n - 1, n - 1, 0xFF0000FF, 0xFFFF0000, L"", nullptr, 0);
     paintPlotLoop(state, bench, 0, 1);
 }
 
-} // namespace
+}  // namespace
 
-BENCHMARK(Plot_Baseline)->Name("Plot/Baseline")->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_Baseline)
+    ->Name("Plot/Baseline")
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_AddSeries)->Name("Plot/AddSeries1M")->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Plot_Paint)->Name("Plot/Paint1e3Full")->Args({1000, 1000})->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_Paint)->Name("Plot/Paint1e5Full")->Args({100000, 1000})->Unit(benchmark::kMillisecond);
@@ -428,20 +452,54 @@ BENCHMARK(Plot_Paint)->Name("Plot/Paint1e3Zoom1pc")->Args({1000, 10})->Unit(benc
 BENCHMARK(Plot_Paint)->Name("Plot/Paint1e5Zoom1pc")->Args({100000, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_Paint)->Name("Plot/Paint1e6Zoom1pc")->Args({1000000, 10})->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_PaintWandering)->Name("Plot/Paint1e6NonMonotonic")->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Plot_PanFrame)->Name("Plot/PanFrame1e3")->Arg(1000)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Plot_PanFrame)->Name("Plot/PanFrame1e6")->Arg(1000000)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Plot_ZoomFrame)->Name("Plot/ZoomFrame1e6")->Arg(1000000)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_PanFrame)
+    ->Name("Plot/PanFrame1e3")
+    ->Arg(1000)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_PanFrame)
+    ->Name("Plot/PanFrame1e6")
+    ->Arg(1000000)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Plot_ZoomFrame)
+    ->Name("Plot/ZoomFrame1e6")
+    ->Arg(1000000)
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_HeatMap)->Name("Plot/HeatMap100")->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Plot_HeatMap)->Name("Plot/HeatMap1000")->Arg(1000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(Text_Baseline)->Name("Text/Baseline")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Baseline)
+    ->Name("Text/Baseline")
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(Text_Title4K)->Name("Text/Title4K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Text_Title64K)->Name("Text/Title64K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Text_Legend4K)->Name("Text/Legend4K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-BENCHMARK(Text_Legend64K)->Name("Text/Legend64K")->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Title64K)
+    ->Name("Text/Title64K")
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Legend4K)
+    ->Name("Text/Legend4K")
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Text_Legend64K)
+    ->Name("Text/Legend64K")
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(Primitives_Baseline)->Name("Primitives/Baseline")->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(Primitives_OneGraphicsPerPaint)->Name("Primitives/OneGraphicsPerPaint")->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(Primitives_OneGraphicsPerPaint)
+    ->Name("Primitives/OneGraphicsPerPaint")
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(Primitives_ThroughContext)->Name("Primitives/ThroughContext")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(Primitives_RawGdiPlus)->Name("Primitives/RawGdiPlus")->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(Frame_Baseline)->Name("Frame/Baseline")->Repetitions(5)->ReportAggregatesOnly(true);

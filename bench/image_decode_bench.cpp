@@ -155,7 +155,7 @@ void runtimeDecode(benchmark::State &state, const Bytes &file, unsigned flags)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -167,23 +167,24 @@ int main(int argc, char **argv)
         const std::string jpeg = "JpegDecode" + std::to_string(size) + "/";
         std::vector<benchmark::internal::Benchmark *> runs = {
             benchmark::RegisterBenchmark((png + "Baseline").c_str(), pngBaseline, size),
-            benchmark::RegisterBenchmark((png + "Straight").c_str(), [size](benchmark::State &s) {
-                runtimeDecode(s, pngFile(size), rt::ImageStraightAlpha);
-            }),
-            benchmark::RegisterBenchmark((png + "Premultiplied").c_str(), [size](benchmark::State &s) {
-                runtimeDecode(s, pngFile(size), rt::ImagePremultiplied);
-            }),
+            benchmark::RegisterBenchmark(
+                (png + "Straight").c_str(),
+                [size](benchmark::State &s) { runtimeDecode(s, pngFile(size), rt::ImageStraightAlpha); }),
+            benchmark::RegisterBenchmark(
+                (png + "Premultiplied").c_str(),
+                [size](benchmark::State &s) { runtimeDecode(s, pngFile(size), rt::ImagePremultiplied); }),
             benchmark::RegisterBenchmark((jpeg + "Baseline").c_str(), jpegBaseline, size),
-            benchmark::RegisterBenchmark((jpeg + "Straight").c_str(), [size](benchmark::State &s) {
-                runtimeDecode(s, jpegFile(size), rt::ImageStraightAlpha);
-            }),
-            benchmark::RegisterBenchmark((jpeg + "Premultiplied").c_str(), [size](benchmark::State &s) {
-                runtimeDecode(s, jpegFile(size), rt::ImagePremultiplied);
-            }),
+            benchmark::RegisterBenchmark(
+                (jpeg + "Straight").c_str(),
+                [size](benchmark::State &s) { runtimeDecode(s, jpegFile(size), rt::ImageStraightAlpha); }),
+            benchmark::RegisterBenchmark(
+                (jpeg + "Premultiplied").c_str(),
+                [size](benchmark::State &s) { runtimeDecode(s, jpegFile(size), rt::ImagePremultiplied); }),
         };
         for (benchmark::internal::Benchmark *b : runs) {
             b->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
-            b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+            b->ComputeStatistics("min",
+                                 [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
             if (size == 4096)
                 b->Iterations(2);
         }

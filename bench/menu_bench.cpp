@@ -189,16 +189,28 @@ void destroyPlainMenu(benchmark::State &state, int n)
     state.counters["items"] = n;
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK_CAPTURE(destroyPlainMenu, Baseline, 10000)
-    ->Name("FreeMenu/Baseline")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+    ->Name("FreeMenu/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 BENCHMARK_CAPTURE(freeToolkitMenu, Items10000, 10000)
-    ->Name("FreeMenu/Items10000")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+    ->Name("FreeMenu/Items10000")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 BENCHMARK_CAPTURE(freeToolkitMenu, Baseline, 1000)
-    ->Name("FreeMenuGrowth/Baseline")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+    ->Name("FreeMenuGrowth/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 BENCHMARK_CAPTURE(freeToolkitMenu, Items10000, 10000)
-    ->Name("FreeMenuGrowth/Items10000")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+    ->Name("FreeMenuGrowth/Items10000")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 BENCHMARK(DropDownBaseline)->Name("DropDown/Baseline")->Unit(benchmark::kMicrosecond);
 BENCHMARK(DropDownFirstOpen)->Name("DropDown/FirstOpen")->Unit(benchmark::kMicrosecond);
 BENCHMARK(OverflowCopyBaseline)->Name("OverflowCopy/Baseline")->Unit(benchmark::kMicrosecond);

@@ -98,7 +98,7 @@ void MenuDrawCapturedSkip(benchmark::State &state)
     record->cachedDC = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -109,18 +109,21 @@ int main(int argc, char **argv)
         UINT state;
     };
     const Case cases[] = {
-        {"WhidbeyNormal", UISTYLE_WHIDBEY, 0},      {"WhidbeyHot", UISTYLE_WHIDBEY, ODS_SELECTED},
-        {"Office2003Normal", UISTYLE_OFFICE2003, 0}, {"Office2003Hot", UISTYLE_OFFICE2003, ODS_SELECTED},
-        {"Office2007Normal", UISTYLE_OFFICE2007, 0}, {"SystemNormal", 0, 0},
+        {"WhidbeyNormal", UISTYLE_WHIDBEY, 0},
+        {"WhidbeyHot", UISTYLE_WHIDBEY, ODS_SELECTED},
+        {"Office2003Normal", UISTYLE_OFFICE2003, 0},
+        {"Office2003Hot", UISTYLE_OFFICE2003, ODS_SELECTED},
+        {"Office2007Normal", UISTYLE_OFFICE2007, 0},
+        {"SystemNormal", 0, 0},
         {"SystemHot", 0, ODS_SELECTED},
     };
     std::vector<benchmark::internal::Benchmark *> runs;
     runs.push_back(benchmark::RegisterBenchmark("MenuDraw/Baseline", MenuDrawBaseline));
     for (const Case &c : cases)
-        runs.push_back(benchmark::RegisterBenchmark((std::string("MenuDraw/") + c.name).c_str(),
-                                                    [c](benchmark::State &s) {
-                                                        drawLoop(s, itemOfStyle(c.style), c.state, MenuPaintState::LaterPaint);
-                                                    }));
+        runs.push_back(
+            benchmark::RegisterBenchmark((std::string("MenuDraw/") + c.name).c_str(), [c](benchmark::State &s) {
+                drawLoop(s, itemOfStyle(c.style), c.state, MenuPaintState::LaterPaint);
+            }));
     runs.push_back(benchmark::RegisterBenchmark("MenuDraw/CapturedSkip", MenuDrawCapturedSkip));
     runs.push_back(benchmark::RegisterBenchmark("MenuDraw/ItemBitmapOnly", MenuDrawItemBitmap));
     // Seven repetitions each, reported as median and minimum (scripts/bench.sh).

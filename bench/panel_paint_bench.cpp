@@ -15,9 +15,9 @@
 
 namespace {
 
-using benchsupport::startToolkit;
-using benchsupport::pump;
 using benchsupport::makeWindow;
+using benchsupport::pump;
+using benchsupport::startToolkit;
 using benchsupport::Surface;
 
 const int frameWidth = 1920, frameHeight = 1080;
@@ -141,8 +141,8 @@ void panelRefresh(benchmark::State &state, int count)
     INT_PTR root = CreatePanelEx(Ostrel_Any, window, 0, 0, frameWidth, frameHeight, nullptr);
     HWND page = AddPanelExPage(root, reinterpret_cast<INT_PTR>(background));
     for (int i = 0; i < count; ++i)
-        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, (i % 40) * 48, (i / 40) * 40, 40, 32, page,
-                        nullptr, nullptr, nullptr);
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, (i % 40) * 48, (i / 40) * 40, 40, 32, page, nullptr,
+                        nullptr, nullptr);
     pump();
     for (auto _ : state) {
         RECT area = {10, 10, 30, 30};
@@ -155,8 +155,14 @@ void panelRefresh(benchmark::State &state, int count)
     pump();
 }
 
-void PanelRefreshBaseline(benchmark::State &state) { panelRefresh(state, 10); }
-void PanelRefresh1000Children(benchmark::State &state) { panelRefresh(state, 1000); }
+void PanelRefreshBaseline(benchmark::State &state)
+{
+    panelRefresh(state, 10);
+}
+void PanelRefresh1000Children(benchmark::State &state)
+{
+    panelRefresh(state, 1000);
+}
 
 // Creating and showing `count` containers, each with a page, on one page.
 void panelCreate(benchmark::State &state, int count)
@@ -182,17 +188,27 @@ void panelCreate(benchmark::State &state, int count)
     pump();
 }
 
-void PanelCreateBaseline(benchmark::State &state) { panelCreate(state, 100); }
-void PanelCreate1000(benchmark::State &state) { panelCreate(state, 1000); }
+void PanelCreateBaseline(benchmark::State &state)
+{
+    panelCreate(state, 100);
+}
+void PanelCreate1000(benchmark::State &state)
+{
+    panelCreate(state, 1000);
+}
 
-} // namespace
+}  // namespace
 
 BENCHMARK(PanelPaintBaseline)->Name("PanelPaint/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(PanelPaintRepaint)->Name("PanelPaint/Repaint")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(PanelPaintFirstPaint)->Name("PanelPaint/FirstPaint")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(PanelRefreshBaseline)->Name("PanelRefresh/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(PanelRefresh1000Children)->Name("PanelRefresh/1000Children")->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(PanelCreateBaseline)->Name("PanelCreate/Baseline")->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(2);
+BENCHMARK(PanelCreateBaseline)
+    ->Name("PanelCreate/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->Iterations(2);
 BENCHMARK(PanelCreate1000)->Name("PanelCreate/1000")->Unit(benchmark::kMillisecond)->Repetitions(3)->Iterations(1);
 
 BENCHMARK_MAIN();

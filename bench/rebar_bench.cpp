@@ -46,12 +46,12 @@ struct Bench {
         ShowWindow(top, SW_SHOW);
         RECT client;
         GetClientRect(top, &client);
-        CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, client.bottom - 24, client.right, 24, top,
-                        nullptr, nullptr, nullptr);
+        CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, client.bottom - 24, client.right, 24, top, nullptr,
+                        nullptr, nullptr);
         rebar = CreateRebar(Ostrel_Any, top, nullptr, RBS_VARHEIGHT | RBS_BANDBORDERS, 0);
         for (int i = 0; i < 2; ++i) {
-            HWND child = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 24, top, nullptr,
-                                         nullptr, nullptr);
+            HWND child = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, 100, 24, top, nullptr, nullptr,
+                                         nullptr);
             AddRebarBand(reinterpret_cast<INT_PTR>(child), L"", 500, 60, 0, nullptr,
                          i == 1 ? RBBS_BREAK | BANDSTYLE_FILLHEIGHT : 0);
         }
@@ -131,8 +131,7 @@ HWND makeParent(bool plain)
 // band takes it.
 HWND bandWindow(HWND rebar)
 {
-    return CreateWindowExW(0, L"Static", L"", WS_CHILD | SS_WHITERECT, 0, 0, 100, 24, rebar, nullptr, nullptr,
-                           nullptr);
+    return CreateWindowExW(0, L"Static", L"", WS_CHILD | SS_WHITERECT, 0, 0, 100, 24, rebar, nullptr, nullptr, nullptr);
 }
 
 void giveBandItsWindow(HWND rebar, int index, HWND child)
@@ -239,7 +238,11 @@ void RebarResize_Baseline(benchmark::State &state)
     PlainRebar plain(manyBands);
     resizeLoop(state, plain.top);
 }
-BENCHMARK(RebarResize_Baseline)->Name("RebarResize/Baseline")->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
+BENCHMARK(RebarResize_Baseline)
+    ->Name("RebarResize/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->Repetitions(3);
 
 void RebarResize_Toolkit(benchmark::State &state)
 {
@@ -259,7 +262,11 @@ void RebarShowBand_Baseline(benchmark::State &state)
         GdiFlush();
     }
 }
-BENCHMARK(RebarShowBand_Baseline)->Name("RebarShowBand/Baseline")->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
+BENCHMARK(RebarShowBand_Baseline)
+    ->Name("RebarShowBand/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->Repetitions(3);
 
 void RebarShowBand_Toolkit(benchmark::State &state)
 {
@@ -272,7 +279,11 @@ void RebarShowBand_Toolkit(benchmark::State &state)
         GdiFlush();
     }
 }
-BENCHMARK(RebarShowBand_Toolkit)->Name("RebarShowBand/Toolkit")->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(3);
+BENCHMARK(RebarShowBand_Toolkit)
+    ->Name("RebarShowBand/Toolkit")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4)
+    ->Repetitions(3);
 
 void freeRebarLoop(benchmark::State &state, int bands)
 {
@@ -289,10 +300,16 @@ void freeRebarLoop(benchmark::State &state, int bands)
     state.counters["bands"] = bands;
 }
 BENCHMARK_CAPTURE(freeRebarLoop, Baseline, 100)
-    ->Name("RebarFreeGrowth/Baseline")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+    ->Name("RebarFreeGrowth/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 BENCHMARK_CAPTURE(freeRebarLoop, Bands1000, 1000)
-    ->Name("RebarFreeGrowth/Bands1000")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+    ->Name("RebarFreeGrowth/Bands1000")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -36,17 +36,24 @@
 namespace {
 
 const int imageCount = 20;
-std::wstring folder;          // the skin folder, ending in "\"
-std::string packDocument;     // the document of the pack and folder skins
-INT_PTR loadedPack = 0;       // the pack skin, loaded once for SkinSave
+std::wstring folder;       // the skin folder, ending in "\"
+std::string packDocument;  // the document of the pack and folder skins
+INT_PTR loadedPack = 0;    // the pack skin, loaded once for SkinSave
 
-std::wstring imageName(int i) { return L"img" + std::to_wstring(i) + L".png"; }
-const EmbeddedImage &imageData(int i) { return explorerBarPngImages[i % 12]; }
+std::wstring imageName(int i)
+{
+    return L"img" + std::to_wstring(i) + L".png";
+}
+const EmbeddedImage &imageData(int i)
+{
+    return explorerBarPngImages[i % 12];
+}
 
 void writeFile(const std::wstring &path, const void *data, size_t size)
 {
     FILE *f = _wfopen(path.c_str(), L"wb");
-    if (!f) return;
+    if (!f)
+        return;
     fwrite(data, 1, size, f);
     fclose(f);
 }
@@ -55,7 +62,8 @@ std::vector<char> readFile(const std::wstring &path)
 {
     std::vector<char> bytes;
     FILE *f = _wfopen(path.c_str(), L"rb");
-    if (!f) return bytes;
+    if (!f)
+        return bytes;
     fseek(f, 0, SEEK_END);
     bytes.resize(size_t(ftell(f)));
     fseek(f, 0, SEEK_SET);
@@ -104,7 +112,8 @@ std::string scaleDocument(int count)
 // beside it, and "scale8000.skn", "scale16000.skn".
 void makeSkins()
 {
-    if (!folder.empty()) return;
+    if (!folder.empty())
+        return;
     InitialiseToolkit();
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -113,7 +122,8 @@ void makeSkins()
     packDocument = benchDocument();
 
     rt::ZipWriter zip;
-    for (int i = 0; i < imageCount; ++i) zip.add(imageName(i), imageData(i).data, imageData(i).size);
+    for (int i = 0; i < imageCount; ++i)
+        zip.add(imageName(i), imageData(i).data, imageData(i).size);
     zip.add(skindoc::kPackDocumentName, packDocument.data(), packDocument.size());
     std::vector<unsigned char> pack;
     zip.finish(pack);
@@ -121,7 +131,8 @@ void makeSkins()
 
     const std::wstring skinDir = folder + L"benchfolder\\";
     CreateDirectoryW(skinDir.c_str(), nullptr);
-    for (int i = 0; i < imageCount; ++i) writeFile(skinDir + imageName(i), imageData(i).data, imageData(i).size);
+    for (int i = 0; i < imageCount; ++i)
+        writeFile(skinDir + imageName(i), imageData(i).data, imageData(i).size);
     writeFile(skinDir + L"benchfolder.skn", packDocument.data(), packDocument.size());
 
     for (int count : {8000, 16000}) {
@@ -133,7 +144,10 @@ void makeSkins()
 
 // ---- The bare work -----------------------------------------------------------------
 
-void XMLCALL countElement(void *user, const XML_Char *, const XML_Char **) { ++*static_cast<long *>(user); }
+void XMLCALL countElement(void *user, const XML_Char *, const XML_Char **)
+{
+    ++*static_cast<long *>(user);
+}
 
 long parseDocument(const std::vector<char> &document)
 {
@@ -152,7 +166,8 @@ bool decodePng(const std::vector<char> &file)
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, file.data(), file.size())) return false;
+    if (!png_image_begin_read_from_memory(&png, file.data(), file.size()))
+        return false;
     png.format = PNG_FORMAT_BGRA;
     std::unique_ptr<unsigned char[]> pixels(new unsigned char[PNG_IMAGE_SIZE(png)]);
     const bool ok = png_image_finish_read(&png, nullptr, pixels.get(), 0, nullptr) != 0;
@@ -174,8 +189,10 @@ void SkinLoadBaseline(benchmark::State &state)
         while (archive_read_next_header(a, &entry) == ARCHIVE_OK) {
             std::vector<char> data(size_t(archive_entry_size(entry)));
             archive_read_data(a, data.data(), data.size());
-            if (std::strcmp(archive_entry_pathname(entry), "define_skin.xml") == 0) document.swap(data);
-            else images.push_back(std::move(data));
+            if (std::strcmp(archive_entry_pathname(entry), "define_skin.xml") == 0)
+                document.swap(data);
+            else
+                images.push_back(std::move(data));
         }
         archive_read_free(a);
         benchmark::DoNotOptimize(parseDocument(document));
@@ -282,7 +299,8 @@ void loadOnly(benchmark::State &state, const wchar_t *name)
 void SkinSaveSaveSkin(benchmark::State &state)
 {
     makeSkins();
-    if (!loadedPack) loadedPack = LoadSkin(L"benchskin");
+    if (!loadedPack)
+        loadedPack = LoadSkin(L"benchskin");
     for (auto _ : state)
         if (SaveSkin(loadedPack, L"savedbench", SKINSAVE_PACK) != 1) {
             state.SkipWithError("SaveSkin failed");

@@ -35,7 +35,8 @@ using benchsupport::percentile;
 
 // Handles this thread's messages (the render thread sends the paints) until
 // `done` says so or ten seconds have passed.
-template <typename Done> void pumpUntil(Done done)
+template <typename Done>
+void pumpUntil(Done done)
 {
     const double deadline = secondsNow() + 10;
     while (!done() && secondsNow() < deadline) {
@@ -263,7 +264,7 @@ void timeAdds(benchmark::State &state, int groups, int items)
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(SplitterExMoveBaseline)->Name("SplitterExMove/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(SplitterExMoveStep)->Name("SplitterExMove/Step")->Unit(benchmark::kMicrosecond)->Repetitions(5);

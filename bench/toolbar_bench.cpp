@@ -386,15 +386,15 @@ void toolbarUIStyle(benchmark::State &state, int buttons)
     state.counters["buttons"] = buttonCountOf(scene);
 }
 
-} // namespace
+}  // namespace
 
-#define TOOLBAR_CASE(group, function, name, ...)                                                        \
+#define TOOLBAR_CASE(group, function, name, ...)                                                                       \
     BENCHMARK_CAPTURE(function, name, __VA_ARGS__)->Name(group "/" name)->Unit(benchmark::kMillisecond)->Repetitions(5);
-#define SLOW_CASE(group, function, name, ...)                                                           \
-    BENCHMARK_CAPTURE(function, name, __VA_ARGS__)                                                      \
-        ->Name(group "/" name)                                                                          \
-        ->Unit(benchmark::kMillisecond)                                                                 \
-        ->Iterations(3)                                                                                 \
+#define SLOW_CASE(group, function, name, ...)                                                                          \
+    BENCHMARK_CAPTURE(function, name, __VA_ARGS__)                                                                     \
+        ->Name(group "/" name)                                                                                         \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->Iterations(3)                                                                                                \
         ->Repetitions(3);
 
 TOOLBAR_CASE("ToolbarRepaint", plainRepaint, "Baseline", 200)
@@ -402,9 +402,17 @@ TOOLBAR_CASE("ToolbarRepaint", toolbarRepaint, "Toolkit200", 200)
 TOOLBAR_CASE("ToolbarHot", toolbarHot, "Baseline", 10)
 TOOLBAR_CASE("ToolbarHot", toolbarHot, "Buttons200", 200)
 BENCHMARK_CAPTURE(plainSetup, Baseline, 200)
-    ->Name("ToolbarSetup/Baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+    ->Name("ToolbarSetup/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 BENCHMARK_CAPTURE(toolbarSetup, Toolkit200, 200)
-    ->Name("ToolbarSetup/Toolkit200")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+    ->Name("ToolbarSetup/Toolkit200")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3);
 TOOLBAR_CASE("ToolbarCustomDraw", toolbarCustomDrawOnly, "Baseline", 10)
 TOOLBAR_CASE("ToolbarCustomDraw", toolbarCustomDrawOnly, "Buttons50", 50)
 TOOLBAR_CASE("ToolbarCustomDraw", toolbarCustomDrawOnly, "Buttons200", 200)

@@ -51,10 +51,7 @@ struct WindowPair {
         child = CreateWindowExW(0, L"OstrelHookBench", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
     }
-    ~WindowPair()
-    {
-        DestroyWindow(top);
-    }
+    ~WindowPair() { DestroyWindow(top); }
     // Seconds for one iteration's messages.
     double send() const
     {
@@ -130,7 +127,11 @@ void SentMessage_Baseline(benchmark::State &state)
     CloseHandle(done);
     report(state, total, iterations);
 }
-BENCHMARK(SentMessage_Baseline)->Name("SentMessage/Baseline")->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(SentMessage_Baseline)
+    ->Name("SentMessage/Baseline")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
 
 void SentMessage_ToolkitThread(benchmark::State &state)
 {
@@ -165,8 +166,12 @@ void SentMessage_MenuWatch(benchmark::State &state)
     }
     report(state, total, iterations);
 }
-BENCHMARK(SentMessage_MenuWatch)->Name("SentMessage/MenuWatch")->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(SentMessage_MenuWatch)
+    ->Name("SentMessage/MenuWatch")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

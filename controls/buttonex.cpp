@@ -91,7 +91,7 @@ const uint8_t pressedState[3] = {BUTTONEX_STATE_PRESSED, BUTTONEX_STATE_SELECTED
 
 // The skin state names, in state order.
 const wchar_t *const skinStateNames[BUTTONEX_STATE_COUNT] = {
-    L"normal",   L"hot",       L"pressed",      L"disabled",      L"selected", L"selected hot",
+    L"normal",           L"hot",       L"pressed",       L"disabled",         L"selected", L"selected hot",
     L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
 
 // Adds an image to a state's list: as an icon, else as a bitmap in which green
@@ -133,7 +133,7 @@ void releaseButtonRecord(ButtonEx *button)
     delete button;
 }
 
-} // namespace
+}  // namespace
 
 ButtonEx *getButtonEx(INT_PTR value)
 {
@@ -167,9 +167,10 @@ void applyLayers(ButtonEx *button, int s, bool positions)
     const INT_PTR window = reinterpret_cast<INT_PTR>(button->window);
     const auto value = [&](int v) { return button->look[v][s]; };
     // The reduced form hands flags 0 to the page.
-    HANDLE background = layerImageArgument(button, 0, value(LOOK_BACKGROUND_IMAGE),
-                                           positions ? value(LOOK_BACKGROUND_FLAGS) : 0);
-    HANDLE overlay = layerImageArgument(button, 1, value(LOOK_OVERLAY_IMAGE), positions ? value(LOOK_OVERLAY_FLAGS) : 0);
+    HANDLE background =
+        layerImageArgument(button, 0, value(LOOK_BACKGROUND_IMAGE), positions ? value(LOOK_BACKGROUND_FLAGS) : 0);
+    HANDLE overlay =
+        layerImageArgument(button, 1, value(LOOK_OVERLAY_IMAGE), positions ? value(LOOK_OVERLAY_FLAGS) : 0);
     if (positions) {
         SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)), background,
                                  int(value(LOOK_BACKGROUND_X)), int(value(LOOK_BACKGROUND_Y)),
@@ -199,7 +200,7 @@ void showReducedState(ButtonEx *button, int s)
     refreshWholeButton(button);
 }
 
-} // namespace
+}  // namespace
 
 void showButtonExState(ButtonEx *button)
 {
@@ -213,8 +214,8 @@ void showButtonExState(ButtonEx *button)
 
 // ---- Creators ------------------------------------------------------------------------------
 
-INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text,
-                       HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE disabled, INT_PTR skin)
+INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text, HANDLE normal,
+                       HANDLE hot, HANDLE pressed, HANDLE disabled, INT_PTR skin)
 {
     if (!IsWindow(parent))
         return 0;
@@ -239,8 +240,8 @@ INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int hei
         releaseControlId(buttonId);
         return 0;
     }
-    HWND page = AddPanelExPageWithImage(reinterpret_cast<INT_PTR>(window), 0, nullptr, 0, 0, 0, 0,
-                                        PANELEXPAGE_NOAUTOPARENT);
+    HWND page =
+        AddPanelExPageWithImage(reinterpret_cast<INT_PTR>(window), 0, nullptr, 0, 0, 0, 0, PANELEXPAGE_NOAUTOPARENT);
     ButtonEx *button = page ? new (std::nothrow) ButtonEx : nullptr;
     if (button) {
         try {
@@ -327,8 +328,8 @@ INT_PTR CreateRadioButtonEx(HWND parent, INT_PTR id, int x, int y, int width, in
         currentRadioGroup = new (std::nothrow) RadioGroup{nullptr, 0};
         return 0;
     }
-    INT_PTR result = CreateToggleButtonEx(parent, id, x, y, width, height, text, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr, nullptr, -1);
+    INT_PTR result = CreateToggleButtonEx(parent, id, x, y, width, height, text, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, -1);
     ButtonEx *button = result ? getButtonEx(result) : nullptr;
     if (!button)
         return 0;
@@ -350,8 +351,8 @@ INT_PTR CreateCheckButtonEx(HWND parent, INT_PTR id, int x, int y, int width, in
         createDefaultSkin(L"syscheckbuttonskin");
         skin = sysCheckButtonSkin;
     }
-    INT_PTR result = CreateToggleButtonEx(parent, id, x, y, width, height, text, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr, nullptr, -1);
+    INT_PTR result = CreateToggleButtonEx(parent, id, x, y, width, height, text, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, -1);
     ButtonEx *button = result ? getButtonEx(result) : nullptr;
     if (!button)
         return 0;
@@ -360,8 +361,8 @@ INT_PTR CreateCheckButtonEx(HWND parent, INT_PTR id, int x, int y, int width, in
     return result;
 }
 
-INT_PTR CreateImageButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, HANDLE normal,
-                            HANDLE hot, HANDLE pressed, HANDLE disabled)
+INT_PTR CreateImageButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, HANDLE normal, HANDLE hot,
+                            HANDLE pressed, HANDLE disabled)
 {
     createDefaultSkin(L"imagebuttonskin");
     INT_PTR result = CreateButtonEx(parent, id, x, y, width, height, L"", normal, hot, pressed, disabled, -1);
@@ -416,8 +417,8 @@ int DisableButtonEx(INT_PTR value, BYTE disable)
     return 1;
 }
 
-int SetButtonExImages(INT_PTR value, HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE selected,
-                      HANDLE selectedHot, HANDLE selectedPressed, HANDLE disabled)
+int SetButtonExImages(INT_PTR value, HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE selected, HANDLE selectedHot,
+                      HANDLE selectedPressed, HANDLE disabled)
 {
     ButtonEx *button = getButtonEx(value);
     if (!button)
@@ -643,7 +644,7 @@ void onNcDestroy(ButtonEx *button, HWND window)
 
 void paintButton(ButtonEx *button, HWND window, HDC dc);
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK buttonExWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -748,10 +749,10 @@ void paintButton(ButtonEx *button, HWND window, HDC dc)
 
     // Image and text side by side when they would overlap.
     if (imageCount(button->imageLists[BUTTONEX_STATE_NORMAL]) > 0 && !button->text.empty()) {
-        const bool acrossX = (tx >= ix - ip.left && tx <= ix + iw + ip.right) ||
-                             (ix >= tx - tp.left && ix <= tx + tw + tp.right);
-        const bool acrossY = (ty >= iy - ip.top && ty <= iy + ih + ip.bottom) ||
-                             (iy >= ty - tp.top && iy <= ty + th + tp.bottom);
+        const bool acrossX =
+            (tx >= ix - ip.left && tx <= ix + iw + ip.right) || (ix >= tx - tp.left && ix <= tx + tw + tp.right);
+        const bool acrossY =
+            (ty >= iy - ip.top && ty <= iy + ih + ip.bottom) || (iy >= ty - tp.top && iy <= ty + th + tp.bottom);
         if (acrossX && acrossY) {
             if (imageFlags.anchor & BUTTONEX_POS_RIGHT) {
                 if (button->image[s].x == 50 && imageFlags.xPercent) {
@@ -796,7 +797,7 @@ void paintButton(ButtonEx *button, HWND window, HDC dc)
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- Skin application -----------------------------------------------------------------------------
 //
@@ -816,9 +817,12 @@ void readItemPosition(const StateReader &read, const wchar_t *property, ButtonEx
         bool horizontal;
         int64_t anchor;
     };
-    const Axis axes[6] = {{L"x", true, 0},       {L"y", false, 0},
-                          {L"left", true, 0},    {L"top", false, 0},
-                          {L"bottom", false, BUTTONEX_POS_BOTTOM}, {L"right", true, BUTTONEX_POS_RIGHT}};
+    const Axis axes[6] = {{L"x", true, 0},
+                          {L"y", false, 0},
+                          {L"left", true, 0},
+                          {L"top", false, 0},
+                          {L"bottom", false, BUTTONEX_POS_BOTTOM},
+                          {L"right", true, BUTTONEX_POS_RIGHT}};
     for (const Axis &axis : axes) {
         const std::wstring t = trimSkinSpaces(read.item(property, axis.item));
         int64_t &percent = axis.horizontal ? place.xPercent : place.yPercent;
@@ -867,10 +871,10 @@ INT_PTR readCursor(const StateReader &read)
     const struct {
         const wchar_t *name;
         INT_PTR id;
-    } cursors[15] = {{L"APPSTARTING", 32650}, {L"ARROW", 32512},  {L"CROSS", 32515},    {L"HAND", 32649},
-                     {L"HELP", 32651},        {L"IBEAM", 32513},  {L"NO", 32648},       {L"WAIT", 32514},
+    } cursors[15] = {{L"APPSTARTING", 32650}, {L"ARROW", 32512},   {L"CROSS", 32515},    {L"HAND", 32649},
+                     {L"HELP", 32651},        {L"IBEAM", 32513},   {L"NO", 32648},       {L"WAIT", 32514},
                      {L"SIZE", 32640},        {L"SIZEALL", 32646}, {L"SIZENESW", 32643}, {L"SIZENS", 32645},
-                     {L"SIZENWSE", 32642},    {L"SIZEWE", 32644}, {L"UPARROW", 32516}};
+                     {L"SIZENWSE", 32642},    {L"SIZEWE", 32644},  {L"UPARROW", 32516}};
     for (const auto &cursor : cursors)
         if (name == cursor.name)
             return cursor.id;
@@ -962,11 +966,13 @@ void applyWorkingLook(ButtonEx *button, const WorkingState &work, const BorderCa
     const INT_PTR window = reinterpret_cast<INT_PTR>(button->window);
     const auto v = [&](int n) { return work.look[n]; };
     SetPanelExPageBackground(window, 0, INT_PTR(v(LOOK_BACKGROUND_FILL)),
-                             layerImageArgument(button, 0, v(LOOK_BACKGROUND_IMAGE), v(LOOK_BACKGROUND_FLAGS)), int(v(LOOK_BACKGROUND_X)),
-                             int(v(LOOK_BACKGROUND_Y)), 0, 0, int(v(LOOK_BACKGROUND_FLAGS)), 1);
+                             layerImageArgument(button, 0, v(LOOK_BACKGROUND_IMAGE), v(LOOK_BACKGROUND_FLAGS)),
+                             int(v(LOOK_BACKGROUND_X)), int(v(LOOK_BACKGROUND_Y)), 0, 0, int(v(LOOK_BACKGROUND_FLAGS)),
+                             1);
     SetPanelExPageBackground(window, 0, INT_PTR(v(LOOK_OVERLAY_FILL)),
-                             layerImageArgument(button, 1, v(LOOK_OVERLAY_IMAGE), v(LOOK_OVERLAY_FLAGS)), int(v(LOOK_OVERLAY_X)),
-                             int(v(LOOK_OVERLAY_Y)), 0, 0, int(v(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER, 1);
+                             layerImageArgument(button, 1, v(LOOK_OVERLAY_IMAGE), v(LOOK_OVERLAY_FLAGS)),
+                             int(v(LOOK_OVERLAY_X)), int(v(LOOK_OVERLAY_Y)), 0, 0,
+                             int(v(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER, 1);
     const int32_t *insets = carry.insets.insets;
     const RECT slice = {insets[0], insets[1], insets[2], insets[3]};
     SetPanelExPageBorderImage(window, 0, reinterpret_cast<HANDLE>(v(LOOK_BORDER_IMAGE)), work.borderMask,
@@ -998,7 +1004,7 @@ void storeState(ButtonEx *button, int s, const WorkingState &work, const BorderC
         button->borderInsets[s] = carriedInsets(carry);
 }
 
-} // namespace
+}  // namespace
 
 int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, int flags)
 {

@@ -14,21 +14,21 @@ enum : int {
 
 // The fifteen look values of a state, in their order in the record.
 enum ButtonExLookValue : int {
-    LOOK_BACKGROUND_FILL = 0,    // -1 none, a page background code, or a GradientFill address
-    LOOK_BACKGROUND_FLAGS,       // PANELEXPAGE_ position flags, plus BUTTONEX_NOCLIP
+    LOOK_BACKGROUND_FILL = 0,  // -1 none, a page background code, or a GradientFill address
+    LOOK_BACKGROUND_FLAGS,     // PANELEXPAGE_ position flags, plus BUTTONEX_NOCLIP
     LOOK_BACKGROUND_X,
     LOOK_BACKGROUND_Y,
-    LOOK_OVERLAY_FILL,           // as the background fill, for the second layer
+    LOOK_OVERLAY_FILL,  // as the background fill, for the second layer
     LOOK_OVERLAY_FLAGS,
     LOOK_OVERLAY_X,
     LOOK_OVERLAY_Y,
-    LOOK_BACKGROUND_IMAGE,       // image handle; blankImage when the skin gives none
-    LOOK_BACKGROUND_WIDTH,       // always 0: the image's own size
+    LOOK_BACKGROUND_IMAGE,  // image handle; blankImage when the skin gives none
+    LOOK_BACKGROUND_WIDTH,  // always 0: the image's own size
     LOOK_BACKGROUND_HEIGHT,
     LOOK_OVERLAY_IMAGE,
     LOOK_OVERLAY_WIDTH,
     LOOK_OVERLAY_HEIGHT,
-    LOOK_BORDER_IMAGE,           // image handle or 0
+    LOOK_BORDER_IMAGE,  // image handle or 0
 };
 
 // Where a state puts its image or its text.
@@ -50,24 +50,24 @@ struct ButtonEx;
 
 // The members of one radio group, shared by them; the last member to go frees it.
 struct RadioGroup {
-    ButtonEx *selected;    // the member that is on, or 0
+    ButtonEx *selected;  // the member that is on, or 0
     int64_t memberCount;
 };
 
 // One button. Per-state arrays are indexed by BUTTONEX_STATE_.
 struct ButtonEx {
-    int32_t id = 0;              // the button's control ID (its ControlIdEntry names the window)
-    HWND window = nullptr;       // the PanelEx window
-    HWND pageWindow = nullptr;   // the container's only page
+    int32_t id = 0;                                    // the button's control ID (its ControlIdEntry names the window)
+    HWND window = nullptr;                             // the PanelEx window
+    HWND pageWindow = nullptr;                         // the container's only page
     HIMAGELIST imageLists[BUTTONEX_STATE_COUNT] = {};  // state images (owned); 0 where none was made
     int32_t imageWidth = 0, imageHeight = 0;           // layout size of the state image
-    HWND tooltip = nullptr;      // (owned) 0 until the first SetButtonExToolTip
+    HWND tooltip = nullptr;                            // (owned) 0 until the first SetButtonExToolTip
     uint8_t disabled = 0;
-    uint8_t toggleState = 0;     // BUTTONEX_TOGGLE_
-    uint8_t drawnState = 0;      // the state last shown
-    INT_PTR skin = 0;            // the skin last applied, 0 before
-    std::wstring component;      // the component last applied, "" before
-    std::wstring text;           // the caption, with formatting codes
+    uint8_t toggleState = 0;  // BUTTONEX_TOGGLE_
+    uint8_t drawnState = 0;   // the state last shown
+    INT_PTR skin = 0;         // the skin last applied, 0 before
+    std::wstring component;   // the component last applied, "" before
+    std::wstring text;        // the caption, with formatting codes
     // The layer and border look of each state, value by value
     // (look[LOOK_...][state]); see SetButtonExSkin.
     int64_t look[BUTTONEX_LOOK_VALUES][BUTTONEX_STATE_COUNT] = {};
@@ -80,19 +80,19 @@ struct ButtonEx {
     ButtonExPadding imagePadding[BUTTONEX_STATE_COUNT];
     ButtonExPlacement textPlace[BUTTONEX_STATE_COUNT];
     ButtonExPadding textPadding[BUTTONEX_STATE_COUNT];
-    HFONT font[BUTTONEX_STATE_COUNT] = {};         // 0: menuFont
-    int64_t textColour[BUTTONEX_STATE_COUNT] = {}; // COLORREF; 0: the system colour
-    HCURSOR cursor[BUTTONEX_STATE_COUNT] = {};     // 0: none
+    HFONT font[BUTTONEX_STATE_COUNT] = {};          // 0: menuFont
+    int64_t textColour[BUTTONEX_STATE_COUNT] = {};  // COLORREF; 0: the system colour
+    HCURSOR cursor[BUTTONEX_STATE_COUNT] = {};      // 0: none
     // (ours) The background and overlay image last handed to the page. The
     // page makes an image list from every image it is given, which costs
     // milliseconds under Wine; the same skin image again is not handed over.
     HANDLE pageImage[2] = {};
-    bool pageImageMasked[2] = {};  // ... and whether the page keyed it as masked
+    bool pageImageMasked[2] = {};      // ... and whether the page keyed it as masked
     RadioGroup *radioGroup = nullptr;  // the group of a radio member; 0 otherwise
     uint8_t toggleCapable = 0;         // toggle, radio and check buttons
     uint8_t radioMember = 0;
-    uint8_t inbetweenAllowed = 0;      // check buttons
-    uint8_t hover = 0;                 // 1 while the pointer is known to be over the button
+    uint8_t inbetweenAllowed = 0;  // check buttons
+    uint8_t hover = 0;             // 1 while the pointer is known to be over the button
 };
 
 // The group that the next radio button joins; 0 when none.

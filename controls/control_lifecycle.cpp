@@ -24,7 +24,7 @@ const PropertyAtom controlAtoms[] = {
     {&explorerBarAtom, L"Ostrel_ExplorerBar"},
 };
 
-} // namespace
+}  // namespace
 
 void startControls()
 {

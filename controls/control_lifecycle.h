@@ -14,9 +14,9 @@ extern ATOM splitterExAtom;   // "Ostrel_SplitterEx"
 extern ATOM explorerBarAtom;  // "Ostrel_ExplorerBar"
 
 // ---- Shared system cursors -----------------------------------------------------------
-extern HCURSOR splitterSizeNSCursor;   // grippers of vertical splitters
-extern HCURSOR sizeWECursor;           // grippers of the other splitters
-extern HCURSOR handCursor;             // hyperlinks
+extern HCURSOR splitterSizeNSCursor;  // grippers of vertical splitters
+extern HCURSOR sizeWECursor;          // grippers of the other splitters
+extern HCURSOR handCursor;            // hyperlinks
 
 // Adds the atoms, loads the cursors and fills the controls' part of the
 // render seam (render/render_seam.h).

@@ -124,7 +124,7 @@ void setPendingHeight(ExplorerBarGroup *group, int64_t height)
 void applyGroupLook(ExplorerBar *bar, ExplorerBarGroup *group);
 void layoutItems(ExplorerBarGroup *group);
 
-} // namespace
+}  // namespace
 
 ExplorerBar *getExplorerBar(INT_PTR value)
 {
@@ -172,8 +172,8 @@ INT_PTR CreateExplorerBar(HWND parent, INT_PTR id, int x, int y, int width, int 
     // Every failure from here on gives the ID back and frees what was made.
     const INT_PTR panel = CreatePanelEx(Ostrel_Any, parent, x, y, width, height, explorerBarWindowProc);
     HWND window = panel ? GetPanelExWindow(panel, -1) : nullptr;
-    HWND page = window ? AddPanelExPageWithImage(asValue(window), 0, nullptr, 0, 0, 0, 0, PANELEXPAGE_NOAUTOPARENT)
-                       : nullptr;
+    HWND page =
+        window ? AddPanelExPageWithImage(asValue(window), 0, nullptr, 0, 0, 0, 0, PANELEXPAGE_NOAUTOPARENT) : nullptr;
     ExplorerBar *bar = page ? new (std::nothrow) ExplorerBar : nullptr;
     if (bar) {
         barRecords().attach(window, bar);
@@ -203,9 +203,9 @@ INT_PTR CreateExplorerBar(HWND parent, INT_PTR id, int x, int y, int width, int 
     return id == Ostrel_Any ? INT_PTR(barId) : asValue(window);
 }
 
-INT_PTR AddExplorerBarGroupWithImages(INT_PTR barValue, const wchar_t *title, HANDLE normal, HANDLE hot,
-                                      HANDLE pressed, HANDLE selected, HANDLE selectedHot, HANDLE selectedPressed,
-                                      HANDLE disabled, BYTE flags)
+INT_PTR AddExplorerBarGroupWithImages(INT_PTR barValue, const wchar_t *title, HANDLE normal, HANDLE hot, HANDLE pressed,
+                                      HANDLE selected, HANDLE selectedHot, HANDLE selectedPressed, HANDLE disabled,
+                                      BYTE flags)
 {
     ExplorerBar *bar = getExplorerBar(barValue);
     if (!bar)
@@ -215,10 +215,10 @@ INT_PTR AddExplorerBarGroupWithImages(INT_PTR barValue, const wchar_t *title, HA
     if (!panel)
         return 0;
     HWND panelPage = AddPanelExPageWithImage(asValue(panel), 0, nullptr, 0, 0, 0, 0, PANELEXPAGE_NOAUTOPARENT);
-    const INT_PTR headerId = panelPage ? CreateToggleButtonEx(bar->page, Ostrel_Any, 0, 0, 0, 0, title, normal, hot,
-                                                              pressed, selected, selectedHot, selectedPressed,
-                                                              disabled, -1)
-                                       : 0;
+    const INT_PTR headerId = panelPage
+                                 ? CreateToggleButtonEx(bar->page, Ostrel_Any, 0, 0, 0, 0, title, normal, hot, pressed,
+                                                        selected, selectedHot, selectedPressed, disabled, -1)
+                                 : 0;
     HWND header = headerId ? GetButtonExHandle(INT32(headerId)) : nullptr;
     ExplorerBarGroup *group = nullptr;
     if (header) {
@@ -425,8 +425,8 @@ void placeWindows(HWND parent, const std::vector<Placement> &list)
                 continue;
             flags |= SWP_NOZORDER;
         }
-        batch = DeferWindowPos(batch, list[i].window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                               flags);
+        batch =
+            DeferWindowPos(batch, list[i].window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
     }
     if (batch)
         EndDeferWindowPos(batch);
@@ -570,7 +570,7 @@ void onBarNcDestroy(ExplorerBar *bar)
     releaseAfterAnimations(bar->release, bar, [](void *record) { freeBarRecord(static_cast<ExplorerBar *>(record)); });
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK explorerBarWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -684,7 +684,7 @@ void renderBar(ExplorerBar *bar)
     refreshBar(bar);
 }
 
-} // namespace
+}  // namespace
 
 INT_PTR CALLBACK explorerBarGroupAnimationProc(INT64 animationId, int phase, INT64 groupValue, INT64 barValue)
 {
@@ -735,7 +735,7 @@ void applyGroupLook(ExplorerBar *bar, ExplorerBarGroup *group)
     applyLook(group->panel, look, carry);
 }
 
-} // namespace
+}  // namespace
 
 int SetExplorerBarSkin(INT_PTR barValue, INT_PTR skin, const wchar_t *componentText, BYTE flags)
 {

@@ -17,8 +17,8 @@ struct ExplorerBarInsets {
 };
 
 struct ExplorerBarItem {
-    int32_t itemId = 0;           // the ID reported to the application
-    int32_t buttonId = 0;         // the item ButtonEx's (dynamic) ID
+    int32_t itemId = 0;    // the ID reported to the application
+    int32_t buttonId = 0;  // the item ButtonEx's (dynamic) ID
     HWND buttonWindow = nullptr;
 };
 
@@ -29,18 +29,18 @@ struct ExplorerBarGroup {
     ExplorerBar *bar = nullptr;
     HWND headerWindow = nullptr;
     int64_t headerId = 0;
-    HWND panel = nullptr;         // the group panel (PanelEx)
-    HWND panelPage = nullptr;     // its page: parent of the item buttons
-    int64_t fullHeight = 0;       // expanded panel height; current while collapsed and from each animation start
+    HWND panel = nullptr;      // the group panel (PanelEx)
+    HWND panelPage = nullptr;  // its page: parent of the item buttons
+    int64_t fullHeight = 0;    // expanded panel height; current while collapsed and from each animation start
     std::wstring title;
-    int64_t collapsed = 0;        // 1 while collapsed or collapsing (written on the user-interface thread)
-    int32_t animationId = -1;     // -1 until the first animation; then kept
+    int64_t collapsed = 0;     // 1 while collapsed or collapsing (written on the user-interface thread)
+    int32_t animationId = -1;  // -1 until the first animation; then kept
     // (ours) The panel height the bar's next layout gives the panel, -1 none:
     // set by the animation frames (animation thread) and by additions,
     // taken by the layout; under the bar's heightLock.
     int64_t pendingHeight = -1;
     // Animation state, on the animation thread only.
-    RECT panelRect = {};          // the panel in the bar page's coordinates at the animation's start
+    RECT panelRect = {};  // the panel in the bar page's coordinates at the animation's start
     double step = 0, edge = 0, target = 0, opacity = 0;
     rt::CursorList<ExplorerBarItem> items;
 };
@@ -48,12 +48,12 @@ struct ExplorerBarGroup {
 // One bar; hangs on the bar's PanelEx window as the property "Ostrel_ExplorerBar".
 struct ExplorerBar {
     int32_t id = 0;
-    HWND window = nullptr;        // the bar's PanelEx
-    HWND page = nullptr;          // its only page: parent of every header and group panel
+    HWND window = nullptr;  // the bar's PanelEx
+    HWND page = nullptr;    // its only page: parent of every header and group panel
     INT_PTR skin = 0;
-    std::wstring component;       // "" until the first successful skin application
-    ExplorerBarInsets margin;     // around the stack of groups (bottom unused by the layout)
-    ExplorerBarInsets groupMargin;   // inside a panel around its items
+    std::wstring component;         // "" until the first successful skin application
+    ExplorerBarInsets margin;       // around the stack of groups (bottom unused by the layout)
+    ExplorerBarInsets groupMargin;  // inside a panel around its items
     int64_t headerHeight = 25;
     int64_t itemHeight = 22;
     ExplorerBarInsets groupPadding;  // around each group in the stack
@@ -81,4 +81,3 @@ LRESULT CALLBACK explorerBarWindowProc(HWND window, UINT message, WPARAM wParam,
 LRESULT CALLBACK explorerBarGroupWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The groups' animation callback: user value 1 the group, 2 the bar.
 INT_PTR CALLBACK explorerBarGroupAnimationProc(INT64 animationId, int phase, INT64 group, INT64 bar);
-

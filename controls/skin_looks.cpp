@@ -41,7 +41,7 @@ int64_t oneColourFill(const StateReader &read, const wchar_t *property, int64_t 
     return int64_t(reinterpret_cast<intptr_t>(fill));
 }
 
-} // namespace
+}  // namespace
 
 bool hasPercent(const std::wstring &t)
 {
@@ -57,9 +57,12 @@ void readLayerPosition(const StateReader &read, const wchar_t *property, int64_t
         bool horizontal;
         int64_t farFlag;  // RIGHT or BOTTOM with a number
     };
-    const Axis axes[6] = {{L"x", true, 0},          {L"y", false, 0},
-                          {L"left", true, 0},       {L"top", false, 0},
-                          {L"right", true, PANELEXPAGE_RIGHT}, {L"bottom", false, PANELEXPAGE_BOTTOM}};
+    const Axis axes[6] = {{L"x", true, 0},
+                          {L"y", false, 0},
+                          {L"left", true, 0},
+                          {L"top", false, 0},
+                          {L"right", true, PANELEXPAGE_RIGHT},
+                          {L"bottom", false, PANELEXPAGE_BOTTOM}};
     for (const Axis &axis : axes) {
         const std::wstring t = trimSkinSpaces(read.item(property, axis.item));
         if (hasPercent(t))
@@ -161,7 +164,7 @@ HANDLE cachedImage(PageImageCache *cache, int layer, HANDLE image, int64_t flags
     return image;
 }
 
-} // namespace
+}  // namespace
 
 void applyPageLook(INT_PTR container, const PageLook &look, const RECT *slice, PageImageCache *cache)
 {

@@ -24,14 +24,8 @@ struct StateReader {
     {
         return readTextInteger(item(property, itemName));
     }
-    std::wstring text(const wchar_t *property) const
-    {
-        return readSkinPropertyText(skin, component, state, property);
-    }
-    uint64_t object(const wchar_t *property) const
-    {
-        return getSkinPropertyObject(skin, component, state, property);
-    }
+    std::wstring text(const wchar_t *property) const { return readSkinPropertyText(skin, component, state, property); }
+    uint64_t object(const wchar_t *property) const { return getSkinPropertyObject(skin, component, state, property); }
 };
 
 // Whether an item text holds "%" (a percentage).
@@ -53,14 +47,14 @@ struct PageLook {
     int64_t background = -1;      // first layer: -1 none, a background code, or a GradientFill address
     int64_t backgroundFlags = 0;  // PANELEXPAGE_ position flags of its image
     int64_t backgroundX = 0, backgroundY = 0;
-    int64_t overlay = -1;         // second layer, as background
+    int64_t overlay = -1;  // second layer, as background
     int64_t overlayFlags = 0;
     int64_t overlayX = 0, overlayY = 0;
     HANDLE backgroundImage = nullptr;  // blankImage when the skin names none
     HANDLE overlayImage = nullptr;
-    HANDLE borderImage = nullptr;      // 0 none
-    int32_t borderInsets[4] = {};      // left, top, right, bottom: the slice; all 0 = none given
-    int64_t borderMask = 0;            // mask image, or a mask code (-1 none, 0 from the image)
+    HANDLE borderImage = nullptr;  // 0 none
+    int32_t borderInsets[4] = {};  // left, top, right, bottom: the slice; all 0 = none given
+    int64_t borderMask = 0;        // mask image, or a mask code (-1 none, 0 from the image)
 };
 
 // The border insets carried from look to look within one skin application:

@@ -80,7 +80,7 @@ INT_PTR asValue(HWND window)
     return reinterpret_cast<INT_PTR>(window);
 }
 
-} // namespace
+}  // namespace
 
 SplitterEx *getSplitterEx(INT_PTR control)
 {
@@ -248,7 +248,7 @@ SplitterEx *splitterOfGripper(HWND gripperWindow)
     return splitterRecords().find(GetParent(GetParent(gripperWindow)));
 }
 
-} // namespace
+}  // namespace
 
 int moveSplitterExGripper(SplitterDragState &state, int64_t x, int64_t y)
 {
@@ -260,8 +260,8 @@ int moveSplitterExGripper(SplitterDragState &state, int64_t x, int64_t y)
     const int64_t along = state.vertical ? y : x;
     if (state.grabOffset == -1)
         state.grabOffset = along - (state.vertical ? r.top : r.left);
-    const int64_t p = limitSplitterGripper(state, along - state.grabOffset, state.vertical ? H : W,
-                                           gripperExtent(state));
+    const int64_t p =
+        limitSplitterGripper(state, along - state.grabOffset, state.vertical ? H : W, gripperExtent(state));
     placeSplitterWindows(state, p, W, H);
     RefreshPanelEx(asValue(GetParent(page)), nullptr, 0);
     return 0;
@@ -314,10 +314,10 @@ HWND makeContainer(HWND parent, WNDPROC callback, HWND *page)
     return window;
 }
 
-} // namespace
+}  // namespace
 
-INT_PTR CreateSplitterEx(HWND parent, INT_PTR id, int x, int y, int width, int height, HWND firstPane,
-                         HWND secondPane, INT_PTR skin, UINT64 flags)
+INT_PTR CreateSplitterEx(HWND parent, INT_PTR id, int x, int y, int width, int height, HWND firstPane, HWND secondPane,
+                         INT_PTR skin, UINT64 flags)
 {
     if (!IsWindow(parent) && !IsWindow(firstPane) && !IsWindow(secondPane))
         return 0;
@@ -350,8 +350,8 @@ INT_PTR CreateSplitterEx(HWND parent, INT_PTR id, int x, int y, int width, int h
     splitter->secondPane = secondPane;
     splitter->position = 50.0f;
     splitter->flags = flags;
-    for (uint32_t anchor : {SPLITTEREX_ANCHORTOP, SPLITTEREX_ANCHORLEFT, SPLITTEREX_ANCHORBOTTOM,
-                            SPLITTEREX_ANCHORRIGHT}) {
+    for (uint32_t anchor :
+         {SPLITTEREX_ANCHORTOP, SPLITTEREX_ANCHORLEFT, SPLITTEREX_ANCHORBOTTOM, SPLITTEREX_ANCHORRIGHT}) {
         if (flags & anchor) {
             splitter->anchor = anchor;
             break;
@@ -537,7 +537,8 @@ void onGripperButtonDown(SplitterEx *splitter, HWND window, LPARAM lParam)
     splitterPressTime = now;
     postToRoot(window, WM_SPLITTEREXPRESSED, lParam);
     putGripperLook(splitter, 2);
-    if (!splitterDragHook && (splitterDragState.phase == SplitterDragPhase::Idle || splitterDragState.phase == SplitterDragPhase::EndedOverGripper)) {
+    if (!splitterDragHook && (splitterDragState.phase == SplitterDragPhase::Idle ||
+                              splitterDragState.phase == SplitterDragPhase::EndedOverGripper)) {
         splitterDragState = layoutStateOf(splitter);
         splitterDragState.grabOffset = -1;
         splitterDragState.phase = SplitterDragPhase::Dragging;
@@ -654,7 +655,8 @@ void onGripperButtonUp(SplitterEx *splitter, HWND window, LPARAM lParam)
     POINT at = {};
     GetCursorPos(&at);
     // A drag of this gripper that the hook has not ended yet takes its place first.
-    if (splitterDragState.phase == SplitterDragPhase::Dragging && splitterDragState.gripperWindow == splitter->gripperWindow)
+    if (splitterDragState.phase == SplitterDragPhase::Dragging &&
+        splitterDragState.gripperWindow == splitter->gripperWindow)
         takeGripperPosition(splitter);
     if (splitter->anchor)
         collapseOrRestore(splitter, at);
@@ -673,7 +675,7 @@ void onGripperButtonUp(SplitterEx *splitter, HWND window, LPARAM lParam)
     splitterGripperHot = window;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK splitterExGripperWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -704,7 +706,8 @@ LRESULT CALLBACK splitterExGripperWindowProc(HWND window, UINT message, WPARAM w
             if (splitterGripperHot == splitter->gripperPage)
                 splitterGripperHot = nullptr;
             // A gripper that goes before the pointer left it leaves no drag pending.
-            if (splitterDragState.gripperWindow == window && splitterDragState.phase == SplitterDragPhase::EndedOverGripper)
+            if (splitterDragState.gripperWindow == window &&
+                splitterDragState.phase == SplitterDragPhase::EndedOverGripper)
                 splitterDragState.phase = SplitterDragPhase::Idle;
         }
         break;

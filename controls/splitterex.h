@@ -25,21 +25,21 @@ struct SplitterEx {
     HWND gripperPage = nullptr;    // its page: the window under the pointer over the gripper
     HWND firstPane = nullptr;      // left, or top when vertical
     HWND secondPane = nullptr;
-    uint64_t flags = 0;            // SPLITTEREX_; only SPLITTEREX_VERTICAL is read after creation
-    INT_PTR skin = 0;              // the skin last applied
-    std::wstring component;        // the component last applied
+    uint64_t flags = 0;      // SPLITTEREX_; only SPLITTEREX_VERTICAL is read after creation
+    INT_PTR skin = 0;        // the skin last applied
+    std::wstring component;  // the component last applied
     // Gripper sizes of each orientation; a 0 across the drag axis is the full client extent.
     int32_t gripperWidth = 0, gripperHeight = 0;
     int32_t verticalGripperWidth = 0, verticalGripperHeight = 0;
-    float position = 50.0f;        // percent of the page's extent at the gripper's centre
+    float position = 50.0f;  // percent of the page's extent at the gripper's centre
     uint8_t firstHidden = 0, secondHidden = 0;
     // Distances from the page's near edge to the gripper (first), and from the
     // gripper's far side to the page's far edge (second); 0 = none.
     int32_t firstMinimum = 0, firstMaximum = 0, secondMinimum = 0, secondMaximum = 0;
     SplitterExPadding firstPadding, secondPadding;                  // side by side
     SplitterExPadding verticalFirstPadding, verticalSecondPadding;  // stacked
-    uint32_t anchor = 0;           // SPLITTEREX_ANCHOR...: the pane a click collapses and restores; 0 none
-    int32_t restoreSize = 0;       // where a restoring click puts the gripper back (0 none recorded)
+    uint32_t anchor = 0;      // SPLITTEREX_ANCHOR...: the pane a click collapses and restores; 0 none
+    int32_t restoreSize = 0;  // where a restoring click puts the gripper back (0 none recorded)
     SplitterExLook gripperLooks[SPLITTEREX_LOOK_COUNT];
     // (ours) Holds of the fills each stored look names ([0] background, [1] overlay).
     uint64_t gripperLookFills[SPLITTEREX_LOOK_COUNT][2] = {};
@@ -58,8 +58,8 @@ enum class SplitterDragPhase : int8_t {
 // all splitters, one drag at a time), or a placement's own.
 struct SplitterDragState {
     HWND gripperWindow = nullptr;
-    HWND gripperPage = nullptr;    // holds the capture during a drag
-    int64_t grabOffset = 0;        // pointer minus the gripper's near edge; -1 = not yet taken
+    HWND gripperPage = nullptr;  // holds the capture during a drag
+    int64_t grabOffset = 0;      // pointer minus the gripper's near edge; -1 = not yet taken
     uint8_t vertical = 0;
     HWND firstPane = nullptr, secondPane = nullptr;
     int64_t gripperWidth = 0, gripperHeight = 0;  // of the current orientation
@@ -72,10 +72,10 @@ struct SplitterDragState {
 // ---- Globals of the gripper drag (user-interface thread only) -------------------------
 
 extern SplitterDragState splitterDragState;
-extern HHOOK splitterDragHook;          // the low-level mouse hook of the current drag; 0 none
-extern POINT splitterPressPoint;        // screen point of the last accepted press; (-1, -1) after one was swallowed
-extern DWORD splitterPressTime;         // (ours) tick count of that press
-extern POINT splitterHookLastPoint;     // last point the drag hook handled, splitter-page coordinates
+extern HHOOK splitterDragHook;       // the low-level mouse hook of the current drag; 0 none
+extern POINT splitterPressPoint;     // screen point of the last accepted press; (-1, -1) after one was swallowed
+extern DWORD splitterPressTime;      // (ours) tick count of that press
+extern POINT splitterHookLastPoint;  // last point the drag hook handled, splitter-page coordinates
 // The gripper page under the pointer as far as the gripper procedure knows; 0
 // none. Read through splitterGripperIsHot.
 extern HWND splitterGripperHot;

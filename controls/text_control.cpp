@@ -96,7 +96,7 @@ void repaint(TextControl *control)
     RefreshPanelEx(reinterpret_cast<INT_PTR>(control->window), nullptr, 0);
 }
 
-} // namespace
+}  // namespace
 
 TextControl *getTextControl(INT_PTR value)
 {
@@ -116,7 +116,7 @@ size_t findLinkOpen(const std::wstring &text, size_t from)
     return std::wstring::npos;
 }
 
-} // namespace
+}  // namespace
 
 std::wstring reduceHyperlinks(const std::wstring &text, bool forPainting, int32_t hotIndex)
 {
@@ -140,7 +140,8 @@ std::wstring reduceHyperlinks(const std::wstring &text, bool forPainting, int32_
         if (bar != std::wstring::npos) {
             if (forPainting && counter == hotIndex) {
                 const size_t second = linkText.find(L'|', bar + 1);
-                linkText = linkText.substr(bar + 1, second == std::wstring::npos ? std::wstring::npos : second - bar - 1);
+                linkText =
+                    linkText.substr(bar + 1, second == std::wstring::npos ? std::wstring::npos : second - bar - 1);
             } else {
                 linkText.resize(bar);
             }
@@ -212,15 +213,15 @@ Fit fitToText(const std::wstring &text, HFONT font, int32_t lineSpacing, int32_t
 void refit(TextControl *control, HFONT measuringFont, UINT swpFlags)
 {
     const Fit fit = fitToText(control->text, measuringFont, control->lineSpacing, control->paddingLeft,
-                              control->paddingTop, control->paddingRight, control->paddingBottom,
-                              control->fixedWidth, control->fixedHeight, control->width, control->height);
+                              control->paddingTop, control->paddingRight, control->paddingBottom, control->fixedWidth,
+                              control->fixedHeight, control->width, control->height);
     control->width = fit.recordWidth;
     control->height = fit.recordHeight;
     SetWindowPos(control->window, nullptr, 0, 0, fit.windowWidth, fit.windowHeight, swpFlags);
     repaint(control);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Creation ----------------------------------------------------------------------------------
 
@@ -248,8 +249,7 @@ INT_PTR CreateTextControl(HWND parent, INT_PTR id, int x, int y, int width, int 
                         d.paddingBottom, width, height, width, height);
 
     // Every failure from here on gives the ID back and frees what was made.
-    INT_PTR panel =
-        CreatePanelEx(Ostrel_Any, parent, x, y, fit.windowWidth, fit.windowHeight, textControlWindowProc);
+    INT_PTR panel = CreatePanelEx(Ostrel_Any, parent, x, y, fit.windowWidth, fit.windowHeight, textControlWindowProc);
     HWND window = panel ? GetPanelExWindow(panel, -1) : nullptr;
     if (!window) {
         releaseControlId(controlId);
@@ -452,7 +452,7 @@ void onNcDestroy(TextControl *control, HWND window)
     delete control;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Message procedure ----------------------------------------------------------------------------
 
@@ -607,9 +607,8 @@ int SetTextControlBackground(INT_PTR value, INT_PTR background)
     control->backgroundValue = background;
     // The page takes a value that is no live fill as none (render/page_looks.cpp).
     const INT_PTR keep = PANELEXPAGE_KEEP;
-    SetPanelExPageBackground(reinterpret_cast<INT_PTR>(control->window), 0, background,
-                             reinterpret_cast<HANDLE>(keep), keep, keep, keep, keep, keep,
-                             (control->flags & TEXTCONTROL_BACKGROUND) ? 0 : 1);
+    SetPanelExPageBackground(reinterpret_cast<INT_PTR>(control->window), 0, background, reinterpret_cast<HANDLE>(keep),
+                             keep, keep, keep, keep, keep, (control->flags & TEXTCONTROL_BACKGROUND) ? 0 : 1);
     return 1;
 }
 

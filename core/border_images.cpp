@@ -287,8 +287,8 @@ int detectBorderInsets(HANDLE image, SliceRect *sliceRect)
 
 static bool sliceFits(const SliceRect &r, int width, int height)
 {
-    return 0 <= r.left && r.left <= r.right && r.right <= width &&
-           0 <= r.top && r.top <= r.bottom && r.bottom <= height;
+    return 0 <= r.left && r.left <= r.right && r.right <= width && 0 <= r.top && r.top <= r.bottom &&
+           r.bottom <= height;
 }
 
 static bool sameSlice(const SliceRect &a, const SliceRect &b)
@@ -345,8 +345,8 @@ static bool runsAlongX(int piece)
 
 // Cuts one piece of the image into a one-image list; returns the piece's
 // 32-bit copy (for the stretch bitmap), or null for an empty piece.
-static HBITMAP cutImagePiece(const std::vector<uint32_t> &pixels, int width, bool opaque,
-                             const RECT &rc, bool bandsAreRows, BorderPiece &piece)
+static HBITMAP cutImagePiece(const std::vector<uint32_t> &pixels, int width, bool opaque, const RECT &rc,
+                             bool bandsAreRows, BorderPiece &piece)
 {
     piece.width = rc.right - rc.left;
     piece.height = rc.bottom - rc.top;
@@ -386,8 +386,8 @@ static HBITMAP cutImagePiece(const std::vector<uint32_t> &pixels, int width, boo
     piece.sameAlongEdge = true;
     for (int y = 0; y < piece.height && piece.sameAlongEdge; ++y)
         for (int x = 0; x < piece.width && piece.sameAlongEdge; ++x)
-            piece.sameAlongEdge = bits[size_t(y) * piece.width + x] ==
-                                  bits[bandsAreRows ? size_t(y) * piece.width : size_t(x)];
+            piece.sameAlongEdge =
+                bits[size_t(y) * piece.width + x] == bits[bandsAreRows ? size_t(y) * piece.width : size_t(x)];
     return copy;
 }
 
@@ -403,7 +403,8 @@ static void makeTileStrip(BorderPiece &piece, bool horizontal)
     const int thickness = horizontal ? piece.height : piece.width;
     if (!piece.stretchBitmap || tile < 1 || thickness < 1)
         return;
-    const int tiles = std::min((stripTargetLength + tile - 1) / tile, std::max(1, stripPixelBudget / (tile * thickness)));
+    const int tiles =
+        std::min((stripTargetLength + tile - 1) / tile, std::max(1, stripPixelBudget / (tile * thickness)));
     if (tiles < 2)
         return;
     const int length = tile * tiles;
@@ -432,8 +433,8 @@ static void makeTileStrip(BorderPiece &piece, bool horizontal)
 }
 
 // Cuts the image into the piece set under key.
-static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, const std::wstring &key,
-                     SliceRect &slice, bool &haveSlice)
+static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, const std::wstring &key, SliceRect &slice,
+                     bool &haveSlice)
 {
     std::vector<uint32_t> pixels;
     if (!readBitmapPixels32(image, facts.width, facts.height, pixels))
@@ -617,8 +618,8 @@ struct PieceSource {
 // Puts the part (sx, sy, sw, sh) of a piece bitmap at (dx, dy, dw, dh), run by
 // run across the piece (rows when `rows`, else columns); a stretched part has
 // other sizes along the piece only, so the runs hold for it too.
-void putPiecePart(HDC dc, PieceSource &source, HBITMAP bitmap, const BorderPiece &piece, bool rows, int dx,
-                  int dy, int dw, int dh, int sx, int sy, int sw, int sh)
+void putPiecePart(HDC dc, PieceSource &source, HBITMAP bitmap, const BorderPiece &piece, bool rows, int dx, int dy,
+                  int dw, int dh, int sx, int sy, int sw, int sh)
 {
     if (source.selected != bitmap) {
         HGDIOBJ old = SelectObject(source.dc, bitmap);
@@ -668,8 +669,8 @@ void drawCorner(HDC dc, PieceSource &source, const BorderPiece &piece, int x, in
 // one), at `across` in the other direction. Stretched: the premultiplied copy
 // over the whole span. Tiled: the strip (or the piece) repeated from the
 // span's start, the last one cut to what is left of the span.
-void drawEdge(HDC dc, PieceSource &source, const BorderPiece &piece, bool horizontal, bool stretch, int left,
-              int top, int from, int to, int across)
+void drawEdge(HDC dc, PieceSource &source, const BorderPiece &piece, bool horizontal, bool stretch, int left, int top,
+              int from, int to, int across)
 {
     const int tile = horizontal ? piece.width : piece.height;
     if (!piece.stretchBitmap || tile < 1 || to <= from)
@@ -691,7 +692,7 @@ void drawEdge(HDC dc, PieceSource &source, const BorderPiece &piece, bool horizo
     }
 }
 
-} // namespace
+}  // namespace
 
 int drawBorderImage(HDC dc, const ImageSet *set, int left, int top, int right, int bottom)
 {

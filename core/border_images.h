@@ -20,8 +20,15 @@ struct SliceRect {
 
 // Order of the eight pieces in a piece or mask set.
 enum BorderPieceIndex {
-    PIECE_TOPLEFT, PIECE_TOPRIGHT, PIECE_BOTTOMLEFT, PIECE_BOTTOMRIGHT,
-    PIECE_TOP, PIECE_LEFT, PIECE_RIGHT, PIECE_BOTTOM, PIECE_COUNT
+    PIECE_TOPLEFT,
+    PIECE_TOPRIGHT,
+    PIECE_BOTTOMLEFT,
+    PIECE_BOTTOMRIGHT,
+    PIECE_TOP,
+    PIECE_LEFT,
+    PIECE_RIGHT,
+    PIECE_BOTTOM,
+    PIECE_COUNT
 };
 
 // A run of rows (corners, top and bottom edges) or columns (left and right
@@ -29,7 +36,7 @@ enum BorderPieceIndex {
 // drawing copies, skips or blends.
 enum PieceBandKind : uint8_t { BAND_CLEAR, BAND_OPAQUE, BAND_MIXED };
 struct PieceBand {
-    int32_t from, to;                 // rows or columns from..to-1 across the piece
+    int32_t from, to;  // rows or columns from..to-1 across the piece
     PieceBandKind kind;
 };
 
@@ -42,14 +49,14 @@ struct BorderPiece {
     // (premultiplied), so that a tiled edge takes a few calls rather than one
     // per tile; null when the piece is long enough on its own.
     HBITMAP tileStrip = nullptr;
-    int32_t stripLength = 0;          // the strip's length along the edge: a whole number of tiles
-    std::vector<PieceBand> bands;     // piece set only: across the piece, in order, covering it
-    bool sameAlongEdge = false;       // piece set only: each row (column) one colour along the edge
+    int32_t stripLength = 0;       // the strip's length along the edge: a whole number of tiles
+    std::vector<PieceBand> bands;  // piece set only: across the piece, in order, covering it
+    bool sameAlongEdge = false;    // piece set only: each row (column) one colour along the edge
 };
 
 // The cut of one border image.
 struct BorderPieceSet {
-    int64_t checksum = 0;             // CRC-32 of the source's pixel memory when cut
+    int64_t checksum = 0;  // CRC-32 of the source's pixel memory when cut
     SliceRect sliceRect = {};
     BorderPiece pieces[PIECE_COUNT];
 };
@@ -58,15 +65,15 @@ struct BorderPieceSet {
 struct BorderMaskSet {
     int64_t checksum = 0;
     SliceRect sliceRect = {};
-    HRGN shapeRegion = nullptr;       // composed by getBorderMaskRegion; owned here
+    HRGN shapeRegion = nullptr;  // composed by getBorderMaskRegion; owned here
     int64_t shapeWidth = 0, shapeHeight = 0;
     BorderPiece pieces[PIECE_COUNT];
 };
 
 // The border image and mask of one holder; its address is its handle.
 struct ImageSet {
-    std::wstring imageKey;            // key of the piece set to draw; empty: none
-    std::wstring maskKey;             // key of the mask set that shapes the holder; empty: none
+    std::wstring imageKey;  // key of the piece set to draw; empty: none
+    std::wstring maskKey;   // key of the mask set that shapes the holder; empty: none
     std::unordered_map<std::wstring, BorderPieceSet> pieceSets;
     std::unordered_map<std::wstring, BorderMaskSet> maskSets;
     int32_t stretchEdges[4] = {0, 0, 0, 0};  // left, top, right, bottom: 1 stretches, 0 tiles
@@ -103,9 +110,9 @@ int drawBorderImage(HDC dc, const ImageSet *set, int left, int top, int right, i
 
 // A probe that walks from the middle of one side of an image towards its centre.
 struct EdgeProbe {
-    int x = 0, y = 0;                  // current pixel
+    int x = 0, y = 0;  // current pixel
     int bestLuminance = 255, bestAlpha = 0;
-    int bestX = 0, bestY = 0;          // best position (one step inward of the best pixel)
+    int bestX = 0, bestY = 0;  // best position (one step inward of the best pixel)
     bool matched = false;
 };
 enum { PROBE_TOP, PROBE_LEFT, PROBE_BOTTOM, PROBE_RIGHT };

@@ -48,16 +48,16 @@ enum { PALETTE_ROWS = 57, PALETTE_COLUMNS = 8 };
 
 // One cached drawing of a role at one size (the list mode of drawUIStyleElement).
 struct BlitCache {
-    HDC dc;           // memory DC, 0 once released
-    HBITMAP bitmap;   // selected into dc
+    HDC dc;          // memory DC, 0 once released
+    HBITMAP bitmap;  // selected into dc
     int width, height;
 };
 
 // One colour role of a palette.
 struct PaletteEntry {
     int32_t colours[PALETTE_COLUMNS];  // default blue, olive, silver, grey, then the custom ones
-    HDC cacheDC;                        // the role's single blit cache (0: none)
-    HBITMAP cacheBitmap;                // selected into cacheDC
+    HDC cacheDC;                       // the role's single blit cache (0: none)
+    HBITMAP cacheBitmap;               // selected into cacheDC
     int cacheWidth, cacheHeight;
     // List mode: one cache per size class; the cursor stands on the cache the
     // last lookup chose. Released elements stay in the list with size 0 x 0.

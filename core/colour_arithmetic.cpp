@@ -19,17 +19,25 @@ INT64 MakeRGB(int red, int green, int blue)
 
 namespace {
 
-int channelOf(int64_t colour, int shift) { return int((uint64_t(colour) >> shift) & 0xff); }
+int channelOf(int64_t colour, int shift)
+{
+    return int((uint64_t(colour) >> shift) & 0xff);
+}
 
 // One channel of the HSL conversion for the argument t.
 float hslChannel(float p, float q, float t)
 {
     const float twoThirds = 2.0f / 3.0f;
-    if (t < 0.0f) t += 1.0f;
-    if (t > 1.0f) t -= 1.0f;
-    if (6.0f * t < 1.0f) return p + (q - p) * 6.0f * t;
-    if (2.0f * t < 1.0f) return q;
-    if (3.0f * t < 2.0f) return p + (q - p) * (twoThirds - t) * 6.0f;
+    if (t < 0.0f)
+        t += 1.0f;
+    if (t > 1.0f)
+        t -= 1.0f;
+    if (6.0f * t < 1.0f)
+        return p + (q - p) * 6.0f * t;
+    if (2.0f * t < 1.0f)
+        return q;
+    if (3.0f * t < 2.0f)
+        return p + (q - p) * (twoThirds - t) * 6.0f;
     return p;
 }
 
@@ -37,14 +45,18 @@ float hslChannel(float p, float q, float t)
 // far outside their documented ranges) reads as 0 instead of being undefined.
 int truncateToInt(float v)
 {
-    if (!(v > -2147483520.0f && v < 2147483520.0f)) return 0;
+    if (!(v > -2147483520.0f && v < 2147483520.0f))
+        return 0;
     return int(v);
 }
 
 // A channel in 0..1 as a byte, truncated (0.5 gives 127, not 128).
-int truncateChannel(float c) { return truncateToInt(c * 255.0f); }
+int truncateChannel(float c)
+{
+    return truncateToInt(c * 255.0f);
+}
 
-} // namespace
+}  // namespace
 
 int64_t convertHslToRgb(const HueColour *colour)
 {
@@ -78,10 +90,14 @@ int convertRgbToHsv(int64_t colour, HueColour *out)
     float s = v == 0.0f ? 0.0f : delta / v;
     float h = 0.0f;
     if (s != 0.0f) {
-        if (r == v) h = 60.0f * (g - b) / delta;
-        else if (g == v) h = 120.0f + 60.0f * (b - r) / delta;
-        else h = 240.0f + 60.0f * (r - g) / delta;
-        if (h < 0.0f) h += 360.0f;
+        if (r == v)
+            h = 60.0f * (g - b) / delta;
+        else if (g == v)
+            h = 120.0f + 60.0f * (b - r) / delta;
+        else
+            h = 240.0f + 60.0f * (r - g) / delta;
+        if (h < 0.0f)
+            h += 360.0f;
     }
     out->hue = h;
     out->saturation = s;

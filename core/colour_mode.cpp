@@ -20,7 +20,7 @@ const wchar_t *schemeNameOfMode(int mode)
     return names[mode % 5];
 }
 
-} // namespace
+}  // namespace
 
 BOOL CALLBACK redrawProcessWindowsEnumProc(HWND window, LPARAM processId)
 {
@@ -34,7 +34,8 @@ BOOL CALLBACK redrawProcessWindowsEnumProc(HWND window, LPARAM processId)
 int setColourSchemeName(const wchar_t *name)
 {
     std::wstring s = name ? name : L"";
-    for (wchar_t &c : s) c = wchar_t(towlower(c));
+    for (wchar_t &c : s)
+        c = wchar_t(towlower(c));
     size_t first = s.find_first_not_of(L' ');
     s = first == std::wstring::npos ? std::wstring() : s.substr(first, s.find_last_not_of(L' ') - first + 1);
     storeColourSchemeName(s);
@@ -45,7 +46,8 @@ int setColourSchemeName(const wchar_t *name)
 
 int SetUIColourMode(int mode)
 {
-    if (mode < 0 || mode > 9) return 0;
+    if (mode < 0 || mode > 9)
+        return 0;
     const wchar_t *scheme = schemeNameOfMode(mode);
     currentColourMode = mode;
     EnumWindows(redrawProcessWindowsEnumProc, LPARAM(GetCurrentProcessId()));

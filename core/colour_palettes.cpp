@@ -49,15 +49,21 @@ namespace {
 
 enum Scheme { SCHEME_BLUE, SCHEME_OLIVE, SCHEME_SILVER, SCHEME_GREY };
 
-bool isOffice2003(int64_t style) { return style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2003_MENU; }
+bool isOffice2003(int64_t style)
+{
+    return style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2003_MENU;
+}
 
 // The scheme of a theme colour (a COLORREF), tested in this order.
 Scheme schemeOfThemeColour(COLORREF colour)
 {
     int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
-    if (r >= 200 && g >= 200 && b >= 200) return SCHEME_SILVER;
-    if (r < 200 && g < 200 && b >= 200) return SCHEME_BLUE;
-    if (r >= 200 && g >= 200 && b < 200) return SCHEME_OLIVE;
+    if (r >= 200 && g >= 200 && b >= 200)
+        return SCHEME_SILVER;
+    if (r < 200 && g < 200 && b >= 200)
+        return SCHEME_BLUE;
+    if (r >= 200 && g >= 200 && b < 200)
+        return SCHEME_OLIVE;
     return SCHEME_GREY;
 }
 
@@ -65,9 +71,12 @@ Scheme schemeOfThemeColour(COLORREF colour)
 Scheme currentScheme()
 {
     int64_t mode = currentColourMode;
-    if (mode >= 1 && mode <= 4) return Scheme(mode - 1);
-    if (mode >= 6 && mode <= 9) return Scheme(mode - 6);
-    if (!paletteThemeOpen()) return SCHEME_GREY;
+    if (mode >= 1 && mode <= 4)
+        return Scheme(mode - 1);
+    if (mode >= 6 && mode <= 9)
+        return Scheme(mode - 6);
+    if (!paletteThemeOpen())
+        return SCHEME_GREY;
     return schemeOfThemeColour(paletteThemeColour());
 }
 
@@ -75,15 +84,23 @@ Scheme currentScheme()
 int currentColumn()
 {
     int64_t mode = currentColourMode;
-    if (mode >= 1 && mode <= 4) return int(mode - 1);
-    if (mode >= 6 && mode <= 9) return int(mode - 2);
+    if (mode >= 1 && mode <= 4)
+        return int(mode - 1);
+    if (mode >= 6 && mode <= 9)
+        return int(mode - 2);
     return currentScheme() + (mode == UICOLOURMODE_CUSTOM ? 4 : 0);
 }
 
 // 6 blue, 7 olive, 8 silver, 9 grey: the value of the scheme's custom mode.
-int currentSchemeNumber() { return 6 + currentScheme(); }
+int currentSchemeNumber()
+{
+    return 6 + currentScheme();
+}
 
-bool validRole(int role) { return role >= 0 && role < COLOUR_ROLE_COUNT; }
+bool validRole(int role)
+{
+    return role >= 0 && role < COLOUR_ROLE_COUNT;
+}
 
 bool isWhidbeyColourRole(int role)
 {
@@ -94,7 +111,8 @@ bool isWhidbeyColourRole(int role)
 int64_t toColourRef(int64_t value)
 {
     uint32_t v = uint32_t(value);
-    if ((v >> 24) == 0) return value;
+    if ((v >> 24) == 0)
+        return value;
     return packRGB(int32_t((v >> 16) & 0xff), int32_t((v >> 8) & 0xff), int32_t(v & 0xff));
 }
 
@@ -114,30 +132,37 @@ int64_t roleBrush(int role, int32_t colour)
 PaletteEntry *paletteOfPublicStyle(int style)
 {
     switch (style) {
-    case UISTYLE_WHIDBEY: return whidbeyPaletteArray;
-    case UISTYLE_OFFICE2003: return office2003PaletteArray;
-    case UISTYLE_OFFICE2007: return office2007PaletteArray;
-    default: return nullptr;
+    case UISTYLE_WHIDBEY:
+        return whidbeyPaletteArray;
+    case UISTYLE_OFFICE2003:
+        return office2003PaletteArray;
+    case UISTYLE_OFFICE2007:
+        return office2007PaletteArray;
+    default:
+        return nullptr;
     }
 }
 
 void copyDefaultsToCustom(PaletteEntry *palette)
 {
     for (int row = 0; row < PALETTE_ROWS; ++row)
-        for (int c = 0; c < 4; ++c) palette[row].colours[c + 4] = palette[row].colours[c];
+        for (int c = 0; c < 4; ++c)
+            palette[row].colours[c + 4] = palette[row].colours[c];
 }
 
 void resetPalette(PaletteEntry *palette)
 {
     for (int row = 0; row < PALETTE_ROWS; ++row) {
-        for (int32_t &c : palette[row].colours) c = 0;
+        for (int32_t &c : palette[row].colours)
+            c = 0;
     }
 }
 
 void fillColumns(PaletteEntry *palette, const PaletteDefaultRow4 *rows, int count)
 {
     for (int i = 0; i < count; ++i)
-        for (int c = 0; c < 4; ++c) palette[rows[i].role].colours[c] = int32_t(rows[i].cells[c]);
+        for (int c = 0; c < 4; ++c)
+            palette[rows[i].role].colours[c] = int32_t(rows[i].cells[c]);
 }
 
 void releaseBlitCaches(PaletteEntry &e)
@@ -152,14 +177,15 @@ void releaseBlitCaches(PaletteEntry &e)
         e.cacheWidth = e.cacheHeight = 0;
     }
     for (BlitCache &c : e.sizedCaches) {
-        if (!c.dc) continue;
+        if (!c.dc)
+            continue;
         DeleteDC(c.dc);
         DeleteObject(c.bitmap);
         c = BlitCache{};
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- Start --------------------------------------------------------------------
 
@@ -196,33 +222,41 @@ int initialiseColourTables()
 
 int64_t getOfficePaletteColour(int64_t style, int role, int flags)
 {
-    PaletteEntry *palette = isOffice2003(style) ? office2003PaletteArray
-                          : style == UISTYLE_OFFICE2007 ? office2007PaletteArray : nullptr;
-    if (palette && role < 0) return currentSchemeNumber();
-    if (!validRole(role)) return -1;  // no colour rather than a read outside the table
+    PaletteEntry *palette = isOffice2003(style)           ? office2003PaletteArray
+                            : style == UISTYLE_OFFICE2007 ? office2007PaletteArray
+                                                          : nullptr;
+    if (palette && role < 0)
+        return currentSchemeNumber();
+    if (!validRole(role))
+        return -1;  // no colour rather than a read outside the table
     int64_t value = palette ? int64_t(palette[role].colours[currentColumn()]) : 0;
-    if (flags & 1) return value;
+    if (flags & 1)
+        return value;
     value = toColourRef(value);
-    if (flags & 2) return value;
+    if (flags & 2)
+        return value;
     return roleBrush(role, int32_t(value));
 }
 
 int64_t getWhidbeyPaletteColour(int64_t style, int role)
 {
     bool whidbey = style == UISTYLE_WHIDBEY;
-    if (whidbey && role < 0) return currentSchemeNumber();
-    if (!validRole(role)) return -1;
+    if (whidbey && role < 0)
+        return currentSchemeNumber();
+    if (!validRole(role))
+        return -1;
     int64_t value = whidbey ? int64_t(whidbeyPaletteArray[role].colours[currentColumn()]) : 0;
-    if (isWhidbeyColourRole(role)) return value;  // role 20 keeps its alpha
+    if (isWhidbeyColourRole(role))
+        return value;  // role 20 keeps its alpha
     return roleBrush(role, int32_t(value));
 }
 
 bool isDirectColourRole(int role)
 {
-    static const int direct[] = {5, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 25, 26, 28, 30,
-                                 42, 43, 49, 50, 51, 54, 55};
+    static const int direct[] = {5, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 25, 26, 28, 30, 42, 43, 49, 50, 51, 54, 55};
     for (int d : direct)
-        if (d == role) return true;
+        if (d == role)
+            return true;
     return false;
 }
 
@@ -230,19 +264,27 @@ bool isDirectColourRole(int role)
 
 INT64 GetUIColour(int style, int role, int mode)
 {
-    if (!validRole(role)) return 0;
+    if (!validRole(role))
+        return 0;
     int64_t value;
     if (style == UISTYLE_WHIDBEY) {
         // Mode 0 reads the custom column of the current scheme.
-        if (mode == UICOLOURMODE_DEFAULT) mode = int(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0));
-        if (mode >= 1 && mode <= 4) value = whidbeyPaletteArray[role].colours[mode - 1];
-        else if (mode >= 6 && mode <= 9) value = whidbeyPaletteArray[role].colours[mode - 2];
-        else return 0;
+        if (mode == UICOLOURMODE_DEFAULT)
+            mode = int(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0));
+        if (mode >= 1 && mode <= 4)
+            value = whidbeyPaletteArray[role].colours[mode - 1];
+        else if (mode >= 6 && mode <= 9)
+            value = whidbeyPaletteArray[role].colours[mode - 2];
+        else
+            return 0;
     } else if (style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007) {
         PaletteEntry *palette = paletteOfPublicStyle(style);
-        if (mode >= 1 && mode <= 4) value = palette[role].colours[mode - 1];
-        else if (mode >= 6 && mode <= 9) value = palette[role].colours[mode - 2];
-        else value = getOfficePaletteColour(style, role, 1);
+        if (mode >= 1 && mode <= 4)
+            value = palette[role].colours[mode - 1];
+        else if (mode >= 6 && mode <= 9)
+            value = palette[role].colours[mode - 2];
+        else
+            value = getOfficePaletteColour(style, role, 1);
     } else {
         return 0;
     }
@@ -253,15 +295,20 @@ int SetUIColour(int style, int role, int colour, int mode, BYTE noRedraw)
 {
     if (!palettesFilled)
         return 0;
-    if (mode < 5) mode += 5;
-    if (mode < 5 || mode > 9) return 0;
-    if (!validRole(role)) return 0;
-    if (mode == UICOLOURMODE_CUSTOM) mode = int(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0));
+    if (mode < 5)
+        mode += 5;
+    if (mode < 5 || mode > 9)
+        return 0;
+    if (!validRole(role))
+        return 0;
+    if (mode == UICOLOURMODE_CUSTOM)
+        mode = int(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0));
     int32_t stored = colour;
     if (!isDirectColourRole(role))
         stored = int32_t(packARGB(255, colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff));
     PaletteEntry *palette = paletteOfPublicStyle(style);
-    if (!palette) return 0;
+    if (!palette)
+        return 0;
     palette[role].colours[mode - 2] = stored;
     if (noRedraw == 0)
         notifyPaletteChange(true);
@@ -299,7 +346,8 @@ const wchar_t *GetSystemColourSchemeName(void)
 const wchar_t *systemSchemeNameFor(COLORREF colour, int versionCode)
 {
     // From Windows Vista on the theme colours no longer tell the schemes apart.
-    if (versionCode >= 70) return L"blue";
+    if (versionCode >= 70)
+        return L"blue";
     static const wchar_t *const names[] = {L"blue", L"olive", L"silver", L"grey"};
     return names[schemeOfThemeColour(colour)];
 }
@@ -320,14 +368,22 @@ static rt::Mutex &blitCacheMutex()
     return *mutex;
 }
 
-BlitCacheLock::BlitCacheLock() { blitCacheMutex().lock(); }
-BlitCacheLock::~BlitCacheLock() { blitCacheMutex().unlock(); }
+BlitCacheLock::BlitCacheLock()
+{
+    blitCacheMutex().lock();
+}
+BlitCacheLock::~BlitCacheLock()
+{
+    blitCacheMutex().unlock();
+}
 
 int freeBlitCaches()
 {
     BlitCacheLock lock;
-    for (PaletteEntry &e : office2003PaletteArray) releaseBlitCaches(e);
-    for (PaletteEntry &e : office2007PaletteArray) releaseBlitCaches(e);
+    for (PaletteEntry &e : office2003PaletteArray)
+        releaseBlitCaches(e);
+    for (PaletteEntry &e : office2007PaletteArray)
+        releaseBlitCaches(e);
     return 0;
 }
 

@@ -19,7 +19,7 @@ int64_t uiColourLookup(int style, int role, int mode)
 
 const ColourTextLookups systemLookups = {systemColourLookup, uiColourLookup};
 
-} // namespace
+}  // namespace
 
 int64_t parseColourValue(std::wstring_view text)
 {
@@ -28,6 +28,7 @@ int64_t parseColourValue(std::wstring_view text)
 
 int64_t parseColourValue(const wchar_t *text)
 {
-    if (!text) return -1;
+    if (!text)
+        return -1;
     return parseColourText(std::wstring_view(text, wcslen(text)), systemLookups);
 }

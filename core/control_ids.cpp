@@ -147,7 +147,7 @@ ControlIdEntry *allocateId(int64_t id, DynamicRange<Counter> range)
     return entry;
 }
 
-} // namespace
+}  // namespace
 
 void createControlIdRegistries()
 {

@@ -33,10 +33,10 @@ extern std::vector<ControlIdEntry *> controlIdArray;
 extern std::unordered_map<std::wstring, std::unique_ptr<ControlIdEntry>> dynamicControlIdMap;
 
 // Counters; the next ID each hands out.
-extern int32_t dynamicIdCounter;     // 2147483647 down to 16777216, then again
-extern uint16_t buttonExIdCounter;   // 65535 down to 10001, then again
-extern uint16_t commandIdCounter;    // 10001 up to 65534, then again
-extern int32_t animationIdCounter;   // 2147483647 down to 10001, then again
+extern int32_t dynamicIdCounter;    // 2147483647 down to 16777216, then again
+extern uint16_t buttonExIdCounter;  // 65535 down to 10001, then again
+extern uint16_t commandIdCounter;   // 10001 up to 65534, then again
+extern int32_t animationIdCounter;  // 2147483647 down to 10001, then again
 
 // Creates both registries empty (controlIdArray with 2 slots) and frees every
 // command ID. Called by the start.

@@ -70,7 +70,7 @@ bool readFont(HFONT font, LOGFONTW *out)
     return handle && GetObjectW(handle, sizeof(LOGFONTW), out) != 0;
 }
 
-} // namespace
+}  // namespace
 
 const wchar_t *getFontFaceName(HFONT font)
 {

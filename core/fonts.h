@@ -11,15 +11,15 @@
 // means bold, its part above 700 read as the style bits 1 and 2; a value of
 // exactly 400 means a normal font.
 enum : int64_t {
-    FONT_BOLD          = 0x1,
-    FONT_ITALIC        = 0x2,
-    FONT_UNDERLINE     = 0x4,
-    FONT_STRIKEOUT     = 0x8,
-    FONT_BOLD_STYLE    = 0x100,    // bold, never cleared by a quality flag
-    FONT_ITALIC_STYLE  = 0x200,    // italic, never cleared by a quality flag
-    FONT_ANTIALIASED   = 0x10000,
+    FONT_BOLD = 0x1,
+    FONT_ITALIC = 0x2,
+    FONT_UNDERLINE = 0x4,
+    FONT_STRIKEOUT = 0x8,
+    FONT_BOLD_STYLE = 0x100,    // bold, never cleared by a quality flag
+    FONT_ITALIC_STYLE = 0x200,  // italic, never cleared by a quality flag
+    FONT_ANTIALIASED = 0x10000,
     FONT_NONANTIALIASED = 0x20000,
-    FONT_CLEARTYPE     = 0x40000,
+    FONT_CLEARTYPE = 0x40000,
     FONT_QUALITY_OTHER = 0x80000,  // chooses no quality; clears bit 1
 };
 

@@ -60,18 +60,18 @@ struct FontSwitch {
     {
         backToBase();
         const TEXTMETRICW &d = description;
-        created = CreateFontW(d.tmHeight, d.tmAveCharWidth, 0, 0, d.tmWeight, d.tmItalic,
-                              d.tmUnderlined, d.tmStruckOut, d.tmCharSet, OUT_DEFAULT_PRECIS,
-                              CLIP_DEFAULT_PRECIS, baseLog.lfQuality, d.tmPitchAndFamily, face);
+        created = CreateFontW(d.tmHeight, d.tmAveCharWidth, 0, 0, d.tmWeight, d.tmItalic, d.tmUnderlined, d.tmStruckOut,
+                              d.tmCharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, baseLog.lfQuality,
+                              d.tmPitchAndFamily, face);
         if (created)
             SelectObject(dc, created);
     }
 };
 
-} // namespace
+}  // namespace
 
-std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT font,
-                               int flags, HWND window, std::vector<HyperlinkArea> *hyperlinks)
+std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT font, int flags, HWND window,
+                               std::vector<HyperlinkArea> *hyperlinks)
 {
     std::wstring result;
     if (!dc || !text || !rect)
@@ -176,8 +176,7 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
         case Code::LinkClose: {
             SIZE link = measureText(dc, std::wstring(step.linkText.begin(), step.linkText.end()));
             if (links)
-                links->push_back(
-                    {step.linkId, linkLeft, linkTop, linkLeft + link.cx, linkTop + link.cy});
+                links->push_back({step.linkId, linkLeft, linkTop, linkLeft + link.cx, linkTop + link.cy});
             break;
         }
         case Code::LineBreak:

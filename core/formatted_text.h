@@ -12,16 +12,16 @@
 
 // Flags of drawFormattedText (combine by OR).
 enum : int {
-    FORMATTEXT_TOP          = 0x1,       // segments top-aligned, each as tall as itself
-    FORMATTEXT_HCENTRE      = 0x10,      // with FORMATTEXT_VCENTRE (and not TOP): centred
-    FORMATTEXT_VCENTRE      = 0x20,
-    FORMATTEXT_NOCOLOUR     = 0x100,     // \c leaves the colour alone (drawing only)
-    FORMATTEXT_MEASURE      = 0x400,     // nothing drawn; the rectangle receives the size
+    FORMATTEXT_TOP = 0x1,       // segments top-aligned, each as tall as itself
+    FORMATTEXT_HCENTRE = 0x10,  // with FORMATTEXT_VCENTRE (and not TOP): centred
+    FORMATTEXT_VCENTRE = 0x20,
+    FORMATTEXT_NOCOLOUR = 0x100,  // \c leaves the colour alone (drawing only)
+    FORMATTEXT_MEASURE = 0x400,   // nothing drawn; the rectangle receives the size
     FORMATTEXT_PATHELLIPSIS = 0x4000,
-    FORMATTEXT_ENDELLIPSIS  = 0x8000,
-    FORMATTEXT_LINKS        = 0x100000,  // record hyperlinks into the list the caller hands over
-    FORMATTEXT_PLAIN        = 0x200000,  // no codes: backslashes are text
-    FORMATTEXT_STRIP        = 0x800000,  // return the text without its codes
+    FORMATTEXT_ENDELLIPSIS = 0x8000,
+    FORMATTEXT_LINKS = 0x100000,  // record hyperlinks into the list the caller hands over
+    FORMATTEXT_PLAIN = 0x200000,  // no codes: backslashes are text
+    FORMATTEXT_STRIP = 0x800000,  // return the text without its codes
 };
 
 // One hyperlink rectangle, in the coordinates of the rectangle given.
@@ -42,6 +42,5 @@ extern int64_t formattedTextLineSpacing;
 // set, else "". window: the control drawn for, or -1 (measuring). With
 // FORMATTEXT_LINKS and a list, the list is emptied and gets one area per
 // closed hyperlink, in text order (a TextControl hands over its own list).
-std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT font,
-                               int flags, HWND window,
+std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT font, int flags, HWND window,
                                std::vector<HyperlinkArea> *hyperlinks = nullptr);

@@ -61,7 +61,7 @@ void freeFillLocked(const void *address)
         delete static_cast<const struct GradientFill *>(address);
 }
 
-} // namespace
+}  // namespace
 
 uint64_t holdGradientFill(const void *address)
 {
@@ -295,7 +295,7 @@ void setCentre(GpBrush *brush, const RECT &r)
     gdiPlusVectorEntries.GdipSetPathGradientCenterPointI(brush, &centre);
 }
 
-} // namespace
+}  // namespace
 
 int fillGradientRect(HDC dc, const struct GradientFill *g, const RECT *rect)
 {
@@ -312,8 +312,8 @@ int fillGradientRect(HDC dc, const struct GradientFill *g, const RECT *rect)
     if (gp.GdipCreateFromHDC(dc, &graphics) != GpOk || !graphics)
         return 1;
     if (gp.GdipSetCompositingMode)
-        gp.GdipSetCompositingMode(graphics, g->partlyTransparent ? GpCompositingModeSourceOver
-                                                                 : GpCompositingModeSourceCopy);
+        gp.GdipSetCompositingMode(graphics,
+                                  g->partlyTransparent ? GpCompositingModeSourceOver : GpCompositingModeSourceCopy);
     if (gp.GdipSetCompositingQuality)
         gp.GdipSetCompositingQuality(graphics, GpCompositingQualityHighSpeed);
     if (gp.GdipSetPixelOffsetMode)
@@ -342,8 +342,8 @@ int fillGradientRect(HDC dc, const struct GradientFill *g, const RECT *rect)
         }
     } else if (g->kind == 2) {
         GpPoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-        if (gp.GdipCreatePathGradientI &&
-            gp.GdipCreatePathGradientI(corners, 4, GpWrapModeTile, &brush) == GpOk && brush) {
+        if (gp.GdipCreatePathGradientI && gp.GdipCreatePathGradientI(corners, 4, GpWrapModeTile, &brush) == GpOk &&
+            brush) {
             setCentre(brush, r);
             setPathEndColours(brush, g);
             setPresetBlend(gp.GdipSetPathGradientPresetBlend, brush, g);
@@ -351,8 +351,8 @@ int fillGradientRect(HDC dc, const struct GradientFill *g, const RECT *rect)
             brush = nullptr;
         }
     } else if (g->kind == 3) {
-        if (gp.GdipCreatePath && gp.GdipAddPathEllipseI && gp.GdipCreatePathGradientFromPath &&
-            gp.GdipDeletePath && gp.GdipCreatePath(GpFillModeAlternate, &path) == GpOk && path) {
+        if (gp.GdipCreatePath && gp.GdipAddPathEllipseI && gp.GdipCreatePathGradientFromPath && gp.GdipDeletePath &&
+            gp.GdipCreatePath(GpFillModeAlternate, &path) == GpOk && path) {
             gp.GdipAddPathEllipseI(path, r.left, r.top, width, height);
             if (gp.GdipCreatePathGradientFromPath(path, &brush) == GpOk && brush) {
                 setCentre(brush, r);

@@ -12,12 +12,12 @@
 // the last at 1, positions ascending and unique; colours and positions have
 // stopCount elements. (wingdi.h has a function GradientFill: write the tag.)
 struct GradientFill {
-    int32_t kind;                 // 0 horizontal, 1 vertical, 2 four-corner path, 3 elliptic path
-    uint8_t partlyTransparent;    // 1 when some stop's alpha is not 255
-    std::vector<DWORD> colours;       // ARGB stop colours
-    std::vector<float> positions;     // stop positions, 0 to 1
+    int32_t kind;                  // 0 horizontal, 1 vertical, 2 four-corner path, 3 elliptic path
+    uint8_t partlyTransparent;     // 1 when some stop's alpha is not 255
+    std::vector<DWORD> colours;    // ARGB stop colours
+    std::vector<float> positions;  // stop positions, 0 to 1
     int32_t stopCount;
-    uint64_t changeCount = 0;         // raised by every change of the stops, so pictures made from it can tell
+    uint64_t changeCount = 0;  // raised by every change of the stops, so pictures made from it can tell
 };
 
 // The live fills. Every GradientFill the toolkit makes (CreateGradient, and so

@@ -86,8 +86,8 @@ static uint32_t adjustPixel(const WalkPixel &p, void *context)
     return alpha << 24 | uint32_t(channel[0]) << 16 | uint32_t(channel[1]) << 8 | uint32_t(channel[2]);
 }
 
-HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness,
-                   COLORREF tintColour, float tintAmount, int flags)
+HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness, COLORREF tintColour, float tintAmount,
+                   int flags)
 {
     AdjustRule rule = {};
     rule.opacity = clampOpacity(opacity);
@@ -111,8 +111,8 @@ HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness
 // ---- colouriseImage ---------------------------------------------------------------
 
 struct ColouriseRule {
-    HueColour hue;       // the tint's hue and saturation; level set per pixel
-    float lightness;     // 2 x lightness - 1
+    HueColour hue;    // the tint's hue and saturation; level set per pixel
+    float lightness;  // 2 x lightness - 1
     float opacity, amount;
     int secondRed, secondGreen, secondBlue;
 };

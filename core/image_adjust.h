@@ -5,7 +5,7 @@
 
 // Recolours an image by its luminance with the hue and saturation of tint,
 // then blends in a second colour; flags as AdjustImage (greyscale ignored).
-HANDLE colouriseImage(HANDLE image, float opacity, COLORREF tintColour, float saturationOffset,
-                      float lightness, COLORREF secondColour, float amount, int flags);
+HANDLE colouriseImage(HANDLE image, float opacity, COLORREF tintColour, float saturationOffset, float lightness,
+                      COLORREF secondColour, float amount, int flags);
 // A new icon with the disabled look of the image for a UI style.
 HICON createDisabledImage(HANDLE image, int uiStyle);

@@ -77,7 +77,10 @@ bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint3
         return false;
     }
     // Room for a colour table although none is written at 32 bits per pixel.
-    struct { BITMAPINFOHEADER header; RGBQUAD colours[256]; } info = {};
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } info = {};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
     info.header.biWidth = width;
     info.header.biHeight = -height;
@@ -85,8 +88,8 @@ bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint3
     info.header.biBitCount = 32;
     info.header.biCompression = BI_RGB;
     HDC dc = CreateCompatibleDC(nullptr);
-    int lines = GetDIBits(dc, bitmap, 0, UINT(height), pixels.data(),
-                          reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
+    int lines =
+        GetDIBits(dc, bitmap, 0, UINT(height), pixels.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
     DeleteDC(dc);
     return lines == height;
 }
@@ -145,8 +148,8 @@ HANDLE walkImagePixels(HANDLE image, PixelRule rule, void *context, bool asIcon,
     // The mask is read at its own size; a pixel outside it counts as opaque.
     std::vector<uint32_t> mask;
     BitmapFacts maskFacts = {};
-    bool hasMask = icon && iconInfo.hbmMask && getBitmapFacts(iconInfo.hbmMask, &maskFacts) &&
-                   maskFacts.width >= 1 && maskFacts.height >= 1 &&
+    bool hasMask = icon && iconInfo.hbmMask && getBitmapFacts(iconInfo.hbmMask, &maskFacts) && maskFacts.width >= 1 &&
+                   maskFacts.height >= 1 &&
                    readBitmapPixels32(iconInfo.hbmMask, maskFacts.width, maskFacts.height, mask);
 
     HANDLE result = nullptr;
@@ -155,8 +158,7 @@ HANDLE walkImagePixels(HANDLE image, PixelRule rule, void *context, bool asIcon,
     if (colour && getBitmapFacts(colour, &facts) && facts.width >= 1 && facts.height >= 1 &&
         readBitmapPixels32(colour, facts.width, facts.height, pixels)) {
         uint32_t *out = nullptr;
-        HBITMAP output = createDibSection(facts.width, facts.height, 32, false,
-                                          reinterpret_cast<void **>(&out));
+        HBITMAP output = createDibSection(facts.width, facts.height, 32, false, reinterpret_cast<void **>(&out));
         if (output) {
             WalkPixel p = {};
             p.hasAlpha = facts.bitsPerPixel == 32;
@@ -295,7 +297,8 @@ bool readListPixels(HIMAGELIST imageList, ListPixels *out)
     if (read && info.hbmMask) {
         BITMAP mask = {};
         read = GetObjectW(info.hbmMask, sizeof mask, &mask) && mask.bmWidth == image.bmWidth &&
-               mask.bmHeight == image.bmHeight && readBitmapPixels(dc, info.hbmMask, out->width, out->height, &out->mask);
+               mask.bmHeight == image.bmHeight &&
+               readBitmapPixels(dc, info.hbmMask, out->width, out->height, &out->mask);
     }
     if (dc)
         DeleteDC(dc);
@@ -334,8 +337,7 @@ struct ImageStrip {
     }
 };
 
-bool buildImageStrip(const ListPixels &pixels, const std::vector<ImagePlace> &places, int cx, int cy,
-                     ImageStrip *strip)
+bool buildImageStrip(const ListPixels &pixels, const std::vector<ImagePlace> &places, int cx, int cy, ImageStrip *strip)
 {
     const int width = cx * int(places.size());
     BITMAPINFO info = {};
@@ -393,7 +395,7 @@ bool rebuildImageList(HIMAGELIST imageList, const std::vector<int> &order)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int addImageListIcon(HIMAGELIST imageList, HICON icon)
 {
@@ -477,8 +479,8 @@ GpImage *createGdiPlusBitmap(const void *image)
             scan0 += size_t(stride) * size_t(facts.height - 1);
             stride = -stride;
         }
-        if (gdiPlusImagingEntries.GdipCreateBitmapFromScan0(facts.width, facts.height, stride,
-                                                             GpPixelFormat32bppARGB, scan0, &result) != GpOk)
+        if (gdiPlusImagingEntries.GdipCreateBitmapFromScan0(facts.width, facts.height, stride, GpPixelFormat32bppARGB,
+                                                            scan0, &result) != GpOk)
             return nullptr;
         return result;
     }

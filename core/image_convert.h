@@ -9,17 +9,19 @@
 #include <string>
 #include <vector>
 
-namespace rt { struct Image; }
+namespace rt {
+struct Image;
+}
 struct GpImage;  // a GDI+ bitmap is a GDI+ image (core/system_access.h)
 
 // One source pixel as the pixel walk hands it to a routine.
 struct WalkPixel {
     uint8_t blue, green, red;
-    uint8_t alpha;      // the alpha byte of a 32-bit source, else 0
-    bool hasAlpha;      // the source has 32 bits per pixel
-    bool maskOpaque;    // an icon's mask bit is clear (opaque) at this pixel
-    bool hasMask;       // the source is an icon with a usable mask
-    bool isIcon;        // the source is an icon
+    uint8_t alpha;    // the alpha byte of a 32-bit source, else 0
+    bool hasAlpha;    // the source has 32 bits per pixel
+    bool maskOpaque;  // an icon's mask bit is clear (opaque) at this pixel
+    bool hasMask;     // the source is an icon with a usable mask
+    bool isIcon;      // the source is an icon
 };
 // A routine's rule: turns one source pixel into 0xAARRGGBB.
 using PixelRule = uint32_t (*)(const WalkPixel &pixel, void *context);
@@ -61,7 +63,7 @@ std::wstring handleKey(const void *handle);
 // What GetObject tells of a bitmap.
 struct BitmapFacts {
     int width, height, bitsPerPixel;
-    void *bits;        // pixel memory of a DIB section, null for a device-dependent bitmap
+    void *bits;  // pixel memory of a DIB section, null for a device-dependent bitmap
 };
 bool getBitmapFacts(HBITMAP bitmap, BitmapFacts *facts);
 // A DIB section of the given size and depth (bits may be null).

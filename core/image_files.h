@@ -18,9 +18,9 @@ struct SharedImage {
 // One entry of the list-view icon cache. The cache is keyed by image list and
 // icon: an index is only meaningful in the image list it was added to.
 struct ListViewIcon {
-    int index;              // index of the icon in imageList (-1 when the append failed)
-    HICON icon;             // the icon (not owned)
-    HIMAGELIST imageList;   // the small-icon image list the icon was added to
+    int index;             // index of the icon in imageList (-1 when the append failed)
+    HICON icon;            // the icon (not owned)
+    HIMAGELIST imageList;  // the small-icon image list the icon was added to
 };
 
 // Folder that image file names are relative to; empty, or ending in a backslash.

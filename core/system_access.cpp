@@ -126,7 +126,7 @@ int renewThemeHandles()
         HTHEME *handle;
         const wchar_t *classList;
     } others[] = {{&explorerBarTheme, L"explorerbar"}, {&rebarTheme, L"rebar"}, {&tabTheme, L"tab"},
-                  {&toolbarTheme, L"toolbar"}, {&menuTheme, L"menu"}, {&buttonTheme, L"button"}};
+                  {&toolbarTheme, L"toolbar"},         {&menuTheme, L"menu"},   {&buttonTheme, L"button"}};
     for (const auto &other : others) {
         closeTheme(*other.handle);
         *other.handle = openTheme(foreground, other.classList);
@@ -139,8 +139,8 @@ int unloadUxTheme()
     if (!uxThemeModule)
         return 0;
     if (scrollbarTheme && closeThemeDataProc) {
-        for (HTHEME theme : {scrollbarTheme, explorerBarTheme, rebarTheme, tabTheme, toolbarTheme, menuTheme,
-                             buttonTheme})
+        for (HTHEME theme :
+             {scrollbarTheme, explorerBarTheme, rebarTheme, tabTheme, toolbarTheme, menuTheme, buttonTheme})
             if (theme)
                 closeThemeDataProc(theme);
     }
@@ -237,10 +237,10 @@ ULONG_PTR startGdiPlus()
         gdiPlusToken = 0;
     }
 
-#define OSTREL_RESOLVE_ENTRY(table, name) \
+#define OSTREL_RESOLVE_ENTRY(table, name)                                                                              \
     table.name = reinterpret_cast<decltype(table.name)>(GetProcAddress(gdiPlusModule, #name));
 #define OSTREL_RESOLVE_IMAGING(name, ...) OSTREL_RESOLVE_ENTRY(gdiPlusImagingEntries, name)
-#define OSTREL_RESOLVE_VECTOR(name, ...) OSTREL_RESOLVE_ENTRY(gdiPlusVectorEntries, name)
+#define OSTREL_RESOLVE_VECTOR(name, ...)  OSTREL_RESOLVE_ENTRY(gdiPlusVectorEntries, name)
     OSTREL_GDIPLUS_IMAGING_ENTRIES(OSTREL_RESOLVE_IMAGING)
     OSTREL_GDIPLUS_VECTOR_ENTRIES(OSTREL_RESOLVE_VECTOR)
 #undef OSTREL_RESOLVE_VECTOR

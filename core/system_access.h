@@ -43,8 +43,8 @@ extern GetThemeFontFn getThemeFontProc;
 extern SetWindowThemeFn setWindowThemeProc;
 extern GetCurrentThemeNameFn getCurrentThemeNameProc;
 
-extern int visualStylesActive;   // 1 when a visual-styles theme is in use
-extern COLORREF themeColour;     // COLOR_ACTIVECAPTION of the scrollbar theme, read when that theme opens
+extern int visualStylesActive;  // 1 when a visual-styles theme is in use
+extern COLORREF themeColour;    // COLOR_ACTIVECAPTION of the scrollbar theme, read when that theme opens
 
 // Theme handles for the window classes named; 0 when not open.
 extern HTHEME scrollbarTheme;    // "scrollbar"
@@ -105,60 +105,121 @@ typedef GpBrush GpLineGradient;
 typedef GpBrush GpPathGradient;
 typedef GpImage GpBitmap;
 
-typedef int GpStatus;       // 0 (GpOk) on success
+typedef int GpStatus;  // 0 (GpOk) on success
 typedef float REAL;
 typedef DWORD ARGB;         // alpha in bits 24-31, red 16-23, green 8-15, blue 0-7
 typedef INT GpPixelFormat;  // one of the GpPixelFormat... values
 
 enum : GpStatus { GpOk = 0 };
 
-struct GpPoint { INT X, Y; };
-struct GpPointF { REAL X, Y; };
-struct GpRectF { REAL X, Y, Width, Height; };
+struct GpPoint {
+    INT X, Y;
+};
+struct GpPointF {
+    REAL X, Y;
+};
+struct GpRectF {
+    REAL X, Y, Width, Height;
+};
 
 // Enumerations of the flat API, as plain integers with named values.
 typedef INT GpUnit;
 enum : GpUnit { GpUnitWorld = 0, GpUnitDisplay = 1, GpUnitPixel = 2, GpUnitPoint = 3 };
 typedef INT GpWrapMode;
-enum : GpWrapMode { GpWrapModeTile = 0, GpWrapModeTileFlipX = 1, GpWrapModeTileFlipY = 2,
-                    GpWrapModeTileFlipXY = 3, GpWrapModeClamp = 4 };
+enum : GpWrapMode {
+    GpWrapModeTile = 0,
+    GpWrapModeTileFlipX = 1,
+    GpWrapModeTileFlipY = 2,
+    GpWrapModeTileFlipXY = 3,
+    GpWrapModeClamp = 4
+};
 typedef INT GpCompositingMode;
 enum : GpCompositingMode { GpCompositingModeSourceOver = 0, GpCompositingModeSourceCopy = 1 };
 typedef INT GpCompositingQuality;
-enum : GpCompositingQuality { GpCompositingQualityDefault = 0, GpCompositingQualityHighSpeed = 1,
-                              GpCompositingQualityHighQuality = 2, GpCompositingQualityGammaCorrected = 3,
-                              GpCompositingQualityAssumeLinear = 4 };
+enum : GpCompositingQuality {
+    GpCompositingQualityDefault = 0,
+    GpCompositingQualityHighSpeed = 1,
+    GpCompositingQualityHighQuality = 2,
+    GpCompositingQualityGammaCorrected = 3,
+    GpCompositingQualityAssumeLinear = 4
+};
 typedef INT GpPixelOffsetMode;
-enum : GpPixelOffsetMode { GpPixelOffsetModeDefault = 0, GpPixelOffsetModeHighSpeed = 1,
-                           GpPixelOffsetModeHighQuality = 2, GpPixelOffsetModeNone = 3, GpPixelOffsetModeHalf = 4 };
+enum : GpPixelOffsetMode {
+    GpPixelOffsetModeDefault = 0,
+    GpPixelOffsetModeHighSpeed = 1,
+    GpPixelOffsetModeHighQuality = 2,
+    GpPixelOffsetModeNone = 3,
+    GpPixelOffsetModeHalf = 4
+};
 typedef INT GpSmoothingMode;
-enum : GpSmoothingMode { GpSmoothingModeDefault = 0, GpSmoothingModeHighSpeed = 1, GpSmoothingModeHighQuality = 2,
-                         GpSmoothingModeNone = 3, GpSmoothingModeAntiAlias = 4 };
+enum : GpSmoothingMode {
+    GpSmoothingModeDefault = 0,
+    GpSmoothingModeHighSpeed = 1,
+    GpSmoothingModeHighQuality = 2,
+    GpSmoothingModeNone = 3,
+    GpSmoothingModeAntiAlias = 4
+};
 typedef INT GpInterpolationMode;
-enum : GpInterpolationMode { GpInterpolationModeDefault = 0, GpInterpolationModeLowQuality = 1,
-                             GpInterpolationModeHighQuality = 2, GpInterpolationModeBilinear = 3,
-                             GpInterpolationModeBicubic = 4, GpInterpolationModeNearestNeighbor = 5,
-                             GpInterpolationModeHighQualityBilinear = 6, GpInterpolationModeHighQualityBicubic = 7 };
+enum : GpInterpolationMode {
+    GpInterpolationModeDefault = 0,
+    GpInterpolationModeLowQuality = 1,
+    GpInterpolationModeHighQuality = 2,
+    GpInterpolationModeBilinear = 3,
+    GpInterpolationModeBicubic = 4,
+    GpInterpolationModeNearestNeighbor = 5,
+    GpInterpolationModeHighQualityBilinear = 6,
+    GpInterpolationModeHighQualityBicubic = 7
+};
 typedef INT GpLineCap;
-enum : GpLineCap { GpLineCapFlat = 0, GpLineCapSquare = 1, GpLineCapRound = 2, GpLineCapTriangle = 3,
-                   GpLineCapNoAnchor = 0x10, GpLineCapSquareAnchor = 0x11, GpLineCapRoundAnchor = 0x12,
-                   GpLineCapDiamondAnchor = 0x13, GpLineCapArrowAnchor = 0x14 };
+enum : GpLineCap {
+    GpLineCapFlat = 0,
+    GpLineCapSquare = 1,
+    GpLineCapRound = 2,
+    GpLineCapTriangle = 3,
+    GpLineCapNoAnchor = 0x10,
+    GpLineCapSquareAnchor = 0x11,
+    GpLineCapRoundAnchor = 0x12,
+    GpLineCapDiamondAnchor = 0x13,
+    GpLineCapArrowAnchor = 0x14
+};
 typedef INT GpDashStyle;
-enum : GpDashStyle { GpDashStyleSolid = 0, GpDashStyleDash = 1, GpDashStyleDot = 2, GpDashStyleDashDot = 3,
-                     GpDashStyleDashDotDot = 4 };
+enum : GpDashStyle {
+    GpDashStyleSolid = 0,
+    GpDashStyleDash = 1,
+    GpDashStyleDot = 2,
+    GpDashStyleDashDot = 3,
+    GpDashStyleDashDotDot = 4
+};
 typedef INT GpFillMode;
 enum : GpFillMode { GpFillModeAlternate = 0, GpFillModeWinding = 1 };
 typedef INT GpMatrixOrder;
 enum : GpMatrixOrder { GpMatrixOrderPrepend = 0, GpMatrixOrderAppend = 1 };
 typedef INT GpCombineMode;
-enum : GpCombineMode { GpCombineModeReplace = 0, GpCombineModeIntersect = 1, GpCombineModeUnion = 2,
-                       GpCombineModeXor = 3, GpCombineModeExclude = 4, GpCombineModeComplement = 5 };
+enum : GpCombineMode {
+    GpCombineModeReplace = 0,
+    GpCombineModeIntersect = 1,
+    GpCombineModeUnion = 2,
+    GpCombineModeXor = 3,
+    GpCombineModeExclude = 4,
+    GpCombineModeComplement = 5
+};
 typedef INT GpRotateFlipType;
-enum : GpRotateFlipType { GpRotateNoneFlipNone = 0, GpRotate90FlipNone = 1, GpRotate180FlipNone = 2,
-                          GpRotate270FlipNone = 3, GpRotateNoneFlipX = 4, GpRotate90FlipX = 5,
-                          GpRotateNoneFlipY = 6, GpRotate270FlipX = 7 };
-enum : GpPixelFormat { GpPixelFormat24bppRGB = 0x00021808, GpPixelFormat32bppRGB = 0x00022009,
-                       GpPixelFormat32bppARGB = 0x0026200A, GpPixelFormat32bppPARGB = 0x000E200B };
+enum : GpRotateFlipType {
+    GpRotateNoneFlipNone = 0,
+    GpRotate90FlipNone = 1,
+    GpRotate180FlipNone = 2,
+    GpRotate270FlipNone = 3,
+    GpRotateNoneFlipX = 4,
+    GpRotate90FlipX = 5,
+    GpRotateNoneFlipY = 6,
+    GpRotate270FlipX = 7
+};
+enum : GpPixelFormat {
+    GpPixelFormat24bppRGB = 0x00021808,
+    GpPixelFormat32bppRGB = 0x00022009,
+    GpPixelFormat32bppARGB = 0x0026200A,
+    GpPixelFormat32bppPARGB = 0x000E200B
+};
 
 // One image encoder as GdipGetImageEncoders lists it.
 struct GpImageCodecInfo {
@@ -211,120 +272,115 @@ struct GdiplusStartupOutput {
 // that stands in both tables has a copy in each; callers use the table their
 // area is meant to use.
 
-#define OSTREL_GDIPLUS_IMAGING_ENTRIES(X)                                                                    \
-    X(GdipCreateFromHDC, GpStatus(WINAPI *)(HDC dc, GpGraphics **graphics))                                  \
-    X(GdipCreateLineBrushI, GpStatus(WINAPI *)(const GpPoint *from, const GpPoint *to, ARGB colour1,          \
-                                               ARGB colour2, GpWrapMode wrap, GpLineGradient **brush))        \
-    X(GdipCreateSolidFill, GpStatus(WINAPI *)(ARGB colour, GpSolidFill **brush))                              \
-    X(GdipFillRectangleI, GpStatus(WINAPI *)(GpGraphics *graphics, GpBrush *brush, INT x, INT y, INT width,   \
-                                             INT height))                                                     \
-    X(GdipDeleteGraphics, GpStatus(WINAPI *)(GpGraphics *graphics))                                          \
-    X(GdipDeleteBrush, GpStatus(WINAPI *)(GpBrush *brush))                                                   \
-    X(GdipDrawLineI, GpStatus(WINAPI *)(GpGraphics *graphics, GpPen *pen, INT x1, INT y1, INT x2, INT y2))     \
-    X(GdipDeletePen, GpStatus(WINAPI *)(GpPen *pen))                                                         \
-    X(GdipDrawImageRectRectI, GpStatus(WINAPI *)(GpGraphics *graphics, GpImage *image, INT dstX, INT dstY,    \
-                                                 INT dstWidth, INT dstHeight, INT srcX, INT srcY,             \
-                                                 INT srcWidth, INT srcHeight, GpUnit srcUnit,                 \
-                                                 const GpImageAttributes *attributes,                         \
-                                                 GpDrawImageAbort abort, void *abortData))                    \
-    X(GdipDisposeImage, GpStatus(WINAPI *)(GpImage *image))                                                  \
-    X(GdipCreateBitmapFromHBITMAP, GpStatus(WINAPI *)(HBITMAP bitmap, HPALETTE palette, GpBitmap **result))   \
-    X(GdipCreateBitmapFromScan0, GpStatus(WINAPI *)(INT width, INT height, INT stride, GpPixelFormat format,  \
-                                                    BYTE *scan0, GpBitmap **result))                          \
-    X(GdipImageRotateFlip, GpStatus(WINAPI *)(GpImage *image, GpRotateFlipType type))                         \
-    X(GdipSetCompositingMode, GpStatus(WINAPI *)(GpGraphics *graphics, GpCompositingMode mode))               \
-    X(GdipSetCompositingQuality, GpStatus(WINAPI *)(GpGraphics *graphics, GpCompositingQuality quality))      \
-    X(GdipSetPixelOffsetMode, GpStatus(WINAPI *)(GpGraphics *graphics, GpPixelOffsetMode mode))               \
-    X(GdipSetSmoothingMode, GpStatus(WINAPI *)(GpGraphics *graphics, GpSmoothingMode mode))                   \
-    X(GdipSetLinePresetBlend, GpStatus(WINAPI *)(GpLineGradient *brush, const ARGB *colours,                  \
-                                                 const REAL *positions, INT count))                           \
-    X(GdipGetImageEncodersSize, GpStatus(WINAPI *)(UINT *count, UINT *size))                                 \
-    X(GdipGetImageEncoders, GpStatus(WINAPI *)(UINT count, UINT size, GpImageCodecInfo *encoders))            \
-    X(GdipSaveImageToFile, GpStatus(WINAPI *)(GpImage *image, const WCHAR *fileName, const CLSID *encoder,    \
-                                              const GpEncoderParameters *parameters))                         \
-    X(GdipSaveImageToStream, GpStatus(WINAPI *)(GpImage *image, IStream *stream, const CLSID *encoder,        \
+#define OSTREL_GDIPLUS_IMAGING_ENTRIES(X)                                                                              \
+    X(GdipCreateFromHDC, GpStatus(WINAPI *)(HDC dc, GpGraphics * *graphics))                                           \
+    X(GdipCreateLineBrushI, GpStatus(WINAPI *)(const GpPoint *from, const GpPoint *to, ARGB colour1, ARGB colour2,     \
+                                               GpWrapMode wrap, GpLineGradient **brush))                               \
+    X(GdipCreateSolidFill, GpStatus(WINAPI *)(ARGB colour, GpSolidFill * *brush))                                      \
+    X(GdipFillRectangleI,                                                                                              \
+      GpStatus(WINAPI *)(GpGraphics * graphics, GpBrush * brush, INT x, INT y, INT width, INT height))                 \
+    X(GdipDeleteGraphics, GpStatus(WINAPI *)(GpGraphics * graphics))                                                   \
+    X(GdipDeleteBrush, GpStatus(WINAPI *)(GpBrush * brush))                                                            \
+    X(GdipDrawLineI, GpStatus(WINAPI *)(GpGraphics * graphics, GpPen * pen, INT x1, INT y1, INT x2, INT y2))           \
+    X(GdipDeletePen, GpStatus(WINAPI *)(GpPen * pen))                                                                  \
+    X(GdipDrawImageRectRectI,                                                                                          \
+      GpStatus(WINAPI *)(GpGraphics * graphics, GpImage * image, INT dstX, INT dstY, INT dstWidth, INT dstHeight,      \
+                         INT srcX, INT srcY, INT srcWidth, INT srcHeight, GpUnit srcUnit,                              \
+                         const GpImageAttributes *attributes, GpDrawImageAbort abort, void *abortData))                \
+    X(GdipDisposeImage, GpStatus(WINAPI *)(GpImage * image))                                                           \
+    X(GdipCreateBitmapFromHBITMAP, GpStatus(WINAPI *)(HBITMAP bitmap, HPALETTE palette, GpBitmap * *result))           \
+    X(GdipCreateBitmapFromScan0,                                                                                       \
+      GpStatus(WINAPI *)(INT width, INT height, INT stride, GpPixelFormat format, BYTE * scan0, GpBitmap * *result))   \
+    X(GdipImageRotateFlip, GpStatus(WINAPI *)(GpImage * image, GpRotateFlipType type))                                 \
+    X(GdipSetCompositingMode, GpStatus(WINAPI *)(GpGraphics * graphics, GpCompositingMode mode))                       \
+    X(GdipSetCompositingQuality, GpStatus(WINAPI *)(GpGraphics * graphics, GpCompositingQuality quality))              \
+    X(GdipSetPixelOffsetMode, GpStatus(WINAPI *)(GpGraphics * graphics, GpPixelOffsetMode mode))                       \
+    X(GdipSetSmoothingMode, GpStatus(WINAPI *)(GpGraphics * graphics, GpSmoothingMode mode))                           \
+    X(GdipSetLinePresetBlend,                                                                                          \
+      GpStatus(WINAPI *)(GpLineGradient * brush, const ARGB *colours, const REAL *positions, INT count))               \
+    X(GdipGetImageEncodersSize, GpStatus(WINAPI *)(UINT * count, UINT * size))                                         \
+    X(GdipGetImageEncoders, GpStatus(WINAPI *)(UINT count, UINT size, GpImageCodecInfo * encoders))                    \
+    X(GdipSaveImageToFile, GpStatus(WINAPI *)(GpImage * image, const WCHAR *fileName, const CLSID *encoder,            \
+                                              const GpEncoderParameters *parameters))                                  \
+    X(GdipSaveImageToStream, GpStatus(WINAPI *)(GpImage * image, IStream * stream, const CLSID *encoder,               \
                                                 const GpEncoderParameters *parameters))
 
-#define OSTREL_GDIPLUS_VECTOR_ENTRIES(X)                                                                     \
-    X(GdipCreateFromHDC, GpStatus(WINAPI *)(HDC dc, GpGraphics **graphics))                                  \
-    X(GdipSetCompositingMode, GpStatus(WINAPI *)(GpGraphics *graphics, GpCompositingMode mode))               \
-    X(GdipSetCompositingQuality, GpStatus(WINAPI *)(GpGraphics *graphics, GpCompositingQuality quality))      \
-    X(GdipSetPixelOffsetMode, GpStatus(WINAPI *)(GpGraphics *graphics, GpPixelOffsetMode mode))               \
-    X(GdipSetSmoothingMode, GpStatus(WINAPI *)(GpGraphics *graphics, GpSmoothingMode mode))                   \
-    X(GdipSetInterpolationMode, GpStatus(WINAPI *)(GpGraphics *graphics, GpInterpolationMode mode))           \
-    X(GdipCreateLineBrushI, GpStatus(WINAPI *)(const GpPoint *from, const GpPoint *to, ARGB colour1,          \
-                                               ARGB colour2, GpWrapMode wrap, GpLineGradient **brush))        \
-    X(GdipSetLinePresetBlend, GpStatus(WINAPI *)(GpLineGradient *brush, const ARGB *colours,                  \
-                                                 const REAL *positions, INT count))                           \
-    X(GdipFillRectangleI, GpStatus(WINAPI *)(GpGraphics *graphics, GpBrush *brush, INT x, INT y, INT width,   \
-                                             INT height))                                                     \
-    X(GdipCreatePathGradientI, GpStatus(WINAPI *)(const GpPoint *points, INT count, GpWrapMode wrap,          \
-                                                  GpPathGradient **brush))                                    \
-    X(GdipSetPathGradientCenterPointI, GpStatus(WINAPI *)(GpPathGradient *brush, const GpPoint *point))       \
-    X(GdipAddPathEllipseI, GpStatus(WINAPI *)(GpPath *path, INT x, INT y, INT width, INT height))             \
-    X(GdipCreatePathGradientFromPath, GpStatus(WINAPI *)(const GpPath *path, GpPathGradient **brush))         \
-    X(GdipDeleteGraphics, GpStatus(WINAPI *)(GpGraphics *graphics))                                          \
-    X(GdipCreatePen1, GpStatus(WINAPI *)(ARGB colour, REAL width, GpUnit unit, GpPen **pen))                  \
-    X(GdipCreateSolidFill, GpStatus(WINAPI *)(ARGB colour, GpSolidFill **brush))                              \
-    X(GdipDeleteBrush, GpStatus(WINAPI *)(GpBrush *brush))                                                   \
-    X(GdipDrawLines, GpStatus(WINAPI *)(GpGraphics *graphics, GpPen *pen, const GpPointF *points, INT count)) \
-    X(GdipSetPenStartCap, GpStatus(WINAPI *)(GpPen *pen, GpLineCap cap))                                      \
-    X(GdipSetPenEndCap, GpStatus(WINAPI *)(GpPen *pen, GpLineCap cap))                                        \
-    X(GdipCreateFontFromDC, GpStatus(WINAPI *)(HDC dc, GpFont **font))                                        \
-    X(GdipDeleteFont, GpStatus(WINAPI *)(GpFont *font))                                                      \
-    X(GdipDrawString, GpStatus(WINAPI *)(GpGraphics *graphics, const WCHAR *text, INT length,                 \
-                                         const GpFont *font, const GpRectF *layout,                           \
-                                         const GpStringFormat *format, const GpBrush *brush))                 \
-    X(GdipMeasureString, GpStatus(WINAPI *)(GpGraphics *graphics, const WCHAR *text, INT length,              \
-                                            const GpFont *font, const GpRectF *layout,                        \
-                                            const GpStringFormat *format, GpRectF *bounds,                    \
-                                            INT *charactersFitted, INT *linesFilled))                         \
-    X(GdipRotateWorldTransform, GpStatus(WINAPI *)(GpGraphics *graphics, REAL angle, GpMatrixOrder order))    \
-    X(GdipTranslateWorldTransform, GpStatus(WINAPI *)(GpGraphics *graphics, REAL dx, REAL dy,                 \
-                                                      GpMatrixOrder order))                                   \
-    X(GdipResetWorldTransform, GpStatus(WINAPI *)(GpGraphics *graphics))                                     \
-    X(GdipAddPathArc, GpStatus(WINAPI *)(GpPath *path, REAL x, REAL y, REAL width, REAL height,               \
-                                         REAL startAngle, REAL sweepAngle))                                   \
-    X(GdipCreatePath, GpStatus(WINAPI *)(GpFillMode fill, GpPath **path))                                     \
-    X(GdipClosePathFigure, GpStatus(WINAPI *)(GpPath *path))                                                 \
-    X(GdipDeletePath, GpStatus(WINAPI *)(GpPath *path))                                                      \
-    X(GdipDrawPath, GpStatus(WINAPI *)(GpGraphics *graphics, GpPen *pen, GpPath *path))                       \
-    X(GdipFillPath, GpStatus(WINAPI *)(GpGraphics *graphics, GpBrush *brush, GpPath *path))                   \
-    X(GdipFillRectangle, GpStatus(WINAPI *)(GpGraphics *graphics, GpBrush *brush, REAL x, REAL y,             \
-                                            REAL width, REAL height))                                         \
-    X(GdipDrawRectangle, GpStatus(WINAPI *)(GpGraphics *graphics, GpPen *pen, REAL x, REAL y, REAL width,     \
-                                            REAL height))                                                     \
-    X(GdipSetPenDashStyle, GpStatus(WINAPI *)(GpPen *pen, GpDashStyle style))                                 \
-    X(GdipCreateLineBrush, GpStatus(WINAPI *)(const GpPointF *from, const GpPointF *to, ARGB colour1,         \
-                                              ARGB colour2, GpWrapMode wrap, GpLineGradient **brush))         \
-    X(GdipDrawEllipse, GpStatus(WINAPI *)(GpGraphics *graphics, GpPen *pen, REAL x, REAL y, REAL width,       \
-                                          REAL height))                                                       \
-    X(GdipFillEllipse, GpStatus(WINAPI *)(GpGraphics *graphics, GpBrush *brush, REAL x, REAL y, REAL width,   \
-                                          REAL height))                                                       \
-    X(GdipAddPathLine, GpStatus(WINAPI *)(GpPath *path, REAL x1, REAL y1, REAL x2, REAL y2))                  \
-    X(GdipAddPathLine2, GpStatus(WINAPI *)(GpPath *path, const GpPointF *points, INT count))                  \
-    X(GdipAddPathPolygon, GpStatus(WINAPI *)(GpPath *path, const GpPointF *points, INT count))                \
-    X(GdipSetClipPath, GpStatus(WINAPI *)(GpGraphics *graphics, GpPath *path, GpCombineMode mode))            \
-    X(GdipSetPathGradientPresetBlend, GpStatus(WINAPI *)(GpPathGradient *brush, const ARGB *colours,          \
-                                                         const REAL *positions, INT count))                   \
-    X(GdipDrawLineI, GpStatus(WINAPI *)(GpGraphics *graphics, GpPen *pen, INT x1, INT y1, INT x2, INT y2))     \
-    X(GdipDeletePen, GpStatus(WINAPI *)(GpPen *pen))                                                         \
-    X(GdipSaveGraphics, GpStatus(WINAPI *)(GpGraphics *graphics, UINT *state))                                \
-    X(GdipRestoreGraphics, GpStatus(WINAPI *)(GpGraphics *graphics, UINT state))                              \
-    X(GdipSetClipRectI, GpStatus(WINAPI *)(GpGraphics *graphics, INT x, INT y, INT width, INT height,         \
-                                           GpCombineMode mode))                                              \
-    X(GdipGetImageGraphicsContext, GpStatus(WINAPI *)(GpImage *image, GpGraphics **graphics))                 \
-    X(GdipCreateBitmapFromScan0, GpStatus(WINAPI *)(INT width, INT height, INT stride, GpPixelFormat format,  \
-                                                    BYTE *scan0, GpBitmap **result))                          \
-    X(GdipDisposeImage, GpStatus(WINAPI *)(GpImage *image))                                                  \
-    X(GdipCreateRegionHrgn, GpStatus(WINAPI *)(HRGN region, GpRegion **result))                               \
-    X(GdipSetClipRegion, GpStatus(WINAPI *)(GpGraphics *graphics, GpRegion *region, GpCombineMode mode))      \
-    X(GdipDeleteRegion, GpStatus(WINAPI *)(GpRegion *region))                                                \
-    X(GdipDrawImageRectRect, GpStatus(WINAPI *)(GpGraphics *graphics, GpImage *image, REAL dstX, REAL dstY,   \
-                                                REAL dstWidth, REAL dstHeight, REAL srcX, REAL srcY,          \
-                                                REAL srcWidth, REAL srcHeight, GpUnit srcUnit,                \
-                                                const GpImageAttributes *attributes,                          \
-                                                GpDrawImageAbort abort, void *abortData))
+#define OSTREL_GDIPLUS_VECTOR_ENTRIES(X)                                                                               \
+    X(GdipCreateFromHDC, GpStatus(WINAPI *)(HDC dc, GpGraphics * *graphics))                                           \
+    X(GdipSetCompositingMode, GpStatus(WINAPI *)(GpGraphics * graphics, GpCompositingMode mode))                       \
+    X(GdipSetCompositingQuality, GpStatus(WINAPI *)(GpGraphics * graphics, GpCompositingQuality quality))              \
+    X(GdipSetPixelOffsetMode, GpStatus(WINAPI *)(GpGraphics * graphics, GpPixelOffsetMode mode))                       \
+    X(GdipSetSmoothingMode, GpStatus(WINAPI *)(GpGraphics * graphics, GpSmoothingMode mode))                           \
+    X(GdipSetInterpolationMode, GpStatus(WINAPI *)(GpGraphics * graphics, GpInterpolationMode mode))                   \
+    X(GdipCreateLineBrushI, GpStatus(WINAPI *)(const GpPoint *from, const GpPoint *to, ARGB colour1, ARGB colour2,     \
+                                               GpWrapMode wrap, GpLineGradient **brush))                               \
+    X(GdipSetLinePresetBlend,                                                                                          \
+      GpStatus(WINAPI *)(GpLineGradient * brush, const ARGB *colours, const REAL *positions, INT count))               \
+    X(GdipFillRectangleI,                                                                                              \
+      GpStatus(WINAPI *)(GpGraphics * graphics, GpBrush * brush, INT x, INT y, INT width, INT height))                 \
+    X(GdipCreatePathGradientI,                                                                                         \
+      GpStatus(WINAPI *)(const GpPoint *points, INT count, GpWrapMode wrap, GpPathGradient **brush))                   \
+    X(GdipSetPathGradientCenterPointI, GpStatus(WINAPI *)(GpPathGradient * brush, const GpPoint *point))               \
+    X(GdipAddPathEllipseI, GpStatus(WINAPI *)(GpPath * path, INT x, INT y, INT width, INT height))                     \
+    X(GdipCreatePathGradientFromPath, GpStatus(WINAPI *)(const GpPath *path, GpPathGradient **brush))                  \
+    X(GdipDeleteGraphics, GpStatus(WINAPI *)(GpGraphics * graphics))                                                   \
+    X(GdipCreatePen1, GpStatus(WINAPI *)(ARGB colour, REAL width, GpUnit unit, GpPen * *pen))                          \
+    X(GdipCreateSolidFill, GpStatus(WINAPI *)(ARGB colour, GpSolidFill * *brush))                                      \
+    X(GdipDeleteBrush, GpStatus(WINAPI *)(GpBrush * brush))                                                            \
+    X(GdipDrawLines, GpStatus(WINAPI *)(GpGraphics * graphics, GpPen * pen, const GpPointF *points, INT count))        \
+    X(GdipSetPenStartCap, GpStatus(WINAPI *)(GpPen * pen, GpLineCap cap))                                              \
+    X(GdipSetPenEndCap, GpStatus(WINAPI *)(GpPen * pen, GpLineCap cap))                                                \
+    X(GdipCreateFontFromDC, GpStatus(WINAPI *)(HDC dc, GpFont * *font))                                                \
+    X(GdipDeleteFont, GpStatus(WINAPI *)(GpFont * font))                                                               \
+    X(GdipDrawString, GpStatus(WINAPI *)(GpGraphics * graphics, const WCHAR *text, INT length, const GpFont *font,     \
+                                         const GpRectF *layout, const GpStringFormat *format, const GpBrush *brush))   \
+    X(GdipMeasureString, GpStatus(WINAPI *)(GpGraphics * graphics, const WCHAR *text, INT length, const GpFont *font,  \
+                                            const GpRectF *layout, const GpStringFormat *format, GpRectF *bounds,      \
+                                            INT *charactersFitted, INT *linesFilled))                                  \
+    X(GdipRotateWorldTransform, GpStatus(WINAPI *)(GpGraphics * graphics, REAL angle, GpMatrixOrder order))            \
+    X(GdipTranslateWorldTransform, GpStatus(WINAPI *)(GpGraphics * graphics, REAL dx, REAL dy, GpMatrixOrder order))   \
+    X(GdipResetWorldTransform, GpStatus(WINAPI *)(GpGraphics * graphics))                                              \
+    X(GdipAddPathArc,                                                                                                  \
+      GpStatus(WINAPI *)(GpPath * path, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle))    \
+    X(GdipCreatePath, GpStatus(WINAPI *)(GpFillMode fill, GpPath * *path))                                             \
+    X(GdipClosePathFigure, GpStatus(WINAPI *)(GpPath * path))                                                          \
+    X(GdipDeletePath, GpStatus(WINAPI *)(GpPath * path))                                                               \
+    X(GdipDrawPath, GpStatus(WINAPI *)(GpGraphics * graphics, GpPen * pen, GpPath * path))                             \
+    X(GdipFillPath, GpStatus(WINAPI *)(GpGraphics * graphics, GpBrush * brush, GpPath * path))                         \
+    X(GdipFillRectangle,                                                                                               \
+      GpStatus(WINAPI *)(GpGraphics * graphics, GpBrush * brush, REAL x, REAL y, REAL width, REAL height))             \
+    X(GdipDrawRectangle,                                                                                               \
+      GpStatus(WINAPI *)(GpGraphics * graphics, GpPen * pen, REAL x, REAL y, REAL width, REAL height))                 \
+    X(GdipSetPenDashStyle, GpStatus(WINAPI *)(GpPen * pen, GpDashStyle style))                                         \
+    X(GdipCreateLineBrush, GpStatus(WINAPI *)(const GpPointF *from, const GpPointF *to, ARGB colour1, ARGB colour2,    \
+                                              GpWrapMode wrap, GpLineGradient **brush))                                \
+    X(GdipDrawEllipse,                                                                                                 \
+      GpStatus(WINAPI *)(GpGraphics * graphics, GpPen * pen, REAL x, REAL y, REAL width, REAL height))                 \
+    X(GdipFillEllipse,                                                                                                 \
+      GpStatus(WINAPI *)(GpGraphics * graphics, GpBrush * brush, REAL x, REAL y, REAL width, REAL height))             \
+    X(GdipAddPathLine, GpStatus(WINAPI *)(GpPath * path, REAL x1, REAL y1, REAL x2, REAL y2))                          \
+    X(GdipAddPathLine2, GpStatus(WINAPI *)(GpPath * path, const GpPointF *points, INT count))                          \
+    X(GdipAddPathPolygon, GpStatus(WINAPI *)(GpPath * path, const GpPointF *points, INT count))                        \
+    X(GdipSetClipPath, GpStatus(WINAPI *)(GpGraphics * graphics, GpPath * path, GpCombineMode mode))                   \
+    X(GdipSetPathGradientPresetBlend,                                                                                  \
+      GpStatus(WINAPI *)(GpPathGradient * brush, const ARGB *colours, const REAL *positions, INT count))               \
+    X(GdipDrawLineI, GpStatus(WINAPI *)(GpGraphics * graphics, GpPen * pen, INT x1, INT y1, INT x2, INT y2))           \
+    X(GdipDeletePen, GpStatus(WINAPI *)(GpPen * pen))                                                                  \
+    X(GdipSaveGraphics, GpStatus(WINAPI *)(GpGraphics * graphics, UINT * state))                                       \
+    X(GdipRestoreGraphics, GpStatus(WINAPI *)(GpGraphics * graphics, UINT state))                                      \
+    X(GdipSetClipRectI,                                                                                                \
+      GpStatus(WINAPI *)(GpGraphics * graphics, INT x, INT y, INT width, INT height, GpCombineMode mode))              \
+    X(GdipGetImageGraphicsContext, GpStatus(WINAPI *)(GpImage * image, GpGraphics * *graphics))                        \
+    X(GdipCreateBitmapFromScan0,                                                                                       \
+      GpStatus(WINAPI *)(INT width, INT height, INT stride, GpPixelFormat format, BYTE * scan0, GpBitmap * *result))   \
+    X(GdipDisposeImage, GpStatus(WINAPI *)(GpImage * image))                                                           \
+    X(GdipCreateRegionHrgn, GpStatus(WINAPI *)(HRGN region, GpRegion * *result))                                       \
+    X(GdipSetClipRegion, GpStatus(WINAPI *)(GpGraphics * graphics, GpRegion * region, GpCombineMode mode))             \
+    X(GdipDeleteRegion, GpStatus(WINAPI *)(GpRegion * region))                                                         \
+    X(GdipDrawImageRectRect,                                                                                           \
+      GpStatus(WINAPI *)(GpGraphics * graphics, GpImage * image, REAL dstX, REAL dstY, REAL dstWidth, REAL dstHeight,  \
+                         REAL srcX, REAL srcY, REAL srcWidth, REAL srcHeight, GpUnit srcUnit,                          \
+                         const GpImageAttributes *attributes, GpDrawImageAbort abort, void *abortData))
 
 // A named type for a slot's function-pointer type, so it can head a declaration.
 template <typename Fn>
@@ -339,12 +395,12 @@ struct GdiPlusVectorEntries {
     OSTREL_GDIPLUS_VECTOR_ENTRIES(OSTREL_GDIPLUS_ENTRY_FIELD)
 };
 
-extern HMODULE gdiPlusModule;                       // 0 while GDIPlus.DLL is not loaded
-extern ULONG_PTR gdiPlusToken;                      // non-zero once GDI+ runs
-extern GdiplusStartupOutput gdiPlusStartupOutput;   // what GdiplusStartup filled
-extern ULONG_PTR gdiPlusHookToken;                  // from NotificationHook
-extern GdiPlusImagingEntries gdiPlusImagingEntries; // images, UI-style elements, page painting, bars
-extern GdiPlusVectorEntries gdiPlusVectorEntries;   // gradients and the Graph control
+extern HMODULE gdiPlusModule;                        // 0 while GDIPlus.DLL is not loaded
+extern ULONG_PTR gdiPlusToken;                       // non-zero once GDI+ runs
+extern GdiplusStartupOutput gdiPlusStartupOutput;    // what GdiplusStartup filled
+extern ULONG_PTR gdiPlusHookToken;                   // from NotificationHook
+extern GdiPlusImagingEntries gdiPlusImagingEntries;  // images, UI-style elements, page painting, bars
+extern GdiPlusVectorEntries gdiPlusVectorEntries;    // gradients and the Graph control
 
 // Starts GDI+ once per process (background thread suppressed, the calling
 // thread hooked in its place) and fills both entry tables. Returns

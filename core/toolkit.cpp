@@ -76,7 +76,7 @@ void markToolkitEnded()
     toolkitLife.state.store(ToolkitState::Ended);
 }
 
-} // namespace
+}  // namespace
 
 ToolkitState toolkitState()
 {
@@ -110,11 +110,10 @@ void deletePropertyAtoms(const PropertyAtom *first, const PropertyAtom *last)
 // blank: 1 x 1, fully transparent.
 
 static const unsigned char blankIconData[70] = {
-    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x30, 0x00,
-    0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00,
-    0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x80, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x30, 0x00, 0x00, 0x00,
+    0x16, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00,
+    0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00,
 };
 
 
@@ -151,10 +150,10 @@ static int readWindowsVersion()
     OSVERSIONINFOEXW info = {};
     info.dwOSVersionInfoSize = sizeof(info);
     using RtlGetVersionFn = LONG(WINAPI *)(OSVERSIONINFOEXW *);
-    auto rtlGetVersion = reinterpret_cast<RtlGetVersionFn>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"));
-    bool read = rtlGetVersion ? rtlGetVersion(&info) == 0
-                              : GetVersionExW(reinterpret_cast<OSVERSIONINFOW *>(&info)) != FALSE;
+    auto rtlGetVersion =
+        reinterpret_cast<RtlGetVersionFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion"));
+    bool read =
+        rtlGetVersion ? rtlGetVersion(&info) == 0 : GetVersionExW(reinterpret_cast<OSVERSIONINFOW *>(&info)) != FALSE;
     if (!read)
         return 200;
     return windowsVersionCode(info.dwMajorVersion, info.dwMinorVersion, info.wProductType == VER_NT_WORKSTATION);
@@ -246,7 +245,7 @@ void destroyProcessWindows()
     EnumWindows(destroyProcessWindowsEnumProc, LPARAM(GetCurrentProcessId()));
 }
 
-} // namespace
+}  // namespace
 
 // ---- The start and end table ------------------------------------------------------------
 //
@@ -278,35 +277,35 @@ struct ToolkitStep {
 };
 
 const ToolkitStep toolkitSteps[] = {
-    {markToolkitRunning, markToolkitEnded},    // core: first at the start, last at the end
-    {createControlIdRegistries, nullptr},      // core: the other registries exist empty beforehand
+    {markToolkitRunning, markToolkitEnded},  // core: first at the start, last at the end
+    {createControlIdRegistries, nullptr},    // core: the other registries exist empty beforehand
     // The locks, of every folder: made at load (see Lifetime above).
     {[] { initialiseColourTables(); }, nullptr},  // core: the palettes; the named colours are a constant table
     // The runtime's PNG and JPEG decoders and zip packer need no registration.
-    {makeStoredImages, nullptr},               // core: blank image
-    {loadCursors, nullptr},                    // core
-    {startSkins, nullptr},                     // skin: its part of the core seam
-    {startRender, endRender},                  // render: property atoms, the animation thread's events
-    {startControls, endControls},              // controls: property atoms, cursors, their part of the render seam
-    {startBars, nullptr},                      // bars: menu glyphs, cursors, their part of the render seam
-    {readSystem, nullptr},                     // core: metrics, menu font, versions
-    {openGdi32, nullptr},                      // core
-    {[] { loadUxTheme(); }, nullptr},          // core
-    {[] { loadDwmApi(); }, nullptr},           // core
-    {[] { loadAvrt(); }, [] { unloadAvrt(); }},   // render
-    {nullptr, [] { unloadDwmApi(); }},         // core
-    {[] { startGdiPlus(); }, [] { stopGdiPlus(); }},  // core
-    {nullptr, [] { unloadUxTheme(); }},        // core
+    {makeStoredImages, nullptr},                 // core: blank image
+    {loadCursors, nullptr},                      // core
+    {startSkins, nullptr},                       // skin: its part of the core seam
+    {startRender, endRender},                    // render: property atoms, the animation thread's events
+    {startControls, endControls},                // controls: property atoms, cursors, their part of the render seam
+    {startBars, nullptr},                        // bars: menu glyphs, cursors, their part of the render seam
+    {readSystem, nullptr},                       // core: metrics, menu font, versions
+    {openGdi32, nullptr},                        // core
+    {[] { loadUxTheme(); }, nullptr},            // core
+    {[] { loadDwmApi(); }, nullptr},             // core
+    {[] { loadAvrt(); }, [] { unloadAvrt(); }},  // render
+    {nullptr, [] { unloadDwmApi(); }},           // core
+    {[] { startGdiPlus(); }, [] { stopGdiPlus(); }},      // core
+    {nullptr, [] { unloadUxTheme(); }},                   // core
     {[] { initialiseGraphSupport(); }, endGraphSupport},  // graph: draws on GDI+
-    {[] { installApiHooks(); }, nullptr},      // render: last, once everything the detours read exists
-    {nullptr, destroyAnimationReleaseWindow},  // render: after the windows whose records wait on it
-    {nullptr, destroyProcessWindows},          // core
-    {nullptr, endBars},                        // bars
-    {nullptr, hideProcessWindows},             // core
-    {nullptr, stopAnimationThread},            // render: first at the end; it stops the render thread
+    {[] { installApiHooks(); }, nullptr},                 // render: last, once everything the detours read exists
+    {nullptr, destroyAnimationReleaseWindow},             // render: after the windows whose records wait on it
+    {nullptr, destroyProcessWindows},                     // core
+    {nullptr, endBars},                                   // bars
+    {nullptr, hideProcessWindows},                        // core
+    {nullptr, stopAnimationThread},                       // render: first at the end; it stops the render thread
 };
 
-} // namespace
+}  // namespace
 
 int InitialiseToolkit(void)
 {
@@ -329,7 +328,7 @@ int FreeToolkit(void)
 // OSTREL_VERSION is the project's version (CMakeLists.txt), such as 2.01; the
 // suffix makes it the float literal, so the answer is the float nearest to it.
 #define OSTREL_FLOAT_LITERAL(number) number##f
-#define OSTREL_FLOAT(number) OSTREL_FLOAT_LITERAL(number)
+#define OSTREL_FLOAT(number)         OSTREL_FLOAT_LITERAL(number)
 
 float GetToolkitVersion(void)
 {
@@ -341,8 +340,8 @@ int logDebug(const wchar_t *)
     return 0;
 }
 
-BOOL alphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source, int sourceX,
-                int sourceY, int sourceWidth, int sourceHeight, BLENDFUNCTION blend)
+BOOL alphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source, int sourceX, int sourceY,
+                int sourceWidth, int sourceHeight, BLENDFUNCTION blend)
 {
     if (!gdiAlphaBlendProc)
         return FALSE;

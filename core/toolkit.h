@@ -26,7 +26,7 @@ ToolkitState toolkitState();
 bool toolkitRunning();
 
 // ---- Locks (recursive critical sections, made when the program is loaded) ---------
-extern CRITICAL_SECTION controlIdLock;         // the ID allocators (control_ids.h)
+extern CRITICAL_SECTION controlIdLock;  // the ID allocators (control_ids.h)
 
 // Initialises the locks it is given while the program (or the DLL) is being
 // loaded. Each folder defines one, at namespace scope, in the file that
@@ -44,15 +44,15 @@ struct LocksAtLoad {
 // A record's address hangs on its window under a global atom. Each folder
 // lists its own and adds them in its start row, deletes them in its end row.
 struct PropertyAtom {
-    ATOM *atom;            // 0 before the start and after the end
-    const wchar_t *name;   // "Ostrel_..."
+    ATOM *atom;           // 0 before the start and after the end
+    const wchar_t *name;  // "Ostrel_..."
 };
 void addPropertyAtoms(const PropertyAtom *first, const PropertyAtom *last);
 // Deletes each atom that was added and sets it to 0.
 void deletePropertyAtoms(const PropertyAtom *first, const PropertyAtom *last);
 
 // ---- Images made from icons stored in the program ------------------------------------
-extern HICON blankImage;               // 1 x 1, fully transparent: placeholder where a state has no image
+extern HICON blankImage;  // 1 x 1, fully transparent: placeholder where a state has no image
 
 // Decodes the one image of an ICO file held in memory; 0 when it cannot.
 HICON iconFromIcoData(const unsigned char *data, int width, int height);
@@ -61,14 +61,14 @@ HICON iconFromIcoData(const unsigned char *data, int width, int height);
 extern HCURSOR arrowCursor;
 
 // ---- Values read from the system -------------------------------------------------------
-extern HFONT menuFont;                 // from the non-client metrics' menu font
-extern BOOL systemDropShadow;          // SPI_GETDROPSHADOW
-extern int scrollThumbWidth;           // SM_CXHTHUMB
-extern int scrollThumbHeight;          // SM_CYVTHUMB
-extern int maxTrackWidth;              // SM_CXMAXTRACK: limit of off-screen buffers
-extern int maxTrackHeight;             // SM_CYMAXTRACK
-extern int windowsVersion;             // version code, see windowsVersionCode
-extern DWORD comctlVersionMajor;       // what comctl32's DllGetVersion reports; 0 when unknown
+extern HFONT menuFont;            // from the non-client metrics' menu font
+extern BOOL systemDropShadow;     // SPI_GETDROPSHADOW
+extern int scrollThumbWidth;      // SM_CXHTHUMB
+extern int scrollThumbHeight;     // SM_CYVTHUMB
+extern int maxTrackWidth;         // SM_CXMAXTRACK: limit of off-screen buffers
+extern int maxTrackHeight;        // SM_CYMAXTRACK
+extern int windowsVersion;        // version code, see windowsVersionCode
+extern DWORD comctlVersionMajor;  // what comctl32's DllGetVersion reports; 0 when unknown
 extern DWORD comctlVersionMinor;
 
 // GdiAlphaBlend, taken by name from Gdi32.dll at start; 0 when that failed.
@@ -77,12 +77,12 @@ using GdiAlphaBlendFn = BOOL(WINAPI *)(HDC dest, int destX, int destY, int destW
                                        int sourceX, int sourceY, int sourceWidth, int sourceHeight,
                                        BLENDFUNCTION blend);
 extern GdiAlphaBlendFn gdiAlphaBlendProc;
-extern HMODULE gdi32Module;            // kept open until the process ends
+extern HMODULE gdi32Module;  // kept open until the process ends
 
 // GdiAlphaBlend through gdiAlphaBlendProc; FALSE, drawing nothing, when the
 // start could not take the entry point.
-BOOL alphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source, int sourceX,
-                int sourceY, int sourceWidth, int sourceHeight, BLENDFUNCTION blend);
+BOOL alphaBlend(HDC dest, int destX, int destY, int destWidth, int destHeight, HDC source, int sourceX, int sourceY,
+                int sourceWidth, int sourceHeight, BLENDFUNCTION blend);
 
 // The version code of a Windows version: 5.0 -> 50, 5.1 -> 60, 5.2 -> 60 on a
 // workstation else 65, 6.0 -> 70/75, 6.1 -> 80/85, 6.2 -> 90/95, 6.3 -> 100/105

@@ -29,13 +29,14 @@ ARGB roleColour(int style, int role)
 }
 
 // A vertical or horizontal two-colour gradient filling one rectangle.
-void fillLinear(GpGraphics *graphics, int style, GpPoint from, int role1, GpPoint to, int role2, INT x,
-                INT y, INT width, INT height)
+void fillLinear(GpGraphics *graphics, int style, GpPoint from, int role1, GpPoint to, int role2, INT x, INT y,
+                INT width, INT height)
 {
     const GdiPlusImagingEntries &gp = gdiPlusImagingEntries;
     GpBrush *brush = nullptr;
-    if (gp.GdipCreateLineBrushI(&from, &to, roleColour(style, role1), roleColour(style, role2),
-                                GpWrapModeTileFlipX, &brush) != GpOk || !brush)
+    if (gp.GdipCreateLineBrushI(&from, &to, roleColour(style, role1), roleColour(style, role2), GpWrapModeTileFlipX,
+                                &brush) != GpOk ||
+        !brush)
         return;
     gp.GdipFillRectangleI(graphics, brush, x, y, width, height);
     gp.GdipDeleteBrush(brush);
@@ -46,14 +47,17 @@ void paintWithGdiPlus(HDC dc, int style, int role, int w, int h)
     if (!startGdiPlus())
         return;
     const GdiPlusImagingEntries &gp = gdiPlusImagingEntries;
-    if (!gp.GdipCreateFromHDC || !gp.GdipCreateLineBrushI || !gp.GdipCreateSolidFill ||
-        !gp.GdipFillRectangleI || !gp.GdipDeleteBrush || !gp.GdipDeleteGraphics)
+    if (!gp.GdipCreateFromHDC || !gp.GdipCreateLineBrushI || !gp.GdipCreateSolidFill || !gp.GdipFillRectangleI ||
+        !gp.GdipDeleteBrush || !gp.GdipDeleteGraphics)
         return;
     GpGraphics *graphics = nullptr;
     if (gp.GdipCreateFromHDC(dc, &graphics) != GpOk || !graphics)
         return;
     switch (role) {
-    case 6: case 10: case 44: case 52:
+    case 6:
+    case 10:
+    case 44:
+    case 52:
         fillLinear(graphics, style, {0, 0}, role, {0, h - 1}, role + 1, 0, 0, w, h);
         break;
     case 13:
@@ -96,9 +100,18 @@ void paintCache(HDC target, CacheRef cache, int style, int role, int w, int h)
     cache.height = h;
     SelectObject(cache.dc, cache.bitmap);
     switch (role) {
-    case 15: paintFramedBox(cache.dc, style, 15, 14, w, h); break;
-    case 17: paintFramedBox(cache.dc, style, 17, 16, w, h); break;
-    case 6: case 10: case 13: case 33: case 44: case 52:
+    case 15:
+        paintFramedBox(cache.dc, style, 15, 14, w, h);
+        break;
+    case 17:
+        paintFramedBox(cache.dc, style, 17, 16, w, h);
+        break;
+    case 6:
+    case 10:
+    case 13:
+    case 33:
+    case 44:
+    case 52:
         paintWithGdiPlus(cache.dc, style, role, w, h);
         break;
     default:
@@ -107,7 +120,7 @@ void paintCache(HDC target, CacheRef cache, int style, int role, int w, int h)
     logDebug(L"Created new blitCache");
 }
 
-} // namespace
+}  // namespace
 
 int drawUIStyleElement(HDC dc, int style, int role, const RECT *rect, int flags)
 {
@@ -139,11 +152,20 @@ int drawUIStyleElement(HDC dc, int style, int role, const RECT *rect, int flags)
             repaint = true;
         } else {
             switch (flags) {
-            case 0: repaint = w > row.cacheWidth || h > row.cacheHeight; break;
-            case BLIT_MATCH_WIDTH: repaint = row.cacheWidth != w || h > row.cacheHeight; break;
-            case BLIT_MATCH_HEIGHT: repaint = row.cacheHeight != h || w > row.cacheWidth; break;
-            case BLIT_MATCH_SIZE: repaint = row.cacheWidth != w || row.cacheHeight != h; break;
-            default: break;
+            case 0:
+                repaint = w > row.cacheWidth || h > row.cacheHeight;
+                break;
+            case BLIT_MATCH_WIDTH:
+                repaint = row.cacheWidth != w || h > row.cacheHeight;
+                break;
+            case BLIT_MATCH_HEIGHT:
+                repaint = row.cacheHeight != h || w > row.cacheWidth;
+                break;
+            case BLIT_MATCH_SIZE:
+                repaint = row.cacheWidth != w || row.cacheHeight != h;
+                break;
+            default:
+                break;
             }
         }
     } else {
@@ -155,10 +177,20 @@ int drawUIStyleElement(HDC dc, int style, int role, const RECT *rect, int flags)
             switch (flags) {
             // Exact sizes: with no rule, and with the rule that asks for them
             // (no element ever fitting would add one at every draw).
-            case 0: case BLIT_MATCH_SIZE: fits = c.width == w && c.height == h; break;
-            case BLIT_MATCH_WIDTH: fits = c.width == w; repaint = h > c.height; break;
-            case BLIT_MATCH_HEIGHT: fits = c.height == h; repaint = w > c.width; break;
-            default: break;
+            case 0:
+            case BLIT_MATCH_SIZE:
+                fits = c.width == w && c.height == h;
+                break;
+            case BLIT_MATCH_WIDTH:
+                fits = c.width == w;
+                repaint = h > c.height;
+                break;
+            case BLIT_MATCH_HEIGHT:
+                fits = c.height == h;
+                repaint = w > c.width;
+                break;
+            default:
+                break;
             }
             if (fits)
                 element = &c;

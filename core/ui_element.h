@@ -8,10 +8,10 @@
 
 // Size rules (flags of drawUIStyleElement).
 enum : int {
-    BLIT_MATCH_WIDTH  = 0x100,    // width must match; the cache may be higher
-    BLIT_MATCH_HEIGHT = 0x1000,   // height must match; the cache may be wider
-    BLIT_MATCH_SIZE   = 0x1100,   // both must match
-    BLIT_CACHE_LIST   = 0x10000,  // one cache per size class instead of one per role
+    BLIT_MATCH_WIDTH = 0x100,    // width must match; the cache may be higher
+    BLIT_MATCH_HEIGHT = 0x1000,  // height must match; the cache may be wider
+    BLIT_MATCH_SIZE = 0x1100,    // both must match
+    BLIT_CACHE_LIST = 0x10000,   // one cache per size class instead of one per role
 };
 
 // style: 6 or UISTYLE_OFFICE2003, or UISTYLE_OFFICE2007 (others paint nothing);

@@ -54,7 +54,12 @@ constexpr size_t DEMO_MAX_SPRITES = 100;
 
 // Control numbers of the containers (toolkit control IDs).
 enum DemoContainer : INT_PTR {
-    DEMO_ROOT = 0, DEMO_FORMS = 2, DEMO_FORMS_INNER = 3, DEMO_SQUARE = 4, DEMO_CONTROLS = 6, DEMO_STARS = 7,
+    DEMO_ROOT = 0,
+    DEMO_FORMS = 2,
+    DEMO_FORMS_INNER = 3,
+    DEMO_SQUARE = 4,
+    DEMO_CONTROLS = 6,
+    DEMO_STARS = 7,
     DEMO_SKIN = 8,
 };
 

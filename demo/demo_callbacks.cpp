@@ -99,7 +99,7 @@ HDC starSource(int64_t which)
     return static_cast<HDC>(which == 0 ? slot.first : which == 1 ? slot.second : slot.third);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Container callbacks ------------------------------------------------------------
 

@@ -63,7 +63,7 @@ void startFrameLog()
             CloseHandle(thread);
 }
 
-} // namespace
+}  // namespace
 
 void loadDemoImages()
 {

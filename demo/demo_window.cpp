@@ -85,7 +85,7 @@ void buildControlsOfContainer6()
         rt::addGadgetItem(26, (L"Hello " + std::to_wstring(n)).c_str());
 }
 
-} // namespace
+}  // namespace
 
 int buildDemoWindow()
 {
@@ -154,8 +154,8 @@ int buildDemoWindow()
     // 10. Tenebrix buttons; the radio buttons join the group of "Testy ;)".
     demoSkin = LoadSkin(L"Tenebrix");
     HWND page8 = GetPanelExWindow(DEMO_SKIN, 0);
-    CreateButtonEx(page8, 37, 50, 30, 200, 64, L"Tenebrix Button Skin", slotImage(0), slotImage(0, 1),
-                   slotImage(0, 2), nullptr, demoSkin);
+    CreateButtonEx(page8, 37, 50, 30, 200, 64, L"Tenebrix Button Skin", slotImage(0), slotImage(0, 1), slotImage(0, 2),
+                   nullptr, demoSkin);
     CreateCheckButtonEx(page8, 38, 100, 140, 100, 20, L"Check Box", demoSkin);
     for (int n = 0; n < 4; ++n)
         CreateRadioButtonEx(page8, 39 + n, 100, 200 + 30 * n, 120, 20,

@@ -199,11 +199,11 @@ HICON makeIcon(const IconRect *rects, int count)
 void makeIcons()
 {
     const uint32_t line = 0xFF505050, paper = 0xFFFFFFFF;
-    const IconRect page[] = {{3, 1, 10, 14, line}, {4, 2, 8, 12, paper}, {10, 1, 3, 3, 0}, {10, 3, 2, 1, line},
-                             {6, 6, 5, 1, 0xFF9090A0}, {6, 9, 5, 1, 0xFF9090A0}};
+    const IconRect page[] = {{3, 1, 10, 14, line}, {4, 2, 8, 12, paper},     {10, 1, 3, 3, 0},
+                             {10, 3, 2, 1, line},  {6, 6, 5, 1, 0xFF9090A0}, {6, 9, 5, 1, 0xFF9090A0}};
     const IconRect folder[] = {{1, 3, 6, 2, 0xFFC08A10}, {1, 5, 14, 9, 0xFFC08A10}, {2, 6, 12, 7, 0xFFF4C542}};
-    const IconRect disk[] = {{2, 2, 12, 12, 0xFF2E5C9A}, {4, 2, 8, 5, 0xFFE8E8E8}, {5, 10, 6, 4, 0xFF1B3558},
-                             {9, 3, 2, 3, 0xFF2E5C9A}};
+    const IconRect disk[] = {
+        {2, 2, 12, 12, 0xFF2E5C9A}, {4, 2, 8, 5, 0xFFE8E8E8}, {5, 10, 6, 4, 0xFF1B3558}, {9, 3, 2, 3, 0xFF2E5C9A}};
     app.icons[0] = makeIcon(page, 6);
     app.icons[1] = makeIcon(folder, 3);
     app.icons[2] = makeIcon(disk, 4);
@@ -245,7 +245,8 @@ void setBarStyle(int which)
     SetRebarBackground(ID_REBAR, style);
     app.barStyle = which;
     SetMenuItemCheck(ID_MENUBAR, CMD_BARS_STANDARD + which, MENUITEM_RADIOCHECKED);
-    SetButtonExToggleState(ID_OFFICE_BARS_BUTTON, style == UISTYLE_OFFICE2007 ? BUTTONEX_TOGGLE_ON : BUTTONEX_TOGGLE_OFF);
+    SetButtonExToggleState(ID_OFFICE_BARS_BUTTON,
+                           style == UISTYLE_OFFICE2007 ? BUTTONEX_TOGGLE_ON : BUTTONEX_TOGGLE_OFF);
     logLine(L"bars %d", which);
 }
 
@@ -270,20 +271,33 @@ void setGrid(bool shown)
 const wchar_t *commandName(int id)
 {
     switch (id) {
-    case CMD_NEW: return L"New";
-    case CMD_OPEN: return L"Open";
-    case CMD_SAVE: return L"Save";
-    case CMD_EXIT: return L"Exit";
-    case CMD_CUT: return L"Cut";
-    case CMD_COPY: return L"Copy";
-    case CMD_PASTE: return L"Paste";
-    case ID_NEXT_SKIN_BUTTON: return L"NextSkin";
-    case ID_OFFICE_BARS_BUTTON: return L"OfficeBars";
-    case ID_GRID_BUTTON: return L"Grid";
+    case CMD_NEW:
+        return L"New";
+    case CMD_OPEN:
+        return L"Open";
+    case CMD_SAVE:
+        return L"Save";
+    case CMD_EXIT:
+        return L"Exit";
+    case CMD_CUT:
+        return L"Cut";
+    case CMD_COPY:
+        return L"Copy";
+    case CMD_PASTE:
+        return L"Paste";
+    case ID_NEXT_SKIN_BUTTON:
+        return L"NextSkin";
+    case ID_OFFICE_BARS_BUTTON:
+        return L"OfficeBars";
+    case ID_GRID_BUTTON:
+        return L"Grid";
     }
-    if (id >= CMD_SKIN_PLAIN && id <= CMD_SKIN_OFFICE2007) return L"Skin";
-    if (id >= CMD_BARS_STANDARD && id <= CMD_BARS_OFFICE2007) return L"Bars";
-    if (id >= CMD_COLOURS_BLUE && id <= CMD_COLOURS_GREY) return L"Colours";
+    if (id >= CMD_SKIN_PLAIN && id <= CMD_SKIN_OFFICE2007)
+        return L"Skin";
+    if (id >= CMD_BARS_STANDARD && id <= CMD_BARS_OFFICE2007)
+        return L"Bars";
+    if (id >= CMD_COLOURS_BLUE && id <= CMD_COLOURS_GREY)
+        return L"Colours";
     return nullptr;
 }
 
@@ -407,8 +421,8 @@ void buildPanel()
                       0);
     CreateButtonEx(page, ID_NEXT_SKIN_BUTTON, 12, 112, 150, 28, L"Next splitter skin", nullptr, nullptr, nullptr,
                    nullptr, 0);
-    CreateToggleButtonEx(page, ID_OFFICE_BARS_BUTTON, 12, 148, 150, 28, L"Office 2007 bars", nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    CreateToggleButtonEx(page, ID_OFFICE_BARS_BUTTON, 12, 148, 150, 28, L"Office 2007 bars", nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, 0);
     CreateCheckButtonEx(page, ID_GRID_BUTTON, 12, 184, 150, 24, L"Grid", 0);
     SetButtonExToggleState(ID_GRID_BUTTON, BUTTONEX_TOGGLE_ON);
     CreateTextControl(page, ID_STATUS_TEXT, 12, 220, 216, 0, L"Last command: none", 0);
@@ -489,8 +503,8 @@ bool createMainWindow(HINSTANCE instance)
     windowClass.lpszClassName = WINDOW_CLASS;
     if (!RegisterClassExW(&windowClass))
         return false;
-    app.window = CreateWindowExW(0, WINDOW_CLASS, WINDOW_TITLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 900,
-                                 600, nullptr, nullptr, instance, nullptr);
+    app.window = CreateWindowExW(0, WINDOW_CLASS, WINDOW_TITLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, 900, 600,
+                                 nullptr, nullptr, instance, nullptr);
     return app.window != nullptr;
 }
 
@@ -504,7 +518,7 @@ void openLog()
     LocalFree(arguments);
 }
 
-} // namespace
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show)
 {

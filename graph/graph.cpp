@@ -31,7 +31,7 @@ LPCWSTR graphProperty()
     return reinterpret_cast<LPCWSTR>(MAKEINTATOM(graphAtom));
 }
 
-} // namespace
+}  // namespace
 
 bool isLiveGraph(const Graph *graph)
 {
@@ -61,7 +61,7 @@ Graph *lookUpGraph(INT_PTR value)
     return isLiveGraph(graph) ? graph : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 Graph *findGraph(INT_PTR value)
 {
@@ -78,9 +78,9 @@ GraphView takeGraphView(Graph &graph)
     if (const GraphRenderContext *context = renderContextOf(graph))
         return context->view;
     GraphViewLock hold(graph);
-    return GraphView{graph.viewXMin, graph.viewXMax, graph.viewYMin, graph.viewYMax, graph.panX, graph.panY,
-                     graph.zoomBoxShown, graph.zoomBoxAnchorX, graph.zoomBoxAnchorY, graph.zoomBoxCornerX,
-                     graph.zoomBoxCornerY};
+    return GraphView{graph.viewXMin,       graph.viewXMax,       graph.viewYMin,      graph.viewYMax,
+                     graph.panX,           graph.panY,           graph.zoomBoxShown,  graph.zoomBoxAnchorX,
+                     graph.zoomBoxAnchorY, graph.zoomBoxCornerX, graph.zoomBoxCornerY};
 }
 
 void refreshGraph(Graph &graph)
@@ -147,7 +147,7 @@ void fillDefaults(Graph &graph)
     graph.legendFont = graphLegendFont;
 }
 
-} // namespace
+}  // namespace
 
 INT_PTR CreateGraph(HWND parent, INT_PTR id, int x, int y, int width, int height, WNDPROC callback)
 {
@@ -418,9 +418,8 @@ int ShowGraphTickMarks(INT_PTR value, int shown, int noRedraw)
     return settled(*graph, noRedraw);
 }
 
-int SetGraphGrid(INT_PTR value, int majorShown, DWORD majorColour, INT64 majorWidth, int minorShown,
-                 DWORD minorColour, int minorWidth, int zeroAxesShown, DWORD zeroAxesColour, int zeroAxesWidth,
-                 int noRedraw)
+int SetGraphGrid(INT_PTR value, int majorShown, DWORD majorColour, INT64 majorWidth, int minorShown, DWORD minorColour,
+                 int minorWidth, int zeroAxesShown, DWORD zeroAxesColour, int zeroAxesWidth, int noRedraw)
 {
     Graph *graph = findGraph(value);
     if (!graph)
@@ -499,9 +498,9 @@ int SetGraphToolTip(struct Graph *graph, const wchar_t *text)
     UINT message = TTM_UPDATETIPTEXTW;
     int result = 0;
     if (!graph->tooltipWindow || !IsWindow(graph->tooltipWindow)) {
-        graph->tooltipWindow = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                               CW_USEDEFAULT, CW_USEDEFAULT, plotPage, nullptr,
-                                               GetModuleHandleW(nullptr), nullptr);
+        graph->tooltipWindow =
+            CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, plotPage, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!graph->tooltipWindow)
             return 0;
         message = TTM_ADDTOOLW;

@@ -90,8 +90,7 @@ struct SeriesNameLabel {
 };
 void paintGraphSeries(HDC dc, const Graph &graph, GraphSeries &series, const PlotMapping &mapping,
                       std::vector<SeriesNameLabel> &labels);
-void paintGraphSeriesLabels(HDC dc, const Graph &graph, std::vector<SeriesNameLabel> &labels,
-                            const RECT &client);
+void paintGraphSeriesLabels(HDC dc, const Graph &graph, std::vector<SeriesNameLabel> &labels, const RECT &client);
 
 // Sizes and places the legend for the series flagged for it and clears
 // legendDirty; refreshes the Graph when its size changed (true then).

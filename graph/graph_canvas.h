@@ -21,8 +21,8 @@ struct GraphPaintSlot {
     GpGraphics *graphics = nullptr;  // 0 when GDI+ is not running or refused the context
     GpBitmap *pixels = nullptr;      // the bitmap over the context's DIB pixels, when drawing there
     int compositing = 0, pixelOffset = 0, smoothing = 0;  // as last set; -1 unknown
-    std::vector<std::pair<HFONT, GpFont *>> fonts;       // GDI+ fonts made from Graph fonts
-    std::vector<std::pair<HFONT, LOGFONTW>> logFonts;    // what those fonts are, for the text caches
+    std::vector<std::pair<HFONT, GpFont *>> fonts;        // GDI+ fonts made from Graph fonts
+    std::vector<std::pair<HFONT, LOGFONTW>> logFonts;     // what those fonts are, for the text caches
     // Over pixels: the DIB's top row, the step from a row to the one below
     // (negative when bottom-up), its size, and what a logical point adds to
     // become a pixel of it.
@@ -206,4 +206,4 @@ inline bool finite(std::initializer_list<double> values)
     return true;
 }
 
-} // namespace graphdraw
+}  // namespace graphdraw

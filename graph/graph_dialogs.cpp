@@ -118,7 +118,7 @@ void runQualityChoice(Graph &graph)
         CopyGraphToClipboard(frame, level);
 }
 
-} // namespace
+}  // namespace
 
 bool isNumberText(const std::wstring &text)
 {

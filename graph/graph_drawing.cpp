@@ -77,7 +77,7 @@ const GpPointF *guardedFigure(const GraphGuardBox &box, const GpPointF *points, 
     return asPointFs(storage.data());
 }
 
-} // namespace
+}  // namespace
 
 // ---- Rectangles, bars and lines -------------------------------------------------------------
 
@@ -120,8 +120,8 @@ bool learnFillSpan(float fraction, float length, FillSpan &span)
         gp.GdipSetPixelOffsetMode(graphics, fastModes.pixelOffset);
         gp.GdipSetSmoothingMode(graphics, fastModes.smoothing);
         Brush brush(0xFF000000);
-        filled = brush.brush &&
-                 gp.GdipFillRectangle(graphics, brush.brush, float(pad) + fraction, 0, length, 1) == GpOk;
+        filled =
+            brush.brush && gp.GdipFillRectangle(graphics, brush.brush, float(pad) + fraction, 0, length, 1) == GpOk;
         gp.GdipDeleteGraphics(graphics);
     }
     gp.GdipDisposeImage(bitmap);
@@ -182,8 +182,14 @@ bool learnFillEdgeRule(FillEdgeRule &rule)
     // The rule against whole spans GDI+ fills: fractions spread over a pixel
     // and the halves, lengths of lines, ticks, bars and grids.
     const float lengths[] = {1, 2, 0.5f, 1.5f, 3.125f, 6.2475f, 12.495f, 100.25f, 700.3f, 4000.7f};
-    const float edges[] = {0, 0.25f, 0.5f, 0.75f, std::nextafter(0.5f, 0.0f), std::nextafter(0.5f, 1.0f),
-                           rule.threshold, std::nextafter(rule.threshold, 0.0f)};
+    const float edges[] = {0,
+                           0.25f,
+                           0.5f,
+                           0.75f,
+                           std::nextafter(0.5f, 0.0f),
+                           std::nextafter(0.5f, 1.0f),
+                           rule.threshold,
+                           std::nextafter(rule.threshold, 0.0f)};
     uint32_t seed = 2463534242u;
     for (int i = 0; i < 64; ++i) {
         seed ^= seed << 13;
@@ -240,7 +246,7 @@ bool fillSpanOf(float start, float length, int64_t &from, int64_t &to)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int fillGraphRect(HDC dc, float x, float y, float width, float height, DWORD colour)
 {
@@ -265,8 +271,7 @@ int fillGraphRect(HDC dc, float x, float y, float width, float height, DWORD col
         fillSpanOf(y, height, top, bottom)) {
         if (left < right && top < bottom) {
             RECT r = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
-            COLORREF previous =
-                SetDCBrushColor(dc, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+            COLORREF previous = SetDCBrushColor(dc, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
             FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
             SetDCBrushColor(dc, previous);
         }
@@ -308,8 +313,8 @@ int drawGraphLine(HDC dc, float x1, float y1, float x2, float y2, float width, D
     return 0;
 }
 
-static int drawStraightLine(HDC dc, float x, float y, float dx, float dy, float width, DWORD colour,
-                            int64_t dashStyle, int scale)
+static int drawStraightLine(HDC dc, float x, float y, float dx, float dy, float width, DWORD colour, int64_t dashStyle,
+                            int scale)
 {
     if (!finite({x, y, dx, dy, width}))
         return 0;
@@ -414,7 +419,7 @@ GpRectF guardedRect(const GraphGuardBox &box, GpRectF r)
     return {r.X, r.Y, x2 - r.X, y2 - r.Y};
 }
 
-} // namespace
+}  // namespace
 
 int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, float lineWidth, DWORD colour,
                          int outside)
@@ -475,8 +480,8 @@ int drawGraphFilledRect(HDC dc, float x, float y, float width, float height, flo
     return 0;
 }
 
-int drawGraphRoundRect(HDC dc, int64_t x, int64_t y, int64_t width, int64_t height, int64_t diameter,
-                       int64_t lineWidth, DWORD fillColour, DWORD lineColour)
+int drawGraphRoundRect(HDC dc, int64_t x, int64_t y, int64_t width, int64_t height, int64_t diameter, int64_t lineWidth,
+                       DWORD fillColour, DWORD lineColour)
 {
     Canvas canvas(dc, &smoothModes);
     if (!canvas)
@@ -666,8 +671,8 @@ int drawGraphPointMarker(HDC dc, float x, float y, int64_t shape, DWORD colour, 
     float s = size * scale, pw = 2 * scale, h = s / 2;
     if (!canvas.guard(pw).meets(double(x) - h, double(y) - h, double(x) + h, double(y) + h))
         return 0;
-    DWORD shade = 0xFF000000 | (((colour >> 16) & 0xFF) / 3) << 16 | (((colour >> 8) & 0xFF) / 3) << 8 |
-                  (colour & 0xFF) / 3;
+    DWORD shade =
+        0xFF000000 | (((colour >> 16) & 0xFF) / 3) << 16 | (((colour >> 8) & 0xFF) / 3) << 8 | (colour & 0xFF) / 3;
     Brush brush(shade);
     Pen pen(shade, pw, false);
     if (!brush.brush || !pen.pen)
@@ -695,16 +700,36 @@ int drawGraphPointMarker(HDC dc, float x, float y, int64_t shape, DWORD colour, 
     };
 
     switch (shape) {
-    case 1: gp.GdipFillEllipse(g, brush.brush, x - h, y - h, s, s); break;
-    case 2: gp.GdipDrawEllipse(g, pen.pen, x - h, y - h, s, s); break;
-    case 3: gp.GdipDrawRectangle(g, pen.pen, x - h, y - h, s, s); break;
-    case 4: gp.GdipFillRectangle(g, brush.brush, x - h, y - h, s, s); break;
-    case 5: gp.GdipDrawLines(g, pen.pen, triangle, 3); break;
-    case 6: closedFigure(triangle, 3, false); break;
-    case 7: closedFigure(triangle, 3, true); break;
-    case 8: closedFigure(diamond, 4, false); break;
-    case 9: closedFigure(diamond, 4, true); break;
-    case 10: plus(); break;
+    case 1:
+        gp.GdipFillEllipse(g, brush.brush, x - h, y - h, s, s);
+        break;
+    case 2:
+        gp.GdipDrawEllipse(g, pen.pen, x - h, y - h, s, s);
+        break;
+    case 3:
+        gp.GdipDrawRectangle(g, pen.pen, x - h, y - h, s, s);
+        break;
+    case 4:
+        gp.GdipFillRectangle(g, brush.brush, x - h, y - h, s, s);
+        break;
+    case 5:
+        gp.GdipDrawLines(g, pen.pen, triangle, 3);
+        break;
+    case 6:
+        closedFigure(triangle, 3, false);
+        break;
+    case 7:
+        closedFigure(triangle, 3, true);
+        break;
+    case 8:
+        closedFigure(diamond, 4, false);
+        break;
+    case 9:
+        closedFigure(diamond, 4, true);
+        break;
+    case 10:
+        plus();
+        break;
     case 11: {
         plus();
         double d = s / 2.7;

@@ -110,8 +110,8 @@ int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, fl
 int drawGraphFilledRect(HDC dc, float x, float y, float width, float height, float lineWidth, DWORD fillColour,
                         DWORD lineColour, int outside);
 // Arc corners of the diameter (not scaled), filled, then outlined (line width scaled).
-int drawGraphRoundRect(HDC dc, int64_t x, int64_t y, int64_t width, int64_t height, int64_t diameter,
-                       int64_t lineWidth, DWORD fillColour, DWORD lineColour);
+int drawGraphRoundRect(HDC dc, int64_t x, int64_t y, int64_t width, int64_t height, int64_t diameter, int64_t lineWidth,
+                       DWORD fillColour, DWORD lineColour);
 struct GraphEdges {
     float left, top, right, bottom;
 };

@@ -44,7 +44,7 @@ GraphHeatMap *findHeatMap(Graph &graph, const GraphHeatMap *handle)
     return graph.heatMaps.current();
 }
 
-} // namespace
+}  // namespace
 
 GraphSeries *AddGraphSeries(INT_PTR value, const double *points, INT64 count, DWORD colour, INT64 lineWidth,
                             INT64 dashStyle, const wchar_t *name, INT64 markerShape, INT64 markerSize, int hideLine,
@@ -100,9 +100,9 @@ GraphRegion *AddGraphRegion(INT_PTR value, const wchar_t *caption, DWORD colour,
     }
 }
 
-GraphHeatMap *AddGraphHeatMap(INT_PTR value, double xFrom, double xTo, double yFrom, double yTo,
-                              const double *values, INT64 highestColumn, INT64 highestRow, DWORD colour1,
-                              DWORD colour2, const wchar_t *name, GraphColourProc colourProc, int noRedraw)
+GraphHeatMap *AddGraphHeatMap(INT_PTR value, double xFrom, double xTo, double yFrom, double yTo, const double *values,
+                              INT64 highestColumn, INT64 highestRow, DWORD colour1, DWORD colour2, const wchar_t *name,
+                              GraphColourProc colourProc, int noRedraw)
 {
     Graph *graph = findGraph(value);
     int64_t columns = 0, rows = 0;
@@ -207,8 +207,8 @@ GraphLabel *AddGraphLabel(INT_PTR value, const wchar_t *text, DWORD colour, Grap
 }
 
 // cppcheck-suppress funcArgOrderDifferent ; value is the graph handle here, as in every function of this file
-GraphMarkerLine *AddGraphMarkerLine(INT_PTR value, double lineValue, int orientation, const wchar_t *text,
-                                    DWORD colour, INT64 width, INT64 dashStyle, GraphFont *font, int noRedraw)
+GraphMarkerLine *AddGraphMarkerLine(INT_PTR value, double lineValue, int orientation, const wchar_t *text, DWORD colour,
+                                    INT64 width, INT64 dashStyle, GraphFont *font, int noRedraw)
 {
     Graph *graph = findGraph(value);
     if (!graph || !isAcceptableFont(font))

@@ -44,10 +44,22 @@ FontStyle decodeFlags(int64_t f)
         style.bold = true;
         f &= ~int64_t(700);
     }
-    if (f & 1) { style.bold = true; f &= ~int64_t(1); }
-    if (f & 2) { style.italic = true; f &= ~int64_t(2); }
-    if (f & 4) { style.underline = true; f &= ~int64_t(4); }
-    if (f & 8) { style.strikeOut = true; f &= ~int64_t(8); }
+    if (f & 1) {
+        style.bold = true;
+        f &= ~int64_t(1);
+    }
+    if (f & 2) {
+        style.italic = true;
+        f &= ~int64_t(2);
+    }
+    if (f & 4) {
+        style.underline = true;
+        f &= ~int64_t(4);
+    }
+    if (f & 8) {
+        style.strikeOut = true;
+        f &= ~int64_t(8);
+    }
     if (f == 400)
         f = 0;
     if (f & 0x100)
@@ -58,7 +70,7 @@ FontStyle decodeFlags(int64_t f)
     return style;
 }
 
-} // namespace
+}  // namespace
 
 GraphFont *createGraphFont(const wchar_t *face, int32_t size, int64_t flags)
 {
@@ -89,7 +101,11 @@ void createDefaultGraphFonts()
             if (handle)
                 deleteGdiObject(handle);
     graphFontList.clear();
-    struct { GraphFont **global; int32_t size; int64_t flags; } defaults[] = {
+    struct {
+        GraphFont **global;
+        int32_t size;
+        int64_t flags;
+    } defaults[] = {
         {&graphDefaultFont, 8, 0},     {&graphTitleFont, 16, 1},    {&graphAxisTitleFont, 10, 0},
         {&graphAxisLabelFont, 8, 0},   {&graphCaptionFont, 26, 1},  {&graphSeriesFont, 12, 1},
         {&graphHeatMapFont, 6, 0},     {&graphBarLabelFont, 16, 1}, {&graphBarValueFont, 8, 1},
@@ -115,9 +131,9 @@ int freeGraphFont(GraphFont *font)
 
 bool isDefaultGraphFont(const GraphFont *font)
 {
-    for (const GraphFont *shared : {graphDefaultFont, graphTitleFont, graphAxisTitleFont, graphAxisLabelFont,
-                                    graphCaptionFont, graphSeriesFont, graphHeatMapFont, graphBarLabelFont,
-                                    graphBarValueFont, graphMarkerLineFont, graphLegendFont})
+    for (const GraphFont *shared :
+         {graphDefaultFont, graphTitleFont, graphAxisTitleFont, graphAxisLabelFont, graphCaptionFont, graphSeriesFont,
+          graphHeatMapFont, graphBarLabelFont, graphBarValueFont, graphMarkerLineFont, graphLegendFont})
         if (font == shared)
             return true;
     return false;

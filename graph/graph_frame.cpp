@@ -217,8 +217,8 @@ struct FramePainter {
             const TextSize &t = layout.xAxisTitle;
             int64_t x = nearestGraphInt(double(left) + width / 2 - double(t.width) / 2);
             int64_t y = layout.clientHeight - t.height - 2 * axisTitleGap;
-            drawGraphText(dc, float(x), float(y), graph.xAxisTitle.c_str(), graph.axisTitleColour,
-                          graph.axisTitleFont, nullptr);
+            drawGraphText(dc, float(x), float(y), graph.xAxisTitle.c_str(), graph.axisTitleColour, graph.axisTitleFont,
+                          nullptr);
         }
         if (!graph.yAxisTitle.empty()) {
             const TextSize &t = layout.yAxisTitle;
@@ -260,8 +260,8 @@ struct FramePainter {
 
         GraphView folded = view;
         foldPan(folded.panX, folded.xMin, folded.xMax, spacingX, std::fabs(x.value(1) - x.value(2)), -1);
-        foldPan(folded.panY, folded.yMin, folded.yMax, spacingY,
-                std::fabs(y.value(countY - 1) - y.value(countY - 2)), 1);
+        foldPan(folded.panY, folded.yMin, folded.yMax, spacingY, std::fabs(y.value(countY - 1) - y.value(countY - 2)),
+                1);
         if (folded.panX != view.panX || folded.panY != view.panY) {
             GraphViewLock hold(graph);
             graph.viewXMin += folded.xMin - view.xMin;
@@ -306,8 +306,8 @@ struct FramePainter {
                 int64_t px = place(i);
                 if (left <= px + tickWidth && px + tickWidth <= last) {
                     fillGraphVBar(dc, float(px), float(top), float(tickLength), float(tickWidth), graph.tickColour, 0);
-                    fillGraphVBar(dc, float(px), float(double(top) + height - double(tickLength)),
-                                  float(tickLength), float(tickWidth), graph.tickColour, 0);
+                    fillGraphVBar(dc, float(px), float(double(top) + height - double(tickLength)), float(tickLength),
+                                  float(tickWidth), graph.tickColour, 0);
                 }
             }
         }
@@ -320,8 +320,7 @@ struct FramePainter {
             TextSize size = measured(dc, text, graph.tickLabelFont);
             double tx = double(px) - (double(size.width) / 2 - double(tickWidth) / 2);
             double ty = double(top) + height + double(labelGap);
-            drawGraphText(dc, float(tx), float(ty), text.c_str(), graph.tickLabelColour, graph.tickLabelFont,
-                          nullptr);
+            drawGraphText(dc, float(tx), float(ty), text.c_str(), graph.tickLabelColour, graph.tickLabelFont, nullptr);
         }
     }
 
@@ -356,8 +355,7 @@ struct FramePainter {
             TextSize size = measured(dc, text, graph.tickLabelFont);
             double tx = double(left) - double(size.width + labelGap);
             double ty = double(py) - (double(size.height) / 2 - double(tickWidth) / 2);
-            drawGraphText(dc, float(tx), float(ty), text.c_str(), graph.tickLabelColour, graph.tickLabelFont,
-                          nullptr);
+            drawGraphText(dc, float(tx), float(ty), text.c_str(), graph.tickLabelColour, graph.tickLabelFont, nullptr);
         }
     }
 
@@ -406,7 +404,7 @@ void onFramePaint(Graph &graph, HWND window, HDC dc)
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- Window procedure --------------------------------------------------------------------------
 

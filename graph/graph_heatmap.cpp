@@ -42,7 +42,7 @@ double lightnessOf(DWORD colour)
     return (std::max({r, g, b}) + std::min({r, g, b})) / 2.0;
 }
 
-} // namespace
+}  // namespace
 
 void paintGraphHeatMap(HDC dc, GraphHeatMap &map, const PlotMapping &m)
 {
@@ -63,9 +63,7 @@ void paintGraphHeatMap(HDC dc, GraphHeatMap &map, const PlotMapping &m)
         !std::isfinite(top))
         return;
 
-    auto clampIndex = [](double v, int64_t hi) {
-        return v < 0 ? int64_t(0) : v > double(hi) ? hi : int64_t(v);
-    };
+    auto clampIndex = [](double v, int64_t hi) { return v < 0 ? int64_t(0) : v > double(hi) ? hi : int64_t(v); };
     int64_t firstRow = 0, lastRow = nr - 1, firstColumn = 0, lastColumn = nc - 1;
     if (top < -ch)
         firstRow = clampIndex(std::floor(std::fabs(top) / ch), nr - 1);

@@ -22,7 +22,7 @@ bool isLegendEntry(const GraphSeries &series)
     return series.inLegend == 1 && !series.name.empty();
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -84,7 +84,7 @@ bool legendBox(const Graph &graph, const RECT &plot, RECT &box)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 RECT computeGraphLegendBox(const Graph &graph, const RECT &plot)
 {
@@ -155,7 +155,7 @@ void paintLegend(Graph &graph, HWND window, HDC dc)
     }
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK graphLegendWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -112,7 +112,7 @@ void drawPage(Graph &graph, HDC dc, GraphRenderContext &context)
     ticks.restore(graph);
 }
 
-} // namespace
+}  // namespace
 
 bool renderGraphPage(Graph &graph, int level, GraphPageImage &page)
 {
@@ -206,7 +206,7 @@ bool drawPageOn(HDC printer, const GraphPageImage &page, int width, int height)
     return lines != 0 && lines != int(GDI_ERROR);
 }
 
-} // namespace
+}  // namespace
 
 int PrintGraph(INT_PTR value, int quality)
 {

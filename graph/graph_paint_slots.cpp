@@ -14,7 +14,7 @@ namespace {
 
 GraphPaintSlot *innermostSlot = nullptr;
 
-} // namespace
+}  // namespace
 
 int graphDrawingShortcuts = 1;
 
@@ -46,7 +46,7 @@ void applyModes(GraphPaintSlot &slot, const Modes &modes)
     }
 }
 
-} // namespace graphdraw
+}  // namespace graphdraw
 
 namespace {
 
@@ -178,7 +178,7 @@ bool openOverPixels(GraphPaintSlot &slot)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 GraphPaintScope::GraphPaintScope(HDC dc) : slot_(new GraphPaintSlot)
 {

@@ -90,7 +90,7 @@ void endPan(Graph &graph)
     setPageCursors(graph, IDC_CROSS, IDC_ARROW);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Gestures ------------------------------------------------------------------------------------
 
@@ -160,8 +160,9 @@ int trackGraphZoomBox(Graph &graph, HWND window, int mode)
             double ky = std::fabs(graph.viewYMax - graph.viewYMin) / H;
             double Y1 = (H - y1 + graph.panY) * ky + graph.viewYMin;
             double Y2 = (H - y2 + graph.panY) * ky + graph.viewYMin;
-            double r = std::sqrt(std::fabs(graph.viewXMax - graph.viewXMin) + std::fabs(graph.viewYMax - graph.viewYMin)) /
-                       std::sqrt(std::fabs(X1 - X2) + std::fabs(Y1 - Y2));
+            double r =
+                std::sqrt(std::fabs(graph.viewXMax - graph.viewXMin) + std::fabs(graph.viewYMax - graph.viewYMin)) /
+                std::sqrt(std::fabs(X1 - X2) + std::fabs(Y1 - Y2));
             if (std::isfinite(r) && r > 0) {
                 graph.zoomCentreX = (x1 + x2) / 2;
                 graph.zoomCentreY = (y1 + y2) / 2;
@@ -217,10 +218,8 @@ INT_PTR panFrame(Graph &graph)
         // before the first frame has no samples: nothing to glide with.
         graph.stillFrames = std::max<int64_t>(1, graph.stillFrames);
         double still = double(graph.stillFrames) * 1.9;
-        graph.glideVelocityX =
-            graph.dragSamplesX > 0 ? graph.dragDistanceX / double(graph.dragSamplesX) / still : 0;
-        graph.glideVelocityY =
-            graph.dragSamplesY > 0 ? graph.dragDistanceY / double(graph.dragSamplesY) / still : 0;
+        graph.glideVelocityX = graph.dragSamplesX > 0 ? graph.dragDistanceX / double(graph.dragSamplesX) / still : 0;
+        graph.glideVelocityY = graph.dragSamplesY > 0 ? graph.dragDistanceY / double(graph.dragSamplesY) / still : 0;
         if (std::sqrt(std::fabs(graph.glideVelocityX) + std::fabs(graph.glideVelocityY)) <= 0.4)
             graph.glideVelocityX = graph.glideVelocityY = 0;
         graph.panState = -1;
@@ -296,7 +295,7 @@ void followBoxCorner(Graph &graph, bool anchorToo)
     graph.zoomBoxCornerY = at.y;
 }
 
-} // namespace
+}  // namespace
 
 INT_PTR CALLBACK graphAnimationProc(INT64, int phase, INT64 kind, INT64 record)
 {
@@ -324,11 +323,16 @@ INT_PTR CALLBACK graphAnimationProc(INT64, int phase, INT64 kind, INT64 record)
         return 0;
     case ANIMATION_FRAME:
         switch (kind) {
-        case PAN_GLIDE: return panFrame(*graph);
-        case ZOOM_BOX_TRACKING: followBoxCorner(*graph, false); return 0;
+        case PAN_GLIDE:
+            return panFrame(*graph);
+        case ZOOM_BOX_TRACKING:
+            followBoxCorner(*graph, false);
+            return 0;
         case WHEEL_ZOOM:
-        case ZOOM_TO_BOX: return zoomFrame(*graph);
-        default: return 1;
+        case ZOOM_TO_BOX:
+            return zoomFrame(*graph);
+        default:
+            return 1;
         }
     case ANIMATION_STOPPED:
         if (kind == ZOOM_BOX_TRACKING) {

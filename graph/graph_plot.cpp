@@ -214,8 +214,7 @@ struct PlotPainter {
             return;
         fillGraphRect(dc, float(l), float(t), float(rt - l), float(b - t), r.colour);
         if (r.outline == 1)
-            drawGraphRectOutline(dc, float(l), float(t), float(rt - l), float(b - t), 1, halfColour(r.colour, true),
-                                 0);
+            drawGraphRectOutline(dc, float(l), float(t), float(rt - l), float(b - t), 1, halfColour(r.colour, true), 0);
         if (r.caption.empty())
             return;
         l = std::max<int64_t>(l, 0);
@@ -487,10 +486,9 @@ bool deliverPicture(Graph &graph, HDC dc, const RECT &client, const PlotMapping 
     double scale = currentGraphQuality().scale;
     bool follows = followsPan(graph, v);
     double dx = v.panX - picture.panX, dy = v.panY - picture.panY;
-    bool move = follows && picture.valid && picture.generation == graph.contentGeneration &&
-                picture.scale == scale && picture.xMin == v.xMin && picture.xMax == v.xMax &&
-                picture.yMin == v.yMin && picture.yMax == v.yMax && dx == std::floor(dx) && dy == std::floor(dy) &&
-                std::fabs(dx) < m.width && std::fabs(dy) < m.height;
+    bool move = follows && picture.valid && picture.generation == graph.contentGeneration && picture.scale == scale &&
+                picture.xMin == v.xMin && picture.xMax == v.xMax && picture.yMin == v.yMin && picture.yMax == v.yMax &&
+                dx == std::floor(dx) && dy == std::floor(dy) && std::fabs(dx) < m.width && std::fabs(dy) < m.height;
     std::vector<RECT> fixed = follows ? fixedAreasOf(graph, picture.dc, client, m) : std::vector<RECT>();
     if (move) {
         int ix = int(dx), iy = int(dy);
@@ -584,7 +582,7 @@ void paintPlot(Graph &graph, HWND window, HDC dc)
     paintWith(graph, dc, client, mapping);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Window procedure ------------------------------------------------------------------------------
 

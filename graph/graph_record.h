@@ -37,27 +37,27 @@ struct GraphSeriesLineCache {
 };
 
 struct GraphSeries {
-    GraphPointArrays points;   // contiguous x and y arrays, in the caller's order, with xMonotonic
-    DWORD colour = 0;          // line and markers
-    std::wstring name;         // legend entry and name label
-    int64_t lineWidth = 2;     // unscaled; 0 given becomes 2
-    int64_t dashStyle = 0;     // GDI+ dash style
-    int64_t markerShape = 0;   // 0 none, 1 to 11
-    int64_t markerSize = 8;    // unscaled; 0 given becomes 8
-    uint8_t hideLine = 0;      // 1: markers only
-    uint8_t inLegend = 0;      // 1: listed in the legend (with a name)
-    uint8_t nameLabel = 0;     // 1 and a name: the name is drawn beside the series
+    GraphPointArrays points;         // contiguous x and y arrays, in the caller's order, with xMonotonic
+    DWORD colour = 0;                // line and markers
+    std::wstring name;               // legend entry and name label
+    int64_t lineWidth = 2;           // unscaled; 0 given becomes 2
+    int64_t dashStyle = 0;           // GDI+ dash style
+    int64_t markerShape = 0;         // 0 none, 1 to 11
+    int64_t markerSize = 8;          // unscaled; 0 given becomes 8
+    uint8_t hideLine = 0;            // 1: markers only
+    uint8_t inLegend = 0;            // 1: listed in the legend (with a name)
+    uint8_t nameLabel = 0;           // 1 and a name: the name is drawn beside the series
     GraphSeriesLineCache lineCache;  // the plot painter's
     GraphSeriesSummary summary;      // the plot painter's, made at the first reduction of x that never decreases
 };
 
 struct GraphRegion {
-    std::wstring caption;      // centred in the polygon, caption font
+    std::wstring caption;  // centred in the polygon, caption font
     DWORD colour = 0;
-    int64_t lineWidth = 0;     // unscaled; 0 stays 0 (no outline)
+    int64_t lineWidth = 0;  // unscaled; 0 stays 0 (no outline)
     int64_t dashStyle = 0;
-    uint8_t closed = 0;        // 1: the outline returns to the first point
-    uint8_t filled = 0;        // 1: filled, outlined at half brightness
+    uint8_t closed = 0;  // 1: the outline returns to the first point
+    uint8_t filled = 0;  // 1: filled, outlined at half brightness
     GraphPointArrays points;
 };
 
@@ -74,49 +74,49 @@ struct GraphHeatMap {
     // columns x rows values; value(column, row) = values[column * rows + row];
     // column 0 at the x-from edge, row 0 at the y-to edge.
     std::vector<double> values;
-    std::vector<GraphCellText> cellTexts;           // same shape, filled by the painter
+    std::vector<GraphCellText> cellTexts;  // same shape, filled by the painter
     // Of the finite values only; +inf and -inf when there is none.
     double minimum = 0, maximum = 0;
-    DWORD colour1 = 0, colour2 = 0;                  // of the minimum and of the maximum
+    DWORD colour1 = 0, colour2 = 0;  // of the minimum and of the maximum
     std::wstring name;
     uint8_t valuesShown = 1;
-    uint8_t secondDisplayFlag = 1;                   // stored; no drawing reads it
+    uint8_t secondDisplayFlag = 1;  // stored; no drawing reads it
     uint8_t cellBordersShown = 0;
-    int64_t cellBorderWidth = 1;                     // unscaled
+    int64_t cellBorderWidth = 1;  // unscaled
     DWORD cellBorderColour = 0xFF000000;
-    GraphFont *font = nullptr;                       // graphHeatMapFont
-    GraphColourProc colourProc = nullptr;            // colours the cells instead of the blend when set
+    GraphFont *font = nullptr;             // graphHeatMapFont
+    GraphColourProc colourProc = nullptr;  // colours the cells instead of the blend when set
 };
 
 struct GraphBarSet {
-    uint8_t orientation = 0;                         // 0 vertical bars, else horizontal
-    std::vector<GraphBar> bars;                      // copies; label points into labels
-    std::vector<std::wstring> labels;                // the copied label texts, one per bar
+    uint8_t orientation = 0;           // 0 vertical bars, else horizontal
+    std::vector<GraphBar> bars;        // copies; label points into labels
+    std::vector<std::wstring> labels;  // the copied label texts, one per bar
 };
 
 struct GraphLabel {
-    float x = 0, y = 0;                              // data position of the text's centre
-    float angle = 0;                                 // degrees
+    float x = 0, y = 0;  // data position of the text's centre
+    float angle = 0;     // degrees
     std::wstring text;
     DWORD colour = 0;
-    GraphFont *font = nullptr;                       // the caller's, or graphDefaultFont
+    GraphFont *font = nullptr;  // the caller's, or graphDefaultFont
 };
 
 struct GraphMarkerLine {
-    std::wstring label;                              // in the middle of the line, the line broken around it
-    uint8_t orientation = 0;                         // 0 vertical at x = value, else horizontal at y = value
+    std::wstring label;       // in the middle of the line, the line broken around it
+    uint8_t orientation = 0;  // 0 vertical at x = value, else horizontal at y = value
     double value = 0;
     DWORD colour = 0;
-    int64_t width = 1;                               // unscaled, at least 1
+    int64_t width = 1;  // unscaled, at least 1
     int64_t dashStyle = 0;
-    GraphFont *font = nullptr;                       // the caller's, or graphMarkerLineFont
+    GraphFont *font = nullptr;  // the caller's, or graphMarkerLineFont
 };
 
 struct GraphRectangle {
     double xFrom = 0, xTo = 0, yFrom = 0, yTo = 0;
-    DWORD colour = 0;                                // fill
-    std::wstring caption;                            // centred and clipped, caption font
-    uint8_t outline = 0;                             // 1: outlined at half brightness
+    DWORD colour = 0;      // fill
+    std::wstring caption;  // centred and clipped, caption font
+    uint8_t outline = 0;   // 1: outlined at half brightness
 };
 
 // ---- The record -------------------------------------------------------------------------
@@ -125,20 +125,20 @@ struct GraphRectangle {
 // pixels moves the picture and paints only what it uncovers (graph_plot.cpp).
 // User-interface thread only.
 struct GraphPlotPicture {
-    HDC dc = nullptr;                 // owns the bitmap while it is selected
+    HDC dc = nullptr;  // owns the bitmap while it is selected
     HBITMAP bitmap = nullptr;
     HGDIOBJ oldBitmap = nullptr;
-    uint8_t *bits = nullptr;          // top-down rows of width 32-bit pixels
+    uint8_t *bits = nullptr;  // top-down rows of width 32-bit pixels
     int width = 0, height = 0;
-    bool valid = false;               // the pixels show the key below
+    bool valid = false;  // the pixels show the key below
     // The key: what the pixels were painted for.
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0, panX = 0, panY = 0, scale = 0;
-    uint64_t generation = 0;          // Graph::contentGeneration
+    uint64_t generation = 0;  // Graph::contentGeneration
     // Parts that do not move with the pan (lines anchored to the plot's edges,
     // captions centred on what is inside the plot), as painted.
     std::vector<RECT> fixedAreas;
-    HDC deliveredTo = nullptr;        // the erase gave this context the finished plot: its paint adds nothing
-    bool lastShifted = false;         // the last delivery moved the kept pixels (not a full paint)
+    HDC deliveredTo = nullptr;  // the erase gave this context the finished plot: its paint adds nothing
+    bool lastShifted = false;   // the last delivery moved the kept pixels (not a full paint)
 
     GraphPlotPicture() = default;
     GraphPlotPicture(const GraphPlotPicture &) = delete;
@@ -171,24 +171,24 @@ struct GraphDialog {
     HWND xMinField = nullptr, xMaxField = nullptr, yMaxField = nullptr, yMinField = nullptr;
     HWND applyButton = nullptr, rangesCancelButton = nullptr;
     HWND okayButton = nullptr, qualityCancelButton = nullptr;
-    HWND options[5] = {};             // slots 1 to 3: quality levels 1 to 3
-    int pendingAction = 0;            // GRAPH_CMD_COPY, _SAVE or _PRINT, run after Okay
+    HWND options[5] = {};   // slots 1 to 3: quality levels 1 to 3
+    int pendingAction = 0;  // GRAPH_CMD_COPY, _SAVE or _PRINT, run after Okay
 };
 
 struct Graph {
     int64_t controlId = 0;
-    HWND frameWindow = nullptr;       // the outer PanelEx (graphWindowProc)
-    HWND plotWindow = nullptr;        // the plot-area PanelEx (graphPlotWindowProc)
-    WNDPROC userCallback = nullptr;   // the frame's messages the Graph does not handle; may be 0
+    HWND frameWindow = nullptr;             // the outer PanelEx (graphWindowProc)
+    HWND plotWindow = nullptr;              // the plot-area PanelEx (graphPlotWindowProc)
+    WNDPROC userCallback = nullptr;         // the frame's messages the Graph does not handle; may be 0
     int64_t plotWidth = 0, plotHeight = 0;  // viewLock; client size of the plot, written by each plot paint
-    SRWLOCK viewLock = SRWLOCK_INIT;  // see the note at the top
+    SRWLOCK viewLock = SRWLOCK_INIT;        // see the note at the top
 
-    int64_t plotMargin = 60;          // unscaled; inset of the plot area from every edge
-    int64_t tickLabelGap = 6;         // unscaled; plot area to tick labels
+    int64_t plotMargin = 60;   // unscaled; inset of the plot area from every edge
+    int64_t tickLabelGap = 6;  // unscaled; plot area to tick labels
     uint8_t tickMarksShown = 1;
-    int64_t tickLength = 8;           // unscaled
-    int64_t tickWidth = 2;            // unscaled
-    double wantedTickDistance = 40.0; // unscaled; between labelled ticks, both axes
+    int64_t tickLength = 8;            // unscaled
+    int64_t tickWidth = 2;             // unscaled
+    double wantedTickDistance = 40.0;  // unscaled; between labelled ticks, both axes
     DWORD tickColour = 0xFF000000;
 
     double homeXMin = 0, homeYMin = 0, homeXMax = 0, homeYMax = 0;  // SetGraphRanges; "Use default ranges"
@@ -200,36 +200,36 @@ struct Graph {
     double lastXTickValue = 0, lastYTickValue = 0;
     int64_t xTickSpacing = 0, yTickSpacing = 0;  // pixels between ticks at the last frame paint
 
-    std::wstring title;               // empty: none
-    GraphFont *titleFont = nullptr;   // graphTitleFont
-    int64_t titleGap = 10;            // unscaled; above and below the title band
+    std::wstring title;              // empty: none
+    GraphFont *titleFont = nullptr;  // graphTitleFont
+    int64_t titleGap = 10;           // unscaled; above and below the title band
     DWORD titleColour = 0xFF000000;
     std::wstring xAxisTitle, yAxisTitle;  // empty: none
     GraphFont *axisTitleFont = nullptr;   // graphAxisTitleFont
     DWORD axisTitleColour = 0xFF000000;
-    GraphFont *tickLabelFont = nullptr;   // graphAxisLabelFont
+    GraphFont *tickLabelFont = nullptr;  // graphAxisLabelFont
     DWORD tickLabelColour = 0xFF000000;
-    int64_t axisTitleGap = 10;        // unscaled; both sides of each axis title
-    int32_t frameWidth = 2;           // unscaled; outline around the plot area
+    int64_t axisTitleGap = 10;  // unscaled; both sides of each axis title
+    int32_t frameWidth = 2;     // unscaled; outline around the plot area
     DWORD frameColour = 0xFF848484;
     uint8_t majorGridShown = 1;
     DWORD majorGridColour = 0xFFCCCCCC;
-    int64_t majorGridWidth = 1;       // unscaled
+    int64_t majorGridWidth = 1;  // unscaled
     uint8_t minorGridShown = 1;
     DWORD minorGridColour = 0xFFEAEAEA;
-    int32_t minorGridWidth = 1;       // unscaled
-    GraphFont *captionFont = nullptr;     // graphCaptionFont
-    GraphFont *seriesLabelFont = nullptr; // graphSeriesFont
-    GraphFont *barLabelFont = nullptr;    // graphBarLabelFont
-    GraphFont *barValueFont = nullptr;    // graphBarValueFont
+    int32_t minorGridWidth = 1;            // unscaled
+    GraphFont *captionFont = nullptr;      // graphCaptionFont
+    GraphFont *seriesLabelFont = nullptr;  // graphSeriesFont
+    GraphFont *barLabelFont = nullptr;     // graphBarLabelFont
+    GraphFont *barValueFont = nullptr;     // graphBarValueFont
     uint8_t zeroAxesShown = 0;
-    int32_t zeroAxesWidth = 1;        // unscaled
+    int32_t zeroAxesWidth = 1;  // unscaled
     DWORD zeroAxesColour = 0xFF000000;
-    HWND tooltipWindow = nullptr;     // made by SetGraphToolTip; destroyed with the Graph
+    HWND tooltipWindow = nullptr;  // made by SetGraphToolTip; destroyed with the Graph
 
     int32_t panAnimationId = -1, zoomAnimationId = -1, zoomBoxAnimationId = -1;
     // Pan, glide, drag, zoom and zoom-box fields below: viewLock.
-    double panX = 0, panY = 0;        // pixels; the frame paint folds whole tick steps into the view range
+    double panX = 0, panY = 0;  // pixels; the frame paint folds whole tick steps into the view range
     // What a pan repaints of the frame, in its page's coordinates, as the last
     // frame paint laid it out; empty: the whole Graph.
     // Good while the content counter is still the one of the last frame paint
@@ -239,7 +239,7 @@ struct Graph {
     double glideVelocityX = 0, glideVelocityY = 0;
     double dragDistanceX = 0, dragDistanceY = 0;
     int64_t dragSamplesX = 0, dragSamplesY = 0;
-    int64_t panState = 0;             // 1 dragging, -1 gliding, 0 still
+    int64_t panState = 0;  // 1 dragging, -1 gliding, 0 still
     int64_t lastCursorX = 0, lastCursorY = 0;
     int64_t stillFrames = 0;
     double wheelZoomFactor = 1.4;
@@ -257,8 +257,8 @@ struct Graph {
     // the record outlives its windows until the last is (user-interface thread).
     AnimationReleaseGate release;
 
-    HWND legendWindow = nullptr;      // the legend PanelEx (graphLegendWindowProc)
-    GraphFont *legendFont = nullptr;  // graphLegendFont
+    HWND legendWindow = nullptr;                // the legend PanelEx (graphLegendWindowProc)
+    GraphFont *legendFont = nullptr;            // graphLegendFont
     int64_t legendWidth = 0, legendHeight = 0;  // the size of the legend's last layout
     // A series for the legend was added since its last layout: the next
     // refresh lays it out (once, however many were added).
@@ -279,8 +279,8 @@ struct Graph {
     std::atomic<uint64_t> contentGeneration{0};
     GraphPlotPicture plotPicture;
 
-    GraphDialog rangesDialog;         // "Set Axis Ranges"; closed with the Graph
-    GraphDialog qualityDialog;        // asks the level of a copy, save or print; closed with the Graph
+    GraphDialog rangesDialog;   // "Set Axis Ranges"; closed with the Graph
+    GraphDialog qualityDialog;  // asks the level of a copy, save or print; closed with the Graph
 };
 
 // Holds a Graph's viewLock for a scope.

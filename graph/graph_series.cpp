@@ -77,8 +77,7 @@ void barSpan(const std::vector<GraphBar> &bars, size_t i, double &start, double 
             mn = m + (m - mp);
     }
     start = (i >= 1 && bars[i - 1].positionTo != bars[i - 1].positionFrom) ? bars[i - 1].positionTo : (m + mp) / 2;
-    end = (i + 1 < n && bars[i + 1].positionTo != bars[i + 1].positionFrom) ? bars[i + 1].positionFrom
-                                                                            : (m + mn) / 2;
+    end = (i + 1 < n && bars[i + 1].positionTo != bars[i + 1].positionFrom) ? bars[i + 1].positionFrom : (m + mn) / 2;
 }
 
 bool containsPoint(const std::wstring &text)
@@ -86,7 +85,7 @@ bool containsPoint(const std::wstring &text)
     return text.find(L'.') != std::wstring::npos;
 }
 
-} // namespace
+}  // namespace
 
 void paintGraphBars(HDC dc, const Graph &graph, GraphBarSet &set, const PlotMapping &m)
 {
@@ -132,8 +131,7 @@ void paintGraphBars(HDC dc, const Graph &graph, GraphBarSet &set, const PlotMapp
                         LONG(nearestGraphInt(bottom))};
 
         DWORD c = bar.colour;
-        fillGraphGradientRect(dc, GraphEdges{left, top, right, bottom}, shadeOf(c, 1.8f), c,
-                              vertical ? 0 : 1);
+        fillGraphGradientRect(dc, GraphEdges{left, top, right, bottom}, shadeOf(c, 1.8f), c, vertical ? 0 : 1);
         drawGraphRectOutline(dc, left, top, right - left, bottom - top, 1, shadeOf(c, 3.0f), 0);
 
         DWORD labelColour = halfOpaque(c);
@@ -379,7 +377,7 @@ void thinnedMarkers(const GraphSeries &series, const PlotMapping &m, const RECT 
     }
 }
 
-} // namespace
+}  // namespace
 
 void paintGraphSeries(HDC dc, const Graph &graph, GraphSeries &series, const PlotMapping &m,
                       std::vector<SeriesNameLabel> &labels)

@@ -15,10 +15,10 @@
 // One quality level: the resolution, scale and page size a Graph is drawn at.
 struct QualityLevel {
     int64_t dotsPerInch;
-    double scale;         // factor applied to every unscaled size
-    int64_t pageWidth;    // pixels of an off-screen rendering at this level
+    double scale;       // factor applied to every unscaled size
+    int64_t pageWidth;  // pixels of an off-screen rendering at this level
     int64_t pageHeight;
-    std::wstring name;    // shown in the quality dialog
+    std::wstring name;  // shown in the quality dialog
 };
 
 // Rows 1 "draft" (the screen), 2 "high" and 3 "very high"; rows 0 and 4 stay zero.

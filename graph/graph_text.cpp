@@ -68,7 +68,7 @@ struct TextPicture {
     uint32_t background;
     float fractionX, fractionY;
     float boxWidth, boxHeight;
-    int width, height;        // the picture: the box's whole pixels and a margin
+    int width, height;  // the picture: the box's whole pixels and a margin
     std::vector<uint32_t> pixels;
 };
 
@@ -181,8 +181,8 @@ bool paintPicture(TextPicture &picture, std::wstring_view text, GpFont *font, Gp
 // Draws the text of the measured box from a picture. False when it must be
 // drawn by GDI+ on the spot (the background is not one colour, or no picture
 // is kept for it yet).
-bool drawFromPicture(Canvas &canvas, std::wstring_view text, DWORD colour, const GraphFont *graphFont, const GpRectF &box,
-                     GpBrush *brush)
+bool drawFromPicture(Canvas &canvas, std::wstring_view text, DWORD colour, const GraphFont *graphFont,
+                     const GpRectF &box, GpBrush *brush)
 {
     LOGFONTW lf;
     if (!canvas.overPixels() || !canvas.logFont(graphFont, lf))
@@ -284,7 +284,7 @@ std::wstring_view shownText(Canvas &canvas, const wchar_t *text, const GraphFont
     return whole.substr(0, cut);
 }
 
-} // namespace
+}  // namespace
 
 int measureGraphText(HDC dc, const wchar_t *text, int64_t *width, int64_t *height, const GraphFont *font)
 {
@@ -384,7 +384,7 @@ int64_t measureInFont(const std::wstring &text, void *context)
     return width;
 }
 
-} // namespace
+}  // namespace
 
 std::wstring formatGraphValue(HDC dc, double value, int64_t width, const GraphFont *font)
 {

@@ -38,24 +38,38 @@ std::wstring lastErrorText()
 {
     wchar_t buffer[1025] = {};
     DWORD error = GetLastError();
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                  buffer, 1024, nullptr);
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
+                                  1024, nullptr);
     return std::wstring(buffer, length);
 }
 
 const wchar_t *gdiPlusStatusText(int32_t code)
 {
-    static const wchar_t *const texts[] = {
-        nullptr,  // 0: the system's text, below
-        L"Generic error", L"Invalid parameter", L"Out of memory", L"Object busy", L"Insufficient buffer",
-        L"Not implemented", nullptr /* 7: Win32, below */, L"Wrong state", L"Aborted", L"File not found",
-        L"Value overflow", L"Access denied", L"Unknown image format", L"Font family not found",
-        L"Font style not found", L"Not TrueType font", L"Unsupported Gdiplus version", L"Gdiplus not initialized",
-        L"Property not found", L"Property not supported"};
+    static const wchar_t *const texts[] = {nullptr,  // 0: the system's text, below
+                                           L"Generic error",
+                                           L"Invalid parameter",
+                                           L"Out of memory",
+                                           L"Object busy",
+                                           L"Insufficient buffer",
+                                           L"Not implemented",
+                                           nullptr /* 7: Win32, below */,
+                                           L"Wrong state",
+                                           L"Aborted",
+                                           L"File not found",
+                                           L"Value overflow",
+                                           L"Access denied",
+                                           L"Unknown image format",
+                                           L"Font family not found",
+                                           L"Font style not found",
+                                           L"Not TrueType font",
+                                           L"Unsupported Gdiplus version",
+                                           L"Gdiplus not initialized",
+                                           L"Property not found",
+                                           L"Property not supported"};
     return code >= 0 && code < int32_t(std::size(texts)) ? texts[code] : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int reportImageError(const wchar_t *message, const ImageErrorStatus &status, std::wstring *text)
 {
@@ -171,7 +185,8 @@ int encodeBitmapAsTIFF(HBITMAP bitmap, int compression, EncodedImage &encoded)
         reportImageError(L"GetEncoderCLSID() procedure failed.", {1, 0});
         return 0;
     }
-    static const GUID encoderCompression = {0xE09D739D, 0xCCD4, 0x44EE, {0x8E, 0xBA, 0x3F, 0xBF, 0x8B, 0xE4, 0xFC, 0x58}};
+    static const GUID encoderCompression = {
+        0xE09D739D, 0xCCD4, 0x44EE, {0x8E, 0xBA, 0x3F, 0xBF, 0x8B, 0xE4, 0xFC, 0x58}};
     LONG value = compression;
     GpEncoderParameters parameters = {};
     parameters.Count = 1;
@@ -192,10 +207,10 @@ int encodeBitmapAsTIFF(HBITMAP bitmap, int compression, EncodedImage &encoded)
             message = L"CreateStreamOnHGlobal() failed.";
             kept = 3;
         } else {
-            status = gp.GdipSaveImageToStream ? gp.GdipSaveImageToStream(image, encoded.stream(),
-                                                                         reinterpret_cast<const CLSID *>(tiffEncoderClsid),
-                                                                         &parameters)
-                                              : 18;
+            status = gp.GdipSaveImageToStream
+                         ? gp.GdipSaveImageToStream(image, encoded.stream(),
+                                                    reinterpret_cast<const CLSID *>(tiffEncoderClsid), &parameters)
+                         : 18;
             if (status != GpOk) {
                 message = L"GdipSaveImageToStream() failed.";
                 kept = status;
@@ -295,7 +310,7 @@ TiffSaveResult saveTIFF(HBITMAP bitmap, const std::wstring &fileName, int compre
     return TiffSaveResult::Failed;
 }
 
-} // namespace
+}  // namespace
 
 int saveBitmapAsTIFF(const wchar_t *fileName, HBITMAP bitmap, int compression)
 {
@@ -308,8 +323,8 @@ int saveBitmapAsTIFF(const wchar_t *fileName, HBITMAP bitmap, int compression)
 
 int setTIFFResolution(const wchar_t *fileName, int dotsPerInch)
 {
-    HANDLE file = CreateFileW(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(fileName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         reportImageError(L"Can't open file.", {0, 0});
         return 0;

@@ -15,7 +15,7 @@
 #include <commctrl.h>
 
 #ifndef WM_DWMCOMPOSITIONCHANGED
-#define WM_DWMCOMPOSITIONCHANGED 0x031E
+#    define WM_DWMCOMPOSITIONCHANGED 0x031E
 #endif
 
 // ---- State -----------------------------------------------------------------------
@@ -104,12 +104,10 @@ bool subclassBarHostWindow(HWND window, bool clipChildren)
     if (findSubclassEntry(window))
         return true;
     SetLastError(0);
-    LONG_PTR previous =
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(barHostWindowProc));
+    LONG_PTR previous = SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(barHostWindowProc));
     if (!previous && GetLastError() != 0)
         return false;
-    subclassedWindowList.append(
-        SubclassEntry{window, barHostWindowProc, reinterpret_cast<WNDPROC>(previous)});
+    subclassedWindowList.append(SubclassEntry{window, barHostWindowProc, reinterpret_cast<WNDPROC>(previous)});
     if (clipChildren)
         SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) | WS_CLIPCHILDREN);
     return true;
@@ -272,7 +270,8 @@ LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         break;
     case WM_DRAWITEM:
         if (auto *draw = reinterpret_cast<DRAWITEMSTRUCT *>(lParam);
-            draw && draw->CtlType == ODT_MENU && draw->itemData && isMenuItemRecord(reinterpret_cast<void *>(draw->itemData))) {
+            draw && draw->CtlType == ODT_MENU && draw->itemData &&
+            isMenuItemRecord(reinterpret_cast<void *>(draw->itemData))) {
             if (!onDrawItem(draw))
                 result = 0;
         }

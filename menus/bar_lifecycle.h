@@ -12,9 +12,9 @@
 #include <commctrl.h>
 
 // ---- Locks (recursive critical sections, made when the program is loaded) ---------
-extern CRITICAL_SECTION menuLock;              // menuList, menuItemList and their native menus
-extern CRITICAL_SECTION menuBarCreateLock;     // one menu-bar creation at a time
-extern CRITICAL_SECTION shortcutLock;          // shortcutMap
+extern CRITICAL_SECTION menuLock;           // menuList, menuItemList and their native menus
+extern CRITICAL_SECTION menuBarCreateLock;  // one menu-bar creation at a time
+extern CRITICAL_SECTION shortcutLock;       // shortcutMap
 
 // ---- Images made from icons stored in the program (menus/menu_glyphs.cpp) --------------
 extern HIMAGELIST menuCheckGlyphList;  // one 7 x 7 tick, drawn beside checked menu items

@@ -122,8 +122,8 @@ bool buildGradient(ShadowGradient &cache, bool vertical, int thickness, int leng
             along = strength * (length - p) / thickness;
         for (int q = 0; q < thickness; ++q) {
             const uint32_t a = uint32_t(along * (thickness - q - 1) / thickness);
-            const uint32_t pixel = a << 24 | uint32_t(red * a / 255) << 16 | uint32_t(green * a / 255) << 8 |
-                                   uint32_t(blue * a / 255);
+            const uint32_t pixel =
+                a << 24 | uint32_t(red * a / 255) << 16 | uint32_t(green * a / 255) << 8 | uint32_t(blue * a / 255);
             const int x = vertical ? q : p, y = vertical ? p : q;
             cache.bits[size_t(y) * width + x] = pixel;
         }
@@ -233,7 +233,7 @@ struct BottomShadow {
     int64_t flags;
 };
 
-} // namespace
+}  // namespace
 
 // ---- Shadow windows -----------------------------------------------------------------------
 
@@ -244,9 +244,9 @@ HWND createDropShadowWindow(int x, int y, int width, int height, COLORREF colour
     if (width < 1 || height < 1 || strength < 1)
         return nullptr;
     strength = std::min(strength, 255);
-    HWND window = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT |
-                                      WS_EX_TOPMOST,
-                                  shadowClassName, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, toolkitInstance(), nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST,
+                        shadowClassName, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, toolkitInstance(), nullptr);
     if (!window)
         return nullptr;
 
@@ -311,15 +311,15 @@ namespace {
 // What every shadow of one popup is placed from.
 struct PopupShadowContext {
     PopupMenuState *state = nullptr;
-    int t = 0;                         // shadow size
-    int x = 0, y = 0, w = 0, h = 0;    // the popup's window rectangle
+    int t = 0;                       // shadow size
+    int x = 0, y = 0, w = 0, h = 0;  // the popup's window rectangle
     ShadowLook look = {};
     bool whidbey = false;
     PopupMenuState *parent = nullptr;  // the parent popup of a submenu; 0 for a root popup
     RECT parentRect = {};
-    bool upward = false;               // the drop-down opens above its title
+    bool upward = false;  // the drop-down opens above its title
     bool parentIsRoot = false;
-    int64_t bottom = 0;                // bottom edge of the popup positioned last
+    int64_t bottom = 0;  // bottom edge of the popup positioned last
 
     HWND make(int sx, int sy, int sw, int sh, int64_t flags) const
     {
@@ -363,12 +363,12 @@ HWND createSideShadow(const PopupShadowContext &c)
     HWND side = c.make(c.x + c.w, int(edge), t, int(c.bottom - edge), SHADOW_VERTICAL | SHADOW_NO_FADE);
     // The parent's bottom edge continues under the submenu.
     if (c.parentIsRoot && c.upward && parent->leftShadow) {
-        c.state->joiningShadow = c.make(parent->leftShadowX - t, parent->leftShadowY, parent->leftShadowWidth + t, t,
-                                        SHADOW_NO_FADE);
+        c.state->joiningShadow =
+            c.make(parent->leftShadowX - t, parent->leftShadowY, parent->leftShadowWidth + t, t, SHADOW_NO_FADE);
         c.state->hiddenParentShadow = hideShadow(parent->leftShadow);
     } else {
-        c.state->joiningShadow = c.make(parentBottom.x - t, parentBottom.y, parentBottom.width + t, t,
-                                        parentBottom.flags);
+        c.state->joiningShadow =
+            c.make(parentBottom.x - t, parentBottom.y, parentBottom.width + t, t, parentBottom.flags);
         c.state->hiddenParentShadow = hideShadow(parent->bottomShadow);
     }
     return side;
@@ -384,7 +384,8 @@ HWND createLeftShadow(const PopupShadowContext &c)
     state->leftShadowX = c.x + c.t;
     state->leftShadowY = c.y + c.h;
     state->leftShadowWidth = int(menuSession().dropDownAnchorX - c.x - c.t);
-    state->leftShadow = c.make(state->leftShadowX, state->leftShadowY, state->leftShadowWidth, c.t, SHADOW_FADE_IN_ONLY);
+    state->leftShadow =
+        c.make(state->leftShadowX, state->leftShadowY, state->leftShadowWidth, c.t, SHADOW_FADE_IN_ONLY);
     return state->leftShadow;
 }
 
@@ -470,7 +471,7 @@ HWND createBottomShadow(const PopupShadowContext &c)
     return state->bottomShadow;
 }
 
-} // namespace
+}  // namespace
 
 int createPopupMenuShadows(HWND popup)
 {

@@ -27,7 +27,9 @@
 #include <string>
 #include "runtime/cursor_list.h"
 
-namespace rt { struct PopupMenu; }
+namespace rt {
+struct PopupMenu;
+}
 
 // One toolkit menu: a popup menu, a menu-bar title, the bare record of a new
 // menu bar, or a toolbar menu button. "None" is 0 for every handle field.
@@ -45,15 +47,15 @@ struct MenuRecord {
     // MENU_SOURCE_SELF: `handle` itself; MENU_SOURCE_NONE: nothing. 0 for other kinds.
     int64_t sourceMenu = 0;
     int32_t sourceMenuId = 0;
-    uint8_t menuButton = 0;                // 1 for the link record of a toolbar menu button
-    uint8_t inactive = 0;                  // 255 while the owner window is inactive
-    uint8_t dropDown = 0;                  // 255 while shown as the drop-down of its title or button
-    int32_t uiStyle = 0;                   // 0-4 system, 5 Whidbey, 6 Office 2003, 0x2000000 Office 2007
-    int32_t openWidth = 0;                 // size when last opened as the root menu of a tracking
+    uint8_t menuButton = 0;  // 1 for the link record of a toolbar menu button
+    uint8_t inactive = 0;    // 255 while the owner window is inactive
+    uint8_t dropDown = 0;    // 255 while shown as the drop-down of its title or button
+    int32_t uiStyle = 0;     // 0-4 system, 5 Whidbey, 6 Office 2003, 0x2000000 Office 2007
+    int32_t openWidth = 0;   // size when last opened as the root menu of a tracking
     int32_t openHeight = 0;
-    uint8_t open = 0;                      // 1 while shown as the root menu
-    HDC cachedDC = nullptr;                // memory DC holding the captured image of the open menu
-    HBITMAP cachedBitmap = nullptr;        // the bitmap selected into it
+    uint8_t open = 0;                // 1 while shown as the root menu
+    HDC cachedDC = nullptr;          // memory DC holding the captured image of the open menu
+    HBITMAP cachedBitmap = nullptr;  // the bitmap selected into it
     // Size the captured image was made for. 0 x 0 means stale: the menu is
     // measured and drawn afresh. Every change of a menu's items, font or
     // style sets it to 0; the colour functions clear it without menuLock.
@@ -92,21 +94,21 @@ struct MenuItemRecord {
     HIMAGELIST imageList = nullptr;    // owned: 0 normal, 1 hot, 2 disabled; 0 when the item has no image
     int32_t imageHeight = 0;           // menuImageHeight when the item was made (or given new images)
     int32_t imageWidth = 0;
-    uint8_t imageCheck = 0;            // 1: the item's image stands in its check box
-    uint8_t radio = 0;                 // 1 once the item belongs to a radio group
+    uint8_t imageCheck = 0;  // 1: the item's image stands in its check box
+    uint8_t radio = 0;       // 1 once the item belongs to a radio group
     int32_t radioGroup = 0;
-    int32_t scrollMarker = 0;          // 0 for an ordinary item, else SCROLL_MARKER_...
+    int32_t scrollMarker = 0;  // 0 for an ordinary item, else SCROLL_MARKER_...
 };
 
 // True while the address is a live record of the lists (any thread).
 bool isMenuItemRecord(const void *address);
 
 // ---- Current menu and settings (menuLock) ----------------------------------------
-extern int64_t currentMenuId;       // the menu AddMenuItem fills, -1 for none
-extern int64_t currentMenuHandle;   // its native menu
-extern HFONT menuItemFont;          // font of every item and title; 0 until first needed
-extern int32_t radioGroupCounter;   // the current radio group
-extern HMENU lastRadioMenu;         // menu where an item last joined a group; 0 after a group was closed
+extern int64_t currentMenuId;      // the menu AddMenuItem fills, -1 for none
+extern int64_t currentMenuHandle;  // its native menu
+extern HFONT menuItemFont;         // font of every item and title; 0 until first needed
+extern int32_t radioGroupCounter;  // the current radio group
+extern HMENU lastRadioMenu;        // menu where an item last joined a group; 0 after a group was closed
 extern uint8_t menuShortcutsDisabled;
 extern uint8_t menuBarF10Disabled;
 
@@ -158,6 +160,7 @@ public:
     MenuLockHolder &operator=(const MenuLockHolder &) = delete;
     void release();
     void take();
+
 private:
     bool held_;
 };

@@ -41,7 +41,7 @@ MenuRecord *firstRecordOfBar(int64_t id)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Creation ---------------------------------------------------------------------------
 
@@ -105,8 +105,7 @@ int AddMenuBarTitle(const wchar_t *text)
     if (!runtimeMenu)
         return 0;
     lock.release();
-    int command = InsertToolbarTextButton(reinterpret_cast<INT_PTR>(toolbar), -1, -1, text ? text : L"",
-                                          BTNS_DROPDOWN);
+    int command = InsertToolbarTextButton(reinterpret_cast<INT_PTR>(toolbar), -1, -1, text ? text : L"", BTNS_DROPDOWN);
     lock.take();
     first = firstRecordOfBar(barId);
     if (command <= 0 || !first) {
@@ -344,8 +343,8 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     if (!switching)
         session.dropDownAnchorY = r.bottom;
     if (title && !session.menuBarFilterHook)
-        session.menuBarFilterHook = SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr,
-                                              GetWindowThreadProcessId(toolbar, nullptr));
+        session.menuBarFilterHook =
+            SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr, GetWindowThreadProcessId(toolbar, nullptr));
 
     const RECT work = workAreaOf(r);
     if (r.left < work.left) {
@@ -472,7 +471,7 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
         barKeys.barKeyboardMode = BarKeyboardMode::Off;
 }
 
-} // namespace
+}  // namespace
 
 MenuRecord *menuBarTitleAt(HWND toolbar, int index)
 {
@@ -610,7 +609,7 @@ void CALLBACK pendingDropDownProc(HWND, UINT, UINT_PTR timer, DWORD)
                  reinterpret_cast<LPARAM>(&notification));
 }
 
-} // namespace
+}  // namespace
 
 void postMenuBarDropDown(HWND toolbar, int command)
 {

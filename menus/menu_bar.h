@@ -53,8 +53,8 @@ OverflowPlacement planOverflowCopy(const int *itemHeights, int count, int frame,
 // Builds the copy of the record's menu for a drop-down (menuLock held; the
 // lock is given up around native calls). Sets the session's overflow copy
 // fields and dropDownOpensUpward; returns the copy's record and its height, or 0.
-MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RECT &button, const RECT &workArea,
-                              int W, int *height);
+MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RECT &button, const RECT &workArea, int W,
+                              int *height);
 // Frees the copy after its tracking: its record, items, control ID and
 // mnemonics; the source's drop-down flag is cleared (menuLock held).
 void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source);

@@ -132,7 +132,8 @@ void castHeldShadows(HWND toolbar, const RECT &r, int32_t style)
             pair.edgeShadow = createDropShadowWindow(Xw, E.y, S.x - Xw + 4, 5, colour, strength, SHADOW_FADE_OUT_ONLY);
             longer = 1;
         } else if (E.x < P) {
-            pair.edgeShadow = createDropShadowWindow(E.x + 4, E.y, P - E.x - 4, 5, colour, strength, SHADOW_FADE_IN_ONLY);
+            pair.edgeShadow =
+                createDropShadowWindow(E.x + 4, E.y, P - E.x - 4, 5, colour, strength, SHADOW_FADE_IN_ONLY);
         }
         pair.sideShadow = createDropShadowWindow(S.x, S.y, 5, (B - T) - 5 + longer, colour, strength,
                                                  SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
@@ -150,7 +151,8 @@ void dropPairAt(HWND toolbar, int x, int y)
 void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
 {
     MenuSession &session = menuSession();
-    const int64_t A = session.dropDownAnchorX, P = session.rootPopupX, Wp = session.rootPopupWidth, Wt = session.dropDownTitleWidth;
+    const int64_t A = session.dropDownAnchorX, P = session.rootPopupX, Wp = session.rootPopupWidth,
+                  Wt = session.dropDownTitleWidth;
     int64_t from, to;
     if (A < P) {
         from = L + P - A;
@@ -185,7 +187,7 @@ bool drawnStyle(int32_t style)
     return (style >= 0 && style <= 6) || style == UISTYLE_OFFICE2007;
 }
 
-} // namespace
+}  // namespace
 
 bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
 {

@@ -283,7 +283,7 @@ bool onFilterKeyDown(WPARAM key)
     return taken;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
@@ -581,7 +581,7 @@ const KeyHandler keyHandlers[] = {
     onAltOrF10, onEscape, onBarOpenKey, onBarMoveKey, onBarAccessKey, onOverflowAccessKey,
 };
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
@@ -608,7 +608,8 @@ LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lPara
     if (code == MSGF_MENU && message && message->message == WM_LBUTTONDOWN) {
         menuRun().chevronPressed = false;
         const int x = int16_t(LOWORD(message->lParam)), y = int16_t(HIWORD(message->lParam));
-        if (x >= menuRun().chevronRect.left && x <= menuRun().chevronRect.right && y >= menuRun().chevronRect.top && y <= menuRun().chevronRect.bottom)
+        if (x >= menuRun().chevronRect.left && x <= menuRun().chevronRect.right && y >= menuRun().chevronRect.top &&
+            y <= menuRun().chevronRect.bottom)
             menuRun().chevronPressed = true;
     }
     CallNextHookEx(nullptr, code, wParam, lParam);

@@ -119,8 +119,7 @@ enum CanvasKind {
 // draws straight onto the item's DC.
 class ItemCanvas {
 public:
-    ItemCanvas(DRAWITEMSTRUCT *draw, CanvasKind kind)
-        : draw_(draw), originalDC_(draw->hDC)
+    ItemCanvas(DRAWITEMSTRUCT *draw, CanvasKind kind) : draw_(draw), originalDC_(draw->hDC)
     {
         const RECT r = draw->rcItem;
         const int w = r.right - r.left, h = r.bottom - r.top;
@@ -325,9 +324,9 @@ bool opensSubmenu(const ItemLook &look, SubmenuLookup lookup)
     MENUITEMINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = MIIM_SUBMENU;
-    BOOL found = lookup == BY_POSITION
-                     ? GetMenuItemInfoW(reinterpret_cast<HMENU>(look.draw->hwndItem), UINT(look.item->position), TRUE, &info)
-                     : GetMenuItemInfoW(look.item->menu, look.draw->itemID, FALSE, &info);
+    BOOL found = lookup == BY_POSITION ? GetMenuItemInfoW(reinterpret_cast<HMENU>(look.draw->hwndItem),
+                                                          UINT(look.item->position), TRUE, &info)
+                                       : GetMenuItemInfoW(look.item->menu, look.draw->itemID, FALSE, &info);
     return found && info.hSubMenu;
 }
 
@@ -594,7 +593,8 @@ void drawGreyedOffice(const ItemLook &look)
         const int disabled = look.item->normalImage ? IMAGE_DISABLED : -1;
         if (look.draw->itemState & ODS_CHECKED) {
             HBRUSH border = officeBrush(look, 19);
-            drawStyledCheck(look, true, disabled, -1, [border](HDC boxDC, RECT box) { FrameRect(boxDC, &box, border); });
+            drawStyledCheck(look, true, disabled, -1,
+                            [border](HDC boxDC, RECT box) { FrameRect(boxDC, &box, border); });
         } else if (disabled >= 0) {
             drawItemImage(look, disabled, styledImageX(look), imageTop(look));
         }
@@ -681,7 +681,8 @@ void drawSystemCheck(const ItemLook &look, bool themed, bool greyed, int imageIn
         else if (look.item->imageCheck && imageIndex >= 0)
             drawItemImage(look, imageIndex, r.left + 3, imageTop(look));
         else
-            themePart(dc, MENU_POPUPCHECK, greyed ? MC_CHECKMARKDISABLED : MC_CHECKMARKNORMAL, left, top, right, bottom);
+            themePart(dc, MENU_POPUPCHECK, greyed ? MC_CHECKMARKDISABLED : MC_CHECKMARKNORMAL, left, top, right,
+                      bottom);
         return;
     }
     // Classic: the glyph only, never the image.
@@ -720,7 +721,8 @@ void drawSelectedSystem(const ItemLook &look)
     if (look.draw->itemState & ODS_CHECKED)
         drawSystemCheck(look, themed, false, index);
     else if (index >= 0)
-        drawItemImage(look, index, r.left + 3, imageTop(look), themed ? ILD_TRANSPARENT : ILD_TRANSPARENT | ILD_BLEND25);
+        drawItemImage(look, index, r.left + 3, imageTop(look),
+                      themed ? ILD_TRANSPARENT : ILD_TRANSPARENT | ILD_BLEND25);
     if (themed)
         drawThemedArrow(look, BY_POSITION);
     else
@@ -838,8 +840,9 @@ void drawItemLook(const ItemLook &look)
 void captureMenuImage(MenuRecord *record, HDC itemDC)
 {
     MenuSession &session = menuSession();
-    if (!menuRun().menuImageCacheEnabled || session.firstItemSelected || session.menuPaintState != MenuPaintState::FirstPaintLastItem || record->dropDown != 255 ||
-        record->popup != 0 || session.overflowMenu)
+    if (!menuRun().menuImageCacheEnabled || session.firstItemSelected ||
+        session.menuPaintState != MenuPaintState::FirstPaintLastItem || record->dropDown != 255 || record->popup != 0 ||
+        session.overflowMenu)
         return;
     if (record->cachedDC && record->cachedWidth == record->openWidth && record->cachedHeight == record->openHeight)
         return;
@@ -858,7 +861,7 @@ void captureMenuImage(MenuRecord *record, HDC itemDC)
     BitBlt(record->cachedDC, 0, 0, record->cachedWidth, record->cachedHeight, itemDC, 0, 0, SRCCOPY);
 }
 
-} // namespace
+}  // namespace
 
 bool onDrawItem(DRAWITEMSTRUCT *draw)
 {
@@ -891,7 +894,9 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
     // The popup shows the captured image already: an item that is not
     // selected is left as it shows there.
     if (menuRun().menuImageCacheEnabled && record->cachedWidth == record->openWidth &&
-        record->cachedHeight == record->openHeight && !selected && (session.menuPaintState == MenuPaintState::FirstPaint || session.menuPaintState == MenuPaintState::FirstPaintLastItem) &&
+        record->cachedHeight == record->openHeight && !selected &&
+        (session.menuPaintState == MenuPaintState::FirstPaint ||
+         session.menuPaintState == MenuPaintState::FirstPaintLastItem) &&
         record->cachedDC) {
         if (session.menuPaintState == MenuPaintState::FirstPaintLastItem)
             session.menuPaintState = MenuPaintState::LaterPaint;

@@ -24,9 +24,9 @@
 namespace {
 
 struct FoundItem {
-    MenuRecord *menu;       // the first record whose native menu answered
+    MenuRecord *menu;  // the first record whose native menu answered
     MenuItemRecord *item;
-    UINT state;             // MFS_... when it was found
+    UINT state;  // MFS_... when it was found
 };
 
 // Finds an item by command in the menus the argument names (the window system
@@ -75,7 +75,7 @@ void closeRadioGroup()
     lastRadioMenu = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Items ----------------------------------------------------------------------------------
 

@@ -55,7 +55,7 @@ bool isOffice2003(int32_t style)
     return style == 6 || style == UISTYLE_OFFICE2003;
 }
 
-} // namespace
+}  // namespace
 
 int computeMenuItemGap(int points)
 {

@@ -32,10 +32,10 @@ namespace {
 
 // The full menu behind the copy, measured once.
 struct FullMenu {
-    std::vector<int> heights;      // per position
+    std::vector<int> heights;  // per position
     std::vector<uint8_t> separator;
     int frame = 0;
-    int first = 0, last = -1;      // the run the copy shows
+    int first = 0, last = -1;  // the run the copy shows
 };
 FullMenu fullMenu;
 
@@ -94,8 +94,8 @@ void copyItemTo(int position, int index)
 
 void insertSpecialItem(int position, int32_t command, int32_t marker)
 {
-    InsertMenuItemAt(reinterpret_cast<INT_PTR>(menuSession().overflowMenu), position, command, L"", nullptr, nullptr, nullptr,
-                     marker);
+    InsertMenuItemAt(reinterpret_cast<INT_PTR>(menuSession().overflowMenu), position, command, L"", nullptr, nullptr,
+                     nullptr, marker);
 }
 
 int sumHeights(int from, int to)
@@ -276,7 +276,7 @@ void CALLBACK scrollTimerProc(HWND, UINT, UINT_PTR, DWORD)
     stopMenuScrollTimer();
 }
 
-} // namespace
+}  // namespace
 
 OverflowPlacement planOverflowCopy(const int *itemHeights, int count, int frame, const RECT &button,
                                    const RECT &workArea, int W)
@@ -296,8 +296,8 @@ OverflowPlacement planOverflowCopy(const int *itemHeights, int count, int frame,
     return OverflowPlacement{0, false};
 }
 
-MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RECT &button, const RECT &workArea,
-                              int W, int *height)
+MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RECT &button, const RECT &workArea, int W,
+                              int *height)
 {
     source->dropDown = 255;
     menuSession().overflowSourceMenu = source->handle;

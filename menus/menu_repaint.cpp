@@ -20,7 +20,7 @@ struct RedrawWalk {
     RECT remaining = {};
 };
 
-} // namespace
+}  // namespace
 
 BOOL CALLBACK redrawCoveredWindowEnumProc(HWND window, LPARAM parameter)
 {
@@ -65,7 +65,8 @@ int repaintUncoveredMenuArea(HWND popup)
     {
         MenuLockHolder lock;
         const MenuRecord *current = menuList.current();
-        if (!current || !current->dropDown || session.menuScrolling || session.scrollRequested || session.previousPopupWidth == 0)
+        if (!current || !current->dropDown || session.menuScrolling || session.scrollRequested ||
+            session.previousPopupWidth == 0)
             return 0;
     }
     RECT now;
@@ -73,10 +74,11 @@ int repaintUncoveredMenuArea(HWND popup)
         return 0;
     if (now.left == session.previousPopupX && now.top == session.previousPopupY)
         return 0;
-    const RECT before = {LONG(session.previousPopupX), LONG(session.previousPopupY), LONG(session.previousPopupX + session.previousPopupWidth),
+    const RECT before = {LONG(session.previousPopupX), LONG(session.previousPopupY),
+                         LONG(session.previousPopupX + session.previousPopupWidth),
                          LONG(session.previousPopupY + session.previousPopupHeight)};
-    const bool meet = before.left <= now.right && now.left <= before.right && before.top <= now.bottom &&
-                      now.top <= before.bottom;
+    const bool meet =
+        before.left <= now.right && now.left <= before.right && before.top <= now.bottom && now.top <= before.bottom;
     if (meet) {
         if (before.left < now.left)
             repaintWindowsUnderRect(RECT{before.left, before.top, now.left, before.bottom}, popup);
@@ -101,7 +103,8 @@ int repaintUncoveredMenuArea(HWND popup)
 int flushMenuRedrawRect()
 {
     MenuSession &session = menuSession();
-    const RECT before = {LONG(session.previousPopupX), LONG(session.previousPopupY), LONG(session.previousPopupX + session.previousPopupWidth),
+    const RECT before = {LONG(session.previousPopupX), LONG(session.previousPopupY),
+                         LONG(session.previousPopupX + session.previousPopupWidth),
                          LONG(session.previousPopupY + session.previousPopupHeight)};
     repaintWindowsUnderRect(before, nullptr);
     session.previousPopupX = session.previousPopupY = session.previousPopupWidth = session.previousPopupHeight = 0;

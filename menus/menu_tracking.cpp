@@ -5,11 +5,20 @@ namespace {
 MenuSession session;
 MenuBarKeys barKeys;
 MenuRun run;
-} // namespace
+}  // namespace
 
-MenuSession &menuSession() { return session; }
-MenuBarKeys &menuBarKeys() { return barKeys; }
-MenuRun &menuRun() { return run; }
+MenuSession &menuSession()
+{
+    return session;
+}
+MenuBarKeys &menuBarKeys()
+{
+    return barKeys;
+}
+MenuRun &menuRun()
+{
+    return run;
+}
 
 MenuSession &beginMenuSession()
 {

@@ -64,8 +64,8 @@ struct MenuMnemonic {
 struct MenuSession {
     // Item drawing.
     MenuPaintState menuPaintState = MenuPaintState::FirstPaint;  // back to FirstPaint when a popup window is made
-    bool firstItemSelected = false;    // the item at position 0 was last drawn selected (image cache only)
-    int64_t lastSelectedItemTop = 0;   // top, in menu-window coordinates, of the item drawn selected last
+    bool firstItemSelected = false;   // the item at position 0 was last drawn selected (image cache only)
+    int64_t lastSelectedItemTop = 0;  // top, in menu-window coordinates, of the item drawn selected last
     // Items of the popup paint under way that were left to the captured menu
     // image instead of being drawn; the popup procedure shows the image again
     // over them once the menu class has painted (it may fill its whole client).
@@ -74,52 +74,52 @@ struct MenuSession {
     // The tracked menu and where its drop-down hangs.
     HMENU trackedMenu = nullptr;              // native menu being tracked; 0 when none
     MenuRecord *trackedMenuRecord = nullptr;  // its record
-    int64_t dropDownTitleWidth = 0;     // width of the title or button it hangs from; 0: none
-    int64_t dropDownTitleHeight = 0;    // height of that title or menu button
+    int64_t dropDownTitleWidth = 0;           // width of the title or button it hangs from; 0: none
+    int64_t dropDownTitleHeight = 0;          // height of that title or menu button
     DropDownSource dropDownSource = DropDownSource::None;
-    int64_t dropDownTitleOffset = 0;    // how far the drop-down lies left of the title (negative: right)
-    bool dropDownOpensUpward = false;   // the drop-down opens above its title
-    int64_t dropDownAnchorX = 0;        // screen x of the title's left edge
-    int64_t dropDownAnchorY = 0;        // screen y of the title's bottom edge
+    int64_t dropDownTitleOffset = 0;         // how far the drop-down lies left of the title (negative: right)
+    bool dropDownOpensUpward = false;        // the drop-down opens above its title
+    int64_t dropDownAnchorX = 0;             // screen x of the title's left edge
+    int64_t dropDownAnchorY = 0;             // screen y of the title's bottom edge
     HBRUSH heldButtonBorderBrush = nullptr;  // held-border brush of that toolbar's UI style
-    int64_t rootPopupX = 0;             // screen x of the root popup
-    int64_t rootPopupWidth = 0;         // its measured width
-    int64_t rootPopupShift = 0;         // how far it was pushed back from the work area's right edge
+    int64_t rootPopupX = 0;                  // screen x of the root popup
+    int64_t rootPopupWidth = 0;              // its measured width
+    int64_t rootPopupShift = 0;              // how far it was pushed back from the work area's right edge
 
     // The popup windows of the menu.
-    HWND overflowPopupWindow = nullptr;   // popup showing overflowMenu
-    bool submenuPending = false;          // the next popup to appear is a submenu
-    HMENU pendingSubmenu = nullptr;       // native submenu the next popup shows (with submenuPending)
-    HMENU innermostPopupMenu = nullptr;   // native menu of the innermost open popup
-    int64_t openPopupCount = 0;           // open popup windows
-    int64_t rootPopupStyle = 0;           // UI style of the root popup's record, lent to submenus
-    bool popupDestroyed = false;          // set when a popup window was destroyed, cleared when one was made
-    HWND firstPopupWindow = nullptr;      // first popup of the tracking that painted its frame
-    HWND newestPopupWindow = nullptr;     // popup window subclassed last
-    bool popupItemSelected = false;       // the last MN_SELECTITEM selected an item
-    int64_t lastPopupX = 0;               // x of the popup positioned last
-    int64_t bottomOfLastPopup = 0;        // its bottom edge after its moving pass
-    bool savedSelectionFade = false;      // the system selection fade was on and toolkit popups switched it off
-    bool moveRepaintPending = false;      // set between two positioning passes of a drop-down
-    int64_t previousPopupX = 0;           // rectangle of a drop-down before its last move;
-    int64_t previousPopupY = 0;           //   width 0: none
+    HWND overflowPopupWindow = nullptr;  // popup showing overflowMenu
+    bool submenuPending = false;         // the next popup to appear is a submenu
+    HMENU pendingSubmenu = nullptr;      // native submenu the next popup shows (with submenuPending)
+    HMENU innermostPopupMenu = nullptr;  // native menu of the innermost open popup
+    int64_t openPopupCount = 0;          // open popup windows
+    int64_t rootPopupStyle = 0;          // UI style of the root popup's record, lent to submenus
+    bool popupDestroyed = false;         // set when a popup window was destroyed, cleared when one was made
+    HWND firstPopupWindow = nullptr;     // first popup of the tracking that painted its frame
+    HWND newestPopupWindow = nullptr;    // popup window subclassed last
+    bool popupItemSelected = false;      // the last MN_SELECTITEM selected an item
+    int64_t lastPopupX = 0;              // x of the popup positioned last
+    int64_t bottomOfLastPopup = 0;       // its bottom edge after its moving pass
+    bool savedSelectionFade = false;     // the system selection fade was on and toolkit popups switched it off
+    bool moveRepaintPending = false;     // set between two positioning passes of a drop-down
+    int64_t previousPopupX = 0;          // rectangle of a drop-down before its last move;
+    int64_t previousPopupY = 0;          //   width 0: none
     int64_t previousPopupWidth = 0;
     int64_t previousPopupHeight = 0;
 
     // The overflow copy of a drop-down taller than its monitor and its
     // scrolling. The scroll steps run on the user-interface thread
     // (menus/menu_overflow.cpp), like every reader of these fields.
-    HMENU overflowMenu = nullptr;         // the copy; 0 for none
-    HMENU overflowSourceMenu = nullptr;   // the full menu the copy shows part of
-    int64_t overflowItemWidth = 0;        // item width of the copy
-    int64_t overflowItemHeight = 0;       // height of its scroll items
-    int64_t spacerHeight = 0;             // height of its scroll spacer
-    int64_t overflowHeightLimit = 0;      // height of the copy as built; every scroll step keeps it
-    int64_t scrollIndex = 0;              // full-menu index of the item at the end scrolled towards
-    int64_t scrollOppositeIndex = 0;      // full-menu index of the item at the other end
-    bool menuScrolling = false;           // a scroll step changes the copy's items
-    bool scrollRequested = false;         // a scroll was asked for and not yet ended
-    bool scrollStop = false;              // the end was reached or the steps must stop
+    HMENU overflowMenu = nullptr;                   // the copy; 0 for none
+    HMENU overflowSourceMenu = nullptr;             // the full menu the copy shows part of
+    int64_t overflowItemWidth = 0;                  // item width of the copy
+    int64_t overflowItemHeight = 0;                 // height of its scroll items
+    int64_t spacerHeight = 0;                       // height of its scroll spacer
+    int64_t overflowHeightLimit = 0;                // height of the copy as built; every scroll step keeps it
+    int64_t scrollIndex = 0;                        // full-menu index of the item at the end scrolled towards
+    int64_t scrollOppositeIndex = 0;                // full-menu index of the item at the other end
+    bool menuScrolling = false;                     // a scroll step changes the copy's items
+    bool scrollRequested = false;                   // a scroll was asked for and not yet ended
+    bool scrollStop = false;                        // the end was reached or the steps must stop
     rt::CursorList<MenuMnemonic> menuMnemonicList;  // access keys of the full menu's items
 
     // The filters of the tracked menu (menu_bar_hooks.cpp, styled_popup.cpp).
@@ -132,7 +132,7 @@ struct MenuSession {
     HMENU selectedItemSubmenu = nullptr;  // its submenu
     int64_t lastBarMouseX = 0;            // pointer position of the last move the drop-down's filter handled
     int64_t lastBarMouseY = 0;
-    int64_t popupSelectedFlags = 0;       // the same three for a styled popup menu
+    int64_t popupSelectedFlags = 0;  // the same three for a styled popup menu
     HMENU popupSelectedSubmenu = nullptr;
     int64_t lastPopupMouseX = 0;
     int64_t lastPopupMouseY = 0;
@@ -147,7 +147,7 @@ enum : int64_t {
 };
 
 struct MenuBarKeys {
-    HWND activeBarWindow = nullptr;   // toolbar of the bar the keys or a drop-down act on
+    HWND activeBarWindow = nullptr;  // toolbar of the bar the keys or a drop-down act on
     MenuKeyboardState menuKeyboardState = MenuKeyboardState::Pointer;
     BarKeyboardMode barKeyboardMode = BarKeyboardMode::Off;
     // The title to open next and the open (hot) title, NO_TITLE for none;
@@ -155,12 +155,12 @@ struct MenuBarKeys {
     // (the Alt release that follows must not reach the window).
     int64_t nextTitleIndex = -1;
     int64_t hotTitleIndex = -1;
-    int64_t switchTitleIndex = -1;    // title under the pointer, -1 none
-    int64_t hotTitleShown = 0;        // title whose hot look was last forced
-    bool lastInputWasKey = false;     // set by a key, cleared by a pointer move
-    bool arrowNavigation = false;     // set by Up or Down, cleared by a pointer move
-    bool menuBarLoopActive = false;   // a drop-down handler tracks menus (switches go to its loop)
-    HWND focusBeforeMenu = nullptr;   // window that gets the focus back when the menu closes
+    int64_t switchTitleIndex = -1;   // title under the pointer, -1 none
+    int64_t hotTitleShown = 0;       // title whose hot look was last forced
+    bool lastInputWasKey = false;    // set by a key, cleared by a pointer move
+    bool arrowNavigation = false;    // set by Up or Down, cleared by a pointer move
+    bool menuBarLoopActive = false;  // a drop-down handler tracks menus (switches go to its loop)
+    HWND focusBeforeMenu = nullptr;  // window that gets the focus back when the menu closes
 };
 
 // ---- Open popups ------------------------------------------------------------------------
@@ -168,25 +168,25 @@ struct MenuBarKeys {
 // One open popup window of the tracked menu; its address is the window's
 // user data (GWLP_USERDATA) while the window lives.
 struct PopupMenuState {
-    MenuRecord *menuRecord = nullptr;  // the record this popup draws (the submenu's own when it has one)
-    int32_t savedStyle = -1;           // the record's own UI style while it borrows the root's; -1: none lent
-    int32_t savedParentX = 0;          // lastPopupX when this popup was positioned; put back at destruction
-    HMENU menu = nullptr;              // native menu shown: pendingSubmenu at creation (0: the root popup)
+    MenuRecord *menuRecord = nullptr;       // the record this popup draws (the submenu's own when it has one)
+    int32_t savedStyle = -1;                // the record's own UI style while it borrows the root's; -1: none lent
+    int32_t savedParentX = 0;               // lastPopupX when this popup was positioned; put back at destruction
+    HMENU menu = nullptr;                   // native menu shown: pendingSubmenu at creation (0: the root popup)
     PopupMenuState *parentState = nullptr;  // innermost popup when this one was made; 0 for the root
     HWND window = nullptr;
-    int32_t positionPasses = 0;        // WM_WINDOWPOSCHANGING messages seen
-    HWND bottomShadow = nullptr;       // shadow along the bottom edge
+    int32_t positionPasses = 0;         // WM_WINDOWPOSCHANGING messages seen
+    HWND bottomShadow = nullptr;        // shadow along the bottom edge
     HWND hiddenParentShadow = nullptr;  // parent's shadow this popup hid; shown again at destruction
-    int64_t bottomShadowFlags = 0;     // flags the bottom shadow was made with
+    int64_t bottomShadowFlags = 0;      // flags the bottom shadow was made with
     int32_t bottomShadowX = 0;
     int32_t bottomShadowY = 0;
     int32_t bottomShadowWidth = 0;
-    HWND joiningShadow = nullptr;      // extra shadow made for a submenu; destroyed with this popup
-    int32_t leftShadowX = 0;           // shadow left of the title joint of an upward drop-down
+    HWND joiningShadow = nullptr;  // extra shadow made for a submenu; destroyed with this popup
+    int32_t leftShadowX = 0;       // shadow left of the title joint of an upward drop-down
     int32_t leftShadowY = 0;
     int32_t leftShadowWidth = 0;
     HWND leftShadow = nullptr;
-    int32_t savedSelectionTop = 0;     // lastSelectedItemTop at creation; put back at destruction
+    int32_t savedSelectionTop = 0;  // lastSelectedItemTop at creation; put back at destruction
 };
 
 // ---- What lives for the whole run ------------------------------------------------------
@@ -197,13 +197,13 @@ struct MenuRun {
     // removes it, whenever that comes.
     rt::CursorList<PopupMenuState> popupMenuList;
     PopupMenuState *innermostPopupState = nullptr;  // state of the innermost open popup; 0 when none
-    WNDPROC systemPopupMenuProc = nullptr;  // procedure of the "#32768" class, saved at each subclassing
-    bool menuImageCacheEnabled = true;      // switch of the captured menu image; on from program start
-    int64_t menuGutterGap = 0;              // item gap of the menu font less 2, from the last measure (any menu, any time)
+    WNDPROC systemPopupMenuProc = nullptr;          // procedure of the "#32768" class, saved at each subclassing
+    bool menuImageCacheEnabled = true;              // switch of the captured menu image; on from program start
+    int64_t menuGutterGap = 0;  // item gap of the menu font less 2, from the last measure (any menu, any time)
     // The chevron menu of a rebar band: set before its styled popup menu
     // opens, read after it closed, so it outlives that menu's session.
-    RECT chevronRect = {};                  // screen rectangle of the open chevron
-    bool chevronPressed = false;            // the left button went down inside it
+    RECT chevronRect = {};        // screen rectangle of the open chevron
+    bool chevronPressed = false;  // the left button went down inside it
 };
 
 // The accessors of the three records of the user-interface thread (menuLock),
@@ -221,7 +221,10 @@ void endMenuSession();
 PopupMenuState *popupMenuStateOf(HWND window);
 
 // True for the root popup's state: the only one made without a submenu.
-inline bool isRootPopupState(const PopupMenuState *state) { return state && !state->menu; }
+inline bool isRootPopupState(const PopupMenuState *state)
+{
+    return state && !state->menu;
+}
 
 // ---- Menu keyboard, scrolling and the repaint behind moving drop-downs --------------------
 // (menus/menu_bar_hooks.cpp, menus/menu_overflow.cpp, menus/menu_repaint.cpp)

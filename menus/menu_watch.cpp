@@ -28,7 +28,7 @@ bool hasClass(HWND window, const wchar_t *name)
     return GetClassNameW(window, className, 255) > 0 && wcscmp(className, name) == 0;
 }
 
-} // namespace
+}  // namespace
 
 void watchPopupMenuWindow(HWND window)
 {
@@ -38,7 +38,8 @@ void watchPopupMenuWindow(HWND window)
         // while switching between the titles of a bar (the toolkit repaints
         // behind a moving drop-down itself), in every other case yes.
         const ULONG_PTR style = GetClassLongPtrW(window, GCL_STYLE);
-        const bool switchingTitles = menuSession().dropDownSource == DropDownSource::MenuBarTitle && barKeys.hotTitleIndex != -1 && barKeys.hotTitleIndex != barKeys.hotTitleShown;
+        const bool switchingTitles = menuSession().dropDownSource == DropDownSource::MenuBarTitle &&
+                                     barKeys.hotTitleIndex != -1 && barKeys.hotTitleIndex != barKeys.hotTitleShown;
         if (switchingTitles && (style & CS_SAVEBITS))
             SetClassLongPtrW(window, GCL_STYLE, style & ~ULONG_PTR(CS_SAVEBITS));
         else if (!switchingTitles && !(style & CS_SAVEBITS))

@@ -331,7 +331,8 @@ void repaintBarBehind(HWND window)
     RECT now;
     if (!barKeys.activeBarWindow || !GetWindowRect(window, &now))
         return;
-    const RECT before = {int(session.previousPopupX), int(session.previousPopupY), int(session.previousPopupX + session.previousPopupWidth),
+    const RECT before = {int(session.previousPopupX), int(session.previousPopupY),
+                         int(session.previousPopupX + session.previousPopupWidth),
                          int(session.previousPopupY + session.previousPopupHeight)};
     RECT strips[3];
     int count = 0;
@@ -349,8 +350,8 @@ void repaintBarBehind(HWND window)
     }
 }
 
-LRESULT onPositionChanging(MenuLockHolder &lock, HWND window, PopupMenuState *state, MenuRecord *record,
-                           WPARAM wParam, LPARAM lParam)
+LRESULT onPositionChanging(MenuLockHolder &lock, HWND window, PopupMenuState *state, MenuRecord *record, WPARAM wParam,
+                           LPARAM lParam)
 {
     auto *pos = reinterpret_cast<WINDOWPOS *>(lParam);
     if (!pos)
@@ -488,7 +489,8 @@ void drawWhidbeyFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record, 
     HBRUSH border = nullptr;
     if (printing && menuSession().dropDownSource == DropDownSource::MenuButton)
         border = barBorderBrush();
-    frameBox(dc, 0, 0, w, h, border ? border : reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(record->uiStyle, 12))));
+    frameBox(dc, 0, 0, w, h,
+             border ? border : reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(record->uiStyle, 12))));
     if (border)
         DeleteObject(border);
     const int64_t b = jointOffset(2);
@@ -526,7 +528,10 @@ void drawOfficePrintFrame(HWND window, HDC dc, SIZE size, const PopupMenuState *
     frameBox(dc, 0, 1, w - 1, h - 1, officeBrush(record, 30));
     BitBlt(dc, 0, h - 3, w, 1, dc, 0, 2, SRCCOPY);
     BitBlt(dc, w - 3, 0, 2, h, dc, w - 5, 0, SRCCOPY);
-    frameBox(dc, 0, 0, w, h, session.dropDownSource == DropDownSource::MenuButton && session.heldButtonBorderBrush ? session.heldButtonBorderBrush : officeBrush(record, 12));
+    frameBox(dc, 0, 0, w, h,
+             session.dropDownSource == DropDownSource::MenuButton && session.heldButtonBorderBrush
+                 ? session.heldButtonBorderBrush
+                 : officeBrush(record, 12));
     const int64_t b = jointOffset(4);
     drawTitleJoint(window, dc, h, b + 1, session.dropDownTitleWidth - 1 + b, officeBrush(record, 30));
 }
@@ -649,7 +654,7 @@ LRESULT onOfficeCalcSize(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Positioning ---------------------------------------------------------------------------
 

@@ -8,7 +8,7 @@ struct PopupMenuState;
 
 // MN_SELECTITEM: the menu class's own message that selects an item by position.
 #ifndef MN_SELECTITEM
-#define MN_SELECTITEM 0x01E5
+#    define MN_SELECTITEM 0x01E5
 #endif
 
 LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

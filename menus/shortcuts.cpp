@@ -121,7 +121,7 @@ bool isModifierKey(WPARAM key)
     return key == VK_CONTROL || key == VK_SHIFT || key == VK_MENU;
 }
 
-} // namespace
+}  // namespace
 
 int SetKeyboardShortcut(HWND window, int commandId, const wchar_t *text)
 {

@@ -21,7 +21,6 @@
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 
-
 namespace {
 
 // The first record whose ID (as a 32-bit value) or native menu is the argument.
@@ -76,7 +75,7 @@ bool insideOpenPopup(POINT point)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
 {
@@ -109,8 +108,8 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
     placeRootPopup(&x, y);
 
     session.popupFilterHook = SetWindowsHookExW(WH_MSGFILTER, popupMenuFilterHookProc, nullptr, GetCurrentThreadId());
-    session.popupMouseHook = SetWindowsHookExW(WH_MOUSE_LL, popupMenuMouseHookProc,
-                                               reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
+    session.popupMouseHook =
+        SetWindowsHookExW(WH_MOUSE_LL, popupMenuMouseHookProc, reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
     lock.release();
     {
         WindowWatchScope watch;

@@ -48,7 +48,7 @@ bool isNewToolbar(HWND window)
     return hasClass(window, TOOLBARCLASSNAMEW);
 }
 
-} // namespace
+}  // namespace
 
 void watchNewToolbar(HWND toolbar)
 {
@@ -63,8 +63,7 @@ LRESULT CALLBACK windowCreationHookProc(int code, WPARAM wParam, LPARAM lParam)
     HWND window = reinterpret_cast<HWND>(wParam);
     if (code == HCBT_CREATEWND && result == 0) {
         trackWindowAtCreation(window);
-    } else if (code == HCBT_DESTROYWND && !windowWatchHook && !menuShadowList.empty() &&
-               hasClass(window, L"#32768")) {
+    } else if (code == HCBT_DESTROYWND && !windowWatchHook && !menuShadowList.empty() && hasClass(window, L"#32768")) {
         // A popup menu is destroyed with its menu loop, under the watch hook;
         // one that outlives the loop still takes its shadows with it.
         watchPopupMenuDestroy(window);

@@ -55,7 +55,7 @@ rt::Image *renderBackground(int64_t uiStyle, int width, int height)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 rt::Image *officeBackgroundImage(rt::Image *slot)
 {

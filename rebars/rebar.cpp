@@ -113,9 +113,9 @@ INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE com
             bordersRemoved = 1;
         style &= ~DWORD(RBS_BANDBORDERS);
     }
-    HWND window = CreateWindowExW(0, REBARCLASSNAMEW, nullptr,
-                                  style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0,
-                                  parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window =
+        CreateWindowExW(0, REBARCLASSNAMEW, nullptr, style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                        0, 0, 0, 0, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) {
         // Nothing holds the ID but this call: a later CreateRebar may take it.
         releaseControlId(entry->id);
@@ -135,9 +135,9 @@ INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE com
         record.defaultBackground = record.backgroundBitmap = background;
         setThemeOff(window, true);
     }
-    record.uiStyle = (flags & UISTYLE_OFFICE2003) ? UISTYLE_OFFICE2003
-                   : (flags & UISTYLE_OFFICE2007) ? UISTYLE_OFFICE2007
-                                                   : 0;
+    record.uiStyle = (flags & UISTYLE_OFFICE2003)   ? UISTYLE_OFFICE2003
+                     : (flags & UISTYLE_OFFICE2007) ? UISTYLE_OFFICE2007
+                                                    : 0;
     if (rt::Image **slot = officeBackgroundSlot(record.uiStyle)) {
         if (!officeBackgroundImage(*slot))
             *slot = OFFICE_BACKGROUND_ASKED;
@@ -152,8 +152,8 @@ INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE com
     REBARINFO bar = {sizeof bar, RBIM_IMAGELIST, nullptr};
     SendMessageW(window, RB_SETBARINFO, 0, reinterpret_cast<LPARAM>(&bar));
     record.bandTemplate.cbSize = REBAR_BAND_INFO_SIZE;
-    record.bandTemplate.fMask = RBBIM_STYLE | RBBIM_COLORS | RBBIM_TEXT | RBBIM_CHILD | RBBIM_CHILDSIZE |
-                                RBBIM_SIZE | RBBIM_BACKGROUND;
+    record.bandTemplate.fMask =
+        RBBIM_STYLE | RBBIM_COLORS | RBBIM_TEXT | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_BACKGROUND;
     record.bandTemplate.fStyle = RBBS_CHILDEDGE;
 
     if (!bandResizeMouseHook)
@@ -220,8 +220,8 @@ int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, in
     band.cxMinChild = UINT(minWidth < 0 ? 0 : minWidth);
     band.cx = band.cxIdeal = UINT(width < 0 ? 0 : width);
     band.wID = UINT(bandId);
-    band.fMask = RBBIM_STYLE | RBBIM_TEXT | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_BACKGROUND |
-                 RBBIM_ID | RBBIM_IDEALSIZE | RBBIM_LPARAM;
+    band.fMask = RBBIM_STYLE | RBBIM_TEXT | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE | RBBIM_BACKGROUND | RBBIM_ID |
+                 RBBIM_IDEALSIZE | RBBIM_LPARAM;
 
     RebarBandRecord &record = rebarBandList.append(RebarBandRecord{});
     record.parent = rebar->parent;
@@ -236,7 +236,8 @@ int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, in
     if (background) {
         record.background = background;
         band.hbmBack = background;
-        SetWindowLongPtrW(rebarWindow, GWL_STYLE, GetWindowLongPtrW(rebarWindow, GWL_STYLE) & ~LONG_PTR(RBS_BANDBORDERS));
+        SetWindowLongPtrW(rebarWindow, GWL_STYLE,
+                          GetWindowLongPtrW(rebarWindow, GWL_STYLE) & ~LONG_PTR(RBS_BANDBORDERS));
     } else if (rebar->defaultBackground) {
         band.fStyle |= RBBS_FIXEDBMP;
         band.hbmBack = rebar->defaultBackground;
@@ -453,8 +454,7 @@ int notifyRebarHeightChange(int64_t height)
     WNDPROC callback = rebar->heightCallback;
     if (callback)
         CallWindowProcW(callback, window, WM_REBARHEIGHTCHANGED, WPARAM(height), reinterpret_cast<LPARAM>(window));
-    SendMessageW(GetAncestor(window, GA_ROOT), WM_REBARHEIGHTCHANGED, WPARAM(height),
-                 reinterpret_cast<LPARAM>(window));
+    SendMessageW(GetAncestor(window, GA_ROOT), WM_REBARHEIGHTCHANGED, WPARAM(height), reinterpret_cast<LPARAM>(window));
     SendMessageW(GetAncestor(window, GA_PARENT), WM_REBARHEIGHTCHANGED, WPARAM(height),
                  reinterpret_cast<LPARAM>(window));
     return 0;
@@ -514,9 +514,11 @@ static void freeRebarRecord(const RebarRecord &rebar)
 int FreeRebar(INT_PTR rebar)
 {
     if (rebar == -1)
-        return freeBarRecords(rebarList, -1, [](const RebarRecord &) { return true; }, freeRebarRecord);
+        return freeBarRecords(
+            rebarList, -1, [](const RebarRecord &) { return true; }, freeRebarRecord);
     RebarRecord *found = findRebar(rebar);
     if (!found)
         return 0;
-    return freeBarRecords(rebarList, 0, [found](const RebarRecord &r) { return &r == found; }, freeRebarRecord);
+    return freeBarRecords(
+        rebarList, 0, [found](const RebarRecord &r) { return &r == found; }, freeRebarRecord);
 }

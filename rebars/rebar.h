@@ -20,7 +20,9 @@
 #include "ostrel.h"
 #include "runtime/cursor_list.h"
 
-namespace rt { struct Image; }
+namespace rt {
+struct Image;
+}
 
 // The part of REBARBANDINFOW every band message uses: the structure without
 // its chevron members, which older common controls refuse.
@@ -34,30 +36,30 @@ constexpr uint32_t NATIVE_BAND_STYLES = 0xFFF;
 constexpr DWORD REBAR_OPTION_BITS = 0x800000 | 0x1000000;
 
 struct RebarRecord {
-    int64_t id = 0;                 // the rebar's control ID
-    HWND window = nullptr;          // the ReBarWindow32
-    HWND parent = nullptr;          // the window given to CreateRebar; its bar host
-    int64_t uiStyle = 0;            // 0, UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007
-    REBARBANDINFOW bandTemplate{};  // filled by AddRebarBand; its fStyle is the default band style
+    int64_t id = 0;                       // the rebar's control ID
+    HWND window = nullptr;                // the ReBarWindow32
+    HWND parent = nullptr;                // the window given to CreateRebar; its bar host
+    int64_t uiStyle = 0;                  // 0, UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007
+    REBARBANDINFOW bandTemplate{};        // filled by AddRebarBand; its fStyle is the default band style
     HBITMAP defaultBackground = nullptr;  // background of bands that bring none: the bitmap or the Office image
     HBITMAP backgroundBitmap = nullptr;   // the bitmap given to CreateRebar (the application's)
     WNDPROC heightCallback = nullptr;     // SetRebarCallback's procedure
-    int64_t nextBandId = 0;         // id of the next band; never handed out twice
-    int32_t lastHeight = 0;         // bar height announced last for this rebar
-    uint8_t bandBordersRemoved = 0; // 1 while RBS_BANDBORDERS is off because of a background
-    int8_t composited = 0;          // -1: drawn composited (WS_EX_COMPOSITED), set at the first WM_SIZE
-    int8_t firstSized = 0;          // -1 once the host's first WM_SIZE handled the rebar
+    int64_t nextBandId = 0;               // id of the next band; never handed out twice
+    int32_t lastHeight = 0;               // bar height announced last for this rebar
+    uint8_t bandBordersRemoved = 0;       // 1 while RBS_BANDBORDERS is off because of a background
+    int8_t composited = 0;                // -1: drawn composited (WS_EX_COMPOSITED), set at the first WM_SIZE
+    int8_t firstSized = 0;                // -1 once the host's first WM_SIZE handled the rebar
 };
 
 struct RebarBandRecord {
-    HWND rebar = nullptr;    // the rebar that holds the band
-    HWND child = nullptr;    // the window in the band, 0 for none
-    HWND parent = nullptr;   // the rebar's parent
-    int32_t bandId = 0;      // the band's wID
-    int32_t savedHeight = 0; // own minimum height of a resizable band while it takes a row partner's
-    int32_t spaceBelow = 0;  // height left under the rebar for the parent's other windows (fill bands)
+    HWND rebar = nullptr;          // the rebar that holds the band
+    HWND child = nullptr;          // the window in the band, 0 for none
+    HWND parent = nullptr;         // the rebar's parent
+    int32_t bandId = 0;            // the band's wID
+    int32_t savedHeight = 0;       // own minimum height of a resizable band while it takes a row partner's
+    int32_t spaceBelow = 0;        // height left under the rebar for the parent's other windows (fill bands)
     HBITMAP background = nullptr;  // bitmap given for this band (the application's), 0 for none
-    uint8_t visible = 255;   // 255 shown, 0 hidden through ShowRebarBand
+    uint8_t visible = 255;         // 255 shown, 0 hidden through ShowRebarBand
 };
 
 extern rt::CursorList<RebarBandRecord> rebarBandList;

@@ -85,7 +85,7 @@ void addClippedButtons(HMENU menu, HWND toolbar, LONG bandRight)
     }
 }
 
-} // namespace
+}  // namespace
 
 void onRebarChevronPushed(HWND host, NMHDR *header)
 {
@@ -118,8 +118,8 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
     addClippedButtons(menu, toolbar, band.right);
     SetMenuImageSize(savedWidth, savedHeight);
 
-    HHOOK filter = SetWindowsHookExW(WH_MSGFILTER, chevronMenuFilterHookProc, nullptr,
-                                     GetWindowThreadProcessId(toolbar, nullptr));
+    HHOOK filter =
+        SetWindowsHookExW(WH_MSGFILTER, chevronMenuFilterHookProc, nullptr, GetWindowThreadProcessId(toolbar, nullptr));
     menuRun().chevronPressed = false;
 
     MONITORINFO monitor = {};

@@ -115,7 +115,7 @@ int firstWindowBelow(HWND parent, HWND rebar, const RECT &client)
     return scan.top;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Layout ---------------------------------------------------------------------------------
 
@@ -283,7 +283,8 @@ int resizeRebarRow(HWND rebar, int index, bool bottomEdge, int y)
 
     if (neighbour >= 0 && hasFillOrResizeBit(otherInfo.fStyle)) {
         RECT other = bandRect(rebar, neighbour);
-        int delta = !bottomEdge ? own.top - std::max(y, int(other.top) + 6) : std::min(y, int(other.bottom) - 6) - own.bottom;
+        int delta =
+            !bottomEdge ? own.top - std::max(y, int(other.top) + 6) : std::min(y, int(other.bottom) - 6) - own.bottom;
         delta = applyMinimum(delta);
         REBARBANDINFOW otherSizes;
         getRebarBand(rebar, neighbour, RBBIM_CHILDSIZE, &otherSizes);
@@ -465,7 +466,8 @@ static void setRebarToolbarsComposited(HWND rebar, bool on)
         if (!toolbar.window || GetParent(toolbar.window) != rebar)
             continue;
         LONG_PTR style = GetWindowLongPtrW(toolbar.window, GWL_EXSTYLE);
-        SetWindowLongPtrW(toolbar.window, GWL_EXSTYLE, on ? style | WS_EX_COMPOSITED : style & ~LONG_PTR(WS_EX_COMPOSITED));
+        SetWindowLongPtrW(toolbar.window, GWL_EXSTYLE,
+                          on ? style | WS_EX_COMPOSITED : style & ~LONG_PTR(WS_EX_COMPOSITED));
         if (!on)
             RedrawWindow(toolbar.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
@@ -502,8 +504,8 @@ void onRebarNotify(HWND host, NMHDR *header)
         bandDrag.lastIndex = int(band->uBand);
         rebarDragParent = host;
         if (!rebarDragHook)
-            rebarDragHook = SetWindowsHookExW(WH_MOUSE, rebarDragMouseHookProc, nullptr,
-                                              GetWindowThreadProcessId(rebar, nullptr));
+            rebarDragHook =
+                SetWindowsHookExW(WH_MOUSE, rebarDragMouseHookProc, nullptr, GetWindowThreadProcessId(rebar, nullptr));
         setRebarToolbarsComposited(rebar, true);
         break;
     }
@@ -534,7 +536,8 @@ static std::vector<HWND> hostBandToolbars(HWND host)
 {
     std::vector<HWND> found;
     for (const ToolbarRecord &toolbar : toolbarList)
-        if (toolbar.window && GetParent(GetParent(toolbar.window)) == host && findRebarOfWindow(GetParent(toolbar.window)))
+        if (toolbar.window && GetParent(GetParent(toolbar.window)) == host &&
+            findRebarOfWindow(GetParent(toolbar.window)))
             found.push_back(toolbar.window);
     return found;
 }

@@ -22,7 +22,7 @@ RebarRecord *layoutRebar(INT_PTR rebar, const wchar_t *fileName)
     return findRebar(rebar);
 }
 
-} // namespace
+}  // namespace
 
 int SaveRebarLayout(INT_PTR rebarArgument, const wchar_t *fileName)
 {

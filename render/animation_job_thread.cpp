@@ -61,15 +61,15 @@ private:
 
     HWND window_;
     rt::CursorList<AnimationJob> jobs_;  // animationJobList: the records themselves
-    std::vector<AnimationJob> due_;       // copies of the due jobs of the current tick
+    std::vector<AnimationJob> due_;      // copies of the due jobs of the current tick
     std::vector<ReleaseNotification> notifications_;
     double frequency_ = 0;
     double countsPerTick_ = 0;
-    double nextDue_ = 0;                  // counter value at which the next tick is due
-    int64_t lastCounter_ = 0;             // 0 while the job list is empty
-    int frameIndex_ = 0;                  // 0 to 59
+    double nextDue_ = 0;       // counter value at which the next tick is due
+    int64_t lastCounter_ = 0;  // 0 while the job list is empty
+    int frameIndex_ = 0;       // 0 to 59
     int skipFrames_ = 0;
-    double waitTime_ = -1;                // milliseconds; -1 stands for no time-out
+    double waitTime_ = -1;  // milliseconds; -1 stands for no time-out
 };
 
 AnimationJob *AnimationThread::firstRunning(int32_t animationId)
@@ -170,8 +170,8 @@ void AnimationThread::handleStop(StopRequest *request)
         SetEvent(job ? animationRemovedEvent : animationNotFoundEvent);
         return;
     }
-    ReleaseNotification notification{{}, request->notifyWindow, request->notifyMessage, request->notifyWParam,
-                                      request->notifyLParam};
+    ReleaseNotification notification{
+        {}, request->notifyWindow, request->notifyMessage, request->notifyWParam, request->notifyLParam};
     for (AnimationJob &held : jobs_)
         if (held.animationId == request->animationId)
             notification.jobs.push_back(&held);
@@ -319,7 +319,7 @@ void AnimationThread::end()
     notifications_.clear();
 }
 
-} // namespace
+}  // namespace
 
 DWORD WINAPI animationThreadMain(void *parameter)
 {

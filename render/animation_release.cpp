@@ -48,20 +48,20 @@ HWND releaseWindow()
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"Ostrel_AnimationRelease";
     RegisterClassW(&wc);
-    releaseWindowHandle = CreateWindowExW(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                          wc.hInstance, nullptr);
+    releaseWindowHandle =
+        CreateWindowExW(0, wc.lpszClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     return releaseWindowHandle;
 }
 
-} // namespace
+}  // namespace
 
 void stopAnimationForRelease(AnimationReleaseGate &gate, int32_t &animationId)
 {
     if (animationId < 0)
         return;
     HWND notify = releaseWindow();
-    if (notify && stopAnimationAndNotify(animationId, notify, WM_ANIMATIONRELEASED, 0,
-                                         reinterpret_cast<LPARAM>(&gate)) == 1) {
+    if (notify &&
+        stopAnimationAndNotify(animationId, notify, WM_ANIMATIONRELEASED, 0, reinterpret_cast<LPARAM>(&gate)) == 1) {
         ++gate.pendingReleases;
         waitingGates().add(&gate);
     }

@@ -8,9 +8,9 @@
 
 // Kept in the record; used on the interface thread only.
 struct AnimationReleaseGate {
-    int32_t pendingReleases = 0;             // stopped animations not yet reported
-    uint8_t windowsGone = 0;                 // the owner's WM_NCDESTROY has come
-    void *record = nullptr;                  // what freeRecord is given
+    int32_t pendingReleases = 0;  // stopped animations not yet reported
+    uint8_t windowsGone = 0;      // the owner's WM_NCDESTROY has come
+    void *record = nullptr;       // what freeRecord is given
     void (*freeRecord)(void *record) = nullptr;
 };
 

@@ -103,7 +103,7 @@ bool isRequestCode(WPARAM code)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool postAnimationRequest(HWND window, AnimationRequest code, const void *argument)
 {
@@ -155,7 +155,7 @@ DWORD waitHandlingSentMessages(DWORD count, const HANDLE *handles, DWORD millise
     }
 }
 
-} // namespace
+}  // namespace
 
 INT_PTR callPhase(const AnimationJob &job, int phase)
 {
@@ -252,8 +252,8 @@ DWORD getThreadIdFromHandle(HANDLE thread)
         LONG basePriority;
     };
     using QueryFn = LONG(NTAPI *)(HANDLE, int, void *, ULONG, ULONG *);
-    static const auto query = reinterpret_cast<QueryFn>(
-        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread"));
+    static const auto query =
+        reinterpret_cast<QueryFn>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread"));
     ThreadBasicInformation info = {};
     if (!query || !thread || query(thread, 0 /* ThreadBasicInformation */, &info, sizeof(info), nullptr) < 0)
         return 0;
@@ -290,7 +290,7 @@ int queueStart(HWND window, int animationId, int frameRate, int64_t reserved, An
     return animationId;
 }
 
-} // namespace
+}  // namespace
 
 int StartAnimation(HWND window, int animationId, int frameRate, INT64 reserved, AnimationCallback callback,
                    INT64 userValue1, INT64 userValue2)

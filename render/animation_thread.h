@@ -21,13 +21,13 @@
 // and the per-tick and per-frame copies (with sourceJob set).
 struct AnimationJob {
     int32_t animationId = 0;
-    int32_t frameRate = 0;             // 1 to 60 once accepted
-    int64_t reserved = 0;              // the caller's value, at least 0; nothing reads it
+    int32_t frameRate = 0;  // 1 to 60 once accepted
+    int64_t reserved = 0;   // the caller's value, at least 0; nothing reads it
     AnimationCallback callback = nullptr;
     int64_t userValue1 = 0;
-    int64_t userValue2 = 0;            // with callback, the group key
-    HWND window = nullptr;             // 0 for a detached animation
-    AnimationJob *sourceJob = nullptr; // copies only: the job in the list
+    int64_t userValue2 = 0;             // with callback, the group key
+    HWND window = nullptr;              // 0 for a detached animation
+    AnimationJob *sourceJob = nullptr;  // copies only: the job in the list
     // Set only by the animation thread, before it sets frameEvent; the render
     // thread takes renderPending with an exchange, so that a tick that sets it
     // again while the render thread reads it is never lost.
@@ -55,7 +55,7 @@ enum AnimationRequest : WPARAM {
 struct StopRequest {
     int32_t animationId = 0;
     bool answerWithEvents = false;
-    std::atomic<int8_t> answer{-1};    // answerWithEvents: 1 stopped, 0 none running, -1 no answer yet
+    std::atomic<int8_t> answer{-1};  // answerWithEvents: 1 stopped, 0 none running, -1 no answer yet
     HWND notifyWindow = nullptr;
     UINT notifyMessage = 0;
     WPARAM notifyWParam = 0;
@@ -76,21 +76,21 @@ bool takeAnimationRequest(WPARAM code, LPARAM argument);
 constexpr int ANIMATION_FRAME_RATE = 60;  // ticks per second, and the highest frame rate
 constexpr DWORD THREAD_EXIT_CODE = 1337;  // both threads end with it
 
-extern HANDLE animationThreadHandle;           // 0 until StartDivertedRendering starts the thread
+extern HANDLE animationThreadHandle;             // 0 until StartDivertedRendering starts the thread
 extern std::atomic<HWND> animationThreadWindow;  // "Ostrel_Animation Thread"; 0 before it exists and after the thread ends
-extern std::atomic<DWORD> animationThreadId;   // (ours) set by the thread itself
-extern HANDLE renderThreadHandle;              // its ID is renderThreadId (dirty_region.h)
-extern std::atomic<HWND> renderThreadWindow;   // "Ostrel_Render Thread"
-extern int divertedRenderingStarted;           // set by the first StartDivertedRendering
+extern std::atomic<DWORD> animationThreadId;     // (ours) set by the thread itself
+extern HANDLE renderThreadHandle;                // its ID is renderThreadId (dirty_region.h)
+extern std::atomic<HWND> renderThreadWindow;     // "Ostrel_Render Thread"
+extern int divertedRenderingStarted;             // set by the first StartDivertedRendering
 
 // Counters kept by the threads for tests and benchmarks; all but `jobs` only grow.
 struct AnimationCounters {
-    std::atomic<uint64_t> ticks{0};          // ticks run
-    std::atomic<uint64_t> dueTicks{0};       // ticks with at least one due job (each sets frameEvent)
-    std::atomic<uint64_t> renderPasses{0};   // frames of the render thread that rendered something
-    std::atomic<uint64_t> coveredTicks{0};   // dueTicks read before the render thread's latest snapshot (all rendered)
-    std::atomic<int64_t> jobs{0};            // jobs in the animation thread's list, finished ones included
-    std::atomic<uint64_t> waits{0};          // waits of the animation thread's loop (each ends in a wake-up)
+    std::atomic<uint64_t> ticks{0};         // ticks run
+    std::atomic<uint64_t> dueTicks{0};      // ticks with at least one due job (each sets frameEvent)
+    std::atomic<uint64_t> renderPasses{0};  // frames of the render thread that rendered something
+    std::atomic<uint64_t> coveredTicks{0};  // dueTicks read before the render thread's latest snapshot (all rendered)
+    std::atomic<int64_t> jobs{0};           // jobs in the animation thread's list, finished ones included
+    std::atomic<uint64_t> waits{0};         // waits of the animation thread's loop (each ends in a wake-up)
 };
 extern AnimationCounters animationCounters;
 

@@ -8,24 +8,23 @@
 #include "core/core_seam.h"
 #include "render/detours.h"
 
-HDC (WINAPI *trampolineBeginPaint)(HWND, LPPAINTSTRUCT);
-BOOL (WINAPI *trampolineEndPaint)(HWND, const PAINTSTRUCT *);
-HDC (WINAPI *trampolineGetDC)(HWND);
-HDC (WINAPI *trampolineGetDCEx)(HWND, HRGN, DWORD);
-HDC (WINAPI *trampolineGetWindowDC)(HWND);
-int (WINAPI *trampolineReleaseDC)(HWND, HDC);
-UINT_PTR (WINAPI *trampolineSetTimer)(HWND, UINT_PTR, UINT, TIMERPROC);
-BOOL (WINAPI *trampolineCreateCaret)(HWND, HBITMAP, int, int);
-BOOL (WINAPI *trampolineDestroyCaret)();
-BOOL (WINAPI *trampolineShowCaret)(HWND);
-BOOL (WINAPI *trampolineHideCaret)(HWND);
-BOOL (WINAPI *trampolineSetCaretPos)(int, int);
-int (WINAPI *trampolineScrollWindowEx)(HWND, int, int, const RECT *, const RECT *, HRGN, LPRECT, UINT);
-HWND (WINAPI *trampolineSetParent)(HWND, HWND);
-int (WINAPI *trampolineSetScrollInfo)(HWND, int, LPCSCROLLINFO, BOOL);
-HANIMATIONBUFFER (WINAPI *trampolineBeginBufferedAnimation)(HWND, HDC, const RECT *, BP_BUFFERFORMAT,
-                                                            BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *,
-                                                            HDC *, HDC *);
+HDC(WINAPI *trampolineBeginPaint)(HWND, LPPAINTSTRUCT);
+BOOL(WINAPI *trampolineEndPaint)(HWND, const PAINTSTRUCT *);
+HDC(WINAPI *trampolineGetDC)(HWND);
+HDC(WINAPI *trampolineGetDCEx)(HWND, HRGN, DWORD);
+HDC(WINAPI *trampolineGetWindowDC)(HWND);
+int(WINAPI *trampolineReleaseDC)(HWND, HDC);
+UINT_PTR(WINAPI *trampolineSetTimer)(HWND, UINT_PTR, UINT, TIMERPROC);
+BOOL(WINAPI *trampolineCreateCaret)(HWND, HBITMAP, int, int);
+BOOL(WINAPI *trampolineDestroyCaret)();
+BOOL(WINAPI *trampolineShowCaret)(HWND);
+BOOL(WINAPI *trampolineHideCaret)(HWND);
+BOOL(WINAPI *trampolineSetCaretPos)(int, int);
+int(WINAPI *trampolineScrollWindowEx)(HWND, int, int, const RECT *, const RECT *, HRGN, LPRECT, UINT);
+HWND(WINAPI *trampolineSetParent)(HWND, HWND);
+int(WINAPI *trampolineSetScrollInfo)(HWND, int, LPCSCROLLINFO, BOOL);
+HANIMATIONBUFFER(WINAPI *trampolineBeginBufferedAnimation)
+(HWND, HDC, const RECT *, BP_BUFFERFORMAT, BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *, HDC *, HDC *);
 
 namespace {
 
@@ -33,9 +32,12 @@ namespace {
 volatile LONG callCounts[API_HOOK_COUNT];
 
 template <typename F>
-void **slot(F *pointer) { return reinterpret_cast<void **>(pointer); }
+void **slot(F *pointer)
+{
+    return reinterpret_cast<void **>(pointer);
+}
 
-} // namespace
+}  // namespace
 
 const ApiHookRow apiHookRows[API_HOOK_COUNT] = {
     {L"user32", L"BeginPaint", reinterpret_cast<void *>(detourBeginPaint), slot(&trampolineBeginPaint)},
@@ -74,7 +76,8 @@ int installApiHooks()
     MH_Initialize();
     for (const ApiHookRow &row : apiHookRows) {
         char name[64];
-        if (!WideCharToMultiByte(CP_ACP, 0, row.function, -1, name, sizeof name, nullptr, nullptr)) continue;
+        if (!WideCharToMultiByte(CP_ACP, 0, row.function, -1, name, sizeof name, nullptr, nullptr))
+            continue;
         MH_CreateHookApiEx(row.module, name, row.detour, row.trampoline, nullptr);
     }
     MH_EnableHook(MH_ALL_HOOKS);

@@ -12,24 +12,23 @@ int installApiHooks();
 // The original functions. Each is filled when its hook is created and stays 0
 // when the function could not be detoured; a detour reaches the real function
 // only through these, since the function's own entry leads to the detour.
-extern HDC (WINAPI *trampolineBeginPaint)(HWND, LPPAINTSTRUCT);
-extern BOOL (WINAPI *trampolineEndPaint)(HWND, const PAINTSTRUCT *);
-extern HDC (WINAPI *trampolineGetDC)(HWND);
-extern HDC (WINAPI *trampolineGetDCEx)(HWND, HRGN, DWORD);
-extern HDC (WINAPI *trampolineGetWindowDC)(HWND);
-extern int (WINAPI *trampolineReleaseDC)(HWND, HDC);
-extern UINT_PTR (WINAPI *trampolineSetTimer)(HWND, UINT_PTR, UINT, TIMERPROC);
-extern BOOL (WINAPI *trampolineCreateCaret)(HWND, HBITMAP, int, int);
-extern BOOL (WINAPI *trampolineDestroyCaret)();
-extern BOOL (WINAPI *trampolineShowCaret)(HWND);
-extern BOOL (WINAPI *trampolineHideCaret)(HWND);
-extern BOOL (WINAPI *trampolineSetCaretPos)(int, int);
-extern int (WINAPI *trampolineScrollWindowEx)(HWND, int, int, const RECT *, const RECT *, HRGN, LPRECT, UINT);
-extern HWND (WINAPI *trampolineSetParent)(HWND, HWND);
-extern int (WINAPI *trampolineSetScrollInfo)(HWND, int, LPCSCROLLINFO, BOOL);
-extern HANIMATIONBUFFER (WINAPI *trampolineBeginBufferedAnimation)(HWND, HDC, const RECT *, BP_BUFFERFORMAT,
-                                                                   BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *,
-                                                                   HDC *, HDC *);
+extern HDC(WINAPI *trampolineBeginPaint)(HWND, LPPAINTSTRUCT);
+extern BOOL(WINAPI *trampolineEndPaint)(HWND, const PAINTSTRUCT *);
+extern HDC(WINAPI *trampolineGetDC)(HWND);
+extern HDC(WINAPI *trampolineGetDCEx)(HWND, HRGN, DWORD);
+extern HDC(WINAPI *trampolineGetWindowDC)(HWND);
+extern int(WINAPI *trampolineReleaseDC)(HWND, HDC);
+extern UINT_PTR(WINAPI *trampolineSetTimer)(HWND, UINT_PTR, UINT, TIMERPROC);
+extern BOOL(WINAPI *trampolineCreateCaret)(HWND, HBITMAP, int, int);
+extern BOOL(WINAPI *trampolineDestroyCaret)();
+extern BOOL(WINAPI *trampolineShowCaret)(HWND);
+extern BOOL(WINAPI *trampolineHideCaret)(HWND);
+extern BOOL(WINAPI *trampolineSetCaretPos)(int, int);
+extern int(WINAPI *trampolineScrollWindowEx)(HWND, int, int, const RECT *, const RECT *, HRGN, LPRECT, UINT);
+extern HWND(WINAPI *trampolineSetParent)(HWND, HWND);
+extern int(WINAPI *trampolineSetScrollInfo)(HWND, int, LPCSCROLLINFO, BOOL);
+extern HANIMATIONBUFFER(WINAPI *trampolineBeginBufferedAnimation)(HWND, HDC, const RECT *, BP_BUFFERFORMAT,
+                                                                  BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *, HDC *, HDC *);
 
 // The detours, each with the signature of the function it replaces. Each
 // counts its call first; for a window that is not diverted (not tracked, or
@@ -48,8 +47,8 @@ BOOL WINAPI detourDestroyCaret();
 BOOL WINAPI detourShowCaret(HWND window);
 BOOL WINAPI detourHideCaret(HWND window);
 BOOL WINAPI detourSetCaretPos(int x, int y);
-int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip,
-                                HRGN update, LPRECT updateRect, UINT flags);
+int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN update,
+                                LPRECT updateRect, UINT flags);
 HWND WINAPI detourSetParent(HWND child, HWND newParent);
 int WINAPI detourSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw);
 HANIMATIONBUFFER WINAPI detourBeginBufferedAnimation(HWND window, HDC target, const RECT *targetRect,
@@ -58,18 +57,30 @@ HANIMATIONBUFFER WINAPI detourBeginBufferedAnimation(HWND window, HDC target, co
 
 // The detoured functions in the order of installation.
 enum ApiHookIndex {
-    HOOK_BEGIN_PAINT, HOOK_END_PAINT, HOOK_GET_DC, HOOK_GET_DC_EX, HOOK_GET_WINDOW_DC,
-    HOOK_RELEASE_DC, HOOK_SET_TIMER, HOOK_CREATE_CARET, HOOK_DESTROY_CARET, HOOK_SHOW_CARET,
-    HOOK_HIDE_CARET, HOOK_SET_CARET_POS, HOOK_SCROLL_WINDOW_EX, HOOK_SET_PARENT,
-    HOOK_SET_SCROLL_INFO, HOOK_BEGIN_BUFFERED_ANIMATION,
+    HOOK_BEGIN_PAINT,
+    HOOK_END_PAINT,
+    HOOK_GET_DC,
+    HOOK_GET_DC_EX,
+    HOOK_GET_WINDOW_DC,
+    HOOK_RELEASE_DC,
+    HOOK_SET_TIMER,
+    HOOK_CREATE_CARET,
+    HOOK_DESTROY_CARET,
+    HOOK_SHOW_CARET,
+    HOOK_HIDE_CARET,
+    HOOK_SET_CARET_POS,
+    HOOK_SCROLL_WINDOW_EX,
+    HOOK_SET_PARENT,
+    HOOK_SET_SCROLL_INFO,
+    HOOK_BEGIN_BUFFERED_ANIMATION,
     API_HOOK_COUNT
 };
 
 struct ApiHookRow {
-    const wchar_t *module;   // "user32" or "UxTheme"
-    const wchar_t *function; // converted to an ANSI name for the lookup
+    const wchar_t *module;    // "user32" or "UxTheme"
+    const wchar_t *function;  // converted to an ANSI name for the lookup
     void *detour;
-    void **trampoline;       // address of the trampoline global
+    void **trampoline;  // address of the trampoline global
 };
 extern const ApiHookRow apiHookRows[API_HOOK_COUNT];
 

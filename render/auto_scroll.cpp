@@ -99,20 +99,20 @@ struct Axis {
     int32_t &position;
     int32_t &range;
     RECT &layoutRect;
-    int32_t never;   // noHorizontal / noVertical
+    int32_t never;  // noHorizontal / noVertical
     bool horizontal;
 };
 
 Axis horizontalAxis(PanelExPage *page)
 {
-    return {page->horizontalBar, page->horizontalBarShown, page->scrollX, page->rangeX,
-            page->horizontalLayoutRect, page->noHorizontal, true};
+    return {page->horizontalBar,        page->horizontalBarShown, page->scrollX, page->rangeX,
+            page->horizontalLayoutRect, page->noHorizontal,       true};
 }
 
 Axis verticalAxis(PanelExPage *page)
 {
-    return {page->verticalBar, page->verticalBarShown, page->scrollY, page->rangeY,
-            page->verticalLayoutRect, page->noVertical, false};
+    return {page->verticalBar,        page->verticalBarShown, page->scrollY, page->rangeY,
+            page->verticalLayoutRect, page->noVertical,       false};
 }
 
 // Switches a bar on or off by whether the content needs it.
@@ -177,7 +177,7 @@ HWND createBar(PanelExPage *page, bool horizontal, DWORD style, int width, int h
                            height, page->panelExWindow, nullptr, moduleInstance(), nullptr);
 }
 
-} // namespace
+}  // namespace
 
 // ---- The corner box --------------------------------------------------------------------------
 
@@ -243,10 +243,8 @@ void updateAutoScrollBars(PanelExPage *page)
     const int W = page->contentRight - page->contentLeft, H = page->contentBottom - page->contentTop;
     const RECT c = panelClient(page);
     const int cw = c.right, ch = c.bottom;
-    switchBar(page, horizontalAxis(page),
-              W >= cw || (page->verticalBarShown == 1 && W >= cw - scrollThumbWidth));
-    switchBar(page, verticalAxis(page),
-              H >= ch || (page->horizontalBarShown == 1 && H >= ch - scrollThumbHeight));
+    switchBar(page, horizontalAxis(page), W >= cw || (page->verticalBarShown == 1 && W >= cw - scrollThumbWidth));
+    switchBar(page, verticalAxis(page), H >= ch || (page->horizontalBarShown == 1 && H >= ch - scrollThumbHeight));
     rangeBar(page, horizontalAxis(page), W, cw - (page->verticalBarShown == 1 ? scrollThumbWidth : 0));
     rangeBar(page, verticalAxis(page), H, ch - (page->horizontalBarShown == 1 ? scrollThumbHeight : 0));
 }
@@ -303,8 +301,7 @@ void layoutScrollBars(PanelExPage *page)
         if (page->scrollBox && boxShown(page))
             page->verticalLayoutRect.left = -1;
         if (!EqualRect(&c, &page->verticalLayoutRect)) {
-            SetWindowPos(page->verticalBar, HWND_TOP, c.right - scrollThumbWidth, 0, scrollThumbWidth, c.bottom,
-                         move);
+            SetWindowPos(page->verticalBar, HWND_TOP, c.right - scrollThumbWidth, 0, scrollThumbWidth, c.bottom, move);
             page->verticalLayoutRect = c;
             page->scrollLayoutChanged = 1;
         }
@@ -400,8 +397,8 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
     if (askHorizontal == 1 && askVertical == 1 && !page->horizontalBar && !page->verticalBar) {
         page->horizontalBar = createBar(page, true, barStyle, w - scrollThumbWidth, h, true);
         page->verticalBar = createBar(page, false, barStyle, w, h - scrollThumbHeight, true);
-        page->scrollBox = createScrollbarBox(page->panelExWindow, w - scrollThumbWidth, h - scrollThumbHeight,
-                                             barStyle);
+        page->scrollBox =
+            createScrollbarBox(page->panelExWindow, w - scrollThumbWidth, h - scrollThumbHeight, barStyle);
         page->horizontalBarTracked = trackedOf(page->horizontalBar);
         page->verticalBarTracked = trackedOf(page->verticalBar);
         page->scrollBoxTracked = trackedOf(page->scrollBox);

@@ -78,7 +78,7 @@ bool caretVisibleInPicture()
     return caretState.shown == 1 && caretState.blinkPhase == 1 && caretState.hideCount == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool caretDrawnOver(const TrackedWindow *t)
 {

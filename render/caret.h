@@ -8,17 +8,17 @@
 struct TrackedWindow;
 
 struct EmulatedCaret {
-    HWND window = nullptr;             // the window of the last CreateCaret; 0 after DestroyCaret
-    int32_t width = 0, height = 0;     // caret size in pixels
-    POINT position = {};               // client coordinates of window
-    POINT previousPosition = {-1, -1}; // position at the last SetCaretPos; (-1, -1) after CreateCaret
-    POINT drawnPosition = {};          // the position last reported; reported again to erase the caret there
-    int32_t hideCount = 0;             // HideCaret calls not yet matched by ShowCaret
-    uint8_t shown = 0;                 // 1 once ShowCaret showed it; cleared by CreateCaret and DestroyCaret
-    uint8_t blinkPhase = 0;            // 1: drawn in the present phase of the blinking
-    UINT_PTR blinkTimer = 0;           // the thread timer driving the blinking; 0 when stopped
-    uint64_t blinkTime = 0;            // blink period in ms, GetCaretBlinkTime at CreateCaret
-    uint8_t showCount = 255;           // ShowCaret calls for TRACKED_EDIT windows; 255 after Create/DestroyCaret
+    HWND window = nullptr;              // the window of the last CreateCaret; 0 after DestroyCaret
+    int32_t width = 0, height = 0;      // caret size in pixels
+    POINT position = {};                // client coordinates of window
+    POINT previousPosition = {-1, -1};  // position at the last SetCaretPos; (-1, -1) after CreateCaret
+    POINT drawnPosition = {};           // the position last reported; reported again to erase the caret there
+    int32_t hideCount = 0;              // HideCaret calls not yet matched by ShowCaret
+    uint8_t shown = 0;                  // 1 once ShowCaret showed it; cleared by CreateCaret and DestroyCaret
+    uint8_t blinkPhase = 0;             // 1: drawn in the present phase of the blinking
+    UINT_PTR blinkTimer = 0;            // the thread timer driving the blinking; 0 when stopped
+    uint64_t blinkTime = 0;             // blink period in ms, GetCaretBlinkTime at CreateCaret
+    uint8_t showCount = 255;            // ShowCaret calls for TRACKED_EDIT windows; 255 after Create/DestroyCaret
 };
 
 extern EmulatedCaret caretState;

@@ -68,18 +68,18 @@ struct Visit {
     TrackedWindow *container;
     HWND coordinateWindow;
     HDC dc;
-    RECT clip;               // drawing DC coordinates (the coordinate window's client coordinates)
-    POINT toCoordinates;     // container client -> coordinate window client
-    POINT toRootPage;        // container client -> root page client
-    PanelEx *owner;          // the container's bufferOwner
-    bool alphaTarget;        // dc draws into an alpha buffer: copied pixels are made opaque
+    RECT clip;            // drawing DC coordinates (the coordinate window's client coordinates)
+    POINT toCoordinates;  // container client -> coordinate window client
+    POINT toRootPage;     // container client -> root page client
+    PanelEx *owner;       // the container's bufferOwner
+    bool alphaTarget;     // dc draws into an alpha buffer: copied pixels are made opaque
 };
 
 // A child's rectangles in the drawing DC's coordinates.
 struct Placed {
-    RECT window;   // window rectangle
-    RECT client;   // client rectangle
-    RECT part;     // visible part: window rectangle within the clip, in the child's client coordinates
+    RECT window;  // window rectangle
+    RECT client;  // client rectangle
+    RECT part;    // visible part: window rectangle within the clip, in the child's client coordinates
 };
 
 RECT offsetRect(RECT r, POINT d)
@@ -103,8 +103,14 @@ Placed place(const Visit &v, const TrackedWindow *child)
     return p;
 }
 
-int width(const RECT &r) { return r.right - r.left; }
-int height(const RECT &r) { return r.bottom - r.top; }
+int width(const RECT &r)
+{
+    return r.right - r.left;
+}
+int height(const RECT &r)
+{
+    return r.bottom - r.top;
+}
 
 RECT clientArea(const TrackedWindow *t)
 {
@@ -172,8 +178,8 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
     auto copyPart = [&](RECT r) {
         if (!IntersectRect(&r, &r, &partWindow))
             return false;
-        BitBlt(v.dc, p.window.left + r.left, p.window.top + r.top, width(r), height(r), child->windowDC, r.left,
-               r.top, SRCCOPY);
+        BitBlt(v.dc, p.window.left + r.left, p.window.top + r.top, width(r), height(r), child->windowDC, r.left, r.top,
+               SRCCOPY);
         if (v.alphaTarget)
             makeOpaque(v.dc, offsetRect(r, {p.window.left, p.window.top}));
         return true;
@@ -263,8 +269,7 @@ void forceRepaint(TrackedWindow *child, const RECT *rect, HRGN region, UINT flag
 }
 
 // Statics, toolbars and trackbars: repaint unless they have just reported.
-void decideRepaintDrawnOver(const Visit &v, TrackedWindow *child, const Placed &p, bool tabException,
-                            bool focusFirst)
+void decideRepaintDrawnOver(const Visit &v, TrackedWindow *child, const Placed &p, bool tabException, bool focusFirst)
 {
     if (child->skipNextRedraw == 1) {
         child->skipNextRedraw = 0;
@@ -304,8 +309,8 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
         RECT held = {};
         if (IntersectRect(&part, &p.part, &area) &&
             // A buffer that holds one rectangle around the part lacks nothing of it.
-            !(GetRgnBox(child->validRegion, &held) == SIMPLEREGION && part.left >= held.left &&
-              part.top >= held.top && part.right <= held.right && part.bottom <= held.bottom)) {
+            !(GetRgnBox(child->validRegion, &held) == SIMPLEREGION && part.left >= held.left && part.top >= held.top &&
+              part.right <= held.right && part.bottom <= held.bottom)) {
             missing = CreateRectRgnIndirect(&part);
             if (missing && CombineRgn(missing, missing, child->validRegion, RGN_DIFF) != NULLREGION)
                 changed = true;
@@ -341,8 +346,7 @@ const uint32_t *dibPixel(HDC dc, POINT at, ptrdiff_t *rowStep, int *rowsLeft, in
 {
     DIBSECTION dib = {};
     HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
-    if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits ||
-        dib.dsBm.bmBitsPixel != 32)
+    if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits || dib.dsBm.bmBitsPixel != 32)
         return nullptr;
     LPtoDP(dc, &at, 1);
     const int w = dib.dsBm.bmWidth, h = std::abs(dib.dsBm.bmHeight);
@@ -572,8 +576,7 @@ bool coversOpaquely(const TrackedWindow *t)
     case TRACKED_LISTBOX:
     case TRACKED_LISTVIEW:
     case TRACKED_TREEVIEW:
-        return isDiverted(t) && t->clientImage && t->clientDC && t->inCustomDrawRefresh == 0 &&
-               t->suspendCount == 0;
+        return isDiverted(t) && t->clientImage && t->clientDC && t->inCustomDrawRefresh == 0 && t->suspendCount == 0;
     default:
         return false;
     }
@@ -591,9 +594,9 @@ bool hiddenBelowOpaqueSibling(const Visit &v, const std::vector<TrackedWindow *>
         return false;
     const TrackedWindow *child = touched[i];
     const POINT d = v.toCoordinates;
-    RECT shown = {std::max(child->windowRect.left + d.x, v.clip.left), std::max(child->windowRect.top + d.y, v.clip.top),
-                  std::min(child->windowRect.right + d.x, v.clip.right),
-                  std::min(child->windowRect.bottom + d.y, v.clip.bottom)};
+    RECT shown = {
+        std::max(child->windowRect.left + d.x, v.clip.left), std::max(child->windowRect.top + d.y, v.clip.top),
+        std::min(child->windowRect.right + d.x, v.clip.right), std::min(child->windowRect.bottom + d.y, v.clip.bottom)};
     if (shown.left >= shown.right || shown.top >= shown.bottom)
         return false;
     for (size_t j = first; j < i; ++j) {
@@ -659,7 +662,7 @@ void visitChild(const Visit &v, TrackedWindow *child)
     child->composing = 0;
 }
 
-} // namespace
+}  // namespace
 
 int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC drawingDC, const RECT *clip)
 {
@@ -683,8 +686,7 @@ int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC 
         container->window == coordinateWindow ? container : trackedWindowOf(coordinateWindow);
     v.toCoordinates = offsetInto(container, coordinateWindow, coordinateRecord);
     TrackedWindow *rootPage = container->rootPageWindow ? rootPageRecordOf(container) : nullptr;
-    v.toRootPage = container->rootPageWindow ? offsetInto(container, container->rootPageWindow, rootPage)
-                                             : POINT{0, 0};
+    v.toRootPage = container->rootPageWindow ? offsetInto(container, container->rootPageWindow, rootPage) : POINT{0, 0};
     v.alphaTarget = drawsIntoAlphaBuffer(drawingDC, v.owner);
 
     const std::vector<TrackedWindow *> &children = trackedChildrenInOrder(container);
@@ -731,9 +733,8 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
         panelExTracked->window == coordinateWindow ? panelExTracked : trackedWindowOf(coordinateWindow);
     v.toCoordinates = offsetInto(panelExTracked, coordinateWindow, coordinateRecord);
     TrackedWindow *rootPage = panelExTracked->rootPageWindow ? rootPageRecordOf(panelExTracked) : nullptr;
-    v.toRootPage = panelExTracked->rootPageWindow
-                       ? offsetInto(panelExTracked, panelExTracked->rootPageWindow, rootPage)
-                       : POINT{0, 0};
+    v.toRootPage = panelExTracked->rootPageWindow ? offsetInto(panelExTracked, panelExTracked->rootPageWindow, rootPage)
+                                                  : POINT{0, 0};
     v.alphaTarget = drawsIntoAlphaBuffer(drawingDC, v.owner);
 
     bool redrawn = false;
@@ -770,15 +771,14 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
         copyClientPart(v, bar, p);
     }
 
-    if (page->horizontalBarShown == 1 && page->verticalBarShown == 1 && page->panelEx &&
-        page->panelEx->trackedWindow) {
+    if (page->horizontalBarShown == 1 && page->verticalBarShown == 1 && page->panelEx && page->panelEx->trackedWindow) {
         TrackedWindow *panelRecord = page->panelEx->trackedWindow;
         RECT area = clientArea(panelRecord);
         RECT box = {area.right - scrollThumbWidth, area.bottom - scrollThumbHeight, area.right, area.bottom};
         POINT d = offsetInto(panelRecord, coordinateWindow, coordinateRecord);
         RECT inCoordinates = offsetRect(box, d);
-        POINT r = panelRecord->rootPageWindow ? offsetInto(panelRecord, panelRecord->rootPageWindow, rootPage)
-                                              : POINT{0, 0};
+        POINT r =
+            panelRecord->rootPageWindow ? offsetInto(panelRecord, panelRecord->rootPageWindow, rootPage) : POINT{0, 0};
         RECT inRoot = offsetRect(box, r);
         RECT fill;
         if (meetsInclusive(inCoordinates, v.clip) && RectVisible(drawingDC, &inCoordinates) &&
@@ -802,7 +802,7 @@ struct GroupBoxPrintBuffer {
     int width = 0, height = 0;
 } groupBoxPrintBuffer;
 
-} // namespace
+}  // namespace
 
 int printGroupBox(HWND groupBox, HWND coordinateWindow, HDC drawingDC)
 {

@@ -36,8 +36,7 @@ MH_STATUS MH_CreateHook(LPVOID target, LPVOID detour, LPVOID *original);
 
 // Creates a hook of the exported function `procName` of the already loaded
 // module `moduleName`; *target (when given) receives the function's address.
-MH_STATUS MH_CreateHookApiEx(LPCWSTR moduleName, LPCSTR procName, LPVOID detour,
-                             LPVOID *original, LPVOID *target);
+MH_STATUS MH_CreateHookApiEx(LPCWSTR moduleName, LPCSTR procName, LPVOID detour, LPVOID *original, LPVOID *target);
 
 // Enables one created hook, or all of them with MH_ALL_HOOKS. The other threads
 // of the process are suspended while the entry bytes change.

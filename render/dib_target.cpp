@@ -76,7 +76,7 @@ bool regionRects(HRGN region, std::vector<RECT> &rects)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool openDibTarget(HDC dc, const RECT &area, const std::vector<RECT> *excluded, DibTarget &target)
 {

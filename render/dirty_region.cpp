@@ -156,7 +156,7 @@ bool areaAlreadyInvalid(HWND window, HRGN area)
     return covered;
 }
 
-} // namespace
+}  // namespace
 
 int getVisibleRectInPanels(RECT *rect, TrackedWindow *record, int keepScrollBars)
 {
@@ -353,8 +353,7 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
             // window system walk every child once more for nothing.
             if (!areaAlreadyInvalid(rootPageWindow, areaRegion))
                 RedrawWindow(rootPageWindow, nullptr, areaRegion, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-        }
-        else if (GetCurrentThreadId() == root->threadId && root->currentPage)
+        } else if (GetCurrentThreadId() == root->threadId && root->currentPage)
             paintRootNow(root, report);
         else
             RedrawWindow(rootPageWindow, nullptr, areaRegion,

@@ -66,8 +66,8 @@ RenderCounters renderCounters;
 
 bool isDiverted(const TrackedWindow *record)
 {
-    return record && record->bufferOwner && record->kind != TRACKED_PANELEX &&
-           record->kind != TRACKED_PANELEXPAGE && record->kind != TRACKED_GROUP_BOX;
+    return record && record->bufferOwner && record->kind != TRACKED_PANELEX && record->kind != TRACKED_PANELEXPAGE &&
+           record->kind != TRACKED_GROUP_BOX;
 }
 
 POINT nonClientOffset(const TrackedWindow *record)
@@ -95,10 +95,22 @@ bool inTreeOfKindOtherThanPanel(const TrackedWindow *record)
     return record && record->bufferOwner && record->kind != TRACKED_PANELEX && record->kind != TRACKED_PANELEXPAGE;
 }
 
-int clientWidth(const TrackedWindow *t) { return t->clientRect.right - t->clientRect.left; }
-int clientHeight(const TrackedWindow *t) { return t->clientRect.bottom - t->clientRect.top; }
-int windowWidth(const TrackedWindow *t) { return t->windowRect.right - t->windowRect.left; }
-int windowHeight(const TrackedWindow *t) { return t->windowRect.bottom - t->windowRect.top; }
+int clientWidth(const TrackedWindow *t)
+{
+    return t->clientRect.right - t->clientRect.left;
+}
+int clientHeight(const TrackedWindow *t)
+{
+    return t->clientRect.bottom - t->clientRect.top;
+}
+int windowWidth(const TrackedWindow *t)
+{
+    return t->windowRect.right - t->windowRect.left;
+}
+int windowHeight(const TrackedWindow *t)
+{
+    return t->windowRect.bottom - t->windowRect.top;
+}
 
 bool usesClientBuffer(const TrackedWindow *t, int mode)
 {
@@ -205,7 +217,7 @@ bool pushDC(TrackedWindow *t, HDC real, int mode)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // ---- getDivertedDC ---------------------------------------------------------------------------
 
@@ -354,7 +366,7 @@ bool narrowToChange(const TrackedWindow *t, RECT *box)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
 {
@@ -451,7 +463,7 @@ bool isOurBufferDC(const TrackedWindow *t, HDC dc)
     return dc && (dc == t->clientDC || dc == t->windowDC || dc == t->nullDC);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Paint and DC detours ------------------------------------------------------------------
 
@@ -632,7 +644,7 @@ void forgetTimerProc(TrackedWindow *t, UINT_PTR id)
     list.erase(std::remove_if(list.begin(), list.end(), [id](const auto &e) { return e.first == id; }), list.end());
 }
 
-} // namespace
+}  // namespace
 
 UINT_PTR WINAPI detourSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
@@ -689,7 +701,7 @@ void scrollChildren(HWND window, int dx, int dy, const RECT *scroll)
     }
 }
 
-} // namespace
+}  // namespace
 
 int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN update,
                                 LPRECT updateRect, UINT flags)
@@ -737,6 +749,5 @@ HANIMATIONBUFFER WINAPI detourBeginBufferedAnimation(HWND window, HDC target, co
         now.dwDuration = 0;
         return trampolineBeginBufferedAnimation(window, target, targetRect, format, paintParams, &now, from, to);
     }
-    return trampolineBeginBufferedAnimation(window, target, targetRect, format, paintParams, animationParams, from,
-                                            to);
+    return trampolineBeginBufferedAnimation(window, target, targetRect, format, paintParams, animationParams, from, to);
 }

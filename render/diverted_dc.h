@@ -55,12 +55,12 @@ VOID CALLBACK divertedTimerProc(HWND window, UINT message, UINT_PTR id, DWORD ti
 // What the diverted rendering did since the process started; tests and
 // benchmarks take differences.
 struct RenderCounters {
-    std::atomic<long> divertedPaints{0};   // BeginPaint calls answered with a buffer
-    std::atomic<long> divertedDCs{0};      // GetDC, GetDCEx and GetWindowDC calls answered with a buffer
-    std::atomic<long> forcedRepaints{0};   // of those paints, the ones the composition made (composing set)
-    std::atomic<long> reports{0};          // drawn boxes reported to a PanelEx
-    std::atomic<long> rootPaints{0};       // top-level paints of a root page
-    std::atomic<long long> screenArea{0};  // pixels those paints put on the screen
-    std::atomic<long> composedChildren{0}; // tracked children a composition visited (copied into the picture)
+    std::atomic<long> divertedPaints{0};    // BeginPaint calls answered with a buffer
+    std::atomic<long> divertedDCs{0};       // GetDC, GetDCEx and GetWindowDC calls answered with a buffer
+    std::atomic<long> forcedRepaints{0};    // of those paints, the ones the composition made (composing set)
+    std::atomic<long> reports{0};           // drawn boxes reported to a PanelEx
+    std::atomic<long> rootPaints{0};        // top-level paints of a root page
+    std::atomic<long long> screenArea{0};   // pixels those paints put on the screen
+    std::atomic<long> composedChildren{0};  // tracked children a composition visited (copied into the picture)
 };
 extern RenderCounters renderCounters;

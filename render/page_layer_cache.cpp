@@ -54,7 +54,7 @@ namespace {
 
 constexpr int64_t smallestTriedPage = 256 * 256;  // pixels
 
-} // namespace
+}  // namespace
 
 LayerKeeping layerKeeping(const PanelExPage *page, int width, int height)
 {
@@ -77,8 +77,9 @@ LayerKeeping layerKeeping(const PanelExPage *page, int width, int height)
     // button draws directly, a large page keeps its picture.
     if (int64_t(width) * height < smallestTriedPage)
         return LayerKeeping::Drawn;
-    const bool imageCovers = first.image && first.width > 0 && first.height > 0 &&
-                             ((first.flags & PANELEXPAGE_STRETCH) || (first.flags & PANELEXPAGE_TILE) == PANELEXPAGE_TILE);
+    const bool imageCovers =
+        first.image && first.width > 0 && first.height > 0 &&
+        ((first.flags & PANELEXPAGE_STRETCH) || (first.flags & PANELEXPAGE_TILE) == PANELEXPAGE_TILE);
     if (imageCovers)
         return LayerKeeping::CopyTried;
     if (first.fill && !first.image && secondDrawsNothing)
@@ -161,8 +162,8 @@ void fillTrialBackdrop(const OwnedImage &picture)
     uint32_t *pixels = pixelsOf(picture);
     for (uint32_t y = 0; y < uint32_t(picture->height); ++y)
         for (uint32_t x = 0; x < uint32_t(picture->width); ++x)
-            *pixels++ = ((x * 7 + y * 3) & 0xFF) << 24 | ((x * 5 + y * 11) & 0xFF) << 16 |
-                        ((x * 13 + y) & 0xFF) << 8 | ((x + y * 17) & 0xFF);
+            *pixels++ = ((x * 7 + y * 3) & 0xFF) << 24 | ((x * 5 + y * 11) & 0xFF) << 16 | ((x * 13 + y) & 0xFF) << 8 |
+                        ((x + y * 17) & 0xFF);
 }
 
 // The trial of a kind of keeping: whether `picture` (the layers drawn over
@@ -253,7 +254,7 @@ LayerCache *drawKeptLayers(const PanelExPage *page, const LayerKey &key, LayerKe
     return cache.release();
 }
 
-} // namespace
+}  // namespace
 
 // The page's kept layers at this size, made again when stale; 0 when they
 // are drawn at every paint or cannot be made. painted: the area this paint
@@ -344,6 +345,6 @@ void putRenderedLayers(HDC dc, const LayerCache &cache, const RECT &paint)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(dc, paint.left, paint.top, width, height, 0, 0, width, height, pixels.data(), &info,
-                  DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(dc, paint.left, paint.top, width, height, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
 }

@@ -42,10 +42,10 @@ void drawLayers(const PanelExPage *page, HDC dc, const RECT &paint);
 // alone in the layers, opaque or not (drawn over transparent black, so its
 // pixels come premultiplied, and blended like a drawing over what lies beneath).
 enum class LayerKeeping : uint8_t {
-    Drawn,          // drawn at every paint
-    CopiedByRule,   // copied, no trial needed
-    CopyTried,      // copied when the trial shows that nothing beneath shows through
-    BlendTried,     // blended when the trial shows that the blend equals the drawing
+    Drawn,         // drawn at every paint
+    CopiedByRule,  // copied, no trial needed
+    CopyTried,     // copied when the trial shows that nothing beneath shows through
+    BlendTried,    // blended when the trial shows that the blend equals the drawing
 };
 
 // What a page's kept layers were made from: a picture stands for the drawing
@@ -62,7 +62,7 @@ struct LayerKey {
 // A row of a copied picture: one colour, or pixels of its own (which a run
 // of equal rows shares).
 struct PictureRow {
-    int32_t stored;   // index of the row's pixels in LayerCache::rowPixels, or -1: every pixel is `colour`
+    int32_t stored;  // index of the row's pixels in LayerCache::rowPixels, or -1: every pixel is `colour`
     uint32_t colour;
 };
 
@@ -71,7 +71,7 @@ struct LayerCache {
     // The trial's answer; it does not depend on the size, so a new size
     // draws the picture again without a new trial.
     LayerKeeping keeping = LayerKeeping::Drawn;
-    bool kept = false;                 // the trial allowed a picture (or none was needed)
+    bool kept = false;  // the trial allowed a picture (or none was needed)
     // A new size whose paints have drawn the layers directly so far,
     // and the area those paints covered.
     int directWidth = 0, directHeight = 0;
@@ -79,9 +79,9 @@ struct LayerCache {
     // Copied: the picture by rows, top row first, 0xAARRGGBB. A linear fill
     // gives rows of one colour (top to bottom) or equal rows (left to right),
     // so most pictures keep few rows of pixels.
-    std::vector<PictureRow> rows;           // key.height rows
-    std::vector<uint32_t> rowPixels;        // key.width pixels per stored row
-    rt::Image *premultiplied = nullptr;     // blended: the layers drawn over transparent black, with its DC
+    std::vector<PictureRow> rows;        // key.height rows
+    std::vector<uint32_t> rowPixels;     // key.width pixels per stored row
+    rt::Image *premultiplied = nullptr;  // blended: the layers drawn over transparent black, with its DC
 
     LayerCache() = default;
     LayerCache(const LayerCache &) = delete;

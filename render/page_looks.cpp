@@ -85,7 +85,7 @@ uint32_t opaquePixel(COLORREF colour)
     return 0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Themed image sets -------------------------------------------------------------------
 
@@ -117,8 +117,7 @@ void buildThemedPanelImages()
         if (visualStylesActive && drawThemeBackgroundProc && face.theme)
             drawThemeBackgroundProc(face.theme, rt::imageDC(image), face.part, face.state, &all, nullptr);
         if ((*face.set = createImageSet()))
-            prepareBorderImage(*face.set, image->bitmap, face.mask, face.fixedSlice ? &tabSlice : nullptr,
-                               nullptr);
+            prepareBorderImage(*face.set, image->bitmap, face.mask, face.fixedSlice ? &tabSlice : nullptr, nullptr);
         rt::freeImage(image);
     }
     themedPanelImagesBuilt = 1;
@@ -193,7 +192,7 @@ void keyWhiteToTransparent(HBITMAP bitmap)
             pixels[i] = 0;
 }
 
-} // namespace
+}  // namespace
 
 HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked, bool copyMaskedBitmap)
 {
@@ -241,7 +240,7 @@ void redrawUnlessAsked(PanelEx *panel, PanelExPage *page, int noRedraw)
         refreshPanelEx(panel, nullptr, 0);
 }
 
-} // namespace
+}  // namespace
 
 int SetPanelExPageBackground(INT_PTR panelArgument, INT_PTR pageArgument, INT_PTR background, HANDLE image, int x,
                              int y, int width, int height, int flags, int noRedraw)
@@ -351,10 +350,9 @@ struct ThemedFace {
 ThemedFace themedFace(int64_t value)
 {
     static const ThemedFace table[12] = {
-        {&tabTheme, 9, 0},          {&explorerBarTheme, 0, 0}, {&explorerBarTheme, 1, 0},
-        {&explorerBarTheme, 5, 0},  {&explorerBarTheme, 8, 0}, {&explorerBarTheme, 9, 0},
-        {&explorerBarTheme, 12, 0}, {&rebarTheme, 0, 0},       {&buttonTheme, 1, 0},
-        {&buttonTheme, 1, 2},       {&buttonTheme, 1, 3},      {&buttonTheme, 1, 4},
+        {&tabTheme, 9, 0},         {&explorerBarTheme, 0, 0}, {&explorerBarTheme, 1, 0},  {&explorerBarTheme, 5, 0},
+        {&explorerBarTheme, 8, 0}, {&explorerBarTheme, 9, 0}, {&explorerBarTheme, 12, 0}, {&rebarTheme, 0, 0},
+        {&buttonTheme, 1, 0},      {&buttonTheme, 1, 2},      {&buttonTheme, 1, 3},       {&buttonTheme, 1, 4},
     };
     return table[value];
 }
@@ -394,7 +392,8 @@ void drawThroughImage(HDC dc, const RECT &paint, Draw draw)
 
 void drawColourImage(HDC dc, const RECT &paint, int colourIndex)
 {
-    drawThroughImage(dc, paint, [&](rt::Image *image, HDC, RECT) { fillImage(image, opaquePixel(GetSysColor(colourIndex))); });
+    drawThroughImage(dc, paint,
+                     [&](rt::Image *image, HDC, RECT) { fillImage(image, opaquePixel(GetSysColor(colourIndex))); });
 }
 
 // A first-layer face drawn with the theme (values 1 to 7; the early faces are drawn elsewhere).
@@ -438,7 +437,8 @@ void drawClassicFace(HDC dc, int64_t value, const RECT &paint)
             fillImage(image, opaquePixel(GetSysColor(COLOR_BTNFACE)));
             const uint32_t inner = opaquePixel(GetSysColor(COLOR_HIGHLIGHTTEXT));
             for (int y = 0; y < all.bottom - 1; ++y) {
-                auto *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(image->bits) + size_t(y) * image->stride);
+                auto *row =
+                    reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(image->bits) + size_t(y) * image->stride);
                 for (int x = 1; x < all.right - 1; ++x)
                     row[x] = inner;
             }
@@ -464,22 +464,26 @@ void drawClassicFace(HDC dc, int64_t value, const RECT &paint)
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- Layers -------------------------------------------------------------------------------
 
 Layer firstLayer(const PanelExPage *page)
 {
-    return {page->background, layerFill(page->background, page->backgroundFill), page->image, page->imageX,
-            page->imageY, page->imageWidth, page->imageHeight, page->flags};
+    return {page->background,  layerFill(page->background, page->backgroundFill),
+            page->image,       page->imageX,
+            page->imageY,      page->imageWidth,
+            page->imageHeight, page->flags};
 }
 
 namespace {
 
 Layer secondLayer(const PanelExPage *page)
 {
-    return {page->secondBackground, layerFill(page->secondBackground, page->secondBackgroundFill), page->secondImage,
-            page->secondImageX, page->secondImageY, page->secondImageWidth, page->secondImageHeight, page->secondFlags};
+    return {page->secondBackground,  layerFill(page->secondBackground, page->secondBackgroundFill),
+            page->secondImage,       page->secondImageX,
+            page->secondImageY,      page->secondImageWidth,
+            page->secondImageHeight, page->secondFlags};
 }
 
 void drawImageOnce(HDC dc, HIMAGELIST list, int x, int y, int width, int height)
@@ -511,8 +515,8 @@ bool stretchThroughGdiPlus(HDC dc, HIMAGELIST list, const RECT &paint)
         if (gp.GdipSetSmoothingMode)
             gp.GdipSetSmoothingMode(graphics, GpSmoothingModeNone);
         gp.GdipDrawImageRectRectI(graphics, bitmap, paint.left, paint.top, paint.right - paint.left,
-                                  paint.bottom - paint.top, 0, 0, info.rcImage.right, info.rcImage.bottom,
-                                  GpUnitPixel, nullptr, nullptr, nullptr);
+                                  paint.bottom - paint.top, 0, 0, info.rcImage.right, info.rcImage.bottom, GpUnitPixel,
+                                  nullptr, nullptr, nullptr);
         gp.GdipDeleteGraphics(graphics);
     }
     gp.GdipDisposeImage(bitmap);
@@ -566,7 +570,7 @@ bool isSolidOrLinear(const struct GradientFill *fill)
     return solid || fill->kind == 0 || fill->kind == 1;
 }
 
-} // namespace
+}  // namespace
 
 // Both layers: first fill and image, then the second layer's.
 void drawLayers(const PanelExPage *page, HDC dc, const RECT &paint)
@@ -606,9 +610,9 @@ bool firstLayerCovers(const Layer &first)
 // One rectangle of a band: copied when all its pixels are opaque, blended
 // when some are translucent; wholly transparent parts have none.
 struct BandRun {
-    bool fromAcross;        // source bitmap: across, else down
-    int sourceX, sourceY;   // in that bitmap
-    int x, y;               // on the page, from the paint rectangle's top-left
+    bool fromAcross;       // source bitmap: across, else down
+    int sourceX, sourceY;  // in that bitmap
+    int x, y;              // on the page, from the paint rectangle's top-left
     int width, height;
     bool opaque;
 };
@@ -617,8 +621,8 @@ struct BorderCache {
     uint64_t looksVersion = 0;
     int width = 0, height = 0;
     int top = 0, bottom = 0, left = 0, right = 0;  // band sizes
-    HBITMAP across = nullptr;  // the top band above the bottom band: width x (top + bottom)
-    HBITMAP down = nullptr;    // the left band beside the right band: (left + right) x middle height
+    HBITMAP across = nullptr;                      // the top band above the bottom band: width x (top + bottom)
+    HBITMAP down = nullptr;  // the left band beside the right band: (left + right) x middle height
     const uint32_t *acrossPixels = nullptr, *downPixels = nullptr;  // theirs, top row first
     std::vector<BandRun> runs;
     bool anyOpaque = false;
@@ -640,7 +644,7 @@ bool pageHasMask(const PanelExPage *page)
     return (set && !set->maskKey.empty()) || (visualStylesActive && isEarlyFace(page->background));
 }
 
-} // namespace
+}  // namespace
 
 bool pageLooksAreOpaque(const PanelExPage *page)
 {
@@ -828,8 +832,7 @@ void blendBorderBands(HDC dc, const BorderCache &cache, const RECT &paint)
         if (run.opaque)
             BitBlt(dc, x, y, run.width, run.height, source, run.sourceX, run.sourceY, SRCCOPY);
         else
-            alphaBlend(dc, x, y, run.width, run.height, source, run.sourceX, run.sourceY, run.width, run.height,
-                       blend);
+            alphaBlend(dc, x, y, run.width, run.height, source, run.sourceX, run.sourceY, run.width, run.height, blend);
     }
     if (old)
         SelectObject(source, old);
@@ -871,12 +874,18 @@ void drawParentBackground(const LookPaint &paint)
 ImageSet *themedMaskOf(int64_t value)
 {
     switch (value) {
-    case 0: return themedTabPaneImages;
-    case 8: return themedButtonImagesState0;
-    case 9: return themedButtonImagesHot;
-    case 10: return themedButtonImagesPressed;
-    case 11: return themedButtonImagesNormal;
-    default: return nullptr;
+    case 0:
+        return themedTabPaneImages;
+    case 8:
+        return themedButtonImagesState0;
+    case 9:
+        return themedButtonImagesHot;
+    case 10:
+        return themedButtonImagesPressed;
+    case 11:
+        return themedButtonImagesNormal;
+    default:
+        return nullptr;
     }
 }
 
@@ -948,7 +957,7 @@ void applyMaskClip(LookPaint &paint)
     }
 }
 
-} // namespace
+}  // namespace
 
 void drawPageLooksFirstHalf(LookPaint &paint)
 {

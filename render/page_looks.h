@@ -52,7 +52,7 @@ HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked,
 struct LookPaint {
     PanelExPage *page = nullptr;
     HDC drawingDC = nullptr;
-    RECT paint = {};              // paint rectangle, logical coordinates of drawingDC
+    RECT paint = {};  // paint rectangle, logical coordinates of drawingDC
     HWND coordinateWindow = nullptr;
     int nestedAlpha = 0;
     bool topLevel = false;

@@ -62,8 +62,8 @@ namespace {
 // The top-level paint in progress on this thread (paints can nest: a static's
 // background brush may be cut from a paint made inside a composition).
 struct ScreenCopy {
-    PanelExPage *rootPage;      // the page whose client coordinates the excluded region is in
-    HRGN excluded = nullptr;    // owned
+    PanelExPage *rootPage;    // the page whose client coordinates the excluded region is in
+    HRGN excluded = nullptr;  // owned
     ScreenCopy *outer;
     std::vector<RECT> excludedRects;  // more of it, not yet in `excluded`
 };
@@ -137,8 +137,8 @@ void copyToScreen(HDC targetDC, HWND targetWindow, const RECT &area, HDC bufferD
         ExtSelectClipRgn(targetDC, excluded, RGN_DIFF);
         OffsetRgn(excluded, -(d.x + device[0].x), -(d.y + device[0].y));
     }
-    BitBlt(targetDC, area.left, area.top, area.right - area.left, area.bottom - area.top, bufferDC, area.left,
-           area.top, SRCCOPY);
+    BitBlt(targetDC, area.left, area.top, area.right - area.left, area.bottom - area.top, bufferDC, area.left, area.top,
+           SRCCOPY);
     if (excluded)
         RestoreDC(targetDC, -1);
 }
@@ -205,7 +205,8 @@ RECT clientRectIn(HWND window, TrackedWindow *record, HWND to, TrackedWindow *to
 {
     RECT r = {};
     if (record && toRecord) {
-        r = {0, 0, record->clientRect.right - record->clientRect.left, record->clientRect.bottom - record->clientRect.top};
+        r = {0, 0, record->clientRect.right - record->clientRect.left,
+             record->clientRect.bottom - record->clientRect.top};
         POINT d = trackedClientOffset(record, toRecord);
         OffsetRect(&r, d.x, d.y);
         return r;
@@ -271,8 +272,8 @@ std::vector<RECT> coveredByNestedPages(PanelExPage *page, HDC dc, HWND coordinat
             continue;
         PanelEx *owner = child->bufferOwner;
         if (owner && owner->currentPage) {
-            RECT inOwnerPage = clientRectIn(child->window, child, owner->currentPage->window,
-                                            owner->currentPage->trackedWindow);
+            RECT inOwnerPage =
+                clientRectIn(child->window, child, owner->currentPage->window, owner->currentPage->trackedWindow);
             if (!isRectDirty(owner, &inOwnerPage))
                 continue;
         }
@@ -321,7 +322,7 @@ void paintNestedContainers(PanelExPage *page, HDC dc, HWND coordinateWindow, Tra
     }
 }
 
-} // namespace
+}  // namespace
 
 void excludeRectFromScreenCopy(const RECT &inRootPage)
 {
@@ -352,12 +353,12 @@ struct PagePaint {
     bool topLevel = false;
     HWND coordinateWindow = nullptr;  // whose client coordinates `paint` is in
     TrackedWindow *coordinateRecord = nullptr;
-    int nestedAlpha = 0;         // drawing into an alpha buffer, this paint's or an outer one's
-    RECT paint = {};             // the paint rectangle in the drawing DC's logical coordinates
-    HDC drawing = nullptr;       // what the page is drawn into
+    int nestedAlpha = 0;            // drawing into an alpha buffer, this paint's or an outer one's
+    RECT paint = {};                // the paint rectangle in the drawing DC's logical coordinates
+    HDC drawing = nullptr;          // what the page is drawn into
     RECT fullClip = {}, clip = {};  // top-level: the target's clip box, and that box within `paint`
     LookPaint looks;
-    std::vector<RECT> covered;   // what opaque nested pages paint over (looks.covered)
+    std::vector<RECT> covered;  // what opaque nested pages paint over (looks.covered)
 };
 
 // A PanelEx that finds itself inside another one frees its buffer and is drawn
@@ -429,9 +430,9 @@ void clipTopLevelPaint(PagePaint &p)
 // of the paint its clip lets through, then blended over what lies beneath:
 // beginTranslucentPage redirects the paint, endTranslucentPage blends it back.
 struct TranslucentPage {
-    HRGN clipCopy = nullptr;     // the drawing DC's clip at the start; 0 when it had none
-    RECT alphaArea = {};         // the buffer's area, relative to the paint rectangle
-    POINT blendOrigin = {};      // the paint rectangle's top-left on the DC blended onto
+    HRGN clipCopy = nullptr;  // the drawing DC's clip at the start; 0 when it had none
+    RECT alphaArea = {};      // the buffer's area, relative to the paint rectangle
+    POINT blendOrigin = {};   // the paint rectangle's top-left on the DC blended onto
 
     TranslucentPage() = default;
     TranslucentPage(const TranslucentPage &) = delete;
@@ -463,8 +464,8 @@ bool beginTranslucentPage(PagePaint &p, TranslucentPage &t)
         area.right = area.left + 1;
     if (area.bottom <= area.top)
         area.bottom = area.top + 1;
-    if (!growBuffer(panel->alphaImage, panel->alphaDC, panel->alphaWidth, panel->alphaHeight,
-                    area.right - area.left, area.bottom - area.top, 0)) {
+    if (!growBuffer(panel->alphaImage, panel->alphaDC, panel->alphaWidth, panel->alphaHeight, area.right - area.left,
+                    area.bottom - area.top, 0)) {
         if (t.clipCopy) {
             DeleteObject(t.clipCopy);
             t.clipCopy = nullptr;
@@ -555,7 +556,7 @@ RECT composeScrollBars(PagePaint &p)
     return copyArea;
 }
 
-} // namespace
+}  // namespace
 
 int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND coordinateWindow, int nestedAlpha)
 {

@@ -63,7 +63,7 @@ bool registerPanelExClass()
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Looking records up ------------------------------------------------------------
 
@@ -271,8 +271,7 @@ LRESULT onSize(PanelEx *panel, HWND window, WPARAM wParam, LPARAM lParam)
         GetClientRect(window, &client);
         if (client.right != panel->lastClientWidth || client.bottom != panel->lastClientHeight) {
             SetWindowPos(page->window, nullptr, 0, 0, client.right, client.bottom,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS |
-                             SWP_NOOWNERZORDER);
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER);
             panel->lastClientWidth = client.right;
             panel->lastClientHeight = client.bottom;
         }
@@ -388,8 +387,8 @@ void onScroll(PanelExPage *page, const ScrollAxis &axis, WPARAM wParam)
     int &pos = *axis.position;
     SCROLLINFO info = scrollInfo(SIF_RANGE | SIF_PAGE | SIF_POS);
     switch (code) {
-    case SB_LINELEFT:  // SB_LINEUP
-    case SB_PAGELEFT: { // SB_PAGEUP
+    case SB_LINELEFT:    // SB_LINEUP
+    case SB_PAGELEFT: {  // SB_PAGEUP
         GetScrollInfo(axis.bar, SB_CTL, &info);
         int b = info.nPos;
         if (code == SB_PAGELEFT)
@@ -409,8 +408,8 @@ void onScroll(PanelExPage *page, const ScrollAxis &axis, WPARAM wParam)
         }
         break;
     }
-    case SB_LINERIGHT:   // SB_LINEDOWN
-    case SB_PAGERIGHT: { // SB_PAGEDOWN
+    case SB_LINERIGHT:    // SB_LINEDOWN
+    case SB_PAGERIGHT: {  // SB_PAGEDOWN
         if (code == SB_PAGERIGHT) {
             GetScrollInfo(axis.bar, SB_CTL, &info);
             step = int(info.nPage);
@@ -432,7 +431,7 @@ void onScroll(PanelExPage *page, const ScrollAxis &axis, WPARAM wParam)
         pos = t;
         break;
     }
-    case SB_LEFT: { // SB_TOP
+    case SB_LEFT: {  // SB_TOP
         GetScrollInfo(axis.bar, SB_CTL, &info);
         setBarPosition(axis.bar, info.nMin, TRUE);
         int d = pos - info.nMin;
@@ -442,7 +441,7 @@ void onScroll(PanelExPage *page, const ScrollAxis &axis, WPARAM wParam)
         }
         break;
     }
-    case SB_RIGHT: { // SB_BOTTOM
+    case SB_RIGHT: {  // SB_BOTTOM
         GetScrollInfo(axis.bar, SB_CTL, &info);
         int p = info.nPos;
         setBarPosition(axis.bar, info.nMax, TRUE);
@@ -480,7 +479,7 @@ LRESULT onRenderPaint(PanelEx *panel)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK panelExWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

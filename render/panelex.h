@@ -23,22 +23,24 @@
 struct ImageSet;
 struct TrackedWindow;
 struct PanelEx;
-namespace rt { struct Image; }
+namespace rt {
+struct Image;
+}
 
 // One page of a PanelEx. Fields follow the page records of the toolkit's other
 // code; those marked (ours) are bookkeeping that keeps painting fast and fills safe.
 struct PanelExPage {
-    HWND window = nullptr;             // the page window
-    HWND panelExWindow = nullptr;      // the owning PanelEx window
-    PanelEx *panelEx = nullptr;        // the owning PanelEx record
+    HWND window = nullptr;         // the page window
+    HWND panelExWindow = nullptr;  // the owning PanelEx window
+    PanelEx *panelEx = nullptr;    // the owning PanelEx record
 
     // First layer. background: -1 none, 0..11 a built-in face, else the address
     // of a GradientFill (drawn only while that fill is the live one, see backgroundFill).
     int64_t background = 0;
-    HIMAGELIST image = nullptr;        // one-image list; 0 = none (owned)
+    HIMAGELIST image = nullptr;  // one-image list; 0 = none (owned)
     int32_t imageX = 0, imageY = 0, imageWidth = 0, imageHeight = 0;
-    uint32_t flags = 0;                // image position flags of the first layer and the page flags
-    HCURSOR cursor = nullptr;          // > 0 set on mouse messages, 0 the arrow, negative left alone
+    uint32_t flags = 0;        // image position flags of the first layer and the page flags
+    HCURSOR cursor = nullptr;  // > 0 set on mouse messages, 0 the arrow, negative left alone
 
     // Auto-scroll state; set and read by the auto-scroll code (render/auto_scroll.h).
     HWND horizontalBar = nullptr;
@@ -49,7 +51,7 @@ struct PanelExPage {
     int32_t verticalBarShown = 0;
     HWND scrollBox = nullptr;
     TrackedWindow *scrollBoxTracked = nullptr;
-    int32_t autoScroll = 0;            // 1 = the bars follow the content extent
+    int32_t autoScroll = 0;  // 1 = the bars follow the content extent
     int32_t noHorizontal = 0, noVertical = 0, barsOutside = 0;
     int32_t scrollX = 0, scrollY = 0;  // scroll position in pixels
     int32_t rangeX = 0, rangeY = 0;
@@ -82,50 +84,50 @@ struct PanelExPage {
     // (ours) Raised by every change of the looks; the rendered-layer cache
     // (render/page_looks.h) is made again when it differs.
     uint64_t looksVersion = 1;
-    struct LayerCache *layerCache = nullptr;  // (ours, owned) rendered layers, or 0
+    struct LayerCache *layerCache = nullptr;    // (ours, owned) rendered layers, or 0
     struct BorderCache *borderCache = nullptr;  // (ours, owned) rendered border image of a large page, or 0
 };
 
 // The container record.
 struct PanelEx {
-    int32_t controlId = 0;             // the control ID (the dynamic one for Ostrel_Any)
+    int32_t controlId = 0;  // the control ID (the dynamic one for Ostrel_Any)
     HWND window = nullptr;
-    int32_t width = 0, height = 0;     // size given at creation; pages are created with it
+    int32_t width = 0, height = 0;       // size given at creation; pages are created with it
     PanelExPage *currentPage = nullptr;  // 0 or an element of pages
-    WNDPROC callback = nullptr;        // the user callback, 0 = none
+    WNDPROC callback = nullptr;          // the user callback, 0 = none
 
     // Off-screen buffer (only an outermost PanelEx holds one) and the alpha
     // buffer of translucent pages; made and grown by the page painting.
-    HDC bufferDC = nullptr;            // the image's own memory DC
+    HDC bufferDC = nullptr;  // the image's own memory DC
     rt::Image *bufferImage = nullptr;
     int32_t bufferWidth = 0, bufferHeight = 0;  // kept when the buffer is freed
     HDC alphaDC = nullptr;
     rt::Image *alphaImage = nullptr;
     int32_t alphaWidth = 0, alphaHeight = 0;
 
-    TrackedWindow *trackedWindow = nullptr;  // the PanelEx window's record; 0 when not tracked
+    TrackedWindow *trackedWindow = nullptr;             // the PanelEx window's record; 0 when not tracked
     int32_t lastClientWidth = 0, lastClientHeight = 0;  // last size given to the current page by WM_SIZE
-    uint8_t dontDraw = 0;              // 1: drawing of the whole tree is off (read on the outermost)
+    uint8_t dontDraw = 0;                               // 1: drawing of the whole tree is off (read on the outermost)
     // 1: this outermost PanelEx only collects dirty areas and paints them on
     // WM_RENDERPANELEX; set by the render thread, never cleared.
     std::atomic<uint8_t> renderMode{0};
 
     // Dirty state of an outermost PanelEx, under dirtyRegionLock (dirty_region.h).
-    HRGN dirtyRegion = nullptr;        // root-page client coordinates; 0 until first needed
-    int64_t pendingPaints = 0;         // not used: see dirty_region.cpp
-    std::vector<RECT> dirtyRects;      // areas added in render mode since the last take-over
-    uint8_t destroying = 0;            // set on WM_DESTROY
+    HRGN dirtyRegion = nullptr;           // root-page client coordinates; 0 until first needed
+    int64_t pendingPaints = 0;            // not used: see dirty_region.cpp
+    std::vector<RECT> dirtyRects;         // areas added in render mode since the last take-over
+    uint8_t destroying = 0;               // set on WM_DESTROY
     std::atomic<uint8_t> refreshBusy{0};  // set while RefreshPanelEx adds to this tree
-    rt::CursorList<PanelExPage> pages; // in page order; the records live in the elements
+    rt::CursorList<PanelExPage> pages;    // in page order; the records live in the elements
 
     // (ours) What the paint in progress took over of the dirty state: its
     // rectangles (isRectDirty answers from them) and whether one is running.
     std::vector<RECT> paintRects;
-    uint8_t painting = 0;              // 0 none; 1 a paint of the whole clip; 2 a render paint (paintRects)
+    uint8_t painting = 0;  // 0 none; 1 a paint of the whole clip; 2 a render paint (paintRects)
     // (ours) 1 while a WM_RENDERPANELEX posted for areas collected outside the
     // render thread is on its way; further such areas post nothing more.
     std::atomic<uint8_t> renderPaintPosted{0};
-    DWORD threadId = 0;                // (ours) the thread that owns the window, where painting runs
+    DWORD threadId = 0;  // (ours) the thread that owns the window, where painting runs
     // (ours) 1 while the root page paints for a WM_PAINT (a repaint the window
     // system asked for): the composition then brings invalidated children up
     // to date in the same pass.

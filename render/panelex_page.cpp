@@ -55,7 +55,7 @@ void registerPageClass()
     RegisterClassExW(&wc);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Looking pages up -----------------------------------------------------------------
 
@@ -97,9 +97,9 @@ HWND addPage(PanelEx *panel, INT_PTR background, HANDLE image, int x, int y, int
 {
     registerPageClass();
     const bool first = panel->currentPage == nullptr;
-    HWND window = CreateWindowExW(WS_EX_TRANSPARENT, panelExPageClassName, nullptr,
-                                  WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, panel->width, panel->height,
-                                  panel->window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_TRANSPARENT, panelExPageClassName, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                        0, 0, panel->width, panel->height, panel->window, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window)
         return nullptr;
 
@@ -160,7 +160,7 @@ HWND insertPage(INT_PTR panelArgument, INT_PTR position, INT_PTR background, HAN
     return window;
 }
 
-} // namespace
+}  // namespace
 
 HWND AddPanelExPage(INT_PTR panelArgument, INT_PTR background)
 {
@@ -180,8 +180,8 @@ HWND InsertPanelExPage(INT_PTR panelArgument, INT_PTR position, INT_PTR backgrou
     return insertPage(panelArgument, position, background, nullptr, 0, 0, 0, 0, 0, false);
 }
 
-HWND InsertPanelExPageWithImage(INT_PTR panelArgument, INT_PTR position, INT_PTR background, HANDLE image, int x,
-                                int y, int width, int height, int flags)
+HWND InsertPanelExPageWithImage(INT_PTR panelArgument, INT_PTR position, INT_PTR background, HANDLE image, int x, int y,
+                                int width, int height, int flags)
 {
     return insertPage(panelArgument, position, background, image, x, y, width, height, flags, true);
 }
@@ -246,7 +246,7 @@ int showPage(PanelEx *panel, PanelExPage *page)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int ShowPanelExPage(INT_PTR panelArgument, INT_PTR pageArgument)
 {
@@ -422,7 +422,7 @@ LRESULT onNcDestroy(PanelEx *panel, PanelExPage *page, HWND window)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK panelExPageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -25,7 +25,7 @@ const PropertyAtom renderAtoms[] = {
     {&trackWinAtom, L"Ostrel_trackWin"},
 };
 
-} // namespace
+}  // namespace
 
 void startRender()
 {

@@ -131,7 +131,7 @@ void RenderThread::renderFrame()
         postAnimationRequest(animationThreadWindow, ANIMATION_REQUEST_RENDER_JOB_REMOVED, job);
 }
 
-} // namespace
+}  // namespace
 
 DWORD WINAPI renderThreadMain(void *parameter)
 {

@@ -197,7 +197,8 @@ void paintBar(HDC dc, int32_t state, const BarGeometry &g, bool horizontal, cons
     DrawFrameControl(dc, &first, DFC_SCROLL,
                      (horizontal ? DFCS_SCROLLLEFT : DFCS_SCROLLUP) | (pressedInside(state, firstPart) ? pushed : 0));
     DrawFrameControl(dc, &second, DFC_SCROLL,
-                     (horizontal ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) | (pressedInside(state, secondPart) ? pushed : 0));
+                     (horizontal ? DFCS_SCROLLRIGHT : DFCS_SCROLLDOWN) |
+                         (pressedInside(state, secondPart) ? pushed : 0));
     if (HBRUSH brush = trackBrush())
         FillRect(dc, &track, brush);
     const int32_t drag = horizontal ? SCROLLBAR_DRAG_HORIZONTAL : SCROLLBAR_DRAG_VERTICAL;
@@ -217,8 +218,8 @@ void startInteraction(HWND window)
     scrollDragWindow = window;
     SetCapture(window);
     if (!scrollDragHook)
-        scrollDragHook = SetWindowsHookExW(WH_MOUSE_LL, scrollDragMouseHookProc,
-                                           reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
+        scrollDragHook =
+            SetWindowsHookExW(WH_MOUSE_LL, scrollDragMouseHookProc, reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
 }
 
 void startRepeat(TrackedWindow *t, HWND window)
@@ -271,8 +272,8 @@ void onPress(TrackedWindow *t, HWND window, bool horizontal)
     const int32_t beforePart = horizontal ? SCROLLBAR_PAGE_LEFT : SCROLLBAR_PAGE_UP;
     const int32_t afterPart = horizontal ? SCROLLBAR_PAGE_RIGHT : SCROLLBAR_PAGE_DOWN;
     // Page areas: across the thumb's width on a vertical bar, the arrow's height on a horizontal one.
-    const bool across = horizontal ? p.y >= g.first.top && p.y <= g.first.bottom
-                                   : p.x >= g.thumb.left && p.x <= g.thumb.right;
+    const bool across =
+        horizontal ? p.y >= g.first.top && p.y <= g.first.bottom : p.x >= g.thumb.left && p.x <= g.thumb.right;
     const int trackLength = horizontal ? g.second.left - g.first.right : g.second.top - g.first.bottom;
     auto pressPart = [&](int32_t part, WORD code, bool page) {
         t->scrollBarState = part | SCROLLBAR_POINTER_INSIDE;
@@ -392,7 +393,7 @@ void onRelease(TrackedWindow *t, HWND window)
         t->scrollBarState = 0;
 }
 
-} // namespace
+}  // namespace
 
 void paintTrackedScrollBars(TrackedWindow *t, const RECT *dragThumb, uint8_t report)
 {
@@ -518,10 +519,10 @@ VOID CALLBACK scrollRepeatTimerProc(HWND window, UINT, UINT_PTR, DWORD)
         WORD code;
         bool page;
     } static const repeats[] = {
-        {SCROLLBAR_UP_ARROW, false, SB_LINEUP, false},     {SCROLLBAR_DOWN_ARROW, false, SB_LINEDOWN, false},
-        {SCROLLBAR_LEFT_ARROW, true, SB_LINELEFT, false},  {SCROLLBAR_RIGHT_ARROW, true, SB_LINERIGHT, false},
-        {SCROLLBAR_PAGE_UP, false, SB_PAGEUP, true},       {SCROLLBAR_PAGE_DOWN, false, SB_PAGEDOWN, true},
-        {SCROLLBAR_PAGE_LEFT, true, SB_PAGELEFT, true},    {SCROLLBAR_PAGE_RIGHT, true, SB_PAGERIGHT, true},
+        {SCROLLBAR_UP_ARROW, false, SB_LINEUP, false},    {SCROLLBAR_DOWN_ARROW, false, SB_LINEDOWN, false},
+        {SCROLLBAR_LEFT_ARROW, true, SB_LINELEFT, false}, {SCROLLBAR_RIGHT_ARROW, true, SB_LINERIGHT, false},
+        {SCROLLBAR_PAGE_UP, false, SB_PAGEUP, true},      {SCROLLBAR_PAGE_DOWN, false, SB_PAGEDOWN, true},
+        {SCROLLBAR_PAGE_LEFT, true, SB_PAGELEFT, true},   {SCROLLBAR_PAGE_RIGHT, true, SB_PAGERIGHT, true},
     };
     for (const Repeat &r : repeats) {
         if (!(state & r.part))

@@ -29,12 +29,12 @@ constexpr UINT_PTR SCROLL_REPEAT_TIMER_ID = 53475;
 
 // One interaction at a time for the whole user-interface thread. All
 // rectangles are in window coordinates (the origin of the window buffer).
-extern HHOOK scrollDragHook;           // WH_MOUSE_LL while an interaction runs, else 0
-extern HWND scrollDragWindow;          // the window whose bar is pressed or dragged
-extern RECT scrollThumbRect;           // the pressed bar's thumb; during a drag, the dragged thumb
+extern HHOOK scrollDragHook;   // WH_MOUSE_LL while an interaction runs, else 0
+extern HWND scrollDragWindow;  // the window whose bar is pressed or dragged
+extern RECT scrollThumbRect;   // the pressed bar's thumb; during a drag, the dragged thumb
 extern RECT scrollUpArrowRect, scrollDownArrowRect, scrollLeftArrowRect, scrollRightArrowRect;  // taken at the press
-extern int32_t scrollGrabOffset;       // pointer to the thumb's top (left) edge when the drag began
-extern int32_t scrollDragPosition;     // the scroll position of the dragged thumb
+extern int32_t scrollGrabOffset;    // pointer to the thumb's top (left) edge when the drag began
+extern int32_t scrollDragPosition;  // the scroll position of the dragged thumb
 
 // Paints the window's standard bars (and their corner) into its window
 // buffer in the classic look; dragThumb (window coordinates, or 0) is where a

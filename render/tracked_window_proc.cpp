@@ -149,8 +149,7 @@ LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LP
     LRESULT result = passOn(record, window, WM_WINDOWPOSCHANGED, wParam, lParam);
     // WM_MOVE and WM_SIZE normally brought the client rectangle during the
     // call; a procedure that kept them back leaves it to be read.
-    if (pos && (((moved || sized) && EqualRect(&clientBefore, &record->clientRect)) ||
-                (pos->flags & SWP_FRAMECHANGED)))
+    if (pos && (((moved || sized) && EqualRect(&clientBefore, &record->clientRect)) || (pos->flags & SWP_FRAMECHANGED)))
         readGeometry(record);
     // Siblings that overlap are composed in z-order: a new place in it
     // changes the picture where the window lies, which no paint may report.
@@ -342,8 +341,7 @@ LRESULT onEraseBackground(TrackedWindow *record, HWND window, WPARAM wParam, LPA
             return 1;
         if (HDC buffer = getDivertedDC(record, dc, BUFFER_CLIENT, 0, 0))
             dc = buffer;
-        return CallWindowProcW(record->previousWindowProc, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc),
-                               lParam);
+        return CallWindowProcW(record->previousWindowProc, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), lParam);
     }
     return passOn(record, window, WM_ERASEBKGND, wParam, lParam);
 }
@@ -377,7 +375,7 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -217,7 +217,7 @@ bool isMessageOnlyWindow(HWND window)
     return root && parent == root;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Geometry and children ---------------------------------------------------------
 
@@ -263,7 +263,7 @@ void addChild(TrackedWindow *parent, TrackedWindow *child, bool atBottom)
         parent->childOrderStale = 1;
 }
 
-} // namespace
+}  // namespace
 
 // Puts a child at the front of its parent's list: the top of the z-order.
 void moveChildToFront(TrackedWindow *parent, TrackedWindow *child)
@@ -302,7 +302,7 @@ bool inTrackedChain(const TrackedWindow *record, TrackedWindow *from)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 // Moves a record from one parent record to another. A parent record below the
 // record itself (records that fell behind the window system) is not taken:
@@ -333,7 +333,7 @@ void adoptTrackedChildren(TrackedWindow *record)
     }
 }
 
-} // namespace
+}  // namespace
 
 void deleteBrush(TrackedWindow *record)
 {
@@ -391,7 +391,7 @@ POINT originInChain(TrackedWindow *record, TrackedWindow **top)
     return at;
 }
 
-} // namespace
+}  // namespace
 
 POINT trackedClientOffset(TrackedWindow *from, TrackedWindow *to)
 {
@@ -504,7 +504,7 @@ void unlinkDown(TrackedWindow *record)
         linkTrackedWindow(child, nullptr, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 int linkTrackedWindow(TrackedWindow *record, TrackedWindow *root, PanelEx *enclosing)
 {
@@ -603,7 +603,7 @@ void makeTransparentOnPage(TrackedWindow *record)
                           GetWindowLongPtrW(record->window, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
 }
 
-} // namespace
+}  // namespace
 
 // The tracking of a window being made, before its WM_NCCREATE (the creation
 // hook), is finished at that message: only then does the window have its
@@ -663,7 +663,7 @@ int beginTracking(HWND window, bool creating)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int trackWindow(HWND window)
 {
@@ -724,7 +724,7 @@ void setTransparentDown(TrackedWindow *record, int on)
         setTransparentDown(child, on);
 }
 
-} // namespace
+}  // namespace
 
 int setControlTransparent(HWND window, int on, int depth)
 {

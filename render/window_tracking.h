@@ -23,7 +23,9 @@
 
 struct PanelEx;
 struct PanelExPage;
-namespace rt { struct Image; }
+namespace rt {
+struct Image;
+}
 
 // Kinds, from the window class at tracking.
 enum TrackedKind : int32_t {
@@ -65,27 +67,27 @@ constexpr int DC_STACK_SLOTS = 1000;
 
 struct TrackedWindow {
     HWND window = nullptr;
-    WNDPROC previousWindowProc = nullptr;  // what trackedWindowProc replaced; unhandled messages go on to it
-    HWND parentWindow = nullptr;       // parent at tracking; updated on re-parenting
+    WNDPROC previousWindowProc = nullptr;    // what trackedWindowProc replaced; unhandled messages go on to it
+    HWND parentWindow = nullptr;             // parent at tracking; updated on re-parenting
     TrackedWindow *parentTracked = nullptr;  // record of parentWindow, 0 when untracked
     int32_t kind = TRACKED_OTHER;
-    uint8_t shown = 0;                 // low byte of the last WM_SHOWWINDOW wParam (SWP_SHOWWINDOW / SWP_HIDEWINDOW too)
+    uint8_t shown = 0;  // low byte of the last WM_SHOWWINDOW wParam (SWP_SHOWWINDOW / SWP_HIDEWINDOW too)
     uint8_t sizeLimitsOn = 0;
     int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;  // outer sizes, 0 = none
-    PanelEx *panelEx = nullptr;        // TRACKED_PANELEX: the window's own record
-    PanelExPage *page = nullptr;       // TRACKED_PANELEXPAGE: the window's own page record
+    PanelEx *panelEx = nullptr;                                        // TRACKED_PANELEX: the window's own record
+    PanelExPage *page = nullptr;  // TRACKED_PANELEXPAGE: the window's own page record
 
     // Links into the PanelEx tree; bufferOwner is set exactly when the window is in one.
-    HWND rootPanelExWindow = nullptr;  // the outermost PanelEx
-    HWND rootPageWindow = nullptr;     // its current page
-    PanelEx *bufferOwner = nullptr;    // the outermost PanelEx record, whose buffer the window goes into
+    HWND rootPanelExWindow = nullptr;        // the outermost PanelEx
+    HWND rootPageWindow = nullptr;           // its current page
+    PanelEx *bufferOwner = nullptr;          // the outermost PanelEx record, whose buffer the window goes into
     PanelExPage *rootCurrentPage = nullptr;  // the outermost PanelEx's current page at the last linking
     PanelEx *enclosingPanelEx = nullptr;     // own record for a PanelEx, else the nearest PanelEx above
     // PanelEx and page records only: 1 when the window, or a PanelEx or page
     // below it, has a tracked direct child of another kind.
     uint8_t hasTrackedControls = 0;
 
-    HBRUSH staticBrush = nullptr;      // WM_CTLCOLORSTATIC brush cut from the buffer; reset on moves and re-parenting
+    HBRUSH staticBrush = nullptr;  // WM_CTLCOLORSTATIC brush cut from the buffer; reset on moves and re-parenting
     rt::Image *staticBackdrop = nullptr;  // (ours) the picture staticBrush was last made from, freed with it
 
     // Diverted device contexts and buffers (kept by the detours).
@@ -109,9 +111,9 @@ struct TrackedWindow {
     int32_t scrollBarState = 0;
     HDC nullDC = nullptr;
     HRGN nullClipRegion = nullptr;
-    int8_t suspendCount = 0;           // redraw suspension depth, never below 0
+    int8_t suspendCount = 0;  // redraw suspension depth, never below 0
     RECT lastComposedRect = {};
-    uint8_t webHost = 0;               // kinds 25 to 28
+    uint8_t webHost = 0;  // kinds 25 to 28
     uint8_t noErase = 0;
     uint8_t inCustomDrawRefresh = 0;
 
@@ -119,13 +121,13 @@ struct TrackedWindow {
     // from the window system when childOrderStale is set.
     std::vector<TrackedWindow *> children;
     uint8_t childOrderStale = 0;
-    uint32_t childListVersion = 0;     // (ours) changes whenever `children` does (a walk may outlive an entry)
+    uint32_t childListVersion = 0;  // (ours) changes whenever `children` does (a walk may outlive an entry)
     // (ours) The window rectangle and the client rectangle in the parent's
     // client coordinates, kept current by trackedWindowProc.
     RECT windowRect = {};
     RECT clientRect = {};
-    uint8_t childWindow = 0;           // (ours) WS_CHILD at tracking: WM_MOVE then gives parent coordinates
-    uint8_t creationPending = 0;       // (ours) 1 from trackWindowAtCreation until the window's WM_NCCREATE
+    uint8_t childWindow = 0;      // (ours) WS_CHILD at tracking: WM_MOVE then gives parent coordinates
+    uint8_t creationPending = 0;  // (ours) 1 from trackWindowAtCreation until the window's WM_NCCREATE
 
     // (ours) Diverted rendering (render/diverted_dc.cpp, render/composition.cpp).
     // validRegion: client coordinates; what the client buffer holds as drawn
@@ -141,8 +143,8 @@ struct TrackedWindow {
     // paintTrackedScrollBars: bit 1 horizontal, bit 2 vertical, bit 4 the
     // corner; their rectangles in window coordinates.
     uint8_t barsInBuffer = 0;
-    RECT barRects[3] = {};             // horizontal, vertical, corner
-    uint8_t clientDCSaved = 0;         // 1 when the client DC's default state is saved at level 1
+    RECT barRects[3] = {};      // horizontal, vertical, corner
+    uint8_t clientDCSaved = 0;  // 1 when the client DC's default state is saved at level 1
     uint8_t windowDCSaved = 0;
     // Application timer procedures by timer ID (the SetTimer detour).
     std::vector<std::pair<UINT_PTR, TIMERPROC>> timerProcs;

@@ -80,10 +80,9 @@ bool registerWindowClass()
     return atom != 0;
 }
 
-} // namespace
+}  // namespace
 
-INT_PTR openWindow(INT_PTR number, int x, int y, int innerWidth, int innerHeight, const wchar_t *title,
-                   unsigned flags)
+INT_PTR openWindow(INT_PTR number, int x, int y, int innerWidth, int innerHeight, const wchar_t *title, unsigned flags)
 {
     if (number < ANY_NUMBER || !registerWindowClass())
         return 0;
@@ -95,10 +94,14 @@ INT_PTR openWindow(INT_PTR number, int x, int y, int innerWidth, int innerHeight
 
     DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     style |= (flags & WINDOW_TITLEBAR) ? WS_CAPTION : WS_POPUP;
-    if (flags & WINDOW_SYSTEMMENU) style |= WS_SYSMENU | WS_CAPTION;
-    if (flags & WINDOW_MINIMIZEBOX) style |= WS_MINIMIZEBOX | WS_SYSMENU | WS_CAPTION;
-    if (flags & WINDOW_MAXIMIZEBOX) style |= WS_MAXIMIZEBOX | WS_SYSMENU | WS_CAPTION;
-    if (flags & WINDOW_SIZEBORDER) style |= WS_THICKFRAME;
+    if (flags & WINDOW_SYSTEMMENU)
+        style |= WS_SYSMENU | WS_CAPTION;
+    if (flags & WINDOW_MINIMIZEBOX)
+        style |= WS_MINIMIZEBOX | WS_SYSMENU | WS_CAPTION;
+    if (flags & WINDOW_MAXIMIZEBOX)
+        style |= WS_MAXIMIZEBOX | WS_SYSMENU | WS_CAPTION;
+    if (flags & WINDOW_SIZEBORDER)
+        style |= WS_THICKFRAME;
     RECT frame = {0, 0, innerWidth, innerHeight};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
@@ -107,11 +110,13 @@ INT_PTR openWindow(INT_PTR number, int x, int y, int innerWidth, int innerHeight
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         x = work.left + (work.right - work.left - width) / 2;
         y = work.top + (work.bottom - work.top - height) / 2;
-        if (x < work.left) x = work.left;
-        if (y < work.top) y = work.top;
+        if (x < work.left)
+            x = work.left;
+        if (y < work.top)
+            y = work.top;
     }
-    HWND window = CreateWindowExW(0, windowClassName, title ? title : L"", style, x, y, width, height, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(0, windowClassName, title ? title : L"", style, x, y, width, height, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
     if (!window)
         return 0;
     SetPropW(window, numberProperty, reinterpret_cast<HANDLE>(number + 1));
@@ -212,4 +217,4 @@ void dropWindowEvents()
     lastEventWindow = -1;
 }
 
-} // namespace rt
+}  // namespace rt

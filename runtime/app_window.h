@@ -32,13 +32,12 @@ enum : unsigned {
     WINDOW_INVISIBLE = 64,      // created hidden
 };
 
-using WindowCallback = LRESULT (CALLBACK *)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+using WindowCallback = LRESULT(CALLBACK *)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Opens a top-level window with a client area of innerWidth x innerHeight.
 // Returns the window for a number of 0 and above (a window of that number is
 // closed first), the new number for ANY_NUMBER, 0 on failure.
-INT_PTR openWindow(INT_PTR number, int x, int y, int innerWidth, int innerHeight, const wchar_t *title,
-                   unsigned flags);
+INT_PTR openWindow(INT_PTR number, int x, int y, int innerWidth, int innerHeight, const wchar_t *title, unsigned flags);
 // The window of a number, 0 when there is none.
 HWND windowOf(INT_PTR number);
 // The number of a runtime window, -1 for any other window.
@@ -67,4 +66,4 @@ void endWindows();
 // are dropped.
 void dropWindowEvents();
 
-} // namespace rt
+}  // namespace rt

@@ -21,4 +21,4 @@ bool putBitmapOnClipboard(HWND owner, HBITMAP bitmap)
     return taken;
 }
 
-} // namespace rt
+}  // namespace rt

@@ -9,4 +9,4 @@ namespace rt {
 // as it was and the bitmap with the caller.
 bool putBitmapOnClipboard(HWND owner, HBITMAP bitmap);
 
-} // namespace rt
+}  // namespace rt

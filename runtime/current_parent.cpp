@@ -26,4 +26,4 @@ void forgetCurrentParent(HWND window)
         parentForNewControls = nullptr;
 }
 
-} // namespace rt
+}  // namespace rt

@@ -16,4 +16,4 @@ HWND setCurrentParent(HWND window);
 // Clears the current parent of the calling thread when it is window.
 void forgetCurrentParent(HWND window);
 
-} // namespace rt
+}  // namespace rt

@@ -45,8 +45,8 @@ bool registerDialogClass()
     return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-HWND addControl(HWND dialog, const wchar_t *className, DWORD style, DWORD exStyle, int x, int y, int width,
-                int height, const wchar_t *text)
+HWND addControl(HWND dialog, const wchar_t *className, DWORD style, DWORD exStyle, int x, int y, int width, int height,
+                const wchar_t *text)
 {
     if (!dialog || !IsWindow(dialog))
         return nullptr;
@@ -54,15 +54,15 @@ HWND addControl(HWND dialog, const wchar_t *className, DWORD style, DWORD exStyl
     int number = 1000;
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         ++number;
-    HWND control = CreateWindowExW(exStyle, className, text ? text : L"", WS_CHILD | WS_VISIBLE | style, x, y, width,
-                                   height, dialog, reinterpret_cast<HMENU>(INT_PTR(number)),
-                                   GetModuleHandleW(nullptr), nullptr);
+    HWND control =
+        CreateWindowExW(exStyle, className, text ? text : L"", WS_CHILD | WS_VISIBLE | style, x, y, width, height,
+                        dialog, reinterpret_cast<HMENU>(INT_PTR(number)), GetModuleHandleW(nullptr), nullptr);
     if (control)
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
     return control;
 }
 
-} // namespace
+}  // namespace
 
 HWND openDialogWindow(HWND parent, const wchar_t *title, int clientWidth, int clientHeight, DialogEventProc callback)
 {
@@ -83,8 +83,8 @@ HWND openDialogWindow(HWND parent, const wchar_t *title, int clientWidth, int cl
     if (y < 0)
         y = 0;
     HWND owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
-    HWND window = CreateWindowExW(exStyle, dialogClass, title ? title : L"", style, x, y, width, height, owner,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(exStyle, dialogClass, title ? title : L"", style, x, y, width, height, owner, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
     if (!window)
         return nullptr;
     SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(callback));
@@ -124,4 +124,4 @@ HWND addDialogOption(HWND dialog, int x, int y, int width, int height, const wch
                       width, height, text);
 }
 
-} // namespace rt
+}  // namespace rt

@@ -31,4 +31,4 @@ HWND addDialogButton(HWND dialog, int x, int y, int width, int height, const wch
 // An option (radio) button; firstOfGroup starts a new group of options.
 HWND addDialogOption(HWND dialog, int x, int y, int width, int height, const wchar_t *text, bool firstOfGroup);
 
-} // namespace rt
+}  // namespace rt

@@ -56,8 +56,8 @@ bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, s
     data.clear();
     if (path.empty())
         return false;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;
@@ -76,7 +76,7 @@ bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, s
             DWORD got = 0;
             ok = ReadFile(file, data.data() + done, piece, &got, nullptr) != 0;
             if (ok && got == 0)
-                break; // the file shrank meanwhile: keep what was read
+                break;  // the file shrank meanwhile: keep what was read
             done += got;
         }
         data.resize(done);
@@ -110,8 +110,8 @@ bool drawTemporaryName(std::uint64_t &value)
         value = names.source(names.context);
         return true;
     }
-    return BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&value), sizeof value,
-                           BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0;
+    return BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&value), sizeof value, BCRYPT_USE_SYSTEM_PREFERRED_RNG) ==
+           0;
 }
 
 // Draws before giving up on a folder where every name drawn was taken: with
@@ -154,7 +154,7 @@ bool writeAll(HANDLE file, const void *data, std::size_t size)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::wstring temporaryNameBeside(const std::wstring &target, std::uint64_t draw)
 {
@@ -186,8 +186,8 @@ WriteTarget writeTargetAt(const std::wstring &path)
     // Asking for delete access while sharing everything fails exactly when the
     // system would refuse the deletion: the file is open elsewhere without
     // delete sharing, or its folder does not allow it.
-    HANDLE probe = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE probe = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
         return WriteTarget::Refused;
     CloseHandle(probe);
@@ -276,4 +276,4 @@ bool CurrentDirectoryGuard::enter(const std::wstring &folder)
     return setCurrentDirectory(folder);
 }
 
-} // namespace rt
+}  // namespace rt

@@ -11,7 +11,7 @@ namespace rt {
 // Size in bytes of a file; -1 when it does not exist (or cannot be reached),
 // -2 when the path names a folder.
 std::int64_t fileSize(const std::wstring &path);
-bool fileExists(const std::wstring &path);   // a file, not a folder
+bool fileExists(const std::wstring &path);  // a file, not a folder
 bool folderExists(const std::wstring &path);
 
 // Copies a file; an existing target is replaced only when replace is true.
@@ -22,8 +22,7 @@ bool createFolder(const std::wstring &path);
 
 inline constexpr std::size_t maxReadBytes = 512u * 1024 * 1024;
 // Reads a whole file; false when it cannot be opened or read, or is larger than cap.
-bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data,
-                   std::size_t cap = maxReadBytes);
+bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, std::size_t cap = maxReadBytes);
 
 // ---- Writing files ----------------------------------------------------------------
 // Every file the toolkit writes goes through writeFileReplacing. The bytes go
@@ -91,4 +90,4 @@ private:
     std::wstring saved_;
 };
 
-} // namespace rt
+}  // namespace rt

@@ -58,4 +58,4 @@ void freeAllFonts()
         freeFont(static_cast<Font *>(const_cast<void *>(font)));
 }
 
-} // namespace rt
+}  // namespace rt

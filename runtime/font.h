@@ -7,7 +7,7 @@
 namespace rt {
 
 struct Font {
-    HFONT handle = nullptr; // owned
+    HFONT handle = nullptr;  // owned
 };
 
 // Style flags, combinable.
@@ -33,4 +33,4 @@ size_t liveFontCount();
 // The end of the fonts library (runtime_start.cpp): frees every font still alive.
 void freeAllFonts();
 
-} // namespace rt
+}  // namespace rt

@@ -16,8 +16,17 @@ namespace rt {
 
 namespace {
 
-enum GadgetKind { KIND_OTHER, KIND_COMBO, KIND_LISTBOX, KIND_LISTVIEW, KIND_TREE, KIND_TRACKBAR, KIND_PROGRESS,
-                  KIND_SPIN, KIND_CANVAS };
+enum GadgetKind {
+    KIND_OTHER,
+    KIND_COMBO,
+    KIND_LISTBOX,
+    KIND_LISTVIEW,
+    KIND_TREE,
+    KIND_TRACKBAR,
+    KIND_PROGRESS,
+    KIND_SPIN,
+    KIND_CANVAS
+};
 
 struct Gadget {
     HWND window;
@@ -61,9 +70,9 @@ INT_PTR makeGadget(INT_PTR number, GadgetKind kind, DWORD exStyle, const wchar_t
     const bool dynamic = number == ANY_NUMBER;
     if (dynamic)
         number = nextDynamicNumber++;
-    HWND window = CreateWindowExW(exStyle, className, text ? text : L"", WS_CHILD | WS_VISIBLE | style, x, y, width,
-                                  height, parent, reinterpret_cast<HMENU>(number & 0xFFFF),
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND window =
+        CreateWindowExW(exStyle, className, text ? text : L"", WS_CHILD | WS_VISIBLE | style, x, y, width, height,
+                        parent, reinterpret_cast<HMENU>(number & 0xFFFF), GetModuleHandleW(nullptr), nullptr);
     if (!window)
         return 0;
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
@@ -161,8 +170,8 @@ LRESULT CALLBACK hyperLinkWindowProc(HWND window, UINT message, WPARAM wParam, L
         RECT r;
         GetClientRect(window, &r);
         // The parent chooses the background, as for a static control.
-        HBRUSH brush = reinterpret_cast<HBRUSH>(
-            SendMessageW(GetParent(window), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
+        HBRUSH brush = reinterpret_cast<HBRUSH>(SendMessageW(
+            GetParent(window), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(window)));
         FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
         wchar_t text[512];
         GetWindowTextW(window, text, 512);
@@ -265,8 +274,8 @@ void listFolders(HWND combo, const std::wstring &folder, int depth, int &budget)
     if (depth > 2 || budget <= 0)
         return;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories,
-                                   nullptr, 0);
+    HANDLE find =
+        FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchLimitToDirectories, nullptr, 0);
     if (find == INVALID_HANDLE_VALUE)
         return;
     std::vector<std::wstring> names;
@@ -286,7 +295,7 @@ void listFolders(HWND combo, const std::wstring &folder, int depth, int &budget)
     }
 }
 
-} // namespace
+}  // namespace
 
 HWND gadgetOf(INT_PTR number)
 {
@@ -356,10 +365,10 @@ INT_PTR createSpinBox(INT_PTR number, int x, int y, int width, int height, int m
     if (!result)
         return 0;
     // UDS_ALIGNRIGHT takes the arrows' width from the edit field, so both fit the width given.
-    HWND arrows = CreateWindowExW(0, UPDOWN_CLASSW, L"",
-                                  WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS |
-                                      UDS_NOTHOUSANDS,
-                                  0, 0, 0, 0, GetParent(edit), nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND arrows =
+        CreateWindowExW(0, UPDOWN_CLASSW, L"",
+                        WS_CHILD | WS_VISIBLE | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0,
+                        0, 0, 0, GetParent(edit), nullptr, GetModuleHandleW(nullptr), nullptr);
     if (arrows) {
         SendMessageW(arrows, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
         SendMessageW(arrows, UDM_SETRANGE32, WPARAM(minimum), LPARAM(maximum));
@@ -419,8 +428,8 @@ INT_PTR createEditor(INT_PTR number, int x, int y, int width, int height)
     if (!richEditLibrary())
         return 0;
     return makeGadget(number, KIND_OTHER, WS_EX_CLIENTEDGE, RICHEDIT_CLASSW, nullptr,
-                      ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, x, y,
-                      width, height);
+                      ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, x, y, width,
+                      height);
 }
 
 INT_PTR createListBox(INT_PTR number, int x, int y, int width, int height, bool extendedSelection)
@@ -635,4 +644,4 @@ void endStandardControls()
     commonControlsStarted = false;
 }
 
-} // namespace rt
+}  // namespace rt

@@ -24,8 +24,7 @@ HWND gadgetOf(INT_PTR number);
 INT_PTR createFolderCombo(INT_PTR number, int x, int y, int width, int height, const wchar_t *folder);
 // A combo box; editable: an edit field that scrolls horizontally.
 INT_PTR createComboBox(INT_PTR number, int x, int y, int width, int height, bool editable);
-INT_PTR createTrackBar(INT_PTR number, int x, int y, int width, int height, int minimum, int maximum,
-                       bool autoTicks);
+INT_PTR createTrackBar(INT_PTR number, int x, int y, int width, int height, int minimum, int maximum, bool autoTicks);
 INT_PTR createDatePicker(INT_PTR number, int x, int y, int width, int height);
 INT_PTR createCalendar(INT_PTR number, int x, int y, int width, int height);
 // A number field with up-down arrows at its right edge, within width.
@@ -36,16 +35,14 @@ INT_PTR createButton(INT_PTR number, int x, int y, int width, int height, const 
 INT_PTR createIPAddress(INT_PTR number, int x, int y, int width, int height);
 INT_PTR createText(INT_PTR number, int x, int y, int width, int height, const wchar_t *text);
 // Underlined text in a colour with the hand cursor; a click sends WM_COMMAND.
-INT_PTR createHyperLink(INT_PTR number, int x, int y, int width, int height, const wchar_t *text,
-                        COLORREF colour);
+INT_PTR createHyperLink(INT_PTR number, int x, int y, int width, int height, const wchar_t *text, COLORREF colour);
 // A one-line edit field.
 INT_PTR createStringField(INT_PTR number, int x, int y, int width, int height, const wchar_t *text);
 // A rich-text editor (multi-line, scrolling).
 INT_PTR createEditor(INT_PTR number, int x, int y, int width, int height);
 INT_PTR createListBox(INT_PTR number, int x, int y, int width, int height, bool extendedSelection);
 // A report-mode list view with its first column.
-INT_PTR createListView(INT_PTR number, int x, int y, int width, int height, const wchar_t *firstTitle,
-                       int firstWidth);
+INT_PTR createListView(INT_PTR number, int x, int y, int width, int height, const wchar_t *firstTitle, int firstWidth);
 INT_PTR createTree(INT_PTR number, int x, int y, int width, int height);
 INT_PTR createProgressBar(INT_PTR number, int x, int y, int width, int height, int minimum, int maximum);
 // A container control (sunken: a client edge); it becomes the current parent.
@@ -79,4 +76,4 @@ constexpr COLORREF DEFAULT_BACK_COLOUR = RGB(0, 0, 0);
 bool startStandardControls();
 void endStandardControls();
 
-} // namespace rt
+}  // namespace rt

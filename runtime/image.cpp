@@ -51,7 +51,7 @@ static Image *makeImage(int width, int height, int depth, bool clear)
     } info{};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
     info.header.biWidth = width;
-    info.header.biHeight = -height; // top-down: the first row in memory is the top row
+    info.header.biHeight = -height;  // top-down: the first row in memory is the top row
     info.header.biPlanes = 1;
     info.header.biBitCount = WORD(depth);
     info.header.biCompression = BI_RGB;
@@ -65,7 +65,8 @@ static Image *makeImage(int width, int height, int depth, bool clear)
         }
     }
     void *bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap =
+        CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap || !bits) {
         if (bitmap)
             DeleteObject(bitmap);
@@ -215,7 +216,7 @@ Image *copyImageRect(const Image *image, int x, int y, int width, int height)
     if (!copy)
         return nullptr;
     copy->premultiplied = image->premultiplied;
-    GdiFlush(); // pending GDI drawing on the source must reach its memory first
+    GdiFlush();  // pending GDI drawing on the source must reach its memory first
     if (image->depth >= 8) {
         std::size_t bytesPerPixel = std::size_t(image->depth / 8);
         for (int row = top; row < bottom; ++row)
@@ -244,8 +245,8 @@ Image *copyImageRect(const Image *image, int x, int y, int width, int height)
 namespace {
 
 struct Tap {
-    int first = 0;              // first source index
-    std::vector<float> weights; // normalised weights from first on
+    int first = 0;               // first source index
+    std::vector<float> weights;  // normalised weights from first on
 };
 
 std::vector<Tap> filterTaps(int sourceLength, int targetLength)
@@ -259,7 +260,7 @@ std::vector<Tap> filterTaps(int sourceLength, int targetLength)
         int hi = int(std::ceil(centre + radius)) - 1;
         lo = std::max(lo, 0);
         hi = std::min(hi, sourceLength - 1);
-        if (hi < lo) // a centre outside the source (first or last pixel when enlarging)
+        if (hi < lo)  // a centre outside the source (first or last pixel when enlarging)
             lo = hi = std::min(std::max(int(std::lround(centre)), 0), sourceLength - 1);
         Tap &tap = taps[std::size_t(i)];
         tap.first = lo;
@@ -293,7 +294,7 @@ unsigned char toByte(float v)
     return static_cast<unsigned char>(_mm_cvtss_si32(_mm_set_ss(v)));
 }
 
-} // namespace
+}  // namespace
 
 // A source pixel as premultiplied floats (blue, green, red, alpha).
 static inline void loadPixel(const unsigned char *p, int bpp, bool straight, float *q)
@@ -374,8 +375,8 @@ Image *resizeImage(const Image *image, int width, int height)
                 loadPixel(p, bpp, straight, &line[std::size_t(x) * channels]);
             float *out = &plane[std::size_t(y) * std::size_t(width) * channels];
             for (int x = 0; x < width; ++x)
-                sumTaps(across[std::size_t(x)], &line[std::size_t(across[std::size_t(x)].first) * channels],
-                        channels, out + std::size_t(x) * channels);
+                sumTaps(across[std::size_t(x)], &line[std::size_t(across[std::size_t(x)].first) * channels], channels,
+                        out + std::size_t(x) * channels);
         }
         // Pass 2: down the plane's columns into the result.
         for (int y = 0; y < height; ++y) {
@@ -419,4 +420,4 @@ Image *resizeImage(const Image *image, int width, int height)
     return result;
 }
 
-} // namespace rt
+}  // namespace rt

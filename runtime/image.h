@@ -22,24 +22,24 @@
 namespace rt {
 
 struct Image {
-    HBITMAP bitmap = nullptr;     // the DIB section (owned)
-    void *bits = nullptr;         // its pixel memory, first row = top row
+    HBITMAP bitmap = nullptr;  // the DIB section (owned)
+    void *bits = nullptr;      // its pixel memory, first row = top row
     int width = 0;
     int height = 0;
-    int depth = 0;                // bits per pixel: 1, 4, 8, 16, 24 or 32
-    int stride = 0;               // bytes per row (DWORD aligned)
-    bool premultiplied = false;   // 32-bit only: colour channels carry alpha
-    HDC dc = nullptr;             // drawing DC, made on first imageDC() (owned)
+    int depth = 0;               // bits per pixel: 1, 4, 8, 16, 24 or 32
+    int stride = 0;              // bytes per row (DWORD aligned)
+    bool premultiplied = false;  // 32-bit only: colour channels carry alpha
+    HDC dc = nullptr;            // drawing DC, made on first imageDC() (owned)
     HGDIOBJ dcOldBitmap = nullptr;
 };
 
 inline constexpr int maxImageDimension = 32768;
-inline constexpr std::int64_t maxImagePixels = std::int64_t(1) << 25; // 32 Mi pixels
+inline constexpr std::int64_t maxImagePixels = std::int64_t(1) << 25;  // 32 Mi pixels
 
 // Decode flags.
 enum : unsigned {
-    ImageStraightAlpha = 0,       // colour channels as in the file (default)
-    ImagePremultiplied = 1,       // colour channels multiplied by alpha / 255
+    ImageStraightAlpha = 0,  // colour channels as in the file (default)
+    ImagePremultiplied = 1,  // colour channels multiplied by alpha / 255
 };
 
 inline constexpr std::uint32_t rgba(unsigned r, unsigned g, unsigned b, unsigned a = 255)
@@ -72,7 +72,10 @@ Image *resizeImage(const Image *image, int width, int height);
 Image *copyImageRect(const Image *image, int x, int y, int width, int height);
 
 // --- native access -------------------------------------------------------------
-inline HBITMAP imageBitmap(const Image *image) { return image ? image->bitmap : nullptr; }
+inline HBITMAP imageBitmap(const Image *image)
+{
+    return image ? image->bitmap : nullptr;
+}
 // A memory DC with the image's bitmap selected, kept until freeImage.
 HDC imageDC(Image *image);
 // True when dc is the DC imageDC made for a live image and `selected` is that
@@ -87,10 +90,10 @@ bool startDrawing(Image *image);
 void stopDrawing();
 
 enum class DrawMode {
-    Blend,        // source over target, straight alpha (the mode after startDrawing)
-    AllChannels,  // red, green, blue and alpha written unchanged, no blending
-    AlphaOnly,    // only the alpha channel is written
-    CustomFilter, // every pixel is the filter's result of (x, y, source, target)
+    Blend,         // source over target, straight alpha (the mode after startDrawing)
+    AllChannels,   // red, green, blue and alpha written unchanged, no blending
+    AlphaOnly,     // only the alpha channel is written
+    CustomFilter,  // every pixel is the filter's result of (x, y, source, target)
 };
 using DrawFilter = std::uint32_t (*)(int x, int y, std::uint32_t source, std::uint32_t target);
 void setDrawMode(DrawMode mode);
@@ -107,4 +110,4 @@ void floodFill(int x, int y, std::uint32_t colour);
 // Draws a 24- or 32-bit image with its top-left corner at (x, y) in the current mode.
 void drawImage(const Image *source, int x, int y);
 
-} // namespace rt
+}  // namespace rt

@@ -19,13 +19,31 @@ namespace {
 
 // ---- little helpers for reading binary headers -------------------------------------
 
-std::uint32_t u16At(const unsigned char *p) { return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8; }
-std::uint32_t u32At(const unsigned char *p) { return u16At(p) | u16At(p + 2) << 16; }
-std::int32_t s32At(const unsigned char *p) { return std::int32_t(u32At(p)); }
+std::uint32_t u16At(const unsigned char *p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8;
+}
+std::uint32_t u32At(const unsigned char *p)
+{
+    return u16At(p) | u16At(p + 2) << 16;
+}
+std::int32_t s32At(const unsigned char *p)
+{
+    return std::int32_t(u32At(p));
+}
 
-bool isPng(const unsigned char *p, std::size_t n) { return n >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0; }
-bool isJpeg(const unsigned char *p, std::size_t n) { return n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF; }
-bool isBmp(const unsigned char *p, std::size_t n) { return n >= 14 && p[0] == 'B' && p[1] == 'M'; }
+bool isPng(const unsigned char *p, std::size_t n)
+{
+    return n >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+bool isJpeg(const unsigned char *p, std::size_t n)
+{
+    return n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF;
+}
+bool isBmp(const unsigned char *p, std::size_t n)
+{
+    return n >= 14 && p[0] == 'B' && p[1] == 'M';
+}
 bool isIco(const unsigned char *p, std::size_t n)
 {
     return n >= 6 && u16At(p) == 0 && (u16At(p + 2) == 1 || u16At(p + 2) == 2) && u16At(p + 4) >= 1;
@@ -59,7 +77,7 @@ Image *decodePngSimplified(const unsigned char *data, std::size_t size)
         png_image_free(&png);
         return nullptr;
     }
-    png.format = PNG_FORMAT_BGRA; // a DIB section's byte order; alpha 255 where the file has none
+    png.format = PNG_FORMAT_BGRA;  // a DIB section's byte order; alpha 255 where the file has none
     Image *image = createDecodeTarget(int(png.width), int(png.height));
     if (!image) {
         png_image_free(&png);
@@ -219,7 +237,7 @@ Image *decodeJpeg(const unsigned char *data, std::size_t size)
         return nullptr;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // alpha set opaque by the decoder
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // alpha set opaque by the decoder
     jpeg_start_decompress(&info);
     image = createDecodeTarget(int(info.output_width), int(info.output_height));
     if (!image) {
@@ -311,7 +329,7 @@ Image *decodeDib(const unsigned char *dib, std::size_t dibSize, const unsigned c
     std::uint32_t coloursUsed = 0;
     std::uint32_t masks[4] = {0, 0, 0, 0};
     std::size_t colourEntry = 4;
-    if (headerSize == 12) { // the old core header
+    if (headerSize == 12) {  // the old core header
         width = u16At(dib + 4);
         height = std::int16_t(u16At(dib + 6));
         bitCount = u16At(dib + 10);
@@ -343,7 +361,7 @@ Image *decodeDib(const unsigned char *dib, std::size_t dibSize, const unsigned c
     std::size_t tableOffset = headerSize;
     const bool bitfields = compression == 3 /*BI_BITFIELDS*/ || compression == 6 /*BI_ALPHABITFIELDS*/;
     if (compression != 0 && !bitfields)
-        return nullptr; // run-length and embedded formats are not supported
+        return nullptr;  // run-length and embedded formats are not supported
     if (bitfields && headerSize == 40) {
         int count = compression == 6 ? 4 : 3;
         if (dibSize < 40 + 4u * count)
@@ -369,15 +387,20 @@ Image *decodeDib(const unsigned char *dib, std::size_t dibSize, const unsigned c
 
     if (!bitfields) {
         if (bitCount == 16) {
-            masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
+            masks[0] = 0x7C00;
+            masks[1] = 0x03E0;
+            masks[2] = 0x001F;
         } else if (bitCount == 32) {
-            masks[0] = 0x00FF0000; masks[1] = 0x0000FF00; masks[2] = 0x000000FF;
+            masks[0] = 0x00FF0000;
+            masks[1] = 0x0000FF00;
+            masks[2] = 0x000000FF;
             // Plain 32-bit rows carry an alpha byte; whether it means anything is
             // decided below (all zero means an opaque bitmap from old writers).
             masks[3] = 0xFF000000;
         }
     }
-    Channel red = channelOf(masks[0]), green = channelOf(masks[1]), blue = channelOf(masks[2]), alpha = channelOf(masks[3]);
+    Channel red = channelOf(masks[0]), green = channelOf(masks[1]), blue = channelOf(masks[2]),
+            alpha = channelOf(masks[3]);
 
     const std::size_t stride = ((std::size_t(width) * bitCount + 31) / 32) * 4;
     if (!pixels) {
@@ -385,7 +408,7 @@ Image *decodeDib(const unsigned char *dib, std::size_t dibSize, const unsigned c
         pixelSize = std::size_t(dib + dibSize - pixels);
     }
     if (stride * std::size_t(height) > pixelSize)
-        return nullptr; // truncated
+        return nullptr;  // truncated
     Image *image = createImage(int(width), int(height), 32);
     if (!image)
         return nullptr;
@@ -407,10 +430,14 @@ Image *decodeDib(const unsigned char *dib, std::size_t dibSize, const unsigned c
                 if (index >= paletteCount)
                     index = 0;
                 const unsigned char *entry = palette + index * colourEntry;
-                b = entry[0]; g = entry[1]; r = entry[2];
+                b = entry[0];
+                g = entry[1];
+                r = entry[2];
             } else if (bitCount == 24) {
                 const unsigned char *p = src + x * 3;
-                b = p[0]; g = p[1]; r = p[2];
+                b = p[0];
+                g = p[1];
+                r = p[2];
             } else {
                 std::uint32_t v = bitCount == 16 ? u16At(src + x * 2) : u32At(src + x * 4);
                 r = channelValue(v, red);
@@ -492,7 +519,7 @@ Image *decodeIco(const unsigned char *data, std::size_t size)
     return decodeDib(image, length, nullptr, 0, true, hasAlpha);
 }
 
-} // namespace
+}  // namespace
 
 Image *decodeImage(const void *data, std::size_t size, unsigned flags)
 {
@@ -532,4 +559,4 @@ Image *loadImage(const wchar_t *path, unsigned flags)
     return decodeImage(bytes.data(), bytes.size(), flags);
 }
 
-} // namespace rt
+}  // namespace rt

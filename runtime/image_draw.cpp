@@ -37,7 +37,10 @@ std::uint32_t readPixel(const Image *image, int x, int y)
     return rgba(p[2], p[1], p[0], image->depth == 32 ? p[3] : 255);
 }
 
-unsigned channel(std::uint32_t colour, int shift) { return (colour >> shift) & 0xFF; }
+unsigned channel(std::uint32_t colour, int shift)
+{
+    return (colour >> shift) & 0xFF;
+}
 
 std::uint32_t blend(std::uint32_t source, std::uint32_t target, bool premultipliedTarget)
 {
@@ -93,7 +96,7 @@ bool inside(int x, int y)
     return t && x >= 0 && y >= 0 && x < t->width && y < t->height;
 }
 
-} // namespace
+}  // namespace
 
 void forgetDrawingTarget(const Image *image)
 {
@@ -106,7 +109,7 @@ bool startDrawing(Image *image)
     drawState = DrawState();
     if (!isImage(image) || (image->depth != 24 && image->depth != 32))
         return false;
-    GdiFlush(); // GDI output queued for the image's DC must land before we write
+    GdiFlush();  // GDI output queued for the image's DC must land before we write
     drawState.target = image;
     return true;
 }
@@ -168,7 +171,8 @@ void floodFill(int x, int y, std::uint32_t colour)
         int left = sx, right = sx;
         while (left > 0 && !inArea[std::size_t(sy) * w + std::size_t(left - 1)] && readPixel(t, left - 1, sy) == old)
             --left;
-        while (right + 1 < w && !inArea[std::size_t(sy) * w + std::size_t(right + 1)] && readPixel(t, right + 1, sy) == old)
+        while (right + 1 < w && !inArea[std::size_t(sy) * w + std::size_t(right + 1)] &&
+               readPixel(t, right + 1, sy) == old)
             ++right;
         for (int cx = left; cx <= right; ++cx)
             inArea[std::size_t(sy) * w + std::size_t(cx)] = 1;
@@ -208,9 +212,10 @@ void drawImage(const Image *source, int x, int y)
     for (int row = top; row < bottom; ++row)
         for (int col = left; col < right; ++col) {
             int sx = col - x, sy = row - y;
-            std::uint32_t colour = copy.empty() ? readPixel(source, sx, sy) : copy[std::size_t(sy) * source->width + std::size_t(sx)];
+            std::uint32_t colour =
+                copy.empty() ? readPixel(source, sx, sy) : copy[std::size_t(sy) * source->width + std::size_t(sx)];
             writePixel(col, row, colour);
         }
 }
 
-} // namespace rt
+}  // namespace rt

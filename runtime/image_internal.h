@@ -23,4 +23,4 @@ void premultiplyRow(unsigned char *row, int width);
 // Forgets the drawing target of this thread when it is this image.
 void forgetDrawingTarget(const Image *image);
 
-} // namespace rt
+}  // namespace rt

@@ -33,4 +33,4 @@ void closeLibrary(HMODULE library)
         FreeLibrary(library);
 }
 
-} // namespace rt
+}  // namespace rt

@@ -19,4 +19,4 @@ F libraryFunction(HMODULE library, const char *name)
 }
 void closeLibrary(HMODULE library);
 
-} // namespace rt
+}  // namespace rt

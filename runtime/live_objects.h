@@ -66,4 +66,4 @@ private:
     uint64_t lastSerial_ = 0;
 };
 
-} // namespace rt
+}  // namespace rt

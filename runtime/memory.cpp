@@ -8,7 +8,7 @@ namespace {
 // The heap blocks come from; 0 outside the runtime's life. The heap itself
 // serialises its callers.
 std::atomic<HANDLE> blockHeap{nullptr};
-} // namespace
+}  // namespace
 
 void startMemory(HANDLE heap)
 {
@@ -42,4 +42,4 @@ std::size_t memorySize(const void *block)
     return size == SIZE_T(-1) ? 0 : size;
 }
 
-} // namespace rt
+}  // namespace rt

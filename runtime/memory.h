@@ -23,4 +23,4 @@ std::size_t memorySize(const void *block);
 void startMemory(HANDLE heap);
 void endMemory();
 
-} // namespace rt
+}  // namespace rt

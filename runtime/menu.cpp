@@ -41,4 +41,4 @@ void freeAllPopupMenus()
         freePopupMenu(static_cast<PopupMenu *>(const_cast<void *>(menu)));
 }
 
-} // namespace rt
+}  // namespace rt

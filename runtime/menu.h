@@ -18,4 +18,4 @@ void freePopupMenu(PopupMenu *menu);
 // The end of the menus library (runtime_start.cpp): frees every popup menu still alive.
 void freeAllPopupMenus();
 
-} // namespace rt
+}  // namespace rt

@@ -18,4 +18,4 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler)
     return messageBoxHandler.exchange(handler);
 }
 
-} // namespace rt
+}  // namespace rt

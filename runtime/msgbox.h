@@ -13,4 +13,4 @@ int messageBox(HWND owner, const wchar_t *text, const wchar_t *title, UINT flags
 using MessageBoxHandler = int (*)(HWND owner, const wchar_t *text, const wchar_t *title, UINT flags);
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 
-} // namespace rt
+}  // namespace rt

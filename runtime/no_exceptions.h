@@ -16,4 +16,4 @@ Result withoutExceptions(Result failure, Body &&body) noexcept
     }
 }
 
-} // namespace rt
+}  // namespace rt

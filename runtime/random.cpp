@@ -38,7 +38,7 @@ uint64_t nextValue()
     return state * 0x2545F4914F6CDD1Dull;
 }
 
-} // namespace
+}  // namespace
 
 int64_t randomNumber(int64_t n)
 {
@@ -62,4 +62,4 @@ void seedRandomNumbers(uint64_t seed)
     state = spreadSeed(seed);
 }
 
-} // namespace rt
+}  // namespace rt

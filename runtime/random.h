@@ -12,4 +12,4 @@ int64_t randomNumber(int64_t n);
 // known sequence. The generator seeds itself from the clock otherwise.
 void seedRandomNumbers(uint64_t seed);
 
-} // namespace rt
+}  // namespace rt

@@ -24,8 +24,8 @@ bool Regex::compile(std::wstring_view pattern, unsigned flags)
         options |= PCRE2_CASELESS;
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), options, &errorCode,
-                          &errorOffset, nullptr);
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.data()), utf8.size(), options, &errorCode, &errorOffset,
+                          nullptr);
     if (!code_) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(errorCode, message, sizeof message);
@@ -51,4 +51,4 @@ bool Regex::matches(std::wstring_view text) const
     return rc >= 0;
 }
 
-} // namespace rt
+}  // namespace rt

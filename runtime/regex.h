@@ -31,4 +31,4 @@ private:
     std::wstring error_;
 };
 
-} // namespace rt
+}  // namespace rt

@@ -41,7 +41,7 @@ std::wstring systemSaveFile(HWND owner, const wchar_t *title, const wchar_t *pat
     return file.data();
 }
 
-} // namespace
+}  // namespace
 
 std::wstring requestSaveFile(HWND owner, const wchar_t *title, const wchar_t *patterns, const wchar_t *defaultFile,
                              int pattern)
@@ -84,7 +84,7 @@ const PrinterDriver systemDriver = {systemRequestPrinter, StartDocW, StartPage, 
                                     systemRelease};
 std::atomic<const PrinterDriver *> printerDriver{nullptr};
 
-} // namespace
+}  // namespace
 
 const PrinterDriver &systemPrinterDriver()
 {
@@ -174,7 +174,7 @@ namespace {
 // Whether this runtime's start initialised COM on its thread (so that its end
 // owes the matching uninitialisation).
 bool comStarted = false;
-} // namespace
+}  // namespace
 
 bool startRequesters()
 {
@@ -193,4 +193,4 @@ void endRequesters()
     comStarted = false;
 }
 
-} // namespace rt
+}  // namespace rt

@@ -14,8 +14,8 @@ namespace rt {
 // Asks for a file to write. patterns is "Name|*.a;*.b|Name|*.*" (pairs of a
 // description and its patterns, "|"-separated); pattern is the 1-based pair
 // selected first. The chosen path, or "" when the user cancelled.
-std::wstring requestSaveFile(HWND owner, const wchar_t *title, const wchar_t *patterns,
-                             const wchar_t *defaultFile, int pattern);
+std::wstring requestSaveFile(HWND owner, const wchar_t *title, const wchar_t *patterns, const wchar_t *defaultFile,
+                             int pattern);
 
 using SaveFileRequesterHandler = std::wstring (*)(HWND owner, const wchar_t *title, const wchar_t *patterns,
                                                   const wchar_t *defaultFile, int pattern);
@@ -82,4 +82,4 @@ private:
 bool startRequesters();
 void endRequesters();
 
-} // namespace rt
+}  // namespace rt

@@ -43,7 +43,12 @@ struct RuntimeLibrary {
 RuntimeLibrary runtimeLibraries[] = {
     {"string handling", nullptr, nullptr, false},
     {"fonts", nullptr, freeAllFonts, false},  // the live-font registry is made on first use
-    {"memory", [] { startMemory(heap); return true; }, endMemory, false},
+    {"memory",
+     [] {
+         startMemory(heap);
+         return true;
+     },
+     endMemory, false},
     {"vector drawing", startVectorDrawing, endVectorDrawing, false},
     {"image decoders", nullptr, nullptr, false},
     {"BMP codec", nullptr, nullptr, false},
@@ -68,7 +73,7 @@ RuntimeLibrary runtimeLibraries[] = {
     {"XML", nullptr, nullptr, false},
 };
 
-} // namespace
+}  // namespace
 
 bool startRuntime(HINSTANCE programInstance)
 {
@@ -116,4 +121,4 @@ int refusedLibraryStarts()
     return refusedStarts;
 }
 
-} // namespace rt
+}  // namespace rt

@@ -34,4 +34,4 @@ HINSTANCE programInstance();
 // Test seam: how many libraries refused their start at the last startRuntime.
 int refusedLibraryStarts();
 
-} // namespace rt
+}  // namespace rt

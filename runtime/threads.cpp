@@ -56,4 +56,4 @@ bool waitEvent(HANDLE event, DWORD milliseconds)
     return event && WaitForSingleObject(event, milliseconds) == WAIT_OBJECT_0;
 }
 
-} // namespace rt
+}  // namespace rt

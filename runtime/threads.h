@@ -28,12 +28,13 @@ public:
     ~MutexLock() { mutex_.unlock(); }
     MutexLock(const MutexLock &) = delete;
     MutexLock &operator=(const MutexLock &) = delete;
+
 private:
     Mutex &mutex_;
 };
 
 // Threads. The procedure's result becomes the thread's exit code.
-using ThreadProc = DWORD (WINAPI *)(void *argument);
+using ThreadProc = DWORD(WINAPI *)(void *argument);
 HANDLE createThread(ThreadProc procedure, void *argument, DWORD *threadId = nullptr);
 // Waits up to milliseconds (INFINITE allowed); true when the thread has ended.
 bool waitThread(HANDLE thread, DWORD milliseconds);
@@ -49,4 +50,4 @@ bool resetEvent(HANDLE event);
 // True when the event came within the time.
 bool waitEvent(HANDLE event, DWORD milliseconds);
 
-} // namespace rt
+}  // namespace rt

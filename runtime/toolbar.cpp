@@ -34,7 +34,7 @@ int64_t takeDynamicNumber(ToolbarTable &toolbars)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int64_t createToolbar(int64_t number, HWND parent)
 {
@@ -52,9 +52,8 @@ int64_t createToolbar(int64_t number, HWND parent)
     }
     // Made outside the lock: creation sends messages, and a window procedure
     // may look numbers up.
-    HWND window = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
-                                  WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, 0, 0, 0, 0, parent,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS, 0,
+                                  0, 0, 0, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
     MutexLock hold(toolbars.lock);
     if (!window) {
         toolbars.windows.erase(number);
@@ -121,4 +120,4 @@ int enableToolbarButton(int64_t number, int commandId, bool enable)
     return 1;
 }
 
-} // namespace rt
+}  // namespace rt

@@ -32,4 +32,4 @@ void freeAllToolbars();
 // TB_ENABLEBUTTON on the toolbar of the number; 1, or 0 when the number names none.
 int enableToolbarButton(int64_t number, int commandId, bool enable);
 
-} // namespace rt
+}  // namespace rt

@@ -21,7 +21,7 @@ using ShutdownFn = void(WINAPI *)(ULONG_PTR token);
 HMODULE gdiPlus = nullptr;
 ULONG_PTR startToken = 0;
 
-} // namespace
+}  // namespace
 
 bool startVectorDrawing()
 {
@@ -56,4 +56,4 @@ bool vectorDrawingStarted()
     return gdiPlus != nullptr;
 }
 
-} // namespace rt
+}  // namespace rt

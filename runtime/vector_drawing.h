@@ -13,4 +13,4 @@ void endVectorDrawing();
 // True between a successful start and its end.
 bool vectorDrawingStarted();
 
-} // namespace rt
+}  // namespace rt

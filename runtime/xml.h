@@ -7,9 +7,8 @@ namespace rt {
 
 // Reads and parses a file; a missing, empty or unreadable file is Malformed
 // unless exists is given, which then tells whether the file had any bytes.
-XmlParseResult loadXmlFile(const std::wstring &path, XmlDocument &document,
-                           bool *exists = nullptr);
+XmlParseResult loadXmlFile(const std::wstring &path, XmlDocument &document, bool *exists = nullptr);
 // Writes the export of the document; false when it cannot be written.
 bool saveXmlFile(const std::wstring &path, const XmlDocument &document);
 
-} // namespace rt
+}  // namespace rt

@@ -26,4 +26,4 @@ bool saveXmlFile(const std::wstring &path, const XmlDocument &document)
     return writeWholeFile(path, text.data(), text.size());
 }
 
-} // namespace rt
+}  // namespace rt

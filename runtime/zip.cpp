@@ -50,4 +50,4 @@ bool ZipFileWriter::finish()
     return ok;
 }
 
-} // namespace rt
+}  // namespace rt

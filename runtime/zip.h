@@ -13,17 +13,14 @@ inline constexpr std::size_t maxPackBytes = 512u * 1024 * 1024;
 class ZipFile {
 public:
     ZipFile() = default;
-    ZipFile(const ZipFile &) = delete; // the reader points into bytes_
+    ZipFile(const ZipFile &) = delete;  // the reader points into bytes_
     ZipFile &operator=(const ZipFile &) = delete;
 
     // Reads the file; false when it is missing, empty, unreadable or too large.
     bool open(const std::wstring &path);
     const ZipReader &reader() const { return reader_; }
     bool list(std::vector<ZipEntry> &entries) const { return reader_.list(entries); }
-    bool extract(std::wstring_view name, std::vector<unsigned char> &out) const
-    {
-        return reader_.extract(name, out);
-    }
+    bool extract(std::wstring_view name, std::vector<unsigned char> &out) const { return reader_.extract(name, out); }
 
 private:
     std::vector<unsigned char> bytes_;
@@ -51,4 +48,4 @@ private:
     ZipWriter writer_;
 };
 
-} // namespace rt
+}  // namespace rt

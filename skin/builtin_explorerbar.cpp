@@ -18,10 +18,16 @@ namespace {
 
 // Indexes into defaultSkinImages: set (blue 0, silver 1, black 2) * 4 + image.
 enum { BAR_FRAME = 0, HEADER_FRAME = 1, EXPAND_GLYPH = 2, COLLAPSE_GLYPH = 3 };
-HBITMAP embedded(int set, int image) { return defaultSkinImages[set * 4 + image]; }
-const rt::Image *embeddedImage(int set, int image) { return defaultSkinImageData[set * 4 + image]; }
+HBITMAP embedded(int set, int image)
+{
+    return defaultSkinImages[set * 4 + image];
+}
+const rt::Image *embeddedImage(int set, int image)
+{
+    return defaultSkinImageData[set * 4 + image];
+}
 
-const wchar_t *const headerStates[7] = {L"normal", L"hot", L"pressed", L"disabled",
+const wchar_t *const headerStates[7] = {L"normal",   L"hot",          L"pressed",         L"disabled",
                                         L"selected", L"selected hot", L"selected pressed"};
 const wchar_t *const itemStates[4] = {L"normal", L"hot", L"pressed", L"disabled"};
 
@@ -35,17 +41,24 @@ void setText(INT_PTR skin, const std::wstring &component, const wchar_t *state, 
     SetSkinProperty(skin, component.c_str(), state, property, value.c_str());
 }
 
-bool isHotOrPressed(int state) { return state == 1 || state == 2 || state == 5 || state == 6; }
+bool isHotOrPressed(int state)
+{
+    return state == 1 || state == 2 || state == 5 || state == 6;
+}
 
 // ---- sysXBarSkin ----------------------------------------------------------------
 
 // The seven header glyphs: theme part and state, and the classic drawing.
 enum ClassicGlyph { GLYPH_NO_FRAME, GLYPH_RAISED, GLYPH_SUNKEN, GLYPH_NOTHING };
-struct HeaderGlyph { int part, state; ClassicGlyph classic; bool expand; };
-const HeaderGlyph headerGlyphs[7] = {
-    {6, 1, GLYPH_NO_FRAME, false}, {6, 2, GLYPH_RAISED, false}, {6, 3, GLYPH_SUNKEN, false},
-    {6, 0, GLYPH_NOTHING, false},  {7, 1, GLYPH_NO_FRAME, true}, {7, 2, GLYPH_RAISED, true},
-    {7, 3, GLYPH_SUNKEN, true}};
+struct HeaderGlyph {
+    int part, state;
+    ClassicGlyph classic;
+    bool expand;
+};
+const HeaderGlyph headerGlyphs[7] = {{6, 1, GLYPH_NO_FRAME, false}, {6, 2, GLYPH_RAISED, false},
+                                     {6, 3, GLYPH_SUNKEN, false},   {6, 0, GLYPH_NOTHING, false},
+                                     {7, 1, GLYPH_NO_FRAME, true},  {7, 2, GLYPH_RAISED, true},
+                                     {7, 3, GLYPH_SUNKEN, true}};
 
 // Old themes have no alpha: white is the key, everything else opaque.
 uint32_t whiteKeyFilter(int, int, uint32_t, uint32_t target)
@@ -57,7 +70,8 @@ HBITMAP drawHeaderGlyph(const HeaderGlyph &g)
 {
     const int size = 19;
     rt::Image *image = rt::createImage(size, size);
-    if (!startSkinImageDrawing(image)) return nullptr;
+    if (!startSkinImageDrawing(image))
+        return nullptr;
     rt::fillRect(0, 0, size, size, rt::rgba(255, 255, 255, 0));
     const bool themed = visualStylesActive;
     {
@@ -100,7 +114,10 @@ struct XBarTextLook {
     COLORREF colour = 0;
 };
 
-int roundHalfEven(double v) { return int(std::nearbyint(v)); }
+int roundHalfEven(double v)
+{
+    return int(std::nearbyint(v));
+}
 
 int screenDpiY()
 {
@@ -123,7 +140,8 @@ XBarTextLook menuFontLook()
             HDC dc = CreateCompatibleDC(nullptr);
             HGDIOBJ old = SelectObject(dc, font);
             TEXTMETRICW tm = {};
-            if (GetTextMetricsW(dc, &tm)) height = tm.tmHeight - tm.tmInternalLeading;
+            if (GetTextMetricsW(dc, &tm))
+                height = tm.tmHeight - tm.tmInternalLeading;
             SelectObject(dc, old);
             DeleteDC(dc);
         }
@@ -136,23 +154,29 @@ XBarTextLook menuFontLook()
 // gives no font, and without visual styles, the menu font in black.
 XBarTextLook readXBarTextLook()
 {
-    if (!visualStylesActive) return menuFontLook();
+    if (!visualStylesActive)
+        return menuFontLook();
     rt::Image *probe = rt::createImage(1, 1);
     LOGFONTW lf = {};
     HRESULT result = E_FAIL;
     if (HDC dc = rt::imageDC(probe); dc && getThemeFontProc && explorerBarTheme)
         result = getThemeFontProc(explorerBarTheme, dc, 1, 1, 210, &lf);
     rt::freeImage(probe);
-    if (result != S_OK) return menuFontLook();
+    if (result != S_OK)
+        return menuFontLook();
     XBarTextLook look;
     COLORREF c = 0;
-    if (getThemeColorProc && getThemeColorProc(explorerBarTheme, 5, 1, 3803, &c) == S_OK) look.colour = c;
+    if (getThemeColorProc && getThemeColorProc(explorerBarTheme, 5, 1, 3803, &c) == S_OK)
+        look.colour = c;
     look.face = lf.lfFaceName;
     look.size = roundHalfEven(std::abs(lf.lfHeight) * 72.0 / screenDpiY());
     return look;
 }
 
-int clampChannel(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+int clampChannel(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 }  // namespace
 
@@ -190,7 +214,8 @@ std::wstring fontText(const XBarTextLook &look, const wchar_t *style)
 
 INT_PTR buildSysXBarSkin()
 {
-    for (int i = 0; i < 7; ++i) explorerBarGlyphImages[i] = drawHeaderGlyph(headerGlyphs[i]);
+    for (int i = 0; i < 7; ++i)
+        explorerBarGlyphImages[i] = drawHeaderGlyph(headerGlyphs[i]);
 
     INT_PTR skin = sysXBarSkin = CreateSkin(L"sysXBarSkin");
     const wchar_t *normal = L"normal";
@@ -215,7 +240,8 @@ INT_PTR buildSysXBarSkin()
         setText(skin, HEADER, state, L"image padding", L"top: 2; left: 0; bottom: 2; right: 4;");
         setText(skin, HEADER, state, L"text position", s == 0 ? L"x: 12; y: centre;" : L"x: 12; y: 50%;");
         setText(skin, HEADER, state, L"text padding", L"top: 2; left: 2; bottom: 2; right: 6;");
-        if (isHotOrPressed(s)) setText(skin, HEADER, state, L"cursor", L"hand;");
+        if (isHotOrPressed(s))
+            setText(skin, HEADER, state, L"cursor", L"hand;");
         if (s == 0) {
             look = readXBarTextLook();
             setText(skin, HEADER, state, L"text", fontText(look, L", bold; colour: ") + rgbText(look.colour));
@@ -233,14 +259,17 @@ INT_PTR buildSysXBarSkin()
         setText(skin, ITEM, state, L"image padding", L"top: 2; left: 0; bottom: 2; right: 4;");
         setText(skin, ITEM, state, L"text position", position);
         setText(skin, ITEM, state, L"text padding", L"top: 2; left: 2; bottom: 2; right: 6;");
-        if (s == 1 || s == 2) setText(skin, ITEM, state, L"cursor", L"hand;");
+        if (s == 1 || s == 2)
+            setText(skin, ITEM, state, L"cursor", L"hand;");
         if (s == 0) {
             look = readXBarTextLook();
             setText(skin, ITEM, state, L"text", fontText(look, L"; colour: ") + rgbText(look.colour));
         } else if (uxTheme) {
             std::wstring text = fontText(look, s == 3 ? L"" : L", underline; colour: ");
-            if (s == 1) text += rgbText(explorerBarHotColour(look.colour));
-            if (s == 2) text += rgbText(explorerBarPressedColour(look.colour));
+            if (s == 1)
+                text += rgbText(explorerBarHotColour(look.colour));
+            if (s == 2)
+                text += rgbText(explorerBarPressedColour(look.colour));
             setText(skin, ITEM, state, L"text", text);
         }
     }
@@ -252,7 +281,10 @@ INT_PTR buildSysXBarSkin()
 namespace {
 
 // The plain component and its four scheme variants, with the image set of each.
-struct Variant { const wchar_t *suffix; int set; };
+struct Variant {
+    const wchar_t *suffix;
+    int set;
+};
 const Variant variants[5] = {{L"", 0}, {L":blue", 0}, {L":silver", 1}, {L":black", 2}, {L":grey", 2}};
 
 // Header gradients by image set; [0] the quiet states, [1] hot and pressed.
@@ -292,15 +324,15 @@ INT_PTR buildOffice2007XBarSkin()
                                  embedded(variants[v].set, HEADER_FRAME));
         setText(skin, HEADER, state, L"border mask", L"-1;");
         for (int v = 0; v < shown; ++v)
-            setSkinImageProperty(skin, (HEADER + std::wstring(variants[v].suffix)).c_str(), state,
-                                 L"background image",
+            setSkinImageProperty(skin, (HEADER + std::wstring(variants[v].suffix)).c_str(), state, L"background image",
                                  embedded(variants[v].set, selected ? EXPAND_GLYPH : COLLAPSE_GLYPH));
         setText(skin, HEADER, state, L"background position", L"right: 7; top: centre;");
         setText(skin, HEADER, state, L"image position", s == 0 ? L"x: 0; y: centre;" : L"x: 0%; y: 50%;");
         setText(skin, HEADER, state, L"image padding", L"top: 2; left: 2; bottom: 2; right: 0;");
         setText(skin, HEADER, state, L"text position", s == 0 ? L"x: 0; y: centre;" : L"x: 0; y: 50%;");
         setText(skin, HEADER, state, L"text padding", L"top: 2; left: 9; bottom: 2; right: 20;");
-        if (isHotOrPressed(s)) setText(skin, HEADER, state, L"cursor", L"hand;");
+        if (isHotOrPressed(s))
+            setText(skin, HEADER, state, L"cursor", L"hand;");
         setText(skin, HEADER, state, L"text", L"font: Segoe UI, 8, bold; colour: #15428b;");
         if (s != 3) {
             setText(skin, HEADER + std::wstring(L":black"), state, L"text", L"font: Segoe UI, 8, bold; colour: black;");
@@ -318,8 +350,10 @@ INT_PTR buildOffice2007XBarSkin()
         setText(skin, ITEM, state, L"text position", position);
         setText(skin, ITEM, state, L"text padding", L"top: 2; left: 2; bottom: 2; right: 6;");
         setText(skin, ITEM, state, L"text",
-                hotOrPressed ? L"font: Segoe UI, 8, underline; colour: #003db2;" : L"font: Segoe UI, 8; colour: #003db2;");
-        if (hotOrPressed) setText(skin, ITEM, state, L"cursor", L"hand;");
+                hotOrPressed ? L"font: Segoe UI, 8, underline; colour: #003db2;"
+                             : L"font: Segoe UI, 8; colour: #003db2;");
+        if (hotOrPressed)
+            setText(skin, ITEM, state, L"cursor", L"hand;");
     }
     return skin;
 }

@@ -17,8 +17,7 @@
 #include <string>
 
 INT_PTR imageButtonSkin, sysButtonSkin, sysToggleButtonSkin, sysStickyButtonSkin, sysRadioButtonSkin,
-    sysCheckButtonSkin, sysXBarSkin, office2007XBarSkin, sysSplitterSkin, sysSplitter2Skin,
-    office2007SplitterSkin;
+    sysCheckButtonSkin, sysXBarSkin, office2007XBarSkin, sysSplitterSkin, sysSplitter2Skin, office2007SplitterSkin;
 
 int defaultSkinImagesLoaded;
 rt::Image *defaultSkinImageData[12];
@@ -30,7 +29,8 @@ HBITMAP checkGlyphImages[10];
 
 bool startSkinImageDrawing(rt::Image *image)
 {
-    if (!rt::startDrawing(image)) return false;
+    if (!rt::startDrawing(image))
+        return false;
     rt::setDrawMode(rt::DrawMode::AllChannels);
     return true;
 }
@@ -58,14 +58,16 @@ ImagePainter::~ImagePainter()
 
 void drawSystemThemePart(HTHEME theme, HDC dc, int part, int state, const RECT &rect)
 {
-    if (drawThemeBackgroundProc && theme) drawThemeBackgroundProc(theme, dc, part, state, &rect, nullptr);
+    if (drawThemeBackgroundProc && theme)
+        drawThemeBackgroundProc(theme, dc, part, state, &rect, nullptr);
 }
 
 // ---- 3. Embedded images ------------------------------------------------------------
 
 void loadDefaultSkinImages()
 {
-    if (defaultSkinImagesLoaded) return;
+    if (defaultSkinImagesLoaded)
+        return;
     for (int i = 0; i < 12; ++i) {
         const EmbeddedImage &png = explorerBarPngImages[i];
         defaultSkinImageData[i] = rt::decodeImage(png.data, png.size, rt::ImageStraightAlpha);
@@ -77,30 +79,34 @@ void loadDefaultSkinImages()
 // ---- 4. Button skins and glyphs ---------------------------------------------------------
 
 static const wchar_t *const buttonStates[10] = {
-    L"normal", L"hot", L"pressed", L"disabled", L"selected", L"selected hot", L"selected pressed",
-    L"inbetween", L"inbetween hot", L"inbetween pressed"};
+    L"normal",           L"hot",       L"pressed",       L"disabled",         L"selected", L"selected hot",
+    L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
 
 // Theme state and classic DrawFrameControl flags of each glyph, in state order.
-struct GlyphLook { int themeState; UINT classicFlags; };
-static const GlyphLook radioGlyphLooks[7] = {
-    {0, 0x4}, {2, 0x4}, {3, 0x204}, {4, 0x104}, {5, 0x404}, {6, 0x404}, {7, 0x604}};
-static const GlyphLook checkGlyphLooks[10] = {
-    {0, 0x0}, {2, 0x0}, {3, 0x200}, {4, 0x100}, {5, 0x400}, {6, 0x400}, {7, 0x600},
-    {9, 0x408}, {10, 0x408}, {11, 0x608}};
+struct GlyphLook {
+    int themeState;
+    UINT classicFlags;
+};
+static const GlyphLook radioGlyphLooks[7] = {{0, 0x4},   {2, 0x4},   {3, 0x204}, {4, 0x104},
+                                             {5, 0x404}, {6, 0x404}, {7, 0x604}};
+static const GlyphLook checkGlyphLooks[10] = {{0, 0x0},   {2, 0x0},   {3, 0x200}, {4, 0x100},  {5, 0x400},
+                                              {6, 0x400}, {7, 0x600}, {9, 0x408}, {10, 0x408}, {11, 0x608}};
 
 // True when any pixel of the drawing target has a non-zero alpha.
 static bool anyAlpha(int width, int height)
 {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (rt::pixel(x, y) >> 24) return true;
+            if (rt::pixel(x, y) >> 24)
+                return true;
     return false;
 }
 
 // Draws on the green key colour, makes every pixel opaque, then turns the key
 // around the glyph (reached from (0,0)) into transparent white. The image is
 // the drawing target, in the all-channels mode.
-template <class Draw> static void drawOnKeyColour(HDC dc, Draw draw)
+template <class Draw>
+static void drawOnKeyColour(HDC dc, Draw draw)
 {
     rt::fillRect(0, 0, 16, 16, rt::rgba(0, 255, 0, 0));
     draw(dc);
@@ -108,7 +114,8 @@ template <class Draw> static void drawOnKeyColour(HDC dc, Draw draw)
     rt::setDrawMode(rt::DrawMode::AlphaOnly);
     rt::fillRect(0, 0, 16, 16, rt::rgba(0, 0, 0, 255));
     rt::setDrawMode(rt::DrawMode::AllChannels);
-    if (rt::pixel(0, 0) == rt::rgba(0, 255, 0, 255)) rt::floodFill(0, 0, rt::rgba(255, 255, 255, 0));
+    if (rt::pixel(0, 0) == rt::rgba(0, 255, 0, 255))
+        rt::floodFill(0, 0, rt::rgba(255, 255, 255, 0));
 }
 
 // One 16 x 16 glyph: the theme's radio or check part, or the classic frame control
@@ -116,7 +123,8 @@ template <class Draw> static void drawOnKeyColour(HDC dc, Draw draw)
 static HBITMAP drawButtonGlyph(bool radio, const GlyphLook &look)
 {
     rt::Image *image = rt::createImage(16, 16);
-    if (!startSkinImageDrawing(image)) return nullptr;
+    if (!startSkinImageDrawing(image))
+        return nullptr;
     rt::fillRect(0, 0, 16, 16, radio ? rt::rgba(0x7D, 0x7D, 0x7D, 0) : rt::rgba(255, 255, 255, 0));
     {
         ImagePainter painter(image);
@@ -127,7 +135,8 @@ static HBITMAP drawButtonGlyph(bool radio, const GlyphLook &look)
             GdiFlush();
             // A theme whose part has no alpha of its own leaves every pixel at
             // alpha 0, an invisible glyph: give it the classic alpha fix.
-            if (!anyAlpha(16, 16)) drawOnKeyColour(painter.dc, themePart);
+            if (!anyAlpha(16, 16))
+                drawOnKeyColour(painter.dc, themePart);
         } else {
             RECT r = radio ? RECT{1, 1, 15, 15} : RECT{1, 1, 14, 14};
             drawOnKeyColour(painter.dc, [&](HDC dc) { DrawFrameControl(dc, &r, DFC_BUTTON, look.classicFlags); });
@@ -176,7 +185,8 @@ static INT_PTR buildGlyphButtonSkin(bool radio)
 {
     const int count = radio ? 7 : 10;
     HBITMAP *images = radio ? radioGlyphImages : checkGlyphImages;
-    for (int s = 0; s < count; ++s) images[s] = drawButtonGlyph(radio, radio ? radioGlyphLooks[s] : checkGlyphLooks[s]);
+    for (int s = 0; s < count; ++s)
+        images[s] = drawButtonGlyph(radio, radio ? radioGlyphLooks[s] : checkGlyphLooks[s]);
     const wchar_t *component = radio ? L"radiobuttonex" : L"checkbuttonex";
     INT_PTR skin = CreateSkin(radio ? L"sysRadioButtonSkin" : L"sysCheckButtonSkin");
     (radio ? sysRadioButtonSkin : sysCheckButtonSkin) = skin;
@@ -204,9 +214,13 @@ static const BuiltinSkin builtinSkins[11] = {
     {L"sysbuttonskin", &sysButtonSkin,
      [] { return buildPushButtonSkin(sysButtonSkin, L"sysButtonSkin", L"buttonex", plainBackgrounds); }},
     {L"systogglebuttonskin", &sysToggleButtonSkin,
-     [] { return buildPushButtonSkin(sysToggleButtonSkin, L"sysToggleButtonSkin", L"togglebuttonex", plainBackgrounds); }},
+     [] {
+         return buildPushButtonSkin(sysToggleButtonSkin, L"sysToggleButtonSkin", L"togglebuttonex", plainBackgrounds);
+     }},
     {L"sysstickybuttonskin", &sysStickyButtonSkin,
-     [] { return buildPushButtonSkin(sysStickyButtonSkin, L"sysStickyButtonSkin", L"togglebuttonex", stickyBackgrounds); }},
+     [] {
+         return buildPushButtonSkin(sysStickyButtonSkin, L"sysStickyButtonSkin", L"togglebuttonex", stickyBackgrounds);
+     }},
     {L"sysradiobuttonskin", &sysRadioButtonSkin, [] { return buildGlyphButtonSkin(true); }},
     {L"syscheckbuttonskin", &sysCheckButtonSkin, [] { return buildGlyphButtonSkin(false); }},
     {L"sysxbarskin", &sysXBarSkin, buildSysXBarSkin},
@@ -230,7 +244,8 @@ int createDefaultSkin(const wchar_t *name)
         // rather than leave it at 0 or at a skin the application freed.
         const std::wstring key = trimSkinSpaces(lower);
         for (const BuiltinSkin &b : builtinSkins)
-            if (key == b.requestName && !IsSkin(*b.global)) *b.global = existing;
+            if (key == b.requestName && !IsSkin(*b.global))
+                *b.global = existing;
         return 0;
     }
 

@@ -21,13 +21,17 @@ void setText(INT_PTR skin, const std::wstring &component, const wchar_t *state, 
     SetSkinProperty(skin, component.c_str(), state, property, value);
 }
 
-uint32_t opaque(COLORREF c) { return rt::rgba(GetRValue(c), GetGValue(c), GetBValue(c)); }
+uint32_t opaque(COLORREF c)
+{
+    return rt::rgba(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
 // The 1-pixel raised frame of sysSplitter2Skin in today's system colours.
 HBITMAP drawGripperFrame()
 {
     rt::Image *image = rt::createImage(100, 100);
-    if (!startSkinImageDrawing(image)) return nullptr;
+    if (!startSkinImageDrawing(image))
+        return nullptr;
     rt::fillRect(0, 0, 100, 100, rt::rgba(255, 255, 255, 0));
     const uint32_t light = opaque(GetSysColor(COLOR_BTNHIGHLIGHT)), dark = opaque(GetSysColor(COLOR_3DDKSHADOW));
     rt::fillRect(1, 1, 97, 1, light);
@@ -39,7 +43,9 @@ HBITMAP drawGripperFrame()
 }
 
 // Colour sets of the Office 2007 gripper: frame F, dot D1, dot centre D3.
-struct GripperSet { uint32_t frame, dot, centre; };
+struct GripperSet {
+    uint32_t frame, dot, centre;
+};
 const GripperSet gripperSets[3] = {
     {rt::rgba(0x65, 0x93, 0xCF), rt::rgba(0x65, 0x93, 0xCF), rt::rgba(0xAD, 0xD1, 0xFF)},  // blue
     {rt::rgba(0x4C, 0x53, 0x5C), rt::rgba(0x7C, 0x7C, 0x7C), rt::rgba(0xCC, 0xCC, 0xCC)},  // black
@@ -49,7 +55,8 @@ const GripperSet gripperSets[3] = {
 HBITMAP drawOfficeFrame(const GripperSet &set)
 {
     rt::Image *image = rt::createImage(100, 100);
-    if (!startSkinImageDrawing(image)) return nullptr;
+    if (!startSkinImageDrawing(image))
+        return nullptr;
     rt::fillRect(0, 0, 100, 100, set.frame);
     rt::fillRect(1, 1, 98, 1, rt::rgba(255, 255, 255));
     rt::fillRect(1, 2, 98, 97, rt::rgba(0, 0, 0, 0));
@@ -63,7 +70,8 @@ HBITMAP drawDotRow(const GripperSet &set, bool horizontal)
 {
     const int w = horizontal ? 19 : 3, h = horizontal ? 3 : 19;
     rt::Image *image = rt::createImage(w, h);
-    if (!startSkinImageDrawing(image)) return nullptr;
+    if (!startSkinImageDrawing(image))
+        return nullptr;
     for (int i = 0; i < 5; ++i) {
         const int x = horizontal ? 4 * i : 0, y = horizontal ? 0 : 4 * i;
         rt::fillRect(x, y, 2, 2, set.dot);
@@ -75,7 +83,9 @@ HBITMAP drawDotRow(const GripperSet &set, bool horizontal)
 }
 
 // Per gripper set: the "splitterex" background and the two gripper gradients.
-struct SplitterLook { const wchar_t *background, *gripperVertical, *gripperPlain; };
+struct SplitterLook {
+    const wchar_t *background, *gripperVertical, *gripperPlain;
+};
 const SplitterLook splitterLooks[3] = {
     {L"gradient: vertical, rgb(191,219,255), rgb(101,145,205);",
      L"gradient: vertical, rgb(227,239,255), rgb(182,214,255), 0.25, rgb(227,239,255), 0.75, rgb(182,214,255);",
@@ -89,9 +99,15 @@ const SplitterLook splitterLooks[3] = {
 };
 
 // The five components in the order they are set, with their gripper set (0 blue, 1 black, 2 silver).
-struct Variant { const wchar_t *component; int set; };
-const Variant variants[5] = {{L"splitterex", 0}, {L"splitterex:blue", 0}, {L"splitterex:silver", 2},
-                             {L"splitterex:black", 1}, {L"splitterex:grey", 1}};
+struct Variant {
+    const wchar_t *component;
+    int set;
+};
+const Variant variants[5] = {{L"splitterex", 0},
+                             {L"splitterex:blue", 0},
+                             {L"splitterex:silver", 2},
+                             {L"splitterex:black", 1},
+                             {L"splitterex:grey", 1}};
 
 }  // namespace
 

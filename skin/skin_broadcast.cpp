@@ -20,7 +20,8 @@ BOOL CALLBACK skinChangedChildEnumProc(HWND window, LPARAM broadcast)
     suspendChildRedraw(record->suspension, window);
     if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
         auto procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
-        if (procedure) CallWindowProcW(procedure, window, WM_SKINCHANGED, 0, record->skin);
+        if (procedure)
+            CallWindowProcW(procedure, window, WM_SKINCHANGED, 0, record->skin);
     } else {
         SendMessageW(window, WM_SKINCHANGED, 0, record->skin);
     }
@@ -32,7 +33,8 @@ BOOL CALLBACK skinChangedWindowEnumProc(HWND window, LPARAM broadcast)
     auto *record = reinterpret_cast<SkinChangeBroadcast *>(broadcast);
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    if (processId != record->processId) return TRUE;
+    if (processId != record->processId)
+        return TRUE;
     record->suspension.parent = (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) ? window : nullptr;
     EnumChildWindows(window, skinChangedChildEnumProc, broadcast);
     resumeChildRedraw(record->suspension, true);
@@ -41,7 +43,8 @@ BOOL CALLBACK skinChangedWindowEnumProc(HWND window, LPARAM broadcast)
 
 int RefreshSkin(INT_PTR skin)
 {
-    if (skin != 0 && !IsSkin(skin)) return 0;
+    if (skin != 0 && !IsSkin(skin))
+        return 0;
     SkinChangeBroadcast record{GetCurrentProcessId(), skin, {}};
     EnumWindows(skinChangedWindowEnumProc, reinterpret_cast<LPARAM>(&record));
     return 1;

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 struct SkinChangeBroadcast {
-    uint64_t processId;             // the toolkit's own process
-    INT_PTR skin;                   // the changed skin; 0 for all skins
-    RedrawSuspension suspension;    // of the top-level window being visited
+    uint64_t processId;           // the toolkit's own process
+    INT_PTR skin;                 // the changed skin; 0 for all skins
+    RedrawSuspension suspension;  // of the top-level window being visited
 };
 
 BOOL CALLBACK skinChangedWindowEnumProc(HWND window, LPARAM broadcast);

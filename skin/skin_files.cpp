@@ -32,7 +32,8 @@ namespace {
 
 std::wstring withBackslash(std::wstring dir)
 {
-    if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+    if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/')
+        dir += L'\\';
     return dir;
 }
 
@@ -89,7 +90,8 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
             return rt::readWholeFile(pathInFolder(load.folder, candidate), document, skindoc::kMaxSkinDocumentBytes);
     }
     const std::wstring pack = folder + base + L".sknz", packPath = pathInFolder(load.folder, pack);
-    if (load.fileSizes.size(pack) < 1) return false;
+    if (load.fileSizes.size(pack) < 1)
+        return false;
     std::vector<unsigned char> bytes;
     if (!rt::readWholeFile(packPath, bytes, rt::maxPackBytes) ||
         !skindoc::extractPackDocument(bytes.data(), bytes.size(), document))
@@ -105,16 +107,18 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
 // Where the files of the saved skin go: a folder on disk or a pack being built.
 struct SkinWriter {
     bool pack = false;
-    std::wstring prefix;  // folder form: "<target folder><base>\"
-    rt::ZipWriter zip;    // pack form
+    std::wstring prefix;              // folder form: "<target folder><base>\"
+    rt::ZipWriter zip;                // pack form
     std::vector<std::wstring> added;  // pack form: entries added so far
 
     // Writes a named file of the skin under its plain name.
     bool put(const std::wstring &plainName, const std::vector<unsigned char> &data)
     {
-        if (!pack) return rt::writeWholeFile(prefix + plainName, data.data(), data.size());
+        if (!pack)
+            return rt::writeWholeFile(prefix + plainName, data.data(), data.size());
         // An entry of that name would hide the document from the loader.
-        if (plainName == skindoc::kPackDocumentName || !zip.add(plainName, data.data(), data.size())) return false;
+        if (plainName == skindoc::kPackDocumentName || !zip.add(plainName, data.data(), data.size()))
+            return false;
         added.push_back(plainName);
         return true;
     }
@@ -123,7 +127,8 @@ struct SkinWriter {
     bool hasEntryContaining(const std::wstring &text) const
     {
         for (const std::wstring &name : added)
-            if (lowerSkinText(name).find(text) != std::wstring::npos) return true;
+            if (lowerSkinText(name).find(text) != std::wstring::npos)
+                return true;
         return false;
     }
 };
@@ -132,11 +137,13 @@ struct SkinWriter {
 // inside the skin folder, and the skin's own pack there.
 struct SkinSources {
     SkinSources(std::wstring folder, std::wstring name)
-        : root(std::move(folder)), skinName(std::move(name)), sizes(root) {}
+        : root(std::move(folder)), skinName(std::move(name)), sizes(root)
+    {
+    }
 
-    std::wstring root;      // the skin folder, full path ending in "\"
+    std::wstring root;  // the skin folder, full path ending in "\"
     std::wstring skinName;
-    SkinFileSizes sizes;    // of files in the skin folder
+    SkinFileSizes sizes;  // of files in the skin folder
     rt::ZipFile pack;
     bool packTried = false;
     std::vector<rt::ZipEntry> packEntries;
@@ -148,14 +155,16 @@ struct SkinSources {
     bool read(const std::wstring &fileName, std::vector<unsigned char> &data)
     {
         const std::wstring part = skinFilePart(fileName);
-        const bool absolute = (fileName.size() > 1 && fileName[1] == L':') || fileName[0] == L'\\' || fileName[0] == L'/';
+        const bool absolute =
+            (fileName.size() > 1 && fileName[1] == L':') || fileName[0] == L'\\' || fileName[0] == L'/';
         for (const std::wstring &candidate : {absolute ? fileName : root + fileName, root + skinName + L"\\" + part}) {
             const std::wstring path = fullSkinPath(candidate);
             if (pathInside(path, root) && sizes.size(path.substr(root.size())) >= 0 &&
                 rt::readWholeFile(path, data, skinResourceSizeCap))
                 return true;
         }
-        if (part != fileName) return false;  // pack entries are found only by plain names
+        if (part != fileName)
+            return false;  // pack entries are found only by plain names
         if (!packTried) {
             packTried = true;
             const std::wstring path = fullSkinPath(root + skinName + L".sknz");
@@ -175,7 +184,8 @@ struct SkinSources {
 bool readFontFile(HFONT font, std::vector<unsigned char> &data)
 {
     HDC dc = CreateCompatibleDC(nullptr);
-    if (!dc) return false;
+    if (!dc)
+        return false;
     HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     if (!old) {  // without the font selected, GetFontData would read the DC's default font
         DeleteDC(dc);
@@ -197,7 +207,8 @@ bool readFontFile(HFONT font, std::vector<unsigned char> &data)
 HFONT propertyFont(const SkinProperty &property)
 {
     const void *object = reinterpret_cast<const void *>(uintptr_t(property.object));
-    if (HFONT font = rt::fontHandle(object)) return font;
+    if (HFONT font = rt::fontHandle(object))
+        return font;
     return reinterpret_cast<HFONT>(uintptr_t(property.object));
 }
 
@@ -226,15 +237,29 @@ std::wstring reducedFileValue(const std::wstring &value, const std::wstring &fil
 
 int isCommonFontFace(const std::wstring &face)
 {
-    static const wchar_t *const commonFaces[] = {
-        L"Arial, Helvetica,", L"Arial Black,", L"Comic Sans MS,", L"Courier New, Courier,", L"Georgia,",
-        L"Impact, Charcoal,", L"Lucida Console, Monaco,", L"Lucida Sans Unicode, Lucida Grande,",
-        L"Palatino Linotype, Book Antiqua, Palatino,", L"Tahoma, Geneva,", L"Times New Roman, Times,",
-        L"Trebuchet MS,", L"Verdana,", L"Symbol,", L"Webdings,", L"Wingdings, Zapf Dingbats,", L"MS Sans Serif,",
-        L"MS Serif, New York,", L"Serif, Sans-serif, monospace, cursive,"};
+    static const wchar_t *const commonFaces[] = {L"Arial, Helvetica,",
+                                                 L"Arial Black,",
+                                                 L"Comic Sans MS,",
+                                                 L"Courier New, Courier,",
+                                                 L"Georgia,",
+                                                 L"Impact, Charcoal,",
+                                                 L"Lucida Console, Monaco,",
+                                                 L"Lucida Sans Unicode, Lucida Grande,",
+                                                 L"Palatino Linotype, Book Antiqua, Palatino,",
+                                                 L"Tahoma, Geneva,",
+                                                 L"Times New Roman, Times,",
+                                                 L"Trebuchet MS,",
+                                                 L"Verdana,",
+                                                 L"Symbol,",
+                                                 L"Webdings,",
+                                                 L"Wingdings, Zapf Dingbats,",
+                                                 L"MS Sans Serif,",
+                                                 L"MS Serif, New York,",
+                                                 L"Serif, Sans-serif, monospace, cursive,"};
     static const std::wstring list = [] {
         std::wstring all;
-        for (const wchar_t *f : commonFaces) all += f;
+        for (const wchar_t *f : commonFaces)
+            all += f;
         return lowerSkinText(all);
     }();
     const std::wstring key = trimSkinSpaces(lowerSkinText(face.substr(0, face.find(L'.'))));
@@ -243,24 +268,29 @@ int isCommonFontFace(const std::wstring &face)
 
 extern "C" OSTREL_API int SetSkinFolder(const wchar_t *folder)
 {
-    if (!folder || !*folder) return 0;
-    if (!rt::folderExists(folder)) return 0;
+    if (!folder || !*folder)
+        return 0;
+    if (!rt::folderExists(folder))
+        return 0;
     std::wstring stored = folder;
-    if (stored.back() != L'\\') stored += L'\\';
+    if (stored.back() != L'\\')
+        stored += L'\\';
     skinFolder = stored;
     return 1;
 }
 
 extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
 {
-    if (!nameArgument || !*nameArgument) return 0;
+    if (!nameArgument || !*nameArgument)
+        return 0;
     // Held for the whole load: skinLoading stays 1 around each property, so
     // nothing is broadcast meanwhile and no other thread sees a half-made skin.
     SkinTreeLock lock;
     // The folder is taken once: names in the document resolve against it for the whole load.
     SkinLoadContext load;
     load.folder = skinFolderBase();
-    if (!skinFolder.empty() && load.folder.empty()) return 0;
+    if (!skinFolder.empty() && load.folder.empty())
+        return 0;
     load.fileSizes = SkinFileSizes(load.folder);
 
     std::wstring name = nameArgument;
@@ -271,23 +301,27 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
         name.replace(cut, std::wstring::npos, baseName(name) + L".skn");
 
     std::vector<unsigned char> document;
-    if (!readSkinDocumentFile(name, document, load)) return 0;
+    if (!readSkinDocumentFile(name, document, load))
+        return 0;
     std::vector<skindoc::SkinEntry> entries;
     const skindoc::ReadResult read = skindoc::readSkinDocument(document.data(), document.size(), entries);
     document.clear();
-    if (read == skindoc::READ_NOT_SKIN) return 0;
+    if (read == skindoc::READ_NOT_SKIN)
+        return 0;
 
     const INT_PTR skin = CreateSkin(baseName(name).c_str());
-    if (!skin) return 0;
+    if (!skin)
+        return 0;
     INT_PTR result = skin;
     {
         LoadContextScope scope(load);
         for (skindoc::SkinEntry &e : entries) {
             // The entry's texts become the property's: lower-cased and moved, not copied.
-            for (std::wstring *text : {&e.component, &e.state, &e.property, &e.value}) lowerSkinTextInPlace(*text);
+            for (std::wstring *text : {&e.component, &e.state, &e.property, &e.value})
+                lowerSkinTextInPlace(*text);
             skinLoading = 1;
-            const int r = setSkinPropertyLowered(skin, std::move(e.component), std::move(e.state), std::move(e.property),
-                                                 std::move(e.value));
+            const int r = setSkinPropertyLowered(skin, std::move(e.component), std::move(e.state),
+                                                 std::move(e.property), std::move(e.value));
             skinLoading = 0;
             if (r < 0) {
                 result = -2;
@@ -295,10 +329,14 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
             }
         }
     }
-    if (result == skin && read == skindoc::READ_FOREIGN) result = -1;
-    if (result == skin && entries.empty()) result = 0;
-    if (result != skin) FreeSkin(skin);
-    else walkToSkin(skin);
+    if (result == skin && read == skindoc::READ_FOREIGN)
+        result = -1;
+    if (result == skin && entries.empty())
+        result = 0;
+    if (result != skin)
+        FreeSkin(skin);
+    else
+        walkToSkin(skin);
     return result;
 }
 
@@ -306,35 +344,43 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
 {
     const std::wstring target = targetArgument ? targetArgument : L"";
     const size_t cut = filePartStart(target);
-    if (!target.empty() && (!rt::isPlainFilePath(target) || !isUsableSkinFileName(target.substr(cut)))) return 0;
+    if (!target.empty() && (!rt::isPlainFilePath(target) || !isUsableSkinFileName(target.substr(cut))))
+        return 0;
     SkinTreeLock lock;
     Skin *skin = walkToSkin(skinHandle);
-    if (!skin) return 0;
+    if (!skin)
+        return 0;
 
     // Files named in values are resolved against the skin folder (the current
     // directory when none is set), and so is a folder part of the target.
     const std::wstring folder = skinFolderBase();
-    if (!skinFolder.empty() && folder.empty()) return 0;
+    if (!skinFolder.empty() && folder.empty())
+        return 0;
     SkinSources sources(withBackslash(folder.empty() ? fullSkinPath(L".") : folder), skin->name);
     std::wstring targetFolder = folder;
     if (cut > 0) {
         targetFolder = withBackslash(pathInFolder(folder, target.substr(0, cut)));
-        if (!rt::folderExists(targetFolder)) return 0;
+        if (!rt::folderExists(targetFolder))
+            return 0;
     }
 
     std::wstring base = baseName(target);
-    if (base.empty()) base = skin->name;
+    if (base.empty())
+        base = skin->name;
     // The base name becomes a folder or file name: a skin named with a path is not saved.
-    if (!isUsableSkinFileName(base) || base == L"." || base == L"..") return 0;
+    if (!isUsableSkinFileName(base) || base == L"." || base == L"..")
+        return 0;
 
     SkinWriter writer;
     writer.pack = (flags & SKINSAVE_PACK) != 0;
     if (writer.pack) {
-        if (!writer.zip.ok()) return 0;
+        if (!writer.zip.ok())
+            return 0;
     } else {
         const int64_t existing = rt::fileSize(targetFolder + base);  // -1 nothing there, -2 a folder
         if (existing == -1) {
-            if (!rt::createFolder(targetFolder + base)) return 0;
+            if (!rt::createFolder(targetFolder + base))
+                return 0;
         } else if (existing != -2) {
             return 0;  // a file of that name: never write into the target folder instead
         }
@@ -343,7 +389,8 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     // A document that could not replace the one there (read-only, open
     // elsewhere, a folder of that name) fails the save before anything is written.
     const std::wstring documentName = writer.pack ? targetFolder + base + L".sknz" : writer.prefix + base + L".skn";
-    if (rt::writeTargetAt(documentName) == rt::WriteTarget::Refused) return 0;
+    if (rt::writeTargetAt(documentName) == rt::WriteTarget::Refused)
+        return 0;
 
     skindoc::DocSkin doc{base, skin->author, skin->date, skin->version, skin->url, {}};
     bool filesComplete = true;

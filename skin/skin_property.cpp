@@ -25,14 +25,18 @@
 std::wstring skinFolder;
 SkinLoadContext *skinLoadContext = nullptr;
 
-SkinLoadContext *activeSkinLoad() { return skinLoading ? skinLoadContext : nullptr; }
+SkinLoadContext *activeSkinLoad()
+{
+    return skinLoading ? skinLoadContext : nullptr;
+}
 
 // ---- Skin folder and paths ------------------------------------------------------------
 
 std::wstring fullSkinPath(const std::wstring &name)
 {
     const DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-    if (!n) return std::wstring();
+    if (!n)
+        return std::wstring();
     std::wstring out(n, L'\0');
     const DWORD got = GetFullPathNameW(name.c_str(), n, &out[0], nullptr);
     out.resize(got < n ? got : 0);
@@ -41,24 +45,32 @@ std::wstring fullSkinPath(const std::wstring &name)
 
 std::wstring skinFolderBase()
 {
-    if (skinLoadContext) return skinLoadContext->folder;
-    if (skinFolder.empty()) return std::wstring();
+    if (skinLoadContext)
+        return skinLoadContext->folder;
+    if (skinFolder.empty())
+        return std::wstring();
     std::wstring folder = fullSkinPath(skinFolder);
-    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/')
+        folder += L'\\';
     return folder;
 }
 
-static bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+static bool isSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
 
 // The root a rooted name ("\x") is taken on: the folder's drive ("C:"), or its
 // share ("\\server\share") for a network folder.
 static std::wstring folderRoot(const std::wstring &folder)
 {
-    if (folder.size() > 1 && folder[1] == L':') return folder.substr(0, 2);
+    if (folder.size() > 1 && folder[1] == L':')
+        return folder.substr(0, 2);
     if (folder.size() > 2 && isSeparator(folder[0]) && isSeparator(folder[1])) {
         size_t at = 2, separators = 0;
         for (; at < folder.size(); ++at)
-            if (isSeparator(folder[at]) && ++separators == 2) break;
+            if (isSeparator(folder[at]) && ++separators == 2)
+                break;
         return folder.substr(0, at);
     }
     return std::wstring();
@@ -66,14 +78,17 @@ static std::wstring folderRoot(const std::wstring &folder)
 
 std::wstring pathInFolder(const std::wstring &folder, const std::wstring &name)
 {
-    if (folder.empty() || name.empty()) return folder + name;
+    if (folder.empty() || name.empty())
+        return folder + name;
     if (isSeparator(name[0])) {
-        if (name.size() > 1 && isSeparator(name[1])) return name;  // a network or device path
+        if (name.size() > 1 && isSeparator(name[1]))
+            return name;  // a network or device path
         const std::wstring root = folderRoot(folder);
         return root.empty() ? name : root + name;
     }
     if (name.size() > 1 && name[1] == L':') {
-        if (name.size() > 2 && isSeparator(name[2])) return name;  // "X:\..."
+        if (name.size() > 2 && isSeparator(name[2]))
+            return name;  // "X:\..."
         // "X:name" is relative to the current directory of drive X: the folder's, when it is on X.
         const bool sameDrive = folder.size() > 1 && folder[1] == L':' && towupper(folder[0]) == towupper(name[0]);
         return sameDrive ? folder + name.substr(2) : name;
@@ -81,14 +96,21 @@ std::wstring pathInFolder(const std::wstring &folder, const std::wstring &name)
     return folder + name;
 }
 
-std::wstring inSkinFolder(const std::wstring &name) { return pathInFolder(skinFolderBase(), name); }
+std::wstring inSkinFolder(const std::wstring &name)
+{
+    return pathInFolder(skinFolderBase(), name);
+}
 
-bool skinValuesConfined() { return skinLoading != 0; }
+bool skinValuesConfined()
+{
+    return skinLoading != 0;
+}
 
 std::wstring skinPackPath(const Skin &skin)
 {
     const SkinLoadContext *load = activeSkinLoad();
-    if (load && !load->packPath.empty()) return load->packPath;
+    if (load && !load->packPath.empty())
+        return load->packPath;
     return skin.name + L".sknz";
 }
 
@@ -97,7 +119,10 @@ bool skinPathAllowed(const std::wstring &path)
     return !skinValuesConfined() || isConfinedSkinPath(path);
 }
 
-static bool hasFolderPart(const std::wstring &path) { return path.find_first_of(L"\\/") != std::wstring::npos; }
+static bool hasFolderPart(const std::wstring &path)
+{
+    return path.find_first_of(L"\\/") != std::wstring::npos;
+}
 
 // ---- File sizes by folder listing -----------------------------------------------------------
 
@@ -114,7 +139,8 @@ static bool asciiUpper(const wchar_t *name, std::string &upper)
 {
     upper.clear();
     for (; *name; ++name) {
-        if (*name >= 0x80) return false;
+        if (*name >= 0x80)
+            return false;
         char c = char(*name);
         upper += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
     }
@@ -127,9 +153,10 @@ void SkinFileSizes::list()
     const size_t maxListed = 4096;
     listed_ = true;
     WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileExW((folder_ + L"*").c_str(), FindExInfoStandard, &found, FindExSearchNameMatch,
-                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) return;
+    HANDLE find = FindFirstFileExW((folder_ + L"*").c_str(), FindExInfoStandard, &found, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
     bool exact = true;
     std::string upper;
     do {
@@ -138,11 +165,15 @@ void SkinFileSizes::list()
                                  : int64_t(uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow);
         // The short form of a long name opens the same file.
         for (const wchar_t *name : {found.cFileName, found.cAlternateFileName}) {
-            if (!*name) continue;
-            if (asciiUpper(name, upper)) listing_.emplace(upper, size);
-            else exact = false;  // might equal an ASCII name without regard to case
+            if (!*name)
+                continue;
+            if (asciiUpper(name, upper))
+                listing_.emplace(upper, size);
+            else
+                exact = false;  // might equal an ASCII name without regard to case
         }
-        if (listing_.size() > maxListed) exact = false;
+        if (listing_.size() > maxListed)
+            exact = false;
     } while (exact && FindNextFileW(find, &found));
     listingExact_ = exact && GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(find);
@@ -152,10 +183,13 @@ int64_t SkinFileSizes::listedSize(const std::wstring &name)
 {
     std::string upper;
     if (asciiUpper(name.c_str(), upper)) {
-        if (!listed_) list();
+        if (!listed_)
+            list();
         auto at = listing_.find(upper);
-        if (at != listing_.end()) return at->second;
-        if (listingExact_) return -1;
+        if (at != listing_.end())
+            return at->second;
+        if (listingExact_)
+            return -1;
     }
     return rt::fileSize(folder_ + name);
 }
@@ -163,13 +197,14 @@ int64_t SkinFileSizes::listedSize(const std::wstring &name)
 int64_t SkinFileSizes::size(const std::wstring &path)
 {
     auto known = known_.find(path);
-    if (known != known_.end()) return known->second;
+    if (known != known_.end())
+        return known->second;
     int64_t size;
     const size_t slash = path.find_first_of(L"\\/");
     if (isPlainName(path)) {
         size = listedSize(path);
-    } else if (slash != std::wstring::npos && isPlainName(path.substr(0, slash)) && isPlainName(path.substr(slash + 1)) &&
-               this->size(path.substr(0, slash)) != -2) {
+    } else if (slash != std::wstring::npos && isPlainName(path.substr(0, slash)) &&
+               isPlainName(path.substr(slash + 1)) && this->size(path.substr(0, slash)) != -2) {
         size = -1;  // "<folder>\<name>" with no such folder
     } else {
         size = rt::fileSize(pathInFolder(folder_, path));
@@ -206,10 +241,12 @@ public:
             tried_ = true;
             std::vector<unsigned char> &bytes = load_ ? load_->packBytes : ownBytes_;
             if (!load_ || !load_->packTried) {
-                if (load_) load_->packTried = true;
+                if (load_)
+                    load_->packTried = true;
                 read(bytes);
             }
-            if (!bytes.empty()) reader_ = rt::ZipReader(bytes.data(), bytes.size());
+            if (!bytes.empty())
+                reader_ = rt::ZipReader(bytes.data(), bytes.size());
             opened_ = !bytes.empty();
         }
         return opened_ ? &reader_ : nullptr;
@@ -220,8 +257,10 @@ public:
     {
         std::vector<rt::ZipEntry> &entries = load_ ? load_->packEntries : ownEntries_;
         if (!load_ || !load_->packListed) {
-            if (load_) load_->packListed = true;
-            if (get()) get()->list(entries);
+            if (load_)
+                load_->packListed = true;
+            if (get())
+                get()->list(entries);
         }
         return entries;
     }
@@ -230,8 +269,10 @@ public:
     bool extract(const std::wstring &name, std::vector<unsigned char> &data)
     {
         const rt::ZipReader *pack = get();
-        if (!pack) return false;
-        if (!load_) return pack->extract(name, data, skinResourceSizeCap);
+        if (!pack)
+            return false;
+        if (!load_)
+            return pack->extract(name, data, skinResourceSizeCap);
         return extractFromLoad([&](const std::wstring &entry) { return entry == name; }, data);
     }
 
@@ -239,8 +280,10 @@ public:
     bool extractFirstContaining(const std::wstring &text, std::vector<unsigned char> &data)
     {
         const rt::ZipReader *pack = get();
-        if (!pack) return false;
-        if (!load_) return pack->extractFirstContaining(text, data, nullptr, skinResourceSizeCap);
+        if (!pack)
+            return false;
+        if (!load_)
+            return pack->extractFirstContaining(text, data, nullptr, skinResourceSizeCap);
         const std::wstring wanted = rt::lowerCase(text);
         return extractFromLoad(
             [&](const std::wstring &entry) { return rt::lowerCase(entry).find(wanted) != std::wstring::npos; }, data);
@@ -254,8 +297,10 @@ private:
     {
         const std::vector<rt::ZipEntry> &list = entries();
         for (size_t i = 0; i < list.size(); ++i) {
-            if (list[i].isFolder || !matches(list[i].name)) continue;
-            if (!load_->packWalker) load_->packWalker = std::make_unique<rt::ZipEntryWalker>(reader_);
+            if (list[i].isFolder || !matches(list[i].name))
+                continue;
+            if (!load_->packWalker)
+                load_->packWalker = std::make_unique<rt::ZipEntryWalker>(reader_);
             return load_->packWalker->extract(i, data, skinResourceSizeCap);  // only the first match is tried
         }
         data.clear();
@@ -268,7 +313,8 @@ private:
         // The loader's own pack was judged when it was opened; a pack named after
         // the skin is a path built from outside input.
         const bool allowed = (load_ && !load_->packPath.empty()) || skinPathAllowed(name);
-        if (!allowed || rt::fileSize(path) < 1 || !rt::readWholeFile(path, bytes, rt::maxPackBytes)) bytes.clear();
+        if (!allowed || rt::fileSize(path) < 1 || !rt::readWholeFile(path, bytes, rt::maxPackBytes))
+            bytes.clear();
     }
 
     const Skin &skin_;
@@ -284,15 +330,20 @@ private:
 int locateSkinFile(const std::wstring &value)
 {
     Skin *skin = currentSkin();
-    if (!skin) return 0;
-    if (value.find(L'.') == std::wstring::npos) return 0;  // names no file (and costs no copy)
+    if (!skin)
+        return 0;
+    if (value.find(L'.') == std::wstring::npos)
+        return 0;  // names no file (and costs no copy)
     std::wstring f = getSkinValueFileName(value);
-    if (!namesSkinFile(f)) return 0;
-    if (usableFile(f) || usableFile(skin->name + L"\\" + rt::pathFilePart(f))) return 1;
+    if (!namesSkinFile(f))
+        return 0;
+    if (usableFile(f) || usableFile(skin->name + L"\\" + rt::pathFilePart(f)))
+        return 1;
     if (!hasFolderPart(f)) {
         SkinPack pack(*skin);
         for (const rt::ZipEntry &entry : pack.entries())
-            if (!entry.isFolder && entry.name == f) return 1;
+            if (!entry.isFolder && entry.name == f)
+                return 1;
     }
     return -1;
 }
@@ -302,11 +353,13 @@ int locateSkinFile(const std::wstring &value)
 static HICON iconFromMemory(const std::vector<unsigned char> &data, int width, int height)
 {
     const size_t headerSize = 6, fileEntrySize = 16, groupEntrySize = 14;
-    if (data.size() < headerSize) return nullptr;
+    if (data.size() < headerSize)
+        return nullptr;
     auto word = [&](size_t at) { return unsigned(data[at] | data[at + 1] << 8); };
     auto dword = [&](size_t at) { return uint32_t(word(at) | uint32_t(word(at + 2)) << 16); };
     unsigned count = word(4);
-    if (word(0) != 0 || word(2) != 1 || count == 0 || data.size() < headerSize + count * fileEntrySize) return nullptr;
+    if (word(0) != 0 || word(2) != 1 || count == 0 || data.size() < headerSize + count * fileEntrySize)
+        return nullptr;
     // The resource form of the directory (entries of 14 bytes ending in an ID)
     // is what LookupIconIdFromDirectoryEx reads.
     std::vector<unsigned char> group(headerSize + count * groupEntrySize);
@@ -319,12 +372,14 @@ static HICON iconFromMemory(const std::vector<unsigned char> &data, int width, i
         out[13] = (unsigned char)((i + 1) >> 8);
     }
     int id = LookupIconIdFromDirectoryEx(group.data(), TRUE, width, height, LR_DEFAULTCOLOR);
-    if (id < 1 || unsigned(id) > count) return nullptr;
+    if (id < 1 || unsigned(id) > count)
+        return nullptr;
     size_t entry = headerSize + size_t(id - 1) * fileEntrySize;
     uint32_t size = dword(entry + 8), offset = dword(entry + 12);
-    if (offset >= data.size() || size == 0 || size > data.size() - offset) return nullptr;
-    return CreateIconFromResourceEx(const_cast<unsigned char *>(&data[offset]), size, TRUE, 0x00030000, width,
-                                    height, LR_DEFAULTCOLOR);
+    if (offset >= data.size() || size == 0 || size > data.size() - offset)
+        return nullptr;
+    return CreateIconFromResourceEx(const_cast<unsigned char *>(&data[offset]), size, TRUE, 0x00030000, width, height,
+                                    LR_DEFAULTCOLOR);
 }
 
 // A file named by a value, read at most once for the loaders that try it in turn.
@@ -335,7 +390,8 @@ public:
     const std::wstring &path() const { return path_; }
     bool usable()
     {
-        if (usable_ < 0) usable_ = usableFile(name_) ? 1 : 0;
+        if (usable_ < 0)
+            usable_ = usableFile(name_) ? 1 : 0;
         return usable_ == 1;
     }
     // The whole file (at most skinResourceSizeCap bytes); nullptr when it is not
@@ -361,7 +417,8 @@ private:
 // directory, or an animated cursor.
 static bool isIconFileData(const std::vector<unsigned char> &data)
 {
-    if (data.size() >= 4 && std::memcmp(data.data(), "RIFF", 4) == 0) return true;
+    if (data.size() >= 4 && std::memcmp(data.data(), "RIFF", 4) == 0)
+        return true;
     return data.size() >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0;
 }
 
@@ -370,7 +427,8 @@ static bool isIconFileData(const std::vector<unsigned char> &data)
 static HICON loadIconFile(SkinFile &file, int width, int height)
 {
     const std::vector<unsigned char> *data = file.bytes();
-    if (!data || !isIconFileData(*data)) return nullptr;
+    if (!data || !isIconFileData(*data))
+        return nullptr;
     return static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), file.path().c_str(), IMAGE_ICON, width, height, LR_LOADFROMFILE));
 }
@@ -384,7 +442,8 @@ static rt::Image *loadImageFile(SkinFile &file)
 static void *copyToBlock(const std::vector<unsigned char> &data)
 {
     void *block = std::malloc(data.empty() ? 1 : data.size());
-    if (block && !data.empty()) std::memcpy(block, data.data(), data.size());
+    if (block && !data.empty())
+        std::memcpy(block, data.data(), data.size());
     return block;
 }
 
@@ -392,9 +451,11 @@ int loadSkinPropertyResource(const std::wstring &value)
 {
     Skin *skin = currentSkin();
     SkinProperty *property = currentSkinProperty();
-    if (!skin || !property) return 0;
+    if (!skin || !property)
+        return 0;
     const std::wstring fileName = getSkinValueFileName(value);
-    if (fileName.empty() || !isUsableSkinFileName(rt::pathFilePart(fileName))) return 0;
+    if (fileName.empty() || !isUsableSkinFileName(rt::pathFilePart(fileName)))
+        return 0;
     SkinFile f(fileName), g(skin->name + L"\\" + rt::pathFilePart(fileName));
     SkinPack pack(*skin);
     // The pack's entry is taken only when no file on disk gave an icon.
@@ -413,22 +474,28 @@ int loadSkinPropertyResource(const std::wstring &value)
     parseSkinOptions(value, options);
     for (size_t i = 1; i < options.size(); ++i) {
         std::wstring name = rt::lowerCase(options[i].name);
-        if (name == L"width") width = int(readTextInteger(options[i].parameters));
-        else if (name == L"height") height = int(readTextInteger(options[i].parameters));
+        if (name == L"width")
+            width = int(readTextInteger(options[i].parameters));
+        else if (name == L"height")
+            height = int(readTextInteger(options[i].parameters));
     }
 
     HICON icon = loadIconFile(f, width, height);
-    if (!icon) icon = loadIconFile(g, width, height);
+    if (!icon)
+        icon = loadIconFile(g, width, height);
     // The pack's icon is made from memory: nothing is written to disk for it.
-    if (!icon && packEntry()) icon = iconFromMemory(entry, width, height);
+    if (!icon && packEntry())
+        icon = iconFromMemory(entry, width, height);
     if (icon) {
         storeSkinObject(*skin, property, SKINPROP_ICON, SKINOBJ_ICON, reinterpret_cast<uint64_t>(icon), 0);
         return 1;
     }
 
     rt::Image *image = loadImageFile(f);
-    if (!image) image = loadImageFile(g);
-    if (!image && packEntry()) image = rt::decodeImage(entry.data(), entry.size());
+    if (!image)
+        image = loadImageFile(g);
+    if (!image && packEntry())
+        image = rt::decodeImage(entry.data(), entry.size());
     if (image) {
         storeSkinObject(*skin, property, SKINPROP_IMAGE, SKINOBJ_IMAGE, reinterpret_cast<uint64_t>(image), 0);
         return 1;
@@ -480,7 +547,8 @@ struct ValueItem {
     std::wstring parameter(int64_t n) const
     {
         std::wstring text;
-        if (!found || !skinParameter(parameters, n, text)) return std::wstring();
+        if (!found || !skinParameter(parameters, n, text))
+            return std::wstring();
         int64_t colour = parseColourValue(std::wstring_view(text));
         return colour != -1 ? rt::decimalText(colour) : text;
     }
@@ -499,19 +567,23 @@ static void gradientStep(Skin &skin, SkinProperty *property, const std::vector<S
 {
     ValueItem item(options, L"gradient");
     size_t count = item.count();
-    if (count <= 1) return;
+    if (count <= 1)
+        return;
     std::wstring first = item.parameter(1);
     int kind = first == L"vertical" ? 1 : first == L"rectangle" ? 2 : first == L"ellipse" ? 3 : 0;
     int64_t at = kind ? 2 : 1;
     struct GradientFill *gradient =
         CreateGradient(kind, gradientColour(item.parameter(at)), gradientColour(item.parameter(at + 1)));
-    if (!gradient) return;
+    if (!gradient)
+        return;
     storeSkinObject(skin, property, SKINPROP_OBJECT, SKINOBJ_GRADIENT, reinterpret_cast<uint64_t>(gradient),
                     SKINPROP_TAG_GRADIENT);
-    if (count <= 3) return;
+    if (count <= 3)
+        return;
     for (int64_t n = at + 2;; n += 2) {
         std::wstring position = item.parameter(n), colour = item.parameter(n + 1);
-        if (position.empty() && colour.empty()) break;
+        if (position.empty() && colour.empty())
+            break;
         AddGradientStop(gradient, readTextFraction(position), gradientColour(colour));
     }
 }
@@ -525,27 +597,31 @@ static void registerPrivateFace(const Skin &skin, const std::wstring &face)
 {
     static std::set<std::wstring> registered;
     // A face names a plain file: no folder, drive or stream.
-    if (face.empty() || !isUsableSkinFileName(face)) return;
+    if (face.empty() || !isUsableSkinFileName(face))
+        return;
     // Within a load, a face that a font value named before was looked for then.
-    if (SkinLoadContext *load = activeSkinLoad(); load && !load->facesLookedUp.insert(face).second) return;
+    if (SkinLoadContext *load = activeSkinLoad(); load && !load->facesLookedUp.insert(face).second)
+        return;
     std::wstring path = skin.name + L"\\" + face + L".fnt";
     if (usableFile(path)) {
         std::wstring full = fullSkinPath(inSkinFolder(path));
-        if (full.empty() || !registered.insert(rt::lowerCase(full)).second) return;
+        if (full.empty() || !registered.insert(rt::lowerCase(full)).second)
+            return;
         if (HMODULE gdi = LoadLibraryW(L"Gdi32.dll")) {
             using AddFontResourceExProc = int(WINAPI *)(LPCWSTR, DWORD, PVOID);
             auto add = reinterpret_cast<AddFontResourceExProc>(GetProcAddress(gdi, "AddFontResourceExW"));
-            if (add) add(full.c_str(), FR_PRIVATE | FR_NOT_ENUM, nullptr);
+            if (add)
+                add(full.c_str(), FR_PRIVATE | FR_NOT_ENUM, nullptr);
             FreeLibrary(gdi);
         }
         return;
     }
     std::wstring packKey = rt::lowerCase(fullSkinPath(inSkinFolder(skinPackPath(skin))));
-    if (packKey.empty() || registered.count(packKey + L"|" + face)) return;
+    if (packKey.empty() || registered.count(packKey + L"|" + face))
+        return;
     SkinPack pack(skin);
     std::vector<unsigned char> data;
-    if (pack.extractFirstContaining(face, data) &&
-        !data.empty()) {
+    if (pack.extractFirstContaining(face, data) && !data.empty()) {
         registered.insert(packKey + L"|" + face);
         DWORD fonts = 0;
         AddFontMemResourceEx(data.data(), DWORD(data.size()), nullptr, &fonts);
@@ -556,21 +632,26 @@ static void fontStep(Skin &skin, SkinProperty *property, const std::vector<SkinO
 {
     ValueItem item(options, L"font");
     size_t count = item.count();
-    if (count <= 1) return;
+    if (count <= 1)
+        return;
     std::wstring face = item.parameter(1);
     int points = int(readTextInteger(item.parameter(2)));
     unsigned style = 0;
     for (size_t n = 3; n <= count; ++n) {
         std::wstring word = item.parameter(int64_t(n));
-        if (word == L"underline" || word == L"underlined") style |= rt::FontUnderline;
-        else if (word == L"italic") style |= rt::FontItalic;
-        else if (word == L"bold") style |= rt::FontBold;
+        if (word == L"underline" || word == L"underlined")
+            style |= rt::FontUnderline;
+        else if (word == L"italic")
+            style |= rt::FontItalic;
+        else if (word == L"bold")
+            style |= rt::FontBold;
         else if (word == L"strikethrough" || word == L"strike" || word == L"strikeout" || word == L"striked")
             style |= rt::FontStrikeOut;
     }
     registerPrivateFace(skin, face);
     rt::Font *font = rt::createFont(face.c_str(), points, style);
-    if (!font) return;
+    if (!font)
+        return;
     // A gradient made a moment ago by this same value was never handed out: the
     // font takes its place, so it is released instead of left behind.
     if (property->share && property->share->kind == SKINOBJ_GRADIENT && property->share->holders == 1 &&
@@ -584,7 +665,10 @@ static void fontStep(Skin &skin, SkinProperty *property, const std::vector<SkinO
 
 // ---- The two setters ------------------------------------------------------------------------
 
-static std::wstring_view viewOf(const wchar_t *text) { return text ? std::wstring_view(text) : std::wstring_view(); }
+static std::wstring_view viewOf(const wchar_t *text)
+{
+    return text ? std::wstring_view(text) : std::wstring_view();
+}
 
 int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wchar_t *stateText,
                     const wchar_t *propertyText, const wchar_t *valueText)
@@ -604,8 +688,10 @@ int setSkinPropertyLowered(INT_PTR skinHandle, std::wstring component, const std
         SkinTreeLock lock;
         SkinListCursorGuard keep;
         Skin *skin = walkToSkin(skinHandle);
-        if (!skin) return 0;
-        if (component.find(L':') != std::wstring::npos) component = normaliseSkinComponentName(component);
+        if (!skin)
+            return 0;
+        if (component.find(L':') != std::wstring::npos)
+            component = normaliseSkinComponentName(component);
         findOrAddSkinProperty(component, state, property);
         SkinProperty *target = currentSkinProperty();
         target->value = std::move(valueText);
@@ -625,7 +711,8 @@ int setSkinPropertyLowered(INT_PTR skinHandle, std::wstring component, const std
         broadcast = skin->autoUpdate == 1 && skinLoading == 0;
     }
     // Outside the lock: the receivers run window procedures that read skins.
-    if (broadcast) RefreshSkin(skinHandle);
+    if (broadcast)
+        RefreshSkin(skinHandle);
     return result;
 }
 
@@ -639,7 +726,8 @@ int SetSkinPropertyItem(INT_PTR skinHandle, const wchar_t *componentText, const 
     {
         SkinTreeLock lock;
         SkinListCursorGuard keep;
-        if (!walkToSkin(skinHandle)) return 0;
+        if (!walkToSkin(skinHandle))
+            return 0;
         // The same node as SetSkinProperty will use: the component is normalised
         // around ":" here too, so the item lands in the property it belongs to.
         component = normaliseSkinComponentName(component);

@@ -22,22 +22,35 @@ static rt::Mutex &skinTreeMutex()
     return *mutex;
 }
 
-SkinTreeLock::SkinTreeLock() { skinTreeMutex().lock(); }
-SkinTreeLock::~SkinTreeLock() { skinTreeMutex().unlock(); }
+SkinTreeLock::SkinTreeLock()
+{
+    skinTreeMutex().lock();
+}
+SkinTreeLock::~SkinTreeLock()
+{
+    skinTreeMutex().unlock();
+}
 
-std::wstring lowerSkinText(std::wstring_view text) { return rt::lowerCase(text); }
+std::wstring lowerSkinText(std::wstring_view text)
+{
+    return rt::lowerCase(text);
+}
 
 void lowerSkinTextInPlace(std::wstring &text)
 {
     for (wchar_t &c : text)
         c = rt::lowerChar(c);
 }
-std::wstring trimSkinSpaces(const std::wstring &text) { return rt::trim(text); }
+std::wstring trimSkinSpaces(const std::wstring &text)
+{
+    return rt::trim(text);
+}
 
 std::wstring normaliseSkinComponentName(const std::wstring &component)
 {
     size_t colon = component.find(L':');
-    if (colon == std::wstring::npos) return component;
+    if (colon == std::wstring::npos)
+        return component;
     size_t second = component.find(L':', colon + 1);
     size_t end = second == std::wstring::npos ? component.size() : second;
     return rt::trim(component.substr(0, colon)) + L":" + rt::trim(component.substr(colon + 1, end - colon - 1));
@@ -49,16 +62,19 @@ Skin *walkToSkin(INT_PTR handle)
 {
     skinList.resetCursor();
     while (skinList.next())
-        if (reinterpret_cast<INT_PTR>(skinList.current()) == handle) return skinList.current();
+        if (reinterpret_cast<INT_PTR>(skinList.current()) == handle)
+            return skinList.current();
     return nullptr;
 }
 
 SkinProperty *currentSkinProperty()
 {
     Skin *skin = currentSkin();
-    if (!skin) return nullptr;
+    if (!skin)
+        return nullptr;
     SkinComponent *component = skin->components.current();
-    if (!component) return nullptr;
+    if (!component)
+        return nullptr;
     SkinState *state = component->states.current();
     return state ? state->properties.current() : nullptr;
 }
@@ -69,7 +85,8 @@ SkinProperty *currentSkinProperty()
 template <class T>
 static T *walkToNameOrAppend(rt::NamedCursorList<T> &list, const std::wstring &name)
 {
-    if (T *found = list.walkToName(name)) return found;
+    if (T *found = list.walkToName(name))
+        return found;
     T added;
     added.name = name;
     return &list.append(std::move(added));
@@ -78,18 +95,22 @@ static T *walkToNameOrAppend(rt::NamedCursorList<T> &list, const std::wstring &n
 int findSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property)
 {
     Skin *skin = currentSkin();
-    if (!skin) return 0;
+    if (!skin)
+        return 0;
     SkinComponent *c = skin->components.walkToName(lowerSkinText(component));
-    if (!c) return 0;
+    if (!c)
+        return 0;
     SkinState *s = c->states.walkToName(lowerSkinText(state));
-    if (!s) return 0;
+    if (!s)
+        return 0;
     return s->properties.walkToName(lowerSkinText(property)) ? 1 : 0;
 }
 
 int findOrAddSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property)
 {
     Skin *skin = currentSkin();
-    if (!skin) return 0;
+    if (!skin)
+        return 0;
     SkinComponent *c = walkToNameOrAppend(skin->components, component);
     SkinState *s = walkToNameOrAppend(c->states, state);
     walkToNameOrAppend(s->properties, property);
@@ -102,7 +123,8 @@ int findOrAddSkinPropertyIn(INT_PTR skin, const std::wstring &component, const s
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     // The record is only touched once the handle is known to be a skin.
-    if (!skinList.select(reinterpret_cast<const Skin *>(skin))) return 0;
+    if (!skinList.select(reinterpret_cast<const Skin *>(skin)))
+        return 0;
     return findOrAddSkinProperty(component, state, property);
 }
 
@@ -115,7 +137,8 @@ std::wstring qualifySkinComponentName(const std::wstring &component, const std::
     } else {
         qualified = rt::trim(component) + L":" + schemeNameForSkins();
     }
-    if (findSkinProperty(qualified, state, property)) return qualified;
+    if (findSkinProperty(qualified, state, property))
+        return qualified;
     return rt::trim(component.substr(0, component.find(L':')));
 }
 
@@ -123,17 +146,29 @@ std::wstring qualifySkinComponentName(const std::wstring &component, const std::
 
 void releaseSkinObject(SkinObjectKind kind, uint64_t object)
 {
-    if (!object) return;
+    if (!object)
+        return;
     switch (kind) {
-    case SKINOBJ_ICON: DestroyIcon(reinterpret_cast<HICON>(object)); break;
-    case SKINOBJ_IMAGE: rt::freeImage(reinterpret_cast<rt::Image *>(object)); break;
-    case SKINOBJ_FONT: rt::freeFont(reinterpret_cast<rt::Font *>(object)); break;
+    case SKINOBJ_ICON:
+        DestroyIcon(reinterpret_cast<HICON>(object));
+        break;
+    case SKINOBJ_IMAGE:
+        rt::freeImage(reinterpret_cast<rt::Image *>(object));
+        break;
+    case SKINOBJ_FONT:
+        rt::freeFont(reinterpret_cast<rt::Font *>(object));
+        break;
     // A fill goes back to the fill registry, which frees it once no button
     // look or page layer holds it any more (core/gradient.h).
-    case SKINOBJ_GRADIENT: releaseGradientFillWhenUnused(reinterpret_cast<const void *>(object)); break;
-    case SKINOBJ_RAW: std::free(reinterpret_cast<void *>(object)); break;
+    case SKINOBJ_GRADIENT:
+        releaseGradientFillWhenUnused(reinterpret_cast<const void *>(object));
+        break;
+    case SKINOBJ_RAW:
+        std::free(reinterpret_cast<void *>(object));
+        break;
     case SKINOBJ_NONE:
-    case SKINOBJ_FOREIGN: break;
+    case SKINOBJ_FOREIGN:
+        break;
     }
 }
 
@@ -157,7 +192,8 @@ static void retireSkinObject(Skin &skin, SkinProperty &property)
 {
     SkinObjectShare *share = property.share;
     property.share = nullptr;
-    if (!share) return;
+    if (!share)
+        return;
     if (share->kind == SKINOBJ_GRADIENT && share->holders == 1) {
         releaseGradientFillWhenUnused(reinterpret_cast<const void *>(share->object));
         delete share;
@@ -178,7 +214,8 @@ static SkinObjectShare *adoptShare(Skin &skin, SkinObjectKind kind, uint64_t obj
             return share;
         }
     // A fill let go before (still drawn by some holder) is the skin's again.
-    if (kind == SKINOBJ_GRADIENT) keepGradientFill(reinterpret_cast<const void *>(object));
+    if (kind == SKINOBJ_GRADIENT)
+        keepGradientFill(reinterpret_cast<const void *>(object));
     return new SkinObjectShare{kind, object, 1};
 }
 
@@ -186,7 +223,8 @@ void storeSkinObject(Skin &skin, SkinProperty *property, int64_t kind, SkinObjec
                      int64_t tag)
 {
     const bool same = object && property->object == object;
-    if (!same) retireSkinObject(skin, *property);
+    if (!same)
+        retireSkinObject(skin, *property);
     property->kind = kind;
     property->object = object;
     property->tag = tag;
@@ -203,7 +241,8 @@ static void shareSkinObject(SkinProperty &copy, const SkinProperty &source)
     copy.object = source.object;
     copy.tag = source.tag;
     copy.share = source.share;
-    if (copy.share) ++copy.share->holders;
+    if (copy.share)
+        ++copy.share->holders;
 }
 
 // Gives every property of a freshly copied component its own count on the shares.
@@ -211,14 +250,16 @@ static void retainComponentObjects(SkinComponent &component)
 {
     for (SkinState &state : component.states)
         for (SkinProperty &property : state.properties)
-            if (property.share) ++property.share->holders;
+            if (property.share)
+                ++property.share->holders;
 }
 
 static SkinProperty *findPropertyForObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                                            const std::wstring &property)
 {
     std::wstring c = lowerSkinText(component), s = lowerSkinText(state), p = lowerSkinText(property);
-    if (!walkToSkin(skin)) return nullptr;
+    if (!walkToSkin(skin))
+        return nullptr;
     c = qualifySkinComponentName(c, s, p);
     return findSkinProperty(c, s, p) ? currentSkinProperty() : nullptr;
 }
@@ -229,7 +270,8 @@ uint64_t getSkinPropertyObject(INT_PTR skin, const std::wstring &component, cons
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     SkinProperty *found = findPropertyForObject(skin, component, state, property);
-    if (!found) return 0;
+    if (!found)
+        return 0;
     if (found->kind == SKINPROP_IMAGE)
         return reinterpret_cast<uint64_t>(rt::imageBitmap(reinterpret_cast<const rt::Image *>(found->object)));
     return found->object;
@@ -259,7 +301,8 @@ struct GradientFill *getSkinPropertyFill(INT_PTR skin, const std::wstring &compo
 static SkinProperty *findOrAddForObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                                         const std::wstring &property)
 {
-    if (!walkToSkin(skin)) return nullptr;
+    if (!walkToSkin(skin))
+        return nullptr;
     findOrAddSkinProperty(normaliseSkinComponentName(lowerSkinText(component)), lowerSkinText(state),
                           lowerSkinText(property));
     return currentSkinProperty();
@@ -271,7 +314,8 @@ int setSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     SkinProperty *found = findOrAddForObject(skin, component, state, property);
-    if (!found) return 0;
+    if (!found)
+        return 0;
     int64_t tag = found->tag;
     storeSkinObject(*currentSkin(), found, SKINPROP_OBJECT, SKINOBJ_FOREIGN, object, tag);
     return 1;
@@ -283,7 +327,8 @@ int setSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::w
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     SkinProperty *found = findOrAddForObject(skin, component, state, property);
-    if (!found) return 0;
+    if (!found)
+        return 0;
     found->tag = tag;
     // A fill that a caller stored and marked as a gradient is the skin's to free
     // from now on; objects the skin made itself keep the kind they were made with.
@@ -310,11 +355,13 @@ INT_PTR CopySkin(INT_PTR skin)
 {
     SkinTreeLock lock;
     Skin *source = walkToSkin(skin);
-    if (!source) return 0;
+    if (!source)
+        return 0;
     try {
         Skin copy(*source);  // texts and nodes duplicated by the deep copy
         copy.retiredObjects.clear();
-        for (SkinComponent &component : copy.components) retainComponentObjects(component);
+        for (SkinComponent &component : copy.components)
+            retainComponentObjects(component);
         Skin &added = skinList.append(std::move(copy));
         return reinterpret_cast<INT_PTR>(&added);
     } catch (const std::bad_alloc &) {
@@ -326,14 +373,16 @@ int FreeSkin(INT_PTR skin)
 {
     SkinTreeLock lock;
     Skin *found = walkToSkin(skin);
-    if (!found) return 0;
+    if (!found)
+        return 0;
     for (SkinComponent &component : found->components)
         for (SkinState &state : component.states)
             for (SkinProperty &property : state.properties) {
                 releaseShare(property.share);
                 property.share = nullptr;
             }
-    for (SkinObjectShare *share : found->retiredObjects) releaseShare(share);
+    for (SkinObjectShare *share : found->retiredObjects)
+        releaseShare(share);
     found->retiredObjects.clear();
     skinList.deleteCurrent();
     return 1;
@@ -345,7 +394,8 @@ INT_PTR FindSkin(const wchar_t *name)
     SkinListCursorGuard keep;
     std::wstring wanted = rt::trim(lowerSkinText(name ? name : L""));
     for (Skin &skin : skinList)
-        if (rt::trim(lowerSkinText(skin.name)) == wanted) return reinterpret_cast<INT_PTR>(&skin);
+        if (rt::trim(lowerSkinText(skin.name)) == wanted)
+            return reinterpret_cast<INT_PTR>(&skin);
     return 0;
 }
 
@@ -369,7 +419,8 @@ int SetSkinName(INT_PTR skin, const wchar_t *name)
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     Skin *found = walkToSkin(skin);
-    if (!found) return 0;
+    if (!found)
+        return 0;
     found->name = name ? name : L"";
     return 1;
 }
@@ -387,8 +438,10 @@ int SetSkinAutoUpdate(INT_PTR skin, BYTE flag)
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     Skin *found = walkToSkin(skin);
-    if (!found) return 0;
-    if (flag == 0 || flag == 1) found->autoUpdate = flag;
+    if (!found)
+        return 0;
+    if (flag == 0 || flag == 1)
+        found->autoUpdate = flag;
     return 1;
 }
 
@@ -396,11 +449,16 @@ int CopySkinComponent(INT_PTR skin, const wchar_t *component, const wchar_t *new
 {
     SkinTreeLock lock;
     Skin *found = walkToSkin(skin);
-    if (!found || !component) return 0;
+    if (!found || !component)
+        return 0;
     const SkinComponent *source = nullptr;
     for (const SkinComponent &c : found->components)
-        if (c.name == component) { source = &c; break; }
-    if (!source) return 0;
+        if (c.name == component) {
+            source = &c;
+            break;
+        }
+    if (!source)
+        return 0;
     SkinComponent copy(*source);
     copy.name = newName ? newName : L"";
     retainComponentObjects(copy);
@@ -416,12 +474,17 @@ int CopySkinProperties(INT_PTR source, INT_PTR destination)
     Skin *from = nullptr;
     bool haveDestination = false;
     for (Skin &skin : skinList) {
-        if (reinterpret_cast<INT_PTR>(&skin) == source) from = &skin;
-        if (reinterpret_cast<INT_PTR>(&skin) == destination) haveDestination = true;
-        if (from && haveDestination) break;
+        if (reinterpret_cast<INT_PTR>(&skin) == source)
+            from = &skin;
+        if (reinterpret_cast<INT_PTR>(&skin) == destination)
+            haveDestination = true;
+        if (from && haveDestination)
+            break;
     }
-    if (!from || !haveDestination) return 0;
-    if (source == destination) return 1;  // every property would overwrite itself
+    if (!from || !haveDestination)
+        return 0;
+    if (source == destination)
+        return 1;  // every property would overwrite itself
     for (SkinComponent &component : from->components)
         for (SkinState &state : component.states)
             for (SkinProperty &property : state.properties) {

@@ -29,10 +29,10 @@
 
 // ---- Property kinds ---------------------------------------------------------
 
-#define SKINPROP_TEXT   0
-#define SKINPROP_ICON   1
-#define SKINPROP_IMAGE  2
-#define SKINPROP_OBJECT 3
+#define SKINPROP_TEXT         0
+#define SKINPROP_ICON         1
+#define SKINPROP_IMAGE        2
+#define SKINPROP_OBJECT       3
 #define SKINPROP_TAG_GRADIENT 8
 
 // What a stored object really is, kept beside the public kind so that release
@@ -66,7 +66,7 @@ struct SkinProperty {
     // (rt::fontHandle or resolveFontHandle gives the HFONT); gradients a
     // struct GradientFill *; raw data a malloc block of `tag` bytes.
     uint64_t object = 0;
-    int64_t tag = 0;               // SKINPROP_TAG_GRADIENT, byte count of raw data, or 0
+    int64_t tag = 0;                   // SKINPROP_TAG_GRADIENT, byte count of raw data, or 0
     SkinObjectShare *share = nullptr;  // holder record of an object the skin releases
 };
 
@@ -128,7 +128,10 @@ struct SkinListCursorGuard : rt::CursorKeeper<Skin> {
 // it (or on the last skin when absent). nullptr when absent.
 Skin *walkToSkin(INT_PTR handle);
 // The current skin (the skinList cursor's element), or nullptr.
-inline Skin *currentSkin() { return skinList.current(); }
+inline Skin *currentSkin()
+{
+    return skinList.current();
+}
 // The current property of the current skin (under the three node cursors), or nullptr.
 SkinProperty *currentSkinProperty();
 

@@ -6,9 +6,15 @@
 #include "core/colour.h"
 #include "runtime/strings.h"
 
-static int64_t parseSkinColour(const std::wstring &text) { return parseColourValue(std::wstring_view(text)); }
+static int64_t parseSkinColour(const std::wstring &text)
+{
+    return parseColourValue(std::wstring_view(text));
+}
 
-static std::wstring textOf(const wchar_t *text) { return text ? std::wstring(text) : std::wstring(); }
+static std::wstring textOf(const wchar_t *text)
+{
+    return text ? std::wstring(text) : std::wstring();
+}
 
 // Finds the property the reader is asked for in the skin and copies its value
 // text. The caller keeps the skinList cursor (SkinListCursorGuard).
@@ -16,9 +22,11 @@ static bool locateSkinProperty(INT_PTR skin, const std::wstring &component, cons
                                const std::wstring &property, std::wstring &value)
 {
     std::wstring c = lowerSkinText(component), s = lowerSkinText(state), p = lowerSkinText(property);
-    if (!walkToSkin(skin)) return false;
+    if (!walkToSkin(skin))
+        return false;
     c = qualifySkinComponentName(c, s, p);
-    if (!findSkinProperty(c, s, p)) return false;
+    if (!findSkinProperty(c, s, p))
+        return false;
     value = currentSkinProperty()->value;
     return true;
 }
@@ -29,11 +37,13 @@ static bool locateSkinItem(INT_PTR skin, const std::wstring &component, const st
                            const std::wstring &property, const std::wstring &item, std::wstring &parameters)
 {
     std::wstring value;
-    if (item.empty() || !locateSkinProperty(skin, component, state, property, value)) return false;
+    if (item.empty() || !locateSkinProperty(skin, component, state, property, value))
+        return false;
     std::vector<SkinOption> options;
     parseSkinOptions(value, options);
     const SkinOption *option = findSkinOption(options, item);
-    if (!option) return false;
+    if (!option)
+        return false;
     parameters = rt::lowerCase(option->parameters);
     return true;
 }
@@ -44,9 +54,11 @@ std::wstring readSkinPropertyText(INT_PTR skin, const std::wstring &component, c
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring value;
-    if (!locateSkinProperty(skin, component, state, property, value)) return std::wstring();
+    if (!locateSkinProperty(skin, component, state, property, value))
+        return std::wstring();
     int64_t colour;
-    if (isSingleSkinColour(value, parseSkinColour, &colour)) return rt::decimalText(colour);
+    if (isSingleSkinColour(value, parseSkinColour, &colour))
+        return rt::decimalText(colour);
     return value;
 }
 
@@ -57,7 +69,8 @@ int64_t readSkinPropertyColour(INT_PTR skin, const std::wstring &component, cons
     SkinListCursorGuard keep;
     std::wstring value;
     int64_t colour;
-    if (!locateSkinProperty(skin, component, state, property, value)) return -1;
+    if (!locateSkinProperty(skin, component, state, property, value))
+        return -1;
     return isSingleSkinColour(value, parseSkinColour, &colour) ? colour : -1;
 }
 
@@ -66,7 +79,8 @@ static std::wstring trimSpacesAndSemicolons(const std::wstring &text)
 {
     std::wstring out = rt::trim(text);
     size_t first = out.find_first_not_of(L';');
-    if (first == std::wstring::npos) return std::wstring();
+    if (first == std::wstring::npos)
+        return std::wstring();
     return out.substr(first, out.find_last_not_of(L';') - first + 1);
 }
 
@@ -76,15 +90,20 @@ std::wstring readSkinPropertyItem(INT_PTR skin, const std::wstring &component, c
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring value;
-    if (!locateSkinProperty(skin, component, state, property, value)) return std::wstring();
-    if (item.empty()) return rt::trim(rt::field(value, 1, L";"));
+    if (!locateSkinProperty(skin, component, state, property, value))
+        return std::wstring();
+    if (item.empty())
+        return rt::trim(rt::field(value, 1, L";"));
     std::vector<SkinOption> options;
-    if (!parseSkinOptions(value, options)) return trimSpacesAndSemicolons(value);
+    if (!parseSkinOptions(value, options))
+        return trimSpacesAndSemicolons(value);
     const SkinOption *option = findSkinOption(options, item);
-    if (!option) return std::wstring();
+    if (!option)
+        return std::wstring();
     if (countSkinParameters(option->parameters) == 1) {
         int64_t colour = parseSkinColour(option->parameters);
-        if (colour != -1) return rt::decimalText(colour);
+        if (colour != -1)
+            return rt::decimalText(colour);
     }
     return option->parameters;
 }
@@ -95,7 +114,8 @@ int64_t countSkinItemParameters(INT_PTR skin, const std::wstring &component, con
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring parameters;
-    if (!locateSkinItem(skin, component, state, property, item, parameters)) return 0;
+    if (!locateSkinItem(skin, component, state, property, item, parameters))
+        return 0;
     return int64_t(countSkinParameters(parameters));
 }
 
@@ -105,8 +125,10 @@ std::wstring readSkinItemParameter(INT_PTR skin, const std::wstring &component, 
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring parameters, parameter;
-    if (!locateSkinItem(skin, component, state, property, item, parameters)) return std::wstring();
-    if (!skinParameter(parameters, n, parameter)) return std::wstring();
+    if (!locateSkinItem(skin, component, state, property, item, parameters))
+        return std::wstring();
+    if (!skinParameter(parameters, n, parameter))
+        return std::wstring();
     int64_t colour = parseSkinColour(parameter);
     return colour != -1 ? rt::decimalText(colour) : parameter;
 }
@@ -117,8 +139,10 @@ int64_t readSkinItemColour(INT_PTR skin, const std::wstring &component, const st
     SkinTreeLock lock;
     SkinListCursorGuard keep;
     std::wstring parameters, parameter;
-    if (!locateSkinItem(skin, component, state, property, item, parameters)) return -1;
-    if (!skinParameter(parameters, n, parameter)) return -1;
+    if (!locateSkinItem(skin, component, state, property, item, parameters))
+        return -1;
+    if (!skinParameter(parameters, n, parameter))
+        return -1;
     return parseSkinColour(parameter);
 }
 

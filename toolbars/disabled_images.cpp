@@ -68,7 +68,7 @@ void refreshToolbarButtons(int64_t target, int mode)
     }
 }
 
-} // namespace
+}  // namespace
 
 int refreshDisabledImages(int64_t target, int mode)
 {

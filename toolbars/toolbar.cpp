@@ -71,7 +71,7 @@ void removeFirstTooltip(int32_t commandId)
         removeElement(toolbarTooltipList, tip);
 }
 
-} // namespace
+}  // namespace
 
 ToolbarRecord *currentToolbarRecord()
 {
@@ -203,7 +203,7 @@ struct ListAndImage {
     HANDLE image;
 };
 
-} // namespace
+}  // namespace
 
 void addToolbarButtonImages(ToolbarRecord *toolbar, HANDLE normal, HANDLE hot, HANDLE disabled, int position)
 {
@@ -280,7 +280,7 @@ void removeButtonImages(ToolbarRecord *toolbar, int index)
             removeImageListImage(list, index);
 }
 
-} // namespace
+}  // namespace
 
 void discardToolbarButton(ToolbarButtonRecord *button, int imageIndex)
 {
@@ -401,7 +401,7 @@ int32_t uiStyleOfFlags(uint32_t flags)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 // ---- CreateToolbar --------------------------------------------------------------------------
 
@@ -492,7 +492,7 @@ HANDLE disabledImageFor(const ToolbarRecord *toolbar, HANDLE normalIcon, HANDLE 
     return *generated ? HANDLE(*generated) : HANDLE(blankImage);
 }
 
-} // namespace
+}  // namespace
 
 int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HANDLE disabled, int flags)
 {
@@ -864,7 +864,7 @@ void releaseToolbarWindows(const UnlinkedToolbar &toolbar)
             ImageList_Destroy(list);
 }
 
-} // namespace
+}  // namespace
 
 int FreeToolbar(INT_PTR toolbarArgument)
 {
@@ -903,7 +903,8 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
     std::vector<Hosted> hosted;
     for (const ToolbarButtonRecord &button : toolbarButtonList)
         if (button.toolbarWindow == toolbar->window && button.hostedWindow)
-            hosted.push_back({button.commandId, button.hostedWindow,
+            hosted.push_back({button.commandId,
+                              button.hostedWindow,
                               {button.leftMargin, button.topMargin, button.rightMargin, button.bottomMargin}});
     for (const Hosted &each : hosted) {
         int index = int(SendMessageW(toolbar->window, TB_COMMANDTOINDEX, WPARAM(each.command), 0));

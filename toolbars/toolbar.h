@@ -34,18 +34,18 @@
 struct TrackedWindow;
 
 struct ToolbarRecord {
-    int32_t id = 0;                        // runtime toolbar number; the toolbar's id
-    HWND window = nullptr;                 // the ToolbarWindow32
-    HWND page = nullptr;                   // page 0 of the container: the toolbar's parent, subclassed
-    uint32_t styleFlags = 0;               // the flags given to CreateToolbar, with TBSTYLE_TOOLTIPS
-    HIMAGELIST normalImages = nullptr;     // owned; 0 for a toolbar made without an image size
-    HIMAGELIST hotImages = nullptr;        // owned; 0 likewise
-    HIMAGELIST disabledImages = nullptr;   // owned; 0 likewise
-    int32_t buttonHeight = 0;              // 0 until an Office (+3) or image-only size was set
-    int32_t uiStyle = 0;                   // 0, UISTYLE_WHIDBEY, UISTYLE_OFFICE2003/2007, UISTYLE_IMAGEONLY
-    uint8_t menuBar = 0;                   // 1 for the toolbar of a menu bar
-    int32_t rowCount = 1;                  // rows of a wrapped toolbar, kept by the rebar code
-    HWND container = nullptr;              // the container PanelEx window (outlives the toolbar)
+    int32_t id = 0;                       // runtime toolbar number; the toolbar's id
+    HWND window = nullptr;                // the ToolbarWindow32
+    HWND page = nullptr;                  // page 0 of the container: the toolbar's parent, subclassed
+    uint32_t styleFlags = 0;              // the flags given to CreateToolbar, with TBSTYLE_TOOLTIPS
+    HIMAGELIST normalImages = nullptr;    // owned; 0 for a toolbar made without an image size
+    HIMAGELIST hotImages = nullptr;       // owned; 0 likewise
+    HIMAGELIST disabledImages = nullptr;  // owned; 0 likewise
+    int32_t buttonHeight = 0;             // 0 until an Office (+3) or image-only size was set
+    int32_t uiStyle = 0;                  // 0, UISTYLE_WHIDBEY, UISTYLE_OFFICE2003/2007, UISTYLE_IMAGEONLY
+    uint8_t menuBar = 0;                  // 1 for the toolbar of a menu bar
+    int32_t rowCount = 1;                 // rows of a wrapped toolbar, kept by the rebar code
+    HWND container = nullptr;             // the container PanelEx window (outlives the toolbar)
     // (ours) The paint cycle's area (the rectangle of CDDS_PREPAINT, toolbar
     // client coordinates; empty: the whole toolbar) and the part of the
     // toolbar whose background was refreshed in the cycle so far (emptied
@@ -64,22 +64,22 @@ enum : uint32_t {
 const HANDLE NO_BUTTON_ICON = reinterpret_cast<HANDLE>(intptr_t(-1));
 
 struct ToolbarButtonRecord {
-    int32_t commandId = 0;                 // held in the shared set of command IDs while the record lives
-    int64_t toolbarId = 0;                 // id of the owning toolbar
-    HWND toolbarWindow = nullptr;          // window of the owning toolbar
-    ToolbarRecord *toolbar = nullptr;      // the owning record
-    HANDLE normalIcon = nullptr;           // as passed (blankImage for none; NO_BUTTON_ICON for
-    HANDLE hotIcon = nullptr;              //   separators and hosted controls); the caller's, never
-    HANDLE disabledIcon = nullptr;         //   destroyed here
-    uint8_t disabledGenerated = 0;         // 1 when the disabled image was made from the normal icon
-    int32_t generatedStyle = 0;            // UI style the generated disabled image was made in
-    std::wstring text;                     // caption with its formatting codes (drawn by the custom draw)
-    std::wstring plainText;                // the caption as the toolbar holds it, without the codes: the
-                                           //   custom draw measures it without asking the toolbar
-    int32_t separator = 0;                 // 1 for a toolkit separator
-    HWND hostedWindow = nullptr;           // window hosted in the button, else 0
-    uint8_t toolbarLook = 0;               // non-zero: a hosted combo box painted and tracked in toolbar look
-    uint32_t state = 0;                    // HOSTED_HOT, HOSTED_DROPPED
+    int32_t commandId = 0;             // held in the shared set of command IDs while the record lives
+    int64_t toolbarId = 0;             // id of the owning toolbar
+    HWND toolbarWindow = nullptr;      // window of the owning toolbar
+    ToolbarRecord *toolbar = nullptr;  // the owning record
+    HANDLE normalIcon = nullptr;       // as passed (blankImage for none; NO_BUTTON_ICON for
+    HANDLE hotIcon = nullptr;          //   separators and hosted controls); the caller's, never
+    HANDLE disabledIcon = nullptr;     //   destroyed here
+    uint8_t disabledGenerated = 0;     // 1 when the disabled image was made from the normal icon
+    int32_t generatedStyle = 0;        // UI style the generated disabled image was made in
+    std::wstring text;                 // caption with its formatting codes (drawn by the custom draw)
+    std::wstring plainText;            // the caption as the toolbar holds it, without the codes: the
+                                       //   custom draw measures it without asking the toolbar
+    int32_t separator = 0;             // 1 for a toolkit separator
+    HWND hostedWindow = nullptr;       // window hosted in the button, else 0
+    uint8_t toolbarLook = 0;           // non-zero: a hosted combo box painted and tracked in toolbar look
+    uint32_t state = 0;                // HOSTED_HOT, HOSTED_DROPPED
     int32_t leftMargin = 0, topMargin = 0, rightMargin = 0, bottomMargin = 0;  // hosted control in its button
 };
 
@@ -93,9 +93,9 @@ struct ToolbarTooltip {
 extern rt::CursorList<ToolbarButtonRecord> toolbarButtonList;
 extern rt::CursorList<ToolbarTooltip> toolbarTooltipList;
 
-extern int64_t currentToolbarId;        // the toolbar the add functions fill; -1 for none
-extern int64_t toolbarInsertMode;       // 1 while an Insert function runs
-extern int64_t toolbarInsertPosition;   // the position it asked for, -1 for the end
+extern int64_t currentToolbarId;       // the toolbar the add functions fill; -1 for none
+extern int64_t toolbarInsertMode;      // 1 while an Insert function runs
+extern int64_t toolbarInsertPosition;  // the position it asked for, -1 for the end
 
 // ---- Look-ups ------------------------------------------------------------------------
 

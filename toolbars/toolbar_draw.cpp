@@ -75,10 +75,10 @@ constexpr int ROLE_TOOLBARHOTGRADIENT1 = 52;
 constexpr int ROLE_TOOLBARSEPARATOR = 54;
 constexpr int ROLE_TOOLBARSEPARATORSHADOW = 55;
 
-constexpr UINT STATE_CHECKED = CDIS_CHECKED;                                   // 8
-constexpr UINT STATE_HOT = CDIS_HOT;                                           // 0x40
-constexpr UINT STATE_PRESSED = CDIS_HOT | CDIS_SELECTED;                       // 0x41
-constexpr UINT STATE_HOT_CHECKED = CDIS_HOT | CDIS_CHECKED;                    // 0x48
+constexpr UINT STATE_CHECKED = CDIS_CHECKED;                                     // 8
+constexpr UINT STATE_HOT = CDIS_HOT;                                             // 0x40
+constexpr UINT STATE_PRESSED = CDIS_HOT | CDIS_SELECTED;                         // 0x41
+constexpr UINT STATE_HOT_CHECKED = CDIS_HOT | CDIS_CHECKED;                      // 0x48
 constexpr UINT STATE_PRESSED_CHECKED = CDIS_HOT | CDIS_SELECTED | CDIS_CHECKED;  // 0x49
 
 // fsStyle of the drop-down kinds, compared exactly.
@@ -369,7 +369,8 @@ int officeGradientRole(UINT state, BYTE kind)
     case STATE_CHECKED:
         return ROLE_STICKYSELECTGRADIENT1;
     case STATE_HOT:
-        return menuSession().dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDGRADIENT1 : ROLE_TOOLBARHOTGRADIENT1;
+        return menuSession().dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDGRADIENT1
+                                                                          : ROLE_TOOLBARHOTGRADIENT1;
     case STATE_PRESSED:
         return kind == WHOLE_DROPDOWN ? ROLE_MENUHELDGRADIENT1 : ROLE_SELECTGRADIENT1;
     case STATE_HOT_CHECKED:
@@ -477,22 +478,22 @@ std::wstring nativeButtonText(const Notification &n)
 // out and hand on.
 struct ButtonPaint {
     const Notification &n;
-    const MenuSession &session;   // whose drop-down is open decides the held looks
+    const MenuSession &session;  // whose drop-down is open decides the held looks
     Look look;
     HDC dc;
     const ToolbarRecord *toolbar;
-    UINT state;                   // the item state as custom draw gives it
+    UINT state;  // the item state as custom draw gives it
     bool disabled, hotBit;
-    int L, T0, Rr, B0;            // the item rectangle
-    int T, B;                     // its top and bottom as drawn (the Office look trims them)
-    int index = -1;               // the native button's index
-    BYTE kind = 0;                // WHOLE_DROPDOWN, SPLIT_DROPDOWN or 0
-    bool gradient = false;        // an Office gradient fills the background
-    int iw = 0, ih = 0;           // image size in the hot list
-    std::wstring text;            // native text
-    int tw = 0, th = 0;           // its measured size
-    int ix = 0, iy = 0;           // where the image goes
-    int boxLeft = 0, textTop = 0; // the left edge of the text's box, and its top
+    int L, T0, Rr, B0;             // the item rectangle
+    int T, B;                      // its top and bottom as drawn (the Office look trims them)
+    int index = -1;                // the native button's index
+    BYTE kind = 0;                 // WHOLE_DROPDOWN, SPLIT_DROPDOWN or 0
+    bool gradient = false;         // an Office gradient fills the background
+    int iw = 0, ih = 0;            // image size in the hot list
+    std::wstring text;             // native text
+    int tw = 0, th = 0;            // its measured size
+    int ix = 0, iy = 0;            // where the image goes
+    int boxLeft = 0, textTop = 0;  // the left edge of the text's box, and its top
     COLORREF arrowColour = 0;
 
     ButtonPaint(const Notification &notification, Look buttonLook)
@@ -541,9 +542,9 @@ void drawButtonBackground(ButtonPaint &b)
         b.gradient = true;
         fillOfficeGradient(b.dc, n.barStyle, role, b.L, b.T, b.Rr, b.B, b.T0);
         int frameRole = b.kind && b.session.dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDBORDER
-                        : b.kind                      ? ROLE_MENUHOTBORDER
-                        : b.state == STATE_CHECKED    ? ROLE_STICKYSELECTBORDER
-                                                      : ROLE_MENUHOTBORDER;
+                        : b.kind                                                         ? ROLE_MENUHOTBORDER
+                        : b.state == STATE_CHECKED                                       ? ROLE_STICKYSELECTBORDER
+                                                                                         : ROLE_MENUHOTBORDER;
         frameBox(b.dc, trimmed, officeBrush(n.barStyle, frameRole));
     }
     if (b.look == Look::Office && b.kind) {
@@ -639,9 +640,8 @@ void drawButtonImage(const ButtonPaint &b)
     const UINT state = b.state;
     if (b.disabled) {
         drawImage(toolbar->disabledImages, b.index, b.dc, b.ix, b.iy);
-    } else if (b.look == Look::Themed &&
-               (state == STATE_PRESSED || state == STATE_CHECKED || state == STATE_HOT_CHECKED ||
-                state == STATE_PRESSED_CHECKED)) {
+    } else if (b.look == Look::Themed && (state == STATE_PRESSED || state == STATE_CHECKED ||
+                                          state == STATE_HOT_CHECKED || state == STATE_PRESSED_CHECKED)) {
         drawImage(toolbar->normalImages, b.index, b.dc, b.ix + 1, b.iy);
     } else {
         drawImage(b.hotBit ? toolbar->hotImages : toolbar->normalImages, b.index, b.dc, b.ix, b.iy);
@@ -699,7 +699,7 @@ bool isMenuBarTitle(HWND sender, DWORD_PTR item)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result)
 {

@@ -166,7 +166,7 @@ LRESULT paintComboBox(TrackedWindow *tracked, HWND window, const ToolbarButtonRe
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 LRESULT handleToolbarHostedControl(TrackedWindow *tracked, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -267,8 +267,8 @@ int AddToolbarControl(int id, HWND window, int left, int top, int right, int bot
     return command;
 }
 
-int InsertToolbarControl(INT_PTR toolbar, int position, int id, HWND window, int left, int top, int right,
-                         int bottom, BYTE toolbarLook)
+int InsertToolbarControl(INT_PTR toolbar, int position, int id, HWND window, int left, int top, int right, int bottom,
+                         BYTE toolbarLook)
 {
     return insertIntoToolbar(toolbar, position,
                              [&] { return AddToolbarControl(id, window, left, top, right, bottom, toolbarLook); });

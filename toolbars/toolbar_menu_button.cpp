@@ -43,7 +43,7 @@ LinkTarget linkTargetOf(int64_t menu, int64_t sourceWithoutRecord)
     return {reinterpret_cast<HMENU>(intptr_t(menu)), sourceWithoutRecord, 0, 0};
 }
 
-} // namespace
+}  // namespace
 
 MenuRecord *menuToShowForLink(MenuRecord *link)
 {
@@ -113,8 +113,8 @@ int AddToolbarMenuButton(int id, INT_PTR menu, const wchar_t *text, HANDLE norma
     return command;
 }
 
-int InsertToolbarMenuButton(INT_PTR toolbar, int position, int id, INT_PTR menu, const wchar_t *text,
-                            HANDLE normal, HANDLE hot, HANDLE disabled, int flags)
+int InsertToolbarMenuButton(INT_PTR toolbar, int position, int id, INT_PTR menu, const wchar_t *text, HANDLE normal,
+                            HANDLE hot, HANDLE disabled, int flags)
 {
     return insertIntoToolbar(toolbar, position,
                              [&] { return AddToolbarMenuButton(id, menu, text, normal, hot, disabled, flags); });

@@ -44,8 +44,7 @@ void onToolbarComboCommand(HWND host, WPARAM wParam, LPARAM lParam);
 // child before its own handling: hot tracking and the toolbar-look painting of
 // hosted combo boxes. 1 when the message was handled (the caller then returns
 // 1 at once), else 0.
-LRESULT handleToolbarHostedControl(TrackedWindow *tracked, HWND window, UINT message, WPARAM wParam,
-                                   LPARAM lParam);
+LRESULT handleToolbarHostedControl(TrackedWindow *tracked, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Menu-button links (toolbar_menu_button.cpp) --------------------------------------
 

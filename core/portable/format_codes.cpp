@@ -68,7 +68,7 @@ void trimSpaces(std::u16string &s)
     s = s.substr(first, last - first + 1);
 }
 
-} // namespace
+}  // namespace
 
 bool hasCodes(std::u16string_view text)
 {
@@ -80,9 +80,9 @@ std::vector<Step> parseFormatCodes(std::u16string_view text)
     std::vector<Step> steps;
     const size_t n = text.size();
     std::u16string segment;
-    size_t segmentStart = 0;    // where the text after the last code begins
+    size_t segmentStart = 0;  // where the text after the last code begins
     bool linkOpen = false;
-    size_t linkStart = 0;       // first character of the open link's text
+    size_t linkStart = 0;  // first character of the open link's text
     int32_t linkId = 0;
 
     size_t i = 0;
@@ -91,7 +91,7 @@ std::vector<Step> parseFormatCodes(std::u16string_view text)
             segment += text[i++];
             continue;
         }
-        if (i + 1 >= n) {       // a lone backslash at the end is dropped
+        if (i + 1 >= n) {  // a lone backslash at the end is dropped
             i++;
             break;
         }
@@ -105,12 +105,30 @@ std::vector<Step> parseFormatCodes(std::u16string_view text)
         Step step;
         const char16_t letter = lowerAscii(next);
         switch (letter) {
-        case u'b': step.code = Code::Bold; i += 2; break;
-        case u'i': step.code = Code::Italic; i += 2; break;
-        case u'u': step.code = Code::Underline; i += 2; break;
-        case u's': step.code = Code::StrikeOut; i += 2; break;
-        case u'n': step.code = Code::Normal; i += 2; break;
-        case u'|': step.code = Code::LineBreak; i += 2; break;
+        case u'b':
+            step.code = Code::Bold;
+            i += 2;
+            break;
+        case u'i':
+            step.code = Code::Italic;
+            i += 2;
+            break;
+        case u'u':
+            step.code = Code::Underline;
+            i += 2;
+            break;
+        case u's':
+            step.code = Code::StrikeOut;
+            i += 2;
+            break;
+        case u'n':
+            step.code = Code::Normal;
+            i += 2;
+            break;
+        case u'|':
+            step.code = Code::LineBreak;
+            i += 2;
+            break;
         case u'c':
             if (n - (i + 2) < 6) {
                 // Cut off at the end: the code stays as plain text.
@@ -182,4 +200,4 @@ std::u16string stripFormatCodes(std::u16string_view text)
     return out;
 }
 
-} // namespace formatcodes
+}  // namespace formatcodes

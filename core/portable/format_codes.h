@@ -46,4 +46,4 @@ std::vector<Step> parseFormatCodes(std::u16string_view text);
 // The text without its codes: the segments joined.
 std::u16string stripFormatCodes(std::u16string_view text);
 
-} // namespace formatcodes
+}  // namespace formatcodes

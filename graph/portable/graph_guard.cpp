@@ -27,7 +27,7 @@ double innerFloat(double edge, bool low)
     return f;
 }
 
-} // namespace
+}  // namespace
 
 GraphGuardBox graphGuardBox(double left, double top, double right, double bottom, double margin)
 {
@@ -128,7 +128,7 @@ void addSegment(Emitter &emit, const GraphPixelPoint &p, const GraphPixelPoint &
     emit.add(q.x, q.y, true);
 }
 
-} // namespace
+}  // namespace
 
 void guardGraphPolyline(const GraphPixelPoint *points, size_t count, bool closed, const GraphGuardBox &box,
                         std::vector<GraphPixelPoint> &out)
@@ -197,7 +197,7 @@ uint32_t colourAt(const GraphGradientStop *stops, int count, double t)
     return stops[count - 1].colour;
 }
 
-} // namespace
+}  // namespace
 
 bool narrowGraphGradient(double from, double to, const GraphGradientStop *stops, int count, double newFrom,
                          double newTo, GraphGradientStop *out, int &outCount)

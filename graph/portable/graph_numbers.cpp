@@ -133,7 +133,7 @@ std::wstring widenAscii(const std::string &text)
     return std::wstring(text.begin(), text.end());
 }
 
-} // namespace
+}  // namespace
 
 std::wstring graphNumberText(double value, int64_t decimals)
 {
@@ -229,7 +229,7 @@ double timesPowerOfTen(double x, int e)
     return e >= 0 ? x * powerOfTen(e) : x / powerOfTen(-e);
 }
 
-} // namespace
+}  // namespace
 
 double niceGraphNumber(double x, bool nearest)
 {
@@ -322,7 +322,7 @@ bool beginsWith(const std::wstring &text, const wchar_t *prefix)
     return text.compare(0, std::wcslen(prefix), prefix) == 0;
 }
 
-} // namespace
+}  // namespace
 
 std::wstring fitGraphValueText(double value, int64_t width, GraphTextMeasure measure, void *context)
 {
@@ -391,8 +391,8 @@ GraphFrameLayout computeGraphFrameLayout(const GraphFrameLayoutInput &input)
     // Measured sizes and window sizes are far below 2^30; clamping them keeps
     // the integer sums below from overflowing whatever is passed.
     GraphFrameLayoutInput in = input;
-    for (int64_t *size : {&in.clientWidth, &in.clientHeight, &in.xAxisTitleHeight, &in.yAxisTitleHeight,
-                          &in.legendHeight})
+    for (int64_t *size :
+         {&in.clientWidth, &in.clientHeight, &in.xAxisTitleHeight, &in.yAxisTitleHeight, &in.legendHeight})
         *size = nearestGraphInt(double(*size));
     GraphFrameLayout out;
     out.inset = scaledGraphSize(double(in.plotMargin), in.scale);

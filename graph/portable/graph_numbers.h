@@ -47,11 +47,11 @@ int64_t countGraphDecimals(const std::wstring &text);
 double niceGraphNumber(double x, bool nearest);
 
 struct GraphTickStep {
-    bool valid = false;    // false: no step can be derived; nothing else is set
-    double step = 0;       // d
-    double graphMin = 0;   // floor(min / d) * d: the tick of index 0
-    double graphMax = 0;   // ceil(max / d) * d
-    int64_t count = 0;     // multiples of d from graphMin to graphMax, both included, capped
+    bool valid = false;   // false: no step can be derived; nothing else is set
+    double step = 0;      // d
+    double graphMin = 0;  // floor(min / d) * d: the tick of index 0
+    double graphMax = 0;  // ceil(max / d) * d
+    int64_t count = 0;    // multiples of d from graphMin to graphMax, both included, capped
 };
 // The step of min..max for a wanted count n (n below 2 is taken as 2). Invalid
 // when min or max is not finite, max - min is not a positive finite number, or a
@@ -98,9 +98,9 @@ double graphPanFoldSteps(double pan, int64_t spacing);
 struct GraphFrameLayoutInput {
     double scale = 1.0;
     int64_t clientWidth = 0, clientHeight = 0;
-    int64_t plotMargin = 0;      // unscaled
-    int64_t titleGap = 0;        // unscaled
-    int64_t axisTitleGap = 0;    // unscaled
+    int64_t plotMargin = 0;    // unscaled
+    int64_t titleGap = 0;      // unscaled
+    int64_t axisTitleGap = 0;  // unscaled
     bool hasTitle = false;
     bool hasXAxisTitle = false;
     int64_t xAxisTitleHeight = 0;  // measured, pixels
@@ -110,10 +110,10 @@ struct GraphFrameLayoutInput {
 };
 
 struct GraphFrameLayout {
-    int64_t inset = 0;         // scaled plot margin
-    int64_t titleGap = 0;      // scaled
-    int64_t axisTitleGap = 0;  // scaled
-    int64_t left = 0, top = 0; // L, T
+    int64_t inset = 0;             // scaled plot margin
+    int64_t titleGap = 0;          // scaled
+    int64_t axisTitleGap = 0;      // scaled
+    int64_t left = 0, top = 0;     // L, T
     double width = 0, height = 0;  // W, H
 };
 

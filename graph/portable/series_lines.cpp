@@ -43,7 +43,7 @@ void emitRun(const Run &run, GraphPolyline &out)
             out.points.push_back(kept[i].point);
 }
 
-} // namespace
+}  // namespace
 
 void reduceGraphSeries(const double *x, const double *y, size_t first, size_t last, const GraphAxisMap &mapX,
                        const GraphAxisMap &mapY, GraphPolyline &out)
@@ -103,10 +103,12 @@ void moveGraphPolyline(const GraphPolyline &in, bool monotonic, double lo, doubl
         size_t end = k + 1 < in.starts.size() ? in.starts[k + 1] : in.points.size();
         if (monotonic) {
             const GraphPixelPoint *p = in.points.data();
-            size_t a = size_t(std::lower_bound(p + begin, p + end, lo,
-                                               [](const GraphPixelPoint &q, double v) { return q.x < v; }) - p);
-            size_t b = size_t(std::upper_bound(p + begin, p + end, hi,
-                                               [](double v, const GraphPixelPoint &q) { return v < q.x; }) - p);
+            size_t a = size_t(
+                std::lower_bound(p + begin, p + end, lo, [](const GraphPixelPoint &q, double v) { return q.x < v; }) -
+                p);
+            size_t b = size_t(
+                std::upper_bound(p + begin, p + end, hi, [](double v, const GraphPixelPoint &q) { return v < q.x; }) -
+                p);
             if (a == b && (a == begin || b == end))
                 continue;
             begin = a > begin ? a - 1 : begin;
@@ -204,8 +206,7 @@ void rangeExtremes(const double *y, const GraphSeriesSummary &s, size_t a, size_
 // beyond some value, either up or down); `block` tells whether a block, by its
 // smallest and largest y, holds such a point. b when none does.
 template <typename PointTest, typename BlockTest>
-size_t firstPassing(const double *y, const GraphSeriesSummary &s, size_t a, size_t b, PointTest at,
-                    BlockTest block)
+size_t firstPassing(const double *y, const GraphSeriesSummary &s, size_t a, size_t b, PointTest at, BlockTest block)
 {
     for (size_t k = a; k < b;) {
         int l = blockAt(k, b);
@@ -236,11 +237,10 @@ size_t firstPassing(const double *y, const GraphSeriesSummary &s, size_t a, size
     return b;
 }
 
-} // namespace
+}  // namespace
 
-void reduceGraphSeriesSummarised(const double *x, const double *y, size_t first, size_t last,
-                                 const GraphAxisMap &mapX, const GraphAxisMap &mapY,
-                                 const GraphSeriesSummary &summary, GraphPolyline &out)
+void reduceGraphSeriesSummarised(const double *x, const double *y, size_t first, size_t last, const GraphAxisMap &mapX,
+                                 const GraphAxisMap &mapY, const GraphSeriesSummary &summary, GraphPolyline &out)
 {
     if (!x || !y || first >= last)
         return;

@@ -78,6 +78,5 @@ void summariseGraphSeries(const double *x, const double *y, size_t count, GraphS
 // same points in the same pieces. Falls back to reduceGraphSeries where that
 // is not assured (a summary not usable, a pixel beyond single precision, a
 // mapping that turns an axis round).
-void reduceGraphSeriesSummarised(const double *x, const double *y, size_t first, size_t last,
-                                 const GraphAxisMap &mapX, const GraphAxisMap &mapY,
-                                 const GraphSeriesSummary &summary, GraphPolyline &out);
+void reduceGraphSeriesSummarised(const double *x, const double *y, size_t first, size_t last, const GraphAxisMap &mapX,
+                                 const GraphAxisMap &mapY, const GraphSeriesSummary &summary, GraphPolyline &out);

@@ -24,10 +24,7 @@ constexpr uint64_t ENTRY_SIZE = 12;
 struct ByteOrder {
     bool big = false;
 
-    uint16_t u16(const uint8_t *p) const
-    {
-        return big ? uint16_t((p[0] << 8) | p[1]) : uint16_t(p[0] | (p[1] << 8));
-    }
+    uint16_t u16(const uint8_t *p) const { return big ? uint16_t((p[0] << 8) | p[1]) : uint16_t(p[0] | (p[1] << 8)); }
     uint32_t u32(const uint8_t *p) const
     {
         return big ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
@@ -52,7 +49,7 @@ struct ByteOrder {
     }
 };
 
-} // namespace
+}  // namespace
 
 TiffPatchResult planTiffResolutionPatch(const TiffReader &read, uint64_t fileSize, uint32_t dotsPerInch,
                                         std::vector<TiffPatchWrite> &writes)

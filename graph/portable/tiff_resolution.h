@@ -25,13 +25,13 @@ uint16_t swapBytes16(uint16_t value);
 constexpr uint64_t TIFF_SHORTEST_PATCHED_FILE = 155;
 
 enum class TiffPatchResult {
-    Planned,          // writes hold the three values
-    TooShort,         // shorter than TIFF_SHORTEST_PATCHED_FILE
-    NotTiff,          // neither "II" nor "MM"
-    DirectoryOutside, // directory 0 or its count lies beyond the end
-    NoEntries,        // directory 0 has no entries
-    FieldsNotFound,   // one of the three is missing or not in its format's form
-    ReadFailed,       // the reader could not deliver bytes inside the file
+    Planned,           // writes hold the three values
+    TooShort,          // shorter than TIFF_SHORTEST_PATCHED_FILE
+    NotTiff,           // neither "II" nor "MM"
+    DirectoryOutside,  // directory 0 or its count lies beyond the end
+    NoEntries,         // directory 0 has no entries
+    FieldsNotFound,    // one of the three is missing or not in its format's form
+    ReadFailed,        // the reader could not deliver bytes inside the file
 };
 
 // Reads size bytes at offset into the buffer; false when it cannot.

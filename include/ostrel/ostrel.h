@@ -18,13 +18,13 @@
 #include <windows.h>
 
 #if defined(OSTREL_DLL)
-#  if defined(OSTREL_BUILDING)
-#    define OSTREL_API __declspec(dllexport)
-#  else
-#    define OSTREL_API __declspec(dllimport)
-#  endif
+#    if defined(OSTREL_BUILDING)
+#        define OSTREL_API __declspec(dllexport)
+#    else
+#        define OSTREL_API __declspec(dllimport)
+#    endif
 #else
-#  define OSTREL_API
+#    define OSTREL_API
 #endif
 
 #ifdef __cplusplus
@@ -39,39 +39,39 @@ extern "C" {
 /* The UI styles (UISTYLE_...) are in ostrel_bars.h. */
 
 /* Colour modes; DEFAULT and CUSTOM take the scheme from the system theme. */
-#define UICOLOURMODE_DEFAULT         0
-#define UICOLOURMODE_DEFAULT_BLUE    1
-#define UICOLOURMODE_DEFAULT_OLIVE   2
-#define UICOLOURMODE_DEFAULT_SILVER  3
-#define UICOLOURMODE_DEFAULT_GREY    4
-#define UICOLOURMODE_CUSTOM          5
-#define UICOLOURMODE_CUSTOM_BLUE     6
-#define UICOLOURMODE_CUSTOM_OLIVE    7
-#define UICOLOURMODE_CUSTOM_SILVER   8
-#define UICOLOURMODE_CUSTOM_GREY     9
+#define UICOLOURMODE_DEFAULT        0
+#define UICOLOURMODE_DEFAULT_BLUE   1
+#define UICOLOURMODE_DEFAULT_OLIVE  2
+#define UICOLOURMODE_DEFAULT_SILVER 3
+#define UICOLOURMODE_DEFAULT_GREY   4
+#define UICOLOURMODE_CUSTOM         5
+#define UICOLOURMODE_CUSTOM_BLUE    6
+#define UICOLOURMODE_CUSTOM_OLIVE   7
+#define UICOLOURMODE_CUSTOM_SILVER  8
+#define UICOLOURMODE_CUSTOM_GREY    9
 
 /* Private window messages. */
-#define WM_SKINCHANGED          40099  /* lParam: the skin, 0 for all skins */
-#define WM_ANIMATIONREQUEST     34105
-#define WM_RENDERPANELEX        34106
-#define WM_REFRESHPANELEX       34107
-#define WM_HYPERLINKHOVER       34175
-#define WM_HYPERLINKCLICK       34176
-#define WM_REBARHEIGHTCHANGED   35155
-#define WM_SPLITTEREXHOT        36155
-#define WM_SPLITTEREXPRESSED    36156
-#define WM_SPLITTEREXRELEASED   36157
+#define WM_SKINCHANGED        40099 /* lParam: the skin, 0 for all skins */
+#define WM_ANIMATIONREQUEST   34105
+#define WM_RENDERPANELEX      34106
+#define WM_REFRESHPANELEX     34107
+#define WM_HYPERLINKHOVER     34175
+#define WM_HYPERLINKCLICK     34176
+#define WM_REBARHEIGHTCHANGED 35155
+#define WM_SPLITTEREXHOT      36155
+#define WM_SPLITTEREXPRESSED  36156
+#define WM_SPLITTEREXRELEASED 36157
 
 /* Animation callback phases. */
-#define ANIMATION_STARTED      0
-#define ANIMATION_FRAME        1  /* a non-zero result ends the animation */
-#define ANIMATION_GROUP_BEGIN  2
-#define ANIMATION_GROUP_END    3
-#define ANIMATION_RENDER       4
-#define ANIMATION_STOPPED      5
+#define ANIMATION_STARTED     0
+#define ANIMATION_FRAME       1 /* a non-zero result ends the animation */
+#define ANIMATION_GROUP_BEGIN 2
+#define ANIMATION_GROUP_END   3
+#define ANIMATION_RENDER      4
+#define ANIMATION_STOPPED     5
 
 /* Border-mask argument of the border-image routines (else a mask bitmap). */
-#define BORDERMASK_FROMIMAGE   0
+#define BORDERMASK_FROMIMAGE 0
 #define BORDERMASK_NONE      (-1)
 #define BORDERMASK_SHAPEONLY (-2)
 

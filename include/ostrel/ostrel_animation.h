@@ -26,7 +26,7 @@ extern "C" {
 /* Called with the animation ID, the phase and the two user values of the
    start. The result counts only for ANIMATION_FRAME: non-zero ends the
    animation (ANIMATION_STOPPED follows at once). */
-typedef INT_PTR (CALLBACK *AnimationCallback)(INT64 animationId, int phase, INT64 userValue1, INT64 userValue2);
+typedef INT_PTR(CALLBACK *AnimationCallback)(INT64 animationId, int phase, INT64 userValue1, INT64 userValue2);
 
 /* Starts an animation of window (a PanelEx or a page puts its tree into render
    mode): animationId 0 or above, or Ostrel_Any for a new one; frameRate 1 to 60
@@ -34,8 +34,8 @@ typedef INT_PTR (CALLBACK *AnimationCallback)(INT64 animationId, int phase, INT6
    without waiting, or -1 for bad arguments or when the animation thread is not
    running. Starting the ID of a running animation calls ANIMATION_STARTED
    again on that animation, with its own values, and starts nothing new. */
-OSTREL_API int StartAnimation(HWND window, int animationId, int frameRate, INT64 reserved,
-                              AnimationCallback callback, INT64 userValue1, INT64 userValue2);
+OSTREL_API int StartAnimation(HWND window, int animationId, int frameRate, INT64 reserved, AnimationCallback callback,
+                              INT64 userValue1, INT64 userValue2);
 
 /* Stops the running animation with that ID and waits until its
    ANIMATION_STOPPED has been called. 1 when one was running, else 0 (also on

@@ -23,16 +23,16 @@ extern "C" {
 /* ---- UI styles of menus, toolbars and rebars ----------------------------- */
 /* 0 to 4 give the plain system look. Menu records store UISTYLE_OFFICE2003 as
    6; drawing accepts both values. */
-#define UISTYLE_WHIDBEY     5
-#define UISTYLE_OFFICE2003  0x1000000
-#define UISTYLE_OFFICE2007  0x2000000
-#define UISTYLE_IMAGEONLY   0x4000000  /* toolbars only: buttons sized to their images */
+#define UISTYLE_WHIDBEY    5
+#define UISTYLE_OFFICE2003 0x1000000
+#define UISTYLE_OFFICE2007 0x2000000
+#define UISTYLE_IMAGEONLY  0x4000000 /* toolbars only: buttons sized to their images */
 
 /* ---- Check flags of SetMenuItemCheck (combine by OR) ------------------------ */
-#define MENUITEM_CHECKED        0x1      /* a check mark */
-#define MENUITEM_RADIOCHECKED   0x2      /* a radio mark; the other items of its group lose theirs */
-#define MENUITEM_IMAGECHECK     0x1000   /* the item's own image stands in the check box */
-#define MENUITEM_NEWRADIOGROUP  0x10000  /* the next radio item starts a new group */
+#define MENUITEM_CHECKED       0x1     /* a check mark */
+#define MENUITEM_RADIOCHECKED  0x2     /* a radio mark; the other items of its group lose theirs */
+#define MENUITEM_IMAGECHECK    0x1000  /* the item's own image stands in the check box */
+#define MENUITEM_NEWRADIOGROUP 0x10000 /* the next radio item starts a new group */
 
 /* ---- Menus ---------------------------------------------------------------- */
 /* A popup menu with its own control ID (or Ostrel_Any), which becomes the
@@ -44,8 +44,8 @@ OSTREL_API HMENU CreateStyledPopupMenu(int id, int uiStyle);
    copies them and generates a disabled image when none is given); submenu is
    a menu handle or a menu's ID, 0 for none. Returns the new command ID for -1,
    otherwise 1; 0 on failure. */
-OSTREL_API int AddMenuItem(int commandId, const wchar_t *text, HANDLE image, HANDLE hotImage,
-                           HANDLE disabledImage, INT_PTR submenu);
+OSTREL_API int AddMenuItem(int commandId, const wchar_t *text, HANDLE image, HANDLE hotImage, HANDLE disabledImage,
+                           INT_PTR submenu);
 /* Appends a separator to the current menu. Returns 0. */
 OSTREL_API int AddMenuSeparator(void);
 /* Inserts an item at a position of a menu (a negative position appends).
@@ -139,8 +139,8 @@ OSTREL_API INT_PTR CreateToolbar(int id, HWND parent, int imageWidth, int imageH
    button flags (BTNS_...; BTNS_SEP adds a separator instead, ignoring the
    rest). Returns the command ID; 0 without a current toolbar or for an id
    already on it. */
-OSTREL_API int AddToolbarButton(int id, const wchar_t *text, HANDLE image, HANDLE hotImage,
-                                HANDLE disabledImage, int flags);
+OSTREL_API int AddToolbarButton(int id, const wchar_t *text, HANDLE image, HANDLE hotImage, HANDLE disabledImage,
+                                int flags);
 OSTREL_API int AddToolbarTextButton(int id, const wchar_t *text, int flags);
 OSTREL_API int InsertToolbarButton(INT_PTR toolbar, int position, int id, const wchar_t *text, HANDLE image,
                                    HANDLE hotImage, HANDLE disabledImage, int flags);
@@ -150,8 +150,8 @@ OSTREL_API int InsertToolbarSeparator(INT_PTR toolbar, int position);
 /* Removes a button (byIndex 1: button is its index). Non-zero when removed. */
 OSTREL_API int RemoveToolbarButton(INT_PTR toolbar, int button, BYTE byIndex);
 /* New text and images (a hot image of 0 shows none). 1, or 0 when not found. */
-OSTREL_API int ChangeToolbarButton(INT_PTR toolbar, int button, const wchar_t *text, HANDLE image,
-                                   HANDLE hotImage, HANDLE disabledImage);
+OSTREL_API int ChangeToolbarButton(INT_PTR toolbar, int button, const wchar_t *text, HANDLE image, HANDLE hotImage,
+                                   HANDLE disabledImage);
 OSTREL_API int DisableToolbarButton(INT_PTR toolbar, int button, int disable);
 OSTREL_API int HideToolbarButton(INT_PTR toolbar, int button, int hide);
 OSTREL_API int SetToolbarButtonChecked(INT_PTR toolbar, int button, int check);
@@ -188,8 +188,8 @@ OSTREL_API int SetToolbarButtonMenu(INT_PTR toolbar, int button, INT_PTR menu);
    window plus the left and right margins; toolbarLook draws a hosted combo
    box in the toolbar's look. Returns the command ID. */
 OSTREL_API int AddToolbarControl(int id, HWND window, int left, int top, int right, int bottom, BYTE toolbarLook);
-OSTREL_API int InsertToolbarControl(INT_PTR toolbar, int position, int id, HWND window, int left, int top,
-                                    int right, int bottom, BYTE toolbarLook);
+OSTREL_API int InsertToolbarControl(INT_PTR toolbar, int position, int id, HWND window, int left, int top, int right,
+                                    int bottom, BYTE toolbarLook);
 /* Widens the button of a hosted window to width plus its margins. */
 OSTREL_API int SetToolbarControlWidth(INT_PTR toolbar, int button, int width);
 /* The window hosted in a button; 0 when none. */
@@ -204,8 +204,8 @@ OSTREL_API HWND GetToolbarControl(INT_PTR toolbar, int button);
    the rebar window; to the rebar's callback, its root window and its parent. */
 #define WM_REBARHEIGHTCHANGED 35155
 /* Toolkit bits of a band style (the native control ignores them). */
-#define BANDSTYLE_FILLHEIGHT 0x60000   /* the band fills the parent's remaining height */
-#define BANDSTYLE_RESIZABLE  0x800000  /* the band's top and bottom edges can be dragged */
+#define BANDSTYLE_FILLHEIGHT 0x60000  /* the band fills the parent's remaining height */
+#define BANDSTYLE_RESIZABLE  0x800000 /* the band's top and bottom edges can be dragged */
 
 /* A rebar on parent (id -1: a dynamic id) with an optional background bitmap;
    flags: rebar styles (RBS_...) ORed with one UI style (UISTYLE_OFFICE2003 or
@@ -217,11 +217,11 @@ OSTREL_API INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flag
    (the band then holds the toolbar window). height 0 takes the toolbar's
    button height or the window's height; style 0 the rebar's default band
    style. Returns the band id; 0 without a current rebar. */
-OSTREL_API int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, int height,
-                            HBITMAP background, int style);
+OSTREL_API int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, int height, HBITMAP background,
+                            int style);
 /* Adds a band before a band of a rebar; as AddRebarBand, 0 when no rebar matches. */
-OSTREL_API int InsertRebarBand(INT_PTR rebar, int band, INT_PTR child, const wchar_t *text, int width,
-                               int minWidth, int height, HBITMAP background, int style);
+OSTREL_API int InsertRebarBand(INT_PTR rebar, int band, INT_PTR child, const wchar_t *text, int width, int minWidth,
+                               int height, HBITMAP background, int style);
 /* 1 when removed; the band's window stays. */
 OSTREL_API int RemoveRebarBand(INT_PTR rebar, int band);
 /* Shows (show not 0) or hides a band. 1, or 0 when no band answers. */

@@ -17,45 +17,43 @@ extern "C" {
 /* ---- ButtonEx ------------------------------------------------------------- */
 
 /* States: the index of each state's look, image list and skin state name. */
-#define BUTTONEX_STATE_NORMAL            0  /* "normal" */
-#define BUTTONEX_STATE_HOT               1  /* "hot" */
-#define BUTTONEX_STATE_PRESSED           2  /* "pressed" */
-#define BUTTONEX_STATE_DISABLED          3  /* "disabled" */
-#define BUTTONEX_STATE_SELECTED          4  /* "selected" */
-#define BUTTONEX_STATE_SELECTEDHOT       5  /* "selected hot" */
-#define BUTTONEX_STATE_SELECTEDPRESSED   6  /* "selected pressed" */
-#define BUTTONEX_STATE_INBETWEEN         7  /* "inbetween" */
-#define BUTTONEX_STATE_INBETWEENHOT      8  /* "inbetween hot" */
-#define BUTTONEX_STATE_INBETWEENPRESSED  9  /* "inbetween pressed" */
+#define BUTTONEX_STATE_NORMAL           0 /* "normal" */
+#define BUTTONEX_STATE_HOT              1 /* "hot" */
+#define BUTTONEX_STATE_PRESSED          2 /* "pressed" */
+#define BUTTONEX_STATE_DISABLED         3 /* "disabled" */
+#define BUTTONEX_STATE_SELECTED         4 /* "selected" */
+#define BUTTONEX_STATE_SELECTEDHOT      5 /* "selected hot" */
+#define BUTTONEX_STATE_SELECTEDPRESSED  6 /* "selected pressed" */
+#define BUTTONEX_STATE_INBETWEEN        7 /* "inbetween" */
+#define BUTTONEX_STATE_INBETWEENHOT     8 /* "inbetween hot" */
+#define BUTTONEX_STATE_INBETWEENPRESSED 9 /* "inbetween pressed" */
 
 /* Toggle states of toggle, radio and check buttons. */
-#define BUTTONEX_TOGGLE_OFF        0
-#define BUTTONEX_TOGGLE_ON         1
-#define BUTTONEX_TOGGLE_INBETWEEN  2
+#define BUTTONEX_TOGGLE_OFF       0
+#define BUTTONEX_TOGGLE_ON        1
+#define BUTTONEX_TOGGLE_INBETWEEN 2
 
 /* In a state's background flags: draw text and image after the border image. */
-#define BUTTONEX_NOCLIP      4
+#define BUTTONEX_NOCLIP 4
 /* Image and text anchors: the position counts from the right or bottom edge. */
-#define BUTTONEX_POS_RIGHT   4
-#define BUTTONEX_POS_BOTTOM  8
+#define BUTTONEX_POS_RIGHT  4
+#define BUTTONEX_POS_BOTTOM 8
 
 /* The skin argument of CreateToggleButtonEx that picks the built-in sticky skin. */
-#define BUTTONEX_STICKYSKIN  1
+#define BUTTONEX_STICKYSKIN 1
 
 /* A skinned push button. Images are icons or bitmaps (green 0,255,0 is
    transparent in bitmaps), kept by the caller; width or height 0 takes the
    normal image's. skin > 0 applies that skin (the built-in "sysbuttonskin"
    when it cannot), 0 the built-in skin, < 0 none. Clicks reach the parent as
    WM_COMMAND with the ID in wParam. */
-OSTREL_API INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height,
-                                  const wchar_t *text, HANDLE normal, HANDLE hot, HANDLE pressed,
-                                  HANDLE disabled, INT_PTR skin);
+OSTREL_API INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text,
+                                  HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE disabled, INT_PTR skin);
 /* A button that stays selected after a click. skin: 0 the built-in toggle
    skin, BUTTONEX_STICKYSKIN the sticky one, else a skin handle. */
 OSTREL_API INT_PTR CreateToggleButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height,
-                                        const wchar_t *text, HANDLE normal, HANDLE hot, HANDLE pressed,
-                                        HANDLE selected, HANDLE selectedHot, HANDLE selectedPressed,
-                                        HANDLE disabled, INT_PTR skin);
+                                        const wchar_t *text, HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE selected,
+                                        HANDLE selectedHot, HANDLE selectedPressed, HANDLE disabled, INT_PTR skin);
 /* A member of the current radio group; parent 0 starts a new group and returns 0. */
 OSTREL_API INT_PTR CreateRadioButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height,
                                        const wchar_t *text, INT_PTR skin);
@@ -63,8 +61,8 @@ OSTREL_API INT_PTR CreateRadioButtonEx(HWND parent, INT_PTR id, int x, int y, in
 OSTREL_API INT_PTR CreateCheckButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height,
                                        const wchar_t *text, INT_PTR skin);
 /* A button showing only its images. */
-OSTREL_API INT_PTR CreateImageButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height,
-                                       HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE disabled);
+OSTREL_API INT_PTR CreateImageButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, HANDLE normal,
+                                       HANDLE hot, HANDLE pressed, HANDLE disabled);
 /* BUTTONEX_TOGGLE_...; 0 when refused (no toggle button, or in between on one that has none). */
 OSTREL_API int SetButtonExToggleState(INT_PTR button, BYTE state);
 OSTREL_API int GetButtonExToggleState(INT_PTR button);
@@ -98,22 +96,22 @@ OSTREL_API int SetButtonExSkin(INT_PTR button, INT_PTR skin, const wchar_t *comp
 /* ---- TextControl ---------------------------------------------------------- */
 
 /* TextControl flags. */
-#define TEXTCONTROL_CENTRE           0x10      /* centre horizontally between the paddings */
-#define TEXTCONTROL_VCENTRE          0x20      /* centre vertically */
-#define TEXTCONTROL_RIGHT            0x40      /* align right (not with CENTRE) */
-#define TEXTCONTROL_FILLBACKGROUND   0x1000    /* fill the client area with the background colour */
-#define TEXTCONTROL_BACKGROUND       0x2000    /* the background value is the page's background */
-#define TEXTCONTROL_PATHELLIPSIS     0x4000
-#define TEXTCONTROL_ENDELLIPSIS      0x8000
-#define TEXTCONTROL_NOMARKUP         0x200000  /* draw the text as it stands, codes and all */
-#define TEXTCONTROL_NOCOLOURCODES    0x400000  /* "\c" codes do not change the colour */
+#define TEXTCONTROL_CENTRE         0x10   /* centre horizontally between the paddings */
+#define TEXTCONTROL_VCENTRE        0x20   /* centre vertically */
+#define TEXTCONTROL_RIGHT          0x40   /* align right (not with CENTRE) */
+#define TEXTCONTROL_FILLBACKGROUND 0x1000 /* fill the client area with the background colour */
+#define TEXTCONTROL_BACKGROUND     0x2000 /* the background value is the page's background */
+#define TEXTCONTROL_PATHELLIPSIS   0x4000
+#define TEXTCONTROL_ENDELLIPSIS    0x8000
+#define TEXTCONTROL_NOMARKUP       0x200000 /* draw the text as it stands, codes and all */
+#define TEXTCONTROL_NOCOLOURCODES  0x400000 /* "\c" codes do not change the colour */
 
 /* Formatted text with numbered hyperlinks ("\l7text\l", or "\l7text|hot text\l"):
    the parent gets WM_HYPERLINKHOVER (wParam the link number, -1 when none is
    hot any more) and WM_HYPERLINKCLICK (wParam the link number), posted. width
    or height 0: that side fits the text plus padding. */
-OSTREL_API INT_PTR CreateTextControl(HWND parent, INT_PTR id, int x, int y, int width, int height,
-                                     const wchar_t *text, UINT32 flags);
+OSTREL_API INT_PTR CreateTextControl(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text,
+                                     UINT32 flags);
 /* The five setters below, given -1 as control, set the defaults of controls created later. */
 OSTREL_API int SetTextControlColours(INT_PTR control, COLORREF text, COLORREF background);
 /* font: an HFONT or a runtime font; with -1 and font 0 only the anti-aliased default changes (result 0). */
@@ -142,27 +140,27 @@ OSTREL_API int FreeTextControl(INT_PTR control);
 /* ---- SplitterEx ------------------------------------------------------------- */
 
 /* Flags of CreateSplitterEx; the anchors are also the values of SPLITTEREX_ATTR_ANCHOR. */
-#define SPLITTEREX_VERTICAL        1        /* panes stacked, lying gripper */
-#define SPLITTEREX_STARTCOLLAPSED  0x1000   /* start with the anchored pane collapsed */
-#define SPLITTEREX_ANCHORTOP       0x10000  /* a click collapses and restores the top (first) pane */
-#define SPLITTEREX_ANCHORLEFT      0x20000  /* ... the left (first) pane */
-#define SPLITTEREX_ANCHORBOTTOM    0x40000  /* ... the bottom (second) pane */
-#define SPLITTEREX_ANCHORRIGHT     0x80000  /* ... the right (second) pane */
+#define SPLITTEREX_VERTICAL       1       /* panes stacked, lying gripper */
+#define SPLITTEREX_STARTCOLLAPSED 0x1000  /* start with the anchored pane collapsed */
+#define SPLITTEREX_ANCHORTOP      0x10000 /* a click collapses and restores the top (first) pane */
+#define SPLITTEREX_ANCHORLEFT     0x20000 /* ... the left (first) pane */
+#define SPLITTEREX_ANCHORBOTTOM   0x40000 /* ... the bottom (second) pane */
+#define SPLITTEREX_ANCHORRIGHT    0x80000 /* ... the right (second) pane */
 
 /* Attributes (SPLITTEREX_VERTICAL is one too: 1 stacks the panes). Limits are
    pixel distances from the page's near edge to the gripper (first) and from
    the gripper's far side to the page's far edge (second); 0 = none. */
-#define SPLITTEREX_ATTR_FIRSTMINIMUM   2
-#define SPLITTEREX_ATTR_FIRSTMAXIMUM   4
-#define SPLITTEREX_ATTR_SECONDMINIMUM  8
-#define SPLITTEREX_ATTR_SECONDMAXIMUM  16
-#define SPLITTEREX_ATTR_FIRSTPANE      32    /* a window; the old pane goes to the splitter's parent */
-#define SPLITTEREX_ATTR_SECONDPANE     64
-#define SPLITTEREX_ATTR_FIRSTHIDDEN    128   /* hides the gripper too */
-#define SPLITTEREX_ATTR_SECONDHIDDEN   256
-#define SPLITTEREX_ATTR_POSITION       512   /* the gripper's near edge in the splitter's client area */
-#define SPLITTEREX_ATTR_RESTORESIZE    1024  /* where a restoring click puts the gripper back */
-#define SPLITTEREX_ATTR_ANCHOR         2048
+#define SPLITTEREX_ATTR_FIRSTMINIMUM  2
+#define SPLITTEREX_ATTR_FIRSTMAXIMUM  4
+#define SPLITTEREX_ATTR_SECONDMINIMUM 8
+#define SPLITTEREX_ATTR_SECONDMAXIMUM 16
+#define SPLITTEREX_ATTR_FIRSTPANE     32 /* a window; the old pane goes to the splitter's parent */
+#define SPLITTEREX_ATTR_SECONDPANE    64
+#define SPLITTEREX_ATTR_FIRSTHIDDEN   128 /* hides the gripper too */
+#define SPLITTEREX_ATTR_SECONDHIDDEN  256
+#define SPLITTEREX_ATTR_POSITION      512  /* the gripper's near edge in the splitter's client area */
+#define SPLITTEREX_ATTR_RESTORESIZE   1024 /* where a restoring click puts the gripper back */
+#define SPLITTEREX_ATTR_ANCHOR        2048
 
 /* Two existing windows side by side (stacked with SPLITTEREX_VERTICAL) behind a
    draggable gripper; both become children of the splitter. skin: 0 the
@@ -170,8 +168,8 @@ OSTREL_API int FreeTextControl(INT_PTR control);
    "office2007splitterskin", else a skin handle. The gripper's root window is
    posted WM_SPLITTEREXHOT (lParam 1 entered, 0 left), WM_SPLITTEREXPRESSED and
    WM_SPLITTEREXRELEASED (lParam the mouse message's), wParam the gripper page. */
-OSTREL_API INT_PTR CreateSplitterEx(HWND parent, INT_PTR id, int x, int y, int width, int height,
-                                    HWND firstPane, HWND secondPane, INT_PTR skin, UINT64 flags);
+OSTREL_API INT_PTR CreateSplitterEx(HWND parent, INT_PTR id, int x, int y, int width, int height, HWND firstPane,
+                                    HWND secondPane, INT_PTR skin, UINT64 flags);
 /* The splitter's window; 0 when there is no SplitterEx. */
 OSTREL_API HWND GetSplitterExHandle(INT32 id);
 OSTREL_API INT_PTR GetSplitterExSkin(INT_PTR control);
@@ -190,7 +188,7 @@ OSTREL_API INT64 GetSplitterExAttribute(INT_PTR control, int attribute);
 /* ---- ExplorerBar ------------------------------------------------------------ */
 
 /* Flag of the group functions: the group starts collapsed. */
-#define EXPLORERBAR_COLLAPSED  1
+#define EXPLORERBAR_COLLAPSED 1
 
 /* A vertical bar of collapsible groups on a page that scrolls by itself. A
    header click collapses or expands its group with an animation (diverted

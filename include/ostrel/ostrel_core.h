@@ -28,8 +28,8 @@ OSTREL_API float GetToolkitVersion(void);
 /* Opens a top-level window with the given title, position, client-area size
    and window styles (WS_...), owned by parent (0 for none). `reserved` is not
    used. Returns the window, or 0 when it could not be made. */
-OSTREL_API HWND OpenNativeWindow(const wchar_t *title, int x, int y, int innerWidth, int innerHeight,
-                                 DWORD flags, INT_PTR reserved, HWND parent);
+OSTREL_API HWND OpenNativeWindow(const wchar_t *title, int x, int y, int innerWidth, int innerHeight, DWORD flags,
+                                 INT_PTR reserved, HWND parent);
 
 #ifdef __cplusplus
 }

@@ -25,10 +25,10 @@ extern "C" {
 
 /* Quality levels of the off-screen renderings (printing, copying, saving);
    the screen is drawn at GRAPH_QUALITY_DRAFT. ASK lets the user choose. */
-#define GRAPH_QUALITY_ASK       0
-#define GRAPH_QUALITY_DRAFT     1  /*  96 dots per inch */
-#define GRAPH_QUALITY_HIGH      2  /* 300 dots per inch */
-#define GRAPH_QUALITY_VERYHIGH  3  /* 600 dots per inch */
+#define GRAPH_QUALITY_ASK      0
+#define GRAPH_QUALITY_DRAFT    1 /*  96 dots per inch */
+#define GRAPH_QUALITY_HIGH     2 /* 300 dots per inch */
+#define GRAPH_QUALITY_VERYHIGH 3 /* 600 dots per inch */
 
 /* Font flags of the font setters: 1 or 0x100 bold, 2 or 0x200 italic,
    4 underline, 8 strike-out, 700 to 708 bold (with 1 and 2 read on from 701:
@@ -54,13 +54,13 @@ struct GraphRectangle;
 /* One bar of AddGraphBars: 60 bytes, every field at the offset given. */
 #pragma pack(push, 4)
 typedef struct GraphBar {
-    double valueFrom;      /*  0: start on the value axis */
-    double valueTo;        /*  8: end; the value text shows this number */
-    double positionFrom;   /* 16: on the other axis */
-    double positionTo;     /* 24: equal to positionFrom: as wide as the space to the neighbours */
-    DWORD colour;          /* 32 */
-    const wchar_t *label;  /* 36: copied; 0 for none */
-    RECT rect;             /* 44: pixels of the bar last drawn; written by the Graph in its copy */
+    double valueFrom;     /*  0: start on the value axis */
+    double valueTo;       /*  8: end; the value text shows this number */
+    double positionFrom;  /* 16: on the other axis */
+    double positionTo;    /* 24: equal to positionFrom: as wide as the space to the neighbours */
+    DWORD colour;         /* 32 */
+    const wchar_t *label; /* 36: copied; 0 for none */
+    RECT rect;            /* 44: pixels of the bar last drawn; written by the Graph in its copy */
 } GraphBar;
 #pragma pack(pop)
 
@@ -75,11 +75,12 @@ typedef char OstrelGraphBarSize[sizeof(GraphBar) == 60 ? 1 : -1];
 typedef char OstrelGraphBarOffsets[(offsetof(GraphBar, valueTo) == 8 && offsetof(GraphBar, positionFrom) == 16 &&
                                     offsetof(GraphBar, positionTo) == 24 && offsetof(GraphBar, colour) == 32 &&
                                     offsetof(GraphBar, label) == 36 && offsetof(GraphBar, rect) == 44)
-                                       ? 1 : -1];
+                                       ? 1
+                                       : -1];
 #endif
 
 /* Called for each heat-map cell with the address of its value; returns the cell's ARGB colour. */
-typedef DWORD (CALLBACK *GraphColourProc)(double *value);
+typedef DWORD(CALLBACK *GraphColourProc)(double *value);
 
 /* ---- The Graph as a whole ------------------------------------------------ */
 
@@ -115,8 +116,7 @@ OSTREL_API int SetGraphAxisLabelColour(INT_PTR graph, DWORD colour, int noRedraw
 OSTREL_API int SetGraphTickColour(INT_PTR graph, DWORD colour, int noRedraw);
 /* Inset of the plot area from the frame's edges, space between the plot area
    and the tick labels, space on both sides of each axis title. */
-OSTREL_API int SetGraphMargins(INT_PTR graph, INT64 plotMargin, INT64 tickLabelGap, INT64 axisTitleGap,
-                               int noRedraw);
+OSTREL_API int SetGraphMargins(INT_PTR graph, INT64 plotMargin, INT64 tickLabelGap, INT64 axisTitleGap, int noRedraw);
 /* The outline around the plot area. */
 OSTREL_API int SetGraphFrame(INT_PTR graph, int width, DWORD colour, int noRedraw);
 /* Tick mark length and width, and the wanted distance between labelled ticks. */
@@ -145,13 +145,13 @@ OSTREL_API int SetGraphToolTip(struct Graph *graph, const wchar_t *text);
 
 /* points: count (x, y) pairs. lineWidth 0 gives 2, markerSize 0 gives 8. */
 OSTREL_API struct GraphSeries *AddGraphSeries(INT_PTR graph, const double *points, INT64 count, DWORD colour,
-                                              INT64 lineWidth, INT64 dashStyle, const wchar_t *name,
-                                              INT64 markerShape, INT64 markerSize, int hideLine, int inLegend,
-                                              int nameLabel, int noRedraw);
+                                              INT64 lineWidth, INT64 dashStyle, const wchar_t *name, INT64 markerShape,
+                                              INT64 markerSize, int hideLine, int inLegend, int nameLabel,
+                                              int noRedraw);
 /* A polygon with a caption; filled: filled and outlined in the colour at half brightness. */
-OSTREL_API struct GraphRegion *AddGraphRegion(INT_PTR graph, const wchar_t *caption, DWORD colour,
-                                              const double *points, INT64 count, int filled, INT64 lineWidth,
-                                              INT64 dashStyle, int closed, int noRedraw);
+OSTREL_API struct GraphRegion *AddGraphRegion(INT_PTR graph, const wchar_t *caption, DWORD colour, const double *points,
+                                              INT64 count, int filled, INT64 lineWidth, INT64 dashStyle, int closed,
+                                              int noRedraw);
 /* values: (highestColumn + 1) x (highestRow + 1) doubles, column by column, row 0
    (at yTo) first. colourProc (or 0) colours each cell instead of the blend of
    colour1 (minimum) and colour2 (maximum). 0 for no columns or rows. */
@@ -160,25 +160,24 @@ OSTREL_API struct GraphHeatMap *AddGraphHeatMap(INT_PTR graph, double xFrom, dou
                                                 DWORD colour1, DWORD colour2, const wchar_t *name,
                                                 GraphColourProc colourProc, int noRedraw);
 /* 0 when heatMap is not a heat map of this Graph. */
-OSTREL_API int SetGraphHeatMapGrid(INT_PTR graph, struct GraphHeatMap *heatMap, int shown, INT64 width,
-                                   DWORD colour, int noRedraw);
-OSTREL_API int SetGraphHeatMapLabels(INT_PTR graph, struct GraphHeatMap *heatMap, int valuesShown,
-                                     int secondFlag, int noRedraw);
+OSTREL_API int SetGraphHeatMapGrid(INT_PTR graph, struct GraphHeatMap *heatMap, int shown, INT64 width, DWORD colour,
+                                   int noRedraw);
+OSTREL_API int SetGraphHeatMapLabels(INT_PTR graph, struct GraphHeatMap *heatMap, int valuesShown, int secondFlag,
+                                     int noRedraw);
 /* orientation 0: vertical bars (values along y), else horizontal. */
 OSTREL_API struct GraphBarSet *AddGraphBars(INT_PTR graph, const GraphBar *bars, INT64 count, int orientation,
                                             int noRedraw);
 /* A text centred on (x, y), turned by angle degrees; font 0: the default 8-point font. */
-OSTREL_API struct GraphLabel *AddGraphLabel(INT_PTR graph, const wchar_t *text, DWORD colour,
-                                            struct GraphFont *font, float x, float y, float angle, int noRedraw);
+OSTREL_API struct GraphLabel *AddGraphLabel(INT_PTR graph, const wchar_t *text, DWORD colour, struct GraphFont *font,
+                                            float x, float y, float angle, int noRedraw);
 /* orientation 0: vertical line at x = value, else horizontal at y = value;
    width below 1 gives 1; font 0: 12-point bold. */
 OSTREL_API struct GraphMarkerLine *AddGraphMarkerLine(INT_PTR graph, double value, int orientation,
-                                                      const wchar_t *label, DWORD colour, INT64 width,
-                                                      INT64 dashStyle, struct GraphFont *font, int noRedraw);
+                                                      const wchar_t *label, DWORD colour, INT64 width, INT64 dashStyle,
+                                                      struct GraphFont *font, int noRedraw);
 /* outline 1: outlined in the colour at half brightness. */
-OSTREL_API struct GraphRectangle *AddGraphRectangle(INT_PTR graph, double xFrom, double xTo, double yFrom,
-                                                    double yTo, DWORD colour, int outline, const wchar_t *caption,
-                                                    int noRedraw);
+OSTREL_API struct GraphRectangle *AddGraphRectangle(INT_PTR graph, double xFrom, double xTo, double yFrom, double yTo,
+                                                    DWORD colour, int outline, const wchar_t *caption, int noRedraw);
 
 /* ---- Outputs ------------------------------------------------------------------
    The Graph (its control ID or frame window) rendered off the screen at a

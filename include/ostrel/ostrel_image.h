@@ -15,17 +15,17 @@ extern "C" {
 #endif
 
 /* LoadImageFile flags. */
-#define LOADIMAGE_ICON    2  /* give an icon also for a file that is not an icon file */
-#define LOADIMAGE_SHARED  4  /* share the image by file name, counting holders */
+#define LOADIMAGE_ICON   2 /* give an icon also for a file that is not an icon file */
+#define LOADIMAGE_SHARED 4 /* share the image by file name, counting holders */
 
 /* ConvertToAlphaBitmap modes (compared as a signed 8-bit value). */
-#define ALPHABITMAP_PREMULTIPLY     1
+#define ALPHABITMAP_PREMULTIPLY   1
 #define ALPHABITMAP_UNPREMULTIPLY (-1)
 
 /* AdjustImage flags. */
-#define ADJUSTIMAGE_GREYSCALE   1
-#define ADJUSTIMAGE_ICON        2  /* the result is an icon, else a 32-bit bitmap */
-#define ADJUSTIMAGE_FREESOURCE  4  /* release the source image on success */
+#define ADJUSTIMAGE_GREYSCALE  1
+#define ADJUSTIMAGE_ICON       2 /* the result is an icon, else a 32-bit bitmap */
+#define ADJUSTIMAGE_FREESOURCE 4 /* release the source image on success */
 
 /* ---- Image files and shared images ----------------------------------- */
 
@@ -50,8 +50,8 @@ OSTREL_API int SetListViewItemIcon(INT_PTR listView, int item, int subItem, HICO
 OSTREL_API HBITMAP ConvertToAlphaBitmap(HANDLE image, int mode);
 /* A new image with opacity (1..255), contrast and brightness (-255..255), a tint
    (amount 0..256) and optional greyscale; an icon with ADJUSTIMAGE_ICON. */
-OSTREL_API HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness,
-                              COLORREF tintColour, float tintAmount, int flags);
+OSTREL_API HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness, COLORREF tintColour,
+                              float tintAmount, int flags);
 
 #ifdef __cplusplus
 }

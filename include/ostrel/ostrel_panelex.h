@@ -23,37 +23,36 @@ extern "C" {
 #endif
 
 /* Page flags and image position flags; they share one field of a page. */
-#define PANELEXPAGE_XPERCENT        1      /* image x is a percentage of the width */
-#define PANELEXPAGE_YPERCENT        2      /* image y is a percentage of the height */
-#define PANELEXPAGE_NOCLIP          4      /* a nested page may draw beyond its container */
-#define PANELEXPAGE_CENTREX         16
-#define PANELEXPAGE_CENTREY         32
-#define PANELEXPAGE_STRETCH         128    /* stretch the image over the page */
-#define PANELEXPAGE_REPEATX         256
-#define PANELEXPAGE_REPEATY         512
-#define PANELEXPAGE_TILE            768    /* both repeats */
-#define PANELEXPAGE_RIGHT           1024   /* x measured from the right edge */
-#define PANELEXPAGE_BOTTOM          2048   /* y measured from the bottom edge */
-#define PANELEXPAGE_MASKED          4096   /* white in a bitmap image is transparent */
-#define PANELEXPAGE_SECONDLAYER     8192   /* SetPanelExPageBackground sets the second layer */
-#define PANELEXPAGE_HITTRANSPARENT  32768  /* clicks fall through the page */
-#define PANELEXPAGE_NOAUTOPARENT    65536  /* the new page does not become the parent of new controls */
+#define PANELEXPAGE_XPERCENT       1 /* image x is a percentage of the width */
+#define PANELEXPAGE_YPERCENT       2 /* image y is a percentage of the height */
+#define PANELEXPAGE_NOCLIP         4 /* a nested page may draw beyond its container */
+#define PANELEXPAGE_CENTREX        16
+#define PANELEXPAGE_CENTREY        32
+#define PANELEXPAGE_STRETCH        128 /* stretch the image over the page */
+#define PANELEXPAGE_REPEATX        256
+#define PANELEXPAGE_REPEATY        512
+#define PANELEXPAGE_TILE           768   /* both repeats */
+#define PANELEXPAGE_RIGHT          1024  /* x measured from the right edge */
+#define PANELEXPAGE_BOTTOM         2048  /* y measured from the bottom edge */
+#define PANELEXPAGE_MASKED         4096  /* white in a bitmap image is transparent */
+#define PANELEXPAGE_SECONDLAYER    8192  /* SetPanelExPageBackground sets the second layer */
+#define PANELEXPAGE_HITTRANSPARENT 32768 /* clicks fall through the page */
+#define PANELEXPAGE_NOAUTOPARENT   65536 /* the new page does not become the parent of new controls */
 
 /* Any argument of SetPanelExPageBackground with this value leaves its field unchanged. */
 #define PANELEXPAGE_KEEP (-268435455)
 
 /* RefreshPanelEx flags. */
-#define REFRESH_UPDATESCROLL  1  /* bring the page's auto-scroll layout up to date first */
-#define REFRESH_NOREDRAW      2  /* update the auto-scroll state only */
-#define REFRESH_ERASE         4  /* invalidate with erase and paint later, not at once */
+#define REFRESH_UPDATESCROLL 1 /* bring the page's auto-scroll layout up to date first */
+#define REFRESH_NOREDRAW     2 /* update the auto-scroll state only */
+#define REFRESH_ERASE        4 /* invalidate with erase and paint later, not at once */
 
 /* ---- Containers ---------------------------------------------------------- */
 
 /* A hidden container (shown with its first page). Returns the new ID for
    Ostrel_Any, else the window; 0 on failure. callback (or 0) has the
    window-procedure form and receives the container's and its pages' messages. */
-OSTREL_API INT_PTR CreatePanelEx(INT_PTR id, HWND parent, int x, int y, int width, int height,
-                                 WNDPROC callback);
+OSTREL_API INT_PTR CreatePanelEx(INT_PTR id, HWND parent, int x, int y, int width, int height, WNDPROC callback);
 OSTREL_API int FreePanelEx(INT_PTR panel);
 OSTREL_API int SetPanelExCallback(INT_PTR panel, WNDPROC callback);
 OSTREL_API WNDPROC GetPanelExCallback(INT_PTR panel);
@@ -76,12 +75,12 @@ OSTREL_API int SetPanelExRedraw(INT_PTR panel, int state);
 OSTREL_API HWND AddPanelExPage(INT_PTR panel, INT_PTR background);
 /* As AddPanelExPage with a first-layer image (icon or bitmap, 0 for none) at x, y
    in width x height (0: the image's own size) and flags (PANELEXPAGE_...). */
-OSTREL_API HWND AddPanelExPageWithImage(INT_PTR panel, INT_PTR background, HANDLE image, int x, int y,
-                                        int width, int height, int flags);
+OSTREL_API HWND AddPanelExPageWithImage(INT_PTR panel, INT_PTR background, HANDLE image, int x, int y, int width,
+                                        int height, int flags);
 /* As the add functions, before the page given as position (-1 appends); 0 when no page matches. */
 OSTREL_API HWND InsertPanelExPage(INT_PTR panel, INT_PTR position, INT_PTR background);
-OSTREL_API HWND InsertPanelExPageWithImage(INT_PTR panel, INT_PTR position, INT_PTR background, HANDLE image,
-                                           int x, int y, int width, int height, int flags);
+OSTREL_API HWND InsertPanelExPageWithImage(INT_PTR panel, INT_PTR position, INT_PTR background, HANDLE image, int x,
+                                           int y, int width, int height, int flags);
 /* Destroys the page at index, or every page for -1. */
 OSTREL_API int FreePanelExPage(INT_PTR panel, int index);
 OSTREL_API int ShowPanelExPage(INT_PTR panel, INT_PTR page);
@@ -90,14 +89,14 @@ OSTREL_API int ShowPanelExPage(INT_PTR panel, INT_PTR page);
 
 /* Sets the first layer, or the second with PANELEXPAGE_SECONDLAYER in flags:
    background, image (0 keeps the present one), its position and size, flags. */
-OSTREL_API int SetPanelExPageBackground(INT_PTR panel, INT_PTR page, INT_PTR background, HANDLE image, int x,
-                                        int y, int width, int height, int flags, int noRedraw);
+OSTREL_API int SetPanelExPageBackground(INT_PTR panel, INT_PTR page, INT_PTR background, HANDLE image, int x, int y,
+                                        int width, int height, int flags, int noRedraw);
 /* Nine-part border image: image (0 none), mask (a bitmap, BORDERMASK_FROMIMAGE,
    BORDERMASK_NONE or BORDERMASK_SHAPEONLY), slice (centre rectangle in image
    pixels, 0 to find it) and edgeModes (left, top, right, bottom; 1 stretches,
    else tiles; 0 for all tiled). */
-OSTREL_API int SetPanelExPageBorderImage(INT_PTR panel, INT_PTR page, HANDLE image, INT_PTR mask,
-                                         const RECT *slice, const INT32 *edgeModes, int noRedraw);
+OSTREL_API int SetPanelExPageBorderImage(INT_PTR panel, INT_PTR page, HANDLE image, INT_PTR mask, const RECT *slice,
+                                         const INT32 *edgeModes, int noRedraw);
 /* 255 and above opaque, 0 to 254 translucent over what lies beneath. */
 OSTREL_API int SetPanelExPageOpacity(INT_PTR panel, INT_PTR page, int opacity, int noRedraw);
 /* A system cursor ID (32512 to 32651) or a cursor handle (0: the arrow); returns the stored cursor. */
@@ -120,14 +119,14 @@ OSTREL_API int SetControlSizeLimits(HWND window, int minWidth, int minHeight, in
 /* ---- Page scrolling -------------------------------------------------------------- */
 
 /* Options of SetPanelExPageScrolling and attributes of GetPanelExPageAttribute. */
-#define PANELEX_HSCROLL            16    /* the horizontal bar (attribute: 1 when on) */
-#define PANELEX_VSCROLL            32    /* the vertical bar (attribute: 1 when on) */
-#define PANELEX_AUTOSCROLL         64    /* the bars follow the content (attribute: 1 when on) */
-#define PANELEX_SCROLLBARSOUTSIDE  128   /* option only */
-#define PANELEX_HSCROLLBAR         256   /* attribute only: the horizontal bar's window */
-#define PANELEX_VSCROLLBAR         512   /* attribute only: the vertical bar's window */
-#define AUTOSCROLL_NOHORIZONTAL    1024  /* option only: auto-scroll never brings the horizontal bar */
-#define AUTOSCROLL_NOVERTICAL      2048  /* option only: auto-scroll never brings the vertical bar */
+#define PANELEX_HSCROLL           16   /* the horizontal bar (attribute: 1 when on) */
+#define PANELEX_VSCROLL           32   /* the vertical bar (attribute: 1 when on) */
+#define PANELEX_AUTOSCROLL        64   /* the bars follow the content (attribute: 1 when on) */
+#define PANELEX_SCROLLBARSOUTSIDE 128  /* option only */
+#define PANELEX_HSCROLLBAR        256  /* attribute only: the horizontal bar's window */
+#define PANELEX_VSCROLLBAR        512  /* attribute only: the vertical bar's window */
+#define AUTOSCROLL_NOHORIZONTAL   1024 /* option only: auto-scroll never brings the horizontal bar */
+#define AUTOSCROLL_NOVERTICAL     2048 /* option only: auto-scroll never brings the vertical bar */
 
 /* Switches the options (an OR of the values above) on (state 1) or off (0) for
    a page; another state changes nothing but lays the bars out. 1, or 0 when

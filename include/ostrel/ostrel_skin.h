@@ -44,32 +44,28 @@ OSTREL_API int CopySkinProperties(INT_PTR source, INT_PTR destination);
 /* ---- Value readers ------------------------------------------------------ */
 
 /* The value text; a value that is one single colour comes back as its decimal number. */
-OSTREL_API const wchar_t *GetSkinProperty(INT_PTR skin, const wchar_t *component,
-                                          const wchar_t *state, const wchar_t *property);
+OSTREL_API const wchar_t *GetSkinProperty(INT_PTR skin, const wchar_t *component, const wchar_t *state,
+                                          const wchar_t *property);
 /* The parameters text of an item ("" item: the first field of the value). */
-OSTREL_API const wchar_t *GetSkinPropertyItem(INT_PTR skin, const wchar_t *component,
-                                              const wchar_t *state, const wchar_t *property,
-                                              const wchar_t *item);
+OSTREL_API const wchar_t *GetSkinPropertyItem(INT_PTR skin, const wchar_t *component, const wchar_t *state,
+                                              const wchar_t *property, const wchar_t *item);
 /* Parameter n (from 1) of an item; a colour comes back as its decimal number. */
-OSTREL_API const wchar_t *GetSkinItemParameter(INT_PTR skin, const wchar_t *component,
-                                               const wchar_t *state, const wchar_t *property,
-                                               const wchar_t *item, LONGLONG n);
+OSTREL_API const wchar_t *GetSkinItemParameter(INT_PTR skin, const wchar_t *component, const wchar_t *state,
+                                               const wchar_t *property, const wchar_t *item, LONGLONG n);
 /* The colour of parameter n of an item; -1 when there is none. */
-OSTREL_API LONGLONG GetSkinItemColour(INT_PTR skin, const wchar_t *component,
-                                      const wchar_t *state, const wchar_t *property,
-                                      const wchar_t *item, LONGLONG n);
+OSTREL_API LONGLONG GetSkinItemColour(INT_PTR skin, const wchar_t *component, const wchar_t *state,
+                                      const wchar_t *property, const wchar_t *item, LONGLONG n);
 
 /* ---- Setting properties -------------------------------------------------- */
 
 /* Stores a value (lower-cased) and makes its object: an icon, image or data from a
    file it names, a gradient or a font. 1 done; -1 the named file exists nowhere;
    0 the skin is absent or no loader takes the file. */
-OSTREL_API int SetSkinProperty(INT_PTR skin, const wchar_t *component, const wchar_t *state,
-                               const wchar_t *property, const wchar_t *value);
+OSTREL_API int SetSkinProperty(INT_PTR skin, const wchar_t *component, const wchar_t *state, const wchar_t *property,
+                               const wchar_t *value);
 /* Replaces or adds one item of a property's value, then sets the value; returns 0. */
 OSTREL_API int SetSkinPropertyItem(INT_PTR skin, const wchar_t *component, const wchar_t *state,
-                                   const wchar_t *property, const wchar_t *item,
-                                   const wchar_t *value);
+                                   const wchar_t *property, const wchar_t *item, const wchar_t *value);
 
 /* ---- Broadcast ----------------------------------------------------------- */
 

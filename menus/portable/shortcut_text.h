@@ -12,7 +12,7 @@
 // Accelerator flags of a parsed shortcut (the values of FALT, FCONTROL, FSHIFT
 // and FVIRTKEY).
 enum : uint32_t {
-    SHORTCUT_VIRTKEY = 0x1,   // the key is a named key (a virtual-key code)
+    SHORTCUT_VIRTKEY = 0x1,  // the key is a named key (a virtual-key code)
     SHORTCUT_SHIFT = 0x4,
     SHORTCUT_CONTROL = 0x8,
     SHORTCUT_ALT = 0x10,

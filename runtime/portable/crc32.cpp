@@ -23,4 +23,4 @@ std::wstring crc32Text(const void *data, std::size_t size)
     return hexText(crc32(data, size));
 }
 
-} // namespace rt
+}  // namespace rt

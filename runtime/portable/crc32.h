@@ -11,4 +11,4 @@ std::uint32_t crc32(const void *data, std::size_t size);
 // Upper-case hexadecimal, no prefix, no leading zeros ("CBF43926" for "123456789").
 std::wstring crc32Text(const void *data, std::size_t size);
 
-} // namespace rt
+}  // namespace rt

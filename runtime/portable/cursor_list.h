@@ -30,15 +30,13 @@ namespace rt {
 template <typename T>
 class CursorList {
     using Store = std::list<T>;
+
 public:
     using iterator = typename Store::iterator;
     using const_iterator = typename Store::const_iterator;
 
     CursorList() : cursor_(items_.end()) {}
-    CursorList(const CursorList &other) : items_(other.items_), cursor_(items_.end())
-    {
-        copyCursorFrom(other);
-    }
+    CursorList(const CursorList &other) : items_(other.items_), cursor_(items_.end()) { copyCursorFrom(other); }
     CursorList &operator=(const CursorList &other)
     {
         if (this != &other) {
@@ -181,7 +179,9 @@ public:
     // Zero-based position of the cursor, or -1 when it stands on none.
     long cursorIndex() const
     {
-        return cursor_ == items_.end() ? -1 : static_cast<long>(std::distance(items_.begin(), typename Store::const_iterator(cursor_)));
+        return cursor_ == items_.end()
+                   ? -1
+                   : static_cast<long>(std::distance(items_.begin(), typename Store::const_iterator(cursor_)));
     }
 
     typename Store::iterator begin() { return items_.begin(); }
@@ -229,6 +229,7 @@ private:
 template <typename T>
 class NamedCursorList : private CursorList<T> {
     using Base = CursorList<T>;
+
 public:
     static constexpr std::size_t indexThreshold = 32;
 
@@ -253,8 +254,6 @@ public:
         return *this;
     }
 
-    using typename Base::iterator;
-    using typename Base::const_iterator;
     using Base::begin;
     using Base::contains;
     using Base::count;
@@ -267,6 +266,8 @@ public:
     using Base::next;
     using Base::resetCursor;
     using Base::select;
+    using typename Base::const_iterator;
+    using typename Base::iterator;
 
     // The first record of that name, with the cursor on it; nullptr when there
     // is none, with the cursor on the last record (on none when empty).
@@ -359,9 +360,10 @@ public:
     }
     CursorKeeper(const CursorKeeper &) = delete;
     CursorKeeper &operator=(const CursorKeeper &) = delete;
+
 private:
     CursorList<T> &list_;
     const T *saved_;
 };
 
-} // namespace rt
+}  // namespace rt

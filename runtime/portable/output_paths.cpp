@@ -39,7 +39,7 @@ bool isDeviceName(std::wstring_view part)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool isPlainFilePath(std::wstring_view path)
 {
@@ -50,8 +50,7 @@ bool isPlainFilePath(std::wstring_view path)
             return false;
     // "\\.\", "\\?\", "\??\" and their "/" forms.
     if (path.size() >= 3 && isSeparator(path[0]) &&
-        ((isSeparator(path[1]) && (path[2] == L'.' || path[2] == L'?')) ||
-         (path[1] == L'?' && path[2] == L'?')))
+        ((isSeparator(path[1]) && (path[2] == L'.' || path[2] == L'?')) || (path[1] == L'?' && path[2] == L'?')))
         return false;
     // A drive letter's colon only.
     size_t start = 0;
@@ -75,4 +74,4 @@ bool isPlainFilePath(std::wstring_view path)
     return !isSeparator(path.back());
 }
 
-} // namespace rt
+}  // namespace rt

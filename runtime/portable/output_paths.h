@@ -13,4 +13,4 @@ namespace rt {
 
 bool isPlainFilePath(std::wstring_view path);
 
-} // namespace rt
+}  // namespace rt

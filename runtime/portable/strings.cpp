@@ -196,7 +196,7 @@ std::wstring decimalText(double value, int decimals)
     if (decimals > 17)
         decimals = 17;
     double scale = std::pow(10.0, decimals);
-    double scaled = std::nearbyint(value * scale); // default rounding: nearest, ties to even
+    double scaled = std::nearbyint(value * scale);  // default rounding: nearest, ties to even
     if (std::fabs(scaled) >= 9.0e18) {
         // Too large for the exact integer path; the C library's rounding is close enough.
         char buffer[400];
@@ -382,8 +382,10 @@ std::wstring fromUtf8(std::string_view text)
             ++i;
             continue;
         }
-        int extra = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 && lead <= 0xEF ? 2
-                  : lead >= 0xC2 && lead <= 0xDF ? 1 : -1;
+        int extra = lead >= 0xF0 && lead <= 0xF4   ? 3
+                    : lead >= 0xE0 && lead <= 0xEF ? 2
+                    : lead >= 0xC2 && lead <= 0xDF ? 1
+                                                   : -1;
         char32_t cp = extra == 3 ? lead & 0x07 : extra == 2 ? lead & 0x0F : lead & 0x1F;
         std::size_t j = i + 1;
         bool good = extra > 0;
@@ -413,4 +415,4 @@ std::wstring fromUtf8(std::string_view text)
     return out;
 }
 
-} // namespace rt
+}  // namespace rt

@@ -65,4 +65,4 @@ std::wstring pathExtension(std::wstring_view path);
 std::string toUtf8(std::wstring_view text);
 std::wstring fromUtf8(std::string_view text);
 
-} // namespace rt
+}  // namespace rt

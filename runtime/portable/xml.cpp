@@ -132,14 +132,13 @@ void XMLCALL onStartDoctype(void *user, const XML_Char *, const XML_Char *, cons
     static_cast<ParseState *>(user)->stop(XmlParseResult::Refused);
 }
 
-void XMLCALL onEntityDecl(void *user, const XML_Char *, int, const XML_Char *, int,
-                          const XML_Char *, const XML_Char *, const XML_Char *, const XML_Char *)
+void XMLCALL onEntityDecl(void *user, const XML_Char *, int, const XML_Char *, int, const XML_Char *, const XML_Char *,
+                          const XML_Char *, const XML_Char *)
 {
     static_cast<ParseState *>(user)->stop(XmlParseResult::Refused);
 }
 
-int XMLCALL onExternalEntity(XML_Parser, const XML_Char *, const XML_Char *, const XML_Char *,
-                             const XML_Char *)
+int XMLCALL onExternalEntity(XML_Parser, const XML_Char *, const XML_Char *, const XML_Char *, const XML_Char *)
 {
     return XML_STATUS_ERROR;
 }
@@ -196,7 +195,7 @@ public:
 
     void comment(const char *data) override
     {
-        if (XmlNode *parent = top()) { // comments outside the root element are dropped
+        if (XmlNode *parent = top()) {  // comments outside the root element are dropped
             XmlNode node;
             node.kind = XmlNode::Kind::Comment;
             node.text = fromUtf8(data);
@@ -221,10 +220,10 @@ private:
     XmlNode *top() { return open_.empty() ? nullptr : open_.back(); }
 
     XmlDocument &document_;
-    std::vector<XmlNode *> open_; // elements from the root to the innermost open one
+    std::vector<XmlNode *> open_;  // elements from the root to the innermost open one
 };
 
-} // namespace
+}  // namespace
 
 XmlParseResult parseXml(const void *data, std::size_t size, XmlHandler &handler, std::string *error)
 {
@@ -291,8 +290,14 @@ XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &documen
 
 namespace {
 
-bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-bool isBreak(wchar_t c) { return c == L'\r' || c == L'\n'; }
+bool isBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t';
+}
+bool isBreak(wchar_t c)
+{
+    return c == L'\r' || c == L'\n';
+}
 
 bool isLayoutOnlyText(std::wstring_view text);
 
@@ -345,14 +350,29 @@ void appendEscapedAttribute(std::wstring &out, std::wstring_view text)
 {
     for (wchar_t c : text) {
         switch (c) {
-        case L'&': out += L"&amp;"; break;
-        case L'<': out += L"&lt;"; break;
-        case L'>': out += L"&gt;"; break;
-        case L'"': out += L"&quot;"; break;
-        case L'\t': out += L"&#9;"; break;
-        case L'\n': out += L"&#10;"; break;
-        case L'\r': out += L"&#13;"; break;
-        default: out += xmlSafe(c);
+        case L'&':
+            out += L"&amp;";
+            break;
+        case L'<':
+            out += L"&lt;";
+            break;
+        case L'>':
+            out += L"&gt;";
+            break;
+        case L'"':
+            out += L"&quot;";
+            break;
+        case L'\t':
+            out += L"&#9;";
+            break;
+        case L'\n':
+            out += L"&#10;";
+            break;
+        case L'\r':
+            out += L"&#13;";
+            break;
+        default:
+            out += xmlSafe(c);
         }
     }
 }
@@ -443,7 +463,7 @@ void writeNode(std::wstring &out, const XmlNode &node, int level)
     out += indent + L"</" + node.name + L">\r\n";
 }
 
-} // namespace
+}  // namespace
 
 const wchar_t xmlDeclaration[] = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 
@@ -526,4 +546,4 @@ std::string XmlWriter::finish()
     return toUtf8(out_);
 }
 
-} // namespace rt
+}  // namespace rt

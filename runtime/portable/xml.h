@@ -27,7 +27,7 @@ struct XmlNode {
     Kind kind = Kind::Element;
     std::wstring name;  // element name, or the target of a processing instruction
     std::wstring text;  // text, comment, CDATA or processing-instruction content
-    std::vector<std::pair<std::wstring, std::wstring>> attributes; // in document order
+    std::vector<std::pair<std::wstring, std::wstring>> attributes;  // in document order
     std::vector<XmlNode> children;                                  // in document order
 
     bool isElement() const { return kind == Kind::Element; }
@@ -47,16 +47,16 @@ struct XmlNode {
 };
 
 struct XmlDocument {
-    XmlNode root; // the document element; an empty name means there is none
+    XmlNode root;  // the document element; an empty name means there is none
 
     bool empty() const { return root.name.empty(); }
 };
 
 enum class XmlParseResult {
     Ok,
-    Malformed,     // not well-formed XML, or a bad encoding
-    Refused,       // a document type declaration (DTD, entities) is not accepted
-    TooLarge,      // input beyond maxXmlBytes, or elements nested beyond maxXmlDepth
+    Malformed,  // not well-formed XML, or a bad encoding
+    Refused,    // a document type declaration (DTD, entities) is not accepted
+    TooLarge,   // input beyond maxXmlBytes, or elements nested beyond maxXmlDepth
 };
 
 inline constexpr std::size_t maxXmlBytes = 32u * 1024 * 1024;
@@ -64,8 +64,7 @@ inline constexpr int maxXmlDepth = 256;
 
 // Parses a whole document held in memory. On any result but Ok the document
 // is left empty. error, when given, receives a short reason with the line.
-XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &document,
-                        std::string *error = nullptr);
+XmlParseResult parseXml(const void *data, std::size_t size, XmlDocument &document, std::string *error = nullptr);
 
 // The nodes of a document as the parser meets them, in document order, for a
 // reader that needs no tree. Names, texts and attributes are UTF-8 as expat
@@ -114,4 +113,4 @@ private:
     bool pending_ = false;            // the innermost start tag waits for ">" or "/>"
 };
 
-} // namespace rt
+}  // namespace rt

@@ -6,7 +6,7 @@
 #include <archive_entry.h>
 #include <ctime>
 #ifndef _WIN32
-#include <locale.h>
+#    include <locale.h>
 #endif
 
 namespace rt {
@@ -16,13 +16,14 @@ bool isUnsafeEntryName(std::wstring_view name)
     if (name.empty())
         return false;
     if (name[0] == L'/' || name[0] == L'\\')
-        return true;                    // absolute, or a UNC name
+        return true;  // absolute, or a UNC name
     if (name.find(L':') != std::wstring_view::npos)
-        return true;                    // drive letter ("C:x"), or an NTFS stream name
+        return true;  // drive letter ("C:x"), or an NTFS stream name
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = name.find_first_of(L"/\\", start);
-        std::wstring_view part = name.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start);
+        std::wstring_view part =
+            name.substr(start, end == std::wstring_view::npos ? std::wstring_view::npos : end - start);
         if (part == L"..")
             return true;
         if (end == std::wstring_view::npos)
@@ -54,6 +55,7 @@ public:
             freelocale(utf8_);
         }
     }
+
 private:
     locale_t utf8_ = static_cast<locale_t>(0);
     locale_t previous_ = static_cast<locale_t>(0);
@@ -140,8 +142,8 @@ static bool readEntryData(archive *a, std::vector<unsigned char> &out, std::size
 }
 
 template <typename Match>
-static bool extractFirst(archive *a, Match matches, std::vector<unsigned char> &out,
-                         std::wstring *foundName, std::size_t cap)
+static bool extractFirst(archive *a, Match matches, std::vector<unsigned char> &out, std::wstring *foundName,
+                         std::size_t cap)
 {
     out.clear();
     [[maybe_unused]] NameLocaleScope names;
@@ -158,7 +160,7 @@ static bool extractFirst(archive *a, Match matches, std::vector<unsigned char> &
         done = readEntryData(a, out, cap);
         if (done && foundName)
             *foundName = name;
-        break; // only the first entry that matches is tried
+        break;  // only the first entry that matches is tried
     }
     archive_read_free(a);
     return done;
@@ -166,15 +168,17 @@ static bool extractFirst(archive *a, Match matches, std::vector<unsigned char> &
 
 bool ZipReader::extract(std::wstring_view name, std::vector<unsigned char> &out, std::size_t cap) const
 {
-    return extractFirst(open(), [&](const std::wstring &n) { return n == name; }, out, nullptr, cap);
+    return extractFirst(
+        open(), [&](const std::wstring &n) { return n == name; }, out, nullptr, cap);
 }
 
-bool ZipReader::extractFirstContaining(std::wstring_view text, std::vector<unsigned char> &out,
-                                       std::wstring *foundName, std::size_t cap) const
+bool ZipReader::extractFirstContaining(std::wstring_view text, std::vector<unsigned char> &out, std::wstring *foundName,
+                                       std::size_t cap) const
 {
     const std::wstring wanted = lowerCase(text);
-    return extractFirst(open(), [&](const std::wstring &n) { return lowerCase(n).find(wanted) != std::wstring::npos; },
-                        out, foundName, cap);
+    return extractFirst(
+        open(), [&](const std::wstring &n) { return lowerCase(n).find(wanted) != std::wstring::npos; }, out, foundName,
+        cap);
 }
 
 // ---- walking -------------------------------------------------------------------
@@ -287,7 +291,7 @@ bool ZipWriter::add(std::wstring_view name, const void *data, std::size_t size)
     if (ok)
         ok = archive_write_finish_entry(archive_) == ARCHIVE_OK;
     if (!ok) {
-        failed_ = true; // a half-written entry leaves the pack unusable
+        failed_ = true;  // a half-written entry leaves the pack unusable
         return false;
     }
     names_.emplace_back(name);
@@ -308,4 +312,4 @@ bool ZipWriter::finish(std::vector<unsigned char> &pack)
     return ok;
 }
 
-} // namespace rt
+}  // namespace rt

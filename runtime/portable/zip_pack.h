@@ -21,10 +21,10 @@ struct archive;
 namespace rt {
 
 struct ZipEntry {
-    std::wstring name;      // as stored ("/" separators kept)
-    std::int64_t size = -1; // uncompressed size the pack declares; -1 when unknown
+    std::wstring name;       // as stored ("/" separators kept)
+    std::int64_t size = -1;  // uncompressed size the pack declares; -1 when unknown
     bool isFolder = false;
-    bool unsafeName = false; // "..", absolute or drive-letter name: never a path
+    bool unsafeName = false;  // "..", absolute or drive-letter name: never a path
 };
 
 // True when a stored name must not be used as a relative path.
@@ -43,13 +43,11 @@ public:
 
     // The first entry named exactly so (case counts), into out. False when it
     // is absent, is a folder, cannot be read, or holds more than cap bytes.
-    bool extract(std::wstring_view name, std::vector<unsigned char> &out,
-                 std::size_t cap = maxZipEntryBytes) const;
+    bool extract(std::wstring_view name, std::vector<unsigned char> &out, std::size_t cap = maxZipEntryBytes) const;
 
     // The first entry whose lower-cased name contains the lower-cased text.
     bool extractFirstContaining(std::wstring_view text, std::vector<unsigned char> &out,
-                                std::wstring *foundName = nullptr,
-                                std::size_t cap = maxZipEntryBytes) const;
+                                std::wstring *foundName = nullptr, std::size_t cap = maxZipEntryBytes) const;
 
 private:
     friend class ZipEntryWalker;
@@ -108,4 +106,4 @@ private:
     bool failed_ = false;
 };
 
-} // namespace rt
+}  // namespace rt

@@ -22,8 +22,10 @@ bool asciiNamed(const char *name, const char *lowerName)
 {
     for (; *name && *lowerName; ++name, ++lowerName) {
         char c = *name;
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != *lowerName) return false;
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != *lowerName)
+            return false;
     }
     return *name == *lowerName;
 }
@@ -31,7 +33,8 @@ bool asciiNamed(const char *name, const char *lowerName)
 std::wstring idOf(const char **attributes)
 {
     for (const char **a = attributes; a[0] && a[1]; a += 2)
-        if (std::strcmp(a[0], "id") == 0) return rt::fromUtf8(a[1]);
+        if (std::strcmp(a[0], "id") == 0)
+            return rt::fromUtf8(a[1]);
     return std::wstring();
 }
 
@@ -56,19 +59,24 @@ public:
             break;
         case Level::Skin:
             // The header runs up to the first "component" child and is not read.
-            if (asciiNamed(name, "component")) inComponents_ = true;
-            if (!inComponents_) break;
-            if (!expect(name, "component")) break;
+            if (asciiNamed(name, "component"))
+                inComponents_ = true;
+            if (!inComponents_)
+                break;
+            if (!expect(name, "component"))
+                break;
             component_ = idOf(attributes);
             level = Level::Component;
             break;
         case Level::Component:
-            if (!expect(name, "state")) break;
+            if (!expect(name, "state"))
+                break;
             state_ = idOf(attributes);
             level = Level::State;
             break;
         case Level::State:
-            if (!expect(name, "property")) break;
+            if (!expect(name, "property"))
+                break;
             property_ = idOf(attributes);
             text_.clear();
             level = Level::Property;
@@ -82,7 +90,8 @@ public:
 
     void endElement() override
     {
-        if (open_.empty()) return;
+        if (open_.empty())
+            return;
         if (open_.back() == Level::Property && !foreign_)
             entries_.push_back({component_, state_, std::move(property_), cleanPropertyText(rt::fromUtf8(text_))});
         open_.pop_back();
@@ -91,7 +100,8 @@ public:
     void text(const char *data, std::size_t length, bool) override
     {
         // A property's own text: its text and CDATA children, joined.
-        if (!open_.empty() && open_.back() == Level::Property) text_.append(data, length);
+        if (!open_.empty() && open_.back() == Level::Property)
+            text_.append(data, length);
     }
 
     void startCData() override { otherNode(); }
@@ -104,16 +114,19 @@ private:
     // Among components, states or properties only the expected element belongs.
     bool expect(const char *name, const char *lowerName)
     {
-        if (!foreign_ && asciiNamed(name, lowerName)) return true;
+        if (!foreign_ && asciiNamed(name, lowerName))
+            return true;
         foreign_ = true;
         return false;
     }
 
     void otherNode()
     {
-        if (open_.empty()) return;
+        if (open_.empty())
+            return;
         const Level at = open_.back();
-        if ((at == Level::Skin && inComponents_) || at == Level::Component || at == Level::State) foreign_ = true;
+        if ((at == Level::Skin && inComponents_) || at == Level::Component || at == Level::State)
+            foreign_ = true;
     }
 
     std::vector<SkinEntry> &entries_;
@@ -125,7 +138,10 @@ private:
 
 }  // namespace
 
-std::wstring cleanPropertyText(const std::wstring &text) { return cleanPropertyText(std::wstring(text)); }
+std::wstring cleanPropertyText(const std::wstring &text)
+{
+    return cleanPropertyText(std::wstring(text));
+}
 
 std::wstring cleanPropertyText(std::wstring &&text)
 {
@@ -133,7 +149,8 @@ std::wstring cleanPropertyText(std::wstring &&text)
     auto layout = [](wchar_t c) { return c == L'\r' || c == L'\n' || c == L'\t'; };
     text.erase(std::remove_if(text.begin(), text.end(), layout), text.end());
     const size_t first = text.find_first_not_of(L' ');
-    if (first == std::wstring::npos) return std::wstring();
+    if (first == std::wstring::npos)
+        return std::wstring();
     text.erase(text.find_last_not_of(L' ') + 1);
     text.erase(0, first);
     return std::move(text);
@@ -142,7 +159,8 @@ std::wstring cleanPropertyText(std::wstring &&text)
 ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry> &entries)
 {
     entries.clear();
-    if (!data || size > kMaxSkinDocumentBytes) return READ_NOT_SKIN;
+    if (!data || size > kMaxSkinDocumentBytes)
+        return READ_NOT_SKIN;
     EntryReader reader(entries);
     // Entries are kept only once the whole document has parsed: a fault after
     // a foreign node still makes it no skin at all.
@@ -161,12 +179,14 @@ std::string writeSkinDocument(const DocSkin &skin)
     const std::pair<const wchar_t *, const std::wstring *> header[] = {
         {L"Author", &skin.author}, {L"Date", &skin.date}, {L"Version", &skin.version}, {L"URL", &skin.url}};
     for (const auto &h : header)
-        if (!h.second->empty()) writer.text(h.first, {{L"id", *h.second}}, {});
+        if (!h.second->empty())
+            writer.text(h.first, {{L"id", *h.second}}, {});
     for (const DocComponent &c : skin.components) {
         writer.open(L"Component", {{L"id", c.name}});
         for (const DocState &s : c.states) {
             writer.open(L"State", {{L"id", s.name}});
-            for (const DocProperty &p : s.properties) writer.text(L"Property", {{L"id", p.name}}, p.text);
+            for (const DocProperty &p : s.properties)
+                writer.text(L"Property", {{L"id", p.name}}, p.text);
             writer.close();
         }
         writer.close();

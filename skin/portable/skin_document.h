@@ -24,14 +24,14 @@ struct SkinEntry {
     std::wstring component;  // the "id" attributes, as written
     std::wstring state;
     std::wstring property;
-    std::wstring value;      // the property's own text, cleaned
+    std::wstring value;  // the property's own text, cleaned
 };
 
 enum ReadResult {
-    READ_NOT_SKIN = 0,   // malformed or refused document, or a root other than "skin"
-    READ_OK = 1,         // every child in place
-    READ_FOREIGN = -1,   // a foreign node among components, states or properties;
-                         // entries holds the properties before it
+    READ_NOT_SKIN = 0,  // malformed or refused document, or a root other than "skin"
+    READ_OK = 1,        // every child in place
+    READ_FOREIGN = -1,  // a foreign node among components, states or properties;
+                        // entries holds the properties before it
 };
 
 // Reads a skin document (any encoding expat accepts). entries receives the
@@ -45,9 +45,17 @@ std::wstring cleanPropertyText(std::wstring &&text);  // the same, cleaning the 
 
 // ---- Writing --------------------------------------------------------------
 
-struct DocProperty { std::wstring name, text; };
-struct DocState { std::wstring name; std::vector<DocProperty> properties; };
-struct DocComponent { std::wstring name; std::vector<DocState> states; };
+struct DocProperty {
+    std::wstring name, text;
+};
+struct DocState {
+    std::wstring name;
+    std::vector<DocProperty> properties;
+};
+struct DocComponent {
+    std::wstring name;
+    std::vector<DocState> states;
+};
 struct DocSkin {
     std::wstring name;                        // id of "Name"
     std::wstring author, date, version, url;  // written only when not empty

@@ -15,8 +15,10 @@ static void forEachField(const std::wstring &text, wchar_t separator, Visit visi
     for (;;) {
         size_t end = text.find(separator, start);
         size_t length = (end == std::wstring::npos ? text.size() : end) - start;
-        if (!visit(start, length)) return;
-        if (end == std::wstring::npos) return;
+        if (!visit(start, length))
+            return;
+        if (end == std::wstring::npos)
+            return;
         start = end + 1;
     }
 }
@@ -43,11 +45,14 @@ bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &option
     options.reserve(options.size() + size_t(std::count(value.begin(), value.end(), L';')) + 1);
     const std::wstring_view text(value);
     forEachField(value, L';', [&](size_t start, size_t length) {
-        if (length == 0) return false;  // the list ends at the first empty field
+        if (length == 0)
+            return false;  // the list ends at the first empty field
         SkinOption option;
         splitSkinField(text.substr(start, length), option.name, option.parameters);
-        if (option.name.empty()) return true;
-        if (option.parameters.empty()) option.parameters = L"true";
+        if (option.name.empty())
+            return true;
+        if (option.parameters.empty())
+            option.parameters = L"true";
         options.push_back(std::move(option));
         found = true;
         return true;
@@ -58,16 +63,19 @@ bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &option
 // rt::lowerCase(a) == rt::lowerCase(b), character by character, without the copies.
 static bool sameLowerCase(std::wstring_view a, std::wstring_view b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (rt::lowerChar(a[i]) != rt::lowerChar(b[i])) return false;
+        if (rt::lowerChar(a[i]) != rt::lowerChar(b[i]))
+            return false;
     return true;
 }
 
 const SkinOption *findSkinOption(const std::vector<SkinOption> &options, std::wstring_view item)
 {
     for (const SkinOption &option : options)
-        if (sameLowerCase(option.name, item)) return &option;
+        if (sameLowerCase(option.name, item))
+            return &option;
     return nullptr;
 }
 
@@ -77,7 +85,8 @@ std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters, st
     bool bracket = false, quote = false;
     size_t start = 0;
     auto finish = [&](size_t end) {
-        if (rawLengths) rawLengths->push_back(end - start);
+        if (rawLengths)
+            rawLengths->push_back(end - start);
         out.push_back(rt::trim(parameters.substr(start, end - start)));
     };
     for (size_t i = 0; i < parameters.size(); ++i) {
@@ -85,8 +94,10 @@ std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters, st
         if (c == L'"' || c == L'\'') {
             // A quote opens a run that protects commas like a bracket; a quote of
             // either kind closes it.
-            if (!bracket && !quote) bracket = quote = true;
-            else if (quote) bracket = quote = false;
+            if (!bracket && !quote)
+                bracket = quote = true;
+            else if (quote)
+                bracket = quote = false;
         } else if (c == L'(' || c == L'{') {
             bracket = true;
         } else if (c == L')' || c == L'}') {
@@ -105,16 +116,20 @@ size_t countSkinParameters(const std::wstring &parameters)
     std::vector<size_t> raw;
     splitSkinParameters(parameters, &raw);
     size_t count = 0;
-    while (count < raw.size() && raw[count] > 0) ++count;
+    while (count < raw.size() && raw[count] > 0)
+        ++count;
     return count;
 }
 
 bool skinParameter(const std::wstring &parameters, int64_t n, std::wstring &out)
 {
-    if (n < 0) return false;
-    if (n == 0) n = 1;
+    if (n < 0)
+        return false;
+    if (n == 0)
+        n = 1;
     std::vector<std::wstring> all = splitSkinParameters(parameters);
-    if (uint64_t(n) > all.size()) return false;
+    if (uint64_t(n) > all.size())
+        return false;
     out = all[size_t(n - 1)];
     return true;
 }
@@ -124,21 +139,28 @@ bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const 
     std::wstring working(value);
     for (const wchar_t *function : {L"rgba", L"rgb"}) {
         size_t at = value.find(function);
-        if (at == std::wstring::npos) continue;
+        if (at == std::wstring::npos)
+            continue;
         size_t close = value.find(L')', at);
-        if (close == std::wstring::npos) continue;
+        if (close == std::wstring::npos)
+            continue;
         std::wstring run = value.substr(at, close - at + 1);
         int64_t c = parseColour(run);
-        if (c != -1) working = rt::replaceAll(working, run, rt::decimalText(c));
+        if (c != -1)
+            working = rt::replaceAll(working, run, rt::decimalText(c));
     }
     size_t semicolons = 0;
     for (wchar_t c : working) {
-        if (c == L',' || c == L':') return false;
-        if (c == L';' && ++semicolons > 1) return false;
+        if (c == L',' || c == L':')
+            return false;
+        if (c == L';' && ++semicolons > 1)
+            return false;
     }
     int64_t c = parseColour(value);
-    if (c == -1) return false;
-    if (colour) *colour = c;
+    if (c == -1)
+        return false;
+    if (colour)
+        *colour = c;
     return true;
 }
 
@@ -150,34 +172,41 @@ std::wstring getSkinValueFileName(const std::wstring &text)
 
 bool isPlainNumber(const std::wstring &text)
 {
-    if (text.empty() || rt::trim(text) == L".") return false;
+    if (text.empty() || rt::trim(text) == L".")
+        return false;
     for (wchar_t c : text)
-        if (!((c >= L'0' && c <= L'9') || c == L'.')) return false;
+        if (!((c >= L'0' && c <= L'9') || c == L'.'))
+            return false;
     return true;
 }
 
 static bool isForbiddenNameChar(wchar_t c)
 {
-    return uint32_t(c) < 0x20 || c == L'"' || c == L'*' || c == L'/' || c == L':' || c == L'<' ||
-           c == L'>' || c == L'?' || c == L'\\' || c == L'|';
+    return uint32_t(c) < 0x20 || c == L'"' || c == L'*' || c == L'/' || c == L':' || c == L'<' || c == L'>' ||
+           c == L'?' || c == L'\\' || c == L'|';
 }
 
 bool isUsableSkinFileName(const std::wstring &name)
 {
-    if (name.empty()) return false;
+    if (name.empty())
+        return false;
     for (wchar_t c : name)
-        if (isForbiddenNameChar(c)) return false;
+        if (isForbiddenNameChar(c))
+            return false;
     return true;
 }
 
 bool namesSkinFile(const std::wstring &f)
 {
     size_t dot = f.find(L'.');
-    if (dot == std::wstring::npos || dot == 0) return false;
+    if (dot == std::wstring::npos || dot == 0)
+        return false;
     size_t second = f.find(L'.', dot + 1);
     size_t end = second == std::wstring::npos ? f.size() : second;
-    if (end == dot + 1) return false;
-    if (isPlainNumber(f)) return false;
+    if (end == dot + 1)
+        return false;
+    if (isPlainNumber(f))
+        return false;
     return isUsableSkinFileName(rt::pathFilePart(f));
 }
 
@@ -185,38 +214,47 @@ bool namesSkinFile(const std::wstring &f)
 static bool isDeviceName(const std::wstring &component)
 {
     std::wstring base = rt::lowerCase(component.substr(0, component.find(L'.')));
-    while (!base.empty() && base.back() == L' ') base.pop_back();
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
     static const wchar_t *const devices[] = {L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$", L"clock$"};
     for (const wchar_t *device : devices)
-        if (base == device) return true;
-    if (base.size() == 4 && (base.compare(0, 3, L"com") == 0 || base.compare(0, 3, L"lpt") == 0) &&
-        base[3] >= L'0' && base[3] <= L'9')
+        if (base == device)
+            return true;
+    if (base.size() == 4 && (base.compare(0, 3, L"com") == 0 || base.compare(0, 3, L"lpt") == 0) && base[3] >= L'0' &&
+        base[3] <= L'9')
         return true;
     return false;
 }
 
 bool isConfinedSkinPath(const std::wstring &path)
 {
-    if (path.empty() || path[0] == L'\\' || path[0] == L'/') return false;  // rooted, UNC, device prefix
+    if (path.empty() || path[0] == L'\\' || path[0] == L'/')
+        return false;  // rooted, UNC, device prefix
     long depth = 0;
     bool ok = true;
     size_t start = 0;
     while (ok && start <= path.size()) {
         size_t end = path.find_first_of(L"\\/", start);
-        if (end == std::wstring::npos) end = path.size();
+        if (end == std::wstring::npos)
+            end = path.size();
         std::wstring component = path.substr(start, end - start);
         start = end + 1;
-        if (component.empty() || component == L".") continue;
+        if (component.empty() || component == L".")
+            continue;
         if (component == L"..") {
-            if (--depth < 0) ok = false;
+            if (--depth < 0)
+                ok = false;
             continue;
         }
         for (wchar_t c : component)
-            if (isForbiddenNameChar(c)) ok = false;
+            if (isForbiddenNameChar(c))
+                ok = false;
         // Windows drops trailing dots and spaces from a name, so ".. " or "..."
         // would not mean what they seem to.
-        if (component.back() == L'.' || component.back() == L' ') ok = false;
-        if (isDeviceName(component)) ok = false;
+        if (component.back() == L'.' || component.back() == L' ')
+            ok = false;
+        if (isDeviceName(component))
+            ok = false;
         ++depth;
     }
     return ok;
@@ -228,16 +266,20 @@ std::wstring replaceSkinItem(const std::wstring &value, const std::wstring &item
     std::wstring result(value);
     bool replaced = false;
     forEachField(value, L';', [&](size_t start, size_t length) {
-        if (length == 0) return false;
+        if (length == 0)
+            return false;
         std::wstring field = value.substr(start, length);
         std::wstring name = rt::trim(field.substr(0, field.find(L':')));
-        if (rt::lowerCase(name) != wanted) return true;
+        if (rt::lowerCase(name) != wanted)
+            return true;
         std::wstring replacement = (field[0] == L' ' ? L" " : L"") + item + L": " + itemValue;
         result = value.substr(0, start) + replacement + value.substr(start + length);
         replaced = true;
         return false;
     });
-    if (replaced) return result;
-    if (!result.empty() && result.back() != L';') result += L"; ";
+    if (replaced)
+        return result;
+    if (!result.empty() && result.back() != L';')
+        result += L"; ";
     return result + item + L": " + itemValue + L";";
 }

@@ -40,15 +40,17 @@ bool skinParameter(const std::wstring &parameters, int64_t n, std::wstring &out)
 // Whether a value is one single colour, given the colour parser (text -> colour or -1):
 // rgba(...) and rgb(...) runs are replaced by numbers, then the value may contain no
 // ",", no ":" and at most one ";". The colour is parsed from the whole value.
-bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const std::wstring &),
-                        int64_t *colour);
+bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const std::wstring &), int64_t *colour);
 
 // The first ";" field when it has characters, else the whole text; trimmed.
 std::wstring getSkinValueFileName(const std::wstring &text);
 // True for a non-empty text of digits and dots that is not "." alone.
 bool isPlainNumber(const std::wstring &text);
 // The text after the last "\\" or "/".
-inline std::wstring skinFilePart(const std::wstring &path) { return rt::pathFilePart(path); }
+inline std::wstring skinFilePart(const std::wstring &path)
+{
+    return rt::pathFilePart(path);
+}
 // True when the name is not empty and has no control character and none of " * / : < > ? \ |.
 bool isUsableSkinFileName(const std::wstring &name);
 // Whether a value's first field names a file: it has a ".", text before the first

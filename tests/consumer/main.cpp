@@ -5,7 +5,7 @@
 
 // The package's version number (2.01) as a float literal (2.01f).
 #define FLOAT_LITERAL(number) number##f
-#define AS_FLOAT(number) FLOAT_LITERAL(number)
+#define AS_FLOAT(number)      FLOAT_LITERAL(number)
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {

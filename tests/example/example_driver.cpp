@@ -123,7 +123,8 @@ bool waitFor(const Program &program, const std::function<bool()> &condition, DWO
 std::wstring waitForLine(const Program &program, const std::wstring &prefix, size_t from, DWORD timeoutMs = 30000)
 {
     std::wstring line;
-    waitFor(program, [&] { return !(line = program.find(prefix, from)).empty(); }, timeoutMs);
+    waitFor(
+        program, [&] { return !(line = program.find(prefix, from)).empty(); }, timeoutMs);
     return line;
 }
 
@@ -157,7 +158,10 @@ void clickAt(int x, int y)
     sendMouse(MOUSEEVENTF_LEFTUP);
 }
 
-POINT centreOf(const RECT &r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+POINT centreOf(const RECT &r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
 
 void sendKey(WORD key, bool up)
 {
@@ -218,10 +222,16 @@ bool closeTo(COLORREF a, COLORREF b, int tolerance)
            abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
-int luminance(COLORREF c) { return (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100; }
+int luminance(COLORREF c)
+{
+    return (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100;
+}
 
 // Text ink: dark pixels.
-bool isInk(COLORREF c) { return luminance(c) < 110; }
+bool isInk(COLORREF c)
+{
+    return luminance(c) < 110;
+}
 
 // True when the rectangle holds a straight line of the colour: a column (or
 // row) at least `share` percent of whose pixels along the given span have it.
@@ -279,8 +289,8 @@ void checkTitle(const Program &program, const wchar_t *title)
         fail(L"the place of the menu title " + std::wstring(title) + L" is logged");
         return;
     }
-    const bool inside = rect.left >= bar.left && rect.right <= bar.right && rect.top >= bar.top &&
-                        rect.bottom <= bar.bottom;
+    const bool inside =
+        rect.left >= bar.left && rect.right <= bar.right && rect.top >= bar.top && rect.bottom <= bar.bottom;
     Capture capture({rect.left, bar.top, rect.right, bar.bottom});
     int inkRows = 0, lowestInk = -1;
     for (int y = bar.top; y < bar.bottom; ++y)
@@ -354,7 +364,8 @@ HWND openTitle(const Program &program, const wchar_t *title, POINT *clicked = nu
         *clicked = p;
     clickAt(p.x, p.y);
     HWND popup = nullptr;
-    waitFor(program, [&] { return (popup = visibleMenuPopup()) != nullptr; }, 20000);
+    waitFor(
+        program, [&] { return (popup = visibleMenuPopup()) != nullptr; }, 20000);
     return popup;
 }
 
@@ -377,7 +388,8 @@ int run(const std::wstring &exe, const std::wstring &logPath)
         goto end;
 
     // ---- What the window shows ----
-    check(waitFor(program, [&] { return graphDrawn(program); }, 30000),
+    check(waitFor(
+              program, [&] { return graphDrawn(program); }, 30000),
           L"the Graph shows its axes and both series");
     for (const wchar_t *title : {L"File", L"Edit", L"View"})
         checkTitle(program, title);
@@ -395,7 +407,9 @@ int run(const std::wstring &exe, const std::wstring &logPath)
             clickAt(r.left + 40, r.top + 11);
         }
         check(!waitForLine(program, L"command New", from).empty(), L"a click on File and New runs New");
-        check(waitFor(program, [] { return visibleMenuPopup() == nullptr; }, 20000), L"the menu closes");
+        check(waitFor(
+                  program, [] { return visibleMenuPopup() == nullptr; }, 20000),
+              L"the menu closes");
     }
     {
         // ---- A toolbar button ----
@@ -448,10 +462,14 @@ int run(const std::wstring &exe, const std::wstring &logPath)
         check(!waitForLine(program, L"skin office2007SplitterSkin", from).empty(),
               L"the Next splitter skin button switches to the Office 2007 splitter skin");
         RECT gripper;
-        const bool shown = program.place(L"gripper", &gripper) && waitFor(program, [&] {
-            Capture capture({gripper.left - 1, gripper.top, gripper.right + 1, gripper.bottom});
-            return countNear(capture, OFFICE_GRIPPER, 12) >= 20;
-        }, 20000);
+        const bool shown = program.place(L"gripper", &gripper) &&
+                           waitFor(
+                               program,
+                               [&] {
+                                   Capture capture({gripper.left - 1, gripper.top, gripper.right + 1, gripper.bottom});
+                                   return countNear(capture, OFFICE_GRIPPER, 12) >= 20;
+                               },
+                               20000);
         check(shown, L"the gripper shows the Office 2007 look");
     }
     {
@@ -463,12 +481,17 @@ int run(const std::wstring &exe, const std::wstring &logPath)
             GetWindowRect(popup, &r);
             clickAt(r.left + 40, r.bottom - 11);
         }
-        check(!waitForLine(program, L"colours grey", from).empty(), L"a click on View and Grey switches to the grey colours");
+        check(!waitForLine(program, L"colours grey", from).empty(),
+              L"a click on View and Grey switches to the grey colours");
         RECT gripper;
-        const bool shown = program.place(L"gripper", &gripper) && waitFor(program, [&] {
-            Capture capture({gripper.left - 1, gripper.top, gripper.right + 1, gripper.bottom});
-            return countNear(capture, GREY_GRIPPER, 12) >= 20;
-        }, 20000);
+        const bool shown = program.place(L"gripper", &gripper) &&
+                           waitFor(
+                               program,
+                               [&] {
+                                   Capture capture({gripper.left - 1, gripper.top, gripper.right + 1, gripper.bottom});
+                                   return countNear(capture, GREY_GRIPPER, 12) >= 20;
+                               },
+                               20000);
         check(shown, L"the gripper shows the grey Office 2007 look");
     }
     {
@@ -476,18 +499,22 @@ int run(const std::wstring &exe, const std::wstring &logPath)
         bool shown = false, closed = false;
         POINT p;
         if (HWND popup = openTitle(program, L"File", &p)) {
-            shown = waitFor(program, [&] {
-                RECT r;
-                GetWindowRect(popup, &r);
-                Capture capture(r);
-                int ink = 0;
-                for (COLORREF c : capture.pixels)
-                    if (isInk(c))
-                        ++ink;
-                return ink >= 100;
-            }, 20000);
+            shown = waitFor(
+                program,
+                [&] {
+                    RECT r;
+                    GetWindowRect(popup, &r);
+                    Capture capture(r);
+                    int ink = 0;
+                    for (COLORREF c : capture.pixels)
+                        if (isInk(c))
+                            ++ink;
+                    return ink >= 100;
+                },
+                20000);
             clickAt(p.x, p.y);  // the title again closes it
-            closed = waitFor(program, [] { return visibleMenuPopup() == nullptr; }, 20000);
+            closed = waitFor(
+                program, [] { return visibleMenuPopup() == nullptr; }, 20000);
         }
         check(shown, L"the File menu opened a second time shows its items");
         check(closed, L"a click on its title closes it");
@@ -507,21 +534,23 @@ int run(const std::wstring &exe, const std::wstring &logPath)
         }
     }
 end:
-    const bool ended = waitFor(program, [&] { return !program.running(); }, 60000, true);
+    const bool ended = waitFor(
+        program, [&] { return !program.running(); }, 60000, true);
     DWORD code = STILL_ACTIVE;
     if (ended)
         GetExitCodeProcess(program.process.hProcess, &code);
     else
         TerminateProcess(program.process.hProcess, 99);
     check(ended && code == 0, (L"the program ends with exit code 0 (" +
-                               (ended ? std::to_wstring(code) : std::wstring(L"still running")) + L")").c_str());
+                               (ended ? std::to_wstring(code) : std::wstring(L"still running")) + L")")
+                                  .c_str());
     check(!program.find(L"exit 0").empty(), L"the program logs its end after FreeToolkit");
     CloseHandle(program.process.hThread);
     CloseHandle(program.process.hProcess);
     return failures ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 int wmain(int argc, wchar_t **argv)
 {

@@ -27,7 +27,7 @@ bool inside(const GraphGuardBox &box, double x, double y)
     return std::isfinite(x) && std::isfinite(y) && box.contains(x, y);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

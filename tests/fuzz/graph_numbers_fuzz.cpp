@@ -48,7 +48,7 @@ bool isNumberText(const std::wstring &text)
     return digit;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -61,41 +61,54 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     GraphTickStep step = computeGraphTickStep(min, max, wanted);
     int64_t count = computeGraphTickCount(min, max, wanted);
-    if (count < 1 || count > GRAPH_TICK_COUNT_LIMIT) std::abort();
+    if (count < 1 || count > GRAPH_TICK_COUNT_LIMIT)
+        std::abort();
     if (step.valid) {
-        if (!(step.step > 0) || !std::isfinite(step.graphMin) || !std::isfinite(step.graphMax)) std::abort();
+        if (!(step.step > 0) || !std::isfinite(step.graphMin) || !std::isfinite(step.graphMax))
+            std::abort();
         // The ends cover the range, up to the rounding of a quotient (which
         // loses whole steps once it is beyond 2^53).
         double slack = step.step * 1e-9 + (std::fabs(min) + std::fabs(max)) * 1e-15;
-        if (step.graphMin > min + slack || step.graphMax < max - slack) std::abort();
+        if (step.graphMin > min + slack || step.graphMax < max - slack)
+            std::abort();
         // The labels the frame asks for: one beyond each end (a few, to stay fast).
         int64_t last = count < 40 ? count : 40;
         for (int64_t i = -1; i <= last; ++i) {
             std::wstring label = graphTickLabelText(min, max, wanted, i);
-            if (!isNumberText(label) || label[0] == L'N' || label[1] == L'I') std::abort();
-            if (!std::isfinite(graphTextValue(label))) std::abort();
+            if (!isNumberText(label) || label[0] == L'N' || label[1] == L'I')
+                std::abort();
+            if (!std::isfinite(graphTextValue(label)))
+                std::abort();
         }
     } else if (count != 1 || !graphTickLabelText(min, max, wanted, 0).empty()) {
         std::abort();
     }
 
     std::wstring text = graphNumberText(value, decimals);
-    if (!isNumberText(text)) std::abort();
+    if (!isNumberText(text))
+        std::abort();
     int64_t expected = decimals < 0 ? 0 : decimals > GRAPH_MAX_DECIMALS ? GRAPH_MAX_DECIMALS : decimals;
-    if (std::isfinite(value) && countGraphDecimals(text) != expected) std::abort();
-    if (!isNumberText(graphNumberText(value))) std::abort();
+    if (std::isfinite(value) && countGraphDecimals(text) != expected)
+        std::abort();
+    if (!isNumberText(graphNumberText(value)))
+        std::abort();
     std::wstring cell = fitGraphValueText(value, width, measure, nullptr);
-    if (!cell.empty() && !isNumberText(cell)) std::abort();
-    if (width < 21 && !cell.empty()) std::abort();  // "-.1" is 21 wide here
+    if (!cell.empty() && !isNumberText(cell))
+        std::abort();
+    if (width < 21 && !cell.empty())
+        std::abort();  // "-.1" is 21 wide here
 
     int64_t pixel = nearestGraphInt(value);
-    if (pixel < -(int64_t(1) << 30) || pixel > (int64_t(1) << 30)) std::abort();
+    if (pixel < -(int64_t(1) << 30) || pixel > (int64_t(1) << 30))
+        std::abort();
     double steps = graphPanFoldSteps(value, width);
-    if (std::isnan(steps) || steps != std::floor(steps)) std::abort();
+    if (std::isnan(steps) || steps != std::floor(steps))
+        std::abort();
     if (steps != 0 && std::isfinite(value)) {
         double rest = value - steps * double(width);
         // Left within one spacing (up to the rounding of the product).
-        if (std::fabs(rest) > double(width) * (1 + 1e-9) + std::fabs(value) * 1e-12) std::abort();
+        if (std::fabs(rest) > double(width) * (1 + 1e-9) + std::fabs(value) * 1e-12)
+            std::abort();
     }
 
     GraphFrameLayoutInput layout;

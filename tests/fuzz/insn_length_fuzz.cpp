@@ -17,13 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::memcpy(code.get(), data, size < 15 ? size : 15);
     for (int mode : {64, 32}) {
         const int64_t length = getInstructionLength(code.get(), mode);
-        if (length != -1 && (length < 1 || length > 15)) std::abort();
+        if (length != -1 && (length < 1 || length > 15))
+            std::abort();
         InstructionShape shape;
         const int64_t again = decodeInstructionShape(code.get(), mode, &shape);
-        if (again != length) std::abort();
+        if (again != length)
+            std::abort();
         if (length > 0) {
-            if (shape.opcodeOffset < 0 || shape.opcodeOffset >= length) std::abort();
-            if (shape.opcode != code[shape.opcodeOffset]) std::abort();
+            if (shape.opcodeOffset < 0 || shape.opcodeOffset >= length)
+                std::abort();
+            if (shape.opcode != code[shape.opcodeOffset])
+                std::abort();
             if (shape.modrmOffset != -1 && (shape.modrmOffset != shape.opcodeOffset + 1 || shape.modrmOffset >= length))
                 std::abort();
         }

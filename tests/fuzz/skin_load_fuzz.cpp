@@ -18,10 +18,12 @@ namespace {
 // component, state or property belongs is foreign.
 bool named(const rt::XmlNode &node, const wchar_t *lower)
 {
-    if (!node.isElement()) return false;
+    if (!node.isElement())
+        return false;
     std::wstring name = node.name;
     for (wchar_t &c : name)
-        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
     return name == lower;
 }
 
@@ -40,16 +42,23 @@ ReadResult readByTree(const void *data, size_t size, std::vector<SkinEntry> &ent
     using Kind = rt::XmlNode::Kind;
     bool inComponents = false;
     for (const rt::XmlNode &component : document.root.children) {
-        if (!inComponents && !named(component, L"component")) continue;
+        if (!inComponents && !named(component, L"component"))
+            continue;
         inComponents = true;
-        if (component.kind == Kind::Text) continue;
-        if (!named(component, L"component")) return READ_FOREIGN;
+        if (component.kind == Kind::Text)
+            continue;
+        if (!named(component, L"component"))
+            return READ_FOREIGN;
         for (const rt::XmlNode &state : component.children) {
-            if (state.kind == Kind::Text) continue;
-            if (!named(state, L"state")) return READ_FOREIGN;
+            if (state.kind == Kind::Text)
+                continue;
+            if (!named(state, L"state"))
+                return READ_FOREIGN;
             for (const rt::XmlNode &property : state.children) {
-                if (property.kind == Kind::Text) continue;
-                if (!named(property, L"property")) return READ_FOREIGN;
+                if (property.kind == Kind::Text)
+                    continue;
+                if (!named(property, L"property"))
+                    return READ_FOREIGN;
                 entries.push_back({idOf(component), idOf(state), idOf(property), cleanPropertyText(property.ownText())});
             }
         }
@@ -71,7 +80,8 @@ std::string writeByTree(const DocSkin &skin)
             for (const DocProperty &p : s.properties) {
                 rt::XmlNode &property = state.addElement(L"Property");
                 property.setAttribute(L"id", p.name);
-                if (!p.text.empty()) property.addText(p.text);
+                if (!p.text.empty())
+                    property.addText(p.text);
             }
         }
     }
@@ -80,7 +90,8 @@ std::string writeByTree(const DocSkin &skin)
 
 bool sameEntries(const std::vector<SkinEntry> &a, const std::vector<SkinEntry> &b)
 {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].component != b[i].component || a[i].state != b[i].state || a[i].property != b[i].property ||
             a[i].value != b[i].value)
@@ -94,12 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::vector<unsigned char> document(data, data + size);
     std::vector<unsigned char> extracted;
-    if (extractPackDocument(data, size, extracted)) document.swap(extracted);
+    if (extractPackDocument(data, size, extracted))
+        document.swap(extracted);
     std::vector<SkinEntry> entries, byTree;
     const ReadResult read = readSkinDocument(document.data(), document.size(), entries);
-    if (read != readByTree(document.data(), document.size(), byTree) || (read != READ_NOT_SKIN && !sameEntries(entries, byTree)))
+    if (read != readByTree(document.data(), document.size(), byTree) ||
+        (read != READ_NOT_SKIN && !sameEntries(entries, byTree)))
         std::abort();
-    if (read == READ_NOT_SKIN) return 0;
+    if (read == READ_NOT_SKIN)
+        return 0;
 
     // What was read writes out as a document that reads back with as many
     // properties, each under the same names.
@@ -108,11 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const SkinEntry &e : entries)
         skin.components.push_back({e.component, {{e.state, {{e.property, e.value}}}}});
     const std::string written = writeSkinDocument(skin);
-    if (written != writeByTree(skin)) std::abort();
+    if (written != writeByTree(skin))
+        std::abort();
     std::vector<SkinEntry> again;
     if (readSkinDocument(written.data(), written.size(), again) != READ_OK || again.size() != entries.size())
         std::abort();
     for (size_t i = 0; i < entries.size(); ++i)
-        if (again[i].property != entries[i].property || again[i].state != entries[i].state) std::abort();
+        if (again[i].property != entries[i].property || again[i].state != entries[i].state)
+            std::abort();
     return 0;
 }

@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
-static int64_t parseColour(const std::wstring &text) { return parseColourText(text, ColourTextLookups{nullptr, nullptr}); }
+static int64_t parseColour(const std::wstring &text)
+{
+    return parseColourText(text, ColourTextLookups{nullptr, nullptr});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Two bytes per character, as the texts arrive from UTF-16 skin files.
     std::wstring text;
-    for (size_t i = 0; i + 1 < size; i += 2) text.push_back(wchar_t(data[i] | (data[i + 1] << 8)));
+    for (size_t i = 0; i + 1 < size; i += 2)
+        text.push_back(wchar_t(data[i] | (data[i + 1] << 8)));
 
     std::vector<SkinOption> options;
     parseSkinOptions(text, options);
@@ -23,18 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::vector<size_t> raw;
         std::vector<std::wstring> all = splitSkinParameters(option.parameters, &raw);
         size_t count = countSkinParameters(option.parameters);
-        if (count > all.size() || raw.size() != all.size()) abort();
+        if (count > all.size() || raw.size() != all.size())
+            abort();
         std::wstring out;
-        if (skinParameter(option.parameters, int64_t(all.size()) + 1, out)) abort();
-        if (!skinParameter(option.parameters, int64_t(all.size()), out)) abort();
-        if (findSkinOption(options, option.name) == nullptr) abort();
+        if (skinParameter(option.parameters, int64_t(all.size()) + 1, out))
+            abort();
+        if (!skinParameter(option.parameters, int64_t(all.size()), out))
+            abort();
+        if (findSkinOption(options, option.name) == nullptr)
+            abort();
     }
     int64_t colour;
     isSingleSkinColour(text, parseColour, &colour);
     std::wstring f = getSkinValueFileName(text);
     namesSkinFile(f);
     // A confined path never starts at a root and never contains a drive or stream colon.
-    if (isConfinedSkinPath(f) && (f[0] == L'\\' || f[0] == L'/' || f.find(L':') != std::wstring::npos)) abort();
+    if (isConfinedSkinPath(f) && (f[0] == L'\\' || f[0] == L'/' || f.find(L':') != std::wstring::npos))
+        abort();
     std::wstring item = options.empty() ? std::wstring(L"x") : options[0].name;
     std::wstring replaced = replaceSkinItem(text, item, L"1");
     std::vector<SkinOption> after;

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::string text = rt::exportXml(doc);
     rt::XmlDocument again;
     if (rt::parseXml(text.data(), text.size(), again) != rt::XmlParseResult::Ok)
-        std::abort(); // the export must always be well-formed
+        std::abort();  // the export must always be well-formed
     if (rt::exportXml(again) != text)
-        std::abort(); // and a fixed point
+        std::abort();  // and a fixed point
     return 0;
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 0; i < entries.size() && i < 8; ++i) {
         std::vector<unsigned char> out;
         if (reader.extract(entries[i].name, out, 1 << 20) && out.size() > (1u << 20))
-            std::abort(); // the cap must hold
+            std::abort();  // the cap must hold
         if (entries[i].unsafeName != rt::isUnsafeEntryName(entries[i].name))
             std::abort();
     }

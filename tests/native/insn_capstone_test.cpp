@@ -39,7 +39,8 @@ template <typename T>
 T at(const std::vector<uint8_t> &file, size_t offset)
 {
     T value{};
-    if (offset + sizeof(T) <= file.size()) std::memcpy(&value, file.data() + offset, sizeof(T));
+    if (offset + sizeof(T) <= file.size())
+        std::memcpy(&value, file.data() + offset, sizeof(T));
     return value;
 }
 
@@ -48,11 +49,13 @@ std::vector<std::pair<size_t, size_t>> codeSections(const std::vector<uint8_t> &
 {
     std::vector<std::pair<size_t, size_t>> out;
     auto add = [&](size_t offset, size_t size) {
-        if (offset < file.size()) out.emplace_back(offset, std::min(size, file.size() - offset));
+        if (offset < file.size())
+            out.emplace_back(offset, std::min(size, file.size() - offset));
     };
     if (file.size() > 0x40 && file[0] == 'M' && file[1] == 'Z') {
         const uint32_t pe = at<uint32_t>(file, 0x3C);
-        if (at<uint32_t>(file, pe) != 0x00004550) return out;
+        if (at<uint32_t>(file, pe) != 0x00004550)
+            return out;
         const uint16_t sections = at<uint16_t>(file, pe + 6);
         const uint16_t optionalSize = at<uint16_t>(file, pe + 20);
         const size_t table = pe + 24 + optionalSize;
@@ -61,7 +64,12 @@ std::vector<std::pair<size_t, size_t>> codeSections(const std::vector<uint8_t> &
             if (at<uint32_t>(file, s + 36) & 0x20000000)  // executable
                 add(at<uint32_t>(file, s + 20), std::min(at<uint32_t>(file, s + 16), at<uint32_t>(file, s + 8)));
         }
-    } else if (file.size() > 0x40 && std::memcmp(file.data(), "\x7F" "ELF", 4) == 0 && file[4] == 2) {
+    } else if (file.size() > 0x40 &&
+               std::memcmp(file.data(),
+                           "\x7F"
+                           "ELF",
+                           4) == 0 &&
+               file[4] == 2) {
         const uint64_t shoff = at<uint64_t>(file, 0x28);
         const uint16_t shentsize = at<uint16_t>(file, 0x3A), shnum = at<uint16_t>(file, 0x3C);
         for (uint16_t i = 0; i < shnum; ++i) {
@@ -80,7 +88,8 @@ std::vector<std::string> globFiles(const std::string &pattern)
     std::vector<std::string> out;
     glob_t g;
     if (glob(pattern.c_str(), 0, nullptr, &g) == 0)
-        for (size_t i = 0; i < g.gl_pathc; ++i) out.push_back(g.gl_pathv[i]);
+        for (size_t i = 0; i < g.gl_pathc; ++i)
+            out.push_back(g.gl_pathv[i]);
     globfree(&g);
     return out;
 }
@@ -117,16 +126,22 @@ Prefixes scanPrefixes(const uint8_t *p, bool mode64)
     for (size_t i = 0; i < 15; ++i) {
         const uint8_t b = p[i];
         const bool rex = mode64 && (b & 0xF0) == 0x40;
-        const bool legacy = b == 0x66 || b == 0x67 || b == 0xF0 || b == 0xF2 || b == 0xF3 || b == 0x26
-                            || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65;
-        if (!rex && !legacy) break;
-        if (rexSeen) r.rexNotLast = true;
+        const bool legacy = b == 0x66 || b == 0x67 || b == 0xF0 || b == 0xF2 || b == 0xF3 || b == 0x26 || b == 0x2E ||
+                            b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65;
+        if (!rex && !legacy)
+            break;
+        if (rexSeen)
+            r.rexNotLast = true;
         rexSeen = rex;
-        if (rex && (b & 8)) r.rexW = true;
+        if (rex && (b & 8))
+            r.rexW = true;
         r.rexWLast = rex && (b & 8);
-        if (b == 0x66) r.has66 = true;
-        if (b == 0x67) r.has67 = true;
-        if (b == 0xF2) r.hasF2 = true;
+        if (b == 0x66)
+            r.has66 = true;
+        if (b == 0x67)
+            r.has67 = true;
+        if (b == 0xF2)
+            r.hasF2 = true;
         r.count = i + 1;
     }
     return r;
@@ -141,17 +156,18 @@ bool inGroup(const cs_insn &insn, int group)
 bool inAnyGroup(const cs_insn &insn, std::initializer_list<int> groups)
 {
     for (int g : groups)
-        if (inGroup(insn, g)) return true;
+        if (inGroup(insn, g))
+            return true;
     return false;
 }
 
 // Instruction sets the decoder does not know (beyond SSE4.2 and the VM set).
 bool beyondKnownSets(const cs_insn &insn)
 {
-    return inAnyGroup(insn, {X86_GRP_AVX, X86_GRP_AVX2, X86_GRP_AVX512, X86_GRP_AES, X86_GRP_SHA, X86_GRP_PCLMUL,
-                             X86_GRP_ADX, X86_GRP_BMI, X86_GRP_BMI2, X86_GRP_SSE4A, X86_GRP_XOP, X86_GRP_TBM,
-                             X86_GRP_FMA, X86_GRP_FMA4, X86_GRP_F16C, X86_GRP_SGX, X86_GRP_RTM,
-                             X86_GRP_FSGSBASE, X86_GRP_SMAP, X86_GRP_3DNOW});
+    return inAnyGroup(insn, {X86_GRP_AVX,    X86_GRP_AVX2, X86_GRP_AVX512,   X86_GRP_AES,  X86_GRP_SHA,
+                             X86_GRP_PCLMUL, X86_GRP_ADX,  X86_GRP_BMI,      X86_GRP_BMI2, X86_GRP_SSE4A,
+                             X86_GRP_XOP,    X86_GRP_TBM,  X86_GRP_FMA,      X86_GRP_FMA4, X86_GRP_F16C,
+                             X86_GRP_SGX,    X86_GRP_RTM,  X86_GRP_FSGSBASE, X86_GRP_SMAP, X86_GRP_3DNOW});
 }
 
 // Names the reason why the decoder measures `length` where the reference
@@ -184,18 +200,28 @@ std::string rejectionKind(const uint8_t *p, bool mode64, const cs_insn &insn)
 {
     const Prefixes pre = scanPrefixes(p, mode64);
     const uint8_t *op = p + pre.count;
-    if (pre.count >= 14) return "fifteen prefix or escape bytes";
-    if (insn.size > 15) return "longer than 15 bytes";
-    if (op[0] == 0xC4 || op[0] == 0xC5) return "VEX";
-    if (op[0] == 0x62) return "EVEX";
-    if (op[0] == 0x8F && (op[1] & 0x1F) >= 8) return "XOP";
-    if (op[0] == 0x0F && op[1] == 0x0F) return "3DNow!";
-    if (beyondKnownSets(insn)) return "an instruction set beyond SSE4.2";
-    if (op[0] >= 0xD8 && op[0] <= 0xDF) return "x87 form not accepted";
+    if (pre.count >= 14)
+        return "fifteen prefix or escape bytes";
+    if (insn.size > 15)
+        return "longer than 15 bytes";
+    if (op[0] == 0xC4 || op[0] == 0xC5)
+        return "VEX";
+    if (op[0] == 0x62)
+        return "EVEX";
+    if (op[0] == 0x8F && (op[1] & 0x1F) >= 8)
+        return "XOP";
+    if (op[0] == 0x0F && op[1] == 0x0F)
+        return "3DNow!";
+    if (beyondKnownSets(insn))
+        return "an instruction set beyond SSE4.2";
+    if (op[0] >= 0xD8 && op[0] <= 0xDF)
+        return "x87 form not accepted";
     if (op[0] == 0xF6 || op[0] == 0xF7 || op[0] == 0xFE || op[0] == 0xFF || op[0] == 0x8F)
         return "group form not accepted";
-    if (mode64 && inGroup(insn, X86_GRP_NOT64BITMODE)) return "not available in 64-bit code";
-    if (op[0] != 0x0F) return "";
+    if (mode64 && inGroup(insn, X86_GRP_NOT64BITMODE))
+        return "not available in 64-bit code";
+    if (op[0] != 0x0F)
+        return "";
     static const uint8_t groups[] = {0x00, 0x01, 0x18, 0x71, 0x72, 0x73, 0xAE, 0xBA, 0xC7};
     if (std::find(std::begin(groups), std::end(groups), op[1]) != std::end(groups))
         return "group form not accepted";
@@ -203,25 +229,30 @@ std::string rejectionKind(const uint8_t *p, bool mode64, const cs_insn &insn)
     // prefix directly, and REX.W sets the operand size that 66 had made 16.
     for (size_t i = pre.count; i-- > 0;) {
         if (p[i] == 0xF2 || p[i] == 0xF3) {
-            if (p[i + 1] != 0x0F) return "F2/F3 not right before the 0F escape";
+            if (p[i + 1] != 0x0F)
+                return "F2/F3 not right before the 0F escape";
             break;
         }
     }
-    if (pre.has66 && pre.rexWLast) return "66 overridden by REX.W where 66 is required";
+    if (pre.has66 && pre.rexWLast)
+        return "66 overridden by REX.W where 66 is required";
     if (op[1] >= 0x20 && op[1] <= 0x23 && (op[2] >> 6) != 3)
         return "memory form of a control or debug register move";
     // Two-byte opcodes outside the known sets: SMX, PadLock, ud0 and the like.
-    static const uint8_t invalid[] = {0x04, 0x0A, 0x0C, 0x0F, 0x24, 0x25, 0x26, 0x27, 0x36, 0x37, 0x39, 0x3B,
-                                      0x3C, 0x3D, 0x3E, 0x3F, 0x7A, 0x7B, 0xA6, 0xA7, 0xFF};
+    static const uint8_t invalid[] = {0x04, 0x0A, 0x0C, 0x0F, 0x24, 0x25, 0x26, 0x27, 0x36, 0x37, 0x39,
+                                      0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x7A, 0x7B, 0xA6, 0xA7, 0xFF};
     if (std::find(std::begin(invalid), std::end(invalid), op[1]) != std::end(invalid))
         return "two-byte opcode outside the known instruction sets";
     if (op[1] == 0x38 || op[1] == 0x3A) {
         // An SSSE3 / SSE4.1 / SSE4.2 instruction is rejected only without the
         // prefix it needs (66 not overridden by REX.W, or F2 for crc32).
         const bool known = inAnyGroup(insn, {X86_GRP_SSSE3, X86_GRP_SSE41, X86_GRP_SSE42});
-        if (!known) return "three-byte opcode outside the known instruction sets";
-        if (!pre.has66) return "three-byte opcode without its 66 prefix";
-        if (op[1] == 0x38 && op[2] >= 0xF0 && !pre.hasF2) return "crc32 without its F2 prefix";
+        if (!known)
+            return "three-byte opcode outside the known instruction sets";
+        if (!pre.has66)
+            return "three-byte opcode without its 66 prefix";
+        if (op[1] == 0x38 && op[2] >= 0xF0 && !pre.hasF2)
+            return "crc32 without its F2 prefix";
     }
     return "";
 }
@@ -240,14 +271,18 @@ public:
     explicit Reference(bool mode64)
     {
         ok_ = cs_open(CS_ARCH_X86, mode64 ? CS_MODE_64 : CS_MODE_32, &handle_) == CS_ERR_OK;
-        if (ok_) cs_option(handle_, CS_OPT_DETAIL, CS_OPT_ON);
-        if (ok_) insn_ = cs_malloc(handle_);
+        if (ok_)
+            cs_option(handle_, CS_OPT_DETAIL, CS_OPT_ON);
+        if (ok_)
+            insn_ = cs_malloc(handle_);
         mode64_ = mode64;
     }
     ~Reference()
     {
-        if (insn_) cs_free(insn_, 1);
-        if (ok_) cs_close(&handle_);
+        if (insn_)
+            cs_free(insn_, 1);
+        if (ok_)
+            cs_close(&handle_);
     }
     bool ok() const { return ok_; }
 
@@ -258,7 +293,8 @@ public:
         const uint8_t *code = p;
         size_t size = std::min<size_t>(available, 15);
         uint64_t address = 0x140001000;
-        if (!cs_disasm_iter(handle_, &code, &size, &address, insn_)) return 0;
+        if (!cs_disasm_iter(handle_, &code, &size, &address, insn_))
+            return 0;
         uint8_t window[15] = {};
         std::memcpy(window, p, std::min<size_t>(available, 15));
         const int64_t ours = getInstructionLength(window, mode64_ ? 64 : 32);
@@ -270,10 +306,12 @@ public:
         }
         if (ours > 0) {
             why = lengthQuirk(window, mode64_, *insn_, ours);
-            if (!why.empty()) ++t.quirks;
+            if (!why.empty())
+                ++t.quirks;
         } else {
             why = rejectionKind(window, mode64_, *insn_);
-            if (!why.empty()) ++t.rejected;
+            if (!why.empty())
+                ++t.rejected;
         }
         if (!why.empty()) {
             ++t.kinds[why];
@@ -296,22 +334,25 @@ private:
 
 void report(const char *what, const Tally &t)
 {
-    std::printf("%s: %zu instructions, %zu agree, %zu quirks, %zu rejections\n", what, t.compared, t.agreed,
-                t.quirks, t.rejected);
-    for (const auto &k : t.kinds) std::printf("    %-80s %zu\n", k.first.c_str(), k.second);
+    std::printf("%s: %zu instructions, %zu agree, %zu quirks, %zu rejections\n", what, t.compared, t.agreed, t.quirks,
+                t.rejected);
+    for (const auto &k : t.kinds)
+        std::printf("    %-80s %zu\n", k.first.c_str(), k.second);
 }
 
 void expectNoFaults(const Tally &t)
 {
     EXPECT_EQ(0u, t.faultCount) << "unexplained disagreements, the first ones:";
-    for (const std::string &f : t.faults) ADD_FAILURE() << f;
+    for (const std::string &f : t.faults)
+        ADD_FAILURE() << f;
 }
 
 std::vector<std::string> realBinaries()
 {
     std::vector<std::string> files = {selfPath()};
     std::vector<std::string> roots;
-    if (const char *b = std::getenv("OSTREL_BUILD")) roots.push_back(std::string(b) + "/win/tests");
+    if (const char *b = std::getenv("OSTREL_BUILD"))
+        roots.push_back(std::string(b) + "/win/tests");
     const std::string self = selfPath();
     roots.push_back(self.substr(0, self.rfind('/')) + "/../../win/tests");
     for (const std::string &r : roots) {
@@ -373,11 +414,14 @@ TEST(InstructionLengthAgainstReference, RandomByteStrings)
         Tally t;
         uint8_t bytes[15];
         for (int i = 0; i < 400000; ++i) {
-            for (uint8_t &b : bytes) b = uint8_t(random());
+            for (uint8_t &b : bytes)
+                b = uint8_t(random());
             // Half the strings start with a prefix or escape, where the tables are richest.
             static const uint8_t starts[] = {0x0F, 0x66, 0xF2, 0xF3, 0x48, 0x67, 0x2E};
-            if (i & 1) bytes[0] = starts[random() % sizeof starts];
-            if (i % 4 == 1) bytes[1] = 0x0F;
+            if (i & 1)
+                bytes[0] = starts[random() % sizeof starts];
+            if (i % 4 == 1)
+                bytes[1] = 0x0F;
             reference.compareAt(bytes, 15, t);
         }
         report(mode64 ? "random, 64-bit" : "random, 32-bit", t);
@@ -385,4 +429,4 @@ TEST(InstructionLengthAgainstReference, RandomByteStrings)
     }
 }
 
-} // namespace
+}  // namespace

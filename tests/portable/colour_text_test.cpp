@@ -7,7 +7,9 @@
 
 namespace {
 
-struct UiCall { int style, role, mode; };
+struct UiCall {
+    int style, role, mode;
+};
 UiCall lastUiCall;
 int lastSystemIndex;
 
@@ -25,30 +27,36 @@ int64_t fakeUiColour(int style, int role, int mode)
 
 const ColourTextLookups lookups = {fakeSystemColour, fakeUiColour};
 
-int64_t parse(const wchar_t *text) { return parseColourText(text, lookups); }
+int64_t parse(const wchar_t *text)
+{
+    return parseColourText(text, lookups);
+}
 
-} // namespace
+}  // namespace
 
 TEST(ColourText, FormsAndRejections)
 {
-    struct Case { const wchar_t *text; int64_t expected; };
+    struct Case {
+        const wchar_t *text;
+        int64_t expected;
+    };
     const Case cases[] = {
         // rgb: case, spaces around numbers and a closing ";" do not matter
         {L"RGB( 255 , 0 , 0 );", 0x0000FF},
-        {L"rgb(1,2)", 0x000201},                  // missing blue reads 0
-        {L"rgb(300,0,0)", 0x00012C},              // no clamping: spills into green
-        {L"rgb(100%,50%,0%)", 0x003264},          // the reader stops at "%"
+        {L"rgb(1,2)", 0x000201},          // missing blue reads 0
+        {L"rgb(300,0,0)", 0x00012C},      // no clamping: spills into green
+        {L"rgb(100%,50%,0%)", 0x003264},  // the reader stops at "%"
         {L"rgb($ff,0,0)", 0x0000FF},
-        {L"rgb(%101,0,0)", 0x000005},             // "%" before digits is binary
-        {L"rgb(-1,0,0)", -1},                     // -1 spills over all 32 bits
-        {L"rgb(\t7,0,0)", 0x000007},              // the reader skips tabs
-        {L"rgb(1,2,3", -1},                       // no ")": not a function form
-        {L"rgb)1,2,3(", -1},                      // ")" before "(": name form, unknown
-        {L"rgb 1,2,3)", 0x030201},                // ")" without "(" passes the test
+        {L"rgb(%101,0,0)", 0x000005},  // "%" before digits is binary
+        {L"rgb(-1,0,0)", -1},          // -1 spills over all 32 bits
+        {L"rgb(\t7,0,0)", 0x000007},   // the reader skips tabs
+        {L"rgb(1,2,3", -1},            // no ")": not a function form
+        {L"rgb)1,2,3(", -1},           // ")" before "(": name form, unknown
+        {L"rgb 1,2,3)", 0x030201},     // ")" without "(" passes the test
         // rgba: ARGB with alpha 0 raised to 1, fractions rounded halves to even
         {L"rgba(255,0,0,0)", 0x01FF0000},
         {L"rgba(255,0,0,0.5)", int64_t(int32_t(0x80FF0000u))},
-        {L"rgba(255,255,255,255)", -1},           // opaque white reads like no colour
+        {L"rgba(255,255,255,255)", -1},  // opaque white reads like no colour
         {L"rgba(1,2,3)", 0x01010203},
         {L"rgba(0,0,0,1.0)", int64_t(int32_t(0xFF000000u))},
         {L"rgba(0,0,0,.1)", 0x1A000000},          // float 0.1 * 255 is 25.5: to even 26
@@ -70,8 +78,8 @@ TEST(ColourText, FormsAndRejections)
         {L"orange", 0x00A5FF},
         {L"orange;", 0x00A5FF},
         {L"  Orange  ", 0x00A5FF},
-        {L"orange ;", -1},                        // trimming comes before ";" goes
-        {L"mediumpurple", 0xD87093},              // kept deviations of the table
+        {L"orange ;", -1},            // trimming comes before ";" goes
+        {L"mediumpurple", 0xD87093},  // kept deviations of the table
         {L"palevioletred", 0x9370D8},
         {L"gray", 0x808080},
         {L"grey", 0x808080},
@@ -79,7 +87,7 @@ TEST(ColourText, FormsAndRejections)
         {L"", -1},
         {L"   ", -1},
         {L"dark red", -1},
-        {L"\torange", -1},                        // tabs are not trimmed
+        {L"\torange", -1},  // tabs are not trimmed
     };
     for (const Case &c : cases) {
         std::string label(c.text, c.text + wcslen(c.text));
@@ -89,11 +97,14 @@ TEST(ColourText, FormsAndRejections)
 
 TEST(ColourText, SystemColourNamesGoThroughTheLookup)
 {
-    struct Case { const wchar_t *text; int index; };
+    struct Case {
+        const wchar_t *text;
+        int index;
+    };
     const Case cases[] = {
-        {L"color_btnface", 15}, {L"  COLOR_3DFACE;", 15}, {L"Color_Desktop", 1},
-        {L"COLOR_SCROLLBAR", 0}, {L"COLOR_MENUBAR", 30}, {L"COLOR_GRADIENTINACTIVECAPTION", 28},
-        {L"COLOR_BTNHILIGHT", 20}, {L"COLOR_GRAYTEXT", 17}, {L"COLOR_HOTLIGHT", 26},
+        {L"color_btnface", 15},    {L"  COLOR_3DFACE;", 15}, {L"Color_Desktop", 1},
+        {L"COLOR_SCROLLBAR", 0},   {L"COLOR_MENUBAR", 30},   {L"COLOR_GRADIENTINACTIVECAPTION", 28},
+        {L"COLOR_BTNHILIGHT", 20}, {L"COLOR_GRAYTEXT", 17},  {L"COLOR_HOTLIGHT", 26},
     };
     for (const Case &c : cases) {
         lastSystemIndex = -1;
@@ -108,13 +119,16 @@ TEST(ColourText, SystemColourNamesGoThroughTheLookup)
 
 TEST(ColourText, GetUIColourTakesConstantNamesOnly)
 {
-    struct Case { const wchar_t *text; int style, role, mode; };
+    struct Case {
+        const wchar_t *text;
+        int style, role, mode;
+    };
     const Case cases[] = {
         {L"getuicolour(#UISTYLE_OFFICE2007, menuhotcolor, #UICOLOURMODE_DEFAULT_BLUE)", 0x2000000, 5, 1},
         {L"getuicolour(uistyle_office2007,menuhotcolor,uicolourmode_default_blue)", 0x2000000, 5, 1},
         {L"GETUICOLOUR(UISTYLE_WHIDBEY, ToolbarSeparatorShadow, UICOLOURMODE_CUSTOM_GREY);", 5, 55, 9},
         {L"getuicolour(UISTYLE_OFFICE2003,background,UICOLOURMODE_CUSTOM)", 0x1000000, 30, 5},
-        {L"getuicolour(6, 5, 1)", 0, 0, 0},          // numbers are not names
+        {L"getuicolour(6, 5, 1)", 0, 0, 0},  // numbers are not names
         {L"getuicolour(UISTYLE_OFFICE2003)", 0x1000000, 0, 0},
         {L"getuicolour(UISTYLE_OFFICE2003,\tbackground,UICOLOURMODE_CUSTOM)", 0x1000000, 0, 5},
     };
@@ -131,11 +145,25 @@ TEST(ColourText, GetUIColourTakesConstantNamesOnly)
 
 TEST(ColourText, IntegerReader)
 {
-    struct Case { const wchar_t *text; int64_t expected; };
+    struct Case {
+        const wchar_t *text;
+        int64_t expected;
+    };
     const Case cases[] = {
-        {L"42", 42}, {L"  \t-17xyz", -17}, {L"+8", 8}, {L"$ff", 255}, {L"$FfG", 255},
-        {L"-$10", -16}, {L"%1011", 11}, {L"%102", 2}, {L"", 0}, {L"abc", 0}, {L"-", 0},
-        {L"$", 0}, {L" 1 2", 1}, {L"$7fffffffffffffff", INT64_MAX},
+        {L"42", 42},
+        {L"  \t-17xyz", -17},
+        {L"+8", 8},
+        {L"$ff", 255},
+        {L"$FfG", 255},
+        {L"-$10", -16},
+        {L"%1011", 11},
+        {L"%102", 2},
+        {L"", 0},
+        {L"abc", 0},
+        {L"-", 0},
+        {L"$", 0},
+        {L" 1 2", 1},
+        {L"$7fffffffffffffff", INT64_MAX},
         {L"18446744073709551617", 1},  // wraps modulo 2^64 instead of overflowing
     };
     for (const Case &c : cases) {
@@ -152,11 +180,11 @@ TEST(ColourText, PackersSignExtendWithoutMasking)
     EXPECT_EQ(packARGB(255, 255, 255, 255), -1);
     EXPECT_EQ(packARGB(128, 0, 0, 0), int64_t(INT32_MIN));
     EXPECT_EQ(packARGB(1, 2, 3, 4), 0x01020304);
-    EXPECT_EQ(packARGB(0, 0, 0, 256), 0x100);        // blue spills into green
-    EXPECT_EQ(packARGB(0, 0, 0, -1), -1);            // negative channel fills every byte
+    EXPECT_EQ(packARGB(0, 0, 0, 256), 0x100);  // blue spills into green
+    EXPECT_EQ(packARGB(0, 0, 0, -1), -1);      // negative channel fills every byte
     EXPECT_EQ(packRGB(1, 2, 3), 0x030201);
-    EXPECT_EQ(packRGB(0, 0, 256), 0x01000000);       // blue spills into the top byte
-    EXPECT_EQ(packRGB(0, 0, 65536), 0);              // truncated to 32 bits
+    EXPECT_EQ(packRGB(0, 0, 256), 0x01000000);  // blue spills into the top byte
+    EXPECT_EQ(packRGB(0, 0, 65536), 0);         // truncated to 32 bits
     EXPECT_EQ(packRGB(0, 0, 128), 0x800000);
     EXPECT_EQ(packRGB(0, 0, 0x8000), int64_t(INT32_MIN));
 }
@@ -167,7 +195,8 @@ TEST(ColourText, TablesAreConsistent)
     for (int i = 1; i < namedColourCount; ++i)
         EXPECT_LT(std::wcscmp(namedColours[i - 1].name, namedColours[i].name), 0) << i;
     // Every role name maps back to its own number.
-    for (int i = 0; i < COLOUR_ROLE_COUNT; ++i) EXPECT_EQ(findColourRole(colourRoleNames[i]), i);
+    for (int i = 0; i < COLOUR_ROLE_COUNT; ++i)
+        EXPECT_EQ(findColourRole(colourRoleNames[i]), i);
     EXPECT_EQ(findColourRole(L"nosuchrole"), -1);
     // Spot checks typed from the keyword list (first, last, the grey pairs).
     EXPECT_EQ(findNamedColour(L"aliceblue"), 0xF0F8FF);

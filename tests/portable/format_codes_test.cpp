@@ -24,19 +24,36 @@ std::string describe(const std::vector<Step> &steps)
     for (const Step &s : steps) {
         out += narrow(s.segment);
         switch (s.code) {
-        case Code::End: out += "<end>"; break;
-        case Code::Bold: out += "<b>"; break;
-        case Code::Italic: out += "<i>"; break;
-        case Code::Underline: out += "<u>"; break;
-        case Code::StrikeOut: out += "<s>"; break;
-        case Code::Normal: out += "<n>"; break;
-        case Code::LineBreak: out += "<|>"; break;
-        case Code::Other: out += "<?>"; break;
-        case Code::Colour:
-            out += "<c:" + std::to_string(s.red) + "," + std::to_string(s.green) + "," +
-                   std::to_string(s.blue) + ">";
+        case Code::End:
+            out += "<end>";
             break;
-        case Code::LinkOpen: out += "<l" + std::to_string(s.linkId) + ">"; break;
+        case Code::Bold:
+            out += "<b>";
+            break;
+        case Code::Italic:
+            out += "<i>";
+            break;
+        case Code::Underline:
+            out += "<u>";
+            break;
+        case Code::StrikeOut:
+            out += "<s>";
+            break;
+        case Code::Normal:
+            out += "<n>";
+            break;
+        case Code::LineBreak:
+            out += "<|>";
+            break;
+        case Code::Other:
+            out += "<?>";
+            break;
+        case Code::Colour:
+            out += "<c:" + std::to_string(s.red) + "," + std::to_string(s.green) + "," + std::to_string(s.blue) + ">";
+            break;
+        case Code::LinkOpen:
+            out += "<l" + std::to_string(s.linkId) + ">";
+            break;
         case Code::LinkClose:
             out += "<l" + std::to_string(s.linkId) + ":" + narrow(s.linkText) + ">";
             break;
@@ -50,7 +67,7 @@ struct Case {
     const char *steps;
 };
 
-} // namespace
+}  // namespace
 
 TEST(FormatCodes, StepsOfWellFormedTexts)
 {
@@ -67,10 +84,10 @@ TEST(FormatCodes, StepsOfWellFormedTexts)
         {u"see \\l7\\cFF0000here\\l now", "see <l7><c:255,0,0>here<l7:here>now<end>"},
         {u"see \\l7here\\l", "see <l7>here<l7:here>"},
         {u"\\l3a\\\\b\\l", "<l3>a\\b<l3:a\\b>"},
-        {u"\\l3x\\\\bz\\l", "<l3>x\\bz<l3:x\\bz>"},       // escaped backslash keeps the b
-        {u"\\l3\\Bq\\l", "<l3><b>q<l3:\\Bq>"},              // only lower-case style codes go
+        {u"\\l3x\\\\bz\\l", "<l3>x\\bz<l3:x\\bz>"},  // escaped backslash keeps the b
+        {u"\\l3\\Bq\\l", "<l3><b>q<l3:\\Bq>"},       // only lower-case style codes go
         {u"\\l3ab\\cFF0000cd\\l", "<l3>ab<c:255,0,0>cd<l3:cd>"},
-        {u"\\l4294967297x\\l", "<l1>x<l1:x>"},              // link numbers wrap at 32 bits
+        {u"\\l4294967297x\\l", "<l1>x<l1:x>"},  // link numbers wrap at 32 bits
         {u"\\b  tail  ", "<b>tail<end>"},
         {u"A \\bB", "A <b>B<end>"},
         {u"\\b\\i", "<b><i>"},

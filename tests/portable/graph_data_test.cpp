@@ -19,7 +19,10 @@ TEST(GraphData, PointsSplitIntoArrays)
     EXPECT_EQ(points.y, (std::vector<double>{10, 20, 25, -1}));
     EXPECT_TRUE(points.xMonotonic) << "equal neighbours keep the order";
 
-    struct Case { std::vector<double> pairs; bool monotonic; };
+    struct Case {
+        std::vector<double> pairs;
+        bool monotonic;
+    };
     const Case cases[] = {
         {{}, true},
         {{3, 0}, true},
@@ -41,7 +44,11 @@ TEST(GraphData, BadArraysAreRefusedUntouched)
     const double pairs[] = {1, 2};
     GraphPointArrays kept;
     ASSERT_TRUE(copyGraphPoints(pairs, 1, kept));
-    struct Case { const double *address; int64_t count; bool accepted; };
+    struct Case {
+        const double *address;
+        int64_t count;
+        bool accepted;
+    };
     const Case cases[] = {
         {pairs, -1, false},
         {nullptr, 3, false},
@@ -62,17 +69,21 @@ TEST(GraphData, BadArraysAreRefusedUntouched)
 TEST(GraphData, HeatMapShapes)
 {
     const int64_t big = std::numeric_limits<int64_t>::max();
-    struct Case { int64_t highestColumn, highestRow; bool accepted; int64_t columns, rows; };
+    struct Case {
+        int64_t highestColumn, highestRow;
+        bool accepted;
+        int64_t columns, rows;
+    };
     const Case cases[] = {
         {2, 1, true, 3, 2},
         {0, 0, true, 1, 1},
-        {-1, 4, false, 0, 0},                  // no columns
-        {4, -1, false, 0, 0},                  // no rows
-        {big, 0, false, 0, 0},                 // + 1 would overflow
+        {-1, 4, false, 0, 0},   // no columns
+        {4, -1, false, 0, 0},   // no rows
+        {big, 0, false, 0, 0},  // + 1 would overflow
         {0, big, false, 0, 0},
-        {big / 2, big / 2, false, 0, 0},       // the product overflows
-        {4095, 4095, true, 4096, 4096},        // exactly the limit
-        {4096, 4095, false, 0, 0},             // one column above it
+        {big / 2, big / 2, false, 0, 0},  // the product overflows
+        {4095, 4095, true, 4096, 4096},   // exactly the limit
+        {4096, 4095, false, 0, 0},        // one column above it
         {GRAPH_MAX_ARRAY_COUNT - 1, 0, true, GRAPH_MAX_ARRAY_COUNT, 1},
     };
     for (const Case &c : cases) {

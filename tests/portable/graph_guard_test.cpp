@@ -52,7 +52,7 @@ bool allInside(const std::vector<GraphPixelPoint> &points)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TEST(GraphGuard, FiguresInsideAreKeptAsTheyAre)
 {
@@ -129,12 +129,12 @@ TEST(GraphGuard, SegmentsAreClippedToTheBox)
         bool meets;
         double cx1, cy1, cx2, cy2;
     } cases[] = {
-        {0, 0, 400, 300, true, 0, 0, 400, 300},                  // inside: unchanged
-        {200, 50, 200, 1e30, true, 200, 50, 200, 400},           // down from inside
-        {-1e30, 150, 1e30, 150, true, -100, 150, 500, 150},      // across
-        {-1e6, -1e6, 1e6, 1e6, true, -100, -100, 400, 400},      // diagonal through a corner
-        {600, 0, 600, 300, false, 0, 0, 0, 0},                   // beside the box
-        {-1e30, 1e30, 1e30, 1e30, false, 0, 0, 0, 0},            // far below
+        {0, 0, 400, 300, true, 0, 0, 400, 300},              // inside: unchanged
+        {200, 50, 200, 1e30, true, 200, 50, 200, 400},       // down from inside
+        {-1e30, 150, 1e30, 150, true, -100, 150, 500, 150},  // across
+        {-1e6, -1e6, 1e6, 1e6, true, -100, -100, 400, 400},  // diagonal through a corner
+        {600, 0, 600, 300, false, 0, 0, 0, 0},               // beside the box
+        {-1e30, 1e30, 1e30, 1e30, false, 0, 0, 0, 0},        // far below
     };
     for (const Case &c : cases) {
         double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;

@@ -29,24 +29,28 @@ std::wstring fit(double value, int64_t width)
     return fitGraphValueText(value, width, measureSixPerCharacter, &calls);
 }
 
-} // namespace
+}  // namespace
 
 TEST(GraphNumbers, FixedPointTexts)
 {
-    struct Case { double value; int64_t decimals; const wchar_t *text; };
+    struct Case {
+        double value;
+        int64_t decimals;
+        const wchar_t *text;
+    };
     const Case cases[] = {
         {0.0, 0, L"0"},
-        {-0.0, 2, L"0.00"},                          // no minus sign on a zero
-        {-0.001, 2, L"-0.00"},                       // a negative value keeps its sign
-        {2.5, 0, L"2"},                              // ties to even
+        {-0.0, 2, L"0.00"},     // no minus sign on a zero
+        {-0.001, 2, L"-0.00"},  // a negative value keeps its sign
+        {2.5, 0, L"2"},         // ties to even
         {3.5, 0, L"4"},
         {0.125, 2, L"0.12"},
         {0.375, 2, L"0.38"},
-        {1.005, 2, L"1.00"},                         // the exact binary value lies below the tie
-        {0.1, 20, L"0.10000000000000000555"},        // exact digits beyond 17
+        {1.005, 2, L"1.00"},                   // the exact binary value lies below the tie
+        {0.1, 20, L"0.10000000000000000555"},  // exact digits beyond 17
         {123456789.987654321, 3, L"123456789.988"},
         {1e22, 0, L"10000000000000000000000"},
-        {-42.0, -5, L"-42"},                         // decimals below 0 are 0
+        {-42.0, -5, L"-42"},  // decimals below 0 are 0
         {notANumber, 3, L"NaN"},
         {inf, 0, L"+Infinity"},
         {-inf, 4, L"-Infinity"},
@@ -69,10 +73,20 @@ TEST(GraphNumbers, FixedPointTexts)
 
 TEST(GraphNumbers, DefaultTextsAndReadingBack)
 {
-    struct Case { double value; const wchar_t *text; };
+    struct Case {
+        double value;
+        const wchar_t *text;
+    };
     const Case cases[] = {
-        {12.7, L"12.7"}, {0.25, L"0.25"}, {100.0, L"100"}, {0.0, L"0"}, {-3.0, L"-3"},
-        {1e-11, L"0"}, {0.123456789012, L"0.123456789"}, {notANumber, L"NaN"}, {-inf, L"-Infinity"},
+        {12.7, L"12.7"},
+        {0.25, L"0.25"},
+        {100.0, L"100"},
+        {0.0, L"0"},
+        {-3.0, L"-3"},
+        {1e-11, L"0"},
+        {0.123456789012, L"0.123456789"},
+        {notANumber, L"NaN"},
+        {-inf, L"-Infinity"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(graphNumberText(c.value), c.text) << c.value;
@@ -86,12 +100,15 @@ TEST(GraphNumbers, DefaultTextsAndReadingBack)
 
 TEST(GraphNumbers, NiceNumbers)
 {
-    struct Case { double x; bool nearest; double nice; };
+    struct Case {
+        double x;
+        bool nearest;
+        double nice;
+    };
     const Case cases[] = {
-        {7.3, true, 10},     {7.3, false, 10},   {0.034, true, 0.05}, {0.034, false, 0.05},
-        {2, false, 2},       {2, true, 2},       {1.4, true, 1},      {1.5, true, 2},
-        {1.01, false, 2},    {4.9, true, 5},     {5.1, false, 10},    {350, true, 500},
-        {0.07, true, 0.1},   {3e-7, false, 5e-7}, {8e21, true, 1e22},
+        {7.3, true, 10},  {7.3, false, 10}, {0.034, true, 0.05}, {0.034, false, 0.05}, {2, false, 2},
+        {2, true, 2},     {1.4, true, 1},   {1.5, true, 2},      {1.01, false, 2},     {4.9, true, 5},
+        {5.1, false, 10}, {350, true, 500}, {0.07, true, 0.1},   {3e-7, false, 5e-7},  {8e21, true, 1e22},
     };
     // Exact within 22 decades of 1.
     for (const Case &c : cases)
@@ -156,18 +173,22 @@ TEST(GraphNumbers, TickStepsCountsAndLabels)
 
 TEST(GraphNumbers, DegenerateRangesEndAndAreRefused)
 {
-    struct Case { double min, max; int64_t wanted; bool valid; };
+    struct Case {
+        double min, max;
+        int64_t wanted;
+        bool valid;
+    };
     const Case cases[] = {
-        {1e16, 1e16 + 4, 11, true},         // a span below the precision of the values
+        {1e16, 1e16 + 4, 11, true},  // a span below the precision of the values
         {1e300, 1e300 * (1 + 1e-15), 9, true},
-        {5, 5, 10, false},                  // empty
-        {6, 5, 10, false},                  // inverted
+        {5, 5, 10, false},  // empty
+        {6, 5, 10, false},  // inverted
         {-inf, 5, 10, false},
         {0, inf, 10, false},
         {notANumber, 1, 10, false},
-        {-1e308, 1e308, 10, false},         // the span overflows
-        {-8e307, 8e307, 2, false},          // the nice span overflows
-        {DBL_MAX * 0.9, DBL_MAX, 2, false}, // a tick beyond the last is not finite
+        {-1e308, 1e308, 10, false},          // the span overflows
+        {-8e307, 8e307, 2, false},           // the nice span overflows
+        {DBL_MAX * 0.9, DBL_MAX, 2, false},  // a tick beyond the last is not finite
         {0, 1, std::numeric_limits<int64_t>::max(), true},
     };
     for (const Case &c : cases) {
@@ -212,19 +233,23 @@ TEST(GraphNumbers, TickRulesAcrossMagnitudes)
 
 TEST(GraphNumbers, CellTextsFitTheirWidth)
 {
-    struct Case { double value; int64_t width; const wchar_t *text; };
+    struct Case {
+        double value;
+        int64_t width;
+        const wchar_t *text;
+    };
     const Case cases[] = {
-        {0.25, 500, L"0.25"},     // fits with its decimals
-        {0.5, 500, L".5"},        // the one-decimal try always ends the loop
+        {0.25, 500, L"0.25"},  // fits with its decimals
+        {0.5, 500, L".5"},     // the one-decimal try always ends the loop
         {12.7, 500, L"13"},
         {12.25, 500, L"12.25"},
         {0.0, 500, L"0"},
-        {-0.5, 500, L"-0.5"},     // does not begin with "0."
-        {123.456, 30, L"123"},    // "123.46" is 33 wide; "123.5" fits but only one decimal was left
-        {3.04, 17, L"3"},         // "3.0" tried last loses ".0"
-        {1e300, 12, // whole, and "-.1" fits, so the long text stands
+        {-0.5, 500, L"-0.5"},   // does not begin with "0."
+        {123.456, 30, L"123"},  // "123.46" is 33 wide; "123.5" fits but only one decimal was left
+        {3.04, 17, L"3"},       // "3.0" tried last loses ".0"
+        {1e300, 12,             // whole, and "-.1" fits, so the long text stands
          L"1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371375080447864043704443832883878176942523235360430575644792184786706982848387200926575803737830233794788090059368953234970799945081119038967640880074652742780142494579258788820056842838115669472196386865459400540160"},
-        {0.3, 11, L""},           // narrower than "-.1" (12)
+        {0.3, 11, L""},  // narrower than "-.1" (12)
         {notANumber, 500, L"NaN"},
         {notANumber, 11, L""},
         {inf, 500, L"+Infinity"},
@@ -237,31 +262,40 @@ TEST(GraphNumbers, CellTextsFitTheirWidth)
 
 TEST(GraphNumbers, PixelRoundingIsClampedAndEven)
 {
-    struct Case { double value; int64_t nearest; };
+    struct Case {
+        double value;
+        int64_t nearest;
+    };
     const Case cases[] = {
-        {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-0.4, 0}, {7.49, 7}, {notANumber, 0},
-        {1e300, int64_t(1) << 30}, {-inf, -(int64_t(1) << 30)}, {inf, int64_t(1) << 30},
+        {2.5, 2},
+        {3.5, 4},
+        {-2.5, -2},
+        {-0.4, 0},
+        {7.49, 7},
+        {notANumber, 0},
+        {1e300, int64_t(1) << 30},
+        {-inf, -(int64_t(1) << 30)},
+        {inf, int64_t(1) << 30},
     };
     for (const Case &c : cases)
         EXPECT_EQ(nearestGraphInt(c.value), c.nearest) << c.value;
-    EXPECT_EQ(scaledGraphSize(60, 3.125), 188);   // 187.5 to the even neighbour
-    EXPECT_EQ(scaledGraphSize(2, 6.2475), 12);    // 12.495
+    EXPECT_EQ(scaledGraphSize(60, 3.125), 188);  // 187.5 to the even neighbour
+    EXPECT_EQ(scaledGraphSize(2, 6.2475), 12);   // 12.495
     EXPECT_EQ(scaledGraphSize(double(std::numeric_limits<int64_t>::max()), 6.2475), int64_t(1) << 30);
 }
 
 TEST(GraphNumbers, PanFoldsInOneStep)
 {
-    struct Case { double pan; int64_t spacing; double steps; };
+    struct Case {
+        double pan;
+        int64_t spacing;
+        double steps;
+    };
     const Case cases[] = {
-        {25, 10, 2},       // 2.5 spacings: two steps, half a spacing left
-        {20, 10, 1},       // the loop stops when pan equals the spacing
-        {10, 10, 0},
-        {-25, 10, -2},
-        {-10.5, 10, -1},
-        {3, 0, 0},         // no spacing
-        {notANumber, 10, 0},
-        {inf, 10, 0},
-        {1e300, 1, 1e300},
+        {25, 10, 2},  // 2.5 spacings: two steps, half a spacing left
+        {20, 10, 1},  // the loop stops when pan equals the spacing
+        {10, 10, 0},         {-25, 10, -2}, {-10.5, 10, -1},   {3, 0, 0},  // no spacing
+        {notANumber, 10, 0}, {inf, 10, 0},  {1e300, 1, 1e300},
     };
     for (const Case &c : cases)
         EXPECT_EQ(graphPanFoldSteps(c.pan, c.spacing), c.steps) << c.pan << " / " << c.spacing;
@@ -282,19 +316,37 @@ TEST(GraphNumbers, FrameLayout)
         int64_t left, top;
         double width, height;
     };
-    auto with = [&](auto change) { GraphFrameLayoutInput in = plain; change(in); return in; };
+    auto with = [&](auto change) {
+        GraphFrameLayoutInput in = plain;
+        change(in);
+        return in;
+    };
     const Case cases[] = {
         {"no titles, empty legend", plain, 60, 60, 520, 360},
         {"title", with([](auto &in) { in.hasTitle = true; }), 60, 70, 520, 350},
-        {"title and legend 30", with([](auto &in) { in.hasTitle = true; in.legendHeight = 30; }), 60, 100, 520, 320},
+        {"title and legend 30", with([](auto &in) {
+             in.hasTitle = true;
+             in.legendHeight = 30;
+         }),
+         60, 100, 520, 320},
         {"legend 40 fits the margin", with([](auto &in) { in.legendHeight = 40; }), 60, 60, 520, 360},
         {"legend 75 pushes the plot down", with([](auto &in) { in.legendHeight = 75; }), 60, 85, 520, 335},
-        {"x-axis title 16 high", with([](auto &in) { in.hasXAxisTitle = true; in.xAxisTitleHeight = 16; }),
+        {"x-axis title 16 high", with([](auto &in) {
+             in.hasXAxisTitle = true;
+             in.xAxisTitleHeight = 16;
+         }),
          60, 60, 520, 324},
-        {"y-axis title 16 high", with([](auto &in) { in.hasYAxisTitle = true; in.yAxisTitleHeight = 16; }),
+        {"y-axis title 16 high", with([](auto &in) {
+             in.hasYAxisTitle = true;
+             in.yAxisTitleHeight = 16;
+         }),
          96, 60, 484, 360},
-        {"high quality", with([](auto &in) { in.scale = 3.125; in.clientWidth = 3398; in.clientHeight = 2370;
-                                             in.hasTitle = true; }),
+        {"high quality", with([](auto &in) {
+             in.scale = 3.125;
+             in.clientWidth = 3398;
+             in.clientHeight = 2370;
+             in.hasTitle = true;
+         }),
          188, 188 + 31, 3398 - 376, 2370 - 376 - 31},
     };
     for (const Case &c : cases) {

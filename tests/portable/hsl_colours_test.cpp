@@ -5,14 +5,17 @@
 
 TEST(HslColours, RgbToHslAndBack)
 {
-    struct Case { ColourTriple rgb; ColourTriple hsl; };
+    struct Case {
+        ColourTriple rgb;
+        ColourTriple hsl;
+    };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0.5f}},               // full red
-        {{0.5f, 0.5f, 0.5f}, {0, 0, 0.5f}},      // a grey
-        {{0, 0, 1}, {240, 1, 0.5f}},             // blue
+        {{1, 0, 0}, {0, 1, 0.5f}},           // full red
+        {{0.5f, 0.5f, 0.5f}, {0, 0, 0.5f}},  // a grey
+        {{0, 0, 1}, {240, 1, 0.5f}},         // blue
         {{0, 1, 0}, {120, 1, 0.5f}},
-        {{0.5f, 1, 0.5f}, {120, 1, 0.75f}},      // lightness above 0.5: the second saturation formula
-        {{1, 0, 0.5f}, {330, 1, 0.5f}},          // a negative hue gets 360 added
+        {{0.5f, 1, 0.5f}, {120, 1, 0.75f}},  // lightness above 0.5: the second saturation formula
+        {{1, 0, 0.5f}, {330, 1, 0.5f}},      // a negative hue gets 360 added
         {{200 / 255.f, 100 / 255.f, 50 / 255.f}, {20, 0.6f, 0.4902f}},
     };
     for (const Case &c : cases) {
@@ -50,9 +53,9 @@ TEST(HslColours, HueWrapsOnceAndTiesTakeTheLaterArgument)
     EXPECT_EQ(hueToChannel(0.2f, 0.8f, 300), 0.2f);
 
     // +0 and -0 compare equal: the answer shows which argument was taken.
-    EXPECT_TRUE(std::signbit(minimumOfThree(0.0f, 1.0f, -0.0f)));   // b > a: smaller of a and c, the later
-    EXPECT_TRUE(std::signbit(minimumOfThree(1.0f, 0.0f, -0.0f)));   // else smaller of b and c, the later
-    EXPECT_TRUE(std::signbit(maximumOfThree(0.0f, 0.0f, -0.0f)));   // b >= a: larger of b and c, the later
+    EXPECT_TRUE(std::signbit(minimumOfThree(0.0f, 1.0f, -0.0f)));  // b > a: smaller of a and c, the later
+    EXPECT_TRUE(std::signbit(minimumOfThree(1.0f, 0.0f, -0.0f)));  // else smaller of b and c, the later
+    EXPECT_TRUE(std::signbit(maximumOfThree(0.0f, 0.0f, -0.0f)));  // b >= a: larger of b and c, the later
     EXPECT_FALSE(std::signbit(maximumOfThree(-0.0f, 0.0f, -1.0f)));
     EXPECT_EQ(minimumOfThree(3, 2, 1), 1);
     EXPECT_EQ(maximumOfThree(3, 2, 1), 3);

@@ -204,8 +204,7 @@ const Case cases[] = {
 TEST(InstructionLength, TableOfInstructions)
 {
     for (const Case &c : cases) {
-        EXPECT_EQ(c.expected, decode(c.bytes, c.mode))
-            << c.what << " (" << c.mode << "-bit): " << hex(c.bytes);
+        EXPECT_EQ(c.expected, decode(c.bytes, c.mode)) << c.what << " (" << c.mode << "-bit): " << hex(c.bytes);
     }
 }
 
@@ -236,4 +235,4 @@ TEST(InstructionLength, ShapeLocatesOpcodeAndModRM)
     }
 }
 
-} // namespace
+}  // namespace

@@ -30,7 +30,7 @@ std::string paddedLayout(size_t size)
     return head + std::string(size - head.size() - tail.size(), 'x') + tail;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RebarLayoutFile, FileNamesRefuseBadLastPartsAndDeviceNames)
 {
@@ -41,11 +41,11 @@ TEST(RebarLayoutFile, FileNamesRefuseBadLastPartsAndDeviceNames)
         {L"layout.xml", true},
         {L"C:\\settings\\bands.xml", true},
         {L"folder/bands.layout", true},
-        {L"console.xml", true},       // only whole device names are reserved
+        {L"console.xml", true},  // only whole device names are reserved
         {L"LPT10.xml", true},
         {L"com.xml", true},
         {L"", false},
-        {L"C:\\settings\\", false},   // ends in a separator
+        {L"C:\\settings\\", false},  // ends in a separator
         {L"settings/", false},
         {L"bands?.xml", false},
         {L"C:\\x\\*.xml", false},
@@ -143,7 +143,8 @@ TEST(RebarLayoutFile, EveryLayoutThatMayBeSavedReadsBack)
     std::vector<RebarLayoutBand> thousand;
     for (int32_t i = 0; i < 1000; ++i)
         thousand.push_back({i, 100 + i, i % 7 == 0 ? 1u : 0u});
-    std::vector<RebarLayoutBand> widest(maxRebarLayoutBands, RebarLayoutBand{INT32_MIN, INT32_MIN, allowedRebarLayoutStyles});
+    std::vector<RebarLayoutBand> widest(maxRebarLayoutBands,
+                                        RebarLayoutBand{INT32_MIN, INT32_MIN, allowedRebarLayoutStyles});
     for (const std::vector<RebarLayoutBand> *bands : {&thousand, &widest}) {
         SCOPED_TRACE(bands->size());
         ASSERT_TRUE(isSavableRebarLayout(*bands));

@@ -10,19 +10,21 @@ using namespace rt;
 
 TEST(RuntimeStrings, CaseMappingCoversTheToolkitScripts)
 {
-    struct { const wchar_t *upper, *lower; } cases[] = {
+    struct {
+        const wchar_t *upper, *lower;
+    } cases[] = {
         {L"BUTTONEX:BLUE", L"buttonex:blue"},
         {L"\u00C0\u00C9\u00DE \u00D7", L"\u00E0\u00E9\u00FE \u00D7"},  // Latin-1; the sign stays
-        {L"\u0100\u0139\u0178", L"\u0101\u013A\u00FF"},                 // Latin Extended-A
-        {L"\u0391\u03A3\u038F", L"\u03B1\u03C3\u03CE"},                 // Greek
-        {L"\u0416\u0401", L"\u0436\u0451"},                             // Cyrillic
+        {L"\u0100\u0139\u0178", L"\u0101\u013A\u00FF"},                // Latin Extended-A
+        {L"\u0391\u03A3\u038F", L"\u03B1\u03C3\u03CE"},                // Greek
+        {L"\u0416\u0401", L"\u0436\u0451"},                            // Cyrillic
         {L"123 \t;", L"123 \t;"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(lowerCase(c.upper), c.lower) << "lower of case " << toUtf8(c.upper);
         EXPECT_EQ(upperCase(c.lower), c.upper) << "upper of case " << toUtf8(c.lower);
     }
-    EXPECT_EQ(upperChar(L'\u03C2'), L'\u03A3'); // final sigma has no lower form of its own
+    EXPECT_EQ(upperChar(L'\u03C2'), L'\u03A3');  // final sigma has no lower form of its own
 }
 
 TEST(RuntimeStrings, TrimRemovesSpacesOnly)
@@ -36,10 +38,13 @@ TEST(RuntimeStrings, TrimRemovesSpacesOnly)
 
 TEST(RuntimeStrings, FieldsCountFromOne)
 {
-    struct { const wchar_t *text, *sep; int n; const wchar_t *want; } cases[] = {
-        {L"a;b;;c", L";", 1, L"a"}, {L"a;b;;c", L";", 3, L""}, {L"a;b;;c", L";", 4, L"c"},
-        {L"a;b;;c", L";", 5, L""},  {L"a;b", L";", 0, L""},   {L"x::y", L"::", 2, L"y"},
-        {L"abc", L"", 1, L"abc"},
+    struct {
+        const wchar_t *text, *sep;
+        int n;
+        const wchar_t *want;
+    } cases[] = {
+        {L"a;b;;c", L";", 1, L"a"}, {L"a;b;;c", L";", 3, L""}, {L"a;b;;c", L";", 4, L"c"}, {L"a;b;;c", L";", 5, L""},
+        {L"a;b", L";", 0, L""},     {L"x::y", L"::", 2, L"y"}, {L"abc", L"", 1, L"abc"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(field(c.text, c.n, c.sep), c.want) << toUtf8(c.text) << " field " << c.n;
@@ -53,7 +58,7 @@ TEST(RuntimeStrings, FindAndReplace)
     EXPECT_EQ(find(L"abc", L"x"), npos);
     EXPECT_EQ(find(L"abc", L"", 9), npos);
     EXPECT_EQ(findNoCase(L"Hello World", L"WORLD"), 6u);
-    EXPECT_EQ(replaceAll(L"aaa", L"a", L"aa"), L"aaaaaa"); // no rescan of inserted text
+    EXPECT_EQ(replaceAll(L"aaa", L"a", L"aa"), L"aaaaaa");  // no rescan of inserted text
     EXPECT_EQ(replaceAll(L"c:\\x\\pic.png;width:3", L"c:\\x\\pic.png", L""), L";width:3");
     EXPECT_EQ(replaceAll(L"abc", L"", L"z"), L"abc");
 }
@@ -61,17 +66,28 @@ TEST(RuntimeStrings, FindAndReplace)
 TEST(RuntimeStrings, NumbersToAndFromText)
 {
     EXPECT_EQ(decimalText(std::int64_t(-9223372036854775807LL - 1)), L"-9223372036854775808");
-    struct { double v; int d; const wchar_t *want; } reals[] = {
-        {2.5, 0, L"2"}, {3.5, 0, L"4"}, {-2.5, 0, L"-2"}, {0.125, 2, L"0.12"}, {0.375, 2, L"0.38"},
+    struct {
+        double v;
+        int d;
+        const wchar_t *want;
+    } reals[] = {
+        {2.5, 0, L"2"},     {3.5, 0, L"4"},       {-2.5, 0, L"-2"},    {0.125, 2, L"0.12"},        {0.375, 2, L"0.38"},
         {1.0, 3, L"1.000"}, {-0.001, 2, L"0.00"}, {-1.25, 1, L"-1.2"}, {12345.678, 1, L"12345.7"},
     };
     for (const auto &r : reals)
         EXPECT_EQ(decimalText(r.v, r.d), r.want) << r.v << " with " << r.d;
     EXPECT_EQ(hexText(0xABCu, 4), L"0ABC");
 
-    struct { const wchar_t *text; std::int64_t want; } ints[] = {
-        {L" \t-42x", -42}, {L"+7", 7}, {L"abc", 0}, {L"", 0},
-        {L"99999999999999999999", 9223372036854775807LL}, {L"-99999999999999999999", -9223372036854775807LL - 1},
+    struct {
+        const wchar_t *text;
+        std::int64_t want;
+    } ints[] = {
+        {L" \t-42x", -42},
+        {L"+7", 7},
+        {L"abc", 0},
+        {L"", 0},
+        {L"99999999999999999999", 9223372036854775807LL},
+        {L"-99999999999999999999", -9223372036854775807LL - 1},
     };
     for (const auto &c : ints)
         EXPECT_EQ(readInteger(c.text), c.want) << toUtf8(c.text);
@@ -98,14 +114,16 @@ TEST(RuntimeStrings, Utf8RoundTripAndMalformedInput)
     EXPECT_EQ(toUtf8(text), utf8);
     EXPECT_EQ(fromUtf8(utf8), text);
     if (sizeof(wchar_t) == 2) {
-        EXPECT_EQ(text.size(), 6u); // the emoji is a surrogate pair
+        EXPECT_EQ(text.size(), 6u);  // the emoji is a surrogate pair
     }
-    struct { std::string bytes; std::wstring want; } bad[] = {
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},      // overlong "/"
-        {"\xED\xA0\x80x", L"\uFFFDx"},      // encoded surrogate
-        {"\xE2\x82", L"\uFFFD"},            // truncated
-        {"\xFF", L"\uFFFD"},
-        {"\xF4\x90\x80\x80", L"\uFFFD"},    // past U+10FFFF
+    struct {
+        std::string bytes;
+        std::wstring want;
+    } bad[] = {
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},                                   // overlong "/"
+        {"\xED\xA0\x80x", L"\uFFFDx"},                                   // encoded surrogate
+        {"\xE2\x82", L"\uFFFD"},                                         // truncated
+        {"\xFF", L"\uFFFD"},           {"\xF4\x90\x80\x80", L"\uFFFD"},  // past U+10FFFF
     };
     for (const auto &b : bad)
         EXPECT_EQ(fromUtf8(b.bytes), b.want);
@@ -160,10 +178,10 @@ TEST(RuntimeCursorList, AddInsertAndDeleteFollowTheCursor)
     Node *a = &list.addAfterCurrent({L"a", {}});
     list.addAfterCurrent({L"c", {}});
     list.select(a);
-    list.addAfterCurrent({L"b", {}});            // after the current element
+    list.addAfterCurrent({L"b", {}});  // after the current element
     EXPECT_EQ(list.current()->name, L"b");
     list.resetCursor();
-    list.addAfterCurrent({L"front", {}});        // on none: at the front
+    list.addAfterCurrent({L"front", {}});  // on none: at the front
     EXPECT_EQ(names(list), (std::vector<std::wstring>{L"front", L"a", L"b", L"c"}));
 
     Node *z = list.insertBefore(a, {L"z", {}});
@@ -173,14 +191,14 @@ TEST(RuntimeCursorList, AddInsertAndDeleteFollowTheCursor)
     Node stranger;
     EXPECT_EQ(list.insertBefore(&stranger, {L"no", {}}), nullptr);
     EXPECT_FALSE(list.select(&stranger));
-    EXPECT_EQ(list.current(), z);                // a failed select leaves the cursor
+    EXPECT_EQ(list.current(), z);  // a failed select leaves the cursor
 
     list.select(a);
     ASSERT_TRUE(list.deleteCurrent());
-    EXPECT_EQ(list.current(), z);                // on the element before
+    EXPECT_EQ(list.current(), z);  // on the element before
     list.first();
     ASSERT_TRUE(list.deleteCurrent());
-    EXPECT_EQ(list.current(), nullptr);          // the first was removed: on none
+    EXPECT_EQ(list.current(), nullptr);  // the first was removed: on none
     EXPECT_FALSE(list.deleteCurrent());
     EXPECT_EQ(names(list), (std::vector<std::wstring>{L"z", L"b", L"c"}));
     EXPECT_EQ(list.count(), 3u);
@@ -195,7 +213,7 @@ TEST(RuntimeCursorList, CopyIsDeepAndKeepsTheCursorPosition)
     list.first();
     CursorList<Node> copy(list);
     ASSERT_NE(copy.current(), nullptr);
-    EXPECT_NE(copy.current(), list.current());   // its own element
+    EXPECT_NE(copy.current(), list.current());  // its own element
     EXPECT_EQ(copy.current()->name, L"a");
     copy.current()->texts.first()->assign(L"changed");
     EXPECT_EQ(*a.texts.first(), L"one");
@@ -203,7 +221,7 @@ TEST(RuntimeCursorList, CopyIsDeepAndKeepsTheCursorPosition)
     Node *bInList = &*std::next(list.begin());
     list.select(bInList);
     CursorList<Node> moved(std::move(list));
-    EXPECT_EQ(moved.current(), bInList);         // moving keeps addresses and cursor
+    EXPECT_EQ(moved.current(), bInList);  // moving keeps addresses and cursor
 }
 
 TEST(RuntimeCursorList, KeeperPutsTheCursorBack)
@@ -251,7 +269,10 @@ TEST(RuntimeNamedCursorList, IndexAnswersAsAWalkThroughEveryChange)
     // with names repeating; after each, look-ups must equal a walk.
     NamedCursorList<Node> list;
     unsigned seed = 12345;
-    auto random = [&](unsigned n) { seed = seed * 1103515245u + 12345u; return (seed >> 16) % n; };
+    auto random = [&](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
     auto nameOf = [](unsigned n) { return L"n" + std::to_wstring(n); };
     for (int step = 0; step < 3000; ++step) {
         const unsigned op = random(100);

@@ -7,18 +7,17 @@
 
 using namespace rt;
 
-static const char golden[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-    "<Skin>\r\n"
-    "   <Name id=\"my \u00E9skin\"/>\r\n"
-    "   <Author id=\"A &amp; B &lt;x&gt; &quot;q&quot;&#9;\"/>\r\n"
-    "   <Component id=\"buttonex\">\r\n"
-    "      <State id=\"normal\">\r\n"
-    "         <Property id=\"background\">pic.png; width: 3 &amp; &lt;b&gt;</Property>\r\n"
-    "         <Property id=\"empty\"/>\r\n"
-    "      </State>\r\n"
-    "   </Component>\r\n"
-    "</Skin>\r\n";
+static const char golden[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                             "<Skin>\r\n"
+                             "   <Name id=\"my \u00E9skin\"/>\r\n"
+                             "   <Author id=\"A &amp; B &lt;x&gt; &quot;q&quot;&#9;\"/>\r\n"
+                             "   <Component id=\"buttonex\">\r\n"
+                             "      <State id=\"normal\">\r\n"
+                             "         <Property id=\"background\">pic.png; width: 3 &amp; &lt;b&gt;</Property>\r\n"
+                             "         <Property id=\"empty\"/>\r\n"
+                             "      </State>\r\n"
+                             "   </Component>\r\n"
+                             "</Skin>\r\n";
 
 static XmlDocument buildGoldenDocument()
 {
@@ -56,7 +55,7 @@ TEST(RuntimeXml, GoldenTextRoundTripsByteForByte)
     const XmlNode &property = *doc.root.elements()[2]->elements()[0]->elements()[0];
     EXPECT_EQ(*property.attribute(L"id"), L"background");
     EXPECT_EQ(property.ownText(), L"pic.png; width: 3 & <b>");
-    EXPECT_EQ(property.attribute(L"ID"), nullptr); // attribute names are exact
+    EXPECT_EQ(property.attribute(L"ID"), nullptr);  // attribute names are exact
 }
 
 TEST(RuntimeXml, ExportReindentsAnyLayout)
@@ -104,7 +103,8 @@ TEST(RuntimeXml, WriterGivesTheExportOfTheSameTree)
 TEST(RuntimeXml, TextRunsCollapseAndEveryNodeKindIsKept)
 {
     XmlDocument doc;
-    ASSERT_EQ(parseText("<a>\n  x  \t y\n\n\n z\t<!--note--><![CDATA[<raw>]]><?pi data?></a>", doc), XmlParseResult::Ok);
+    ASSERT_EQ(parseText("<a>\n  x  \t y\n\n\n z\t<!--note--><![CDATA[<raw>]]><?pi data?></a>", doc),
+              XmlParseResult::Ok);
     ASSERT_EQ(doc.root.children.size(), 4u);
     EXPECT_EQ(doc.root.children[0].kind, XmlNode::Kind::Text);
     EXPECT_EQ(doc.root.children[1].kind, XmlNode::Kind::Comment);
@@ -112,9 +112,8 @@ TEST(RuntimeXml, TextRunsCollapseAndEveryNodeKindIsKept)
     EXPECT_EQ(doc.root.children[2].text, L"<raw>");
     EXPECT_EQ(doc.root.children[3].kind, XmlNode::Kind::ProcessingInstruction);
     EXPECT_EQ(doc.root.children[3].name, L"pi");
-    EXPECT_EQ(exportXml(doc),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\r\n   x y\r\n z\r\n   <!--note-->\r\n"
-              "   <![CDATA[<raw>]]>\r\n   <?pi data?>\r\n</a>\r\n");
+    EXPECT_EQ(exportXml(doc), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a>\r\n   x y\r\n z\r\n   <!--note-->\r\n"
+                              "   <![CDATA[<raw>]]>\r\n   <?pi data?>\r\n</a>\r\n");
 }
 
 TEST(RuntimeXml, OtherEncodingsAreRead)
@@ -133,9 +132,14 @@ TEST(RuntimeXml, HostileAndBrokenDocumentsFailCleanly)
         "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
         "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
         "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]><lolz>&lol3;</lolz>";
-    struct { const char *what; std::string text; XmlParseResult want; } cases[] = {
+    struct {
+        const char *what;
+        std::string text;
+        XmlParseResult want;
+    } cases[] = {
         {"billion laughs", laughs, XmlParseResult::Refused},
-        {"external entity", "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>", XmlParseResult::Refused},
+        {"external entity", "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>",
+         XmlParseResult::Refused},
         {"external DTD", "<!DOCTYPE x SYSTEM \"http://example.invalid/x.dtd\"><x/>", XmlParseResult::Refused},
         {"parameter entity", "<!DOCTYPE x [<!ENTITY % p SYSTEM \"p.dtd\"> %p;]><x/>", XmlParseResult::Refused},
         {"undefined entity", "<x>&e;</x>", XmlParseResult::Malformed},

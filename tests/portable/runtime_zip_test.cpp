@@ -10,7 +10,10 @@
 using namespace rt;
 using Bytes = std::vector<unsigned char>;
 
-static Bytes bytesOf(const std::string &s) { return Bytes(s.begin(), s.end()); }
+static Bytes bytesOf(const std::string &s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 TEST(RuntimeZip, WrittenPackReadsBackEntryByEntry)
 {
@@ -34,9 +37,12 @@ TEST(RuntimeZip, WrittenPackReadsBackEntryByEntry)
     ZipReader reader(pack.data(), pack.size());
     std::vector<ZipEntry> entries;
     ASSERT_TRUE(reader.list(entries));
-    struct { const wchar_t *name; std::string data; } want[] = {
+    struct {
+        const wchar_t *name;
+        std::string data;
+    } want[] = {
         {L"pic.png", picture}, {L"fonts/My Face.fnt", "FONT"}, {L"caf\u00E9.txt", "x"},
-        {L"empty.bin", ""}, {L"define_skin.xml", xml},
+        {L"empty.bin", ""},    {L"define_skin.xml", xml},
     };
     ASSERT_EQ(entries.size(), std::size(want));
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -48,12 +54,12 @@ TEST(RuntimeZip, WrittenPackReadsBackEntryByEntry)
         EXPECT_EQ(data, bytesOf(want[i].data)) << i;
     }
     Bytes data;
-    EXPECT_FALSE(reader.extract(L"DEFINE_SKIN.XML", data)); // names compare exactly
+    EXPECT_FALSE(reader.extract(L"DEFINE_SKIN.XML", data));  // names compare exactly
     std::wstring found;
     ASSERT_TRUE(reader.extractFirstContaining(L"MY FACE", data, &found));
     EXPECT_EQ(found, L"fonts/My Face.fnt");
     EXPECT_EQ(data, bytesOf("FONT"));
-    EXPECT_LT(pack.size(), picture.size()); // deflated, not stored
+    EXPECT_LT(pack.size(), picture.size());  // deflated, not stored
 }
 
 TEST(RuntimeZip, WalkerTakesEntriesByPositionInAnyOrder)
@@ -70,9 +76,13 @@ TEST(RuntimeZip, WalkerTakesEntriesByPositionInAnyOrder)
     ZipEntryWalker walker(reader);
     // Forward, backward, the same twice, past the end; a capped entry fails and
     // the next one still reads.
-    struct { std::size_t index; std::size_t cap; bool ok; } steps[] = {
-        {0, 1 << 20, true}, {2, 1 << 20, true}, {5, 1 << 20, true}, {1, 1 << 20, true}, {1, 1 << 20, true},
-        {6, 1 << 20, false}, {3, 10, false}, {4, 1 << 20, true}, {3, 1 << 20, true},
+    struct {
+        std::size_t index;
+        std::size_t cap;
+        bool ok;
+    } steps[] = {
+        {0, 1 << 20, true},  {2, 1 << 20, true}, {5, 1 << 20, true}, {1, 1 << 20, true}, {1, 1 << 20, true},
+        {6, 1 << 20, false}, {3, 10, false},     {4, 1 << 20, true}, {3, 1 << 20, true},
     };
     for (const auto &step : steps) {
         Bytes data;
@@ -94,16 +104,19 @@ TEST(RuntimeZip, WriterRefusesNamesThatAreNotPlainRelativePaths)
     ZipWriter writer;
     for (const wchar_t *name : {L"", L"../x", L"a/../../x", L"/abs", L"\\abs", L"C:x", L"c:\\x", L"a.png:stream"})
         EXPECT_FALSE(writer.add(name, "x", 1)) << (name[0] ? "refused" : "empty");
-    EXPECT_TRUE(writer.add(L"ok..name/file", "x", 1)); // ".." inside a name is harmless
+    EXPECT_TRUE(writer.add(L"ok..name/file", "x", 1));  // ".." inside a name is harmless
     Bytes pack;
     EXPECT_TRUE(writer.finish(pack));
 }
 
 TEST(RuntimeZip, HostileNamesAreListedAndFlagged)
 {
-    Bytes pack = filefixtures::makeZipBytes({{"../evil.txt", "e1"}, {"/etc/evil", "e2"}, {"C:\\evil.txt", "e3"},
-                              {"\\\\server\\share\\evil", "e4"}, {"dir\\..\\..\\evil", "e5"},
-                              {"good/name.txt", "ok"}});
+    Bytes pack = filefixtures::makeZipBytes({{"../evil.txt", "e1"},
+                                             {"/etc/evil", "e2"},
+                                             {"C:\\evil.txt", "e3"},
+                                             {"\\\\server\\share\\evil", "e4"},
+                                             {"dir\\..\\..\\evil", "e5"},
+                                             {"good/name.txt", "ok"}});
     ZipReader reader(pack.data(), pack.size());
     std::vector<ZipEntry> entries;
     ASSERT_TRUE(reader.list(entries));
@@ -112,7 +125,7 @@ TEST(RuntimeZip, HostileNamesAreListedAndFlagged)
         EXPECT_TRUE(entries[i].unsafeName) << i;
     EXPECT_FALSE(entries[5].unsafeName);
     Bytes data;
-    ASSERT_TRUE(reader.extract(L"good/name.txt", data)); // stored entries read too
+    ASSERT_TRUE(reader.extract(L"good/name.txt", data));  // stored entries read too
     EXPECT_EQ(data, bytesOf("ok"));
 }
 
@@ -143,10 +156,15 @@ TEST(RuntimeZip, DamagedPacksFailCleanly)
 
     Bytes truncated(pack.begin(), pack.begin() + pack.size() / 2);
     Bytes corrupt = pack;
-    corrupt[60] ^= 0xFF; // inside the deflated data
+    corrupt[60] ^= 0xFF;  // inside the deflated data
     Bytes noise = bytesOf("this is not a zip pack at all");
-    struct { const char *what; const Bytes *bytes; } cases[] = {
-        {"truncated", &truncated}, {"corrupt data", &corrupt}, {"noise", &noise},
+    struct {
+        const char *what;
+        const Bytes *bytes;
+    } cases[] = {
+        {"truncated", &truncated},
+        {"corrupt data", &corrupt},
+        {"noise", &noise},
     };
     for (const auto &c : cases) {
         ZipReader reader(c.bytes->data(), c.bytes->size());

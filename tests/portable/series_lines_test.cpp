@@ -72,7 +72,7 @@ GraphPolyline fullLine(const std::vector<double> &x, const std::vector<double> &
     return line;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SeriesLines, VisibleRangeByBisection)
 {
@@ -82,14 +82,14 @@ TEST(SeriesLines, VisibleRangeByBisection)
         size_t first, last;
     };
     const Case cases[] = {
-        {2, 3, 1, 6},        // the points inside and one neighbour each side
-        {-5, 20, 0, 7},      // everything
-        {4, 9, 4, 6},        // nothing inside, but the segment 3..10 crosses
-        {-5, -1, 0, 0},      // wholly before
-        {12, 20, 0, 0},      // wholly after
-        {11, 11, 5, 7},      // the last point
-        {0, 0, 0, 2},        // the first point
-        {5, 4, 0, 0},        // an inverted range
+        {2, 3, 1, 6},    // the points inside and one neighbour each side
+        {-5, 20, 0, 7},  // everything
+        {4, 9, 4, 6},    // nothing inside, but the segment 3..10 crosses
+        {-5, -1, 0, 0},  // wholly before
+        {12, 20, 0, 0},  // wholly after
+        {11, 11, 5, 7},  // the last point
+        {0, 0, 0, 2},    // the first point
+        {5, 4, 0, 0},    // an inverted range
         {notANumber, 3, 0, 0},
     };
     for (const Case &c : cases) {

@@ -28,7 +28,7 @@ std::wstring mixedCase(std::wstring text)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ShortcutText, TheTableHoldsTheFourModifiersAnd109DistinctKeyNames)
 {
@@ -67,9 +67,9 @@ TEST(ShortcutText, SpotChecksOfTheTable)
         const wchar_t *text;
         uint32_t key;
     } cases[] = {
-        {L"pgup", 33}, {L"pageup", 33}, {L"pgdn", 34}, {L"pagedown", 34}, {L"numpad7", 103}, {L"num0", 96},
-        {L"pad9", 105}, {L"f1", 112}, {L"f24", 135}, {L"enter", 13}, {L"esc", 27}, {L"leftwindows", 91},
-        {L"period", 190}, {L"plus", 187}, {L"minus", 189}, {L"comma", 188},
+        {L"pgup", 33},    {L"pageup", 33}, {L"pgdn", 34},   {L"pagedown", 34}, {L"numpad7", 103}, {L"num0", 96},
+        {L"pad9", 105},   {L"f1", 112},    {L"f24", 135},   {L"enter", 13},    {L"esc", 27},      {L"leftwindows", 91},
+        {L"period", 190}, {L"plus", 187},  {L"minus", 189}, {L"comma", 188},
     };
     for (const auto &c : cases) {
         ShortcutKeys keys;
@@ -92,17 +92,17 @@ TEST(ShortcutText, SeparatorsCodesAndEmptyFields)
         {L"ctrl~shift^f10", 121, C | S | V},
         {L"ctrl/shift\\f10", 121, C | S | V},
         {L"ctrl:shift;f10", 121, C | S | V},
-        {L"ctrl+a", 'A', C},                   // a character key: no FVIRTKEY
+        {L"ctrl+a", 'A', C},  // a character key: no FVIRTKEY
         {L"Ctrl+A", 'A', C},
         {L"alt+x", 'X', A},
-        {L"ctrl+.", 0, C | V},                 // "." separates: nothing after it
+        {L"ctrl+.", 0, C | V},  // "." separates: nothing after it
         {L"ctrl+period", 190, C | V},
-        {L"ctrl++s", 0, C | V},                // stops at the empty field
-        {L"+ctrl", 0, V},                      // the first field is already empty
-        {L"ctrl+shift", 0, C | S | V},         // modifiers only
-        {L"f1+f2", 113, V},                    // a later key replaces an earlier one
-        {L"\\bctrl\\b+s", 'S', C},             // formatting codes are dropped
-        {L"\\cff0000ctrl+s", 0, 0},            // what follows \c stays: "ff0000ctrl" is no name
+        {L"ctrl++s", 0, C | V},         // stops at the empty field
+        {L"+ctrl", 0, V},               // the first field is already empty
+        {L"ctrl+shift", 0, C | S | V},  // modifiers only
+        {L"f1+f2", 113, V},             // a later key replaces an earlier one
+        {L"\\bctrl\\b+s", 'S', C},      // formatting codes are dropped
+        {L"\\cff0000ctrl+s", 0, 0},     // what follows \c stays: "ff0000ctrl" is no name
         {L"\\nshift+\\u1", '1', S},
     };
     for (const auto &c : cases) {

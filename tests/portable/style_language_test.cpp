@@ -9,7 +9,10 @@
 
 namespace {
 
-int64_t parseColour(const std::wstring &text) { return parseColourText(text, ColourTextLookups{nullptr, nullptr}); }
+int64_t parseColour(const std::wstring &text)
+{
+    return parseColourText(text, ColourTextLookups{nullptr, nullptr});
+}
 
 struct OptionsCase {
     const wchar_t *value;
@@ -20,14 +23,14 @@ TEST(StyleLanguage, ValueSplitsIntoItems)
 {
     const OptionsCase cases[] = {
         {L"font: Segoe UI, 8, bold; colour: black;", {{L"font", L"Segoe UI, 8, bold"}, {L"colour", L"black"}}},
-        {L"bold", {{L"bold", L"true"}}},                          // bare word
-        {L"x:", {{L"x", L"true"}}},                               // nothing after ":"
-        {L";font: a", {}},                                        // leading ";" ends the list at once
-        {L"a: 1;; b: 2", {{L"a", L"1"}}},                         // nothing after ";;" is seen
-        {L"a: 1 : 2; b : 3 ", {{L"a", L"1"}, {L"b", L"3"}}},      // text after a second ":" dropped
-        {L" : x; y", {{L"y", L"true"}}},                          // empty item name skipped
-        {L"\ta :\t1", {{L"\ta", L"\t1"}}},                        // tabs are text, not trimmed
-        {L"a: (1;2)", {{L"a", L"(1"}, {L"2)", L"true"}}},         // ";" splits inside brackets too
+        {L"bold", {{L"bold", L"true"}}},                      // bare word
+        {L"x:", {{L"x", L"true"}}},                           // nothing after ":"
+        {L";font: a", {}},                                    // leading ";" ends the list at once
+        {L"a: 1;; b: 2", {{L"a", L"1"}}},                     // nothing after ";;" is seen
+        {L"a: 1 : 2; b : 3 ", {{L"a", L"1"}, {L"b", L"3"}}},  // text after a second ":" dropped
+        {L" : x; y", {{L"y", L"true"}}},                      // empty item name skipped
+        {L"\ta :\t1", {{L"\ta", L"\t1"}}},                    // tabs are text, not trimmed
+        {L"a: (1;2)", {{L"a", L"(1"}, {L"2)", L"true"}}},     // ";" splits inside brackets too
         {L"", {}},
     };
     for (const OptionsCase &c : cases) {
@@ -65,15 +68,15 @@ TEST(StyleLanguage, ParametersSplitOutsideBracketsAndQuotes)
          7,
          {L"vertical", L"rgb(227,239,255)", L"rgb(182,214,255)", L"0.25", L"rgb(227,239,255)", L"0.75",
           L"rgb(182,214,255)"}},
-        {L"f(a(b), c), d", 3, {L"f(a(b)", L"c)", L"d"}},          // brackets do not nest
+        {L"f(a(b), c), d", 3, {L"f(a(b)", L"c)", L"d"}},  // brackets do not nest
         {L"{a, b}, c", 2, {L"{a, b}", L"c"}},
-        {L"\"a)b, c\", d", 3, {L"\"a)b", L"c\"", L"d"}},          // ")" inside quotes ends protection
-        {L"'a, b\", c", 2, {L"'a, b\"", L"c"}},                   // either quote closes the run
-        {L"\"a, (b, c", 1, {L"\"a, (b, c"}},                      // never closed: one parameter
+        {L"\"a)b, c\", d", 3, {L"\"a)b", L"c\"", L"d"}},  // ")" inside quotes ends protection
+        {L"'a, b\", c", 2, {L"'a, b\"", L"c"}},           // either quote closes the run
+        {L"\"a, (b, c", 1, {L"\"a, (b, c"}},              // never closed: one parameter
         {L"(a, b", 1, {L"(a, b"}},
-        {L"a,,b", 1, {L"a", L"", L"b"}},                          // count stops at the empty one
+        {L"a,,b", 1, {L"a", L"", L"b"}},  // count stops at the empty one
         {L",a", 0, {L"", L"a"}},
-        {L"a, ,b", 3, {L"a", L"", L"b"}},                         // " " has characters before trimming
+        {L"a, ,b", 3, {L"a", L"", L"b"}},  // " " has characters before trimming
         {L"a,", 1, {L"a", L""}},
         {L"true", 1, {L"true"}},
     };
@@ -85,18 +88,28 @@ TEST(StyleLanguage, ParametersSplitOutsideBracketsAndQuotes)
 
 TEST(StyleLanguage, ParameterNumbers)
 {
-    struct Case { int64_t n; bool found; const wchar_t *text; };
+    struct Case {
+        int64_t n;
+        bool found;
+        const wchar_t *text;
+    };
     const Case cases[] = {{0, true, L"a"}, {1, true, L"a"}, {3, true, L"c"}, {4, false, L""}, {-1, false, L""}};
     for (const Case &c : cases) {
         std::wstring out;
         EXPECT_EQ(skinParameter(L"a, b ,c", c.n, out), c.found) << c.n;
-        if (c.found) { EXPECT_EQ(out, c.text) << c.n; }
+        if (c.found) {
+            EXPECT_EQ(out, c.text) << c.n;
+        }
     }
 }
 
 TEST(StyleLanguage, SingleColourTest)
 {
-    struct Case { const wchar_t *value; bool single; int64_t colour; };
+    struct Case {
+        const wchar_t *value;
+        bool single;
+        int64_t colour;
+    };
     const Case cases[] = {
         {L"black", true, 0},
         {L"#102030", true, 0x302010},
@@ -104,13 +117,15 @@ TEST(StyleLanguage, SingleColourTest)
         {L"rgba(1,2,3,4)", true, 0x04010203},
         {L"getuicolour(uistyle_whidbey, buttonface, uicolourmode_default)", false, -1},  // its commas stay
         {L"font: a, 8", false, -1},
-        {L"12", false, -1},                      // a plain number is no colour
-        {L"black;; white", false, -1},           // two ";"
+        {L"12", false, -1},             // a plain number is no colour
+        {L"black;; white", false, -1},  // two ";"
     };
     for (const Case &c : cases) {
         int64_t colour = -1;
         EXPECT_EQ(isSingleSkinColour(c.value, parseColour, &colour), c.single) << c.value;
-        if (c.single) { EXPECT_EQ(colour, c.colour) << c.value; }
+        if (c.single) {
+            EXPECT_EQ(colour, c.colour) << c.value;
+        }
     }
 }
 
@@ -118,7 +133,10 @@ TEST(StyleLanguage, SingleColourIsParsedFromTheWholeValue)
 {
     static std::vector<std::wstring> seen;
     seen.clear();
-    auto recorder = [](const std::wstring &text) -> int64_t { seen.push_back(text); return 7; };
+    auto recorder = [](const std::wstring &text) -> int64_t {
+        seen.push_back(text);
+        return 7;
+    };
     int64_t colour = -1;
     EXPECT_TRUE(isSingleSkinColour(L"black;", recorder, &colour));
     EXPECT_EQ(colour, 7);
@@ -128,20 +146,25 @@ TEST(StyleLanguage, SingleColourIsParsedFromTheWholeValue)
 
 TEST(StyleLanguage, FileNamesInValues)
 {
-    struct Case { const wchar_t *value; const wchar_t *fileName; bool plainNumber; bool namesFile; };
+    struct Case {
+        const wchar_t *value;
+        const wchar_t *fileName;
+        bool plainNumber;
+        bool namesFile;
+    };
     const Case cases[] = {
         {L"image.png; width: 16", L"image.png", false, true},
-        {L"  3d.png ", L"3d.png", false, true},       // begins with a digit but has letters
-        {L"1.5", L"1.5", true, false},                // a plain number never names a file
+        {L"  3d.png ", L"3d.png", false, true},  // begins with a digit but has letters
+        {L"1.5", L"1.5", true, false},           // a plain number never names a file
         {L"1.5.7", L"1.5.7", true, false},
         {L"noext", L"noext", false, false},
-        {L".png", L".png", false, false},             // nothing before the first "."
-        {L"a..b", L"a..b", false, false},             // two dots in a row after the first part
+        {L".png", L".png", false, false},  // nothing before the first "."
+        {L"a..b", L"a..b", false, false},  // two dots in a row after the first part
         {L"sub\\pic.png", L"sub\\pic.png", false, true},
-        {L"pic.png\\", L"pic.png\\", false, false},   // empty file part
-        {L"a.b/c?", L"a.b/c?", false, false},         // unusable character in the file part
-        {L";x.png", L";x.png", false, true},           // empty first field: the whole text
-        {L" ;x.png", L"", false, false},              // first field " " has characters
+        {L"pic.png\\", L"pic.png\\", false, false},  // empty file part
+        {L"a.b/c?", L"a.b/c?", false, false},        // unusable character in the file part
+        {L";x.png", L";x.png", false, true},         // empty first field: the whole text
+        {L" ;x.png", L"", false, false},             // first field " " has characters
         {L".", L".", false, false},
         {L"", L"", false, false},
     };
@@ -157,7 +180,10 @@ TEST(StyleLanguage, FileNamesInValues)
 
 TEST(StyleLanguage, PathsAllowedFromSkinValues)
 {
-    struct Case { const wchar_t *path; bool allowed; };
+    struct Case {
+        const wchar_t *path;
+        bool allowed;
+    };
     const Case cases[] = {
         {L"pic.png", true},
         {L"sub\\pic.png", true},
@@ -181,23 +207,27 @@ TEST(StyleLanguage, PathsAllowedFromSkinValues)
         {L"x.png\x01", false},
         {L"", false},
     };
-    for (const Case &c : cases) EXPECT_EQ(isConfinedSkinPath(c.path), c.allowed) << c.path;
+    for (const Case &c : cases)
+        EXPECT_EQ(isConfinedSkinPath(c.path), c.allowed) << c.path;
 }
 
 TEST(StyleLanguage, ReplacingOneItem)
 {
-    struct Case { const wchar_t *value, *item, *itemValue, *result; };
+    struct Case {
+        const wchar_t *value, *item, *itemValue, *result;
+    };
     const Case cases[] = {
         {L"", L"x", L"1", L"x: 1;"},
-        {L"a: 1; b: 2;", L"b", L"3", L"a: 1; b: 3;"},       // keeps the space in front
+        {L"a: 1; b: 2;", L"b", L"3", L"a: 1; b: 3;"},  // keeps the space in front
         {L"a: 1;b: 2;", L"b", L"3", L"a: 1;b: 3;"},
         {L"a: 1; ab: 2", L"b", L"3", L"a: 1; ab: 2; b: 3;"},  // a name that only contains the item
         {L"a: 1", L"a", L"2", L"a: 2"},
         {L"a: 1;", L"c", L"2", L"a: 1;c: 2;"},
         {L"bold; b: 1", L"bold", L"0", L"bold: 0; b: 1"},
-        {L"a;; b: 1", L"b", L"2", L"a;; b: 1; b: 2;"},        // fields after ";;" are not seen
+        {L"a;; b: 1", L"b", L"2", L"a;; b: 1; b: 2;"},  // fields after ";;" are not seen
     };
-    for (const Case &c : cases) EXPECT_EQ(replaceSkinItem(c.value, c.item, c.itemValue), c.result) << c.value;
+    for (const Case &c : cases)
+        EXPECT_EQ(replaceSkinItem(c.value, c.item, c.itemValue), c.result) << c.value;
 }
 
-} // namespace
+}  // namespace

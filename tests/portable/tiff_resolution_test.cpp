@@ -68,7 +68,7 @@ void applyWrites(std::vector<uint8_t> &file, const std::vector<TiffPatchWrite> &
 const std::vector<Entry> goodEntries = {
     {256, 3, 1, 10}, {282, 5, 1, 160}, {283, 5, 1, 168}, {296, 3, 1, 3 << 16}, {305, 2, 4, 0}};
 
-} // namespace
+}  // namespace
 
 TEST(TiffResolution, SwapsBytes)
 {
@@ -120,8 +120,7 @@ TEST(TiffResolution, RefusesWhatDoesNotFit)
         {"154 bytes", craft(false, 8, goodEntries, 154), TiffPatchResult::TooShort},
         {"not a TIFF", notTiff, TiffPatchResult::NotTiff},
         {"directory at size - 2", craft(false, 198, {}, 200), TiffPatchResult::DirectoryOutside},
-        {"directory far beyond (no 32-bit wrap)", craft(false, 0xFFFFFFFFu, {}, 200),
-         TiffPatchResult::DirectoryOutside},
+        {"directory far beyond (no 32-bit wrap)", craft(false, 0xFFFFFFFFu, {}, 200), TiffPatchResult::DirectoryOutside},
         {"no entries", noEntries, TiffPatchResult::NoEntries},
         {"X value within the last 7 bytes", craft(false, 8, {{282, 5, 1, 193}, {283, 5, 1, 168}, {296, 3, 1, 0}}, 200),
          TiffPatchResult::FieldsNotFound},

@@ -70,7 +70,7 @@ INT_PTR CALLBACK repaintEveryFrame(INT64, int phase, INT64, INT64)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

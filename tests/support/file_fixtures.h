@@ -16,7 +16,8 @@ namespace filefixtures {
 inline std::string makeZip(const std::vector<std::pair<std::string, std::string>> &files)
 {
     size_t total = 4096;
-    for (const auto &f : files) total += f.first.size() * 2 + f.second.size() + 256;
+    for (const auto &f : files)
+        total += f.first.size() * 2 + f.second.size() + 256;
     std::vector<char> buffer(total);
     size_t used = 0;
     archive *a = archive_write_new();
@@ -49,10 +50,12 @@ inline std::vector<unsigned char> makeZipBytes(const std::vector<std::pair<std::
 inline std::string readFile(const std::wstring &path)
 {
     FILE *f = _wfopen(path.c_str(), L"rb");
-    if (!f) return std::string();
+    if (!f)
+        return std::string();
     std::string data;
     char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;) data.append(buffer, n);
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+        data.append(buffer, n);
     fclose(f);
     return data;
 }

@@ -78,15 +78,15 @@ GdiKind kindOfImageType(UINT type)
 }
 
 // One detour per creator: calls the real function, records the outermost result.
-#define LEDGER_CREATOR(kind, Ret, name, params, args)   \
-    Ret(WINAPI *real##name) params = nullptr;            \
-    Ret WINAPI ledger##name params                       \
-    {                                                    \
-        Nested nested;                                   \
-        Ret made = real##name args;                      \
-        if (nested.outer)                                \
-            noteMade(kind, made);                        \
-        return made;                                     \
+#define LEDGER_CREATOR(kind, Ret, name, params, args)                                                                  \
+    Ret(WINAPI *real##name) params = nullptr;                                                                          \
+    Ret WINAPI ledger##name params                                                                                     \
+    {                                                                                                                  \
+        Nested nested;                                                                                                 \
+        Ret made = real##name args;                                                                                    \
+        if (nested.outer)                                                                                              \
+            noteMade(kind, made);                                                                                      \
+        return made;                                                                                                   \
     }
 
 LEDGER_CREATOR(GdiKind::Dc, HDC, CreateCompatibleDC, (HDC dc), (dc))
@@ -98,8 +98,7 @@ LEDGER_CREATOR(GdiKind::Dc, HDC, CreateICW, (LPCWSTR driver, LPCWSTR device, LPC
                (driver, device, port, mode))
 
 LEDGER_CREATOR(GdiKind::Bitmap, HBITMAP, CreateCompatibleBitmap, (HDC dc, int width, int height), (dc, width, height))
-LEDGER_CREATOR(GdiKind::Bitmap, HBITMAP, CreateDiscardableBitmap, (HDC dc, int width, int height),
-               (dc, width, height))
+LEDGER_CREATOR(GdiKind::Bitmap, HBITMAP, CreateDiscardableBitmap, (HDC dc, int width, int height), (dc, width, height))
 LEDGER_CREATOR(GdiKind::Bitmap, HBITMAP, CreateBitmap,
                (int width, int height, UINT planes, UINT bitsPerPixel, const void *bits),
                (width, height, planes, bitsPerPixel, bits))
@@ -172,7 +171,8 @@ HANDLE WINAPI ledgerCopyImage(HANDLE image, UINT type, int width, int height, UI
     return made;
 }
 
-HANDLE(WINAPI *realLoadImageW)(HINSTANCE instance, LPCWSTR name, UINT type, int width, int height, UINT flags) = nullptr;
+HANDLE(WINAPI *realLoadImageW)
+(HINSTANCE instance, LPCWSTR name, UINT type, int width, int height, UINT flags) = nullptr;
 HANDLE WINAPI ledgerLoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int width, int height, UINT flags)
 {
     Nested nested;
@@ -209,15 +209,15 @@ BOOL WINAPI ledgerGetIconInfoExW(HICON icon, PICONINFOEXW info)
 }
 
 // One detour per destroyer: a handle leaves the ledger when the real call succeeds.
-#define LEDGER_DESTROYER(family, Handle, name)  \
-    BOOL(WINAPI *real##name)(Handle) = nullptr; \
-    BOOL WINAPI ledger##name(Handle handle)     \
-    {                                           \
-        Nested nested;                          \
-        BOOL done = real##name(handle);         \
-        if (nested.outer && done)               \
-            noteGone(family, handle);           \
-        return done;                            \
+#define LEDGER_DESTROYER(family, Handle, name)                                                                         \
+    BOOL(WINAPI *real##name)(Handle) = nullptr;                                                                        \
+    BOOL WINAPI ledger##name(Handle handle)                                                                            \
+    {                                                                                                                  \
+        Nested nested;                                                                                                 \
+        BOOL done = real##name(handle);                                                                                \
+        if (nested.outer && done)                                                                                      \
+            noteGone(family, handle);                                                                                  \
+        return done;                                                                                                   \
     }
 
 LEDGER_DESTROYER(GdiFamily, HGDIOBJ, DeleteObject)
@@ -234,30 +234,61 @@ struct LedgerHook {
     void **real;
 };
 
-#define HOOK(module, name) {module, #name, reinterpret_cast<void *>(ledger##name), reinterpret_cast<void **>(&real##name)}
+#define HOOK(module, name)                                                                                             \
+    {                                                                                                                  \
+        module, #name, reinterpret_cast<void *>(ledger##name), reinterpret_cast<void **>(&real##name)                  \
+    }
 
 const LedgerHook ledgerHooks[] = {
-    HOOK(L"gdi32", CreateCompatibleDC), HOOK(L"gdi32", CreateDCW), HOOK(L"gdi32", CreateDCA),
-    HOOK(L"gdi32", CreateICW), HOOK(L"gdi32", CreateCompatibleBitmap), HOOK(L"gdi32", CreateDiscardableBitmap),
-    HOOK(L"gdi32", CreateBitmap), HOOK(L"gdi32", CreateBitmapIndirect), HOOK(L"gdi32", CreateDIBSection),
-    HOOK(L"gdi32", CreateDIBitmap), HOOK(L"gdi32", CreateFontIndirectW), HOOK(L"gdi32", CreateFontIndirectA),
-    HOOK(L"gdi32", CreateFontIndirectExW), HOOK(L"gdi32", CreateFontW), HOOK(L"gdi32", CreateSolidBrush),
-    HOOK(L"gdi32", CreateBrushIndirect), HOOK(L"gdi32", CreateHatchBrush), HOOK(L"gdi32", CreatePatternBrush),
-    HOOK(L"gdi32", CreateDIBPatternBrushPt), HOOK(L"gdi32", CreatePen), HOOK(L"gdi32", CreatePenIndirect),
-    HOOK(L"gdi32", ExtCreatePen), HOOK(L"gdi32", CreateRectRgn), HOOK(L"gdi32", CreateRectRgnIndirect),
-    HOOK(L"gdi32", CreateRoundRectRgn), HOOK(L"gdi32", CreateEllipticRgn), HOOK(L"gdi32", CreateEllipticRgnIndirect),
-    HOOK(L"gdi32", CreatePolygonRgn), HOOK(L"gdi32", CreatePolyPolygonRgn), HOOK(L"gdi32", ExtCreateRegion),
-    HOOK(L"gdi32", PathToRegion), HOOK(L"gdi32", DeleteObject), HOOK(L"gdi32", DeleteDC),
-    HOOK(L"user32", CreateIconIndirect), HOOK(L"user32", CreateIconFromResourceEx), HOOK(L"user32", CopyIcon),
-    HOOK(L"user32", CopyImage), HOOK(L"user32", LoadImageW), HOOK(L"user32", GetIconInfo),
-    HOOK(L"user32", GetIconInfoExW), HOOK(L"user32", DestroyIcon), HOOK(L"user32", DestroyCursor),
+    HOOK(L"gdi32", CreateCompatibleDC),
+    HOOK(L"gdi32", CreateDCW),
+    HOOK(L"gdi32", CreateDCA),
+    HOOK(L"gdi32", CreateICW),
+    HOOK(L"gdi32", CreateCompatibleBitmap),
+    HOOK(L"gdi32", CreateDiscardableBitmap),
+    HOOK(L"gdi32", CreateBitmap),
+    HOOK(L"gdi32", CreateBitmapIndirect),
+    HOOK(L"gdi32", CreateDIBSection),
+    HOOK(L"gdi32", CreateDIBitmap),
+    HOOK(L"gdi32", CreateFontIndirectW),
+    HOOK(L"gdi32", CreateFontIndirectA),
+    HOOK(L"gdi32", CreateFontIndirectExW),
+    HOOK(L"gdi32", CreateFontW),
+    HOOK(L"gdi32", CreateSolidBrush),
+    HOOK(L"gdi32", CreateBrushIndirect),
+    HOOK(L"gdi32", CreateHatchBrush),
+    HOOK(L"gdi32", CreatePatternBrush),
+    HOOK(L"gdi32", CreateDIBPatternBrushPt),
+    HOOK(L"gdi32", CreatePen),
+    HOOK(L"gdi32", CreatePenIndirect),
+    HOOK(L"gdi32", ExtCreatePen),
+    HOOK(L"gdi32", CreateRectRgn),
+    HOOK(L"gdi32", CreateRectRgnIndirect),
+    HOOK(L"gdi32", CreateRoundRectRgn),
+    HOOK(L"gdi32", CreateEllipticRgn),
+    HOOK(L"gdi32", CreateEllipticRgnIndirect),
+    HOOK(L"gdi32", CreatePolygonRgn),
+    HOOK(L"gdi32", CreatePolyPolygonRgn),
+    HOOK(L"gdi32", ExtCreateRegion),
+    HOOK(L"gdi32", PathToRegion),
+    HOOK(L"gdi32", DeleteObject),
+    HOOK(L"gdi32", DeleteDC),
+    HOOK(L"user32", CreateIconIndirect),
+    HOOK(L"user32", CreateIconFromResourceEx),
+    HOOK(L"user32", CopyIcon),
+    HOOK(L"user32", CopyImage),
+    HOOK(L"user32", LoadImageW),
+    HOOK(L"user32", GetIconInfo),
+    HOOK(L"user32", GetIconInfoExW),
+    HOOK(L"user32", DestroyIcon),
+    HOOK(L"user32", DestroyCursor),
 };
 
 #undef HOOK
 
 const char *const kindNames[int(GdiKind::Count)] = {"dc", "bitmap", "font", "brush", "pen", "region", "icon"};
 
-} // namespace
+}  // namespace
 
 long GdiCounts::total() const
 {
@@ -340,4 +371,4 @@ GdiCounts GdiLedger::made()
     return out;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

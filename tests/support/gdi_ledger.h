@@ -56,4 +56,4 @@ public:
     static GdiCounts made();
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -1,4 +1,7 @@
 /* Compiled as strict C: the public header must stay usable from C. */
 #include "ostrel.h"
 
-int ostrelHeaderCompilesAsC(void) { return Ostrel_Any; }
+int ostrelHeaderCompilesAsC(void)
+{
+    return Ostrel_Any;
+}

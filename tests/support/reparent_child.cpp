@@ -149,7 +149,7 @@ HWND runCase(const char *name, HWND page)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

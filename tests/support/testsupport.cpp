@@ -109,8 +109,10 @@ std::vector<uint32_t> bitmapPixels(HBITMAP bitmap, int *width, int *height)
     GdiFlush();
     GetDIBits(dc, bitmap, 0, bm.bmHeight, out.data(), &bi, DIB_RGB_COLORS);
     ReleaseDC(nullptr, dc);
-    if (width) *width = bm.bmWidth;
-    if (height) *height = bm.bmHeight;
+    if (width)
+        *width = bm.bmWidth;
+    if (height)
+        *height = bm.bmHeight;
     return out;
 }
 
@@ -126,8 +128,10 @@ std::vector<uint32_t> captureClient(HWND window, int *width, int *height)
     std::vector<uint32_t> out(dib.bits(), dib.bits() + size_t(rc.right) * rc.bottom);
     for (auto &p : out)
         p &= 0xFFFFFF;
-    if (width) *width = rc.right;
-    if (height) *height = rc.bottom;
+    if (width)
+        *width = rc.right;
+    if (height)
+        *height = rc.bottom;
     return out;
 }
 
@@ -154,8 +158,7 @@ MessageRecorder::~MessageRecorder()
 
 void MessageRecorder::watch(HWND window, bool parent)
 {
-    if (SetWindowSubclass(window, subclassProc, reinterpret_cast<UINT_PTR>(this),
-                          reinterpret_cast<DWORD_PTR>(this))) {
+    if (SetWindowSubclass(window, subclassProc, reinterpret_cast<UINT_PTR>(this), reinterpret_cast<DWORD_PTR>(this))) {
         watched_.push_back(window);
         if (parent)
             parents_.push_back(window);
@@ -228,8 +231,8 @@ bool compareSequence(const std::vector<RecordedMessage> &got, const std::vector<
     }
     if (g != got.size()) {
         if (why) {
-            snprintf(buf, sizeof buf, "%zu unexpected message(s) after the sequence, first 0x%04x",
-                     got.size() - g, got[g].message);
+            snprintf(buf, sizeof buf, "%zu unexpected message(s) after the sequence, first 0x%04x", got.size() - g,
+                     got[g].message);
             *why = buf;
         }
         return false;
@@ -237,7 +240,7 @@ bool compareSequence(const std::vector<RecordedMessage> &got, const std::vector<
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<RecordedMessage> MessageRecorder::messagesOf(HWND window) const
 {
@@ -314,8 +317,16 @@ void sendKey(WORD key, bool down)
     input.ki.wVk = key;
     input.ki.wScan = WORD(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
     switch (key) {
-    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_INSERT: case VK_DELETE:
-    case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
         input.ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
         break;
     }
@@ -353,8 +364,14 @@ MessageBoxRecorder::~MessageBoxRecorder()
     rt::setMessageBoxHandler(nullptr);
 }
 
-const std::vector<RecordedBox> &MessageBoxRecorder::boxes() const { return recordedBoxes; }
-void MessageBoxRecorder::clear() { recordedBoxes.clear(); }
+const std::vector<RecordedBox> &MessageBoxRecorder::boxes() const
+{
+    return recordedBoxes;
+}
+void MessageBoxRecorder::clear()
+{
+    recordedBoxes.clear();
+}
 
 // ---- Test windows ----------------------------------------------------------
 
@@ -374,9 +391,8 @@ HWND createTestWindow(int width, int height, const wchar_t *title, WNDPROC proc)
     }
     RECT rc = {0, 0, width, height};
     AdjustWindowRect(&rc, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND w = CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                             40, 40, rc.right - rc.left, rc.bottom - rc.top,
-                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND w = CreateWindowExW(0, className, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40, 40, rc.right - rc.left,
+                             rc.bottom - rc.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (w && proc)
         SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
     if (w) {
@@ -403,4 +419,4 @@ std::wstring testDataFolder(const wchar_t *name)
     return folder[0] == L'\\' ? L"Z:" + folder : folder;
 }
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -43,6 +43,7 @@ public:
     // 0xAARRGGBB as stored in the DIB.
     uint32_t pixel(int x, int y) const { return bits_[size_t(y) * width_ + x]; }
     void fill(uint32_t argb);
+
 private:
     int width_, height_;
     HDC dc_;
@@ -165,11 +166,10 @@ public:
 
 // A plain top-level window of a registered test class, shown, with a client area
 // of the given size; `proc` (may be null: DefWindowProc) is its window procedure.
-HWND createTestWindow(int width, int height, const wchar_t *title = L"test",
-                      WNDPROC proc = nullptr);
+HWND createTestWindow(int width, int height, const wchar_t *title = L"test", WNDPROC proc = nullptr);
 
 // The folder tests/data/<name>\ of the source tree, with a trailing backslash
 // (a Unix path reads as Z:\... under Wine).
 std::wstring testDataFolder(const wchar_t *name);
 
-} // namespace testsupport
+}  // namespace testsupport

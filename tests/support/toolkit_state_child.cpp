@@ -74,25 +74,36 @@ std::vector<Case> cases()
         {"InsertPanelExPage", [] { return handle(InsertPanelExPage(panelId, 0, -1)); }, {0}},
         {"ShowPanelExPage", [] { return (long long)ShowPanelExPage(panelId, 0); }, {0}},
         {"SetPanelExPageBackground",
-         [] { return (long long)SetPanelExPageBackground(panelId, 0, -1, nullptr, 0, 0, 0, 0, 0, 1); }, {0}},
+         [] { return (long long)SetPanelExPageBackground(panelId, 0, -1, nullptr, 0, 0, 0, 0, 0, 1); },
+         {0}},
         {"SetPanelExPageOpacity", [] { return (long long)SetPanelExPageOpacity(panelId, 0, 100, 1); }, {0}},
-        {"SetPanelExPageScrolling", [] { return (long long)SetPanelExPageScrolling(panelId, 0, PANELEX_AUTOSCROLL, 1); }, {0}},
+        {"SetPanelExPageScrolling",
+         [] { return (long long)SetPanelExPageScrolling(panelId, 0, PANELEX_AUTOSCROLL, 1); },
+         {0}},
         {"RefreshPanelEx", [] { return (long long)RefreshPanelEx(panelId, nullptr, 0); }, {0}},
-        {"RefreshPanelEx window", [=] { return (long long)RefreshPanelEx(reinterpret_cast<INT_PTR>(w), nullptr, 0); }, {0}},
+        {"RefreshPanelEx window",
+         [=] { return (long long)RefreshPanelEx(reinterpret_cast<INT_PTR>(w), nullptr, 0); },
+         {0}},
         {"StartAnimation", [=] { return (long long)StartAnimation(w, Ostrel_Any, 60, 0, nullptr, 0, 0); }, {-1}},
         {"StopAnimation", [] { return (long long)StopAnimation(7); }, {0}},
         // Skinned controls.
         {"CreateButtonEx",
-         [=] { return (long long)CreateButtonEx(w, Ostrel_Any, 0, 0, 50, 20, L"b", nullptr, nullptr, nullptr, nullptr, 0); },
+         [=] {
+             return (long long)CreateButtonEx(w, Ostrel_Any, 0, 0, 50, 20, L"b", nullptr, nullptr, nullptr, nullptr, 0);
+         },
          {0}},
         {"CreateToggleButtonEx",
          [=] {
-             return (long long)CreateToggleButtonEx(w, Ostrel_Any, 0, 0, 50, 20, L"t", nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr, nullptr, nullptr, 0);
+             return (long long)CreateToggleButtonEx(w, Ostrel_Any, 0, 0, 50, 20, L"t", nullptr, nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr, nullptr, 0);
          },
          {0}},
-        {"CreateRadioButtonEx", [=] { return (long long)CreateRadioButtonEx(w, Ostrel_Any, 0, 0, 50, 20, L"r", 0); }, {0}},
-        {"CreateCheckButtonEx", [=] { return (long long)CreateCheckButtonEx(w, Ostrel_Any, 0, 0, 50, 20, L"c", 0); }, {0}},
+        {"CreateRadioButtonEx",
+         [=] { return (long long)CreateRadioButtonEx(w, Ostrel_Any, 0, 0, 50, 20, L"r", 0); },
+         {0}},
+        {"CreateCheckButtonEx",
+         [=] { return (long long)CreateCheckButtonEx(w, Ostrel_Any, 0, 0, 50, 20, L"c", 0); },
+         {0}},
         {"CreateImageButtonEx",
          [=] { return (long long)CreateImageButtonEx(w, Ostrel_Any, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr); },
          {0}},
@@ -102,7 +113,8 @@ std::vector<Case> cases()
         {"CreateTextControl", [=] { return (long long)CreateTextControl(w, Ostrel_Any, 0, 0, 50, 20, L"t", 0); }, {0}},
         {"SetTextControlText", [] { return (long long)SetTextControlText(panelId, L"x"); }, {0}},
         {"CreateSplitterEx",
-         [=] { return (long long)CreateSplitterEx(w, Ostrel_Any, 0, 0, 50, 50, nullptr, nullptr, 0, 0); }, {0}},
+         [=] { return (long long)CreateSplitterEx(w, Ostrel_Any, 0, 0, 50, 50, nullptr, nullptr, 0, 0); },
+         {0}},
         {"SetSplitterExAttribute", [] { return (long long)SetSplitterExAttribute(panelId, 1, 0); }, {0}},
         {"CreateExplorerBar", [=] { return (long long)CreateExplorerBar(w, Ostrel_Any, 0, 0, 50, 50, 0); }, {0}},
         {"AddExplorerBarGroup", [] { return (long long)AddExplorerBarGroup(panelId, L"g", 0); }, {0}},
@@ -111,11 +123,14 @@ std::vector<Case> cases()
         {"CreateStyledPopupMenu explicit", [] { return handle(CreateStyledPopupMenu(int(menuId), 0)); }, {0}},
         {"AddMenuItem", [] { return (long long)AddMenuItem(-1, L"i", nullptr, nullptr, nullptr, 0); }, {0}},
         {"InsertMenuItemAt",
-         [] { return (long long)InsertMenuItemAt(menuId, 0, 100, L"i", nullptr, nullptr, nullptr, 0); }, {0}},
+         [] { return (long long)InsertMenuItemAt(menuId, 0, 100, L"i", nullptr, nullptr, nullptr, 0); },
+         {0}},
         {"CreateMenuBar", [=] { return (long long)CreateMenuBar(Ostrel_Any, w, 0); }, {0}},
         {"ShowStyledPopupMenu", [=] { return (long long)ShowStyledPopupMenu(menuId, w, 0, 0); }, {0}},
         {"FreeMenu", [] { return (long long)FreeMenu(menuId); }, {0}},
-        {"ChangeMenuItem", [] { return (long long)ChangeMenuItem(menuId, 100, L"x", nullptr, nullptr, nullptr, 0); }, {0}},
+        {"ChangeMenuItem",
+         [] { return (long long)ChangeMenuItem(menuId, 100, L"x", nullptr, nullptr, nullptr, 0); },
+         {0}},
         {"SetMenuItemCheck", [] { return (long long)SetMenuItemCheck(menuId, 100, MENUITEM_CHECKED); }, {0}},
         {"IsMenuItemChecked", [] { return (long long)IsMenuItemChecked(menuId, 100); }, {-1}},
         {"GetMenuItemText", [] { return textLength(GetMenuItemText(menuId, 100)); }, {0}},
@@ -126,14 +141,20 @@ std::vector<Case> cases()
         {"CreateToolbar", [=] { return (long long)CreateToolbar(-1, w, 16, 16, 0); }, {0}},
         {"AddToolbarButton", [] { return (long long)AddToolbarButton(-1, L"b", nullptr, nullptr, nullptr, 0); }, {0}},
         {"InsertToolbarButton",
-         [] { return (long long)InsertToolbarButton(toolbarId, 0, -1, L"b", nullptr, nullptr, nullptr, 0); }, {0}},
+         [] { return (long long)InsertToolbarButton(toolbarId, 0, -1, L"b", nullptr, nullptr, nullptr, 0); },
+         {0}},
         {"SetToolbarButtonTooltip", [] { return (long long)SetToolbarButtonTooltip(toolbarId, 1, L"t"); }, {0}},
-        {"InsertToolbarControl", [=] { return (long long)InsertToolbarControl(toolbarId, 0, -1, w, 0, 0, 0, 0, 0); }, {0}},
+        {"InsertToolbarControl",
+         [=] { return (long long)InsertToolbarControl(toolbarId, 0, -1, w, 0, 0, 0, 0, 0); },
+         {0}},
         {"CreateRebar", [=] { return (long long)CreateRebar(-1, w, nullptr, 0, 0); }, {0}},
         {"AddRebarBand",
-         [=] { return (long long)AddRebarBand(reinterpret_cast<INT_PTR>(w), L"b", 50, 10, 20, nullptr, 0); }, {0, -1}},
+         [=] { return (long long)AddRebarBand(reinterpret_cast<INT_PTR>(w), L"b", 50, 10, 20, nullptr, 0); },
+         {0, -1}},
         {"InsertRebarBand",
-         [=] { return (long long)InsertRebarBand(rebarId, 0, reinterpret_cast<INT_PTR>(w), L"b", 50, 10, 20, nullptr, 0); },
+         [=] {
+             return (long long)InsertRebarBand(rebarId, 0, reinterpret_cast<INT_PTR>(w), L"b", 50, 10, 20, nullptr, 0);
+         },
          {0}},
         {"GetRebarBandId", [] { return (long long)GetRebarBandId(rebarId, 0); }, {-1}},
         // Graphs.
@@ -199,7 +220,7 @@ int startAndUse()
     return Held;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -207,10 +228,10 @@ int main(int argc, char **argv)
     if (after) {
         InitialiseToolkit();
         HWND top = plainWindow();
-        std::printf("made %lld %lld %lld %lld %lld\n", (long long)CreatePanelEx(panelId, top, 0, 0, 50, 50, nullptr),
-                    handle(CreateStyledPopupMenu(int(menuId), 0)), (long long)CreateToolbar(int(toolbarId), top, 16, 16, 0),
-                    (long long)CreateRebar(int(rebarId), top, nullptr, 0, 0),
-                    (long long)CreateMenuBar(int(menuBarId), top, 0));
+        std::printf(
+            "made %lld %lld %lld %lld %lld\n", (long long)CreatePanelEx(panelId, top, 0, 0, 50, 50, nullptr),
+            handle(CreateStyledPopupMenu(int(menuId), 0)), (long long)CreateToolbar(int(toolbarId), top, 16, 16, 0),
+            (long long)CreateRebar(int(rebarId), top, nullptr, 0, 0), (long long)CreateMenuBar(int(menuBarId), top, 0));
         FreeToolkit();
     }
     window = plainWindow();

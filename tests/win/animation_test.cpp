@@ -77,27 +77,27 @@ size_t countCalls(int phase, int64_t id)
 // ---- What a test's job does; its address is the job's first user value ----------
 
 struct JobSpec {
-    int finishAtFrame = 0;           // ANIMATION_FRAME returns 1 on this frame (1-based); 0: never
-    HANDLE startedGate = nullptr;    // the first ANIMATION_STARTED waits for this event
-    HANDLE renderGate = nullptr;     // ANIMATION_RENDER waits for this event
-    HANDLE enteredRender = nullptr;  // set as ANIMATION_RENDER begins
-    HANDLE enteredFrame = nullptr;   // set as the first ANIMATION_FRAME begins
-    bool awaitStopInFrame = false;   // the first frame returns only once a request is queued
-    int frameResultAfterStop = 0;    // ... and then returns this,
-    HANDLE stopQueued = nullptr;     // ... or sets this event and never returns
-    int64_t stopFromCallback = -1;   // the first frame calls StopAnimation with its own ID and this one
-    HWND sendOnStopped = nullptr;    // ANIMATION_STOPPED sends WM_USER to this window
-    HANDLE enteredStopped = nullptr; // set as ANIMATION_STOPPED begins
-    HANDLE stoppedGate = nullptr;    // ANIMATION_STOPPED then waits for this event
-    HWND sendOnRender = nullptr;     // the first ANIMATION_RENDER sends WM_USER to this window ...
-    HANDLE sending = nullptr;        // ... after setting this event
-    bool recordTicks = false;        // frame-rate test: note the tick of each frame
+    int finishAtFrame = 0;                // ANIMATION_FRAME returns 1 on this frame (1-based); 0: never
+    HANDLE startedGate = nullptr;         // the first ANIMATION_STARTED waits for this event
+    HANDLE renderGate = nullptr;          // ANIMATION_RENDER waits for this event
+    HANDLE enteredRender = nullptr;       // set as ANIMATION_RENDER begins
+    HANDLE enteredFrame = nullptr;        // set as the first ANIMATION_FRAME begins
+    bool awaitStopInFrame = false;        // the first frame returns only once a request is queued
+    int frameResultAfterStop = 0;         // ... and then returns this,
+    HANDLE stopQueued = nullptr;          // ... or sets this event and never returns
+    int64_t stopFromCallback = -1;        // the first frame calls StopAnimation with its own ID and this one
+    HWND sendOnStopped = nullptr;         // ANIMATION_STOPPED sends WM_USER to this window
+    HANDLE enteredStopped = nullptr;      // set as ANIMATION_STOPPED begins
+    HANDLE stoppedGate = nullptr;         // ANIMATION_STOPPED then waits for this event
+    HWND sendOnRender = nullptr;          // the first ANIMATION_RENDER sends WM_USER to this window ...
+    HANDLE sending = nullptr;             // ... after setting this event
+    bool recordTicks = false;             // frame-rate test: note the tick of each frame
     bool slowRenderOnceFinished = false;  // render calls after the finishing frame take a while, marked in the log
-    INT_PTR refreshOnRender = 0;     // ANIMATION_RENDER refreshes this container
+    INT_PTR refreshOnRender = 0;          // ANIMATION_RENDER refreshes this container
     std::atomic<int> frames{0};
     std::atomic<int> renders{0};
     std::atomic<int> ownStopResult{-1}, otherStopResult{-1};
-    std::vector<int> ticks;          // written on the animation thread only
+    std::vector<int> ticks;  // written on the animation thread only
 };
 
 // Frame-rate test: the reference job's frame count names the tick.
@@ -161,7 +161,9 @@ INT_PTR handlePhase(int callback, INT64 id, int phase, INT64 userValue1, INT64 u
             SetEvent(spec->enteredFrame);
         if (frame == 1 && spec->awaitStopInFrame) {
             MSG msg;
-            waitUntil([&] { return PeekMessageW(&msg, nullptr, WM_ANIMATIONREQUEST, WM_ANIMATIONREQUEST, PM_NOREMOVE) != 0; });
+            waitUntil([&] {
+                return PeekMessageW(&msg, nullptr, WM_ANIMATIONREQUEST, WM_ANIMATIONREQUEST, PM_NOREMOVE) != 0;
+            });
             if (spec->stopQueued) {
                 SetEvent(spec->stopQueued);
                 Sleep(INFINITE);  // until the thread is ended from outside
@@ -292,7 +294,7 @@ const char *phaseName(int phase)
     return phase >= 0 && phase <= 5 ? names[phase] : "?";
 }
 
-} // namespace
+}  // namespace
 
 // ---- The start ----------------------------------------------------------------------
 
@@ -338,7 +340,8 @@ TEST(AnimationStart, RequestsBeforeTheStartAreRefusedAndTheStartWaitsForBothWind
 TEST(AnimationStart, ThreadIdsAreReadFromHandles)
 {
     ensureStarted();
-    HANDLE other = CreateThread(nullptr, 0, [](void *) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+    HANDLE other = CreateThread(
+        nullptr, 0, [](void *) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     struct Case {
         const char *what;
@@ -411,7 +414,9 @@ TEST_F(Animations, PhasesComeOnTheirThreadsInGroupOrderWithFirstAndLastValues)
         INT64 userValue2;
         JobSpec spec;
         int id = -1;
-    } jobs[4] = {{'A', firstProc, 1, 20, {}}, {'B', firstProc, 1, 10, {}}, {'C', secondProc, 2, 10, {}},
+    } jobs[4] = {{'A', firstProc, 1, 20, {}},
+                 {'B', firstProc, 1, 10, {}},
+                 {'C', secondProc, 2, 10, {}},
                  {'D', firstProc, 1, 10, {}}};
     for (Job &job : jobs)
         job.spec.finishAtFrame = 3;
@@ -684,14 +689,17 @@ TEST_F(Animations, AStopMadeWhileAnotherStopWaitsLetsBothReturn)
         std::atomic<bool> fired{false};
         HANDLE thread = nullptr;
     } watchdog;
-    watchdog.thread = CreateThread(nullptr, 0, [](void *p) -> DWORD {
-        auto *w = static_cast<Watchdog *>(p);
-        if (WaitForSingleObject(w->done, 20000) == WAIT_TIMEOUT) {
-            w->fired = true;
-            SetEvent(animationRemovedEvent);
-        }
-        return 0;
-    }, &watchdog, 0, nullptr);
+    watchdog.thread = CreateThread(
+        nullptr, 0,
+        [](void *p) -> DWORD {
+            auto *w = static_cast<Watchdog *>(p);
+            if (WaitForSingleObject(w->done, 20000) == WAIT_TIMEOUT) {
+                w->fired = true;
+                SetEvent(animationRemovedEvent);
+            }
+            return 0;
+        },
+        &watchdog, 0, nullptr);
     int outerResult = StopAnimation(outerId);
     SetEvent(watchdog.done);
     WaitForSingleObject(watchdog.thread, INFINITE);
@@ -934,7 +942,7 @@ struct Tree {
 };
 std::atomic<uint32_t> Tree::boxColour{0xFF0000};
 
-} // namespace
+}  // namespace
 
 TEST_F(Animations, OnlyAnAnimationOfAContainerOrPagePutsItsOutermostContainerIntoRenderMode)
 {
@@ -983,7 +991,7 @@ LRESULT CALLBACK askAfterContainerProc(HWND window, UINT message, WPARAM wParam,
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Animations, ADestroyedContainerIsNoRenderRootOnceItsRecordIsFreed)
 {
@@ -1026,7 +1034,8 @@ TEST_F(Animations, AContainerRefreshedInRenderModeFromThisThreadIsPaintedAfterTh
     EXPECT_EQ(RefreshPanelEx(tree.outer, &box, 0), 1);
     EXPECT_TRUE(panelfixtures::closeTo(panelfixtures::rgbOf(GetPixel(buffer, 130, 20)), 0xFF0000))
         << "render mode collects; it does not paint at once";
-    EXPECT_TRUE(pumpUntil([&] { return panelfixtures::closeTo(panelfixtures::rgbOf(GetPixel(buffer, 130, 20)), 0x00FF00); }));
+    EXPECT_TRUE(
+        pumpUntil([&] { return panelfixtures::closeTo(panelfixtures::rgbOf(GetPixel(buffer, 130, 20)), 0x00FF00); }));
     EXPECT_TRUE(panelfixtures::closeTo(panelfixtures::Screen(tree.top).at(130, 20), 0x00FF00)) << "on the screen too";
 }
 
@@ -1052,8 +1061,8 @@ struct Child {
 bool startChild(const wchar_t *filter, Child *child)
 {
     static int serial = 0;
-    std::wstring ranName = L"OstrelAnimationChildRan-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                           std::to_wstring(++serial);
+    std::wstring ranName =
+        L"OstrelAnimationChildRan-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
     child->ran = CreateEventW(nullptr, TRUE, FALSE, ranName.c_str());
     SetEnvironmentVariableW(L"OSTREL_ANIMATION_CHILD_RAN", ranName.c_str());
     wchar_t exe[MAX_PATH] = {};
@@ -1061,8 +1070,8 @@ bool startChild(const wchar_t *filter, Child *child)
     std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=" + filter + L" --gtest_brief=1";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    bool started = CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                  &child->process);
+    bool started =
+        CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child->process);
     SetEnvironmentVariableW(L"OSTREL_ANIMATION_CHILD_RAN", nullptr);
     return started;
 }
@@ -1097,7 +1106,7 @@ std::string finishChild(Child &child)
     return ran ? "" : "did not run its test to the end";
 }
 
-} // namespace
+}  // namespace
 
 // Started in a child process by the test below: animations run, and the
 // render thread waits in a message sent to this thread, when FreeToolkit is
@@ -1169,11 +1178,14 @@ TEST(AnimationThreadLossChild, AStopWaitingOnAnEndedThreadReturnsZero)
     ASSERT_GT(id, 0);
     ASSERT_TRUE(pumpUntil([] { return held.frames.load() > 0; }));
     static HANDLE animationThread = animationThreadHandle;
-    HANDLE ender = CreateThread(nullptr, 0, [](void *) -> DWORD {
-        waitEvent(held.stopQueued);
-        TerminateThread(animationThread, 0);
-        return 0;
-    }, nullptr, 0, nullptr);
+    HANDLE ender = CreateThread(
+        nullptr, 0,
+        [](void *) -> DWORD {
+            waitEvent(held.stopQueued);
+            TerminateThread(animationThread, 0);
+            return 0;
+        },
+        nullptr, 0, nullptr);
     EXPECT_EQ(StopAnimation(id), 0);
     WaitForSingleObject(ender, INFINITE);
     CloseHandle(ender);
@@ -1208,7 +1220,7 @@ HWND ownReleaseWindow()
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 // Started in a child process by the test below. A record waits for the
 // release of its stopped animation when FreeToolkit is called, with no

@@ -39,7 +39,8 @@ struct ScrollingPage {
     PanelExPage *record() const { return panelRecord(panel)->currentPage; }
     HWND bar(bool horizontal) const
     {
-        return reinterpret_cast<HWND>(GetPanelExPageAttribute(panel, 0, horizontal ? PANELEX_HSCROLLBAR : PANELEX_VSCROLLBAR));
+        return reinterpret_cast<HWND>(
+            GetPanelExPageAttribute(panel, 0, horizontal ? PANELEX_HSCROLLBAR : PANELEX_VSCROLLBAR));
     }
     bool shown(bool horizontal) const
     {
@@ -72,11 +73,12 @@ struct ScrollingPage {
     }
     void scroll(bool horizontal, WORD code)
     {
-        SendMessageW(panelWindow, horizontal ? WM_HSCROLL : WM_VSCROLL, code, reinterpret_cast<LPARAM>(bar(horizontal)));
+        SendMessageW(panelWindow, horizontal ? WM_HSCROLL : WM_VSCROLL, code,
+                     reinterpret_cast<LPARAM>(bar(horizontal)));
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(AutoScroll, BarsAndTheCornerComeAndGoWithTheContent)
 {
@@ -255,7 +257,9 @@ TEST(AutoScroll, OptionsAndAttributes)
     EXPECT_STREQ(className, L"Ostrel_ScrollbarBox");
 
     // Option-only values and unknown attributes answer 0, set or not.
-    ASSERT_EQ(SetPanelExPageScrolling(s.panel, 0, AUTOSCROLL_NOHORIZONTAL | AUTOSCROLL_NOVERTICAL | PANELEX_SCROLLBARSOUTSIDE, 1), 1);
+    ASSERT_EQ(SetPanelExPageScrolling(s.panel, 0,
+                                      AUTOSCROLL_NOHORIZONTAL | AUTOSCROLL_NOVERTICAL | PANELEX_SCROLLBARSOUTSIDE, 1),
+              1);
     EXPECT_EQ(s.record()->noHorizontal, 1);
     EXPECT_EQ(s.record()->noVertical, 1);
     EXPECT_EQ(s.record()->barsOutside, 1);

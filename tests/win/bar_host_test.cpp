@@ -46,8 +46,8 @@ HWND makeHostWindow()
         RegisterClassW(&wc);
         registered = true;
     }
-    return CreateWindowW(L"BarHostTestWindow", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                         nullptr, nullptr);
+    return CreateWindowW(L"BarHostTestWindow", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                         nullptr);
 }
 
 size_t entriesOf(HWND window)
@@ -72,7 +72,7 @@ protected:
     void TearDown() override { FreeMenu(-1); }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BarHost, EveryMessageReachesThePreviousProcedureOnceWithTheTablesResults)
 {
@@ -92,8 +92,10 @@ TEST_F(BarHost, EveryMessageReachesThePreviousProcedureOnceWithTheTablesResults)
     DRAWITEMSTRUCT draw = {};
     draw.CtlType = ODT_MENU;
     draw.itemData = reinterpret_cast<ULONG_PTR>(item);
-    NMHDR notifies[] = {{window, 1, UINT(NM_CUSTOMDRAW)}, {window, 1, UINT(TBN_DROPDOWN)},
-                        {window, 1, UINT(TBN_HOTITEMCHANGE)}, {window, 1, UINT(RBN_CHEVRONPUSHED)},
+    NMHDR notifies[] = {{window, 1, UINT(NM_CUSTOMDRAW)},
+                        {window, 1, UINT(TBN_DROPDOWN)},
+                        {window, 1, UINT(TBN_HOTITEMCHANGE)},
+                        {window, 1, UINT(RBN_CHEVRONPUSHED)},
                         {window, 1, UINT(TTN_GETDISPINFOW)}};
 
     const struct {
@@ -284,7 +286,7 @@ struct SavedThemeState {
 HTHEME *themeGlobals[7] = {&scrollbarTheme, &explorerBarTheme, &rebarTheme, &tabTheme,
                            &toolbarTheme,   &menuTheme,        &buttonTheme};
 
-} // namespace
+}  // namespace
 
 TEST_F(BarHost, AThemeChangeClosesEveryOpenHandleBeforeOpeningItAgain)
 {

@@ -28,7 +28,7 @@ struct StartedToolkit : ::testing::Environment {
     }
 };
 const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
-} // namespace
+}  // namespace
 
 TEST(BarServices, FreeOneRebarByIdOrWindow)
 {
@@ -36,8 +36,8 @@ TEST(BarServices, FreeOneRebarByIdOrWindow)
     HWND rebars[2];
     HWND children[2];
     for (int i = 0; i < 2; ++i) {
-        rebars[i] = CreateWindowExW(0, REBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, i * 40, 200, 30, parent,
-                                    nullptr, nullptr, nullptr);
+        rebars[i] = CreateWindowExW(0, REBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, i * 40, 200, 30, parent, nullptr,
+                                    nullptr, nullptr);
         children[i] = CreateWindowW(L"BUTTON", L"b", WS_CHILD, 0, 0, 40, 20, parent, nullptr, nullptr, nullptr);
         REBARBANDINFOW band = {};
         band.cbSize = sizeof(band);
@@ -173,7 +173,7 @@ LRESULT CALLBACK watchToolbarProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         lockSeen.push_back(menuLockFreeForAnotherThread() ? "destroy: free" : "destroy: held");
     return CallWindowProcW(toolbarProcedure, w, m, wp, lp);
 }
-} // namespace
+}  // namespace
 
 TEST(BarServices, WindowsOfAFreedToolbarAreTouchedWithMenuLockFree)
 {
@@ -182,8 +182,8 @@ TEST(BarServices, WindowsOfAFreedToolbarAreTouchedWithMenuLockFree)
         HWND parent = createTestWindow(200, 100);
         HWND toolbar = GetToolbarHandle(int(CreateToolbar(-1, parent, 0, 0, 0)));
         ASSERT_NE(toolbar, nullptr);
-        HWND hosted = CreateWindowW(L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, parent, nullptr, nullptr,
-                                    nullptr);
+        HWND hosted =
+            CreateWindowW(L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, parent, nullptr, nullptr, nullptr);
         ASSERT_NE(AddToolbarControl(-1, hosted, 0, 0, 0, 0, 0), 0);
         hostedProcedure = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(hosted, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchHostedProc)));
@@ -201,7 +201,8 @@ TEST(BarServices, WindowsOfAFreedToolbarAreTouchedWithMenuLockFree)
 
         lockSeen.clear();
         EXPECT_EQ(throughMenu ? FreeMenu(9) : FreeToolbar(reinterpret_cast<intptr_t>(toolbar)), 1);
-        EXPECT_EQ(lockSeen, (std::vector<std::string>{"hide: free", "destroy: free"})) << "through the menu: " << throughMenu;
+        EXPECT_EQ(lockSeen, (std::vector<std::string>{"hide: free", "destroy: free"}))
+            << "through the menu: " << throughMenu;
         EXPECT_FALSE(IsWindow(toolbar));
         EXPECT_TRUE(toolbarList.empty());
         EXPECT_TRUE(toolbarButtonList.empty());

@@ -18,7 +18,8 @@ using namespace imagefixtures;
 // Stretched edges blend through the entry point the toolkit start takes from Gdi32.
 static const bool alphaBlendReady = [] {
     if (!gdiAlphaBlendProc)
-        gdiAlphaBlendProc = reinterpret_cast<GdiAlphaBlendFn>(GetProcAddress(LoadLibraryW(L"gdi32.dll"), "GdiAlphaBlend"));
+        gdiAlphaBlendProc =
+            reinterpret_cast<GdiAlphaBlendFn>(GetProcAddress(LoadLibraryW(L"gdi32.dll"), "GdiAlphaBlend"));
     return gdiAlphaBlendProc != nullptr;
 }();
 
@@ -132,8 +133,8 @@ TEST(BorderImageSet, ReleaseCountsHoldersAndSmallUtilities)
     prepareBorderImage(set, a, BORDERMASK_NONE, &gridSlice, nullptr);
     prepareBorderImage(set, b, BORDERMASK_FROMIMAGE, &gridSlice, nullptr);
     imageSetRefMap[std::to_wstring(reinterpret_cast<intptr_t>(set))] = 2;
-    EXPECT_EQ(releaseImageSetCounted(set), 0);        // one holder left
-    EXPECT_EQ(releaseImageSetCounted(set), 3);        // two piece sets and one mask set freed
+    EXPECT_EQ(releaseImageSetCounted(set), 0);  // one holder left
+    EXPECT_EQ(releaseImageSetCounted(set), 3);  // two piece sets and one mask set freed
     EXPECT_TRUE(set->pieceSets.empty());
     EXPECT_EQ(releaseImageSet(set), 0);
     DeleteObject(a);
@@ -150,7 +151,12 @@ TEST(BorderImageSet, ReleaseCountsHoldersAndSmallUtilities)
 
 TEST(BorderImageSet, DetectsInsetsOfSyntheticFrames)
 {
-    struct Case { const char *what; int depth, size; std::vector<uint32_t> (*make)(int); SliceRect expected; };
+    struct Case {
+        const char *what;
+        int depth, size;
+        std::vector<uint32_t> (*make)(int);
+        SliceRect expected;
+    };
     // 24-bit: light grey band, a black line at 3 and at size - 4, white inside.
     auto line = [](int n) {
         std::vector<uint32_t> px(size_t(n) * n, 0xFFFFFFFF);
@@ -224,7 +230,8 @@ static HBITMAP makeRoundedFrame()
         for (int x = 0; x < n; ++x) {
             double fx = x + 0.5, fy = y + 0.5;
             px[size_t(y) * n + x] = inside(fx, fy, 2, n - 2, 8) ? 0xFFFFFFFF
-                                    : inside(fx, fy, 0, n, 10) ? 0xFF000000 : 0x00000000;
+                                    : inside(fx, fy, 0, n, 10)  ? 0xFF000000
+                                                                : 0x00000000;
         }
     return makeDib(32, n, n, px);
 }
@@ -238,11 +245,14 @@ TEST(BorderMask, RoundedFrameMaskExcludesCornersAndKeepsTheContent)
     EXPECT_EQ(set->maskKey, set->imageKey);
     HRGN shape = getBorderMaskRegion(set, 100, 50, 164, 98);
     ASSERT_TRUE(shape);
-    struct Probe { int x, y; bool in; } probes[] = {
-        {0, 0, false}, {63, 0, false}, {0, 47, false}, {63, 47, false},   // outside the rounding
-        {2, 2, false}, {61, 2, false}, {2, 45, false}, {61, 45, false},   // pockets inside the inner rectangle
+    struct Probe {
+        int x, y;
+        bool in;
+    } probes[] = {
+        {0, 0, false},  {63, 0, false}, {0, 47, false}, {63, 47, false},  // outside the rounding
+        {2, 2, false},  {61, 2, false}, {2, 45, false}, {61, 45, false},  // pockets inside the inner rectangle
         {32, 0, false}, {32, 1, false}, {0, 24, false}, {63, 24, false},  // the ring
-        {32, 24, true}, {5, 5, true}, {58, 42, true}, {32, 2, true}, {2, 24, true},
+        {32, 24, true}, {5, 5, true},   {58, 42, true}, {32, 2, true},   {2, 24, true},
     };
     for (const Probe &p : probes)
         EXPECT_EQ(PtInRegion(shape, p.x, p.y) != 0, p.in) << p.x << "," << p.y;
@@ -427,7 +437,10 @@ TEST(DrawBorderImage, EachSetFollowsItsOwnStretchSettings)
     // Cut while tiling, then switched to stretching on a cached cut.
     prepareBorderImage(switched, source, BORDERMASK_NONE, &gridSlice, tile);
     prepareBorderImage(switched, source, BORDERMASK_NONE, nullptr, stretch);
-    struct { ImageSet *set; int column; } expect[] = {{stretched, 2}, {tiled, 3}, {switched, 2}};
+    struct {
+        ImageSet *set;
+        int column;
+    } expect[] = {{stretched, 2}, {tiled, 3}, {switched, 2}};
     for (auto &e : expect) {
         testsupport::Dib dib(10, 10);
         dib.fill(background);
@@ -444,11 +457,17 @@ TEST(DrawBorderImage, EachSetFollowsItsOwnStretchSettings)
 
 TEST(DrawBorderImage, TinyImagesAndZeroLengthEdgesFinish)
 {
-    struct Case { const char *what; int size; const SliceRect *slice; } ;
+    struct Case {
+        const char *what;
+        int size;
+        const SliceRect *slice;
+    };
     const SliceRect zeroWidth = {2, 2, 2, 4}, zeroBoth = {3, 3, 3, 3};
     const Case cases[] = {
-        {"1 x 1 detected", 1, nullptr}, {"2 x 2 detected", 2, nullptr},
-        {"zero-width centre", 6, &zeroWidth}, {"zero-size centre", 6, &zeroBoth},
+        {"1 x 1 detected", 1, nullptr},
+        {"2 x 2 detected", 2, nullptr},
+        {"zero-width centre", 6, &zeroWidth},
+        {"zero-size centre", 6, &zeroBoth},
     };
     for (const Case &c : cases) {
         HBITMAP source = makeGridSource(c.size, c.size);
@@ -516,7 +535,8 @@ static void drawTileByTile(HDC dc, const ImageSet *set, int left, int top, int r
         DeleteDC(source);
     };
     const int w = right - left, h = bottom - top;
-    const BorderPiece &tl = p[PIECE_TOPLEFT], &tr = p[PIECE_TOPRIGHT], &bl = p[PIECE_BOTTOMLEFT], &br = p[PIECE_BOTTOMRIGHT];
+    const BorderPiece &tl = p[PIECE_TOPLEFT], &tr = p[PIECE_TOPRIGHT], &bl = p[PIECE_BOTTOMLEFT],
+                      &br = p[PIECE_BOTTOMRIGHT];
     const int32_t *s = set->stretchEdges;
     corner(tl, left, top);
     edge(p[PIECE_TOP], true, s[1] == 1, tl.width, w - tr.width, 0);
@@ -558,7 +578,12 @@ static HBITMAP makeBandedSource(int bitsPerPixel, int w, int h, bool alphaZeroTh
 
 TEST(DrawBorderImage, SamePixelsAsTileByTileBlending)
 {
-    struct Source { const char *what; int bits, w, h; SliceRect slice; bool alphaZero, frame; };
+    struct Source {
+        const char *what;
+        int bits, w, h;
+        SliceRect slice;
+        bool alphaZero, frame;
+    };
     const Source sources[] = {
         {"banded alpha", 32, 24, 20, {7, 6, 16, 13}, false, false},
         {"1-pixel edges", 32, 23, 21, {11, 10, 12, 11}, false, false},
@@ -568,7 +593,9 @@ TEST(DrawBorderImage, SamePixelsAsTileByTileBlending)
         {"edges the same along their length", 32, 30, 26, {6, 6, 24, 20}, false, true},
     };
     const int32_t stretches[][4] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {1, 0, 0, 1}};
-    struct { int w, h; } sizes[] = {{24, 20}, {10, 9}, {301, 77}, {2600, 40}, {40, 2600}};
+    struct {
+        int w, h;
+    } sizes[] = {{24, 20}, {10, 9}, {301, 77}, {2600, 40}, {40, 2600}};
     for (const Source &src : sources) {
         HBITMAP source = makeBandedSource(src.bits, src.w, src.h, src.alphaZero, src.frame);
         for (const auto &stretch : stretches) {
@@ -579,7 +606,8 @@ TEST(DrawBorderImage, SamePixelsAsTileByTileBlending)
                 for (testsupport::Dib *d : {&drawn, &reference})
                     for (int y = 0; y < d->height(); ++y)
                         for (int x = 0; x < d->width(); ++x)
-                            d->bits()[size_t(y) * d->width() + x] = uint32_t((x * 13 + y * 7) & 0xFF) << 24 | uint32_t(x * 5) << 8 | uint32_t(y);
+                            d->bits()[size_t(y) * d->width() + x] =
+                                uint32_t((x * 13 + y * 7) & 0xFF) << 24 | uint32_t(x * 5) << 8 | uint32_t(y);
                 ASSERT_EQ(drawBorderImage(drawn.dc(), set, 3, 3, 3 + size.w, 3 + size.h), 1);
                 drawTileByTile(reference.dc(), set, 3, 3, 3 + size.w, 3 + size.h);
                 GdiFlush();

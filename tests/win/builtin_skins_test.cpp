@@ -26,9 +26,15 @@ namespace {
 
 const uint32_t TRANSPARENT_WHITE = 0x00FFFFFFu;
 
-uint32_t opaque(int r, int g, int b) { return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b); }
+uint32_t opaque(int r, int g, int b)
+{
+    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
 
-std::wstring dataFolder() { return testsupport::testDataFolder(L"builtin_skins"); }
+std::wstring dataFolder()
+{
+    return testsupport::testDataFolder(L"builtin_skins");
+}
 
 std::wstring makeTempFolder(const wchar_t *name)
 {
@@ -41,10 +47,14 @@ std::wstring makeTempFolder(const wchar_t *name)
 
 void replaceAll(std::string &s, const std::string &from, const std::string &to)
 {
-    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+        s.replace(at, from.size(), to);
 }
 
-std::string narrow(const std::wstring &w) { return std::string(w.begin(), w.end()); }
+std::string narrow(const std::wstring &w)
+{
+    return std::string(w.begin(), w.end());
+}
 
 std::string rgbParts(COLORREF c)
 {
@@ -60,8 +70,7 @@ void systemXBarLook(std::string &face, int &size, COLORREF &colour)
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     bool themed = false;
-    if (visualStylesActive && getThemeFontProc &&
-        getThemeFontProc(explorerBarTheme, screen, 1, 1, 210, &lf) == S_OK) {
+    if (visualStylesActive && getThemeFontProc && getThemeFontProc(explorerBarTheme, screen, 1, 1, 210, &lf) == S_OK) {
         themed = true;
         getThemeColorProc(explorerBarTheme, 5, 1, 3803, &colour);
     } else {
@@ -79,7 +88,10 @@ void systemXBarLook(std::string &face, int &size, COLORREF &colour)
     size = int(std::nearbyint(std::abs(lf.lfHeight) * 72.0 / dpi));
 }
 
-struct BuiltinCase { const wchar_t *request, *display; INT_PTR *global; };
+struct BuiltinCase {
+    const wchar_t *request, *display;
+    INT_PTR *global;
+};
 const BuiltinCase builtins[11] = {
     {L"imagebuttonskin", L"imageButtonSkin", &imageButtonSkin},
     {L"sysbuttonskin", L"sysButtonSkin", &sysButtonSkin},
@@ -97,7 +109,8 @@ const BuiltinCase builtins[11] = {
 int skinsNamed(const wchar_t *name)
 {
     int n = 0;
-    for (const Skin &s : skinList) n += s.name == name;
+    for (const Skin &s : skinList)
+        n += s.name == name;
     return n;
 }
 
@@ -175,7 +188,9 @@ TEST_F(BuiltinSkins, EachBuiltOnceAndSavedAsGolden)
 
 TEST_F(BuiltinSkins, ExplorerBarTextColours)
 {
-    struct Case { COLORREF c, hot, pressed; };
+    struct Case {
+        COLORREF c, hot, pressed;
+    };
     const Case cases[] = {
         {RGB(0, 51, 153), RGB(49, 102, 209), RGB(0, 46, 138)},
         {RGB(0, 0, 0), RGB(49, 49, 49), RGB(0, 0, 0)},
@@ -192,7 +207,10 @@ TEST_F(BuiltinSkins, SchemeVariantsResolve)
     createDefaultSkin(L"office2007xbarskin");
     createDefaultSkin(L"office2007splitterskin");
     const wchar_t *const blueQuiet = L"gradient: #d6e8ff, #d6e8ff, 0.5, #e2eeff;";
-    struct Case { INT_PTR *skin; const wchar_t *component, *state, *property, *value; };
+    struct Case {
+        INT_PTR *skin;
+        const wchar_t *component, *state, *property, *value;
+    };
     const Case cases[] = {
         {&office2007XBarSkin, L"explorerbar group header:silver", L"normal", L"background",
          L"gradient: #d5dbe7, #d5dbe7, 0.5, #f3f5f5;"},
@@ -220,16 +238,18 @@ TEST_F(BuiltinSkins, SchemeVariantsResolve)
 TEST_F(BuiltinSkins, EmbeddedImagesMatchTheirDescription)
 {
     loadDefaultSkinImages();
-    struct Set { uint32_t f, t, b, g; };
+    struct Set {
+        uint32_t f, t, b, g;
+    };
     const Set sets[3] = {
         {opaque(101, 147, 207), opaque(101, 147, 207), opaque(173, 209, 255), opaque(86, 125, 177)},
         {opaque(111, 112, 116), opaque(111, 112, 116), opaque(197, 199, 199), opaque(101, 104, 112)},
         {opaque(76, 83, 92), opaque(167, 173, 182), opaque(199, 203, 209), opaque(49, 52, 49)},
     };
-    const std::vector<std::vector<int>> expandRows = {{}, {}, {1, 2, 6, 7}, {2, 3, 5, 6}, {3, 4, 5}, {4},
-                                                      {1, 2, 6, 7}, {2, 3, 5, 6}, {3, 4, 5}, {4}, {}};
-    const std::vector<std::vector<int>> collapseRows = {{}, {4}, {3, 4, 5}, {2, 3, 5, 6}, {1, 2, 6, 7}, {4},
-                                                        {3, 4, 5}, {2, 3, 5, 6}, {1, 2, 6, 7}, {}, {}};
+    const std::vector<std::vector<int>> expandRows = {
+        {}, {}, {1, 2, 6, 7}, {2, 3, 5, 6}, {3, 4, 5}, {4}, {1, 2, 6, 7}, {2, 3, 5, 6}, {3, 4, 5}, {4}, {}};
+    const std::vector<std::vector<int>> collapseRows = {
+        {}, {4}, {3, 4, 5}, {2, 3, 5, 6}, {1, 2, 6, 7}, {4}, {3, 4, 5}, {2, 3, 5, 6}, {1, 2, 6, 7}, {}, {}};
     const uint32_t white = 0xFFFFFFFFu;
     for (int s = 0; s < 3; ++s) {
         const Set &k = sets[s];
@@ -248,11 +268,16 @@ TEST_F(BuiltinSkins, EmbeddedImagesMatchTheirDescription)
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 166; ++x) {
                 uint32_t want = TRANSPARENT_WHITE;
-                if (x == 0 || x == 165) want = k.f;
-                else if (y == 0) want = k.t;
-                else if (y == 1) want = white;
-                else if (y == 19) want = k.b;
-                else if (x == 1) want = white;
+                if (x == 0 || x == 165)
+                    want = k.f;
+                else if (y == 0)
+                    want = k.t;
+                else if (y == 1)
+                    want = white;
+                else if (y == 19)
+                    want = k.b;
+                else if (x == 1)
+                    want = white;
                 ASSERT_EQ(want, header[y * 166 + x]) << "header frame set " << s << " at " << x << "," << y;
             }
         for (int glyph = 0; glyph < 2; ++glyph) {
@@ -261,9 +286,11 @@ TEST_F(BuiltinSkins, EmbeddedImagesMatchTheirDescription)
             ASSERT_EQ(9, w);
             ASSERT_EQ(11, h);
             auto on = [&](int x, int y) {
-                if (x < 0 || y < 0 || x >= 9 || y >= 11) return false;
+                if (x < 0 || y < 0 || x >= 9 || y >= 11)
+                    return false;
                 for (int v : rows[y])
-                    if (v == x) return true;
+                    if (v == x)
+                        return true;
                 return false;
             };
             int haloSum = 0, haloCount = 0;
@@ -272,7 +299,8 @@ TEST_F(BuiltinSkins, EmbeddedImagesMatchTheirDescription)
                     const uint32_t p = px[y * 9 + x];
                     bool touches = false;
                     for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx) touches = touches || on(x + dx, y + dy);
+                        for (int dx = -1; dx <= 1; ++dx)
+                            touches = touches || on(x + dx, y + dy);
                     if (on(x, y)) {
                         EXPECT_EQ(k.g, p) << "glyph " << glyph << " set " << s << " at " << x << "," << y;
                     } else if (touches) {
@@ -295,10 +323,16 @@ TEST_F(BuiltinSkins, GlyphPixels)
 {
     createDefaultSkin(L"sysradiobuttonskin");
     createDefaultSkin(L"syscheckbuttonskin");
-    struct Case { HBITMAP image; bool radio; UINT flags; };
+    struct Case {
+        HBITMAP image;
+        bool radio;
+        UINT flags;
+    };
     const Case cases[] = {
-        {radioGlyphImages[0], true, 0x4},  {radioGlyphImages[6], true, 0x604},
-        {checkGlyphImages[4], false, 0x400}, {checkGlyphImages[9], false, 0x608},
+        {radioGlyphImages[0], true, 0x4},
+        {radioGlyphImages[6], true, 0x604},
+        {checkGlyphImages[4], false, 0x400},
+        {checkGlyphImages[9], false, 0x608},
     };
     for (const Case &k : cases) {
         int w = 0, h = 0;
@@ -308,7 +342,8 @@ TEST_F(BuiltinSkins, GlyphPixels)
         if (visualStylesActive) {
             // The theme draws the glyph; something of it is visible and the corner is not.
             int visible = 0;
-            for (uint32_t p : px) visible += (p >> 24) != 0;
+            for (uint32_t p : px)
+                visible += (p >> 24) != 0;
             EXPECT_GT(visible, 20) << k.flags;
             EXPECT_EQ(0u, px[0] >> 24) << k.flags;
             continue;
@@ -325,13 +360,18 @@ TEST_F(BuiltinSkins, GlyphPixels)
         while (!stack.empty()) {
             const int i = stack.back();
             stack.pop_back();
-            if (outside[i] || (reference.pixel(i % 16, i / 16) & 0xFFFFFF) != 0x00FF00) continue;
+            if (outside[i] || (reference.pixel(i % 16, i / 16) & 0xFFFFFF) != 0x00FF00)
+                continue;
             outside[i] = true;
             const int x = i % 16, y = i / 16;
-            if (x > 0) stack.push_back(i - 1);
-            if (x < 15) stack.push_back(i + 1);
-            if (y > 0) stack.push_back(i - 16);
-            if (y < 15) stack.push_back(i + 16);
+            if (x > 0)
+                stack.push_back(i - 1);
+            if (x < 15)
+                stack.push_back(i + 1);
+            if (y > 0)
+                stack.push_back(i - 16);
+            if (y < 15)
+                stack.push_back(i + 16);
         }
         for (int i = 0; i < 256; ++i) {
             const uint32_t want = outside[i] ? TRANSPARENT_WHITE : (reference.pixel(i % 16, i / 16) | 0xFF000000u);
@@ -350,7 +390,8 @@ TEST_F(BuiltinSkins, ExplorerBarHeaderGlyphs)
         EXPECT_EQ(0u, disabled[0] >> 24);
         return;
     }
-    for (uint32_t p : disabled) EXPECT_EQ(TRANSPARENT_WHITE, p);
+    for (uint32_t p : disabled)
+        EXPECT_EQ(TRANSPARENT_WHITE, p);
     // "normal": the black set's collapse glyph at (5,4), nothing else.
     const std::vector<uint32_t> normal = bitmapPixels(explorerBarGlyphImages[0], &w, &h);
     const std::vector<uint32_t> glyph = bitmapPixels(defaultSkinImages[11]);
@@ -381,8 +422,10 @@ TEST_F(BuiltinSkins, SplitterImages)
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {
             uint32_t want = TRANSPARENT_WHITE;
-            if ((y == 1 && x >= 1 && x <= 97) || (x == 1 && y >= 2 && y <= 97)) want = sys(COLOR_BTNHIGHLIGHT);
-            if ((y == 98 && x >= 1 && x <= 98) || (x == 98 && y >= 1 && y <= 97)) want = sys(COLOR_3DDKSHADOW);
+            if ((y == 1 && x >= 1 && x <= 97) || (x == 1 && y >= 2 && y <= 97))
+                want = sys(COLOR_BTNHIGHLIGHT);
+            if ((y == 98 && x >= 1 && x <= 98) || (x == 98 && y >= 1 && y <= 97))
+                want = sys(COLOR_3DDKSHADOW);
             ASSERT_EQ(want, frame[y * 100 + x]) << x << "," << y;
         }
 
@@ -403,12 +446,16 @@ TEST_F(BuiltinSkins, SplitterImages)
                 for (int across = 0; across < 3; ++across) {
                     const int x = horizontal ? along : across, y = horizontal ? across : along;
                     // Position inside the 3 x 3 cell of the dot (long side in steps of 4).
-                    const int cellAlong = along % 4, cx = horizontal ? cellAlong : across, cy = horizontal ? across : cellAlong;
+                    const int cellAlong = along % 4, cx = horizontal ? cellAlong : across,
+                              cy = horizontal ? across : cellAlong;
                     uint32_t want = 0;
                     if (cellAlong < 3) {
-                        if ((cx == 0 && cy == 0) || (cx == 1 && cy == 0) || (cx == 0 && cy == 1)) want = dots[s];
-                        else if (cx == 1 && cy == 1) want = centres[s];
-                        else if ((cx == 2 && cy == 1) || (cx == 1 && cy == 2) || (cx == 2 && cy == 2)) want = light;
+                        if ((cx == 0 && cy == 0) || (cx == 1 && cy == 0) || (cx == 0 && cy == 1))
+                            want = dots[s];
+                        else if (cx == 1 && cy == 1)
+                            want = centres[s];
+                        else if ((cx == 2 && cy == 1) || (cx == 1 && cy == 2) || (cx == 2 && cy == 2))
+                            want = light;
                     }
                     ASSERT_EQ(want, row[y * w + x]) << "set " << s << " at " << x << "," << y;
                 }

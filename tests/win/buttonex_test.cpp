@@ -30,9 +30,9 @@ namespace {
 
 const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
 
-const wchar_t *const stateNames[10] = {L"normal",   L"hot",           L"pressed",         L"disabled",
-                                       L"selected", L"selected hot",  L"selected pressed", L"inbetween",
-                                       L"inbetween hot", L"inbetween pressed"};
+const wchar_t *const stateNames[10] = {
+    L"normal",           L"hot",       L"pressed",       L"disabled",         L"selected", L"selected hot",
+    L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
 // One distinct colour per state (0x00RRGGBB), as the skin below gives them.
 const uint32_t stateColours[10] = {0xC80000, 0x00C800, 0x0000C8, 0x808080, 0xC8C800,
                                    0x00C8C8, 0xC800C8, 0x643200, 0x006432, 0x320064};
@@ -62,7 +62,7 @@ ButtonEx *record(INT_PTR button)
 
 const int bx = 20, by = 20, bw = 80, bh = 30;  // where the buttons of the input tests stand
 
-} // namespace
+}  // namespace
 
 // ---- The state machine, by input ------------------------------------------------------------
 
@@ -83,12 +83,24 @@ void runSteps(NotifiedWindow &w, INT_PTR button, const std::vector<Step> &steps,
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step &step = steps[i];
         switch (step.action) {
-        case Move: moveMouseTo(page, bw / 2, bh / 2); break;
-        case Press: leftButtonAt(page, bw / 2, bh / 2, true); break;
-        case Release: leftButtonAt(page, bw / 2, bh / 2, false); break;
-        case Away: w.pointerAway(); break;
-        case PressAway: leftButtonAt(w.top, 300, 190, true); break;
-        case ReleaseAway: leftButtonAt(w.top, 300, 190, false); break;
+        case Move:
+            moveMouseTo(page, bw / 2, bh / 2);
+            break;
+        case Press:
+            leftButtonAt(page, bw / 2, bh / 2, true);
+            break;
+        case Release:
+            leftButtonAt(page, bw / 2, bh / 2, false);
+            break;
+        case Away:
+            w.pointerAway();
+            break;
+        case PressAway:
+            leftButtonAt(w.top, 300, 190, true);
+            break;
+        case ReleaseAway:
+            leftButtonAt(w.top, 300, 190, false);
+            break;
         }
         // Wine posts WM_MOUSELEAVE from a timer: wait for the state rather than a time.
         pumpUntil([&] {
@@ -106,7 +118,7 @@ void runSteps(NotifiedWindow &w, INT_PTR button, const std::vector<Step> &steps,
         EXPECT_EQ(id, WPARAM(record(button)->id)) << kind;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ButtonExInput, EachKindFollowsThePointerAndReportsClicks)
 {
@@ -121,18 +133,30 @@ TEST(ButtonExInput, EachKindFollowsThePointerAndReportsClicks)
          [](HWND parent, INT_PTR s) {
              return CreateButtonEx(parent, Ostrel_Any, bx, by, bw, bh, L"", nullptr, nullptr, nullptr, nullptr, s);
          },
-         {{Move, 1, 0, 0}, {Press, 2, 0, 0}, {Release, 1, 0, 1}, {Away, 0, 0, 1},
+         {{Move, 1, 0, 0},
+          {Press, 2, 0, 0},
+          {Release, 1, 0, 1},
+          {Away, 0, 0, 1},
           // Pressed elsewhere and released over the button: a click all the same.
-          {PressAway, 0, 0, 1}, {Move, 1, 0, 1}, {Release, 1, 0, 2},
+          {PressAway, 0, 0, 1},
+          {Move, 1, 0, 1},
+          {Release, 1, 0, 2},
           // Pressed on the button and released elsewhere: none.
-          {Press, 2, 0, 2}, {ReleaseAway, 0, 0, 2}}},
+          {Press, 2, 0, 2},
+          {ReleaseAway, 0, 0, 2}}},
         {"toggle",
          [](HWND parent, INT_PTR s) {
              return CreateToggleButtonEx(parent, Ostrel_Any, bx, by, bw, bh, L"", nullptr, nullptr, nullptr, nullptr,
                                          nullptr, nullptr, nullptr, s);
          },
-         {{Move, 1, 0, 0}, {Press, 2, 0, 0}, {Release, 5, 1, 1}, {Away, 4, 1, 1}, {Move, 5, 1, 1},
-          {Press, 6, 1, 1}, {Release, 1, 0, 2}, {Away, 0, 0, 2}}},
+         {{Move, 1, 0, 0},
+          {Press, 2, 0, 0},
+          {Release, 5, 1, 1},
+          {Away, 4, 1, 1},
+          {Move, 5, 1, 1},
+          {Press, 6, 1, 1},
+          {Release, 1, 0, 2},
+          {Away, 0, 0, 2}}},
         {"sticky",
          [](HWND parent, INT_PTR s) {
              INT_PTR made = CreateToggleButtonEx(parent, Ostrel_Any, bx, by, bw, bh, L"", nullptr, nullptr, nullptr,
@@ -459,8 +483,8 @@ TEST(ButtonExSkin, EachStateShowsItsOwnBackgroundImage)
         int drawn;  // -1: disable, -2: enable
         uint32_t shown;
     };
-    const Step steps[] = {{0, 0xFF0000}, {1, 0x00FF00}, {2, 0xFF0000}, {2, 0xFF0000}, {1, 0x00FF00},
-                          {-1, 0x0000FF}, {-2, 0xFF0000}, {1, 0x00FF00}};
+    const Step steps[] = {{0, 0xFF0000}, {1, 0x00FF00},  {2, 0xFF0000},  {2, 0xFF0000},
+                          {1, 0x00FF00}, {-1, 0x0000FF}, {-2, 0xFF0000}, {1, 0x00FF00}};
     for (size_t i = 0; i < std::size(steps); ++i) {
         const Step &step = steps[i];
         if (step.drawn == -1 || step.drawn == -2) {
@@ -679,7 +703,7 @@ uint32_t darkestIn(const Screen &screen, const RECT &area)
     return darkest;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ButtonExPaint, PlacementAndTheDisabledLook)
 {
@@ -688,7 +712,7 @@ TEST(ButtonExPaint, PlacementAndTheDisabledLook)
     RECT measured = {0, 0, 0, 0};
     drawFormattedText(dib.dc(), L"abc", &measured, menuFont, FORMATTEXT_MEASURE, HWND(-1));
     const int tw = measured.right;
-    const int pairLeft = W / 2 - (16 + tw) / 2;     // image first, centred as a pair
+    const int pairLeft = W / 2 - (16 + tw) / 2;       // image first, centred as a pair
     const int rightPairText = W / 2 - (tw + 16) / 2;  // text first when the image counts from the right
     enum Look { Blue, Red, Dimmed };
     struct Case {
@@ -740,8 +764,12 @@ TEST(ButtonExPaint, PlacementAndTheDisabledLook)
         EXPECT_EQ(firstImage, c.imageLeft) << "text " << tw << " wide";
         const uint32_t inImage = screen.at(bx + c.imageLeft + 8, middle);
         switch (c.look) {
-        case Blue: EXPECT_TRUE(closeTo(inImage, 0x0000FF, 8)) << std::hex << inImage; break;
-        case Red: EXPECT_TRUE(closeTo(inImage, 0xFF0000, 8)) << std::hex << inImage; break;
+        case Blue:
+            EXPECT_TRUE(closeTo(inImage, 0x0000FF, 8)) << std::hex << inImage;
+            break;
+        case Red:
+            EXPECT_TRUE(closeTo(inImage, 0xFF0000, 8)) << std::hex << inImage;
+            break;
         case Dimmed:
             EXPECT_GT(rgbDistance(inImage, 0x0000FF), 40) << std::hex << inImage;
             EXPECT_GT(inImage & 0xFF, (inImage >> 16 & 0xFF) + 40) << std::hex << inImage << " still blue";
@@ -814,7 +842,7 @@ struct RefuseWindows {
 };
 const wchar_t *RefuseWindows::refused = L"";
 
-} // namespace
+}  // namespace
 
 TEST(ButtonExFailures, AFailedCreationGivesItsIdBack)
 {

@@ -45,7 +45,7 @@ struct CaretPage {
     void blink() { caretBlinkTimerProc(nullptr, WM_TIMER, caretState.blinkTimer, 0); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(EmulatedCaret, BlinksInTheComposedPicture)
 {
@@ -143,14 +143,14 @@ TEST(EmulatedCaret, EditsShowFromTheThirdShowCaretAndRichEditsNotOverASelection)
 
 namespace {
 int createdWidth = -1, createdHeight = -1;
-BOOL (WINAPI *realCreateCaret)(HWND, HBITMAP, int, int) = nullptr;
+BOOL(WINAPI *realCreateCaret)(HWND, HBITMAP, int, int) = nullptr;
 BOOL WINAPI recordCreateCaret(HWND window, HBITMAP bitmap, int width, int height)
 {
     createdWidth = width;
     createdHeight = height;
     return realCreateCaret(window, bitmap, width, height);
 }
-} // namespace
+}  // namespace
 
 TEST(EmulatedCaret, OnlyWindowsOutsidePagesGetARealCaretOfTheDefaultSize)
 {

@@ -46,11 +46,12 @@ WNDPROC probedProc;
 
 LRESULT CALLBACK probeProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
-    if (m == WM_SETREDRAW && suspendsSeen++ == 0) cacheAliveAtFirstSuspend = office2003PaletteArray[7].cacheDC != nullptr;
+    if (m == WM_SETREDRAW && suspendsSeen++ == 0)
+        cacheAliveAtFirstSuspend = office2003PaletteArray[7].cacheDC != nullptr;
     return CallWindowProcW(probedProc, w, m, wp, lp);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ColourMode, ModeSwitchSuspendsAndRedrawsDirectChildren)
 {
@@ -69,7 +70,8 @@ TEST_F(ColourMode, ModeSwitchSuspendsAndRedrawsDirectChildren)
     menu.cachedHeight = 70;
     MessageRecorder recorder;
     recorder.onlyMessages({WM_SETREDRAW});
-    for (HWND w : {shown, hidden, grandchild, childOfHidden}) recorder.watch(w);
+    for (HWND w : {shown, hidden, grandchild, childOfHidden})
+        recorder.watch(w);
 
     // Unknown modes change nothing and send nothing.
     currentColourMode = 3;
@@ -98,12 +100,15 @@ TEST_F(ColourMode, ModeSwitchSuspendsAndRedrawsDirectChildren)
     // The switch's own suspension comes first, before any cache is flushed;
     // the skin refresh under the new scheme name suspends the same children again.
     const std::vector<ExpectedMessage> offOnTwice = {
-        {WM_SETREDRAW, MSG_WPARAM, 0, 0}, {WM_SETREDRAW, MSG_WPARAM, 1, 0},
-        {WM_SETREDRAW, MSG_WPARAM, 0, 0}, {WM_SETREDRAW, MSG_WPARAM, 1, 0},
+        {WM_SETREDRAW, MSG_WPARAM, 0, 0},
+        {WM_SETREDRAW, MSG_WPARAM, 1, 0},
+        {WM_SETREDRAW, MSG_WPARAM, 0, 0},
+        {WM_SETREDRAW, MSG_WPARAM, 1, 0},
     };
     std::string why;
     EXPECT_TRUE(recorder.matches(shown, offOnTwice, &why)) << why;
-    for (HWND w : {hidden, grandchild, childOfHidden}) EXPECT_TRUE(recorder.messagesOf(w).empty());
+    for (HWND w : {hidden, grandchild, childOfHidden})
+        EXPECT_TRUE(recorder.messagesOf(w).empty());
 
     // Switching to the mode already set runs the whole sequence again.
     recorder.clear();

@@ -23,11 +23,15 @@ namespace {
 int64_t asColourRef(int64_t v)
 {
     uint32_t u = uint32_t(v);
-    if ((u >> 24) == 0) return v;
+    if ((u >> 24) == 0)
+        return v;
     return int64_t((u >> 16) & 0xff) | (int64_t((u >> 8) & 0xff) << 8) | (int64_t(u & 0xff) << 16);
 }
 
-constexpr int kRgbC(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr int kRgbC(int r, int g, int b)
+{
+    return r | (g << 8) | (b << 16);
+}
 
 // Puts the colour state back as the start leaves it, around every test.
 class Colour : public ::testing::Test {
@@ -62,7 +66,7 @@ protected:
     int savedVersion;
 };
 
-} // namespace
+}  // namespace
 
 // ---- The start -----------------------------------------------------------------------
 
@@ -96,19 +100,25 @@ TEST_F(Colour, GeneratedTableStillHoldsWhatTheGeneratorWrote)
     // committed table: a cell edited by hand afterwards changes it.
     uint32_t h = 0x811C9DC5;
     auto add = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) { h ^= (v >> (8 * i)) & 0xff; h *= 0x01000193; }
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xff;
+            h *= 0x01000193;
+        }
     };
     for (int i = 0; i < whidbeyDefaultColoursCount; ++i) {
         add(uint32_t(whidbeyDefaultColours[i].role));
-        for (uint32_t c : whidbeyDefaultColours[i].cells) add(c);
+        for (uint32_t c : whidbeyDefaultColours[i].cells)
+            add(c);
     }
     for (int i = 0; i < office2003DefaultColoursCount; ++i) {
         add(uint32_t(office2003DefaultColours[i].role));
-        for (uint32_t c : office2003DefaultColours[i].cells) add(c);
+        for (uint32_t c : office2003DefaultColours[i].cells)
+            add(c);
     }
     for (int i = 0; i < office2007DefaultColoursCount; ++i) {
         add(uint32_t(office2007DefaultColours[i].role));
-        for (uint32_t c : office2007DefaultColours[i].cells) add(c);
+        for (uint32_t c : office2007DefaultColours[i].cells)
+            add(c);
     }
     EXPECT_EQ(h, paletteDefaultsChecksum);
 }
@@ -118,38 +128,47 @@ TEST_F(Colour, SpotChecksTypedFromTheReferenceTable)
     // Cells typed by hand from the reference table, independent of the generator:
     // form C cells come back as the COLORREF of their red, green, blue; form A
     // cells as well (converted roles); direct roles exactly as stored.
-    struct Case { int style, role, mode; int64_t expected; };
+    struct Case {
+        int style, role, mode;
+        int64_t expected;
+    };
     const Case cases[] = {
         {UISTYLE_WHIDBEY, 3, 4, kRgbC(0x80, 0x80, 0x80)},
         {UISTYLE_WHIDBEY, 5, 2, kRgbC(0xCE, 0xD2, 0xC5)},
         {UISTYLE_WHIDBEY, 19, 3, kRgbC(0x9D, 0x9D, 0xA1)},
         {UISTYLE_WHIDBEY, 30, 4, kRgbC(0xF9, 0xF9, 0xF8)},
-        {UISTYLE_WHIDBEY, 20, 1, 0},                      // ARGB black, alpha 50, converted
-        {UISTYLE_WHIDBEY, 6, 1, 0},                       // not in the Whidbey table
-        {UISTYLE_OFFICE2003, 3, 1, kRgbC(0, 0, 128)},     // navy, not its red-blue exchange
-        {UISTYLE_OFFICE2003, 6, 1, kRgbC(255, 244, 204)}, // ARGB converted, alpha dropped
+        {UISTYLE_WHIDBEY, 20, 1, 0},                       // ARGB black, alpha 50, converted
+        {UISTYLE_WHIDBEY, 6, 1, 0},                        // not in the Whidbey table
+        {UISTYLE_OFFICE2003, 3, 1, kRgbC(0, 0, 128)},      // navy, not its red-blue exchange
+        {UISTYLE_OFFICE2003, 6, 1, kRgbC(255, 244, 204)},  // ARGB converted, alpha dropped
         {UISTYLE_OFFICE2003, 8, 2, kRgbC(0x3F, 0x5D, 0x38)},
         {UISTYLE_OFFICE2003, 20, 4, kRgbC(0x66, 0x66, 0x66)},
         {UISTYLE_OFFICE2003, 40, 3, kRgbC(0x76, 0x74, 0x92)},
         {UISTYLE_OFFICE2003, 47, 4, kRgbC(0xD4, 0xD5, 0xD8)},
-        {UISTYLE_OFFICE2003, 5, 1, 0},                    // roles 5, 9, 13, 18 hold 0
+        {UISTYLE_OFFICE2003, 5, 1, 0},  // roles 5, 9, 13, 18 hold 0
         {UISTYLE_OFFICE2003, 13, 3, 0},
         {UISTYLE_OFFICE2007, 0, 4, kRgbC(255, 255, 255)},
-        {UISTYLE_OFFICE2007, 50, 3, kRgbC(255, 0, 0)},    // silver hot text is red
+        {UISTYLE_OFFICE2007, 50, 3, kRgbC(255, 0, 0)},  // silver hot text is red
         {UISTYLE_OFFICE2007, 50, 1, 0},
         {UISTYLE_OFFICE2007, 20, 3, kRgbC(0x73, 0x6C, 0x8C)},
         {UISTYLE_OFFICE2007, 31, 4, kRgbC(0x53, 0x53, 0x53)},
         {UISTYLE_OFFICE2007, 48, 1, kRgbC(0xFF, 0xAB, 0x3F)},
         {UISTYLE_OFFICE2007, 55, 4, kRgbC(0xDD, 0xE0, 0xE3)},
-        {UISTYLE_OFFICE2007, 11, 2, kRgbC(0x90, 0xB9, 0xEE)}, // olive shows blue
+        {UISTYLE_OFFICE2007, 11, 2, kRgbC(0x90, 0xB9, 0xEE)},  // olive shows blue
     };
     for (const Case &c : cases)
-        EXPECT_EQ(GetUIColour(c.style, c.role, c.mode), c.expected) << c.style << " role " << c.role << " mode " << c.mode;
+        EXPECT_EQ(GetUIColour(c.style, c.role, c.mode), c.expected)
+            << c.style << " role " << c.role << " mode " << c.mode;
 }
 
 TEST_F(Colour, EveryCellThatGetUIColourAnswersEqualsTheTable)
 {
-    struct Palette { int style; const PaletteDefaultRow4 *rows4; const PaletteDefaultRow3 *rows3; int count; };
+    struct Palette {
+        int style;
+        const PaletteDefaultRow4 *rows4;
+        const PaletteDefaultRow3 *rows3;
+        int count;
+    };
     const Palette palettes[] = {
         {UISTYLE_WHIDBEY, whidbeyDefaultColours, nullptr, whidbeyDefaultColoursCount},
         {UISTYLE_OFFICE2003, office2003DefaultColours, nullptr, office2003DefaultColoursCount},
@@ -159,12 +178,14 @@ TEST_F(Colour, EveryCellThatGetUIColourAnswersEqualsTheTable)
         int64_t expected[COLOUR_ROLE_COUNT][4] = {};  // roles missing from a table stay 0
         for (int i = 0; i < p.count; ++i) {
             if (p.rows4) {
-                for (int c = 0; c < 4; ++c) expected[p.rows4[i].role][c] = int32_t(p.rows4[i].cells[c]);
+                for (int c = 0; c < 4; ++c)
+                    expected[p.rows4[i].role][c] = int32_t(p.rows4[i].cells[c]);
             } else {
                 const PaletteDefaultRow3 &r = p.rows3[i];
                 int64_t blue = int32_t(r.cells[0]);
                 int64_t cells[4] = {blue, blue, int32_t(r.cells[1]), int32_t(r.cells[2])};
-                for (int c = 0; c < 4; ++c) expected[r.role][c] = cells[c];
+                for (int c = 0; c < 4; ++c)
+                    expected[r.role][c] = cells[c];
             }
         }
         for (int role = 0; role < COLOUR_ROLE_COUNT; ++role)
@@ -175,9 +196,11 @@ TEST_F(Colour, EveryCellThatGetUIColourAnswersEqualsTheTable)
                 EXPECT_EQ(GetUIColour(p.style, role, scheme + 6), want) << p.style << " role " << role;
             }
         // Row 56 exists and stays zero.
-        const PaletteEntry *array = p.style == UISTYLE_WHIDBEY ? whidbeyPaletteArray
-                                  : p.style == UISTYLE_OFFICE2003 ? office2003PaletteArray : office2007PaletteArray;
-        for (int c = 0; c < PALETTE_COLUMNS; ++c) EXPECT_EQ(array[56].colours[c], 0);
+        const PaletteEntry *array = p.style == UISTYLE_WHIDBEY      ? whidbeyPaletteArray
+                                    : p.style == UISTYLE_OFFICE2003 ? office2003PaletteArray
+                                                                    : office2007PaletteArray;
+        for (int c = 0; c < PALETTE_COLUMNS; ++c)
+            EXPECT_EQ(array[56].colours[c], 0);
     }
 }
 
@@ -199,10 +222,13 @@ TEST_F(Colour, AutomaticModesFollowTheThemeColour)
     // Without a scrollbar theme: grey.
     EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, 3, 2), kRgbC(10, 36, 106));
     EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0), 9);
-    struct Case { COLORREF theme; int scheme; };
+    struct Case {
+        COLORREF theme;
+        int scheme;
+    };
     const Case cases[] = {
-        {RGB(199, 199, 200), 6}, {RGB(200, 200, 199), 7}, {RGB(200, 200, 200), 8}, {RGB(200, 199, 255), 9},
-        {RGB(0, 0, 255), 6}, {RGB(0, 0, 0), 9},
+        {RGB(199, 199, 200), 6}, {RGB(200, 200, 199), 7}, {RGB(200, 200, 200), 8},
+        {RGB(200, 199, 255), 9}, {RGB(0, 0, 255), 6},     {RGB(0, 0, 0), 9},
     };
     for (const Case &c : cases) {
         fakeTheme(c.theme);
@@ -245,12 +271,19 @@ TEST_F(Colour, GetUIColourModesAndStyles)
     EXPECT_EQ(GetUIColour(UISTYLE_WHIDBEY, 25, 5), 0);
     EXPECT_EQ(GetUIColour(UISTYLE_WHIDBEY, 25, 10), 0);
     // Unknown styles, the menu-record form of Office 2003, roles outside 0-55.
-    struct Case { int style, role, mode; };
-    const Case zero[] = {
-        {0, 3, 1}, {UISTYLE_OFFICE2003_MENU, 3, 1}, {UISTYLE_OFFICE2003, 56, 1}, {UISTYLE_OFFICE2003, -1, 1},
-        {UISTYLE_WHIDBEY, 56, 1}, {UISTYLE_OFFICE2007, 1000000, 1},
+    struct Case {
+        int style, role, mode;
     };
-    for (const Case &c : zero) EXPECT_EQ(GetUIColour(c.style, c.role, c.mode), 0) << c.style << " " << c.role;
+    const Case zero[] = {
+        {0, 3, 1},
+        {UISTYLE_OFFICE2003_MENU, 3, 1},
+        {UISTYLE_OFFICE2003, 56, 1},
+        {UISTYLE_OFFICE2003, -1, 1},
+        {UISTYLE_WHIDBEY, 56, 1},
+        {UISTYLE_OFFICE2007, 1000000, 1},
+    };
+    for (const Case &c : zero)
+        EXPECT_EQ(GetUIColour(c.style, c.role, c.mode), 0) << c.style << " " << c.role;
 }
 
 TEST_F(Colour, ReadersGiveNoColourForRolesOutsideTheTable)
@@ -309,7 +342,7 @@ TEST_F(Colour, SetUIColourStoresCustomColours)
     EXPECT_EQ(office2007PaletteArray[6].colours[4], int32_t(0xFF010203u));
     EXPECT_EQ(GetUIColour(UISTYLE_OFFICE2007, 6, 6), kRgbC(1, 2, 3));
     EXPECT_EQ(GetUIColour(UISTYLE_OFFICE2007, 6, 1), kRgbC(0xFF, 0xF5, 0xCC));  // the default stays
-    EXPECT_EQ(SetUIColour(UISTYLE_OFFICE2003, 8, colour, 3, 1), 1);           // direct: unchanged
+    EXPECT_EQ(SetUIColour(UISTYLE_OFFICE2003, 8, colour, 3, 1), 1);             // direct: unchanged
     EXPECT_EQ(office2003PaletteArray[8].colours[6], colour);
     EXPECT_EQ(SetUIColour(UISTYLE_WHIDBEY, 30, kRgbC(9, 9, 9), 9, 1), 1);
     EXPECT_EQ(whidbeyPaletteArray[30].colours[7], kRgbC(9, 9, 9));
@@ -318,17 +351,27 @@ TEST_F(Colour, SetUIColourStoresCustomColours)
     EXPECT_EQ(SetUIColour(UISTYLE_OFFICE2003, 12, kRgbC(7, 7, 7), 0, 1), 1);
     EXPECT_EQ(office2003PaletteArray[12].colours[5], kRgbC(7, 7, 7));
 
-    struct Case { int style, role, mode; };
+    struct Case {
+        int style, role, mode;
+    };
     const Case refused[] = {
-        {UISTYLE_OFFICE2003, 8, 10}, {UISTYLE_OFFICE2003, 8, -1}, {UISTYLE_OFFICE2003, 8, -6},
-        {UISTYLE_OFFICE2003_MENU, 8, 1}, {0, 8, 1}, {UISTYLE_OFFICE2003, 56, 1}, {UISTYLE_OFFICE2003, -1, 1},
+        {UISTYLE_OFFICE2003, 8, 10},
+        {UISTYLE_OFFICE2003, 8, -1},
+        {UISTYLE_OFFICE2003, 8, -6},
+        {UISTYLE_OFFICE2003_MENU, 8, 1},
+        {0, 8, 1},
+        {UISTYLE_OFFICE2003, 56, 1},
+        {UISTYLE_OFFICE2003, -1, 1},
     };
     int32_t before[PALETTE_ROWS][PALETTE_COLUMNS];
     for (int r = 0; r < PALETTE_ROWS; ++r)
-        for (int c = 0; c < PALETTE_COLUMNS; ++c) before[r][c] = office2003PaletteArray[r].colours[c];
-    for (const Case &c : refused) EXPECT_EQ(SetUIColour(c.style, c.role, 0x112233, c.mode, 1), 0) << c.style << " " << c.role << " " << c.mode;
+        for (int c = 0; c < PALETTE_COLUMNS; ++c)
+            before[r][c] = office2003PaletteArray[r].colours[c];
+    for (const Case &c : refused)
+        EXPECT_EQ(SetUIColour(c.style, c.role, 0x112233, c.mode, 1), 0) << c.style << " " << c.role << " " << c.mode;
     for (int r = 0; r < PALETTE_ROWS; ++r)
-        for (int c = 0; c < 8; ++c) EXPECT_EQ(office2003PaletteArray[r].colours[c], before[r][c]);
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(office2003PaletteArray[r].colours[c], before[r][c]);
 }
 
 TEST_F(Colour, SetUIColourShowsTheChangeUnlessAskedNotTo)
@@ -409,13 +452,18 @@ TEST_F(Colour, FreeBlitCachesReleasesEveryCache)
 
 TEST_F(Colour, SystemSchemeName)
 {
-    struct Case { COLORREF colour; int version; const wchar_t *name; };
+    struct Case {
+        COLORREF colour;
+        int version;
+        const wchar_t *name;
+    };
     const Case cases[] = {
-        {RGB(199, 199, 200), 60, L"blue"}, {RGB(200, 200, 199), 60, L"olive"}, {RGB(200, 200, 200), 60, L"silver"},
-        {RGB(200, 199, 255), 60, L"grey"}, {RGB(200, 199, 255), 70, L"blue"}, {RGB(200, 200, 200), 110, L"blue"},
+        {RGB(199, 199, 200), 60, L"blue"},  {RGB(200, 200, 199), 60, L"olive"}, {RGB(200, 200, 200), 60, L"silver"},
+        {RGB(200, 199, 255), 60, L"grey"},  {RGB(200, 199, 255), 70, L"blue"},  {RGB(200, 200, 200), 110, L"blue"},
         {RGB(200, 200, 199), 65, L"olive"},
     };
-    for (const Case &c : cases) EXPECT_STREQ(systemSchemeNameFor(c.colour, c.version), c.name);
+    for (const Case &c : cases)
+        EXPECT_STREQ(systemSchemeNameFor(c.colour, c.version), c.name);
     windowsVersion = 60;
     detectSystemColourScheme(RGB(200, 200, 199));
     EXPECT_STREQ(GetSystemColourSchemeName(), L"olive");
@@ -444,20 +492,49 @@ TEST_F(Colour, ParseColourValueReadsTheSystem)
     EXPECT_EQ(parseColourValue(L"  COLOR_3DFACE;"), int64_t(GetSysColor(COLOR_3DFACE)));
     EXPECT_EQ(parseColourValue(L"COLOR_INFOBK"), int64_t(GetSysColor(COLOR_INFOBK)));
     // Every system colour name stands for the Windows constant of that name.
-#define NAME_AND_INDEX(n) {L## #n, n}
-    const struct { const wchar_t *name; int index; } names[] = {
-        NAME_AND_INDEX(COLOR_3DDKSHADOW), NAME_AND_INDEX(COLOR_3DFACE), NAME_AND_INDEX(COLOR_3DHIGHLIGHT),
-        NAME_AND_INDEX(COLOR_3DLIGHT), NAME_AND_INDEX(COLOR_3DSHADOW), NAME_AND_INDEX(COLOR_ACTIVEBORDER),
-        NAME_AND_INDEX(COLOR_ACTIVECAPTION), NAME_AND_INDEX(COLOR_APPWORKSPACE), NAME_AND_INDEX(COLOR_BACKGROUND),
-        NAME_AND_INDEX(COLOR_BTNFACE), NAME_AND_INDEX(COLOR_BTNHIGHLIGHT), NAME_AND_INDEX(COLOR_BTNHILIGHT),
-        NAME_AND_INDEX(COLOR_BTNSHADOW), NAME_AND_INDEX(COLOR_BTNTEXT), NAME_AND_INDEX(COLOR_CAPTIONTEXT),
-        NAME_AND_INDEX(COLOR_DESKTOP), NAME_AND_INDEX(COLOR_GRADIENTACTIVECAPTION),
-        NAME_AND_INDEX(COLOR_GRADIENTINACTIVECAPTION), NAME_AND_INDEX(COLOR_GRAYTEXT), NAME_AND_INDEX(COLOR_HIGHLIGHT),
-        NAME_AND_INDEX(COLOR_HIGHLIGHTTEXT), NAME_AND_INDEX(COLOR_HOTLIGHT), NAME_AND_INDEX(COLOR_INACTIVEBORDER),
-        NAME_AND_INDEX(COLOR_INACTIVECAPTION), NAME_AND_INDEX(COLOR_INACTIVECAPTIONTEXT), NAME_AND_INDEX(COLOR_INFOBK),
-        NAME_AND_INDEX(COLOR_INFOTEXT), NAME_AND_INDEX(COLOR_MENU), NAME_AND_INDEX(COLOR_MENUHILIGHT),
-        NAME_AND_INDEX(COLOR_MENUBAR), NAME_AND_INDEX(COLOR_MENUTEXT), NAME_AND_INDEX(COLOR_SCROLLBAR),
-        NAME_AND_INDEX(COLOR_WINDOW), NAME_AND_INDEX(COLOR_WINDOWFRAME), NAME_AND_INDEX(COLOR_WINDOWTEXT),
+#define NAME_AND_INDEX(n)                                                                                              \
+    {                                                                                                                  \
+        L## #n, n                                                                                                      \
+    }
+    const struct {
+        const wchar_t *name;
+        int index;
+    } names[] = {
+        NAME_AND_INDEX(COLOR_3DDKSHADOW),
+        NAME_AND_INDEX(COLOR_3DFACE),
+        NAME_AND_INDEX(COLOR_3DHIGHLIGHT),
+        NAME_AND_INDEX(COLOR_3DLIGHT),
+        NAME_AND_INDEX(COLOR_3DSHADOW),
+        NAME_AND_INDEX(COLOR_ACTIVEBORDER),
+        NAME_AND_INDEX(COLOR_ACTIVECAPTION),
+        NAME_AND_INDEX(COLOR_APPWORKSPACE),
+        NAME_AND_INDEX(COLOR_BACKGROUND),
+        NAME_AND_INDEX(COLOR_BTNFACE),
+        NAME_AND_INDEX(COLOR_BTNHIGHLIGHT),
+        NAME_AND_INDEX(COLOR_BTNHILIGHT),
+        NAME_AND_INDEX(COLOR_BTNSHADOW),
+        NAME_AND_INDEX(COLOR_BTNTEXT),
+        NAME_AND_INDEX(COLOR_CAPTIONTEXT),
+        NAME_AND_INDEX(COLOR_DESKTOP),
+        NAME_AND_INDEX(COLOR_GRADIENTACTIVECAPTION),
+        NAME_AND_INDEX(COLOR_GRADIENTINACTIVECAPTION),
+        NAME_AND_INDEX(COLOR_GRAYTEXT),
+        NAME_AND_INDEX(COLOR_HIGHLIGHT),
+        NAME_AND_INDEX(COLOR_HIGHLIGHTTEXT),
+        NAME_AND_INDEX(COLOR_HOTLIGHT),
+        NAME_AND_INDEX(COLOR_INACTIVEBORDER),
+        NAME_AND_INDEX(COLOR_INACTIVECAPTION),
+        NAME_AND_INDEX(COLOR_INACTIVECAPTIONTEXT),
+        NAME_AND_INDEX(COLOR_INFOBK),
+        NAME_AND_INDEX(COLOR_INFOTEXT),
+        NAME_AND_INDEX(COLOR_MENU),
+        NAME_AND_INDEX(COLOR_MENUHILIGHT),
+        NAME_AND_INDEX(COLOR_MENUBAR),
+        NAME_AND_INDEX(COLOR_MENUTEXT),
+        NAME_AND_INDEX(COLOR_SCROLLBAR),
+        NAME_AND_INDEX(COLOR_WINDOW),
+        NAME_AND_INDEX(COLOR_WINDOWFRAME),
+        NAME_AND_INDEX(COLOR_WINDOWTEXT),
     };
 #undef NAME_AND_INDEX
     for (const auto &n : names) {
@@ -479,18 +556,16 @@ TEST_F(Colour, ParseColourValueReadsTheSystem)
 
 TEST(ColourArithmetic, HslToRgb)
 {
-    struct Case { float h, s, l; int64_t expected; };
+    struct Case {
+        float h, s, l;
+        int64_t expected;
+    };
     const Case cases[] = {
-        {0, 1, 0.5f, kRgbC(255, 0, 0)},
-        {120, 1, 0.5f, kRgbC(0, 255, 0)},
-        {240, 1, 0.5f, kRgbC(0, 0, 255)},
+        {0, 1, 0.5f, kRgbC(255, 0, 0)},          {120, 1, 0.5f, kRgbC(0, 255, 0)},    {240, 1, 0.5f, kRgbC(0, 0, 255)},
         {77, 0, 0.5f, kRgbC(127, 127, 127)},  // truncated, not rounded
-        {200, 0.3f, 1, kRgbC(255, 255, 255)},
-        {10, 0.7f, 1, kRgbC(255, 255, 255)},
-        {0, 1, 0, 0},
-        {60, 1, 0.25f, kRgbC(127, 127, 0)},    // L < 0.5 branch
-        {30, 0.5f, 0.75f, kRgbC(223, 191, 159)},
-        {330, 1, 0.5f, kRgbC(255, 0, 127)},    // red's t wraps past 1
+        {200, 0.3f, 1, kRgbC(255, 255, 255)},    {10, 0.7f, 1, kRgbC(255, 255, 255)}, {0, 1, 0, 0},
+        {60, 1, 0.25f, kRgbC(127, 127, 0)},                                           // L < 0.5 branch
+        {30, 0.5f, 0.75f, kRgbC(223, 191, 159)}, {330, 1, 0.5f, kRgbC(255, 0, 127)},  // red's t wraps past 1
     };
     for (const Case &c : cases) {
         HueColour hc{c.h, c.s, c.l};
@@ -500,12 +575,15 @@ TEST(ColourArithmetic, HslToRgb)
 
 TEST(ColourArithmetic, RgbToHsv)
 {
-    struct Case { int64_t colour; float h, s, v; };
+    struct Case {
+        int64_t colour;
+        float h, s, v;
+    };
     const Case cases[] = {
         {kRgbC(255, 165, 0), 38.823530f, 1, 1},
         {kRgbC(255, 255, 0), 60, 1, 1},
         {kRgbC(0, 0, 255), 240, 1, 1},
-        {kRgbC(255, 0, 255), 300, 1, 1},          // -60 + 360
+        {kRgbC(255, 0, 255), 300, 1, 1},  // -60 + 360
         {kRgbC(128, 128, 128), 0, 0, 128 / 255.0f},
         {0, 0, 0, 0},
         {kRgbC(0, 128, 0) | int64_t(0xAA000000u), 120, 1, 128 / 255.0f},  // top byte ignored
@@ -529,7 +607,11 @@ TEST(ColourArithmetic, DarkenAndBlend)
     EXPECT_EQ(darkenColour(255, kRgbC(255, 200, 100)), 0);
     EXPECT_EQ(darkenColour(51, kRgbC(255, 100, 5)), kRgbC(204, 80, 4));
 
-    struct Case { int64_t a, b; int weight; int64_t expected; };
+    struct Case {
+        int64_t a, b;
+        int weight;
+        int64_t expected;
+    };
     const Case cases[] = {
         {0, kRgbC(255, 255, 255), 128, kRgbC(127, 127, 127)},
         {int64_t(0xFF102030u), int64_t(0x7F405060u), 0, 0x102030},

@@ -25,7 +25,7 @@ namespace {
 
 const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
 
-} // namespace
+}  // namespace
 
 TEST(CompositionPixels, StandardControlsShowWhatTheyShowOnAPlainWindow)
 {
@@ -61,7 +61,8 @@ TEST(CompositionPixels, StandardControlsShowWhatTheyShowOnAPlainWindow)
         RECT r = rectInParent(made[i].first);
         POINT at = {};
         int differing = differingPixels(sides.plain(), sides.divertedTop, r, 2, &at);
-        EXPECT_EQ(differing, 0) << "control " << i << " (" << std::string(cases[i].className, cases[i].className + wcslen(cases[i].className))
+        EXPECT_EQ(differing, 0) << "control " << i << " ("
+                                << std::string(cases[i].className, cases[i].className + wcslen(cases[i].className))
                                 << ") first at " << at.x << "," << at.y;
     }
 }
@@ -233,14 +234,14 @@ TEST(CompositionPixels, ComboBoxesMadeInTheCurrentParentShowInTheComposedPicture
         bool editable;
         bool builtHidden;  // the top-level window is first shown after the combo box is made
         bool grownLater;   // the container reaches the combo box only when grown, after the window is shown
-    } cases[] = {{false, false, false}, {true, false, false}, {false, true, false},
-                 {false, true, true},   {true, true, true}};
+    } cases[] = {
+        {false, false, false}, {true, false, false}, {false, true, false}, {false, true, true}, {true, true, true}};
     const int width = 340, height = 80;
     const RECT place = {120, 10, 320, 40};  // the runtime adds 200 pixels of drop-down height
     auto build = [&](HWND parent, bool editable) {
         rt::setCurrentParent(parent);
-        HWND combo = reinterpret_cast<HWND>(rt::createComboBox(
-            40, place.left, place.top, place.right - place.left, place.bottom - place.top, editable));
+        HWND combo = reinterpret_cast<HWND>(rt::createComboBox(40, place.left, place.top, place.right - place.left,
+                                                               place.bottom - place.top, editable));
         for (int i = 0; i < 27; ++i)
             rt::addGadgetItem(40, (L"folder " + std::to_wstring(i)).c_str());
         rt::setGadgetState(40, 0);
@@ -259,13 +260,14 @@ TEST(CompositionPixels, ComboBoxesMadeInTheCurrentParentShowInTheComposedPicture
         struct Owned {
             HWND window;
             ~Owned() { DestroyWindow(window); }
-        } top = {CreateWindowExW(0, L"OstrelTestWindow", L"diverted", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                 40 + width, 20, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+        } top = {CreateWindowExW(0, L"OstrelTestWindow", L"diverted", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 40 + width,
+                                 20, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr)};
         ASSERT_TRUE(top.window);
         if (!c.builtHidden)
             ShowWindow(top.window, SW_SHOWNA);
-        INT_PTR panel = CreatePanelEx(Ostrel_Any, top.window, 0, 0, c.grownLater ? place.left - 20 : width, height, nullptr);
+        INT_PTR panel =
+            CreatePanelEx(Ostrel_Any, top.window, 0, 0, c.grownLater ? place.left - 20 : width, height, nullptr);
         AddPanelExPage(panel, face.value());  // the page becomes the current parent
         HWND combo = build(rt::currentParent(), c.editable);
         ASSERT_TRUE(direct && combo);
@@ -376,7 +378,8 @@ TEST(CompositionPixels, AFrameIsClippedToItsContainerLikeItsClientArea)
                 if (!stale++)
                     first = at;
             }
-        EXPECT_EQ(stale, 0) << "first at " << first.x << "," << first.y << ": " << std::hex << screen.at(first.x, first.y);
+        EXPECT_EQ(stale, 0) << "first at " << first.x << "," << first.y << ": " << std::hex
+                            << screen.at(first.x, first.y);
 
         // The bars on the screen are the composed bars (the root page fills the window at 0, 0).
         int width = 0;

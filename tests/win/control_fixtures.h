@@ -56,4 +56,4 @@ inline int cycleCount(const char *variable, int ciCount)
     return value && std::atoi(value) > 0 ? std::atoi(value) : ciCount;
 }
 
-} // namespace controlfixtures
+}  // namespace controlfixtures

@@ -40,14 +40,20 @@ protected:
     MessageBoxRecorder boxes;
 };
 
-HWND fakeWindow(int64_t n) { return reinterpret_cast<HWND>(intptr_t(0x10000 + n)); }
+HWND fakeWindow(int64_t n)
+{
+    return reinterpret_cast<HWND>(intptr_t(0x10000 + n));
+}
 
-} // namespace
+}  // namespace
 
 TEST_F(ControlIds, ExplicitIdsAndTheirBoxes)
 {
-    struct { int64_t id; const wchar_t *box; } cases[] = {
-        {0, nullptr}, {10000, nullptr}, {1, nullptr}, {10001, veryHighText}, {2147483647, veryHighText},
+    struct {
+        int64_t id;
+        const wchar_t *box;
+    } cases[] = {
+        {0, nullptr},       {10000, nullptr},      {1, nullptr}, {10001, veryHighText}, {2147483647, veryHighText},
         {-2, negativeText}, {-1000, negativeText},
     };
     for (const auto &c : cases) {
@@ -115,7 +121,10 @@ TEST_F(ControlIds, ArrayGrowsToExactlyIdPlusOne)
 
 TEST_F(ControlIds, DynamicIdsCountDownAndWrap)
 {
-    struct { int64_t counter; std::vector<int64_t> sequence; } cases[] = {
+    struct {
+        int64_t counter;
+        std::vector<int64_t> sequence;
+    } cases[] = {
         {2147483647, {2147483647, 2147483646, 2147483645}},
         {16777217, {16777217, 16777216, 2147483647, 2147483646}},
     };
@@ -255,15 +264,26 @@ TEST_F(ControlIds, LookUpAndRelease)
     dynamicEntry->window = fakeWindow(2);
 
     HWND realWindow = createTestWindow(10, 10);
-    struct { int64_t id; HWND window; } lookups[] = {
-        {1, fakeWindow(1)}, {2147483647, fakeWindow(2)}, {0, nullptr}, {-1, nullptr}, {-2147483647, nullptr},
-        {5, nullptr}, {reinterpret_cast<intptr_t>(realWindow), nullptr},
+    struct {
+        int64_t id;
+        HWND window;
+    } lookups[] = {
+        {1, fakeWindow(1)},
+        {2147483647, fakeWindow(2)},
+        {0, nullptr},
+        {-1, nullptr},
+        {-2147483647, nullptr},
+        {5, nullptr},
+        {reinterpret_cast<intptr_t>(realWindow), nullptr},
     };
     for (const auto &l : lookups)
         EXPECT_EQ(getControlWindow(l.id), l.window) << l.id;
     DestroyWindow(realWindow);
 
-    struct { int64_t id; int released; } releases[] = {
+    struct {
+        int64_t id;
+        int released;
+    } releases[] = {
         {-1, 0}, {-5, 0}, {0, 0}, {1, 1}, {1, 0}, {2147483647, 1}, {2147483647, 0}, {12345678, 0},
     };
     for (const auto &r : releases)
@@ -285,21 +305,24 @@ TEST_F(ControlIds, LookUpsFromAnotherThreadWhileTheRegistriesGrow)
         std::atomic<long> lookups{0};
         std::atomic<long> wrong{0};
     } shared;
-    HANDLE reader = CreateThread(nullptr, 0, [](void *p) -> DWORD {
-        auto *s = static_cast<Shared *>(p);
-        while (!s->stop) {
-            for (int64_t id : {int64_t(0), int64_t(5000), int64_t(9999), int64_t(2147483000), int64_t(2147483647),
-                               int64_t(2147470000), int64_t(2147460000)}) {
-                HWND w = getControlWindow(id);
-                if (w && w != fakeWindow(id))
+    HANDLE reader = CreateThread(
+        nullptr, 0,
+        [](void *p) -> DWORD {
+            auto *s = static_cast<Shared *>(p);
+            while (!s->stop) {
+                for (int64_t id : {int64_t(0), int64_t(5000), int64_t(9999), int64_t(2147483000), int64_t(2147483647),
+                                   int64_t(2147470000), int64_t(2147460000)}) {
+                    HWND w = getControlWindow(id);
+                    if (w && w != fakeWindow(id))
+                        ++s->wrong;
+                }
+                if (getControlWindow(0) != fakeWindow(0))
                     ++s->wrong;
+                ++s->lookups;
             }
-            if (getControlWindow(0) != fakeWindow(0))
-                ++s->wrong;
-            ++s->lookups;
-        }
-        return 0;
-    }, &shared, 0, nullptr);
+            return 0;
+        },
+        &shared, 0, nullptr);
     while (shared.lookups == 0)
         Sleep(0);
 
@@ -343,7 +366,7 @@ int boxThatWaitsForAnotherThread(HWND, const wchar_t *, const wchar_t *, UINT)
         ++idsTakenWhileBoxOpen;
     return IDOK;
 }
-} // namespace
+}  // namespace
 
 TEST_F(ControlIds, ErrorBoxIsShownWithTheLockFree)
 {

@@ -73,4 +73,4 @@ protected:
     }
 };
 
-} // namespace demofixtures
+}  // namespace demofixtures

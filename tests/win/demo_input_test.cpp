@@ -63,4 +63,4 @@ TEST_F(DemoWindow, DraggingContainer4MovesItAndRecomposesTheRoot)
     RefreshPanelEx(DEMO_ROOT, nullptr, 0);
 }
 
-} // namespace
+}  // namespace

@@ -110,9 +110,9 @@ TEST(DemoAssets, TenebrixLoadsWithEveryState)
     const INT_PTR skin = LoadSkin(L"Tenebrix");
     SetCurrentDirectoryW(previous);
     ASSERT_GT(skin, 0);
-    const wchar_t *states[] = {L"normal",   L"hot",          L"pressed",          L"disabled",
-                               L"selected", L"selected hot", L"selected pressed", L"inbetween",
-                               L"inbetween hot", L"inbetween pressed"};
+    const wchar_t *states[] = {
+        L"normal",           L"hot",       L"pressed",       L"disabled",         L"selected", L"selected hot",
+        L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
     for (const wchar_t *component : {L"buttonex", L"checkbuttonex", L"radiobuttonex"}) {
         for (const wchar_t *state : states) {
             SCOPED_TRACE(testing::Message() << std::string(component, component + wcslen(component)) << " / "
@@ -134,10 +134,15 @@ TEST(DemoSteps, SquareTurnsAtBothEdges)
         int32_t x1, direction1;  // after one step
     };
     const Case cases[] = {
-        {0, 0, 200, 1, 0},      {10, 1, 200, 9, 1},    {0, 1, 200, 0, 0},
-        {180, 0, 200, 180, 1},  {179, 0, 200, 180, 0}, {100, 0, 200, 101, 0},
+        {0, 0, 200, 1, 0},
+        {10, 1, 200, 9, 1},
+        {0, 1, 200, 0, 0},
+        {180, 0, 200, 180, 1},
+        {179, 0, 200, 180, 0},
+        {100, 0, 200, 101, 0},
         // Narrower than the square: x alternates between 0 and width - 20.
-        {0, 0, 10, -10, 1},     {-10, 1, 10, 0, 0},
+        {0, 0, 10, -10, 1},
+        {-10, 1, 10, 0, 0},
     };
     for (const Case &c : cases) {
         DemoSquare s;
@@ -400,8 +405,8 @@ TEST_F(DemoWindow, ContainerTreeControlsAndZOrder)
     const struct {
         INT_PTR container;
         INT_PTR parentContainer;
-    } tree[] = {{DEMO_STARS, DEMO_ROOT}, {DEMO_CONTROLS, DEMO_STARS}, {DEMO_FORMS, DEMO_CONTROLS},
-                {DEMO_FORMS_INNER, DEMO_FORMS}, {DEMO_SQUARE, DEMO_ROOT}, {DEMO_SKIN, DEMO_ROOT}};
+    } tree[] = {{DEMO_STARS, DEMO_ROOT},        {DEMO_CONTROLS, DEMO_STARS}, {DEMO_FORMS, DEMO_CONTROLS},
+                {DEMO_FORMS_INNER, DEMO_FORMS}, {DEMO_SQUARE, DEMO_ROOT},    {DEMO_SKIN, DEMO_ROOT}};
     for (const auto &t : tree)
         EXPECT_EQ(GetParent(GetPanelExWindow(t.container, -1)), GetPanelExWindow(t.parentContainer, 0))
             << "container " << t.container;
@@ -411,16 +416,26 @@ TEST_F(DemoWindow, ContainerTreeControlsAndZOrder)
         const wchar_t *className;
         HWND page;
     } controls[] = {
-        {27, L"ComboBox", GetPanelExWindow(DEMO_CONTROLS, 0)},       {28, L"msctls_trackbar32", GetPanelExWindow(DEMO_CONTROLS, 0)},
-        {29, L"SysDateTimePick32", GetPanelExWindow(DEMO_CONTROLS, 0)}, {30, L"SysMonthCal32", GetPanelExWindow(DEMO_CONTROLS, 0)},
-        {31, L"ComboBox", GetPanelExWindow(DEMO_CONTROLS, 0)},       {33, L"Edit", GetPanelExWindow(DEMO_CONTROLS, 0)},
-        {34, L"OstrelRuntimeCanvas", GetPanelExWindow(DEMO_CONTROLS, 0)}, {12, L"Button", GetPanelExWindow(DEMO_CONTROLS, 0)},
-        {32, L"SysIPAddress32", GetPanelExWindow(DEMO_CONTROLS, 0)}, {22, L"Edit", GetPanelExWindow(DEMO_CONTROLS, 0)},
-        {23, L"RichEdit20W", GetPanelExWindow(DEMO_CONTROLS, 0)},    {24, L"ListBox", GetPanelExWindow(DEMO_CONTROLS, 0)},
-        {25, L"SysListView32", GetPanelExWindow(DEMO_CONTROLS, 0)},  {26, L"SysTreeView32", GetPanelExWindow(DEMO_CONTROLS, 0)},
-        {13, L"Button", GetPanelExWindow(DEMO_FORMS, 0)},            {16, L"Button", GetPanelExWindow(DEMO_FORMS, 0)},
-        {18, L"msctls_progress32", GetPanelExWindow(DEMO_FORMS, 0)}, {19, L"msctls_progress32", GetPanelExWindow(DEMO_FORMS_INNER, 0)},
-        {21, L"OstrelRuntimeContainer", GetPanelExWindow(DEMO_FORMS_INNER, 0)}, {15, L"Button", rt::gadgetOf(21)},
+        {27, L"ComboBox", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {28, L"msctls_trackbar32", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {29, L"SysDateTimePick32", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {30, L"SysMonthCal32", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {31, L"ComboBox", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {33, L"Edit", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {34, L"OstrelRuntimeCanvas", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {12, L"Button", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {32, L"SysIPAddress32", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {22, L"Edit", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {23, L"RichEdit20W", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {24, L"ListBox", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {25, L"SysListView32", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {26, L"SysTreeView32", GetPanelExWindow(DEMO_CONTROLS, 0)},
+        {13, L"Button", GetPanelExWindow(DEMO_FORMS, 0)},
+        {16, L"Button", GetPanelExWindow(DEMO_FORMS, 0)},
+        {18, L"msctls_progress32", GetPanelExWindow(DEMO_FORMS, 0)},
+        {19, L"msctls_progress32", GetPanelExWindow(DEMO_FORMS_INNER, 0)},
+        {21, L"OstrelRuntimeContainer", GetPanelExWindow(DEMO_FORMS_INNER, 0)},
+        {15, L"Button", rt::gadgetOf(21)},
     };
     for (const auto &c : controls) {
         HWND w = rt::gadgetOf(c.number);
@@ -528,7 +543,8 @@ TEST_F(DemoWindow, ControlsThroughTheBufferMatchOnesDrawnDirectly)
         const char *name;
         std::function<INT_PTR()> makeTwin;  // at (10, 10) of the current parent
     } cases[] = {
-        {22, "string field", [] { return rt::createStringField(rt::ANY_NUMBER, 10, 10, 130, 30, L"Hello this is a string"); }},
+        {22, "string field",
+         [] { return rt::createStringField(rt::ANY_NUMBER, 10, 10, 130, 30, L"Hello this is a string"); }},
         {27, "folder list", [] { return rt::createFolderCombo(rt::ANY_NUMBER, 10, 10, 200, 30, L"C:/"); }},
     };
     for (const auto &c : cases) {
@@ -633,4 +649,4 @@ TEST_F(DemoWindow, RootFollowsTheClientSizeAtAnySize)
     EXPECT_EQ(GetPanelExWidth(DEMO_ROOT), DEMO_CLIENT_WIDTH);
 }
 
-} // namespace
+}  // namespace

@@ -50,10 +50,10 @@ Controls makeControls()
     InitCommonControls();
     Controls c;
     c.parent = createTestWindow(320, 200, L"detours");
-    c.edit = CreateWindowW(L"EDIT", L"Some text", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 140, 24,
-                           c.parent, nullptr, nullptr, nullptr);
-    c.button = CreateWindowW(L"BUTTON", L"Button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 170, 10, 100, 28,
-                             c.parent, nullptr, nullptr, nullptr);
+    c.edit = CreateWindowW(L"EDIT", L"Some text", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10, 140, 24, c.parent, nullptr,
+                           nullptr, nullptr);
+    c.button = CreateWindowW(L"BUTTON", L"Button", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 170, 10, 100, 28, c.parent,
+                             nullptr, nullptr, nullptr);
     c.list = CreateWindowW(WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT, 10, 50, 290, 130,
                            c.parent, nullptr, nullptr, nullptr);
     LVCOLUMNW column = {};
@@ -106,19 +106,22 @@ DWORD WINAPI getDCLoopThreadMain(void *)
 const Installation &installOnce()
 {
     static Installation *done = nullptr;
-    if (done) return *done;
+    if (done)
+        return *done;
     done = new Installation();
     LoadLibraryW(L"uxtheme.dll");
     done->controls = makeControls();
     done->pictureBefore = repaintAndCapture(done->controls.parent);
     for (int i = 0; i < API_HOOK_COUNT; ++i) {
         void *target = hookTarget(apiHookRows[i]);
-        if (target) std::memcpy(done->bytesBefore[i], target, 16);
+        if (target)
+            std::memcpy(done->bytesBefore[i], target, 16);
     }
 
     stopGetDCLoop = false;
     HANDLE thread = CreateThread(nullptr, 0, getDCLoopThreadMain, nullptr, 0, nullptr);
-    while (getDCLoops < 1000) Sleep(1);
+    while (getDCLoops < 1000)
+        Sleep(1);
     EXPECT_EQ(0, installApiHooks());
     done->getDCLoopsWhileEnabling = getDCLoops;
     const long callsAtEnable = apiHookCalls(HOOK_GET_DC);
@@ -140,24 +143,59 @@ TEST(ApiHooks, EveryFunctionIsHookedAndStillReachesItsRealCode)
     HWND window = createTestWindow(120, 80, L"calls");
     // One call of each function, through its public entry point.
     const std::function<void()> calls[API_HOOK_COUNT] = {
-        [&] { PAINTSTRUCT ps; InvalidateRect(window, nullptr, FALSE); BeginPaint(window, &ps); EndPaint(window, &ps); },
-        [&] { PAINTSTRUCT ps; InvalidateRect(window, nullptr, FALSE); BeginPaint(window, &ps); EndPaint(window, &ps); },
+        [&] {
+            PAINTSTRUCT ps;
+            InvalidateRect(window, nullptr, FALSE);
+            BeginPaint(window, &ps);
+            EndPaint(window, &ps);
+        },
+        [&] {
+            PAINTSTRUCT ps;
+            InvalidateRect(window, nullptr, FALSE);
+            BeginPaint(window, &ps);
+            EndPaint(window, &ps);
+        },
         [&] { ReleaseDC(window, GetDC(window)); },
         [&] { ReleaseDC(window, GetDCEx(window, nullptr, DCX_CACHE)); },
         [&] { ReleaseDC(window, GetWindowDC(window)); },
         [&] { ReleaseDC(window, GetDC(window)); },
-        [&] { EXPECT_NE(0u, SetTimer(window, 77, 10000, nullptr)); KillTimer(window, 77); },
-        [&] { EXPECT_TRUE(CreateCaret(window, nullptr, 2, 12)); },
-        [&] { CreateCaret(window, nullptr, 2, 12); EXPECT_TRUE(DestroyCaret()); },
-        [&] { CreateCaret(window, nullptr, 2, 12); ShowCaret(window); DestroyCaret(); },
-        [&] { CreateCaret(window, nullptr, 2, 12); HideCaret(window); DestroyCaret(); },
-        [&] { CreateCaret(window, nullptr, 2, 12); EXPECT_TRUE(SetCaretPos(3, 4)); DestroyCaret(); },
-        [&] { ScrollWindowEx(window, 0, 0, nullptr, nullptr, nullptr, nullptr, 0); },
-        [&] { HWND child = CreateWindowW(L"STATIC", L"", WS_CHILD, 0, 0, 5, 5, window, nullptr, nullptr, nullptr);
-              EXPECT_EQ(window, SetParent(child, window)); DestroyWindow(child); },
-        [&] { SCROLLINFO si = {sizeof si, SIF_RANGE, 0, 10, 0, 0, 0}; SetScrollInfo(window, SB_VERT, &si, FALSE); },
         [&] {
-            auto begin = reinterpret_cast<decltype(&BeginBufferedAnimation)>(hookTarget(apiHookRows[HOOK_BEGIN_BUFFERED_ANIMATION]));
+            EXPECT_NE(0u, SetTimer(window, 77, 10000, nullptr));
+            KillTimer(window, 77);
+        },
+        [&] { EXPECT_TRUE(CreateCaret(window, nullptr, 2, 12)); },
+        [&] {
+            CreateCaret(window, nullptr, 2, 12);
+            EXPECT_TRUE(DestroyCaret());
+        },
+        [&] {
+            CreateCaret(window, nullptr, 2, 12);
+            ShowCaret(window);
+            DestroyCaret();
+        },
+        [&] {
+            CreateCaret(window, nullptr, 2, 12);
+            HideCaret(window);
+            DestroyCaret();
+        },
+        [&] {
+            CreateCaret(window, nullptr, 2, 12);
+            EXPECT_TRUE(SetCaretPos(3, 4));
+            DestroyCaret();
+        },
+        [&] { ScrollWindowEx(window, 0, 0, nullptr, nullptr, nullptr, nullptr, 0); },
+        [&] {
+            HWND child = CreateWindowW(L"STATIC", L"", WS_CHILD, 0, 0, 5, 5, window, nullptr, nullptr, nullptr);
+            EXPECT_EQ(window, SetParent(child, window));
+            DestroyWindow(child);
+        },
+        [&] {
+            SCROLLINFO si = {sizeof si, SIF_RANGE, 0, 10, 0, 0, 0};
+            SetScrollInfo(window, SB_VERT, &si, FALSE);
+        },
+        [&] {
+            auto begin = reinterpret_cast<decltype(&BeginBufferedAnimation)>(
+                hookTarget(apiHookRows[HOOK_BEGIN_BUFFERED_ANIMATION]));
             ASSERT_NE(nullptr, begin);
             HDC dc = GetDC(window), from = nullptr, to = nullptr;
             RECT r = {0, 0, 10, 10};
@@ -201,11 +239,13 @@ TEST(ApiHooks, ControlsPaintThroughTheDetoursWithTheSamePixels)
     const std::vector<uint32_t> after = repaintAndCapture(c.parent);
     // The picture shows the controls, not an empty window.
     size_t notBackground = 0;
-    for (uint32_t p : inst.pictureBefore) notBackground += p != inst.pictureBefore[0];
+    for (uint32_t p : inst.pictureBefore)
+        notBackground += p != inst.pictureBefore[0];
     EXPECT_GT(notBackground, 500u);
     ASSERT_EQ(inst.pictureBefore.size(), after.size());
     size_t differing = 0;
-    for (size_t i = 0; i < after.size(); ++i) differing += inst.pictureBefore[i] != after[i];
+    for (size_t i = 0; i < after.size(); ++i)
+        differing += inst.pictureBefore[i] != after[i];
     EXPECT_EQ(0u, differing) << "pixels differ from the picture painted without hooks";
 }
 
@@ -231,7 +271,10 @@ public:
     ~CodePage() {}  // hooks are never removed: the page stays
     uint8_t *function(int index) { return page_ + 64 * index; }
     uint8_t *data(int index) { return page_ + 2048 + 8 * index; }
-    void put(int index, std::initializer_list<uint8_t> bytes) { std::memcpy(function(index), bytes.begin(), bytes.size()); }
+    void put(int index, std::initializer_list<uint8_t> bytes)
+    {
+        std::memcpy(function(index), bytes.begin(), bytes.size());
+    }
     // Writes the rel32 at `at` (4 bytes, the instruction ending there + 4) to reach `to`.
     static void rel32(uint8_t *at, const uint8_t *to)
     {
@@ -244,6 +287,7 @@ public:
         VirtualProtect(page_, 4096, PAGE_EXECUTE_READ, &old);
         FlushInstructionCache(GetCurrentProcess(), page_, 4096);
     }
+
 private:
     uint8_t *page_;
 };
@@ -285,8 +329,7 @@ TEST(DetourLayer, MovedFirstInstructionsBehaveTheSameThroughTheTrampoline)
     CodePage::rel32(code.function(4) + 1, code.function(5));
     code.put(5, {0x8D, 0x41, 0x05, 0xC3});
     // 6: cmp byte [rip+d],0 (data 1 = 1); jne +3; xor eax,eax; ret; lea eax,[rcx*2]; ret
-    code.put(6, {0x80, 0x3D, 0, 0, 0, 0, 0x00, 0x75, 0x03, 0x31, 0xC0, 0xC3,
-                 0x8D, 0x04, 0x4D, 0, 0, 0, 0, 0xC3});
+    code.put(6, {0x80, 0x3D, 0, 0, 0, 0, 0x00, 0x75, 0x03, 0x31, 0xC0, 0xC3, 0x8D, 0x04, 0x4D, 0, 0, 0, 0, 0xC3});
     CodePage::rel32(code.function(6) + 2, code.data(1) - 1);  // the imm8 follows the disp32
     *code.data(1) = 1;
     code.seal();
@@ -297,17 +340,20 @@ TEST(DetourLayer, MovedFirstInstructionsBehaveTheSameThroughTheTrampoline)
         SCOPED_TRACE(f);
         auto original = reinterpret_cast<IntFunction>(code.function(f));
         std::vector<int> expected;
-        for (int x : inputs) expected.push_back(original(x));
+        for (int x : inputs)
+            expected.push_back(original(x));
         void *trampoline = nullptr;
         ASSERT_EQ(MH_OK, MH_CreateHook(code.function(f), reinterpret_cast<void *>(detours[f]), &trampoline));
         trampolines[f] = reinterpret_cast<IntFunction>(trampoline);
-        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], trampolines[f](inputs[i]));
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(expected[i], trampolines[f](inputs[i]));
         ASSERT_EQ(MH_OK, MH_EnableHook(code.function(f)));
         EXPECT_EQ(MH_ERROR_ENABLED, MH_EnableHook(code.function(f)));
         std::printf("synthetic %d: %s-> trampoline %s\n", f, hexBytes(code.function(f), 8).c_str(),
                     hexBytes(trampoline, 24).c_str());
         detourCalls[f] = 0;
-        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], original(inputs[i]));
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(expected[i], original(inputs[i]));
         EXPECT_EQ(int(expected.size()), detourCalls[f]);
     }
     EXPECT_EQ(MH_ERROR_ALREADY_CREATED, MH_CreateHook(code.function(0), reinterpret_cast<void *>(detours[0]), nullptr));
@@ -352,8 +398,10 @@ TEST(DetourLayer, FormsThatCannotBeMovedAreRefused)
     int notCode = 0;
     EXPECT_EQ(MH_ERROR_NOT_EXECUTABLE, MH_CreateHook(&notCode, reinterpret_cast<void *>(detours[0]), nullptr));
     EXPECT_EQ(MH_ERROR_NOT_CREATED, MH_EnableHook(&notCode));
-    EXPECT_EQ(MH_ERROR_MODULE_NOT_FOUND, MH_CreateHookApiEx(L"no_such_module", "X", reinterpret_cast<void *>(detours[0]), nullptr, nullptr));
-    EXPECT_EQ(MH_ERROR_FUNCTION_NOT_FOUND, MH_CreateHookApiEx(L"kernel32", "NoSuchFunction", reinterpret_cast<void *>(detours[0]), nullptr, nullptr));
+    EXPECT_EQ(MH_ERROR_MODULE_NOT_FOUND,
+              MH_CreateHookApiEx(L"no_such_module", "X", reinterpret_cast<void *>(detours[0]), nullptr, nullptr));
+    EXPECT_EQ(MH_ERROR_FUNCTION_NOT_FOUND, MH_CreateHookApiEx(L"kernel32", "NoSuchFunction",
+                                                              reinterpret_cast<void *>(detours[0]), nullptr, nullptr));
 }
 
 // A thread spinning through a function's first bytes, stopped between two of
@@ -393,7 +441,8 @@ TEST(DetourLayer, AThreadStoppedInsideThePatchedBytesIsMovedToTheTrampoline)
         context.ContextFlags = CONTEXT_CONTROL;
         GetThreadContext(thread, &context);
         inside = context.Rip == uintptr_t(spin + 1);
-        if (!inside) ResumeThread(thread);
+        if (!inside)
+            ResumeThread(thread);
     }
     ASSERT_TRUE(inside) << "the thread was never caught at the second instruction";
     ASSERT_EQ(MH_OK, MH_EnableHook(spin));
@@ -402,7 +451,8 @@ TEST(DetourLayer, AThreadStoppedInsideThePatchedBytesIsMovedToTheTrampoline)
     GetThreadContext(thread, &context);
     EXPECT_EQ(uintptr_t(trampoline) + 1, context.Rip);  // the nop was one byte
     ResumeThread(thread);
-    while (*passes < 3) Sleep(1);  // the loop now goes through the detour
+    while (*passes < 3)
+        Sleep(1);  // the loop now goes through the detour
     InterlockedExchange(flag, 1);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 5000));
     DWORD exitCode = 0;
@@ -411,4 +461,4 @@ TEST(DetourLayer, AThreadStoppedInsideThePatchedBytesIsMovedToTheTrampoline)
     CloseHandle(thread);
 }
 
-} // namespace
+}  // namespace

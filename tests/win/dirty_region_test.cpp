@@ -79,7 +79,7 @@ void joinPumping(std::thread &thread, std::atomic<bool> &done)
     thread.join();
 }
 
-} // namespace
+}  // namespace
 
 TEST(Refresh, RectanglesBecomeRootPageCoordinatesClippedThroughEveryContainer)
 {
@@ -92,8 +92,8 @@ TEST(Refresh, RectanglesBecomeRootPageCoordinatesClippedThroughEveryContainer)
     } cases[] = {
         {n.inner, {0, 0, 10, 10}, {120, 100, 130, 110}, {120, 100, 130, 110}, 1},
         {n.inner, {15, 15, 40, 40}, {135, 115, 160, 140}, {135, 115, 140, 120}, 1},  // cut by the middle container
-        {n.inner, {}, {}, {120, 100, 140, 120}, 1},                                   // the visible part of it
-        {n.inner, {30, 30, 40, 40}, {150, 130, 160, 140}, {}, 1},                     // nothing of it visible
+        {n.inner, {}, {}, {120, 100, 140, 120}, 1},                                  // the visible part of it
+        {n.inner, {30, 30, 40, 40}, {150, 130, 160, 140}, {}, 1},                    // nothing of it visible
         {n.middle, {-30, -40, 10, 10}, {-10, -10, 30, 40}, {20, 30, 30, 40}, 1},
         {n.outer, {240, 170, 300, 300}, {240, 170, 300, 300}, {240, 170, 250, 180}, 1},
     };
@@ -149,7 +149,7 @@ LRESULT CALLBACK refreshingCallback(HWND, UINT message, WPARAM, LPARAM)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Refresh, ARefreshOfTheSameTreeWhileItPaintsAddsNothing)
 {
@@ -178,8 +178,8 @@ TEST(RefreshRenderMode, CollectedRectanglesDecideWhatIsDirty)
     struct Case {
         RECT probe;
         int dirty;
-    } cases[] = {{{20, 20, 30, 30}, 1}, {{15, 0, 16, 10}, 1}, {{21, 21, 30, 30}, 0}, {{0, 0, 9, 9}, 0},
-                 {{0, 0, 100, 100}, 1}};
+    } cases[] = {
+        {{20, 20, 30, 30}, 1}, {{15, 0, 16, 10}, 1}, {{21, 21, 30, 30}, 0}, {{0, 0, 9, 9}, 0}, {{0, 0, 100, 100}, 1}};
     for (const Case &c : cases)
         EXPECT_EQ(isRectDirty(n.root(), &c.probe), c.dirty) << describe(c.probe);
 
@@ -254,7 +254,7 @@ LRESULT CALLBACK refreshElsewhereCallback(HWND, UINT message, WPARAM, LPARAM)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RefreshRenderMode, AnAreaAddedWhileAPaintRunsIsKeptForTheNextPaint)
 {

@@ -39,7 +39,7 @@ struct RealCall {
 };
 std::vector<RealCall> releaseCalls;
 HWND recordedWindow = nullptr;
-int (WINAPI *realReleaseDC)(HWND, HDC) = nullptr;
+int(WINAPI *realReleaseDC)(HWND, HDC) = nullptr;
 int WINAPI recordReleaseDC(HWND window, HDC dc)
 {
     int result = realReleaseDC(window, dc);
@@ -49,14 +49,14 @@ int WINAPI recordReleaseDC(HWND window, HDC dc)
 }
 
 HDC endPaintDC = nullptr;
-BOOL (WINAPI *realEndPaint)(HWND, const PAINTSTRUCT *) = nullptr;
+BOOL(WINAPI *realEndPaint)(HWND, const PAINTSTRUCT *) = nullptr;
 BOOL WINAPI recordEndPaint(HWND window, const PAINTSTRUCT *paint)
 {
     endPaintDC = paint->hdc;
     return realEndPaint(window, paint);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Painting through the buffers -----------------------------------------------------------------
 
@@ -113,7 +113,7 @@ TEST(DivertedPaint, GetDCExAndGetWindowDCPickTheBufferByFlags)
 
     struct Case {
         HWND window;
-        bool windowDC;    // GetWindowDC instead of GetDCEx
+        bool windowDC;  // GetWindowDC instead of GetDCEx
         DWORD flags;
         HDC TrackedWindow::*expected;  // 0: the real DC itself
     } cases[] = {
@@ -269,16 +269,22 @@ TEST(DivertedStacks, AFullStackHandsOutTheRealDCAndOverwritesNothing)
 
 namespace {
 std::vector<std::pair<int, UINT_PTR>> timerCalls;
-VOID CALLBACK firstTimerProc(HWND, UINT, UINT_PTR id, DWORD) { timerCalls.push_back({1, id}); }
-VOID CALLBACK secondTimerProc(HWND, UINT, UINT_PTR id, DWORD) { timerCalls.push_back({2, id}); }
+VOID CALLBACK firstTimerProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    timerCalls.push_back({1, id});
+}
+VOID CALLBACK secondTimerProc(HWND, UINT, UINT_PTR id, DWORD)
+{
+    timerCalls.push_back({2, id});
+}
 std::vector<TIMERPROC> givenProcs;
-UINT_PTR (WINAPI *realSetTimer)(HWND, UINT_PTR, UINT, TIMERPROC) = nullptr;
+UINT_PTR(WINAPI *realSetTimer)(HWND, UINT_PTR, UINT, TIMERPROC) = nullptr;
 UINT_PTR WINAPI recordSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
     givenProcs.push_back(proc);
     return realSetTimer(window, id, elapse, proc);
 }
-} // namespace
+}  // namespace
 
 TEST(DivertedTimers, TwoTimersWithTwoProceduresEachCallTheirOwn)
 {
@@ -356,12 +362,12 @@ struct AnimationCall {
     DWORD duration;
 } animationCall;
 HANIMATIONBUFFER WINAPI recordBufferedAnimation(HWND window, HDC target, const RECT *, BP_BUFFERFORMAT,
-                                               BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *animation, HDC *, HDC *)
+                                                BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *animation, HDC *, HDC *)
 {
     animationCall = {window, target, animation ? animation->dwDuration : DWORD(-1)};
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 TEST(DivertedScrolling, BufferedAnimationOfADivertedWindowRunsWithoutDuration)
 {
@@ -374,7 +380,7 @@ TEST(DivertedScrolling, BufferedAnimationOfADivertedWindowRunsWithoutDuration)
     HWND probe = PaintProbe::make(page.page, {20, 20, 100, 80}, red);
     pumpUntilIdle();
     TrampolineSwap<decltype(trampolineBeginBufferedAnimation)> swap(trampolineBeginBufferedAnimation,
-                                                                     recordBufferedAnimation);
+                                                                    recordBufferedAnimation);
     HDC target = CreateCompatibleDC(nullptr);
     const RECT area = {0, 0, 40, 20};
     struct Case {
@@ -412,8 +418,8 @@ TEST(TrackedRedraw, SetRedrawCountsOverTheTrackedSubtree)
         WPARAM redraw;
         int parentCount, childCount;
     } steps[] = {
-        {parent, FALSE, 1, 1}, {parent, FALSE, 2, 2}, {parent, TRUE, 1, 1}, {parent, TRUE, 0, 0},
-        {parent, TRUE, 0, 0},  // never below 0
+        {parent, FALSE, 1, 1}, {parent, FALSE, 2, 2}, {parent, TRUE, 1, 1},
+        {parent, TRUE, 0, 0},  {parent, TRUE, 0, 0},  // never below 0
         {child, FALSE, 0, 1},  {child, TRUE, 0, 0},
     };
     for (const Step &s : steps) {

@@ -18,11 +18,10 @@ namespace divertedfixtures {
 
 using namespace panelfixtures;
 
-inline HWND makeChild(const wchar_t *className, const wchar_t *text, DWORD style, DWORD exStyle, RECT r,
-                      HWND parent)
+inline HWND makeChild(const wchar_t *className, const wchar_t *text, DWORD style, DWORD exStyle, RECT r, HWND parent)
 {
-    return CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                           r.right - r.left, r.bottom - r.top, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                           r.bottom - r.top, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 inline COLORREF faceColour()
@@ -75,7 +74,8 @@ struct SideBySide {
     // Makes the same control on both sides; returns {plain, diverted}.
     std::pair<HWND, HWND> both(const wchar_t *className, const wchar_t *text, DWORD style, DWORD exStyle, RECT r)
     {
-        return {makeChild(className, text, style, exStyle, r, plainTop), makeChild(className, text, style, exStyle, r, page)};
+        return {makeChild(className, text, style, exStyle, r, plainTop),
+                makeChild(className, text, style, exStyle, r, page)};
     }
 };
 
@@ -124,8 +124,7 @@ struct OnePage {
     PlacedWindow top;
     INT_PTR panel = 0;
     HWND page = nullptr;
-    explicit OnePage(int w = 320, int h = 240)
-        : face(0xFF000000u | rgbOf(faceColour())), top(20, 20, w, h)
+    explicit OnePage(int w = 320, int h = 240) : face(0xFF000000u | rgbOf(faceColour())), top(20, 20, w, h)
     {
         panel = CreatePanelEx(Ostrel_Any, top, 0, 0, w, h, nullptr);
         page = AddPanelExPage(panel, face.value());
@@ -199,9 +198,9 @@ struct PaintProbe {
     static HWND make(HWND parent, RECT r, COLORREF colour, DWORD style = 0, DWORD exStyle = 0)
     {
         registerClass();
-        HWND w = CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                                 r.right - r.left, r.bottom - r.top, parent, nullptr, GetModuleHandleW(nullptr),
-                                 nullptr);
+        HWND w =
+            CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                            r.bottom - r.top, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
         SetWindowLongPtrW(w, GWLP_USERDATA, LONG_PTR(colour));
         return w;
     }
@@ -233,12 +232,20 @@ inline std::vector<ControlCase> standardControls()
 {
     return {
         {L"EDIT", L"edit text", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {10, 10, 170, 34}, nullptr},
-        {L"LISTBOX", L"", WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 0, {10, 44, 170, 124},
+        {L"LISTBOX",
+         L"",
+         WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT,
+         0,
+         {10, 44, 170, 124},
          [](HWND w) { addItems(w, LB_ADDSTRING, 12); }},
         {L"STATIC", L"static text", SS_LEFT, 0, {10, 134, 170, 154}, nullptr},
         {L"BUTTON", L"push", BS_PUSHBUTTON, 0, {10, 164, 110, 194}, nullptr},
         {L"BUTTON", L"group", BS_GROUPBOX, 0, {190, 10, 370, 100}, nullptr},
-        {WC_LISTVIEWW, L"", LVS_LIST, WS_EX_CLIENTEDGE, {190, 110, 370, 200},
+        {WC_LISTVIEWW,
+         L"",
+         LVS_LIST,
+         WS_EX_CLIENTEDGE,
+         {190, 110, 370, 200},
          [](HWND w) {
              for (int i = 0; i < 8; ++i) {
                  wchar_t text[32];
@@ -250,28 +257,39 @@ inline std::vector<ControlCase> standardControls()
                  SendMessageW(w, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
              }
          }},
-        {WC_TREEVIEWW, L"", TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT, WS_EX_CLIENTEDGE, {380, 10, 540, 120},
+        {WC_TREEVIEWW,
+         L"",
+         TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT,
+         WS_EX_CLIENTEDGE,
+         {380, 10, 540, 120},
          [](HWND w) {
              TVINSERTSTRUCTW insert = {};
              insert.hInsertAfter = TVI_LAST;
              insert.item.mask = TVIF_TEXT;
              insert.item.pszText = const_cast<wchar_t *>(L"root");
-             HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(w, TVM_INSERTITEMW, 0,
-                                                                       reinterpret_cast<LPARAM>(&insert)));
+             HTREEITEM root =
+                 reinterpret_cast<HTREEITEM>(SendMessageW(w, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
              insert.hParent = root;
              insert.item.pszText = const_cast<wchar_t *>(L"leaf");
              SendMessageW(w, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
              SendMessageW(w, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
          }},
-        {TRACKBAR_CLASSW, L"", TBS_HORZ, 0, {380, 130, 540, 160},
-         [](HWND w) { SendMessageW(w, TBM_SETPOS, TRUE, 40); }},
+        {TRACKBAR_CLASSW, L"", TBS_HORZ, 0, {380, 130, 540, 160}, [](HWND w) { SendMessageW(w, TBM_SETPOS, TRUE, 40); }},
         {PROGRESS_CLASSW, L"", 0, 0, {380, 170, 540, 190}, [](HWND w) { SendMessageW(w, PBM_SETPOS, 60, 0); }},
-        {L"COMBOBOX", L"", CBS_DROPDOWNLIST, 0, {10, 210, 170, 330},
+        {L"COMBOBOX",
+         L"",
+         CBS_DROPDOWNLIST,
+         0,
+         {10, 210, 170, 330},
          [](HWND w) {
              addItems(w, CB_ADDSTRING, 4);
              SendMessageW(w, CB_SETCURSEL, 1, 0);
          }},
-        {WC_TABCONTROLW, L"", 0, 0, {190, 210, 370, 300},
+        {WC_TABCONTROLW,
+         L"",
+         0,
+         0,
+         {190, 210, 370, 300},
          [](HWND w) {
              TCITEMW item = {};
              item.mask = TCIF_TEXT;
@@ -281,7 +299,11 @@ inline std::vector<ControlCase> standardControls()
              SendMessageW(w, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&item));
          }},
         {L"RichEdit20W", L"rich text", ES_MULTILINE, WS_EX_CLIENTEDGE, {380, 210, 540, 300}, nullptr},
-        {L"SCROLLBAR", L"", SBS_VERT, 0, {10, 340, 30, 410},
+        {L"SCROLLBAR",
+         L"",
+         SBS_VERT,
+         0,
+         {10, 340, 30, 410},
          [](HWND w) {
              SCROLLINFO info = {sizeof info, SIF_ALL, 0, 100, 10, 30, 0};
              SetScrollInfo(w, SB_CTL, &info, TRUE);
@@ -289,4 +311,4 @@ inline std::vector<ControlCase> standardControls()
     };
 }
 
-} // namespace divertedfixtures
+}  // namespace divertedfixtures

@@ -14,7 +14,7 @@ using namespace divertedfixtures;
 
 namespace {
 const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
-} // namespace
+}  // namespace
 
 // ---- Resources ------------------------------------------------------------------------------------
 
@@ -25,8 +25,8 @@ TEST(CompositionResources, PagesOfStandardControlsGiveBackEveryObject)
     PlacedWindow top(20, 20, 560, 420);
     std::vector<ControlCase> controls = standardControls();
     // Twenty in all.
-    controls.push_back({L"EDIT", L"multi\r\nline", ES_MULTILINE | WS_VSCROLL, WS_EX_CLIENTEDGE, {190, 310, 370, 410},
-                        nullptr});
+    controls.push_back(
+        {L"EDIT", L"multi\r\nline", ES_MULTILINE | WS_VSCROLL, WS_EX_CLIENTEDGE, {190, 310, 370, 410}, nullptr});
     controls.push_back({L"BUTTON", L"check", BS_AUTOCHECKBOX, 0, {40, 340, 140, 360}, nullptr});
     controls.push_back({L"BUTTON", L"radio", BS_AUTORADIOBUTTON, 0, {40, 370, 140, 390}, nullptr});
     controls.push_back({UPDOWN_CLASSW, L"", 0, 0, {150, 340, 170, 370}, nullptr});
@@ -38,8 +38,9 @@ TEST(CompositionResources, PagesOfStandardControlsGiveBackEveryObject)
                             SendMessageW(w, HDM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
                         }});
     controls.push_back({L"STATIC", L"", SS_ETCHEDFRAME, 0, {380, 340, 540, 360}, nullptr});
-    controls.push_back({L"LISTBOX", L"", WS_BORDER | LBS_NOINTEGRALHEIGHT, 0, {380, 365, 540, 410},
-                        [](HWND w) { addItems(w, LB_ADDSTRING, 2); }});
+    controls.push_back({L"LISTBOX", L"", WS_BORDER | LBS_NOINTEGRALHEIGHT, 0, {380, 365, 540, 410}, [](HWND w) {
+                            addItems(w, LB_ADDSTRING, 2);
+                        }});
     ASSERT_EQ(controls.size(), 20u);
 
     auto cycle = [&] {

@@ -56,7 +56,7 @@ bool is32BitDibSection(HBITMAP bitmap)
     return GetObjectW(bitmap, sizeof section, &section) == int(sizeof section) && section.dsBm.bmBitsPixel == 32;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(DropShadows, AShadowIsALayeredClickThroughTopmostToolWindowWhereAsked)
 {
@@ -185,7 +185,8 @@ TEST_F(DropShadows, ARecordGoesWithItsWindowFlatOnTheLedger)
     const size_t records = dropShadowList.count();
     GdiCounts before = GdiLedger::snapshot();
     for (int i = 0; i < cycleCount(50); ++i) {
-        HWND side = createDropShadowWindow(0, 0, 5, 80 - i % 20, RGB(0, 0, 0), 40, SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
+        HWND side =
+            createDropShadowWindow(0, 0, 5, 80 - i % 20, RGB(0, 0, 0), 40, SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
         HWND bottom = createDropShadowWindow(0, 0, 80 - i % 20, 5, RGB(0, 0, 0), 40, 0);
         ASSERT_NE(side, nullptr);
         ASSERT_NE(bottom, nullptr);

@@ -157,7 +157,7 @@ std::vector<int> tail(const std::vector<int> &v, size_t n)
     return std::vector<int>(v.end() - std::min(n, v.size()), v.end());
 }
 
-} // namespace
+}  // namespace
 
 // ---- Groups, items and layout -----------------------------------------------------------------
 
@@ -301,8 +301,8 @@ TEST(ExplorerBarClicks, ItemClicksReachTheParentAndHeaderClicksNever)
     EXPECT_EQ(w.parent.received(WM_COMMAND).size(), 1u) << "the header click stays in the bar";
     // The real threads run the animation to exactly 0 and a page opacity of 0.
     EXPECT_TRUE(pumpUntil([&] { return heightOf(g->panel) == 0; }, 10000));
-    EXPECT_TRUE(pumpUntil([&] { return panelRecord(reinterpret_cast<INT_PTR>(g->panel))->currentPage->opacity == 0; },
-                          5000));
+    EXPECT_TRUE(
+        pumpUntil([&] { return panelRecord(reinterpret_cast<INT_PTR>(g->panel))->currentPage->opacity == 0; }, 5000));
     EXPECT_EQ(GetButtonExToggleState(reinterpret_cast<INT_PTR>(g->headerWindow)), BUTTONEX_TOGGLE_ON);
     const int animationId = g->animationId;
     EXPECT_GE(animationId, 0);
@@ -310,8 +310,8 @@ TEST(ExplorerBarClicks, ItemClicksReachTheParentAndHeaderClicksNever)
     EXPECT_EQ(GetExplorerBarGroupState(w.bar, 0), 0);
     EXPECT_TRUE(pumpUntil([&] { return heightOf(g->panel) == 42; }, 10000));
     EXPECT_EQ(g->animationId, animationId) << "one ID for all the group's animations";
-    EXPECT_TRUE(pumpUntil([&] { return panelRecord(reinterpret_cast<INT_PTR>(g->panel))->currentPage->opacity == 255; },
-                          5000));
+    EXPECT_TRUE(
+        pumpUntil([&] { return panelRecord(reinterpret_cast<INT_PTR>(g->panel))->currentPage->opacity == 255; }, 5000));
 }
 
 // ---- The group animation, phase by phase ------------------------------------------------------

@@ -15,7 +15,7 @@ LOGFONTW logFont(HFONT font)
     return lf;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Fonts, PointSizeGoesThereAndBack)
 {
@@ -83,17 +83,17 @@ TEST(Fonts, FlagsGiveWeightStylesAndQuality)
         {0x200, 0, 1, 0, 0, DEFAULT_QUALITY},
         {0x4, 0, 0, 1, 0, DEFAULT_QUALITY},
         {0x8, 0, 0, 0, 1, DEFAULT_QUALITY},
-        {400, 0, 0, 0, 0, DEFAULT_QUALITY},          // normal, although 400 holds 0x100
-        {700, FW_BOLD, 0, 0, 0, DEFAULT_QUALITY},    // 700 holds 0x200, 4 and 8: not read
+        {400, 0, 0, 0, 0, DEFAULT_QUALITY},        // normal, although 400 holds 0x100
+        {700, FW_BOLD, 0, 0, 0, DEFAULT_QUALITY},  // 700 holds 0x200, 4 and 8: not read
         {702, FW_BOLD, 1, 0, 0, DEFAULT_QUALITY},
-        {704, FW_BOLD, 0, 0, 0, DEFAULT_QUALITY},    // 4 is not available in this form
+        {704, FW_BOLD, 0, 0, 0, DEFAULT_QUALITY},  // 4 is not available in this form
         {0x10000 | 0x100, FW_BOLD, 0, 0, 0, ANTIALIASED_QUALITY},
-        {0x10000 | 0x4, 0, 0, 0, 0, ANTIALIASED_QUALITY},       // quality 4 clears underline
-        {0x20000 | 0x3, 0, 0, 0, 0, NONANTIALIASED_QUALITY},    // quality 3 clears bits 1 and 2
+        {0x10000 | 0x4, 0, 0, 0, 0, ANTIALIASED_QUALITY},     // quality 4 clears underline
+        {0x20000 | 0x3, 0, 0, 0, 0, NONANTIALIASED_QUALITY},  // quality 3 clears bits 1 and 2
         {0x20000 | 0x300, FW_BOLD, 1, 0, 0, NONANTIALIASED_QUALITY},
-        {0x40000 | 0x5, 0, 0, 0, 0, CLEARTYPE_QUALITY},         // quality 5 clears bits 1 and 4
+        {0x40000 | 0x5, 0, 0, 0, 0, CLEARTYPE_QUALITY},  // quality 5 clears bits 1 and 4
         {0x80000 | 0x3, 0, 1, 0, 0, DEFAULT_QUALITY},
-        {0x10000 | 0x20000, 0, 0, 0, 0, ANTIALIASED_QUALITY},   // first quality wins
+        {0x10000 | 0x20000, 0, 0, 0, 0, ANTIALIASED_QUALITY},  // first quality wins
     };
     for (const auto &c : cases) {
         HFONT font = createGdiFont(L"Tahoma", 10, c.flags);

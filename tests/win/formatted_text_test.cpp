@@ -11,8 +11,8 @@ using namespace testsupport;
 namespace {
 
 struct Fixture : ::testing::Test {
-    HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, VARIABLE_PITCH, L"Tahoma");
+    HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             NONANTIALIASED_QUALITY, VARIABLE_PITCH, L"Tahoma");
     Dib dib{300, 60};
 
     void SetUp() override
@@ -67,7 +67,7 @@ struct Fixture : ::testing::Test {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Fixture, MeasuresLinesWithSpacingBetweenThem)
 {
@@ -132,8 +132,8 @@ TEST_F(Fixture, RecordsHyperlinksInTextOrder)
 
     // A closing "\l" without an opening one records nothing and is drawn as text.
     box = {10, 20, 300, 60};
-    std::wstring shown = drawFormattedText(dib.dc(), L"a\\l b \\b", &box, font, FORMATTEXT_LINKS | FORMATTEXT_STRIP,
-                                           HWND(-1), &links);
+    std::wstring shown =
+        drawFormattedText(dib.dc(), L"a\\l b \\b", &box, font, FORMATTEXT_LINKS | FORMATTEXT_STRIP, HWND(-1), &links);
     EXPECT_TRUE(links.empty());
     EXPECT_EQ(shown, L"a\\l b ");
     EXPECT_GT(ink(10, 300), 0);
@@ -181,21 +181,23 @@ TEST_F(Fixture, BrokenCodesAreTextAndNothingIsReadPastTheEnd)
         const wchar_t *stripped;
         size_t links = 0;
     } cases[] = {
-        {L"x\\c12", L"x\\c12"},      {L"x\\cFF00F", L"x\\cFF00F"}, {L"x\\c", L"x\\c"},
-        {L"abc\\l def", L"abc\\l def"}, {L"\\l", L"\\l"},           {L"a\\", L"a"},
-        {L"\\", L""},                {L"\\l7", L""},               {L"\\l7abc", L"abc"},
-        {L"\\l1a\\l\\l", L"a\\l", 1},   {L"A \\bB", L"A B"},          {L"\\b  tail  ", L"tail"},
-        {L"a\\\\b", L"a\\b"},        {L"a\\xb", L"axb"},
+        {L"x\\c12", L"x\\c12"}, {L"x\\cFF00F", L"x\\cFF00F"},
+        {L"x\\c", L"x\\c"},     {L"abc\\l def", L"abc\\l def"},
+        {L"\\l", L"\\l"},       {L"a\\", L"a"},
+        {L"\\", L""},           {L"\\l7", L""},
+        {L"\\l7abc", L"abc"},   {L"\\l1a\\l\\l", L"a\\l", 1},
+        {L"A \\bB", L"A B"},    {L"\\b  tail  ", L"tail"},
+        {L"a\\\\b", L"a\\b"},   {L"a\\xb", L"axb"},
     };
     std::vector<HyperlinkArea> links;
     for (const auto &c : cases) {
         RECT box = {0, 0, 300, 60};
-        std::wstring measured = drawFormattedText(dib.dc(), c.text, &box, font,
-                                                  FORMATTEXT_MEASURE | FORMATTEXT_STRIP, HWND(-1));
+        std::wstring measured =
+            drawFormattedText(dib.dc(), c.text, &box, font, FORMATTEXT_MEASURE | FORMATTEXT_STRIP, HWND(-1));
         EXPECT_EQ(measured, c.stripped);
         box = {0, 0, 300, 60};
-        std::wstring drawn = drawFormattedText(dib.dc(), c.text, &box, font,
-                                               FORMATTEXT_STRIP | FORMATTEXT_LINKS, HWND(-1), &links);
+        std::wstring drawn =
+            drawFormattedText(dib.dc(), c.text, &box, font, FORMATTEXT_STRIP | FORMATTEXT_LINKS, HWND(-1), &links);
         EXPECT_EQ(drawn, c.stripped);
         EXPECT_EQ(links.size(), c.links) << c.stripped;
     }
@@ -220,8 +222,7 @@ TEST_F(Fixture, PlainTextFlagDrawsBackslashes)
 {
     RECT box = {0, 0, 300, 60};
     std::wstring result = drawFormattedText(dib.dc(), L"a\\bc", &box, font,
-                                            FORMATTEXT_PLAIN | FORMATTEXT_STRIP | FORMATTEXT_MEASURE,
-                                            HWND(-1));
+                                            FORMATTEXT_PLAIN | FORMATTEXT_STRIP | FORMATTEXT_MEASURE, HWND(-1));
     EXPECT_EQ(result, L"a\\bc");
     EXPECT_EQ(box.right, extent(L"a\\bc").cx);
 }
@@ -230,8 +231,8 @@ TEST_F(Fixture, OneCharacterSegmentPastTheEdgeBecomesAnEllipsis)
 {
     const LONG abc = extent(L"abc").cx;
     RECT box = {0, 0, abc + 1, 60};
-    std::wstring shown = drawFormattedText(dib.dc(), L"abc\\bd", &box, font,
-                                           FORMATTEXT_ENDELLIPSIS | FORMATTEXT_STRIP, HWND(-1));
+    std::wstring shown =
+        drawFormattedText(dib.dc(), L"abc\\bd", &box, font, FORMATTEXT_ENDELLIPSIS | FORMATTEXT_STRIP, HWND(-1));
     EXPECT_EQ(shown, L"abc...");
     box = {0, 0, abc + 1, 60};
     shown = drawFormattedText(dib.dc(), L"abc\\bd", &box, font, FORMATTEXT_STRIP, HWND(-1));

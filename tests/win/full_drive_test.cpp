@@ -30,7 +30,10 @@ using filefixtures::readFile;
 using graphfixtures::TestGraph;
 using rebarfixtures::RebarWindow;
 
-std::string narrow(const std::wstring &w) { return std::string(w.begin(), w.end()); }
+std::string narrow(const std::wstring &w)
+{
+    return std::string(w.begin(), w.end());
+}
 
 using folderfixtures::namesIn;
 using folderfixtures::removeTree;
@@ -96,7 +99,7 @@ protected:
     std::wstring root_;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(FullDrive, TheSharedWriterFailsAndLeavesTheOldFile)
 {

@@ -42,9 +42,12 @@ struct MakeAndFree {
     std::function<BOOL(HANDLE)> free;
 };
 
-BOOL deleteObject(HANDLE h) { return DeleteObject(HGDIOBJ(h)); }
+BOOL deleteObject(HANDLE h)
+{
+    return DeleteObject(HGDIOBJ(h));
+}
 
-} // namespace
+}  // namespace
 
 TEST(GdiLedger, EveryCreatorIsWatched)
 {
@@ -77,8 +80,7 @@ TEST(GdiLedger, EachKindCountsUpWhenMadeAndDownWhenFreed)
          deleteObject},
         {"CreateFontIndirectW", GdiKind::Font, [&] { return HANDLE(CreateFontIndirectW(&font)); }, deleteObject},
         {"CreateFontW", GdiKind::Font,
-         [] { return HANDLE(CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, L"Tahoma")); },
-         deleteObject},
+         [] { return HANDLE(CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, L"Tahoma")); }, deleteObject},
         {"CreateSolidBrush", GdiKind::Brush, [] { return HANDLE(CreateSolidBrush(RGB(1, 2, 3))); }, deleteObject},
         {"CreatePen", GdiKind::Pen, [] { return HANDLE(CreatePen(PS_SOLID, 1, 0)); }, deleteObject},
         {"CreateRectRgn", GdiKind::Region, [] { return HANDLE(CreateRectRgn(0, 0, 5, 5)); }, deleteObject},

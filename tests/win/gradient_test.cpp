@@ -11,8 +11,7 @@ using namespace testsupport;
 
 namespace {
 
-const DWORD RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, WHITE = 0xFFFFFFFF,
-            BLACK = 0xFF000000;
+const DWORD RED = 0xFFFF0000, GREEN = 0xFF00FF00, BLUE = 0xFF0000FF, WHITE = 0xFFFFFFFF, BLACK = 0xFF000000;
 
 struct Gradient {
     struct GradientFill *g;
@@ -32,7 +31,7 @@ struct Gradient {
     return ::testing::AssertionFailure() << text;
 }
 
-} // namespace
+}  // namespace
 
 TEST(GradientRecord, StopsStayOrderedAndUnique)
 {

@@ -80,7 +80,7 @@ void drawBothWays(int width, int height, const std::function<void(HDC)> &draw,
             ASSERT_EQ(alone.pixel(x, y), scoped.pixel(x, y)) << "at " << x << "," << y;
 }
 
-} // namespace
+}  // namespace
 
 TEST(GraphFonts, FreeAndHandlePerLevel)
 {
@@ -118,18 +118,24 @@ TEST(GraphFonts, FreeAndHandlePerLevel)
 
 TEST(GraphDrawing, RectanglesAndBars)
 {
-    drawBothWays(60, 40, [](HDC dc) { fillGraphRect(dc, 10, 10, 20, 10, RED); },
-                 [](const Dib &dib) {
-                     Ink ink = inkOf(dib);
-                     EXPECT_EQ(ink.left, 10);
-                     EXPECT_EQ(ink.top, 10);
-                     EXPECT_EQ(ink.width(), 20);
-                     EXPECT_EQ(ink.height(), 10);
-                     EXPECT_TRUE(closeTo(dib.pixel(15, 15), RED));
-                 });
+    drawBothWays(
+        60, 40, [](HDC dc) { fillGraphRect(dc, 10, 10, 20, 10, RED); },
+        [](const Dib &dib) {
+            Ink ink = inkOf(dib);
+            EXPECT_EQ(ink.left, 10);
+            EXPECT_EQ(ink.top, 10);
+            EXPECT_EQ(ink.width(), 20);
+            EXPECT_EQ(ink.height(), 10);
+            EXPECT_TRUE(closeTo(dib.pixel(15, 15), RED));
+        });
 
     // Bars: the thickness is scaled with the flag 1 only (12.495 at level 3).
-    struct Case { bool vertical; int scale; int64_t level; int thickness; };
+    struct Case {
+        bool vertical;
+        int scale;
+        int64_t level;
+        int thickness;
+    };
     const Case cases[] = {
         {true, 1, 3, 12}, {true, 0, 3, 2}, {false, 1, 3, 12}, {false, 0, 3, 2}, {true, 1, 1, 2},
     };
@@ -151,23 +157,27 @@ TEST(GraphDrawing, OutlinesFollowTheirGeometry)
 {
     // Outside flag 1 around (10, 10, 100, 100) with a 2-pixel pen: every stroked
     // pixel lies outside the rectangle, and the stroke hugs it.
-    drawBothWays(130, 130, [](HDC dc) { drawGraphRectOutline(dc, 10, 10, 100, 100, 2, BLACK, 1); },
-                 [](const Dib &dib) {
-                     Ink ink = inkOf(dib);
-                     EXPECT_GE(ink.left, 7);
-                     EXPECT_EQ(ink.right, 111);
-                     EXPECT_GE(ink.top, 7);
-                     EXPECT_EQ(ink.bottom, 111);
-                     for (int y = 10; y < 110; ++y)
-                         for (int x = 10; x < 110; ++x)
-                             ASSERT_TRUE(closeTo(dib.pixel(x, y), WHITE)) << x << "," << y;
-                     EXPECT_TRUE(closeTo(dib.pixel(9, 60), BLACK));
-                     EXPECT_TRUE(closeTo(dib.pixel(110, 60), BLACK));
-                 });
+    drawBothWays(
+        130, 130, [](HDC dc) { drawGraphRectOutline(dc, 10, 10, 100, 100, 2, BLACK, 1); },
+        [](const Dib &dib) {
+            Ink ink = inkOf(dib);
+            EXPECT_GE(ink.left, 7);
+            EXPECT_EQ(ink.right, 111);
+            EXPECT_GE(ink.top, 7);
+            EXPECT_EQ(ink.bottom, 111);
+            for (int y = 10; y < 110; ++y)
+                for (int x = 10; x < 110; ++x)
+                    ASSERT_TRUE(closeTo(dib.pixel(x, y), WHITE)) << x << "," << y;
+            EXPECT_TRUE(closeTo(dib.pixel(9, 60), BLACK));
+            EXPECT_TRUE(closeTo(dib.pixel(110, 60), BLACK));
+        });
 
     // A filled rectangle with flag 0 keeps its stroke inside (0, 0, 100, 50):
     // fill and outline of (0, 0, 99, 49); with flag 1 it strokes (-1, -1, 101, 51).
-    struct Case { int outside; int right, bottom; };
+    struct Case {
+        int outside;
+        int right, bottom;
+    };
     for (const Case &c : {Case{0, 99, 49}, Case{1, 100, 50}}) {
         Dib dib(120, 70);
         dib.fill(WHITE);
@@ -203,7 +213,7 @@ TEST(GraphDrawing, LinesAreHardEdgedBetweenIntegerPoints)
         }
     EXPECT_GT(inked, 40);
     Ink ink = inkOf(dib);
-    EXPECT_EQ(ink.left, 5);   // from the nearest integer point (5, 11)
+    EXPECT_EQ(ink.left, 5);  // from the nearest integer point (5, 11)
     EXPECT_EQ(ink.top, 11);
 }
 
@@ -234,9 +244,12 @@ TEST(GraphDrawing, MarkersAreDarkerAndShaped)
 
     // The chevron (5) is open at the bottom, the triangles (6, 7) are closed;
     // the filled ones fill their middle; 0 and 12 draw nothing.
-    struct Case { int64_t shape; bool bottomEdge, filledMiddle, anything; };
+    struct Case {
+        int64_t shape;
+        bool bottomEdge, filledMiddle, anything;
+    };
     const Case cases[] = {
-        {5, false, false, true}, {6, true, false, true}, {7, true, true, true},
+        {5, false, false, true}, {6, true, false, true},   {7, true, true, true},
         {1, true, true, true},   {0, false, false, false}, {12, false, false, false},
     };
     for (const Case &c : cases) {
@@ -287,8 +300,7 @@ TEST(GraphDrawing, RegionsAndRoundRects)
 
     // Neither filled nor outlined: only the caption, unclipped.
     dib.fill(WHITE);
-    drawGraphRegion(dib.dc(), RECT{0, 0, 80, 70}, triangle, 3, RED, BLACK, 0, 0, 0, 1, L"Wide caption text",
-                    nullptr);
+    drawGraphRegion(dib.dc(), RECT{0, 0, 80, 70}, triangle, 3, RED, BLACK, 0, 0, 0, 1, L"Wide caption text", nullptr);
     Ink caption = inkOf(dib);
     ASSERT_TRUE(caption.any());
     EXPECT_NEAR((caption.top + caption.bottom) / 2.0, 35, 4) << "centred on the box";
@@ -365,7 +377,8 @@ TEST(GraphDrawing, ValueTextsAreDrawnWholeOnOneLine)
         GpBitmap *bitmap = nullptr;
         GpGraphics *graphics = nullptr;
         ASSERT_EQ(gp.GdipCreateBitmapFromScan0(width, height, width * 4, GpPixelFormat32bppRGB,
-                                               reinterpret_cast<BYTE *>(dib.bits()), &bitmap), GpOk);
+                                               reinterpret_cast<BYTE *>(dib.bits()), &bitmap),
+                  GpOk);
         ASSERT_EQ(gp.GdipGetImageGraphicsContext(bitmap, &graphics), GpOk);
         gp.GdipSetCompositingQuality(graphics, GpCompositingQualityHighQuality);
         gp.GdipSetSmoothingMode(graphics, GpSmoothingModeHighQuality);
@@ -389,9 +402,9 @@ TEST(GraphDrawing, ValueTextsAreDrawnWholeOnOneLine)
         gp.GdipDeleteGraphics(graphics);
         gp.GdipDisposeImage(bitmap);
     };
-    for (const GraphFont *font : {static_cast<const GraphFont *>(eight), static_cast<const GraphFont *>(ten),
-                                  static_cast<const GraphFont *>(graphAxisLabelFont),
-                                  static_cast<const GraphFont *>(graphBarValueFont)}) {
+    for (const GraphFont *font :
+         {static_cast<const GraphFont *>(eight), static_cast<const GraphFont *>(ten),
+          static_cast<const GraphFont *>(graphAxisLabelFont), static_cast<const GraphFont *>(graphBarValueFont)}) {
         for (const std::wstring &text : texts) {
             for (bool turned : {false, true}) {
                 SCOPED_TRACE(std::string(text.begin(), text.end()) + (turned ? " turned" : ""));
@@ -462,28 +475,29 @@ TEST(GraphDrawing, TextsLongerThanCanBeShownAreCut)
 TEST(GraphDrawing, ScopesShareOneGraphicsAndHonourClips)
 {
     // The same picture with and without a scope, a clip narrowing both.
-    drawBothWays(100, 60,
-                 [](HDC dc) {
-                     {
-                         GraphClipRect clip(dc, 20, 0, 50, 60);
-                         fillGraphRect(dc, 0, 10, 100, 10, RED);
-                         drawGraphText(dc, 0, 30, L"clipped text here", BLACK, nullptr, nullptr);
-                     }
-                     fillGraphRect(dc, 0, 50, 100, 5, BLUE);  // the clip is gone again
-                     drawGraphLine(dc, 0, 45, 99, 45, 1, BLACK, 1, 1);
-                 },
-                 [](const Dib &dib) {
-                     EXPECT_TRUE(closeTo(dib.pixel(19, 15), WHITE, 0));
-                     EXPECT_TRUE(closeTo(dib.pixel(20, 15), RED));
-                     EXPECT_TRUE(closeTo(dib.pixel(49, 15), RED));
-                     EXPECT_TRUE(closeTo(dib.pixel(50, 15), WHITE, 0));
-                     for (int y = 25; y < 45; ++y) {
-                         ASSERT_TRUE(closeTo(dib.pixel(5, y), WHITE, 0)) << y;
-                         ASSERT_TRUE(closeTo(dib.pixel(70, y), WHITE, 0)) << y;
-                     }
-                     EXPECT_TRUE(closeTo(dib.pixel(5, 52), BLUE));
-                     EXPECT_TRUE(closeTo(dib.pixel(95, 52), BLUE));
-                 });
+    drawBothWays(
+        100, 60,
+        [](HDC dc) {
+            {
+                GraphClipRect clip(dc, 20, 0, 50, 60);
+                fillGraphRect(dc, 0, 10, 100, 10, RED);
+                drawGraphText(dc, 0, 30, L"clipped text here", BLACK, nullptr, nullptr);
+            }
+            fillGraphRect(dc, 0, 50, 100, 5, BLUE);  // the clip is gone again
+            drawGraphLine(dc, 0, 45, 99, 45, 1, BLACK, 1, 1);
+        },
+        [](const Dib &dib) {
+            EXPECT_TRUE(closeTo(dib.pixel(19, 15), WHITE, 0));
+            EXPECT_TRUE(closeTo(dib.pixel(20, 15), RED));
+            EXPECT_TRUE(closeTo(dib.pixel(49, 15), RED));
+            EXPECT_TRUE(closeTo(dib.pixel(50, 15), WHITE, 0));
+            for (int y = 25; y < 45; ++y) {
+                ASSERT_TRUE(closeTo(dib.pixel(5, y), WHITE, 0)) << y;
+                ASSERT_TRUE(closeTo(dib.pixel(70, y), WHITE, 0)) << y;
+            }
+            EXPECT_TRUE(closeTo(dib.pixel(5, 52), BLUE));
+            EXPECT_TRUE(closeTo(dib.pixel(95, 52), BLUE));
+        });
 }
 
 // The shortcuts (GDI fills where GDI+ would fill, whole-pixel outlines by GDI,

@@ -13,11 +13,11 @@
 
 namespace graphfixtures {
 
-using testsupport::Dib;
-using testsupport::rgbDistance;
 using panelfixtures::Fill;
 using panelfixtures::Screen;
 using panelfixtures::TopWindow;
+using testsupport::Dib;
+using testsupport::rgbDistance;
 
 // A shown top-level window holding one Graph; both go at the end of the scope.
 // The frame's page gets a plain light face: the themed face it has by default
@@ -129,4 +129,4 @@ inline Ink inkIn(const Screen &screen, RECT area, uint32_t background, int thres
     return ink;
 }
 
-} // namespace graphfixtures
+}  // namespace graphfixtures

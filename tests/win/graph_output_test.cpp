@@ -252,7 +252,7 @@ protected:
     rt::SaveFileRequesterHandler previousRequester = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 // ---- Context menu -----------------------------------------------------------------------------
 
@@ -324,8 +324,8 @@ TEST_F(GraphOutput, NumberTexts)
         const wchar_t *text;
         bool number;
     };
-    const Case cases[] = {{L"12.5", true}, {L"-", true},    {L".", true},     {L"1-2", true}, {L"", false},
-                          {L"1e5", false}, {L" 1", false},  {L"+1", false},   {L"1,5", false}, {L"a", false}};
+    const Case cases[] = {{L"12.5", true}, {L"-", true},   {L".", true},   {L"1-2", true},  {L"", false},
+                          {L"1e5", false}, {L" 1", false}, {L"+1", false}, {L"1,5", false}, {L"a", false}};
     for (const Case &c : cases)
         EXPECT_EQ(isNumberText(c.text), c.number) << static_cast<const void *>(c.text);
 }
@@ -718,8 +718,8 @@ TEST_F(GraphOutput, FileNamesGetAnExtensionAndDevicesAreRefused)
     TempFolder folder;
     EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), (folder.path() + L"chart.png").c_str(), 1), 1);
     EXPECT_TRUE(rt::fileExists(folder.path() + L"chart.png"));
-    for (const wchar_t *refused : {L"NUL", L"\\\\.\\C:", L"\\\\?\\C:\\x.tiff", L"\\\\?/C:\\x.tiff", L"\\??\\C:\\x.tiff",
-                                   L"CON.tiff"}) {
+    for (const wchar_t *refused :
+         {L"NUL", L"\\\\.\\C:", L"\\\\?\\C:\\x.tiff", L"\\\\?/C:\\x.tiff", L"\\??\\C:\\x.tiff", L"CON.tiff"}) {
         EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), refused, 1), 0) << static_cast<const void *>(refused);
     }
     // A cancelled requester saves nothing.
@@ -898,7 +898,8 @@ struct MetafilePrinter {
                 return p->dc;
             },
             [](HDC, const DOCINFOW *info) {
-                current()->calls.push_back("startDoc " + std::string(info->lpszDocName, info->lpszDocName + wcslen(info->lpszDocName)));
+                current()->calls.push_back(
+                    "startDoc " + std::string(info->lpszDocName, info->lpszDocName + wcslen(info->lpszDocName)));
                 return current()->failing == "startDoc" ? 0 : 1;
             },
             [](HDC) { return record("startPage"); },
@@ -926,7 +927,7 @@ struct MetafilePrinter {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(GraphOutput, PrintingDrawsOnePageOrAbortsTheJob)
 {
@@ -956,12 +957,21 @@ TEST_F(GraphOutput, PrintingDrawsOnePageOrAbortsTheJob)
     };
     const Case cases[] = {
         {"", true, nullptr, {"request"}},
-        {"startDoc", false, L"Error: Cannot print Graph: Sales print job!", {"request", "startDoc Graph: Sales", "release"}},
-        {"startPage", false, L"Error: Cannot draw to printer!",
+        {"startDoc",
+         false,
+         L"Error: Cannot print Graph: Sales print job!",
+         {"request", "startDoc Graph: Sales", "release"}},
+        {"startPage",
+         false,
+         L"Error: Cannot draw to printer!",
          {"request", "startDoc Graph: Sales", "startPage", "abortDoc", "release"}},
-        {"endPage", false, L"Error: Cannot draw to printer!",
+        {"endPage",
+         false,
+         L"Error: Cannot draw to printer!",
          {"request", "startDoc Graph: Sales", "startPage", "endPage", "abortDoc", "release"}},
-        {"endDoc", false, L"Error: Cannot draw to printer!",
+        {"endDoc",
+         false,
+         L"Error: Cannot draw to printer!",
          {"request", "startDoc Graph: Sales", "startPage", "endPage", "endDoc", "abortDoc", "release"}},
     };
     for (const Case &c : cases) {

@@ -82,7 +82,7 @@ DragResult dragByFrames(RangedGraph &g, const std::vector<int> &steps)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 TEST(GraphPan, GlideFollowsTheDragFrameByFrame)
 {
@@ -210,10 +210,12 @@ TEST(GraphPan, WheelNotchZoomsAboutThePointer)
     wheel.mi.mouseData = WHEEL_DELTA;
     SendInput(1, &wheel, sizeof(INPUT));
     ASSERT_TRUE(pumpUntil([&] { return r.zoomAnimationId >= 0; }, 5000)) << "the notch started a zoom";
-    ASSERT_TRUE(pumpUntil([&] {
-        GraphViewLock hold(r);
-        return std::fabs(r.zoomStep) <= 0.000001;
-    }, 15000));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            GraphViewLock hold(r);
+            return std::fabs(r.zoomStep) <= 0.000001;
+        },
+        15000));
     pumpUntilIdle();
     EXPECT_NEAR(g.xSpan() / 100, 0.641, 0.01);
     double now = g.leftValue() + at.x * g.xSpan() / double(r.plotWidth);
@@ -236,10 +238,13 @@ TEST(GraphPan, DragMovesTheViewAndTheGlideEnds)
     }
     leftButtonAt(page, x, y, false);
     ASSERT_TRUE(pumpUntil([&] { return graphPanActive == 0; }, 5000));
-    ASSERT_TRUE(pumpUntil([&] {
-        GraphViewLock hold(r);
-        return r.panState == -1 && std::sqrt(std::fabs(r.glideVelocityX) + std::fabs(r.glideVelocityY)) <= 0.1;
-    }, 20000)) << "the glide ends";
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            GraphViewLock hold(r);
+            return r.panState == -1 && std::sqrt(std::fabs(r.glideVelocityX) + std::fabs(r.glideVelocityY)) <= 0.1;
+        },
+        20000))
+        << "the glide ends";
     pumpUntilIdle();
     double dragged = 96.0 * g.xSpan() / double(r.plotWidth);
     // The picture moved right by at least the drag: the left edge shows smaller values.
@@ -278,10 +283,12 @@ TEST(GraphPan, GraphDestroyedMidGestureLeavesNothingSet)
         EXPECT_EQ(graphPanActive, 1) << released;
         setGraphPanMode(other.record(), other.page(), -1);
         EXPECT_EQ(graphPanActive, 0) << released;
-        pumpUntil([&] {
-            GraphViewLock hold(other.record());
-            return other.record().panState == -1;
-        }, 3000);
+        pumpUntil(
+            [&] {
+                GraphViewLock hold(other.record());
+                return other.record().panState == -1;
+            },
+            3000);
     }
 }
 
@@ -298,15 +305,19 @@ TEST(GraphPan, ZoomBoxIsDrawnAndZoomsAboutItsMiddleEitherWay)
         moveMouseTo(page, a.x, a.y);
         trackGraphZoomBox(r, page, 1);
         EXPECT_EQ(graphZoomBoxActive, 1);
-        ASSERT_TRUE(pumpUntil([&] {
-            GraphViewLock hold(r);
-            return r.zoomBoxShown == 1 && r.zoomBoxAnchorX == a.x && r.zoomBoxAnchorY == a.y;
-        }, 5000));
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                GraphViewLock hold(r);
+                return r.zoomBoxShown == 1 && r.zoomBoxAnchorX == a.x && r.zoomBoxAnchorY == a.y;
+            },
+            5000));
         moveMouseTo(page, b.x, b.y);
-        ASSERT_TRUE(pumpUntil([&] {
-            GraphViewLock hold(r);
-            return r.zoomBoxCornerX == b.x && r.zoomBoxCornerY == b.y;
-        }, 5000));
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                GraphViewLock hold(r);
+                return r.zoomBoxCornerX == b.x && r.zoomBoxCornerY == b.y;
+            },
+            5000));
 
         // The box: translucent blue over the white plot, outlined in blue.
         Dib dib(int(r.plotWidth), int(r.plotHeight));
@@ -328,10 +339,12 @@ TEST(GraphPan, ZoomBoxIsDrawnAndZoomsAboutItsMiddleEitherWay)
         EXPECT_EQ(r.zoomCentreX, 105);
         EXPECT_EQ(r.zoomCentreY, 90);
         EXPECT_NEAR(r.zoomFactorInUse, factor, 1e-9);
-        ASSERT_TRUE(pumpUntil([&] {
-            GraphViewLock hold(r);
-            return std::fabs(r.zoomStep) <= 0.000001;
-        }, 15000));
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                GraphViewLock hold(r);
+                return std::fabs(r.zoomStep) <= 0.000001;
+            },
+            15000));
         EXPECT_LT(g.xSpan(), 100) << "zoomed in";
     }
 
@@ -340,10 +353,12 @@ TEST(GraphPan, ZoomBoxIsDrawnAndZoomsAboutItsMiddleEitherWay)
     Graph &r = g.record();
     moveMouseTo(g.page(), 50, 50);
     trackGraphZoomBox(r, g.page(), 1);
-    ASSERT_TRUE(pumpUntil([&] {
-        GraphViewLock hold(r);
-        return r.zoomBoxShown == 1 && r.zoomBoxAnchorX == 50;
-    }, 5000));
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            GraphViewLock hold(r);
+            return r.zoomBoxShown == 1 && r.zoomBoxAnchorX == 50;
+        },
+        5000));
     trackGraphZoomBox(r, g.page(), -1);
     EXPECT_EQ(graphZoomBoxActive, 0);
     EXPECT_EQ(r.zoomBoxShown, 0);
@@ -363,8 +378,11 @@ TEST(GraphPan, LostCaptureEndsTheDrag)
     EXPECT_EQ(graphPanActive, 0);
     EXPECT_EQ(r.holdsPan, 0);
     ReleaseCapture();
-    ASSERT_TRUE(pumpUntil([&] {
-        GraphViewLock hold(r);
-        return r.panState == -1;
-    }, 5000)) << "the animation saw the release";
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            GraphViewLock hold(r);
+            return r.panState == -1;
+        },
+        5000))
+        << "the animation saw the release";
 }

@@ -103,7 +103,7 @@ int countNear(const PlotPicture &p, RECT area, uint32_t colour, int tolerance)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Series -------------------------------------------------------------------------------------
 
@@ -329,7 +329,7 @@ std::vector<uint32_t> keptPixels(const Graph &graph)
     return std::vector<uint32_t>(bits, bits + size_t(p.width) * size_t(p.height));
 }
 
-} // namespace
+}  // namespace
 
 // A whole-pixel pan moves the kept picture and paints what it uncovered and
 // what stays put; the plot then is what a fresh paint of the new view makes,
@@ -524,7 +524,7 @@ DWORD CALLBACK overwritingColour(double *value)
     return colour;
 }
 
-} // namespace
+}  // namespace
 
 TEST(GraphPlot, HeatMapCellsColoursAndRows)
 {
@@ -538,9 +538,7 @@ TEST(GraphPlot, HeatMapCellsColoursAndRows)
     SetGraphHeatMapLabels(g.id(), map, 0, 0, 1);
     PlotPicture p(g);
     double W = p.dib.width(), H = p.dib.height();
-    auto cellCentre = [&](int column, int row) {
-        return p.at(int(W / 3 * (column + 0.5)), int(H / 2 * (row + 0.5)));
-    };
+    auto cellCentre = [&](int column, int row) { return p.at(int(W / 3 * (column + 0.5)), int(H / 2 * (row + 0.5))); };
     auto blend = [](int k) {
         uint32_t r = (k * 0xFF + (256 - k) * 0x00) / 256, b = (k * 0x00 + (256 - k) * 0xFF) / 256;
         return r << 16 | b;
@@ -693,8 +691,8 @@ TEST(GraphPlot, HeatMapWithMoreCellsThanPixels)
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < 3; ++j)
             values[size_t(i * 3 + j)] = i;
-    GraphHeatMap *map = AddGraphHeatMap(g.id(), 0, 10, 0, 10, values.data(), n - 1, 2, 0xFF000000, 0xFFFF0000,
-                                        L"", nullptr, 1);
+    GraphHeatMap *map =
+        AddGraphHeatMap(g.id(), 0, 10, 0, 10, values.data(), n - 1, 2, 0xFF000000, 0xFFFF0000, L"", nullptr, 1);
     ASSERT_NE(map, nullptr);
     PlotPicture p(g);
     int W = p.dib.width();

@@ -21,11 +21,17 @@ LOGFONTW logFont(HFONT font)
     GetObjectW(font, sizeof(lf), &lf);
     return lf;
 }
-} // namespace
+}  // namespace
 
 TEST(GraphSupport, QualityLevels)
 {
-    struct { int index; int64_t dpi; double scale; int64_t width, height; const wchar_t *name; } levels[] = {
+    struct {
+        int index;
+        int64_t dpi;
+        double scale;
+        int64_t width, height;
+        const wchar_t *name;
+    } levels[] = {
         {0, 0, 0.0, 0, 0, L""},
         {1, 96, 1.0, 1123, 797, L"draft"},
         {2, 300, 3.125, 3398, 2370, L"high"},
@@ -44,10 +50,14 @@ TEST(GraphSupport, QualityLevels)
 
 TEST(GraphSupport, DefaultFontsInOrderWithTheirHeights)
 {
-    struct { GraphFont *font; int32_t size; bool bold; } defaults[] = {
-        {graphDefaultFont, 8, false},  {graphTitleFont, 16, true},     {graphAxisTitleFont, 10, false},
-        {graphAxisLabelFont, 8, false}, {graphCaptionFont, 26, true},  {graphSeriesFont, 12, true},
-        {graphHeatMapFont, 6, false},  {graphBarLabelFont, 16, true},  {graphBarValueFont, 8, true},
+    struct {
+        GraphFont *font;
+        int32_t size;
+        bool bold;
+    } defaults[] = {
+        {graphDefaultFont, 8, false},    {graphTitleFont, 16, true},    {graphAxisTitleFont, 10, false},
+        {graphAxisLabelFont, 8, false},  {graphCaptionFont, 26, true},  {graphSeriesFont, 12, true},
+        {graphHeatMapFont, 6, false},    {graphBarLabelFont, 16, true}, {graphBarValueFont, 8, true},
         {graphMarkerLineFont, 12, true}, {graphLegendFont, 10, false},
     };
     ASSERT_EQ(graphFontList.count(), 11u);
@@ -72,7 +82,12 @@ TEST(GraphSupport, DefaultFontsInOrderWithTheirHeights)
 
 TEST(GraphSupport, CreateGraphFontDecodesItsFlags)
 {
-    struct { int64_t flags; bool bold, italic, underline, strikeOut; BYTE quality; int64_t stored; } cases[] = {
+    struct {
+        int64_t flags;
+        bool bold, italic, underline, strikeOut;
+        BYTE quality;
+        int64_t stored;
+    } cases[] = {
         {0, false, false, false, false, DEFAULT_QUALITY, 0},
         {1, true, false, false, false, DEFAULT_QUALITY, 0},
         {2 | 4 | 8, false, true, true, true, DEFAULT_QUALITY, 0},
@@ -108,8 +123,8 @@ TEST(GraphSupport, CursorsAndContextMenuIds)
 {
     EXPECT_EQ(graphArrowCursor, LoadCursorW(nullptr, IDC_ARROW));
     EXPECT_EQ(graphWaitCursor, LoadCursorW(nullptr, IDC_WAIT));
-    uint16_t ids[] = {GRAPH_CMD_DEFAULT_RANGES, GRAPH_CMD_SET_RANGES, GRAPH_CMD_COPY, GRAPH_CMD_SAVE,
-                      GRAPH_CMD_PRINT, GRAPH_CMD_ZOOM_IN, GRAPH_CMD_ZOOM_OUT};
+    uint16_t ids[] = {GRAPH_CMD_DEFAULT_RANGES, GRAPH_CMD_SET_RANGES, GRAPH_CMD_COPY,    GRAPH_CMD_SAVE,
+                      GRAPH_CMD_PRINT,          GRAPH_CMD_ZOOM_IN,    GRAPH_CMD_ZOOM_OUT};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(ids[i], 65534 - i) << i;
     EXPECT_EQ(allocateContextMenuId(), 65527);

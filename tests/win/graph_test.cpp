@@ -49,7 +49,11 @@ int countThreadWindows()
 {
     int count = 0;
     EnumThreadWindows(
-        GetCurrentThreadId(), [](HWND, LPARAM c) { ++*reinterpret_cast<int *>(c); return TRUE; },
+        GetCurrentThreadId(),
+        [](HWND, LPARAM c) {
+            ++*reinterpret_cast<int *>(c);
+            return TRUE;
+        },
         reinterpret_cast<LPARAM>(&count));
     return count;
 }
@@ -58,7 +62,11 @@ int countChildren(HWND parent)
 {
     int count = 0;
     EnumChildWindows(
-        parent, [](HWND, LPARAM c) { ++*reinterpret_cast<int *>(c); return TRUE; },
+        parent,
+        [](HWND, LPARAM c) {
+            ++*reinterpret_cast<int *>(c);
+            return TRUE;
+        },
         reinterpret_cast<LPARAM>(&count));
     return count;
 }
@@ -100,7 +108,7 @@ private:
 };
 RefuseNthWindow *RefuseNthWindow::self = nullptr;
 
-} // namespace
+}  // namespace
 
 // ---- Creation and lookup -------------------------------------------------------------------
 
@@ -137,9 +145,15 @@ TEST(Graph, FailedCreationFreesWhatItMadeAndItsId)
     HWND top = createTestWindow(300, 200);
     // The frame, the plot area or the legend cannot be made (the 1st, 2nd or
     // 3rd container), or a page of the frame cannot.
-    struct Case { const wchar_t *className; int n; };
+    struct Case {
+        const wchar_t *className;
+        int n;
+    };
     const Case cases[] = {
-        {L"Ostrel_PanelEx", 1}, {L"Ostrel_PanelEx", 2}, {L"Ostrel_PanelEx", 3}, {L"Ostrel_PanelExPage", 1},
+        {L"Ostrel_PanelEx", 1},
+        {L"Ostrel_PanelEx", 2},
+        {L"Ostrel_PanelEx", 3},
+        {L"Ostrel_PanelExPage", 1},
     };
     for (const Case &c : cases) {
         {
@@ -185,11 +199,12 @@ TEST(Graph, RangesMustBeFiniteAndIncreasing)
     TestGraph g;
     ASSERT_EQ(SetGraphRanges(g.id(), -5, 5, 0, 10, 1), 1);
     ASSERT_EQ(PanGraph(g.id(), 3, 4, 1), 1);
-    struct Case { double xMin, xMax, yMin, yMax; };
+    struct Case {
+        double xMin, xMax, yMin, yMax;
+    };
     const Case refused[] = {
-        {1, 1, 0, 1},             {2, 1, 0, 1},           {0, 1, 5, 5},
-        {notANumber, 1, 0, 1},    {0, 1, 0, notANumber},  {-inf, 1, 0, 1},
-        {0, inf, 0, 1},           {-1e308, 1e308, 0, 1},  {0, 1, -1.7e308, 1.7e308},
+        {1, 1, 0, 1},    {2, 1, 0, 1},   {0, 1, 5, 5},          {notANumber, 1, 0, 1},     {0, 1, 0, notANumber},
+        {-inf, 1, 0, 1}, {0, inf, 0, 1}, {-1e308, 1e308, 0, 1}, {0, 1, -1.7e308, 1.7e308},
     };
     for (const Case &c : refused) {
         EXPECT_EQ(SetGraphRanges(g.id(), c.xMin, c.xMax, c.yMin, c.yMax, 0), 0) << c.xMin << " " << c.xMax;
@@ -422,29 +437,42 @@ TEST(Graph, AddersRefuseBadArraysAndFonts)
     const int64_t huge = std::numeric_limits<int64_t>::max();
     GraphFont *notAFont = reinterpret_cast<GraphFont *>(const_cast<double *>(points));
 
-    struct Case { const char *what; std::function<void *()> add; };
+    struct Case {
+        const char *what;
+        std::function<void *()> add;
+    };
     const Case cases[] = {
-        {"series, negative count", [&] { return (void *)AddGraphSeries(g.id(), points, -1, 0, 0, 0, L"", 0, 0, 0, 0, 0, 1); }},
-        {"series, null points", [&] { return (void *)AddGraphSeries(g.id(), nullptr, 2, 0, 0, 0, L"", 0, 0, 0, 0, 0, 1); }},
-        {"series, too many", [&] { return (void *)AddGraphSeries(g.id(), points, tooMany, 0, 0, 0, L"", 0, 0, 0, 0, 0, 1); }},
+        {"series, negative count",
+         [&] { return (void *)AddGraphSeries(g.id(), points, -1, 0, 0, 0, L"", 0, 0, 0, 0, 0, 1); }},
+        {"series, null points",
+         [&] { return (void *)AddGraphSeries(g.id(), nullptr, 2, 0, 0, 0, L"", 0, 0, 0, 0, 0, 1); }},
+        {"series, too many",
+         [&] { return (void *)AddGraphSeries(g.id(), points, tooMany, 0, 0, 0, L"", 0, 0, 0, 0, 0, 1); }},
         {"region, negative count", [&] { return (void *)AddGraphRegion(g.id(), L"", 0, points, -7, 0, 0, 0, 0, 1); }},
         {"region, null points", [&] { return (void *)AddGraphRegion(g.id(), L"", 0, nullptr, 1, 0, 0, 0, 0, 1); }},
-        {"heat map, no columns", [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, points, -1, 1, 0, 0, L"", nullptr, 1); }},
-        {"heat map, no rows", [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, points, 1, -1, 0, 0, L"", nullptr, 1); }},
-        {"heat map, product overflows", [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, points, huge / 2, 4, 0, 0, L"", nullptr, 1); }},
-        {"heat map, index + 1 overflows", [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, points, huge, 0, 0, 0, L"", nullptr, 1); }},
-        {"heat map, above the cap", [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, points, 4096, 4096, 0, 0, L"", nullptr, 1); }},
-        {"heat map, null values", [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, nullptr, 0, 0, 0, 0, L"", nullptr, 1); }},
+        {"heat map, no columns",
+         [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, points, -1, 1, 0, 0, L"", nullptr, 1); }},
+        {"heat map, no rows",
+         [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, points, 1, -1, 0, 0, L"", nullptr, 1); }},
+        {"heat map, product overflows",
+         [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, points, huge / 2, 4, 0, 0, L"", nullptr, 1); }},
+        {"heat map, index + 1 overflows",
+         [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, points, huge, 0, 0, 0, L"", nullptr, 1); }},
+        {"heat map, above the cap",
+         [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, points, 4096, 4096, 0, 0, L"", nullptr, 1); }},
+        {"heat map, null values",
+         [&] { return (void *)AddGraphHeatMap(g.id(), 0, 1, 0, 1, nullptr, 0, 0, 0, 0, L"", nullptr, 1); }},
         {"bars, negative count", [&] { return (void *)AddGraphBars(g.id(), &bar, -2, 0, 1); }},
         {"bars, null array", [&] { return (void *)AddGraphBars(g.id(), nullptr, 1, 0, 1); }},
         {"label, not a Graph font", [&] { return (void *)AddGraphLabel(g.id(), L"x", 0, notAFont, 0, 0, 0, 1); }},
-        {"marker line, not a Graph font", [&] { return (void *)AddGraphMarkerLine(g.id(), 1, 0, L"x", 0, 1, 0, notAFont, 1); }},
+        {"marker line, not a Graph font",
+         [&] { return (void *)AddGraphMarkerLine(g.id(), 1, 0, L"x", 0, 1, 0, notAFont, 1); }},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.add(), nullptr) << c.what;
     const Graph &r = g.record();
-    EXPECT_TRUE(r.series.empty() && r.regions.empty() && r.heatMaps.empty() && r.barSets.empty() &&
-                r.labels.empty() && r.markerLines.empty())
+    EXPECT_TRUE(r.series.empty() && r.regions.empty() && r.heatMaps.empty() && r.barSets.empty() && r.labels.empty() &&
+                r.markerLines.empty())
         << "nothing was added";
 
     // A count of 0 adds an element without points; a null array with it is fine.
@@ -459,7 +487,9 @@ TEST(Graph, AddersRefuseBadArraysAndFonts)
 TEST(Graph, LayoutLeavesRoomForTitlesAndLegend)
 {
     TestGraph g(640, 480);
-    struct Expected { int64_t left, top, right, bottom; };
+    struct Expected {
+        int64_t left, top, right, bottom;
+    };
     auto expectPlot = [&](const char *what, Expected e) {
         RECT r = g.plotRect();
         EXPECT_EQ(r.left, e.left) << what;
@@ -712,7 +742,7 @@ LRESULT CALLBACK recordingCallback(HWND, UINT message, WPARAM, LPARAM)
     callbackMessages.push_back(message);
     return 0;
 }
-} // namespace
+}  // namespace
 
 TEST(Graph, UnhandledMessagesReachTheUserCallback)
 {
@@ -722,7 +752,9 @@ TEST(Graph, UnhandledMessagesReachTheUserCallback)
     SendMessageW(page, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     SendMessageW(page, WM_APP + 7, 0, 0);
     graphWindowProc(g.frame(), WM_SIZE, 0, 0);
-    auto has = [](UINT m) { return std::find(callbackMessages.begin(), callbackMessages.end(), m) != callbackMessages.end(); };
+    auto has = [](UINT m) {
+        return std::find(callbackMessages.begin(), callbackMessages.end(), m) != callbackMessages.end();
+    };
     EXPECT_TRUE(has(WM_MOUSEMOVE));
     EXPECT_TRUE(has(WM_APP + 7));
     EXPECT_FALSE(has(WM_SIZE)) << "handled by the frame";

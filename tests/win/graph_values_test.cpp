@@ -38,8 +38,8 @@ struct Kind {
     const char *name;
     std::function<void(INT_PTR graph, double v)> add;
     POINT probePlus, probeMinus;
-    bool leftOut = false;      // cannot be placed whatever v is
-    bool pointwise = false;    // a point that cannot be placed breaks the line; the others show
+    bool leftOut = false;    // cannot be placed whatever v is
+    bool pointwise = false;  // a point that cannot be placed breaks the line; the others show
 };
 const POINT none = {-1, -1};
 
@@ -56,45 +56,70 @@ GraphBar barOf(double valueFrom, double valueTo, double positionFrom, double pos
 }
 
 const Kind kinds[] = {
-    {"vertical bar, position", [](INT_PTR g, double v) {
+    {"vertical bar, position",
+     [](INT_PTR g, double v) {
          GraphBar bar = barOf(7, 9, 6, v, L"bar");
          AddGraphBars(g, &bar, 1, 0, 1);
-     }, {8, 8}, {3, 8}},
-    {"vertical bar, value", [](INT_PTR g, double v) {
+     },
+     {8, 8},
+     {3, 8}},
+    {"vertical bar, value",
+     [](INT_PTR g, double v) {
          GraphBar bar = barOf(0, v, 6, 8, L"bar");
          AddGraphBars(g, &bar, 1, 0, 1);
-     }, {7, 8}, none},
-    {"horizontal bar", [](INT_PTR g, double v) {
+     },
+     {7, 8},
+     none},
+    {"horizontal bar",
+     [](INT_PTR g, double v) {
          GraphBar bar = barOf(6, v, 7, 9, L"bar");
          AddGraphBars(g, &bar, 1, 1, 1);
-     }, {8, 8}, {3, 8}},
-    {"rectangle, x", [](INT_PTR g, double v) { AddGraphRectangle(g, 6, v, 7, 9, 0xFFC02020, 1, L"box", 1); },
-     {8, 8}, none},  // to < from: nothing shows, far or near
-    {"rectangle, y", [](INT_PTR g, double v) { AddGraphRectangle(g, 6, 8, 0, v, 0xFFC02020, 1, L"box", 1); },
-     {7, 8}, none},
-    {"region", [](INT_PTR g, double v) {
+     },
+     {8, 8},
+     {3, 8}},
+    {"rectangle, x",
+     [](INT_PTR g, double v) { AddGraphRectangle(g, 6, v, 7, 9, 0xFFC02020, 1, L"box", 1); },
+     {8, 8},
+     none},  // to < from: nothing shows, far or near
+    {"rectangle, y",
+     [](INT_PTR g, double v) { AddGraphRectangle(g, 6, 8, 0, v, 0xFFC02020, 1, L"box", 1); },
+     {7, 8},
+     none},
+    {"region",
+     [](INT_PTR g, double v) {
          const double points[] = {6, 7, v, 8, 6, 9};
          AddGraphRegion(g, L"area", 0xFF20A040, points, 3, 1, 2, 0, 1, 1);
-     }, {7, 8}, {3, 8}},
-    {"region, one point not a number", [](INT_PTR g, double v) {
+     },
+     {7, 8},
+     {3, 8}},
+    {"region, one point not a number",
+     [](INT_PTR g, double v) {
          const double points[] = {6, 7, notANumber, 8, v, 9, 6, 9};
          AddGraphRegion(g, L"area", 0xFF20A040, points, 4, 1, 2, 0, 1, 1);
-     }, none, none, true},
+     },
+     none, none, true},
     {"marker line", [](INT_PTR g, double v) { AddGraphMarkerLine(g, v, 0, L"limit", 0xFF800080, 3, 1, nullptr, 1); },
      none, none},
-    {"label", [](INT_PTR g, double v) {
-         AddGraphLabel(g, L"note", 0xFF000000, nullptr, float(v), 8, 30, 1);
-     }, none, none},
-    {"heat-map cell", [](INT_PTR g, double v) {
+    {"label", [](INT_PTR g, double v) { AddGraphLabel(g, L"note", 0xFF000000, nullptr, float(v), 8, 30, 1); }, none,
+     none},
+    {"heat-map cell",
+     [](INT_PTR g, double v) {
          const double values[] = {1, 2, 3, 4};
          // Both colours alike: every cell shows it.
          GraphHeatMap *map = AddGraphHeatMap(g, 6, v, 7, 9, values, 1, 1, 0xFFE0A000, 0xFFE0A000, L"heat", nullptr, 1);
          SetGraphHeatMapGrid(g, map, 1, 1, 0xFF000000, 1);
-     }, {8, 8}, none},  // cells of negative width show nothing
-    {"series", [](INT_PTR g, double v) {
+     },
+     {8, 8},
+     none},  // cells of negative width show nothing
+    {"series",
+     [](INT_PTR g, double v) {
          const double points[] = {6, 8, v, 8, 8, 9};
          AddGraphSeries(g, points, 3, 0xFF0000C0, 3, 0, L"line", 3, 6, 0, 0, 0, 1);
-     }, {8, 8}, {3, 8}, false, true},
+     },
+     {8, 8},
+     {3, 8},
+     false,
+     true},
 };
 
 struct Value {
@@ -104,7 +129,7 @@ struct Value {
 };
 const Value values[] = {
     {"NaN", notANumber, false}, {"+inf", infinity, false}, {"-inf", -infinity, false},
-    {"1e30", 1e30, true},       {"-1e30", -1e30, true},     {"subnormal", subnormal, true},
+    {"1e30", 1e30, true},       {"-1e30", -1e30, true},    {"subnormal", subnormal, true},
 };
 
 // The Graph of every case: range 0..10 on both axes, titles, a green
@@ -152,7 +177,7 @@ POINT screenOf(const TestGraph &g, double x, double y)
     return POINT{LONG(plot.left + W * x / 10), LONG(plot.top + H - H * y / 10)};
 }
 
-} // namespace
+}  // namespace
 
 TEST(GraphValues, ElementsThatCannotBePlacedOrLieFarAwayPaintInBoundedTimeAndLeaveTheRestAlone)
 {

@@ -21,8 +21,8 @@ static uint32_t argb(int a, int r, int g, int b)
 // The single pixel of a one-pixel result bitmap or icon.
 static uint32_t onlyPixel(HANDLE image)
 {
-    std::vector<uint32_t> p = isIcon(image) ? iconPixels(static_cast<HICON>(image))
-                                            : testsupport::bitmapPixels(static_cast<HBITMAP>(image));
+    std::vector<uint32_t> p =
+        isIcon(image) ? iconPixels(static_cast<HICON>(image)) : testsupport::bitmapPixels(static_cast<HBITMAP>(image));
     return p.empty() ? 0xDEADBEEF : p[0];
 }
 
@@ -30,7 +30,12 @@ static uint32_t onlyPixel(HANDLE image)
 
 TEST(ConvertToAlphaBitmap, PixelRulesPerModeAndDepth)
 {
-    struct Case { int depth; uint32_t in; int mode; uint32_t out; } cases[] = {
+    struct Case {
+        int depth;
+        uint32_t in;
+        int mode;
+        uint32_t out;
+    } cases[] = {
         {32, argb(128, 50, 100, 200), ALPHABITMAP_PREMULTIPLY, argb(128, 25, 50, 100)},
         {32, argb(100, 255, 200, 0), ALPHABITMAP_PREMULTIPLY, argb(100, 100, 78, 0)},
         {32, argb(0, 10, 20, 30), ALPHABITMAP_UNPREMULTIPLY, argb(0, 255, 255, 255)},
@@ -80,7 +85,10 @@ TEST(ConvertToAlphaBitmap, KeepsPictureUprightAndReadsOtherDepths)
         DeleteObject(result);
         DeleteObject(source);
     }
-    struct { BITMAPINFOHEADER h; RGBQUAD c[256]; } bi = {};
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD c[256];
+    } bi = {};
     bi.h.biSize = sizeof(bi.h);
     bi.h.biWidth = 4;
     bi.h.biHeight = 1;
@@ -117,7 +125,8 @@ TEST(ConvertToAlphaBitmap, IconsTakeTransparencyFromMaskWhereAlphaIsZero)
     EXPECT_EQ(p24[2] >> 24, 255u);
     EXPECT_EQ(p24[3] >> 24, 0u);
     // 32-bit icon: its own alpha where not 0, the mask where 0.
-    HICON icon32 = makeIcon(32, 2, 2, {argb(90, 1, 2, 3), argb(0, 4, 5, 6), argb(0, 7, 8, 9), argb(200, 1, 1, 1)}, mask);
+    HICON icon32 =
+        makeIcon(32, 2, 2, {argb(90, 1, 2, 3), argb(0, 4, 5, 6), argb(0, 7, 8, 9), argb(200, 1, 1, 1)}, mask);
     HBITMAP r32 = ConvertToAlphaBitmap(icon32, 0);
     std::vector<uint32_t> p32 = testsupport::bitmapPixels(r32);
     ASSERT_EQ(p32.size(), 4u);
@@ -154,9 +163,14 @@ static uint32_t listColour(HIMAGELIST list, int i)
 TEST(ImageConvert, InsertImageListIconMovesTheLastImageToTheIndex)
 {
     const uint32_t a = 0xFF0000, b = 0x00FF00, c = 0x0000FF, d = 0xFFFF00;
-    auto iconOf = [](uint32_t rgb) { return makeIcon(32, 4, 4, std::vector<uint32_t>(16, 0xFF000000 | rgb),
-                                                     std::vector<bool>(16, false)); };
-    struct Case { HICON add; int index; std::vector<uint32_t> expected; } cases[] = {
+    auto iconOf = [](uint32_t rgb) {
+        return makeIcon(32, 4, 4, std::vector<uint32_t>(16, 0xFF000000 | rgb), std::vector<bool>(16, false));
+    };
+    struct Case {
+        HICON add;
+        int index;
+        std::vector<uint32_t> expected;
+    } cases[] = {
         {iconOf(d), 1, {a, d, b, c}},
         {nullptr, 0, {c, a, b}},
         {nullptr, 2, {a, b, c}},
@@ -191,10 +205,10 @@ TEST(ImageConvert, InsertedImagesDrawAsBeforeWhateverTheirTransparency)
     soft[1] = argb(128, 200, 30, 40);
     soft[2] = argb(0, 0, 0, 0);
     HICON icons[] = {
-        makeIcon(32, 4, 4, soft, opaque),                                        // drawn through its alpha
-        makeIcon(24, 4, 4, std::vector<uint32_t>(16, argb(0, 20, 90, 200)), holed),  // through its mask
+        makeIcon(32, 4, 4, soft, opaque),                                               // drawn through its alpha
+        makeIcon(24, 4, 4, std::vector<uint32_t>(16, argb(0, 20, 90, 200)), holed),     // through its mask
         makeIcon(32, 4, 4, std::vector<uint32_t>(16, 0), std::vector<bool>(16, true)),  // blank
-        makeIcon(32, 4, 4, std::vector<uint32_t>(16, argb(0, 250, 250, 0)), holed),  // no alpha: its mask
+        makeIcon(32, 4, 4, std::vector<uint32_t>(16, argb(0, 250, 250, 0)), holed),     // no alpha: its mask
     };
     // Each image as it draws over a grey ground from a list of its own.
     auto drawn = [](HIMAGELIST list, int i) {
@@ -280,7 +294,8 @@ TEST(ImageConvert, AddImageListIconAddsAsTheListsOwnReplaceIconDoes)
             GdiFlush();
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 4; ++x)
-                    EXPECT_EQ(b.pixel(x, y) & 0xFFFFFF, a.pixel(x, y) & 0xFFFFFF) << "image " << i << " at " << x << "," << y;
+                    EXPECT_EQ(b.pixel(x, y) & 0xFFFFFF, a.pixel(x, y) & 0xFFFFFF)
+                        << "image " << i << " at " << x << "," << y;
         }
     ImageList_Destroy(own);
     ImageList_Destroy(added);
@@ -290,8 +305,9 @@ TEST(ImageConvert, AddImageListIconAddsAsTheListsOwnReplaceIconDoes)
 
 TEST(ImageConvert, BitmapToIconKeepsSizeAndPixels)
 {
-    HBITMAP bitmap = makeDib(32, 3, 2, {argb(255, 1, 2, 3), argb(128, 4, 5, 6), argb(255, 7, 8, 9),
-                                        argb(255, 10, 11, 12), argb(255, 13, 14, 15), argb(255, 16, 17, 18)});
+    HBITMAP bitmap = makeDib(32, 3, 2,
+                             {argb(255, 1, 2, 3), argb(128, 4, 5, 6), argb(255, 7, 8, 9), argb(255, 10, 11, 12),
+                              argb(255, 13, 14, 15), argb(255, 16, 17, 18)});
     HICON icon = convertBitmapToIcon(bitmap);
     ASSERT_TRUE(icon);
     int w = 0, h = 0;
@@ -320,7 +336,10 @@ TEST(ImageConvert, TransparentPixelsGetTheAlphaOthersKeepTheirs)
 
 TEST(ImageConvert, WhiteKeyFilter)
 {
-    struct Case { uint32_t source; uint32_t out; } cases[] = {
+    struct Case {
+        uint32_t source;
+        uint32_t out;
+    } cases[] = {
         {0x00FFFFFF, 0x00FFFFFF},
         {0xFFFFFFFF, 0x00FFFFFF},
         {0x00FEFFFF, 0xFFFEFFFF},
@@ -427,7 +446,10 @@ TEST(AdjustImage, IconsMaskResultKindAndFreeingTheSource)
 TEST(ColouriseImage, LightnessMapsLuminanceWhateverTheTint)
 {
     HBITMAP source = makeDib(24, 3, 1, {argb(0, 255, 255, 255), argb(0, 0, 0, 0), argb(0, 128, 128, 128)});
-    struct Case { float lightness; uint32_t white, black; } cases[] = {
+    struct Case {
+        float lightness;
+        uint32_t white, black;
+    } cases[] = {
         {0.5f, 0xFFFFFF, 0x000000},
         {1.0f, 0xFFFFFF, 0xFFFFFF},
         {0.0f, 0x000000, 0x000000},
@@ -458,12 +480,13 @@ TEST(ColouriseImage, LightnessMapsLuminanceWhateverTheTint)
 TEST(CreateDisabledImage, LookPerUiStyle)
 {
     HICON icon = makeIcon(32, 2, 1, {argb(255, 200, 40, 10), argb(0, 0, 0, 0)}, {false, true});
-    struct Case { int style; bool keepsColour; uint32_t alpha; } cases[] = {
-        {UISTYLE_WHIDBEY, true, 80},
-        {6, false, 255},
-        {UISTYLE_OFFICE2003, false, 255},
-        {UISTYLE_OFFICE2007, false, 190},
-        {0, false, 120},
+    struct Case {
+        int style;
+        bool keepsColour;
+        uint32_t alpha;
+    } cases[] = {
+        {UISTYLE_WHIDBEY, true, 80},      {6, false, 255}, {UISTYLE_OFFICE2003, false, 255},
+        {UISTYLE_OFFICE2007, false, 190}, {0, false, 120},
     };
     std::vector<uint32_t> office2003;
     for (const Case &c : cases) {

@@ -58,7 +58,10 @@ protected:
     {
         int stride = (w * 3 + 3) & ~3;
         std::vector<uint8_t> b(54 + size_t(stride) * h, 0);
-        auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b[at + i] = uint8_t(v >> (8 * i));
+        };
         b[0] = 'B';
         b[1] = 'M';
         put32(2, uint32_t(b.size()));
@@ -84,8 +87,14 @@ protected:
         int maskStride = (size + 31) / 32 * 4;
         uint32_t imageBytes = 40 + uint32_t(size * size * 4 + maskStride * size);
         std::vector<uint8_t> b(6 + 16 + imageBytes, 0);
-        auto put16 = [&](size_t at, uint32_t v) { b[at] = uint8_t(v); b[at + 1] = uint8_t(v >> 8); };
-        auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i)); };
+        auto put16 = [&](size_t at, uint32_t v) {
+            b[at] = uint8_t(v);
+            b[at + 1] = uint8_t(v >> 8);
+        };
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b[at + i] = uint8_t(v >> (8 * i));
+        };
         put16(2, 1);
         put16(4, 1);
         b[6] = uint8_t(size);
@@ -112,7 +121,8 @@ protected:
         std::vector<uint32_t> px(size_t(w) * h, argb);
         GpBitmap *bitmap = nullptr;
         ASSERT_EQ(gdiPlusImagingEntries.GdipCreateBitmapFromScan0(w, h, w * 4, GpPixelFormat32bppARGB,
-                                                                  reinterpret_cast<BYTE *>(px.data()), &bitmap), GpOk);
+                                                                  reinterpret_cast<BYTE *>(px.data()), &bitmap),
+                  GpOk);
         UINT count = 0, size = 0;
         gdiPlusImagingEntries.GdipGetImageEncodersSize(&count, &size);
         std::vector<uint8_t> buffer(size);
@@ -181,7 +191,7 @@ uint32_t middleColour(HANDLE image)
     return px.empty() ? 0xDEADBEEF : px[size_t(h / 2) * w + w / 2] & 0xFFFFFF;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(ImageFiles, EachFormatLoadsAtItsOwnAndAtARequestedSize)
 {
@@ -258,11 +268,15 @@ TEST_F(ImageFiles, SharedLoadsCountHoldersAndFreeOnTheLastRelease)
 // (shrink first), and a target beyond the pixel cap must fail with 0.
 TEST_F(ImageFiles, ThinStripsResizeWithinThePixelCap)
 {
-    struct Case { const wchar_t *file; int sourceW, sourceH, width, height; bool loads; };
+    struct Case {
+        const wchar_t *file;
+        int sourceW, sourceH, width, height;
+        bool loads;
+    };
     const Case cases[] = {
-        {L"tall8k.png", 1, 8192, 8192, 1024, true},     // across first would need 1 GiB
-        {L"tall32k.png", 1, 32768, 32768, 1024, true},  // across first would need 16 GiB
-        {L"tall32k.png", 1, 32768, 32768, 2048, false}, // the target itself is over the cap
+        {L"tall8k.png", 1, 8192, 8192, 1024, true},      // across first would need 1 GiB
+        {L"tall32k.png", 1, 32768, 32768, 1024, true},   // across first would need 16 GiB
+        {L"tall32k.png", 1, 32768, 32768, 2048, false},  // the target itself is over the cap
         {L"wide32k.png", 32768, 1, 1024, 32768, true},
     };
     writePng(L"tall8k.png", 1, 8192);
@@ -367,7 +381,8 @@ static HWND makeListView(HWND parent, int presetIcons)
     SendMessageW(list, LVM_INSERTCOLUMNW, 1, LPARAM(&column));
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 4);
     for (int i = 0; i < presetIcons; ++i) {
-        HICON filler = makeIcon(32, 16, 16, std::vector<uint32_t>(256, 0xFF000000u | uint32_t(i)), std::vector<bool>(256));
+        HICON filler =
+            makeIcon(32, 16, 16, std::vector<uint32_t>(256, 0xFF000000u | uint32_t(i)), std::vector<bool>(256));
         ImageList_ReplaceIcon(images, -1, filler);
         DestroyIcon(filler);
     }
@@ -414,7 +429,8 @@ TEST(ListViewIcons, OneCopyPerImageListAndTheRightIndexInEach)
     EXPECT_EQ(itemImage(second, 0, 0), 0);
 
     // Without a small-icon image list nothing changes.
-    HWND bare = CreateWindowW(WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+    HWND bare =
+        CreateWindowW(WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
     size_t cached = listViewIconList.size();
     EXPECT_EQ(SetListViewItemIcon(INT_PTR(bare), 0, 0, icon), 0);
     EXPECT_EQ(listViewIconList.size(), cached);
@@ -438,8 +454,14 @@ TEST(ImageConvertGdiPlus, GdiPlusBitmapIsUprightAndLeavesTheSourceAlone)
     HBITMAP depth24 = makeDib(24, 2, 2, pixels);
     rt::Image *runtimeImage = rt::createImage(2, 2, 32);
     std::copy(pixels.begin(), pixels.end(), static_cast<uint32_t *>(runtimeImage->bits));
-    struct { const char *what; const void *image; HBITMAP source; } sources[] = {
-        {"bottom-up", bottomUp, bottomUp}, {"top-down", topDown, topDown}, {"24-bit", depth24, depth24},
+    struct {
+        const char *what;
+        const void *image;
+        HBITMAP source;
+    } sources[] = {
+        {"bottom-up", bottomUp, bottomUp},
+        {"top-down", topDown, topDown},
+        {"24-bit", depth24, depth24},
         {"runtime image", runtimeImage, runtimeImage->bitmap},
     };
     for (auto &[what, given, source] : sources) {

@@ -109,4 +109,4 @@ inline bool isIcon(HANDLE h)
     return true;
 }
 
-} // namespace imagefixtures
+}  // namespace imagefixtures

@@ -67,7 +67,8 @@ public:
 
     static bool popupShown()
     {
-        return menuSession().trackedMenu && menuSession().newestPopupWindow && IsWindowVisible(menuSession().newestPopupWindow);
+        return menuSession().trackedMenu && menuSession().newestPopupWindow &&
+               IsWindowVisible(menuSession().newestPopupWindow);
     }
 
 private:
@@ -200,7 +201,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 // ---- Creation, sizing, freeing --------------------------------------------------------------
 
@@ -470,13 +471,14 @@ TEST_F(MenuBarTest, HoldingRightOpensEveryTitleFromOneHandlerWithoutGrowingTheSt
     std::vector<BarScript::Step> steps;
     for (int i = 0; i < 7; ++i) {
         const int expected = i % 3;
-        steps.push_back({[&, expected] { return BarScript::popupShown() && menuSession().trackedMenu == bar.menus[expected]; },
-                         [&, i] {
-                             volatile char marker = 0;
-                             depths.push_back(reinterpret_cast<uintptr_t>(&marker));
-                             tracked.push_back(menuSession().trackedMenu);
-                             postKey(bar.toolbar, i < 6 ? VK_RIGHT : VK_ESCAPE);
-                         }});
+        steps.push_back(
+            {[&, expected] { return BarScript::popupShown() && menuSession().trackedMenu == bar.menus[expected]; },
+             [&, i] {
+                 volatile char marker = 0;
+                 depths.push_back(reinterpret_cast<uintptr_t>(&marker));
+                 tracked.push_back(menuSession().trackedMenu);
+                 postKey(bar.toolbar, i < 6 ? VK_RIGHT : VK_ESCAPE);
+             }});
     }
     BarScript script(std::move(steps));
     menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress);
@@ -605,7 +607,11 @@ struct LongBar : Bar {
         SetWindowPos(toolbar, nullptr, 0, 0, 380, int(HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0))),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    bool firstReal(int32_t command) const { return !commandsOf(menuSession().overflowMenu).empty() && commandsOf(menuSession().overflowMenu).front() == command; }
+    bool firstReal(int32_t command) const
+    {
+        return !commandsOf(menuSession().overflowMenu).empty() &&
+               commandsOf(menuSession().overflowMenu).front() == command;
+    }
 };
 
 // The copy's items other than the scroll items and the spacer are one
@@ -636,7 +642,7 @@ void expectCopyInShape(const char *where, const std::vector<int32_t> &full)
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBack)
 {
@@ -652,17 +658,22 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
         // Built: the leading items, the spacer, the bottom scroll item.
         {nullptr,
          [&] {
-             copyTracked = menuSession().trackedMenu == menuSession().overflowMenu && menuSession().overflowSourceMenu == bar.menus[0];
+             copyTracked = menuSession().trackedMenu == menuSession().overflowMenu &&
+                           menuSession().overflowSourceMenu == bar.menus[0];
              copyId = findMenuRecordOfHandle(menuSession().overflowMenu)->id;
              atStart = commandsOf(menuSession().overflowMenu);
              const int n = int(atStart.size());
-             markersAtStart = {markerAt(menuSession().overflowMenu, n - 2), markerAt(menuSession().overflowMenu, n - 1)};
+             markersAtStart = {markerAt(menuSession().overflowMenu, n - 2),
+                               markerAt(menuSession().overflowMenu, n - 1)};
              expectCopyInShape("built", bar.full);
              // The pointer rests on the bottom scroll item.
              SendMessageW(menuSession().overflowPopupWindow, MN_SELECTITEM, WPARAM(n - 1), 0);
          }},
         // Scrolled to the end: top scroll item, spacer, the last items.
-        {[&] { return idle() && !commandsOf(menuSession().overflowMenu).empty() && commandsOf(menuSession().overflowMenu).back() == last; },
+        {[&] {
+             return idle() && !commandsOf(menuSession().overflowMenu).empty() &&
+                    commandsOf(menuSession().overflowMenu).back() == last;
+         },
          [&] {
              EXPECT_EQ(markerAt(menuSession().overflowMenu, 0), SCROLL_MARKER_UP);
              EXPECT_EQ(markerAt(menuSession().overflowMenu, 1), SCROLL_MARKER_SPACER);
@@ -674,7 +685,8 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
         // Back at the start: the copy as built.
         {[&] { return idle() && bar.firstReal(bar.full.front()); },
          [&] {
-             EXPECT_EQ(markerAt(menuSession().overflowMenu, GetMenuItemCount(menuSession().overflowMenu) - 1), SCROLL_MARKER_DOWN);
+             EXPECT_EQ(markerAt(menuSession().overflowMenu, GetMenuItemCount(menuSession().overflowMenu) - 1),
+                       SCROLL_MARKER_DOWN);
              expectCopyInShape("start by pointer", bar.full);
              // Up from the top wraps onto the bottom scroll item: a jump to the end.
              postKey(bar.toolbar, VK_UP);
@@ -689,7 +701,8 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
          }},
         {[&] { return idle() && bar.firstReal(bar.full.front()); },
          [&] {
-             EXPECT_EQ(markerAt(menuSession().overflowMenu, GetMenuItemCount(menuSession().overflowMenu) - 1), SCROLL_MARKER_DOWN);
+             EXPECT_EQ(markerAt(menuSession().overflowMenu, GetMenuItemCount(menuSession().overflowMenu) - 1),
+                       SCROLL_MARKER_DOWN);
              expectCopyInShape("start by keyboard", bar.full);
              // Access keys reach the full menu's items; the disabled one is passed over.
              EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, 'Z', 0x002C0001), 0);
@@ -770,7 +783,7 @@ struct TitleCanvas {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
 {
@@ -874,7 +887,7 @@ LRESULT CALLBACK paintRecorder(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
 {
@@ -884,8 +897,8 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     GetClientRect(below, &client);
     POINT origin = {0, 0};
     ClientToScreen(below, &origin);
-    HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE,
-                                 origin.x + 40, origin.y + 40, 100, 120, nullptr, nullptr, nullptr, nullptr);
+    HWND popup = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE, origin.x + 40,
+                                 origin.y + 40, 100, 120, nullptr, nullptr, nullptr, nullptr);
     pumpUntilIdle(20);
     CreateStyledPopupMenu(Ostrel_Any, 0);
     MenuRecord *record = findMenuRecordOfHandle(reinterpret_cast<HMENU>(currentMenuHandle));

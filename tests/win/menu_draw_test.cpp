@@ -166,7 +166,7 @@ uint32_t imageListPixel(HMENU menu, int index, uint32_t background)
     return dib.pixel(8, 8) & 0xFFFFFF;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Looks by state and style -------------------------------------------------------
 
@@ -188,25 +188,51 @@ TEST_F(MenuDraw, WhidbeyLooksByState)
     };
     const uint32_t black = 0;
     const Case cases[] = {
-        {"normal", PLAIN, 0, 0, {{190, 12, whidbey(30), "background"}, {5, 12, whidbey(13), "image column"},
-                                 {c, 12, whidbey(13), "column's last pixel"}, {c + 1, 12, whidbey(30), "right part"}}},
-        {"hot", PLAIN, ODS_SELECTED, 0,
-         {{0, 12, whidbey(28), "frame left"}, {100, 0, whidbey(28), "frame top"}, {100, 22, whidbey(28), "frame bottom"},
-          {190, 12, whidbey(26), "selection"}, {100, 23, whidbey(30), "row below the frame"},
+        {"normal",
+         PLAIN,
+         0,
+         0,
+         {{190, 12, whidbey(30), "background"},
+          {5, 12, whidbey(13), "image column"},
+          {c, 12, whidbey(13), "column's last pixel"},
+          {c + 1, 12, whidbey(30), "right part"}}},
+        {"hot",
+         PLAIN,
+         ODS_SELECTED,
+         0,
+         {{0, 12, whidbey(28), "frame left"},
+          {100, 0, whidbey(28), "frame top"},
+          {100, 22, whidbey(28), "frame bottom"},
+          {190, 12, whidbey(26), "selection"},
+          {100, 23, whidbey(30), "row below the frame"},
           {5, 23, whidbey(13), "column below the frame"}}},
         {"disabled", PLAIN, ODS_DISABLED, 0, {{190, 12, whidbey(30), "background"}, {5, 12, whidbey(13), "column"}}},
         {"disabled hot by pointer", PLAIN, ODS_DISABLED | ODS_SELECTED, 0, {{0, 12, whidbey(13), "no frame"}}},
-        {"disabled hot by arrow keys", PLAIN, ODS_DISABLED | ODS_SELECTED, 1,
+        {"disabled hot by arrow keys",
+         PLAIN,
+         ODS_DISABLED | ODS_SELECTED,
+         1,
          {{0, 12, whidbey(28), "frame"}, {190, 12, whidbey(30), "filled with the background"}}},
         // Box of side 20 at (1, 2); tick 7 x 7 at (7, 8).
-        {"checked", CHECK, 0, 0, {{1, 12, whidbey(15), "box frame"}, {3, 4, whidbey(14), "box inside"},
-                                  {7, 11, black, "tick"}}},
+        {"checked",
+         CHECK,
+         0,
+         0,
+         {{1, 12, whidbey(15), "box frame"}, {3, 4, whidbey(14), "box inside"}, {7, 11, black, "tick"}}},
         {"checked hot", CHECK, ODS_SELECTED, 0, {{1, 12, whidbey(17), "box frame"}, {3, 4, whidbey(16), "box inside"}}},
-        {"checked disabled", CHECK, ODS_DISABLED, 0, {{1, 12, whidbey(19), "box frame"}, {3, 4, whidbey(18), "box inside"}}},
+        {"checked disabled",
+         CHECK,
+         ODS_DISABLED,
+         0,
+         {{1, 12, whidbey(19), "box frame"}, {3, 4, whidbey(18), "box inside"}}},
         // Bullet 7 x 7 at (8, 9), no box.
         {"radio", RADIO, 0, 0, {{11, 12, black, "bullet"}, {1, 12, whidbey(13), "no box"}}},
         {"image", IMAGE, 0, 0, {{12, 12, 0xFF0000, "image one pixel right"}, {4, 12, 0xFF0000, "image's left column"}}},
-        {"image hot", IMAGE_AND_HOT, ODS_SELECTED, 0, {{11, 11, 0x00FF00, "hot image"}, {3, 3, 0x00FF00, "one pixel up"}}},
+        {"image hot",
+         IMAGE_AND_HOT,
+         ODS_SELECTED,
+         0,
+         {{11, 11, 0x00FF00, "hot image"}, {3, 3, 0x00FF00, "one pixel up"}}},
         {"image checked", IMAGE_CHECK, 0, 0, {{11, 12, 0xFF0000, "image in the box"}, {1, 12, whidbey(15), "box frame"}}},
     };
     for (MenuPaintState paint : {MenuPaintState::LaterPaint, MenuPaintState::FirstPaint}) {
@@ -535,7 +561,9 @@ TEST_F(MenuDraw, ScrollItemsShowTrianglesAndTheSpacerNone)
         for (const Case &k : cases) {
             SCOPED_TRACE(k.marker);
             HMENU menu = CreateStyledPopupMenu(Ostrel_Any, style);
-            ASSERT_EQ(InsertMenuItemAt(reinterpret_cast<INT_PTR>(menu), -1, 900, L"", nullptr, nullptr, nullptr, k.marker), 1);
+            ASSERT_EQ(
+                InsertMenuItemAt(reinterpret_cast<INT_PTR>(menu), -1, 900, L"", nullptr, nullptr, nullptr, k.marker),
+                1);
             Dib dib(220, 30);
             dib.fill(paper);
             drawItem(menu, 900, 0, dib);

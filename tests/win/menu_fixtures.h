@@ -90,8 +90,14 @@ inline void clearShortcuts()
 }
 
 // The number of live object records of each list, for leak checks.
-inline size_t menuRecordCount() { return menuList.count(); }
-inline size_t itemRecordCount() { return menuItemList.count(); }
+inline size_t menuRecordCount()
+{
+    return menuList.count();
+}
+inline size_t itemRecordCount()
+{
+    return menuItemList.count();
+}
 
 // A shown top-level window subclassed with the bar-host procedure, so that it
 // can own tracked menus and receives their owner-draw messages.
@@ -313,4 +319,4 @@ private:
     bool timedOut_ = false;
 };
 
-} // namespace menufixtures
+}  // namespace menufixtures

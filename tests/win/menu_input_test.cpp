@@ -66,8 +66,8 @@ void asAPerson(const std::function<void()> &part)
     const DWORD uiThread = GetCurrentThreadId();
     std::thread person([&] {
         part();
-        for (int tries = 0; tries < 20 && FindWindowW(L"#32768", nullptr) &&
-                            IsWindowVisible(FindWindowW(L"#32768", nullptr));
+        for (int tries = 0;
+             tries < 20 && FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr));
              ++tries) {
             tapKey(VK_ESCAPE);
             Sleep(200);
@@ -251,7 +251,7 @@ std::vector<int> itemInk(const MenuWindow &w, HWND popup, int t, size_t count)
     return ink;
 }
 
-} // namespace
+}  // namespace
 
 // Waits for the first command, then a moment more for any that follows it.
 std::vector<UINT> commandsAfterChoice()

@@ -104,7 +104,7 @@ void runWhileOpen(HWND owner, HMENU menu, std::function<void()> whileOpen)
     pumpUntilIdle();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(MenuMeasure, TheItemGapGrowsWithTheFontSize)
 {
@@ -137,8 +137,7 @@ TEST_F(MenuMeasure, ItemWidthsAreTheTextsMeasuredApartPlusImageGapAndCheck)
         ASSERT_NE(item, nullptr);
         int texts = textSize(c.caption).cx + (*c.shortcut ? textSize(c.shortcut).cx : 0);
         ASSERT_EQ(item->imageWidth, 16) << "every item keeps room for an image";
-        EXPECT_EQ(itemWidth(item), texts + 2 * 16 + gap + check)
-            << std::string(c.text, c.text + wcslen(c.text));
+        EXPECT_EQ(itemWidth(item), texts + 2 * 16 + gap + check) << std::string(c.text, c.text + wcslen(c.text));
     }
     // Formatting codes take no width.
     EXPECT_EQ(itemWidth(addItem(201, L"\\uUnderlined\\u")), itemWidth(addItem(202, L"Underlined")));

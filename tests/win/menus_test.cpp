@@ -45,7 +45,7 @@ uint32_t imagePixel(HIMAGELIST list, int index)
     return dib.pixel(8, 8) & 0xFFFFFF;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(Menus, APopupMenuIsCurrentAndFilledByAddMenuItem)
 {
@@ -361,9 +361,8 @@ TEST_F(Menus, ChangingAnItem)
     // The current menu is the last one made: fill the first through InsertMenuItemAt.
     intptr_t m = reinterpret_cast<intptr_t>(menu);
     ASSERT_EQ(InsertMenuItemAt(m, -1, 1401, L"Plain$Ctrl+1", nullptr, nullptr, nullptr, 0), 1);
-    ASSERT_EQ(InsertMenuItemAt(m, -1, 1402, L"Sub$Ctrl+2", nullptr, nullptr, nullptr,
-                               reinterpret_cast<INT_PTR>(oldSub)),
-              1);
+    ASSERT_EQ(
+        InsertMenuItemAt(m, -1, 1402, L"Sub$Ctrl+2", nullptr, nullptr, nullptr, reinterpret_cast<INT_PTR>(oldSub)), 1);
 
     // A new text replaces the shortcut: only the new one stays.
     EXPECT_EQ(ChangeMenuItem(m, 1401, L"Plain$Ctrl+3", nullptr, nullptr, nullptr, 0), 1);
@@ -383,8 +382,7 @@ TEST_F(Menus, ChangingAnItem)
     SetMenuItemCheck(m, 1402, MENUITEM_CHECKED);
     DisableMenuItem(m, 1402, 1);
     MenuItemRecord *record = recordOf(menu, 1402);
-    EXPECT_EQ(ChangeMenuItem(m, 1402, L"Sub$Ctrl+4", nullptr, nullptr, nullptr, reinterpret_cast<INT_PTR>(newSub)),
-              1);
+    EXPECT_EQ(ChangeMenuItem(m, 1402, L"Sub$Ctrl+4", nullptr, nullptr, nullptr, reinterpret_cast<INT_PTR>(newSub)), 1);
     MENUITEMINFOW info = nativeItem(menu, 1, true);
     EXPECT_EQ(info.wID, 1402u);
     EXPECT_EQ(info.hSubMenu, newSub);
@@ -527,8 +525,7 @@ TEST_F(Menus, AFailedNativeInsertLeavesNothingBehind)
     failInsertMenuItem() = 1;
     EXPECT_EQ(AddMenuItem(1801, L"Lost$Ctrl+L", red, nullptr, nullptr, 0), 0);
     failInsertMenuItem() = 1;
-    EXPECT_EQ(InsertMenuItemAt(reinterpret_cast<intptr_t>(menu), 0, 1802, L"Lost$Ctrl+M", red, nullptr, nullptr, 0),
-              0);
+    EXPECT_EQ(InsertMenuItemAt(reinterpret_cast<intptr_t>(menu), 0, 1802, L"Lost$Ctrl+M", red, nullptr, nullptr, 0), 0);
     failInsertMenuItem() = 1;
     AddMenuSeparator();
 

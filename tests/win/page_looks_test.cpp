@@ -103,7 +103,7 @@ int firstDifference(const PagedContainer &c, const std::vector<uint32_t> &expect
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Placement and growth rules ----------------------------------------------------------
 
@@ -137,8 +137,8 @@ TEST(PageBuffer, GrowsByPowersOfTwoCappedAtTheMaximumTrackSizeAndNeverShrinks)
     struct Case {
         int stored, needed, maxTrack, expected;
     } cases[] = {
-        {0, 300, 1936, 512}, {0, 200, 1936, 256}, {512, 520, 1936, 1024}, {1024, 300, 1936, 1024},
-        {0, 512, 1936, 512}, {0, 1100, 1936, 1936}, {0, 2000, 1936, 2048}, {0, 0, 1936, 1},
+        {0, 300, 1936, 512}, {0, 200, 1936, 256},   {512, 520, 1936, 1024}, {1024, 300, 1936, 1024},
+        {0, 512, 1936, 512}, {0, 1100, 1936, 1936}, {0, 2000, 1936, 2048},  {0, 0, 1936, 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(bufferGrowthSize(c.stored, c.needed, c.maxTrack), c.expected) << c.stored << " " << c.needed;
@@ -163,10 +163,13 @@ TEST(PageBuffer, GrowsByPowersOfTwoCappedAtTheMaximumTrackSizeAndNeverShrinks)
 TEST(PageBackgrounds, EveryBuiltInFaceDrawsWhatTheSystemDraws)
 {
     const int width = 60, height = 40;
-    static const struct { HTHEME *theme; int part, state; } parts[12] = {
-        {&tabTheme, 9, 0}, {&explorerBarTheme, 0, 0}, {&explorerBarTheme, 1, 0}, {&explorerBarTheme, 5, 0},
-        {&explorerBarTheme, 8, 0}, {&explorerBarTheme, 9, 0}, {&explorerBarTheme, 12, 0}, {&rebarTheme, 0, 0},
-        {&buttonTheme, 1, 0}, {&buttonTheme, 1, 2}, {&buttonTheme, 1, 3}, {&buttonTheme, 1, 4}};
+    static const struct {
+        HTHEME *theme;
+        int part, state;
+    } parts[12] = {{&tabTheme, 9, 0},          {&explorerBarTheme, 0, 0}, {&explorerBarTheme, 1, 0},
+                   {&explorerBarTheme, 5, 0},  {&explorerBarTheme, 8, 0}, {&explorerBarTheme, 9, 0},
+                   {&explorerBarTheme, 12, 0}, {&rebarTheme, 0, 0},       {&buttonTheme, 1, 0},
+                   {&buttonTheme, 1, 2},       {&buttonTheme, 1, 3},      {&buttonTheme, 1, 4}};
     for (int value = 0; value <= 11; ++value) {
         PagedContainer c(width, height, value);
         // With visual styles off, and for the themed faces (1 to 7) whose
@@ -211,7 +214,12 @@ TEST(PageBackgrounds, ValuesThatAreNoLiveFillDrawNothing)
     PagedContainer c(100, 60, -1, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     const uint32_t parent = Screen(c.top).at(5, 5);
     int local = 0;
-    const INT_PTR hostile[] = {12, 12345, 0x7FFFFFFF, INT_PTR(0x123456789ABCLL), -2, reinterpret_cast<INT_PTR>(&local),
+    const INT_PTR hostile[] = {12,
+                               12345,
+                               0x7FFFFFFF,
+                               INT_PTR(0x123456789ABCLL),
+                               -2,
+                               reinterpret_cast<INT_PTR>(&local),
                                INT_PTR(PANELEXPAGE_KEEP) + 1};
     for (INT_PTR value : hostile) {
         for (int layer : {0, PANELEXPAGE_SECONDLAYER}) {
@@ -336,8 +344,8 @@ TEST(PageImages, StretchScalesTheFirstLayerAndDrawsTheSecondAtItsSize)
     std::vector<std::pair<POINT, uint32_t>> quarterPixels;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
-            quarterPixels.push_back({{x, y}, y < 10 ? (x < 10 ? 0xFFFF0000 : 0xFF00FF00)
-                                                    : (x < 10 ? 0xFF0000FF : 0xFFFFFF00)});
+            quarterPixels.push_back(
+                {{x, y}, y < 10 ? (x < 10 ? 0xFFFF0000 : 0xFF00FF00) : (x < 10 ? 0xFF0000FF : 0xFFFFFF00)});
     HBITMAP quarters = solidBitmap(20, 20, 0, quarterPixels);
     PagedContainer c(200, 100, whiteFill.value());
     SetPanelExPageBackground(c.panel, 0, whiteFill.value(), quarters, 0, 0, 0, 0, PANELEXPAGE_STRETCH, 0);
@@ -460,7 +468,7 @@ HBITMAP roundedFrame(uint32_t ringAlpha = 255)
     return solidBitmap(n, n, 0, pixels);
 }
 
-} // namespace
+}  // namespace
 
 TEST(PageBorder, TheMaskClipsTheContentAndTheBorderImageIsDrawnOverIt)
 {
@@ -511,7 +519,7 @@ struct Buffer32 {
     }
 };
 
-} // namespace
+}  // namespace
 
 // Pixels written straight into an image's DIB section land where a GDI copy
 // of the same picture lands, inside the same clip, whatever the DC's origin,
@@ -536,10 +544,18 @@ TEST(DirectWrites, LandWhereAGdiCopyLandsAndAreRefusedWhereTheyWouldNot)
         {"no clip", {0, 0}, {5, 4, 5 + pictureWidth, 4 + pictureHeight}, {}, false, {}},
         {"past every edge", {0, 0}, {-5, -4, -5 + 70, -4 + 50}, {}, false, {}},
         {"origin moved", {-11, 6}, {0, 0, pictureWidth, pictureHeight}, {}, false, {}},
-        {"clip with a hole", {3, -2}, {2, 3, 2 + pictureWidth, 3 + pictureHeight},
-         {{4, 5, 30, 22}, {10, 8, 16, 12}}, false, {}},
+        {"clip with a hole",
+         {3, -2},
+         {2, 3, 2 + pictureWidth, 3 + pictureHeight},
+         {{4, 5, 30, 22}, {10, 8, 16, 12}},
+         false,
+         {}},
         {"meta region and clip", {0, 0}, {0, 0, pictureWidth, pictureHeight}, {{0, 0, 20, 30}}, true, {}},
-        {"excluded rectangles", {-4, -4}, {0, 0, pictureWidth, pictureHeight}, {{0, 0, 35, 25}}, false,
+        {"excluded rectangles",
+         {-4, -4},
+         {0, 0, pictureWidth, pictureHeight},
+         {{0, 0, 35, 25}},
+         false,
          {{2, 2, 9, 30}, {20, 5, 25, 9}, {-5, 18, 50, 20}}},
     };
     for (const Case &k : cases) {
@@ -775,27 +791,27 @@ TEST(PageBorder, ALargePageBlendsItsBorderFromBandsDrawnOnce)
     const RECT slice = {11, 11, 21, 21};
     const INT32 stretched[4] = {1, 1, 1, 1};
     for (uint32_t ringAlpha : {255u, 128u})
-    for (const INT32 *edges : {static_cast<const INT32 *>(nullptr), stretched}) {
-        HBITMAP frame = roundedFrame(ringAlpha);
-        SetPanelExPageBorderImage(c.panel, 0, frame, BORDERMASK_NONE, &slice, edges, 0);
-        pumpUntilIdle();
-        ASSERT_NE(panelRecord(c.panel)->currentPage->borderCache, nullptr);
-        // What drawing the border straight onto the page's fill gives.
-        Dib expected(width, height);
-        expected.fill(0xFFFF0000);
-        drawBorderImage(expected.dc(), panelRecord(c.panel)->currentPage->borderImages, 0, 0, width, height);
-        GdiFlush();
-        std::vector<uint32_t> picture(expected.bits(), expected.bits() + width * height);
-        for (uint32_t &px : picture)
-            px &= 0xFFFFFF;
-        EXPECT_EQ(firstDifference(c, picture, width, height, 1), -1)
-            << (edges ? "stretched" : "tiled") << ", ring alpha " << ringAlpha;
-        // Refreshing a part blends the bands through that part only, the same pixels.
-        RECT part = {0, 0, 40, 40};
-        RefreshPanelEx(c.panel, &part, 0);
-        EXPECT_EQ(firstDifference(c, picture, width, height, 1), -1) << "ring alpha " << ringAlpha;
-        DeleteObject(frame);
-    }
+        for (const INT32 *edges : {static_cast<const INT32 *>(nullptr), stretched}) {
+            HBITMAP frame = roundedFrame(ringAlpha);
+            SetPanelExPageBorderImage(c.panel, 0, frame, BORDERMASK_NONE, &slice, edges, 0);
+            pumpUntilIdle();
+            ASSERT_NE(panelRecord(c.panel)->currentPage->borderCache, nullptr);
+            // What drawing the border straight onto the page's fill gives.
+            Dib expected(width, height);
+            expected.fill(0xFFFF0000);
+            drawBorderImage(expected.dc(), panelRecord(c.panel)->currentPage->borderImages, 0, 0, width, height);
+            GdiFlush();
+            std::vector<uint32_t> picture(expected.bits(), expected.bits() + width * height);
+            for (uint32_t &px : picture)
+                px &= 0xFFFFFF;
+            EXPECT_EQ(firstDifference(c, picture, width, height, 1), -1)
+                << (edges ? "stretched" : "tiled") << ", ring alpha " << ringAlpha;
+            // Refreshing a part blends the bands through that part only, the same pixels.
+            RECT part = {0, 0, 40, 40};
+            RefreshPanelEx(c.panel, &part, 0);
+            EXPECT_EQ(firstDifference(c, picture, width, height, 1), -1) << "ring alpha " << ringAlpha;
+            DeleteObject(frame);
+        }
 }
 
 TEST(PageOpacity, TranslucentPagesBlendOverWhatLiesBeneath)
@@ -909,7 +925,7 @@ LRESULT CALLBACK paintingCallback(HWND window, UINT message, WPARAM wParam, LPAR
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PageCallback, ErasesAfterTheLayersAndPaintsAfterTheBorderWithItsOriginAtTheContainer)
 {
@@ -928,8 +944,8 @@ TEST(PageCallback, ErasesAfterTheLayersAndPaintsAfterTheBorderWithItsOriginAtThe
     ASSERT_EQ(log.messages, (std::vector<UINT>{WM_ERASEBKGND, WM_PAINT}));
     EXPECT_EQ(log.windows, (std::vector<HWND>{c.page, c.page}));
     HWND panelWindow = GetPanelExWindow(c.panel, -1);
-    EXPECT_EQ(log.lParams, (std::vector<LPARAM>{reinterpret_cast<LPARAM>(panelWindow),
-                                                reinterpret_cast<LPARAM>(panelWindow)}));
+    EXPECT_EQ(log.lParams,
+              (std::vector<LPARAM>{reinterpret_cast<LPARAM>(panelWindow), reinterpret_cast<LPARAM>(panelWindow)}));
     EXPECT_EQ(log.contentAtErase, RGB(255, 0, 0)) << "the layers are drawn before WM_ERASEBKGND";
     EXPECT_EQ(log.ringAtPaint, RGB(0, 0, 0)) << "the border image is drawn before WM_PAINT";
     EXPECT_EQ(c.pixel(1, 1), white) << "(0, 0) is the container's top-left";
@@ -990,8 +1006,8 @@ TEST(PageChildren, StaticsTakeTheirBackgroundFromThePageAndControlsShowAgainAfte
 {
     Fill vertical(1, 0xFFFF0000, 0xFF0000FF);
     PagedContainer c(200, 120, vertical.value());
-    HWND label = CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE, 60, 30, 80, 40, c.page, nullptr, nullptr,
-                               nullptr);
+    HWND label =
+        CreateWindowW(L"STATIC", L"", WS_CHILD | WS_VISIBLE, 60, 30, 80, 40, c.page, nullptr, nullptr, nullptr);
     HWND button = CreateWindowW(L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 80, 60, 26, c.page,
                                 nullptr, nullptr, nullptr);
     ASSERT_NE(button, nullptr);

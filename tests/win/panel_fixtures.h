@@ -35,10 +35,7 @@ public:
     INT_PTR value() const { return reinterpret_cast<INT_PTR>(fill_); }
     struct GradientFill *get() const { return fill_; }
     // Frees the fill now (the destructor then does nothing).
-    void free()
-    {
-        FreeGradient(fill_);
-    }
+    void free() { FreeGradient(fill_); }
 
 private:
     struct GradientFill *fill_;
@@ -133,4 +130,4 @@ inline HBITMAP solidBitmap(int width, int height, uint32_t argb,
     return bitmap;
 }
 
-} // namespace panelfixtures
+}  // namespace panelfixtures

@@ -60,7 +60,7 @@ private:
     HHOOK hook_;
 };
 
-} // namespace
+}  // namespace
 
 TEST(PanelExContainer, CreatorReturnsTheIdForAnyAndTheWindowOtherwise)
 {
@@ -149,9 +149,9 @@ TEST(PanelExPages, AddAndInsertKeepThePageOrderAndTheFirstPageShows)
     INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 120, 80, nullptr);
     HWND a = AddPanelExPage(panel, -1);
     HWND b = AddPanelExPageWithImage(panel, -1, nullptr, 0, 0, 0, 0, 0);
-    HWND c = InsertPanelExPage(panel, 1, -1);                            // before index 1
+    HWND c = InsertPanelExPage(panel, 1, -1);                             // before index 1
     HWND d = InsertPanelExPage(panel, reinterpret_cast<INT_PTR>(a), -1);  // before the window of a
-    HWND e = InsertPanelExPage(panel, -1, -1);                           // appended
+    HWND e = InsertPanelExPage(panel, -1, -1);                            // appended
     ASSERT_TRUE(a && b && c && d && e);
     EXPECT_EQ(InsertPanelExPage(panel, 9, -1), nullptr) << "no page at that index";
     EXPECT_EQ(InsertPanelExPageWithImage(panel, reinterpret_cast<INT_PTR>(HWND(top)), -1, nullptr, 0, 0, 0, 0, 0),
@@ -262,7 +262,7 @@ struct RoutingFixture {
     ~RoutingFixture() { log = nullptr; }
 };
 
-} // namespace
+}  // namespace
 
 TEST(PanelExMessages, CommandsGoToTheCallbackAndOnUnlessItAnswers)
 {
@@ -275,8 +275,7 @@ TEST(PanelExMessages, CommandsGoToTheCallbackAndOnUnlessItAnswers)
         f.recorder.clear();
         commandResult = c.callbackAnswer;
         SendMessageW(f.page, WM_COMMAND, MAKEWPARAM(42, BN_CLICKED), 0);
-        std::vector<ExpectedMessage> expected = {
-            {WM_COMMAND, MSG_WPARAM, MAKEWPARAM(42, BN_CLICKED), 0}};
+        std::vector<ExpectedMessage> expected = {{WM_COMMAND, MSG_WPARAM, MAKEWPARAM(42, BN_CLICKED), 0}};
         if (c.reachesParent)
             expected.push_back({WM_COMMAND, MSG_WPARAM | MSG_PARENT, MAKEWPARAM(42, BN_CLICKED), 0});
         std::string why;
@@ -300,25 +299,25 @@ TEST(PanelExMessages, EachMessageReachesTheCallbackWithItsWindow)
 
     std::string why;
     EXPECT_TRUE(f.recorder.matchesSequence(
-                    {
-                        {WM_NOTIFY, MSG_WPARAM, 1, 0},               // page window, not sent further
-                        {WM_HYPERLINKHOVER, MSG_WPARAM | MSG_LPARAM, 3, 4},
-                        {WM_HYPERLINKHOVER, MSG_WPARAM | MSG_LPARAM | MSG_PARENT, 3, 4},  // always sent on
-                        {WM_SKINCHANGED, MSG_LPARAM, 0, 99},         // container window
-                        {WM_SKINCHANGED, MSG_LPARAM, 0, 99},         // then page window
-                        {WM_USER + 7, MSG_WPARAM | MSG_LPARAM, 5, 6},
-                        {WM_SIZE, MSG_LPARAM, 0, MAKELPARAM(140, 90)},
-                        {RECORD_SEPARATOR, 0, 0, 0},
-                        {WM_DESTROY, 0, 0, 0},                       // container window
-                        {WM_DESTROY, 0, 0, 0},                       // page window, as any other page message
-                        {WM_NCDESTROY, 0, 0, 0},                     // container window
-                    },
-                    &why))
+        {
+            {WM_NOTIFY, MSG_WPARAM, 1, 0},  // page window, not sent further
+            {WM_HYPERLINKHOVER, MSG_WPARAM | MSG_LPARAM, 3, 4},
+            {WM_HYPERLINKHOVER, MSG_WPARAM | MSG_LPARAM | MSG_PARENT, 3, 4},  // always sent on
+            {WM_SKINCHANGED, MSG_LPARAM, 0, 99},                              // container window
+            {WM_SKINCHANGED, MSG_LPARAM, 0, 99},                              // then page window
+            {WM_USER + 7, MSG_WPARAM | MSG_LPARAM, 5, 6},
+            {WM_SIZE, MSG_LPARAM, 0, MAKELPARAM(140, 90)},
+            {RECORD_SEPARATOR, 0, 0, 0},
+            {WM_DESTROY, 0, 0, 0},    // container window
+            {WM_DESTROY, 0, 0, 0},    // page window, as any other page message
+            {WM_NCDESTROY, 0, 0, 0},  // container window
+        },
+        &why))
         << why;
     const auto &m = f.recorder.messages();
     ASSERT_EQ(m.size(), 11u);
-    const HWND windows[] = {f.page, f.page, nullptr, f.panelWindow, f.page, f.page, f.panelWindow, nullptr,
-                            f.panelWindow, f.page, f.panelWindow};
+    const HWND windows[] = {f.page,        f.page,  nullptr,       f.panelWindow, f.page,       f.page,
+                            f.panelWindow, nullptr, f.panelWindow, f.page,        f.panelWindow};
     for (size_t i = 0; i < m.size(); ++i) {
         if (windows[i]) {
             EXPECT_EQ(m[i].window, windows[i]) << "message " << i;
@@ -448,8 +447,8 @@ TEST(PanelExRedraw, SetRedrawSuspendsTheTrackedSubtreeOfAContainerInATree)
     INT_PTR inner = CreatePanelEx(Ostrel_Any, outerPage, 20, 20, 60, 40, nullptr);
     HWND innerWindow = GetPanelExWindow(inner, -1);
     HWND innerPage = AddPanelExPage(inner, -1);
-    HWND button = CreateWindowW(L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 30, 20, innerPage, nullptr, nullptr,
-                                nullptr);
+    HWND button =
+        CreateWindowW(L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 30, 20, innerPage, nullptr, nullptr, nullptr);
     pumpUntilIdle();
     auto counts = [&] {
         return std::vector<int>{trackedWindowOf(innerWindow)->suspendCount, trackedWindowOf(innerPage)->suspendCount,
@@ -480,8 +479,8 @@ TEST(PanelExRedraw, SetRedrawSuspendsTheTrackedSubtreeOfAContainerInATree)
 TEST(PanelExScrolling, TheBarsScrollMessagesMoveThePositionByWhatTheBarAllows)
 {
     RoutingFixture f;
-    HWND bar = CreateWindowW(L"ScrollBar", L"", WS_CHILD | SBS_HORZ, 0, 60, 100, 16, f.panelWindow, nullptr, nullptr,
-                             nullptr);
+    HWND bar =
+        CreateWindowW(L"ScrollBar", L"", WS_CHILD | SBS_HORZ, 0, 60, 100, 16, f.panelWindow, nullptr, nullptr, nullptr);
     SCROLLINFO info = {};
     info.cbSize = sizeof(info);
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -496,9 +495,9 @@ TEST(PanelExScrolling, TheBarsScrollMessagesMoveThePositionByWhatTheBarAllows)
         WORD code, thumb;
         int position;  // the page's scroll position and the bar's afterwards
     } steps[] = {
-        {SB_LINERIGHT, 0, 10}, {SB_PAGERIGHT, 0, 30}, {SB_THUMBTRACK, 50, 50}, {SB_LINELEFT, 0, 40},
-        {SB_PAGELEFT, 0, 20},  {SB_LEFT, 0, 0},       {SB_RIGHT, 0, 81},       {SB_LINERIGHT, 0, 81},
-        {SB_THUMBPOSITION, 5, 5}, {SB_LINELEFT, 0, 0}, {SB_ENDSCROLL, 0, 0},
+        {SB_LINERIGHT, 0, 10},    {SB_PAGERIGHT, 0, 30}, {SB_THUMBTRACK, 50, 50}, {SB_LINELEFT, 0, 40},
+        {SB_PAGELEFT, 0, 20},     {SB_LEFT, 0, 0},       {SB_RIGHT, 0, 81},       {SB_LINERIGHT, 0, 81},
+        {SB_THUMBPOSITION, 5, 5}, {SB_LINELEFT, 0, 0},   {SB_ENDSCROLL, 0, 0},
     };
     for (const Step &step : steps) {
         SendMessageW(f.panelWindow, WM_HSCROLL, MAKEWPARAM(step.code, step.thumb), reinterpret_cast<LPARAM>(bar));

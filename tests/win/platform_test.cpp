@@ -17,16 +17,18 @@ TEST(Platform, CommonControlsSixIsLoadedThroughTheManifest)
     // A button created now has its class procedure in the comctl32 that the
     // activation context chose; that module must be the side-by-side version 6.
     HWND parent = createTestWindow(100, 60);
-    HWND button = CreateWindowW(L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent, nullptr, nullptr, nullptr);
+    HWND button =
+        CreateWindowW(L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent, nullptr, nullptr, nullptr);
     ASSERT_TRUE(button);
     HMODULE owner = nullptr;
     auto proc = reinterpret_cast<LPCWSTR>(GetClassLongPtrW(button, GCLP_WNDPROC));
-    ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   proc, &owner));
+    ASSERT_TRUE(GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, proc, &owner));
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(owner, path, MAX_PATH);
     std::wstring p(path);
-    for (auto &c : p) c = towlower(c);
+    for (auto &c : p)
+        c = towlower(c);
     EXPECT_NE(p.find(L"comctl32"), std::wstring::npos) << "button class lives in " << std::string(p.begin(), p.end());
     EXPECT_NE(p.find(L"winsxs"), std::wstring::npos) << std::string(p.begin(), p.end());
     DestroyWindow(parent);
@@ -89,9 +91,9 @@ TEST(Platform, MessageRecorderComparesSequences)
     SendMessageW(w, WM_USER + 1, 5, 0);
     SendMessageW(w, WM_USER + 3, 0, 9);
     std::string why;
-    EXPECT_TRUE(rec.matches(w, {{WM_USER + 1, MSG_WPARAM, 5, 0},
-                                {WM_USER + 2, MSG_OPTIONAL, 0, 0},
-                                {WM_USER + 3, MSG_LPARAM, 0, 9}}, &why)) << why;
+    EXPECT_TRUE(rec.matches(
+        w, {{WM_USER + 1, MSG_WPARAM, 5, 0}, {WM_USER + 2, MSG_OPTIONAL, 0, 0}, {WM_USER + 3, MSG_LPARAM, 0, 9}}, &why))
+        << why;
     EXPECT_FALSE(rec.matches(w, {{WM_USER + 1, MSG_WPARAM, 6, 0}, {WM_USER + 3, 0, 0, 0}}, &why));
     EXPECT_FALSE(rec.matches(w, {{WM_USER + 1, 0, 0, 0}}, &why)) << "a trailing message must be reported";
     DestroyWindow(w);

@@ -150,7 +150,7 @@ protected:
     BOOL savedComposition = FALSE;
 };
 
-} // namespace
+}  // namespace
 
 // ---- States of open popups ----------------------------------------------------------
 
@@ -244,7 +244,9 @@ TEST_F(PopupMenu, TheSelectionFadeIsOffWhileToolkitPopupsAreOpen)
         int style;
         BOOL fadeBefore;
         bool offWhileOpen;
-    } cases[] = {{UISTYLE_WHIDBEY, TRUE, true}, {UISTYLE_OFFICE2003, TRUE, true}, {UISTYLE_WHIDBEY, FALSE, true},
+    } cases[] = {{UISTYLE_WHIDBEY, TRUE, true},
+                 {UISTYLE_OFFICE2003, TRUE, true},
+                 {UISTYLE_WHIDBEY, FALSE, true},
                  {0, TRUE, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);
@@ -352,8 +354,16 @@ TEST_F(PopupMenu, TheRootPopupIsPushedBackAndGivenItsMeasuredWidth)
         int dx;
         int dcy;
     } cases[] = {
-        {0, 0, 0, 0},  {0, 1, 0, 0},  {0, 2, 1, 0},  {0, 3, 2, 0},  {0, 5, 4, 0}, {0, 6, 5, 0}, {0, 196, 5, 0},
-        {UISTYLE_WHIDBEY, 196, 5, -1}, {UISTYLE_OFFICE2003, 196, 5, -3}, {UISTYLE_OFFICE2007, 0, 0, -3},
+        {0, 0, 0, 0},
+        {0, 1, 0, 0},
+        {0, 2, 1, 0},
+        {0, 3, 2, 0},
+        {0, 5, 4, 0},
+        {0, 6, 5, 0},
+        {0, 196, 5, 0},
+        {UISTYLE_WHIDBEY, 196, 5, -1},
+        {UISTYLE_OFFICE2003, 196, 5, -3},
+        {UISTYLE_OFFICE2007, 0, 0, -3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << " shift " << c.shift);
@@ -407,8 +417,14 @@ TEST_F(PopupMenu, SubmenusArePlacedBesideTheirParentInsideTheWorkArea)
         {"right of a submenu, Office", UISTYLE_OFFICE2003, innerState, 560, 200, {120, 100}, 563, 202},
         {"left of the parent, Whidbey", UISTYLE_WHIDBEY, rootState, 300, 200, {120, 100}, 298, 202},
         {"left of the parent, Office", UISTYLE_OFFICE2003, rootState, 300, 200, {120, 100}, 300, 202},
-        {"across the right edge: opens left, overlapping by 1", UISTYLE_WHIDBEY, innerState, 900, 200, {120, 100},
-         400 - 120 + 1, 202},
+        {"across the right edge: opens left, overlapping by 1",
+         UISTYLE_WHIDBEY,
+         innerState,
+         900,
+         200,
+         {120, 100},
+         400 - 120 + 1,
+         202},
         {"across the bottom: pushed up", UISTYLE_WHIDBEY, innerState, 560, 750, {120, 100}, 565, 700},
     };
     for (const Case &c : cases) {
@@ -487,7 +503,8 @@ TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPas
     SetWindowPos(composed, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(composed, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     EXPECT_FALSE(menuSession().moveRepaintPending);
-    SetWindowPos(composed, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    SetWindowPos(composed, nullptr, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     EXPECT_EQ(menuSession().previousPopupWidth, 0);
     EXPECT_EQ(popupMenuStateOf(composed)->positionPasses, 3) << "every pass positions";
     DestroyWindow(composed);
@@ -598,9 +615,9 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
 TEST_F(PopupMenu, OfficePopupsDropTheSystemBorderForTheirOwnFrame)
 {
     trackMenu(UISTYLE_OFFICE2007);
-    HWND popup = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE, standInClass(), L"",
-                                 WS_POPUP | WS_BORDER | WS_DLGFRAME, 100, 100, 120, 80, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
+    HWND popup =
+        CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE, standInClass(), L"", WS_POPUP | WS_BORDER | WS_DLGFRAME,
+                        100, 100, 120, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     windows.push_back(popup);
     subclassPopupMenuWindow(popup);
     CREATESTRUCTW create = {};
@@ -676,8 +693,8 @@ TEST_F(PopupMenu, SystemShadowsAreDestroyedOnlyWhileAToolkitMenuIsTracked)
 TEST_F(PopupMenu, NewPopupWindowsSaveTheScreenBitsUnlessTitlesSwitch)
 {
     trackMenu(UISTYLE_WHIDBEY);
-    HWND bar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT,
-                               0, 0, 200, 30, createTestWindow(200, 60), nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND bar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT, 0, 0, 200, 30,
+                               createTestWindow(200, 60), nullptr, GetModuleHandleW(nullptr), nullptr);
     windows.push_back(GetParent(bar));
     SendMessageW(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     TBBUTTON buttons[3] = {};
@@ -757,7 +774,7 @@ const PopupShadowSet *shadowSetOf(HWND popup)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 class PopupShadows : public PopupMenu {
 protected:
@@ -925,8 +942,7 @@ TEST_F(PopupShadows, APopupPlacedInOnePassCastsNoShadowWhenItIsHidden)
     trackMenu(0, 200);
     HWND popup = openPopup(0, 0, 10, 10);
     SetWindowPos(popup, nullptr, 100, 50, 200, 300, SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    SetWindowPos(popup, nullptr, 0, 0, 0, 0,
-                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    SetWindowPos(popup, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     EXPECT_EQ(popupMenuStateOf(popup)->positionPasses, 2);
     EXPECT_EQ(shadowSetOf(popup), nullptr);
     DestroyWindow(popup);

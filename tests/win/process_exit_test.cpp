@@ -18,15 +18,24 @@ namespace {
 std::string describeExit(DWORD code)
 {
     switch (code) {
-    case 0: return "";
-    case 10: return "the toolkit did not start";
-    case 11: return "diverted rendering did not start";
-    case 12: return "no PanelEx page";
-    case 13: return "the animation did not start";
-    case 14: return "no frame was rendered";
-    case 15: return "FreeToolkit failed";
-    case 16: return "a toolkit thread was still running after FreeToolkit";
-    case 17: return "the slow render call never came";
+    case 0:
+        return "";
+    case 10:
+        return "the toolkit did not start";
+    case 11:
+        return "diverted rendering did not start";
+    case 12:
+        return "no PanelEx page";
+    case 13:
+        return "the animation did not start";
+    case 14:
+        return "no frame was rendered";
+    case 15:
+        return "FreeToolkit failed";
+    case 16:
+        return "a toolkit thread was still running after FreeToolkit";
+    case 17:
+        return "the slow render call never came";
     default: {
         char text[64];
         std::snprintf(text, sizeof text, "ended with exit code 0x%08lX", static_cast<unsigned long>(code));
@@ -39,7 +48,8 @@ std::string describeExit(DWORD code)
 // with success within two minutes, else what went wrong.
 std::string runChild(const wchar_t *variant = L"")
 {
-    std::wstring exe = testsupport::besideThisProgram(L"ostrel_exit_child.exe"), command = L"\"" + exe + L"\" " + variant;
+    std::wstring exe = testsupport::besideThisProgram(L"ostrel_exit_child.exe"),
+                 command = L"\"" + exe + L"\" " + variant;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
@@ -65,7 +75,7 @@ int repeatedRuns()
     return value && std::atoi(value) > 0 ? std::atoi(value) : 4;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ProcessExit, AProcessThatFreesTheToolkitMidAnimationEndsByItself)
 {

@@ -105,8 +105,8 @@ public:
     // A visible static child of the window, a stand-in for any band child.
     HWND child(int width, int height) const
     {
-        return CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, window_, nullptr,
-                               nullptr, nullptr);
+        return CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, window_, nullptr, nullptr,
+                               nullptr);
     }
 
 private:
@@ -115,4 +115,4 @@ private:
     HWND rebar_ = nullptr;
 };
 
-} // namespace rebarfixtures
+}  // namespace rebarfixtures

@@ -54,13 +54,12 @@ void dragVertically(HWND window, int x, int y0, int y1)
     pumpUntilIdle(50);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(RebarInput, DraggingAResizableBandsTopEdgeTradesHeightWithTheFillRow)
 {
     RebarWindow host(RBS_VARHEIGHT, nullptr, 500, 400);
-    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(60, 24)), L"", 480, 40, 0, nullptr,
-                 BANDSTYLE_FILLHEIGHT);
+    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(60, 24)), L"", 480, 40, 0, nullptr, BANDSTYLE_FILLHEIGHT);
     AddRebarBand(reinterpret_cast<INT_PTR>(host.child(60, 20)), L"", 480, 40, 40, nullptr,
                  RBBS_BREAK | BANDSTYLE_RESIZABLE);
     SetForegroundWindow(host.window());
@@ -87,8 +86,7 @@ TEST_F(RebarInput, DraggingAResizableBandsTopEdgeTradesHeightWithTheFillRow)
 TEST_F(RebarInput, DraggingTheLastRowsBottomEdgeGrowsTheWindow)
 {
     RebarWindow host(RBS_VARHEIGHT, nullptr, 400, 200);
-    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(60, 24)), L"", 380, 40, 30, nullptr,
-                 BANDSTYLE_RESIZABLE);
+    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(60, 24)), L"", 380, 40, 30, nullptr, BANDSTYLE_RESIZABLE);
     SetForegroundWindow(host.window());
     SendMessageW(host.window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(400, 200));
     pumpUntilIdle();

@@ -42,7 +42,7 @@ protected:
 
 const wchar_t *const NO_TEXT = L"";
 
-} // namespace
+}  // namespace
 
 // ---- Creation -------------------------------------------------------------------------------
 
@@ -61,7 +61,8 @@ TEST_F(Rebars, CreateRebarMakesAListedRebarOnASubclassedParent)
     EXPECT_TRUE(style & CCS_NODIVIDER);
     EXPECT_TRUE(style & RBS_BANDBORDERS) << "kept without a background";
     EXPECT_FALSE(style & 0x800000) << "an option bit, not a border";
-    EXPECT_EQ(GetClassLongPtrW(host.rebar(), GCLP_HBRBACKGROUND), reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
+    EXPECT_EQ(GetClassLongPtrW(host.rebar(), GCLP_HBRBACKGROUND),
+              reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
     EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(host.window(), GWLP_WNDPROC)), barHostWindowProc);
     EXPECT_TRUE(GetWindowLongPtrW(host.window(), GWL_STYLE) & WS_CLIPCHILDREN);
     EXPECT_NE(bandResizeMouseHook, nullptr);
@@ -129,17 +130,17 @@ TEST_F(Rebars, InsertTakesAnIdOrAnIndexAndTheNextAddAppendsToThatRebar)
     ASSERT_EQ(bandIds(first.rebar()), (std::vector<int>{2, 0, 1}));
 
     currentRebarId = second.id();
-    EXPECT_EQ(InsertRebarBand(first.id(), 1, reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0,
-                              nullptr, 0),
-              3);
+    EXPECT_EQ(
+        InsertRebarBand(first.id(), 1, reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0),
+        3);
     EXPECT_EQ(bandIds(first.rebar()), (std::vector<int>{2, 0, 3, 1})) << "before the band with id 1";
-    EXPECT_EQ(InsertRebarBand(reinterpret_cast<INT_PTR>(first.rebar()), 7, reinterpret_cast<INT_PTR>(first.child(40, 20)),
-                              NO_TEXT, 80, 40, 0, nullptr, 0),
+    EXPECT_EQ(InsertRebarBand(reinterpret_cast<INT_PTR>(first.rebar()), 7,
+                              reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0),
               4);
     EXPECT_EQ(bandIds(first.rebar()).back(), 4) << "7 is no id and past the end: appended";
-    EXPECT_EQ(InsertRebarBand(first.id(), 0, reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0,
-                              nullptr, 0),
-              5);
+    EXPECT_EQ(
+        InsertRebarBand(first.id(), 0, reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0),
+        5);
     EXPECT_EQ(bandIds(first.rebar()), (std::vector<int>{2, 5, 0, 3, 1, 4})) << "0 is an id: before band 0";
 
     EXPECT_EQ(currentRebarId, first.id());
@@ -227,7 +228,7 @@ TEST_F(Rebars, ShowRebarBandHidesAndShowsByIdOrIndex)
     RebarWindow host;
     AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 100, 40, 0, nullptr, 0);
     AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 100, 40, 0, nullptr, 0);
-    MoveRebarBand(host.id(), 1, 0);  // ids 1, 0
+    MoveRebarBand(host.id(), 1, 0);                // ids 1, 0
     EXPECT_EQ(ShowRebarBand(host.id(), 0, 0), 1);  // id 0, at index 1
     EXPECT_TRUE(bandInfo(host.rebar(), 1, RBBIM_STYLE).fStyle & RBBS_HIDDEN);
     EXPECT_FALSE(bandInfo(host.rebar(), 0, RBBIM_STYLE).fStyle & RBBS_HIDDEN);
@@ -346,7 +347,8 @@ TEST_F(Rebars, GetRebarHeightAsksOnlyRebars)
     cls.hInstance = GetModuleHandleW(nullptr);
     cls.lpszClassName = L"OstrelTestSizeAnswering";
     RegisterClassW(&cls);
-    HWND other = CreateWindowExW(0, cls.lpszClassName, L"", WS_CHILD, 0, 0, 10, 10, host.window(), nullptr, nullptr, nullptr);
+    HWND other =
+        CreateWindowExW(0, cls.lpszClassName, L"", WS_CHILD, 0, 0, 10, 10, host.window(), nullptr, nullptr, nullptr);
     EXPECT_EQ(GetRebarHeight(reinterpret_cast<INT_PTR>(other)), 0);
 }
 
@@ -375,7 +377,8 @@ TEST_F(Rebars, AFillBandTakesTheHeightTheOtherRowsAndTheWindowsBelowLeave)
     SendMessageW(host.rebar(), RB_GETBANDBORDERS, 0, reinterpret_cast<LPARAM>(&borders));
     int row = int(SendMessageW(host.rebar(), RB_GETROWHEIGHT, 0, 0)) + borders.top + borders.bottom;
     EXPECT_EQ(int(bandInfo(host.rebar(), fillIndex, RBBIM_CHILDSIZE).cyMinChild), statusTop - 5 - row);
-    EXPECT_EQ(bandRecordOf(bandInfo(host.rebar(), fillIndex, RBBIM_LPARAM).lParam)->spaceBelow, client.bottom - statusTop + 5);
+    EXPECT_EQ(bandRecordOf(bandInfo(host.rebar(), fillIndex, RBBIM_LPARAM).lParam)->spaceBelow,
+              client.bottom - statusTop + 5);
 }
 
 TEST_F(Rebars, AFillBandNeverWrapsToAHugeHeight)
@@ -702,7 +705,8 @@ TEST_F(RebarLayouts, HostileFilesChangeNothingAndFail)
         const char *what;
         std::string text;
     } cases[] = {
-        {"a number beyond 32 bits after a good band", layout("<Band ID=\"2\" cx=\"50\"/><Band ID=\"1\" cx=\"4294967346\"/>")},
+        {"a number beyond 32 bits after a good band",
+         layout("<Band ID=\"2\" cx=\"50\"/><Band ID=\"1\" cx=\"4294967346\"/>")},
         {"a number beyond 64 bits", layout("<Band ID=\"2\" cx=\"18446744073709551666\"/>")},
         {"a foreign style bit", layout("<Band ID=\"2\" cx=\"50\"/><Band ID=\"1\" fStyle=\"$10000004\"/>")},
         {"a root named otherwise", "<Bands><Band ID=\"2\" cx=\"50\"/></Bands>"},
@@ -1022,16 +1026,15 @@ TEST_F(ChevronMenus, AChosenItemRunsItsButtonsCommand)
     chevronSeen() = ChevronSeen{};
     keyTarget() = host_->window();
     // Choose the first item with keys once the menu is open.
-    SetTimer(
-        nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
-            KillTimer(nullptr, timer);
-            chevronSeen().menu = menuSession().trackedMenu;
-            HWND focus = keyTarget();
-            PostMessageW(focus, WM_KEYDOWN, VK_DOWN, 1);
-            PostMessageW(focus, WM_KEYUP, VK_DOWN, 0xC0000001);
-            PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 1);
-            PostMessageW(focus, WM_KEYUP, VK_RETURN, 0xC0000001);
-        });
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+        KillTimer(nullptr, timer);
+        chevronSeen().menu = menuSession().trackedMenu;
+        HWND focus = keyTarget();
+        PostMessageW(focus, WM_KEYDOWN, VK_DOWN, 1);
+        PostMessageW(focus, WM_KEYUP, VK_DOWN, 0xC0000001);
+        PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 1);
+        PostMessageW(focus, WM_KEYUP, VK_RETURN, 0xC0000001);
+    });
     UINT_PTR guard = SetTimer(nullptr, 0, 15000, [](HWND, UINT, UINT_PTR timer, DWORD) {
         KillTimer(nullptr, timer);
         EndMenu();
@@ -1110,7 +1113,7 @@ LRESULT CALLBACK countPaintsProc(HWND window, UINT message, WPARAM wParam, LPARA
         ++rebarPaints;
     return CallWindowProcW(rebarProcedure, window, message, wParam, lParam);
 }
-} // namespace
+}  // namespace
 
 TEST_F(Rebars, FreeRebarMovesNoBandWindowAndHidesEach)
 {
@@ -1146,7 +1149,8 @@ TEST_F(Rebars, CreateAndFreeCyclesLeaveNoObjects)
     auto cycle = [] {
         HWND window = createTestWindow(300, 100);
         INT_PTR id = CreateRebar(Ostrel_Any, window, nullptr, RBS_VARHEIGHT | UISTYLE_OFFICE2003, 0);
-        HWND child = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+        HWND child =
+            CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
         AddRebarBand(reinterpret_cast<INT_PTR>(child), L"band", 100, 40, 0, nullptr, 0);
         FreeRebar(id);
         releaseControlId(id);

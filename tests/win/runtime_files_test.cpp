@@ -40,9 +40,15 @@ TEST_F(RuntimeFiles, SizesTellMissingFoldersAndFilesApart)
     ASSERT_TRUE(writeWholeFile(root + L"five.bin", "12345", 5));
     ASSERT_TRUE(writeWholeFile(root + L"empty.bin", nullptr, 0));
     ASSERT_TRUE(createFolder(root + L"sub"));
-    struct { const wchar_t *name; std::int64_t size; bool file, folder; } cases[] = {
-        {L"five.bin", 5, true, false}, {L"empty.bin", 0, true, false},
-        {L"sub", -2, false, true},     {L"missing", -1, false, false},
+    struct {
+        const wchar_t *name;
+        std::int64_t size;
+        bool file, folder;
+    } cases[] = {
+        {L"five.bin", 5, true, false},
+        {L"empty.bin", 0, true, false},
+        {L"sub", -2, false, true},
+        {L"missing", -1, false, false},
     };
     for (const auto &c : cases) {
         std::wstring path = root + c.name;
@@ -51,8 +57,8 @@ TEST_F(RuntimeFiles, SizesTellMissingFoldersAndFilesApart)
         EXPECT_EQ(folderExists(path), c.folder);
     }
     EXPECT_EQ(fileSize(L""), -1);
-    EXPECT_TRUE(createFolder(root + L"sub")); // already there
-    EXPECT_FALSE(createFolder(root + L"five.bin")); // a file of that name
+    EXPECT_TRUE(createFolder(root + L"sub"));        // already there
+    EXPECT_FALSE(createFolder(root + L"five.bin"));  // a file of that name
     EXPECT_FALSE(createFolder(root + L"no\\such\\parent"));
 }
 
@@ -66,12 +72,12 @@ TEST_F(RuntimeFiles, WholeFilesReadWriteCopyAndCap)
     Bytes back;
     ASSERT_TRUE(readWholeFile(a, back));
     EXPECT_EQ(back, data);
-    EXPECT_FALSE(readWholeFile(a, back, 100)); // larger than the cap
+    EXPECT_FALSE(readWholeFile(a, back, 100));  // larger than the cap
     EXPECT_TRUE(back.empty());
     EXPECT_FALSE(readWholeFile(root + L"missing", back));
 
     ASSERT_TRUE(writeWholeFile(b, "old", 3));
-    EXPECT_FALSE(copyFile(a, b, false)); // kept
+    EXPECT_FALSE(copyFile(a, b, false));  // kept
     ASSERT_TRUE(readWholeFile(b, back));
     EXPECT_EQ(back, Bytes({'o', 'l', 'd'}));
     EXPECT_TRUE(copyFile(a, b));
@@ -110,7 +116,7 @@ std::string contents(const std::wstring &path)
 
 using folderfixtures::namesIn;
 
-} // namespace
+}  // namespace
 
 TEST_F(RuntimeFiles, NothingPlantedWhereATemporaryMayGoIsOpenedOrWrittenThrough)
 {
@@ -170,8 +176,8 @@ TEST_F(RuntimeFiles, ATargetTheSystemWouldNotDeleteIsNeverReplaced)
     ASSERT_TRUE(createFolder(folder));
     ASSERT_TRUE(writeWholeFile(held, "old", 3));
     // Open elsewhere without sharing its deletion.
-    HANDLE open = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
+    HANDLE open =
+        CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(open, INVALID_HANDLE_VALUE);
     const std::vector<std::wstring> before = namesIn(root);
     for (const std::wstring &target : {readOnly, folder, held}) {
@@ -195,7 +201,7 @@ TEST_F(RuntimeFiles, ATargetTheSystemWouldNotDeleteIsNeverReplaced)
     // The raw and device forms of a path, in either separator.
     const std::wstring drive = root.substr(0, 2);
     for (const std::wstring &raw : {L"\\\\?/" + drive + L"\\x.xml", L"\\??\\" + drive + L"\\x.xml",
-                                     L"//?/" + drive + L"/x.xml", L"\\\\.\\" + drive, std::wstring(L"NUL")}) {
+                                    L"//?/" + drive + L"/x.xml", L"\\\\.\\" + drive, std::wstring(L"NUL")}) {
         EXPECT_EQ(writeFileReplacing(raw, "x", 1), WriteResult::NotAFilePath) << std::string(raw.begin(), raw.end());
     }
 }
@@ -214,7 +220,11 @@ TEST_F(RuntimeFiles, CurrentDirectoryComesBackOnEveryPath)
 {
     ASSERT_TRUE(createFolder(root + L"inner"));
     const std::wstring before = currentDirectory();
-    struct { const char *what; std::wstring folder; bool doThrow; } cases[] = {
+    struct {
+        const char *what;
+        std::wstring folder;
+        bool doThrow;
+    } cases[] = {
         {"success", root + L"inner", false},
         {"missing folder", root + L"missing", false},
         {"exception", root + L"inner", true},
@@ -230,9 +240,9 @@ TEST_F(RuntimeFiles, CurrentDirectoryComesBackOnEveryPath)
         CurrentDirectoryGuard outer;
         ASSERT_TRUE(outer.enter(root));
         {
-            CurrentDirectoryGuard nested;   // a nested switch keeps its own saved folder
+            CurrentDirectoryGuard nested;  // a nested switch keeps its own saved folder
             ASSERT_TRUE(nested.enter(L"inner"));
-            ASSERT_TRUE(writeWholeFile(L"here.txt", "x", 1)); // relative names resolve inside
+            ASSERT_TRUE(writeWholeFile(L"here.txt", "x", 1));  // relative names resolve inside
             EXPECT_TRUE(fileExists(root + L"inner\\here.txt"));
         }
         EXPECT_EQ(currentDirectory() + L"\\", root);
@@ -251,7 +261,8 @@ TEST_F(RuntimeFiles, XmlFilesRoundTrip)
     ASSERT_TRUE(saveXmlFile(path, doc));
     Bytes bytes;
     ASSERT_TRUE(readWholeFile(path, bytes));
-    const std::string want = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Skin>\r\n   <Name id=\"x\"/>\r\n</Skin>\r\n";
+    const std::string want =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Skin>\r\n   <Name id=\"x\"/>\r\n</Skin>\r\n";
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), want);
     XmlDocument back;
     bool exists = false;
@@ -267,7 +278,7 @@ TEST_F(RuntimeFiles, PackFilesRoundTrip)
 {
     ASSERT_TRUE(writeWholeFile(root + L"pic.png", "PNGDATA", 7));
     ZipFileWriter writer;
-    EXPECT_FALSE(writer.addMemory(L"early.txt", "x", 1)); // nothing before create
+    EXPECT_FALSE(writer.addMemory(L"early.txt", "x", 1));  // nothing before create
     ASSERT_TRUE(writer.create(root + L"skin.sknz"));
     EXPECT_FALSE(fileExists(root + L"skin.sknz")) << "written whole by finish()";
     ASSERT_TRUE(writer.addFile(L"pic.png", root + L"pic.png"));
@@ -307,10 +318,13 @@ TEST_F(RuntimeFiles, PackFilesRoundTrip)
 TEST_F(RuntimeFiles, HostileEntryNamesNeverTouchTheDisk)
 {
     ASSERT_TRUE(createFolder(root + L"work"));
-    const std::wstring drive = root.substr(0, 2); // "C:"
+    const std::wstring drive = root.substr(0, 2);  // "C:"
     std::string driveName = std::string(1, char(drive[0])) + ":\\evil3.txt";
-    Bytes bytes = filefixtures::makeZipBytes({{"../evil1.txt", "evil"}, {"..\\evil2.txt", "evil"}, {driveName, "evil"},
-                               {"/evil4.txt", "evil"}, {"sub/../../evil5.txt", "evil"}});
+    Bytes bytes = filefixtures::makeZipBytes({{"../evil1.txt", "evil"},
+                                              {"..\\evil2.txt", "evil"},
+                                              {driveName, "evil"},
+                                              {"/evil4.txt", "evil"},
+                                              {"sub/../../evil5.txt", "evil"}});
     ASSERT_TRUE(writeWholeFile(root + L"work\\hostile.sknz", bytes.data(), bytes.size()));
 
     CurrentDirectoryGuard guard;
@@ -323,7 +337,7 @@ TEST_F(RuntimeFiles, HostileEntryNamesNeverTouchTheDisk)
     for (const ZipEntry &e : entries) {
         EXPECT_TRUE(e.unsafeName);
         Bytes data;
-        EXPECT_TRUE(pack.extract(e.name, data)); // into memory only
+        EXPECT_TRUE(pack.extract(e.name, data));  // into memory only
         EXPECT_EQ(std::string(data.begin(), data.end()), "evil");
     }
     for (const wchar_t *name : {L"evil1.txt", L"evil2.txt", L"evil5.txt"})

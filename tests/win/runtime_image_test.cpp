@@ -29,7 +29,8 @@ static const std::uint32_t picture[3][4] = {
 
 static std::uint32_t at(const Image *image, int x, int y)
 {
-    const unsigned char *p = static_cast<const unsigned char *>(image->bits) + std::size_t(y) * image->stride + std::size_t(x) * 4;
+    const unsigned char *p =
+        static_cast<const unsigned char *>(image->bits) + std::size_t(y) * image->stride + std::size_t(x) * 4;
     return rgba(p[2], p[1], p[0], p[3]);
 }
 
@@ -87,14 +88,31 @@ static Bytes jpegOfQuadrants()
     return out;
 }
 
-static void put16(Bytes &b, unsigned v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
-static void put32(Bytes &b, std::uint32_t v) { put16(b, v & 0xFFFF); put16(b, v >> 16); }
+static void put16(Bytes &b, unsigned v)
+{
+    b.push_back(v & 0xFF);
+    b.push_back((v >> 8) & 0xFF);
+}
+static void put32(Bytes &b, std::uint32_t v)
+{
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
 
 static Bytes infoHeader(int width, int height, int bits, std::uint32_t colours = 0)
 {
     Bytes h;
-    put32(h, 40); put32(h, std::uint32_t(width)); put32(h, std::uint32_t(height)); put16(h, 1); put16(h, unsigned(bits));
-    put32(h, 0); put32(h, 0); put32(h, 0); put32(h, 0); put32(h, colours); put32(h, 0);
+    put32(h, 40);
+    put32(h, std::uint32_t(width));
+    put32(h, std::uint32_t(height));
+    put16(h, 1);
+    put16(h, unsigned(bits));
+    put32(h, 0);
+    put32(h, 0);
+    put32(h, 0);
+    put32(h, 0);
+    put32(h, colours);
+    put32(h, 0);
     return h;
 }
 
@@ -131,14 +149,22 @@ static Bytes dibRows(int bits, bool topDown)
     return rows;
 }
 
-static Bytes iconFile(const std::vector<std::pair<int, Bytes>> &images) // (size, image data)
+static Bytes iconFile(const std::vector<std::pair<int, Bytes>> &images)  // (size, image data)
 {
     Bytes b;
-    put16(b, 0); put16(b, 1); put16(b, unsigned(images.size()));
+    put16(b, 0);
+    put16(b, 1);
+    put16(b, unsigned(images.size()));
     std::uint32_t offset = std::uint32_t(6 + 16 * images.size());
     for (const auto &[size, data] : images) {
-        b.push_back(size == 256 ? 0 : size); b.push_back(size == 256 ? 0 : size); b.push_back(0); b.push_back(0);
-        put16(b, 1); put16(b, 32); put32(b, std::uint32_t(data.size())); put32(b, offset);
+        b.push_back(size == 256 ? 0 : size);
+        b.push_back(size == 256 ? 0 : size);
+        b.push_back(0);
+        b.push_back(0);
+        put16(b, 1);
+        put16(b, 32);
+        put32(b, std::uint32_t(data.size()));
+        put32(b, offset);
         offset += std::uint32_t(data.size());
     }
     for (const auto &entry : images)
@@ -158,7 +184,10 @@ static Bytes iconDib24()
         for (int x = 0; x < 4; ++x)
             if ((picture[r][x] >> 24) < 128)
                 bitsOfRow |= 0x80 >> x;
-        d.push_back(bitsOfRow); d.push_back(0); d.push_back(0); d.push_back(0);
+        d.push_back(bitsOfRow);
+        d.push_back(0);
+        d.push_back(0);
+        d.push_back(0);
     }
     return d;
 }
@@ -259,7 +288,7 @@ static int differingPixels(const Image *a, const Image *b)
 
 TEST(RuntimeImage, SixteenBitInterlacedPngsDecodeLikeTheirTwins)
 {
-    const wchar_t *twins[] = {L"basn0g16", L"basn2c16", L"basn4a16", L"basn6a16",
+    const wchar_t *twins[] = {L"basn0g16",  L"basn2c16",  L"basn4a16", L"basn6a16",
                               L"ftbbn2c16", L"ftbgn2c16", L"ftbwn0g16"};
     for (const wchar_t *name : twins)
         for (unsigned flags : {unsigned(ImageStraightAlpha), unsigned(ImagePremultiplied)}) {
@@ -312,7 +341,10 @@ TEST(RuntimeImage, JpegDecodesOpaqueWithItsColours)
     Bytes jpeg = jpegOfQuadrants();
     Image *image = decodeImage(jpeg.data(), jpeg.size());
     ASSERT_NE(image, nullptr);
-    struct { int x, y; int r, g, b; } probes[] = {{3, 3, 255, 0, 0}, {12, 3, 0, 255, 0}, {3, 12, 0, 0, 255}, {12, 12, 255, 255, 255}};
+    struct {
+        int x, y;
+        int r, g, b;
+    } probes[] = {{3, 3, 255, 0, 0}, {12, 3, 0, 255, 0}, {3, 12, 0, 0, 255}, {12, 12, 255, 255, 255}};
     for (const auto &p : probes) {
         std::uint32_t c = at(image, p.x, p.y);
         EXPECT_NEAR(int(c & 0xFF), p.r, 12) << p.x << "," << p.y;
@@ -339,13 +371,20 @@ TEST(RuntimeImage, BmpVariantsDecodeToThePicture)
     Bytes palette, indexRows;
     for (auto &row : picture)
         for (std::uint32_t c : row) {
-            palette.push_back((c >> 16) & 0xFF); palette.push_back((c >> 8) & 0xFF); palette.push_back(c & 0xFF); palette.push_back(0);
+            palette.push_back((c >> 16) & 0xFF);
+            palette.push_back((c >> 8) & 0xFF);
+            palette.push_back(c & 0xFF);
+            palette.push_back(0);
         }
     for (int r = 2; r >= 0; --r)
         for (int x = 0; x < 4; ++x)
             indexRows.push_back(static_cast<unsigned char>(r * 4 + x));
 
-    struct { const char *what; Bytes file; bool keepsAlpha; } cases[] = {
+    struct {
+        const char *what;
+        Bytes file;
+        bool keepsAlpha;
+    } cases[] = {
         {"24-bit bottom-up", bmpFile(infoHeader(4, 3, 24), {}, dibRows(24, false)), false},
         {"32-bit top-down with alpha", bmpFile(infoHeader(4, -3, 32), {}, dibRows(32, true)), true},
         {"8-bit palette", bmpFile(infoHeader(4, 3, 8, 12), palette, indexRows), false},
@@ -379,12 +418,16 @@ TEST(RuntimeImage, IconsDecodeTheLargestEntryWithItsTransparency)
     Bytes dib32 = infoHeader(4, 6, 32);
     Bytes rows = dibRows(32, false);
     dib32.insert(dib32.end(), rows.begin(), rows.end());
-    dib32.insert(dib32.end(), 12, 0); // AND mask, ignored when alpha is present
+    dib32.insert(dib32.end(), 12, 0);  // AND mask, ignored when alpha is present
     // A tiny 1 x 1 entry listed first must lose against the larger one.
     Bytes tiny = infoHeader(1, 2, 32);
     tiny.insert(tiny.end(), {1, 2, 3, 255, 0, 0, 0, 0});
 
-    struct { const char *what; Bytes file; bool maskOnly; } cases[] = {
+    struct {
+        const char *what;
+        Bytes file;
+        bool maskOnly;
+    } cases[] = {
         {"32-bit entry", iconFile({{1, tiny}, {4, dib32}}), false},
         {"24-bit entry with mask", iconFile({{4, iconDib24()}}), true},
         {"PNG entry", iconFile({{4, pngOfPicture()}}), false},
@@ -407,7 +450,7 @@ TEST(RuntimeImage, IconsDecodeTheLargestEntryWithItsTransparency)
 
 TEST(RuntimeImage, FilesLoadByContent)
 {
-    std::wstring path = createTempFile(); // a ".tmp" name: the content decides
+    std::wstring path = createTempFile();  // a ".tmp" name: the content decides
     ASSERT_FALSE(path.empty());
     Bytes png = pngOfPicture();
     ASSERT_TRUE(writeWholeFile(path, png.data(), png.size()));
@@ -440,10 +483,13 @@ TEST(RuntimeImage, BrokenAndOversizedFilesFailCleanly)
     Bytes hugeBmp = bmpFile(infoHeader(100000, 100000, 24), {}, dibRows(24, false));
     Bytes icon = iconFile({{4, iconDib24()}});
     Bytes iconPastEnd = icon;
-    iconPastEnd[18] = 0xFF; // entry offset far beyond the file
+    iconPastEnd[18] = 0xFF;  // entry offset far beyond the file
     Bytes rle = bmp;
-    rle[30] = 1; // BI_RLE8
-    struct { const char *what; Bytes bytes; } cases[] = {
+    rle[30] = 1;  // BI_RLE8
+    struct {
+        const char *what;
+        Bytes bytes;
+    } cases[] = {
         {"truncated PNG", Bytes(png.begin(), png.begin() + png.size() / 2)},
         {"PNG claiming 100000 x 100000", pngWithSize(png, 100000, 100000)},
         {"PNG claiming 40000 x 1", pngWithSize(png, 40000, 1)},
@@ -466,7 +512,9 @@ TEST(RuntimeImage, BrokenAndOversizedFilesFailCleanly)
 
 TEST(RuntimeImage, CreatedImagesAreTopDownDibSections)
 {
-    struct { int depth, stride; } cases[] = {{32, 12}, {24, 12}, {8, 4}, {1, 4}};
+    struct {
+        int depth, stride;
+    } cases[] = {{32, 12}, {24, 12}, {8, 4}, {1, 4}};
     for (const auto &c : cases) {
         Image *image = createImage(3, 2, c.depth);
         ASSERT_NE(image, nullptr) << c.depth;
@@ -500,7 +548,7 @@ TEST(RuntimeImage, DrawingDcShowsThePixels)
     stopDrawing();
     HDC dc = imageDC(image);
     ASSERT_NE(dc, nullptr);
-    EXPECT_EQ(imageDC(image), dc); // made once
+    EXPECT_EQ(imageDC(image), dc);  // made once
     EXPECT_EQ(GetPixel(dc, 0, 0), RGB(10, 20, 30));
     EXPECT_EQ(GetPixel(dc, 1, 1), RGB(200, 0, 0));
     // GDI output on the DC reaches the pixel memory the drawing routines use.
@@ -540,7 +588,7 @@ TEST(RuntimeImage, SmoothResizeAveragesAndKeepsTransparentColoursOut)
     stopDrawing();
     Image *one = resizeImage(checker, 1, 1);
     ASSERT_NE(one, nullptr);
-    EXPECT_EQ(at(one, 0, 0), rgba(128, 128, 128)); // 127.5 rounds to even
+    EXPECT_EQ(at(one, 0, 0), rgba(128, 128, 128));  // 127.5 rounds to even
 
     // Opaque red beside fully transparent blue: enlarged, no blue appears.
     Image *pair = createImage(2, 1);
@@ -554,7 +602,7 @@ TEST(RuntimeImage, SmoothResizeAveragesAndKeepsTransparentColoursOut)
     for (int x = 0; x < 8; ++x) {
         std::uint32_t c = at(wide, x, 0);
         if (c >> 24) {
-            EXPECT_EQ(c & 0xFFFFFFu, 0x0000FFu) << x; // pure red wherever visible
+            EXPECT_EQ(c & 0xFFFFFFu, 0x0000FFu) << x;  // pure red wherever visible
         }
     }
     EXPECT_EQ(at(wide, 0, 0), rgba(255, 0, 0, 255));
@@ -567,7 +615,7 @@ TEST(RuntimeImage, SmoothResizeAveragesAndKeepsTransparentColoursOut)
     ASSERT_NE(same, nullptr);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 4; ++x)
-            if (picture[y][x] >> 24 >= 60) { // tiny alphas cannot keep their colour exactly
+            if (picture[y][x] >> 24 >= 60) {  // tiny alphas cannot keep their colour exactly
                 EXPECT_EQ(at(same, x, y), picture[y][x]) << x << "," << y;
             }
     EXPECT_EQ(resizeImage(image, 100000, 100000), nullptr);
@@ -581,7 +629,7 @@ static int filterCalls;
 static std::uint32_t swapFilter(int x, int y, std::uint32_t source, std::uint32_t target)
 {
     ++filterCalls;
-    return x == 0 && y == 0 ? target : source; // keeps the target at the origin
+    return x == 0 && y == 0 ? target : source;  // keeps the target at the origin
 }
 
 // The resize runs along the axis that shrinks more first; the order must not
@@ -606,7 +654,9 @@ TEST(RuntimeImage, SmoothResizeIsTheSameWhicheverAxisGoesFirst)
             put(picture, x, y, c);
             put(transposed, y, x, c);
         }
-    struct { int width, height; } sizes[] = {{3, 11}, {12, 2}, {2, 2}, {20, 9}};
+    struct {
+        int width, height;
+    } sizes[] = {{3, 11}, {12, 2}, {2, 2}, {20, 9}};
     for (auto size : sizes) {
         Image *a = resizeImage(picture, size.width, size.height);
         Image *b = resizeImage(transposed, size.height, size.width);
@@ -633,7 +683,11 @@ TEST(RuntimeImage, DrawModesWriteWhatTheyPromise)
     // Blend (straight): alpha = 100 + 200 * 155 / 255, colours weighted.
     double s = 100 / 255.0, t = 200 / 255.0, outA = s + t * (1 - s);
     auto mix = [&](double sc, double tc) { return unsigned(std::nearbyint((sc * s + tc * t * (1 - s)) / outA)); };
-    struct { const char *what; DrawMode mode; std::uint32_t want; } cases[] = {
+    struct {
+        const char *what;
+        DrawMode mode;
+        std::uint32_t want;
+    } cases[] = {
         {"all channels", DrawMode::AllChannels, source},
         {"alpha only", DrawMode::AlphaOnly, rgba(10, 20, 30, 100)},
         {"custom filter", DrawMode::CustomFilter, source},
@@ -648,7 +702,7 @@ TEST(RuntimeImage, DrawModesWriteWhatTheyPromise)
         setDrawFilter(swapFilter);
         filterCalls = 0;
         plot(1, 0, source);
-        plot(5, 0, source); // outside: ignored
+        plot(5, 0, source);  // outside: ignored
         EXPECT_EQ(pixel(1, 0), c.want) << c.what;
         EXPECT_EQ(pixel(2, 0), target) << c.what;
         if (c.mode == DrawMode::CustomFilter) {
@@ -674,7 +728,7 @@ TEST(RuntimeImage, FloodFillTakesTheFourConnectedArea)
     const std::uint32_t white = rgba(255, 255, 255), black = rgba(0, 0, 0), red = rgba(255, 0, 0);
     fillRect(0, 0, 5, 5, white);
     fillRect(2, 0, 1, 4, black);
-    fillRect(3, 3, 2, 2, black); // closes the right side off from the gap at (2,4)
+    fillRect(3, 3, 2, 2, black);  // closes the right side off from the gap at (2,4)
     floodFill(0, 0, red);
     const char *want[5] = {"RRBWW", "RRBWW", "RRBWW", "RRBBB", "RRRBB"};
     for (int y = 0; y < 5; ++y)
@@ -700,13 +754,13 @@ TEST(RuntimeImage, DrawImageIsClippedAndUsesTheMode)
     Image *target = createImage(3, 3);
     ASSERT_TRUE(startDrawing(target));
     setDrawMode(DrawMode::AllChannels);
-    drawImage(source, -1, 1); // source columns 1..3, rows 0..1 land at x 0..2, y 1..2
+    drawImage(source, -1, 1);  // source columns 1..3, rows 0..1 land at x 0..2, y 1..2
     EXPECT_EQ(pixel(0, 0), 0u);
     EXPECT_EQ(pixel(0, 1), picture[0][1]);
     EXPECT_EQ(pixel(2, 2), picture[1][3]);
-    drawImage(target, 1, 0); // onto itself: reads the picture as it was
+    drawImage(target, 1, 0);  // onto itself: reads the picture as it was
     EXPECT_EQ(pixel(1, 1), picture[0][1]);
-    EXPECT_EQ(pixel(2, 1), picture[0][2]); // not the pixel just written at (1,1)
+    EXPECT_EQ(pixel(2, 1), picture[0][2]);  // not the pixel just written at (1,1)
     stopDrawing();
     freeImage(target);
     freeImage(source);
@@ -732,10 +786,10 @@ TEST(RuntimeFont, FontsCarryFaceSizeAndStyle)
     EXPECT_STREQ(lf.lfFaceName, L"Tahoma");
 
     HFONT plain = CreateFontW(12, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
-    EXPECT_FALSE(isFont(plain));        // a plain HFONT is not one of ours
+    EXPECT_FALSE(isFont(plain));  // a plain HFONT is not one of ours
     EXPECT_EQ(fontHandle(plain), nullptr);
     DeleteObject(plain);
     freeFont(font);
     EXPECT_FALSE(isFont(font));
-    freeFont(font); // a second release is ignored
+    freeFont(font);  // a second release is ignored
 }

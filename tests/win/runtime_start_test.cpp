@@ -88,8 +88,8 @@ TEST(RuntimeStart, PrivateHeapAndWhatTheLibrariesStart)
     EXPECT_EQ(rt::privateHeap(), nullptr);
     EXPECT_EQ(rt::programInstance(), nullptr);
     EXPECT_EQ(rt::allocateMemory(16), nullptr);
-    for (const wchar_t *name : {L"OstrelRuntimeWindow", L"OstrelRuntimeCanvas", L"OstrelRuntimeHyperLink",
-                                L"OstrelRuntimeContainer"})
+    for (const wchar_t *name :
+         {L"OstrelRuntimeWindow", L"OstrelRuntimeCanvas", L"OstrelRuntimeHyperLink", L"OstrelRuntimeContainer"})
         EXPECT_FALSE(classRegistered(name)) << std::string(name, name + wcslen(name));
     EXPECT_FALSE(inSingleThreadedApartment());
     EXPECT_FALSE(rt::vectorDrawingStarted());
@@ -146,7 +146,7 @@ TEST(RuntimeStart, EndReleasesWhatTheProgramLeft)
     EXPECT_LE(left[GdiKind::Font], 0) << left.describe();
     EXPECT_LE(left[GdiKind::Bitmap], 0) << left.describe();
     EXPECT_LE(left[GdiKind::Dc], 0) << left.describe();
-    rt::freeMemory(block);  // after the end: ignored, the heap took it
+    rt::freeMemory(block);           // after the end: ignored, the heap took it
     EXPECT_EQ(rt::pixel(0, 0), 0u);  // no drawing target on this thread any more
 
     // Started again, nothing of the first run comes back: no event waits, the
@@ -162,4 +162,4 @@ TEST(RuntimeStart, EndReleasesWhatTheProgramLeft)
     EXPECT_FALSE(IsWindow(again));
 }
 
-} // namespace
+}  // namespace

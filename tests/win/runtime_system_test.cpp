@@ -14,14 +14,17 @@ TEST(RuntimeRegex, MatchesWholeTextsOnly)
 {
     Regex number(L"[0-9]+(\\.[0-9]+)?");
     ASSERT_TRUE(number.valid());
-    struct { const wchar_t *text; bool want; } cases[] = {
+    struct {
+        const wchar_t *text;
+        bool want;
+    } cases[] = {
         {L"12", true}, {L"12.5", true}, {L"x12", false}, {L"12x", false}, {L"", false}, {L"12\n", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(number.matches(c.text), c.want) << (c.want ? "should match" : "should not match");
 
     Regex caseless(L"caf\u00E9\\.png", Regex::CaseInsensitive);
-    EXPECT_TRUE(caseless.matches(L"CAF\u00C9.PNG")); // UTF mode: one character, any case
+    EXPECT_TRUE(caseless.matches(L"CAF\u00C9.PNG"));  // UTF mode: one character, any case
     Regex exact(L"a.c");
     EXPECT_TRUE(exact.matches(L"a\u20ACc"));
     EXPECT_FALSE(exact.matches(L"A\u20ACc"));
@@ -39,11 +42,11 @@ TEST(RuntimeLibrary, OpensSystemLibrariesAndFindsFunctions)
     ASSERT_NE(gdi, nullptr);
     EXPECT_NE(libraryFunction(gdi, "GdiAlphaBlend"), nullptr);
     EXPECT_EQ(libraryFunction(gdi, "NoSuchFunction"), nullptr);
-    using GetPixelProc = COLORREF (WINAPI *)(HDC, int, int);
+    using GetPixelProc = COLORREF(WINAPI *)(HDC, int, int);
     EXPECT_EQ(libraryFunction<GetPixelProc>(gdi, "GetPixel"),
               reinterpret_cast<GetPixelProc>(GetProcAddress(GetModuleHandleW(L"gdi32.dll"), "GetPixel")));
     closeLibrary(gdi);
-    EXPECT_NE(GetModuleHandleW(L"gdi32.dll"), nullptr); // our reference was our own
+    EXPECT_NE(GetModuleHandleW(L"gdi32.dll"), nullptr);  // our reference was our own
 
     // The common controls the manifest chose are the ones given back.
     HMODULE comctl = openLibrary(L"Comctl32.dll");
@@ -71,7 +74,7 @@ static DWORD WINAPI countingThreadMain(void *argument)
         return 1;
     for (int i = 0; i < 10000; ++i) {
         MutexLock hold(s->lock);
-        MutexLock again(s->lock); // recursive: the holder may take it again
+        MutexLock again(s->lock);  // recursive: the holder may take it again
         ++s->counter;
     }
     return 1337;
@@ -84,11 +87,11 @@ TEST(RuntimeThreads, ThreadsEventsAndRecursiveLocks)
     s.go = createEvent(true, false);
     ASSERT_NE(s.started, nullptr);
     ASSERT_NE(s.go, nullptr);
-    EXPECT_FALSE(waitEvent(s.go, 0)); // created unsignalled
+    EXPECT_FALSE(waitEvent(s.go, 0));  // created unsignalled
     HANDLE automatic = createEvent();
     ASSERT_TRUE(setEvent(automatic));
     EXPECT_TRUE(waitEvent(automatic, 0));
-    EXPECT_FALSE(waitEvent(automatic, 0)); // auto reset: one wait consumes it
+    EXPECT_FALSE(waitEvent(automatic, 0));  // auto reset: one wait consumes it
     closeHandle(automatic);
 
     DWORD id = 0;
@@ -98,7 +101,7 @@ TEST(RuntimeThreads, ThreadsEventsAndRecursiveLocks)
     ASSERT_NE(two, nullptr);
     EXPECT_NE(id, 0u);
     ASSERT_TRUE(waitEvent(s.started, 5000));
-    EXPECT_TRUE(waitEvent(s.started, 0)); // manual reset: stays set
+    EXPECT_TRUE(waitEvent(s.started, 0));  // manual reset: stays set
     EXPECT_TRUE(isThreadRunning(one));
     EXPECT_EQ(threadExitCode(one), DWORD(STILL_ACTIVE));
     setEvent(s.go);

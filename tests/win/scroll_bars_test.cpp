@@ -20,8 +20,8 @@ namespace {
 
 const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
 
-#define SKIP_WITH_VISUAL_STYLES()                                                                       \
-    if (visualStylesActive != 0)                                                                        \
+#define SKIP_WITH_VISUAL_STYLES()                                                                                      \
+    if (visualStylesActive != 0)                                                                                       \
     GTEST_SKIP() << "visual styles are on: the system draws and runs these bars (the classic run tests them)"
 
 const RECT listRect = {20, 20, 180, 200};
@@ -55,13 +55,24 @@ struct Scroller {
         GetScrollInfo(window, SB_VERT, &info);
         int pos = info.nPos;
         switch (LOWORD(wParam)) {
-        case SB_LINEUP: pos -= 1; break;
-        case SB_LINEDOWN: pos += 1; break;
-        case SB_PAGEUP: pos -= int(info.nPage); break;
-        case SB_PAGEDOWN: pos += int(info.nPage); break;
+        case SB_LINEUP:
+            pos -= 1;
+            break;
+        case SB_LINEDOWN:
+            pos += 1;
+            break;
+        case SB_PAGEUP:
+            pos -= int(info.nPage);
+            break;
+        case SB_PAGEDOWN:
+            pos += int(info.nPage);
+            break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: pos = HIWORD(wParam); break;
-        default: break;
+        case SB_THUMBPOSITION:
+            pos = HIWORD(wParam);
+            break;
+        default:
+            break;
         }
         info.fMask = SIF_POS;
         info.nPos = pos;
@@ -142,7 +153,7 @@ bool releaseAt(HWND list, POINT p)
     return pumpUntil([&] { return idle(list); }, 5000);
 }
 
-} // namespace
+}  // namespace
 
 TEST(BufferScrollBars, TheBarsOfADivertedListAreInItsBufferAndOnTheScreen)
 {
@@ -248,7 +259,8 @@ TEST(BufferScrollBars, TheThumbFollowsADragAndStopsFlushWithTheArrows)
     ClientToScreen(w, &clientOrigin);
     RECT frame;
     GetWindowRect(w, &frame);
-    const POINT dragged = {p.thumb.x, (scrollThumbRect.top + scrollThumbRect.bottom) / 2 - (clientOrigin.y - frame.top)};
+    const POINT dragged = {p.thumb.x,
+                           (scrollThumbRect.top + scrollThumbRect.bottom) / 2 - (clientOrigin.y - frame.top)};
     EXPECT_TRUE(closeTo(bufferPixel(w, dragged), rgbOf(GetSysColor(COLOR_BTNFACE))));
     // Far below the bar: flush with the down arrow.
     moveMouseTo(w, p.thumb.x + 40, p.thumb.y + 400);

@@ -17,25 +17,36 @@ namespace {
 std::string describeExit(DWORD code)
 {
     switch (code) {
-    case 0: return "";
-    case 10: return "the toolkit did not start";
-    case 11: return "no root container";
-    case 12: return "the public function made no window to move";
-    case 13: return "unknown case";
-    case 14: return "the window system's parent changed";
-    case 15: return "the tracking record names another parent than the window system";
-    case 16: return "the window is no longer linked to its root container";
-    case 17: return "RefreshPanelEx refused the root container";
-    case 18: return "the tracking records hold a cycle";
-    default: return "exit code " + std::to_string(code);
+    case 0:
+        return "";
+    case 10:
+        return "the toolkit did not start";
+    case 11:
+        return "no root container";
+    case 12:
+        return "the public function made no window to move";
+    case 13:
+        return "unknown case";
+    case 14:
+        return "the window system's parent changed";
+    case 15:
+        return "the tracking record names another parent than the window system";
+    case 16:
+        return "the window is no longer linked to its root container";
+    case 17:
+        return "RefreshPanelEx refused the root container";
+    case 18:
+        return "the tracking records hold a cycle";
+    default:
+        return "exit code " + std::to_string(code);
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(SelfParenting, ARefusedReparentingLeavesTheRecordsAsTheyWereThroughEveryWayIn)
 {
-    const wchar_t *const cases[] = {L"toolbar", L"rebar",     L"splitter", L"self",
+    const wchar_t *const cases[] = {L"toolbar",    L"rebar",     L"splitter", L"self",
                                     L"descendant", L"container", L"stale",    L"cycle"};
     const std::wstring exe = testsupport::besideThisProgram(L"ostrel_reparent_child.exe");
     std::vector<PROCESS_INFORMATION> children;
@@ -44,8 +55,8 @@ TEST(SelfParenting, ARefusedReparentingLeavesTheRecordsAsTheyWereThroughEveryWay
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
-        ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process))
+        ASSERT_TRUE(
+            CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
             << GetLastError();
         children.push_back(process);
     }

@@ -55,8 +55,8 @@ protected:
     {
         clearShortcuts();
         window = createTestWindow(200, 120, L"shortcuts", recordingProc);
-        child = CreateWindowW(L"BUTTON", L"child", WS_CHILD | WS_VISIBLE, 5, 5, 80, 24, window, nullptr, nullptr,
-                              nullptr);
+        child =
+            CreateWindowW(L"BUTTON", L"child", WS_CHILD | WS_VISIBLE, 5, 5, 80, 24, window, nullptr, nullptr, nullptr);
         SetForegroundWindow(window);
         SetFocus(window);
         pumpUntilIdle();
@@ -72,7 +72,7 @@ protected:
     HWND child = nullptr;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(Shortcuts, RegisteringReplacingRemovingAndClearing)
 {

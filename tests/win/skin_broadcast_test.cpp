@@ -75,9 +75,9 @@ TEST_F(SkinBroadcast, EveryDescendantIsToldAndVisibleDirectChildrenAreSuspended)
         LPARAM l = which;
         // The direct child's redrawing is off before it is told, and on again after.
         expect(tree.shown, {{WM_SETREDRAW, exact, 0, 0}, {WM_SKINCHANGED, exact, 0, l}, {WM_SETREDRAW, exact, 1, 0}});
-        expect(tree.grandchild, {{WM_SKINCHANGED, exact, 0, l}});  // not suspended on its own
-        expect(tree.hidden, {{WM_SKINCHANGED, exact, 0, l}});      // hidden: told, not suspended
-        expect(tree.underHidden, {{WM_SKINCHANGED, exact, 0, l}}); // hidden top-level: nothing suspended
+        expect(tree.grandchild, {{WM_SKINCHANGED, exact, 0, l}});   // not suspended on its own
+        expect(tree.hidden, {{WM_SKINCHANGED, exact, 0, l}});       // hidden: told, not suspended
+        expect(tree.underHidden, {{WM_SKINCHANGED, exact, 0, l}});  // hidden top-level: nothing suspended
         expect(tree.top, {});                                       // top-level windows are not told
         expect(tree.hiddenTop, {});
     }
@@ -97,7 +97,8 @@ std::vector<HWND> subclassSaw;
 WNDPROC originalProc;
 LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_SKINCHANGED) subclassSaw.push_back(window);
+    if (message == WM_SKINCHANGED)
+        subclassSaw.push_back(window);
     return CallWindowProcW(originalProc, window, message, wParam, lParam);
 }
 
@@ -114,7 +115,11 @@ TEST_F(SkinBroadcast, SubclassProcedureSeesTheMessageFirstAndAtOnce)
 
 TEST_F(SkinBroadcast, SettingAPropertyBroadcastsOnlyWhenTheSkinUpdatesAutomatically)
 {
-    struct Case { BYTE autoUpdate; int loading; bool told; };
+    struct Case {
+        BYTE autoUpdate;
+        int loading;
+        bool told;
+    };
     const Case cases[] = {{1, 0, true}, {0, 0, false}, {1, 1, false}};
     for (const Case &c : cases) {
         recorder.clear();
@@ -146,7 +151,8 @@ TEST_F(SkinBroadcast, ANestedBroadcastLeavesEveryChildVisible)
 {
     HWND top = testsupport::createTestWindow(200, 100, L"nested");
     HWND children[4];
-    for (HWND &c : children) c = child(top, true);
+    for (HWND &c : children)
+        c = child(top, true);
     testsupport::pumpUntilIdle();
     nestedSkin = skin;
     nestedSets = 0;
@@ -156,7 +162,8 @@ TEST_F(SkinBroadcast, ANestedBroadcastLeavesEveryChildVisible)
 
     EXPECT_EQ(RefreshSkin(skin), 1);
     EXPECT_EQ(nestedSets, 2) << "the nested broadcast reached the handler once more";
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(IsWindowVisible(children[i])) << "child " << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(IsWindowVisible(children[i])) << "child " << i;
     DestroyWindow(top);
 }
 
@@ -172,14 +179,17 @@ TEST_F(SkinBroadcast, WindowsOfAnotherThreadAreToldOnTheirThread)
         otherThreadId = GetCurrentThreadId();
         HWND top = testsupport::createTestWindow(100, 50, L"other thread");
         HWND inner = child(top, true);
-        SetWindowLongPtrW(inner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (m == WM_SKINCHANGED) toldOn = GetCurrentThreadId();
-            return DefWindowProcW(w, m, wp, lp);
-        }));
+        SetWindowLongPtrW(inner, GWLP_WNDPROC,
+                          reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+                              if (m == WM_SKINCHANGED)
+                                  toldOn = GetCurrentThreadId();
+                              return DefWindowProcW(w, m, wp, lp);
+                          }));
         other = top;
         SetEvent(made);
         MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
         DestroyWindow(top);
     });
     ASSERT_EQ(WaitForSingleObject(made, 10000), WAIT_OBJECT_0);
@@ -191,4 +201,4 @@ TEST_F(SkinBroadcast, WindowsOfAnotherThreadAreToldOnTheirThread)
     CloseHandle(made);
 }
 
-} // namespace
+}  // namespace

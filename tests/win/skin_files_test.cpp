@@ -27,7 +27,10 @@ namespace {
 using filefixtures::makeZip;
 using filefixtures::readFile;
 
-std::string narrow(const std::wstring &w) { return std::string(w.begin(), w.end()); }
+std::string narrow(const std::wstring &w)
+{
+    return std::string(w.begin(), w.end());
+}
 
 void writeFile(const std::wstring &path, const std::string &data)
 {
@@ -37,7 +40,10 @@ void writeFile(const std::wstring &path, const std::string &data)
     fclose(f);
 }
 
-bool exists(const std::wstring &path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool exists(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::wstring currentDirectory()
 {
@@ -56,11 +62,16 @@ std::string pngBytes()
 
 std::string skinXml(const std::string &properties, const char *root = "Skin")
 {
-    return std::string("<?xml version=\"1.0\"?><") + root + "><Name id=\"x\"/><Component id=\"buttonex\">"
-           "<State id=\"normal\">" + properties + "</State></Component></" + root + ">";
+    return std::string("<?xml version=\"1.0\"?><") + root +
+           "><Name id=\"x\"/><Component id=\"buttonex\">"
+           "<State id=\"normal\">" +
+           properties + "</State></Component></" + root + ">";
 }
 
-int skinCount() { return int(skinList.count()); }
+int skinCount()
+{
+    return int(skinList.count());
+}
 
 using folderfixtures::removeTree;
 
@@ -101,8 +112,8 @@ INT_PTR makeDemoSkin(const std::wstring &folder)
     EXPECT_EQ(1, SetSkinProperty(skin, L"buttonex", L"normal", L"text", L"font: Marlett, 10, bold; colour: red;"));
     EXPECT_EQ(1, SetSkinProperty(skin, L"buttonex", L"hot", L"raw", L"data.bin"));
     EXPECT_EQ(1, SetSkinProperty(skin, L"buttonex", L"hot", L"background image", L"pic.png"));
-    EXPECT_EQ(1, SetSkinProperty(skin, L"buttonex:blue", L"normal", L"background",
-                                 L"gradient: vertical, #ff0000, #00ff00;"));
+    EXPECT_EQ(
+        1, SetSkinProperty(skin, L"buttonex:blue", L"normal", L"background", L"gradient: vertical, #ff0000, #00ff00;"));
     return skin;
 }
 
@@ -131,9 +142,13 @@ const char *const demoDocument =
 
 void expectSameAnswers(INT_PTR original, INT_PTR loaded)
 {
-    struct Probe { const wchar_t *component, *state, *property; };
-    const Probe probes[] = {{L"buttonex", L"normal", L"image"}, {L"buttonex", L"normal", L"text"},
-                            {L"buttonex", L"hot", L"raw"}, {L"buttonex", L"hot", L"background image"},
+    struct Probe {
+        const wchar_t *component, *state, *property;
+    };
+    const Probe probes[] = {{L"buttonex", L"normal", L"image"},
+                            {L"buttonex", L"normal", L"text"},
+                            {L"buttonex", L"hot", L"raw"},
+                            {L"buttonex", L"hot", L"background image"},
                             {L"buttonex:blue", L"normal", L"background"}};
     for (const Probe &p : probes) {
         const std::wstring before = GetSkinProperty(original, p.component, p.state, p.property);
@@ -186,7 +201,8 @@ TEST_F(SkinFiles, RoundTripThroughFolderAndPack)
     std::vector<rt::ZipEntry> entries;
     ASSERT_TRUE(rt::ZipReader(pack.data(), pack.size()).list(entries));
     std::vector<std::wstring> names;
-    for (const rt::ZipEntry &e : entries) names.push_back(e.name);
+    for (const rt::ZipEntry &e : entries)
+        names.push_back(e.name);
     // Each file once, the document last.
     EXPECT_EQ((std::vector<std::wstring>{L"pic.png", L"marlett.fnt", L"data.bin", L"define_skin.xml"}), names);
 
@@ -202,12 +218,19 @@ TEST_F(SkinFiles, RoundTripThroughFolderAndPack)
     const INT_PTR again = LoadSkin(L"packed");
     ASSERT_GT(again, 0);
     expectSameAnswers(skin, again);
-    for (INT_PTR s : {skin, fromFolder, fromPack, again}) FreeSkin(s);
+    for (INT_PTR s : {skin, fromFolder, fromPack, again})
+        FreeSkin(s);
 }
 
 TEST_F(SkinFiles, ReadingRules)
 {
-    struct Case { const char *what; std::wstring file; std::string content; const wchar_t *load; INT_PTR result; };
+    struct Case {
+        const char *what;
+        std::wstring file;
+        std::string content;
+        const wchar_t *load;
+        INT_PTR result;
+    };
     const std::string one = "<Property id=\"Background\">\r\n\t  8;\r\n  </Property>";
     const Case cases[] = {
         {"plain", L"plain.skn", skinXml(one), L"plain", 1},
@@ -225,7 +248,8 @@ TEST_F(SkinFiles, ReadingRules)
     };
     CreateDirectoryW((folder_ + L"inner").c_str(), nullptr);
     for (const Case &c : cases) {
-        if (!c.file.empty()) writeFile(folder_ + c.file, c.content);
+        if (!c.file.empty())
+            writeFile(folder_ + c.file, c.content);
         const int before = skinCount();
         const INT_PTR result = LoadSkin(c.load);
         if (c.result == 1) {
@@ -250,15 +274,18 @@ TEST_F(SkinFiles, HostilePacksAndFolders)
     std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE Skin [<!ENTITY l0 \"ha\">";
     for (int i = 1; i < 10; ++i) {
         laughs += "<!ENTITY l" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k) laughs += "&l" + std::to_string(i - 1) + ";";
+        for (int k = 0; k < 10; ++k)
+            laughs += "&l" + std::to_string(i - 1) + ";";
         laughs += "\">";
     }
-    laughs += "]><Skin><Component id=\"c\"><State id=\"s\"><Property id=\"p\">&l9;</Property></State></Component></Skin>";
+    laughs +=
+        "]><Skin><Component id=\"c\"><State id=\"s\"><Property id=\"p\">&l9;</Property></State></Component></Skin>";
     const std::string good = makeZip({{"a.png", pngBytes()}, {"define_skin.xml", skinXml(one)}});
     // A stored entry whose local header declares 2 GB.
     std::string declared2GB;
     auto put = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) declared2GB += char((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < bytes; ++i)
+            declared2GB += char((v >> (8 * i)) & 0xFF);
     };
     put(0x04034b50, 4), put(10, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 2), put(0, 4);
     put(0x80000000u, 4), put(0x80000000u, 4), put(15, 2), put(0, 2);
@@ -270,16 +297,25 @@ TEST_F(SkinFiles, HostilePacksAndFolders)
 
     // Result 1: the skin loads, with the value as plain text and no object (a
     // name that begins with "." names no file at all).
-    struct Case { const char *what; std::string pack; INT_PTR result; };
+    struct Case {
+        const char *what;
+        std::string pack;
+        INT_PTR result;
+    };
     const Case cases[] = {
         {"zip-slip entry named in a value",
-         makeZip({{"../escape.png", pngBytes()}, {"define_skin.xml", skinXml("<Property id=\"image\">../escape.png</Property>")}}), 1},
-        {"parent folder named in a value", makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">..\\outside.png</Property>")}}), 1},
+         makeZip({{"../escape.png", pngBytes()},
+                  {"define_skin.xml", skinXml("<Property id=\"image\">../escape.png</Property>")}}),
+         1},
+        {"parent folder named in a value",
+         makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">..\\outside.png</Property>")}}), 1},
         {"absolute name in a value",
          makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">" + narrow(outside) + "</Property>")}}), -2},
         {"absolute and UNC entry names",
-         makeZip({{"C:\\define_skin.xml", skinXml(one)}, {"\\\\server\\share\\define_skin.xml", skinXml(one)},
-                  {"/define_skin.xml", skinXml(one)}}), 0},
+         makeZip({{"C:\\define_skin.xml", skinXml(one)},
+                  {"\\\\server\\share\\define_skin.xml", skinXml(one)},
+                  {"/define_skin.xml", skinXml(one)}}),
+         0},
         {"billion laughs", makeZip({{"define_skin.xml", laughs}}), 0},
         {"2 GB declared entry", declared2GB, 0},
         {"truncated archive", good.substr(0, good.size() / 2), 0},
@@ -329,7 +365,10 @@ TEST_F(SkinFiles, SaveSkinRefusals)
     EXPECT_EQ(0, SaveSkin(plain, L"taken", 0));
     EXPECT_FALSE(exists(folder_ + L"taken.skn"));
 
-    struct Case { const wchar_t *target; int result; };
+    struct Case {
+        const wchar_t *target;
+        int result;
+    };
     const Case cases[] = {
         {L"bad:name", 0}, {L"bad\"name", 0}, {L"folder\\", 0}, {L"ok.skn", 1}, {L"sub\\inner", 1}, {L"nosuchdir\\x", 0},
     };
@@ -347,7 +386,8 @@ TEST_F(SkinFiles, SaveSkinRefusals)
     EXPECT_EQ(0, SaveSkin(pathName, L"", 0));
     EXPECT_FALSE(exists(parent_ + L"escaped"));
     EXPECT_EQ(0, SaveSkin(0, L"x", 0));
-    for (INT_PTR s : {skin, plain, pathName}) FreeSkin(s);
+    for (INT_PTR s : {skin, plain, pathName})
+        FreeSkin(s);
 }
 
 // A saved document that cannot replace the one there (read-only, open
@@ -412,8 +452,12 @@ TEST_F(SkinFiles, LoadsWhenTheSkinFolderIsCurrentAlready)
     writeFile(folder_ + L"inner\\inner.skn", skinXml("<Property id=\"image\">inner.png</Property>"));
     writeFile(folder_ + L"inner\\inner.png", pngBytes());
     std::wstring upper = folder_;
-    for (wchar_t &c : upper) c = towupper(c);
-    struct Case { const wchar_t *folder; bool enterFirst; };
+    for (wchar_t &c : upper)
+        c = towupper(c);
+    struct Case {
+        const wchar_t *folder;
+        bool enterFirst;
+    };
     const Case cases[] = {{folder_.c_str(), true}, {upper.c_str(), true}, {L".", true}, {folder_.c_str(), false}};
     for (const Case &c : cases) {
         if (c.enterFirst) {
@@ -445,9 +489,13 @@ TEST_F(SkinFiles, SetSkinFolder)
 
 TEST(SkinFilesFonts, CommonFaces)
 {
-    const struct { const wchar_t *face; int common; } cases[] = {
-        {L"Arial", 1}, {L"COURIER NEW", 1}, {L"ar", 1}, {L"sans", 1}, {L"new", 1}, {L" tahoma ", 1},
-        {L"arial.bold", 1}, {L"marlett", 0}, {L"segoe ui", 0}, {L"", 0}, {L"   ", 0}, {L".arial", 0},
+    const struct {
+        const wchar_t *face;
+        int common;
+    } cases[] = {
+        {L"Arial", 1},      {L"COURIER NEW", 1}, {L"ar", 1},       {L"sans", 1}, {L"new", 1}, {L" tahoma ", 1},
+        {L"arial.bold", 1}, {L"marlett", 0},     {L"segoe ui", 0}, {L"", 0},     {L"   ", 0}, {L".arial", 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(c.common, isCommonFontFace(c.face)) << narrow(c.face);
+    for (const auto &c : cases)
+        EXPECT_EQ(c.common, isCommonFontFace(c.face)) << narrow(c.face);
 }

@@ -29,11 +29,13 @@ using Bytes = std::vector<unsigned char>;
 
 void putBig32(Bytes &out, uint32_t v)
 {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back((unsigned char)(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back((unsigned char)(v >> shift));
 }
 void putLittle(Bytes &out, uint32_t v, int bytes)
 {
-    for (int i = 0; i < bytes; ++i) out.push_back((unsigned char)(v >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back((unsigned char)(v >> (8 * i)));
 }
 
 // A 2 x 2 RGBA PNG of one colour (0xRRGGBBAA), with a stored (uncompressed) zlib stream.
@@ -42,14 +44,18 @@ Bytes makePng(uint32_t rgba)
     Bytes raw;
     for (int y = 0; y < 2; ++y) {
         raw.push_back(0);  // filter: none
-        for (int x = 0; x < 2; ++x) putBig32(raw, rgba);
+        for (int x = 0; x < 2; ++x)
+            putBig32(raw, rgba);
     }
     Bytes z = {0x78, 0x01, 0x01};
     putLittle(z, uint32_t(raw.size()), 2);
     putLittle(z, uint32_t(~raw.size()) & 0xFFFF, 2);
     z.insert(z.end(), raw.begin(), raw.end());
     uint32_t a = 1, b = 0;
-    for (unsigned char c : raw) { a = (a + c) % 65521; b = (b + a) % 65521; }
+    for (unsigned char c : raw) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
     putBig32(z, (b << 16) | a);
 
     Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -79,9 +85,12 @@ Bytes makeIco(uint32_t rgb)
     putLittle(image, 32, 4);  // colour and mask rows
     putLittle(image, 1, 2);
     putLittle(image, 32, 2);
-    for (int i = 0; i < 6; ++i) putLittle(image, 0, 4);
-    for (int i = 0; i < 16 * 16; ++i) putLittle(image, 0xFF000000u | rgb, 4);
-    for (int i = 0; i < 16; ++i) putLittle(image, 0, 4);  // AND mask: all opaque
+    for (int i = 0; i < 6; ++i)
+        putLittle(image, 0, 4);
+    for (int i = 0; i < 16 * 16; ++i)
+        putLittle(image, 0xFF000000u | rgb, 4);
+    for (int i = 0; i < 16; ++i)
+        putLittle(image, 0, 4);  // AND mask: all opaque
     Bytes ico;
     putLittle(ico, 0, 2);
     putLittle(ico, 1, 2);
@@ -141,7 +150,8 @@ protected:
     }
     void TearDown() override
     {
-        for (INT_PTR skin : made) FreeSkin(skin);
+        for (INT_PTR skin : made)
+            FreeSkin(skin);
         skinFolder.clear();
         skinLoading = 0;
         colourSchemeName = savedScheme;
@@ -170,11 +180,14 @@ std::wstring SkinFiles::root;
 SIZE iconSize(HICON icon)
 {
     ICONINFO info{};
-    if (!GetIconInfo(icon, &info)) return {0, 0};
+    if (!GetIconInfo(icon, &info))
+        return {0, 0};
     BITMAP bitmap{};
     GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    if (info.hbmMask)
+        DeleteObject(info.hbmMask);
     return {bitmap.bmWidth, bitmap.bmHeight};
 }
 
@@ -183,13 +196,19 @@ SIZE iconSize(HICON icon)
 // the sizes found for the whole load): both give the same object.
 TEST_F(SkinFiles, FilesLoadFromTheFolderTheSubfolderAndThePack)
 {
-    struct Case { const wchar_t *value; int result; int64_t kind; int64_t tag; int size; };
+    struct Case {
+        const wchar_t *value;
+        int result;
+        int64_t kind;
+        int64_t tag;
+        int size;
+    };
     const Case cases[] = {
         {L"pic.png", 1, SKINPROP_IMAGE, 0, 2},
-        {L"mixed.png", 1, SKINPROP_IMAGE, 0, 2},         // "Mixed.PNG": names match without regard to case
-        {L"sub.png", 1, SKINPROP_IMAGE, 0, 2},           // <skin name>\sub.png
-        {L"inner.png", 1, SKINPROP_IMAGE, 0, 2},         // <skin name>\Inner.PNG
-        {L"packpic.png", 1, SKINPROP_IMAGE, 0, 2},       // decoded from the pack
+        {L"mixed.png", 1, SKINPROP_IMAGE, 0, 2},    // "Mixed.PNG": names match without regard to case
+        {L"sub.png", 1, SKINPROP_IMAGE, 0, 2},      // <skin name>\sub.png
+        {L"inner.png", 1, SKINPROP_IMAGE, 0, 2},    // <skin name>\Inner.PNG
+        {L"packpic.png", 1, SKINPROP_IMAGE, 0, 2},  // decoded from the pack
         {L"icon.ico", 1, SKINPROP_ICON, 0, 16},
         {L"ICON.ICO; width: 32; height: 32", 1, SKINPROP_ICON, 0, 32},
         {L"packicon.ico; width: 24; height: 24", 1, SKINPROP_ICON, 0, 24},  // made from memory
@@ -197,7 +216,7 @@ TEST_F(SkinFiles, FilesLoadFromTheFolderTheSubfolderAndThePack)
         {L"packdata.bin", 1, SKINPROP_OBJECT, 1000, 0},  // sized by what was read
         {L"Upper.png", -1, SKINPROP_TEXT, 0, 0},         // lower-cased: the entry is not found
         {L"missing.png", -1, SKINPROP_TEXT, 0, 0},
-        {L"1.5", 1, SKINPROP_TEXT, 0, 0},                // a number names no file
+        {L"1.5", 1, SKINPROP_TEXT, 0, 0},  // a number names no file
     };
     INT_PTR skin = make(L"myskin");
     const std::wstring document = root + L"\\skins\\myskin.skn";
@@ -206,7 +225,8 @@ TEST_F(SkinFiles, FilesLoadFromTheFolderTheSubfolderAndThePack)
         std::wstring name = L"p" + std::to_wstring(n++);
         EXPECT_EQ(SetSkinProperty(skin, L"c", L"normal", name.c_str(), c.value), c.result) << c.value;
 
-        const std::string xml = skindoc::writeSkinDocument({L"myskin", L"", L"", L"", L"", {{L"c", {{L"normal", {{name, c.value}}}}}}});
+        const std::string xml =
+            skindoc::writeSkinDocument({L"myskin", L"", L"", L"", L"", {{L"c", {{L"normal", {{name, c.value}}}}}}});
         ASSERT_TRUE(rt::writeWholeFile(document, xml.data(), xml.size()));
         const INT_PTR loaded = LoadSkin(L"myskin");
         rt::deleteFile(document);
@@ -266,9 +286,24 @@ TEST_F(SkinFiles, FileSizesFromTheListingAnswerAsTheSystem)
         GetShortPathNameW((folder + L"a long file name.data").c_str(), shortPath, MAX_PATH);
         const std::wstring shortName = rt::pathFilePart(shortPath);
         const std::wstring queries[] = {
-            L"mixed.png", L"MIXED.png", L"Mixed.PNG", L"mixed.png.", L"missing.png", L"sub", L"SUB\\inner.BIN",
-            L"sub\\missing.bin", L"nosub\\inner.bin", L"a long file name.data", shortName, L"caf\u00E9.png",
-            L"CAF\u00C9.PNG", L"cafe.png", L"sub\\..\\mixed.png", L"..\\skins\\pic.png", L".", L"",
+            L"mixed.png",
+            L"MIXED.png",
+            L"Mixed.PNG",
+            L"mixed.png.",
+            L"missing.png",
+            L"sub",
+            L"SUB\\inner.BIN",
+            L"sub\\missing.bin",
+            L"nosub\\inner.bin",
+            L"a long file name.data",
+            shortName,
+            L"caf\u00E9.png",
+            L"CAF\u00C9.PNG",
+            L"cafe.png",
+            L"sub\\..\\mixed.png",
+            L"..\\skins\\pic.png",
+            L".",
+            L"",
         };
         SkinFileSizes sizes(folder);
         for (int pass = 0; pass < 2; ++pass)  // the second pass answers from what was remembered
@@ -283,11 +318,11 @@ TEST_F(SkinFiles, HostileNamesFromASkinFileLoadNothing)
     std::wstring drive = outside.substr(0, 2);
     std::wstring noDrive = outside.substr(2);
     const std::wstring values[] = {
-        outside,                                   // absolute
-        noDrive,                                   // rooted
+        outside,  // absolute
+        noDrive,  // rooted
         L"sub.d\\..\\..\\outside.png",
         L"a.b\\..\\..\\x.bin",
-        L"\\\\?\\" + outside,                      // device path
+        L"\\\\?\\" + outside,  // device path
         L"\\\\.\\" + outside,
         L"\\\\localhost\\" + drive.substr(0, 1) + L"$" + noDrive,  // UNC
     };
@@ -321,7 +356,9 @@ TEST_F(SkinFiles, GradientsFromValues)
     };
     const Case cases[] = {
         {L"gradient: vertical, rgb(227,239,255), rgb(182,214,255), 0.25, rgb(227,239,255), 0.75, rgb(182,214,255);",
-         1, {0.0f, 0.25f, 0.75f, 1.0f}, {0xFFE3EFFF, 0xFFE3EFFF, 0xFFB6D6FF, 0xFFB6D6FF}},
+         1,
+         {0.0f, 0.25f, 0.75f, 1.0f},
+         {0xFFE3EFFF, 0xFFE3EFFF, 0xFFB6D6FF, 0xFFB6D6FF}},
         {L"gradient: #dde0e3, #dde0e3, 0.5, #f0f1f2;", 0, {0.0f, 0.5f, 1.0f}, {0xFFDDE0E3, 0xFFF0F1F2, 0xFFDDE0E3}},
         {L"gradient: ellipse, red;", 3, {0.0f, 1.0f}, {0xFFFF0000, 0xFF000000}},  // second colour: opaque black
         {L"gradient: rgba(1,2,3,0.5), white", 0, {0.0f, 1.0f}, {0x80010203, 0xFFFFFFFF}},
@@ -353,7 +390,12 @@ TEST_F(SkinFiles, FontsFromValues)
     int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     ASSERT_EQ(dpi, 96);
-    struct Case { const wchar_t *value; LONG height; LONG weight; BYTE italic, underline, strike; };
+    struct Case {
+        const wchar_t *value;
+        LONG height;
+        LONG weight;
+        BYTE italic, underline, strike;
+    };
     const Case cases[] = {
         {L"font: Arial, 8", -11, 400, 0, 0, 0},
         {L"font: Arial, 12, bold, italic, bold", -16, 700, 1, 0, 0},
@@ -436,7 +478,8 @@ TEST_F(SkinFiles, CopiesAndFreesWithEveryKindOfObject)
     ASSERT_EQ(CopySkinComponent(source, L"c", L"d"), 1);
 
     std::vector<uint64_t> objects;
-    for (const std::wstring &name : names) objects.push_back(getSkinPropertyObject(source, L"c", L"normal", name.c_str()));
+    for (const std::wstring &name : names)
+        objects.push_back(getSkinPropertyObject(source, L"c", L"normal", name.c_str()));
     // The source goes first: every copy still holds live objects.
     made.erase(made.begin());
     ASSERT_EQ(FreeSkin(source), 1);
@@ -464,7 +507,11 @@ TEST_F(SkinFiles, CopiesAndFreesWithEveryKindOfObject)
 TEST_F(SkinFiles, OnlyFillsAreReadAsFills)
 {
     INT_PTR skin = make(L"myskin");
-    struct Case { const wchar_t *value; int64_t tag; bool fill; };
+    struct Case {
+        const wchar_t *value;
+        int64_t tag;
+        bool fill;
+    };
     const Case cases[] = {
         {L"data.bin", 8, false},  // raw data of 8 bytes: the gradient's tag, not a fill
         {L"gradient: red, blue", SKINPROP_TAG_GRADIENT, true},
@@ -577,15 +624,16 @@ void countFaceRegistrations()
     static bool hooked = [] {
         MH_Initialize();
         void *targets[2] = {};
-        bool made = MH_CreateHookApiEx(L"gdi32", "AddFontMemResourceEx", reinterpret_cast<void *>(countAddFontMemResourceEx),
-                                       reinterpret_cast<void **>(&realAddFontMemResourceEx), &targets[0]) == MH_OK &&
-                    MH_CreateHookApiEx(L"gdi32", "AddFontResourceExW", reinterpret_cast<void *>(countAddFontResourceExW),
-                                       reinterpret_cast<void **>(&realAddFontResourceExW), &targets[1]) == MH_OK;
+        bool made =
+            MH_CreateHookApiEx(L"gdi32", "AddFontMemResourceEx", reinterpret_cast<void *>(countAddFontMemResourceEx),
+                               reinterpret_cast<void **>(&realAddFontMemResourceEx), &targets[0]) == MH_OK &&
+            MH_CreateHookApiEx(L"gdi32", "AddFontResourceExW", reinterpret_cast<void *>(countAddFontResourceExW),
+                               reinterpret_cast<void **>(&realAddFontResourceExW), &targets[1]) == MH_OK;
         return made && MH_EnableHook(targets[0]) == MH_OK && MH_EnableHook(targets[1]) == MH_OK;
     }();
     ASSERT_TRUE(hooked);
 }
-} // namespace
+}  // namespace
 
 TEST_F(SkinFiles, PrivateFacesAreRegisteredOncePerPackOrFileAndFace)
 {
@@ -624,8 +672,8 @@ TEST_F(SkinFiles, NamesResolveInTheSkinFolderAsWithItCurrent)
     const std::wstring folder = root + L"\\skins\\";
     const std::wstring drive = folder.substr(0, 1), other = towupper(folder[0]) == L'Z' ? L"Y" : L"Z";
     const std::wstring names[] = {
-        L"pic.png", L"myskin\\Inner.PNG", L"sub\\..\\pic.png", L"..\\skins\\pic.png", L"\\rooted.png",
-        drive + L":pic.png", other + L":pic.png", L"C:\\full\\pic.png", L"\\\\server\\share\\pic.png", L"",
+        L"pic.png",          L"myskin\\Inner.PNG", L"sub\\..\\pic.png",  L"..\\skins\\pic.png",         L"\\rooted.png",
+        drive + L":pic.png", other + L":pic.png",  L"C:\\full\\pic.png", L"\\\\server\\share\\pic.png", L"",
     };
     ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
     for (const std::wstring &name : names) {
@@ -651,4 +699,4 @@ TEST_F(SkinFiles, CurrentDirectoryIsKeptOnEveryPath)
     }
 }
 
-} // namespace
+}  // namespace

@@ -31,7 +31,8 @@ protected:
     }
     void TearDown() override
     {
-        for (INT_PTR skin : made) FreeSkin(skin);
+        for (INT_PTR skin : made)
+            FreeSkin(skin);
         colourSchemeName = savedScheme;
     }
     std::vector<INT_PTR> made;
@@ -43,13 +44,17 @@ TEST_F(SkinTree, FindingSkinsByName)
     INT_PTR first = make(L"sysButtonSkin");
     INT_PTR copy = CopySkin(first);
     made.push_back(copy);
-    struct Case { const wchar_t *name; INT_PTR found; };
+    struct Case {
+        const wchar_t *name;
+        INT_PTR found;
+    };
     const Case cases[] = {
         {L"  SYSBUTTONSKIN  ", first},  // lower-cased and trimmed; the first of two wins
         {L"\tsysButtonSkin", 0},        // tabs are not trimmed
         {L"sysButton", 0},
     };
-    for (const Case &c : cases) EXPECT_EQ(FindSkin(c.name), c.found) << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(FindSkin(c.name), c.found) << c.name;
     EXPECT_STREQ(GetSkinName(copy), L"sysButtonSkin");
 }
 
@@ -152,10 +157,12 @@ TEST_F(SkinTree, SchemeVariantsOverridePropertyByProperty)
     set(skin, L"explorerbar:blue", L"normal", L"both", L"variant");
     set(skin, L"explorerbar:blue", L"normal", L"blueonly", L"variant");
     colourSchemeName = L"blue";
-    struct Case { const wchar_t *component, *property, *value; };
+    struct Case {
+        const wchar_t *component, *property, *value;
+    };
     const Case cases[] = {
         {L"explorerbar", L"both", L"variant"},
-        {L"ExplorerBar", L"plainonly", L"plain"},   // falls back to the plain component
+        {L"ExplorerBar", L"plainonly", L"plain"},  // falls back to the plain component
         {L"explorerbar", L"blueonly", L"variant"},
         {L"explorerbar : blue ", L"plainonly", L"plain"},
         {L"explorerbar:silver", L"both", L"plain"},  // a variant the skin lacks
@@ -186,17 +193,18 @@ TEST_F(SkinTree, OnlyTheFirstComponentOfANameIsSearched)
 {
     INT_PTR skin = make(L"dupes");
     set(skin, L"a", L"normal", L"x", L"1");
-    set(skin, L"b", L"normal", L"p", L"2");  // component cursor now on "b"
+    set(skin, L"b", L"normal", L"p", L"2");             // component cursor now on "b"
     EXPECT_EQ(CopySkinComponent(skin, L"b", L"a"), 1);  // a second "a", after "b"
     EXPECT_EQ(readSkinPropertyText(skin, L"a", L"normal", L"p"), L"");
     EXPECT_EQ(CopySkinComponent(skin, L"nothing", L"c"), 0);
-    EXPECT_EQ(CopySkinComponent(skin, L"b", L"Copied"), 1);  // stored as written
+    EXPECT_EQ(CopySkinComponent(skin, L"b", L"Copied"), 1);                  // stored as written
     EXPECT_EQ(readSkinPropertyText(skin, L"Copied", L"normal", L"p"), L"");  // readers lower-case
     EXPECT_EQ(CopySkinComponent(skin, L"b", L"copied2"), 1);
     EXPECT_EQ(readSkinPropertyText(skin, L"copied2", L"normal", L"p"), L"2");
     Skin *record = reinterpret_cast<Skin *>(skin);
     std::vector<std::wstring> names;
-    for (const SkinComponent &c : record->components) names.push_back(c.name);
+    for (const SkinComponent &c : record->components)
+        names.push_back(c.name);
     // Each copy goes after the component the cursor stood on when the call began:
     // the reader before it left the cursor on the first "a", then on the last.
     EXPECT_EQ(names, (std::vector<std::wstring>{L"a", L"Copied", L"b", L"a", L"copied2"}));
@@ -225,10 +233,10 @@ TEST_F(SkinTree, CopiesDuplicateTexts)
 struct ReaderCase {
     const wchar_t *value;
     const wchar_t *item;
-    const wchar_t *text;       // readSkinPropertyText
-    int64_t colour;            // readSkinPropertyColour
-    const wchar_t *itemText;   // readSkinPropertyItem
-    int64_t count;             // countSkinItemParameters
+    const wchar_t *text;      // readSkinPropertyText
+    int64_t colour;           // readSkinPropertyColour
+    const wchar_t *itemText;  // readSkinPropertyItem
+    int64_t count;            // countSkinItemParameters
     int64_t n;
     const wchar_t *parameter;  // readSkinItemParameter n
     int64_t itemColour;        // readSkinItemColour n
@@ -239,10 +247,9 @@ TEST_F(SkinTree, ReadersTakeValuesApart)
     const wchar_t *gradient = L"gradient: vertical, rgb(227,239,255), rgb(182,214,255), 0.25, rgb(227,239,255), "
                               L"0.75, rgb(182,214,255);";
     const ReaderCase cases[] = {
-        {L"font: Segoe UI, 8, bold; colour: black;", L"colour", L"font: segoe ui, 8, bold; colour: black;", -1,
-         L"0", 1, 1, L"0", 0},
-        {L"font: Segoe UI, 8, bold; colour: black;", L"font", nullptr, -1, L"segoe ui, 8, bold", 3, 0, L"segoe ui",
-         -1},
+        {L"font: Segoe UI, 8, bold; colour: black;", L"colour", L"font: segoe ui, 8, bold; colour: black;", -1, L"0", 1,
+         1, L"0", 0},
+        {L"font: Segoe UI, 8, bold; colour: black;", L"font", nullptr, -1, L"segoe ui, 8, bold", 3, 0, L"segoe ui", -1},
         {L"font: Segoe UI, 8, bold; colour: black;", L"", nullptr, -1, L"font: segoe ui, 8, bold", 0, 1, L"", -1},
         {gradient, L"gradient", nullptr, -1, nullptr, 7, 3, L"16766646", 0xFFD6B6},
         {gradient, L"gradient", nullptr, -1, nullptr, 7, 8, L"", -1},
@@ -284,4 +291,4 @@ TEST_F(SkinTree, ValuesAreStoredInLowerCase)
     EXPECT_STREQ(GetSkinProperty(skin, L"buttonex", L"normal", L"caption"), L"hello world");
 }
 
-} // namespace
+}  // namespace

@@ -54,17 +54,22 @@ TEST(SmallRoutines, DropDownArrowRestoresTheDeviceContext)
 
 TEST(SmallRoutines, Words)
 {
-    struct { int32_t value; uint32_t high, low; } words[] = {
-        {-1, 65535, 65535}, {3 * 65536 + 22, 3, 22}, {0, 0, 0}, {int32_t(0x80000000u), 0x8000, 0},
+    struct {
+        int32_t value;
+        uint32_t high, low;
+    } words[] = {
+        {-1, 65535, 65535}, {3 * 65536 + 22, 3, 22},      {0, 0, 0}, {int32_t(0x80000000u), 0x8000, 0},
         {-65536, 65535, 0}, {0x7FFF8001, 0x7FFF, 0x8001},
     };
     for (const auto &w : words) {
         EXPECT_EQ(getHighWord(w.value), w.high) << w.value;
         EXPECT_EQ(getLowWord(w.value), w.low) << w.value;
     }
-    struct { int64_t low, high, packed; } packs[] = {
-        {5, 2, 2 * 65536 + 5}, {65536 + 5, 2, 2 * 65536 + 5}, {5, -1, -65531},
-        {-1, 0, 65535}, {0, 0x18000, -32768 * 65536LL}, {0xFFFF, 0x7FFF, 0x7FFFFFFF},
+    struct {
+        int64_t low, high, packed;
+    } packs[] = {
+        {5, 2, 2 * 65536 + 5}, {65536 + 5, 2, 2 * 65536 + 5},  {5, -1, -65531},
+        {-1, 0, 65535},        {0, 0x18000, -32768 * 65536LL}, {0xFFFF, 0x7FFF, 0x7FFFFFFF},
     };
     for (const auto &p : packs)
         EXPECT_EQ(packWords(p.low, p.high), p.packed) << p.low << ", " << p.high;

@@ -118,7 +118,7 @@ void clickGripper(const SplitterWindow &w)
     pumpUntilIdle();
 }
 
-} // namespace
+}  // namespace
 
 // ---- Creation and layout ---------------------------------------------------------------------
 
@@ -306,8 +306,8 @@ TEST(SplitterExAttributes, ReadsRefusalsAndTheOrientation)
     EXPECT_EQ(GetSplitterExAttribute(w.splitter, SPLITTEREX_ATTR_RESTORESIZE), 77);
     EXPECT_EQ(w.gripper(), at);
     EXPECT_EQ(SetSplitterExAttribute(w.splitter, 4096, 5), 1) << "unknown: re-placed only";
-    for (const int limit : {SPLITTEREX_ATTR_FIRSTMINIMUM, SPLITTEREX_ATTR_FIRSTMAXIMUM,
-                            SPLITTEREX_ATTR_SECONDMINIMUM, SPLITTEREX_ATTR_SECONDMAXIMUM}) {
+    for (const int limit : {SPLITTEREX_ATTR_FIRSTMINIMUM, SPLITTEREX_ATTR_FIRSTMAXIMUM, SPLITTEREX_ATTR_SECONDMINIMUM,
+                            SPLITTEREX_ATTR_SECONDMAXIMUM}) {
         EXPECT_EQ(SetSplitterExAttribute(w.splitter, limit, 7), 1);
         EXPECT_EQ(GetSplitterExAttribute(w.splitter, limit), 7);
         SetSplitterExAttribute(w.splitter, limit, 0);
@@ -362,14 +362,14 @@ TEST(SplitterExGripper, AClickCollapsesAndRestoresTheAnchoredPane)
         int64_t limit;        // firstMinimum or secondMinimum
         int64_t collapsedAt;  // gripper near edge when collapsed
     };
-    const Case cases[] = {{SPLITTEREX_ANCHORLEFT, 0, 0},
-                          {SPLITTEREX_ANCHORLEFT, 20, 20},
-                          {SPLITTEREX_ANCHORRIGHT, 40, 400 - 40 - 5}};
+    const Case cases[] = {
+        {SPLITTEREX_ANCHORLEFT, 0, 0}, {SPLITTEREX_ANCHORLEFT, 20, 20}, {SPLITTEREX_ANCHORRIGHT, 40, 400 - 40 - 5}};
     for (const Case &c : cases) {
         SplitterWindow w(0, c.flags);
         if (c.limit)
-            SetSplitterExAttribute(w.splitter, c.flags == SPLITTEREX_ANCHORLEFT ? SPLITTEREX_ATTR_FIRSTMINIMUM
-                                                                              : SPLITTEREX_ATTR_SECONDMINIMUM,
+            SetSplitterExAttribute(w.splitter,
+                                   c.flags == SPLITTEREX_ANCHORLEFT ? SPLITTEREX_ATTR_FIRSTMINIMUM
+                                                                    : SPLITTEREX_ATTR_SECONDMINIMUM,
                                    c.limit);
         const int64_t open = w.gripper();
         clickGripper(w);
@@ -476,7 +476,7 @@ LRESULT CALLBACK countingWindowProc(HWND window, UINT message, WPARAM wParam, LP
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-} // namespace
+}  // namespace
 
 TEST(SplitterExGripper, AGripperDestroyedWhileHotLeavesNoWindowWithoutMouseMoves)
 {
@@ -554,7 +554,7 @@ INT_PTR lookSkin(const wchar_t *name)
     return skin;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SplitterExSkin, SizesPaddingsAndLooksShowAsPixels)
 {

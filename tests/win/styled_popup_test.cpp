@@ -95,7 +95,7 @@ LRESULT CALLBACK recordingClassProc(HWND window, UINT message, WPARAM wParam, LP
     return CallWindowProcW(realClassProc(), window, message, wParam, lParam);
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
 {
@@ -119,7 +119,8 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
                 seen.tracked = menuSession().trackedMenu;
                 seen.open = record->open;
                 seen.openWidth = record->openWidth;
-                seen.procedure = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(menuSession().newestPopupWindow, GWLP_WNDPROC));
+                seen.procedure =
+                    reinterpret_cast<WNDPROC>(GetWindowLongPtrW(menuSession().newestPopupWindow, GWLP_WNDPROC));
                 seen.states = menuRun().popupMenuList.count();
                 seen.watched = windowWatchHook != nullptr;
                 postKey(session.window(), VK_DOWN);
@@ -318,9 +319,9 @@ TEST_F(StyledPopup, SelectionsAndPrintingSentAsWindowsSendsThem)
         struct {
             POINT pointer;
         } cases[] = {
-            {{window.left + 2, middle}},       // on the band beside the item: it stays selected
-            {{window.left + 1, middle}},       // on the border: cleared
-            {{window.right + 5, middle}},      // outside: cleared
+            {{window.left + 2, middle}},   // on the band beside the item: it stays selected
+            {{window.left + 1, middle}},   // on the border: cleared
+            {{window.right + 5, middle}},  // outside: cleared
             {{(window.left + window.right) / 2, middle}},
         };
         for (const auto &c : cases) {

@@ -69,7 +69,7 @@ void resetDefaults()
     SetTextControlBackground(-1, 0);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Link reduction ------------------------------------------------------------------------
 
@@ -129,9 +129,9 @@ TEST(TextControlLinks, ThePointerOnALinkReportsHoverAndClick)
     EXPECT_GT(t->links[1].right - t->links[1].left, oldWidth) << "the hot text is shown and recorded";
     moveMouseTo(page, 0, 0);  // inside the control, off every link
     pumpUntilIdle();
-    clickAt(page, 0, 0);      // a press off every link reports nothing
+    clickAt(page, 0, 0);  // a press off every link reports nothing
     pumpUntilIdle();
-    w.pointerAway();          // leaving with no link hot posts nothing more
+    w.pointerAway();  // leaving with no link hot posts nothing more
     EXPECT_TRUE(pumpUntil([&] { return t->leaveTracking == 0; }));
 
     const std::vector<WPARAM> hovers = {7, 12, WPARAM(-1)};
@@ -268,10 +268,9 @@ TEST(TextControlPaint, FlagsPlaceAndDrawTheText)
          pad + ((W - 2 * pad) / 2 - narrow.cx / 2), pad},
         {"centred but wider than the room: from the left padding", TEXTCONTROL_CENTRE, wideText, tall, pad, pad},
         {"right but wider than the room: from the left padding", TEXTCONTROL_RIGHT, wideText, tall, pad, pad},
-        {"centred vertically", TEXTCONTROL_VCENTRE, shortText, tall, pad,
-         pad + ((tall - 2 * pad) / 2 - narrow.cy / 2)},
-        {"centred vertically but taller than the room: from the top padding", TEXTCONTROL_VCENTRE, shortText,
-         narrow.cy, pad, pad},
+        {"centred vertically", TEXTCONTROL_VCENTRE, shortText, tall, pad, pad + ((tall - 2 * pad) / 2 - narrow.cy / 2)},
+        {"centred vertically but taller than the room: from the top padding", TEXTCONTROL_VCENTRE, shortText, narrow.cy,
+         pad, pad},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

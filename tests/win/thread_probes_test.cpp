@@ -93,7 +93,7 @@ struct TwoSkins {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ThreadProbes, SkinItemColourOnTwoSkins)
 {
@@ -114,7 +114,8 @@ TEST(ThreadProbes, TextGettersGiveEachThreadItsOwnText)
     long wrong = runOnTwoThreads([&](int t, long n) {
         INT_PTR skin = two.skins[t];
         switch (n % 5) {
-        case 0: return std::wcscmp(GetSkinName(skin), two.names[t]) == 0;
+        case 0:
+            return std::wcscmp(GetSkinName(skin), two.names[t]) == 0;
         case 1:
             return std::wcscmp(GetSkinPropertyItem(skin, L"buttonex", L"hot", L"border", L"caption"),
                                two.captions[t]) == 0;
@@ -125,7 +126,8 @@ TEST(ThreadProbes, TextGettersGiveEachThreadItsOwnText)
             const wchar_t *value = GetSkinProperty(skin, L"probe", L"hot", L"background");
             return std::wcsstr(value, two.captions[t]) != nullptr;
         }
-        default: return std::wcscmp(GetFontName(fonts[t]), faces[t]) == 0;
+        default:
+            return std::wcscmp(GetFontName(fonts[t]), faces[t]) == 0;
         }
     });
     EXPECT_EQ(wrong, 0);
@@ -240,7 +242,8 @@ TEST(ThreadProbes, SkinLoadsAndSavesLeaveTheCurrentDirectoryToOtherThreads)
 {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring root = std::wstring(temp) + L"ostrel_cwd_probe_" + std::to_wstring(GetCurrentProcessId()) + L"\\",
+    const std::wstring root =
+                           std::wstring(temp) + L"ostrel_cwd_probe_" + std::to_wstring(GetCurrentProcessId()) + L"\\",
                        skins = root + L"skins\\", work = root + L"work\\";
     for (const std::wstring &folder : {root, skins, work})
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
@@ -298,8 +301,8 @@ TEST(ThreadProbes, SkinLoadsAndSavesLeaveTheCurrentDirectoryToOtherThreads)
     // The saved skin is where the skin folder is.
     EXPECT_NE(GetFileAttributesW((skins + L"racesaved.sknz").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesW((skins + L"racesaved\\racesaved.skn").c_str()), INVALID_FILE_ATTRIBUTES);
-    for (const wchar_t *name : {L"racesaved\\racesaved.skn", L"racesaved\\data.bin", L"racesaved.sknz", L"race.skn",
-                                L"data.bin"})
+    for (const wchar_t *name :
+         {L"racesaved\\racesaved.skn", L"racesaved\\data.bin", L"racesaved.sknz", L"race.skn", L"data.bin"})
         DeleteFileW((skins + name).c_str());
     for (const std::wstring &folder : {skins + L"racesaved", skins, work, root})
         RemoveDirectoryW(folder.c_str());

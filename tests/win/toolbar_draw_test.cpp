@@ -114,7 +114,7 @@ void expectGradient(const Dib &dib, int x, int yTop, int yBottom, uint32_t top, 
     EXPECT_LT(rgbDistance(b, bottom), rgbDistance(b, top)) << what << std::hex << " bottom " << b;
 }
 
-} // namespace
+}  // namespace
 
 // ---- Office buttons by state --------------------------------------------------------------
 
@@ -269,8 +269,8 @@ TEST_F(ToolbarDraw, ResultsOfTheStepsThatDrawNothing)
             << "a listed toolbar asks for its items";
     }
     // A hot item of a sender that is no listed toolbar keeps the native drawing.
-    HWND other = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD, 0, 0, 10, 10, host.page(), nullptr, nullptr,
-                                 nullptr);
+    HWND other =
+        CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_CHILD, 0, 0, 10, 10, host.page(), nullptr, nullptr, nullptr);
     NMTBCUSTOMDRAW draw = {};
     draw.nmcd.hdr = {other, 0, UINT(NM_CUSTOMDRAW)};
     draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
@@ -349,7 +349,7 @@ LRESULT CALLBACK countingCallback(HWND window, UINT message, WPARAM wParam, LPAR
     return toolbarContainerCallback(window, message, wParam, lParam);
 }
 
-} // namespace
+}  // namespace
 
 // The native toolbar measures each auto-sized button on a DC of its own at
 // every insert; on a buffered toolbar each of those DCs used to report a drawn

@@ -81,8 +81,7 @@ inline std::wstring nativeText(HWND toolbar, int command)
 // A shown top-level window with a toolbar made on it; both go at the end of the scope.
 class ToolbarWindow {
 public:
-    explicit ToolbarWindow(int imageWidth = 16, int imageHeight = 16, int flags = 0, int width = 400,
-                           int height = 120)
+    explicit ToolbarWindow(int imageWidth = 16, int imageHeight = 16, int flags = 0, int width = 400, int height = 120)
         : window_(testsupport::createTestWindow(width, height, L"toolbar"))
     {
         id_ = CreateToolbar(-1, window_, imageWidth, imageHeight, flags);
@@ -165,4 +164,4 @@ private:
     HWND toolbar_, page_, rebar_;
 };
 
-} // namespace toolbarfixtures
+}  // namespace toolbarfixtures

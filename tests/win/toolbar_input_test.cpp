@@ -52,7 +52,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ToolbarInput, ClicksGiveTheButtonsCommandToTheParentWindow)
 {
@@ -96,8 +96,8 @@ TEST_F(ToolbarInput, AHostedComboBoxIsHotWhileThePointerIsOverIt)
     INT_PTR id = CreateToolbar(-1, window, 16, 16, UISTYLE_OFFICE2003);
     HWND toolbar = GetToolbarHandle(int(id));
     AddToolbarButton(-1, L"", icon(RED), nullptr, nullptr, 0);
-    HWND combo = CreateWindowW(L"ComboBox", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 0, 140, 200, window,
-                               nullptr, nullptr, nullptr);
+    HWND combo = CreateWindowW(L"ComboBox", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 0, 140, 200, window, nullptr,
+                               nullptr, nullptr);
     int command = AddToolbarControl(-1, combo, 2, 1, 2, 1, 1);
     ASSERT_NE(command, 0);
     HWND edit = GetWindow(combo, GW_CHILD);
@@ -132,8 +132,8 @@ TEST_F(ToolbarInput, AHostedComboBoxIsHotWhileThePointerIsOverIt)
     EXPECT_EQ(record->state, 0u);
 
     // A box hosted without the toolbar look is left alone.
-    HWND plain = CreateWindowW(L"ComboBox", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 0, 100, 200, window,
-                               nullptr, nullptr, nullptr);
+    HWND plain = CreateWindowW(L"ComboBox", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, 0, 0, 100, 200, window, nullptr,
+                               nullptr, nullptr);
     int plainCommand = AddToolbarControl(-1, plain, 1, 1, 1, 1, 0);
     SendMessageW(findToolbar(id)->page, WM_COMMAND, MAKEWPARAM(0, CBN_DROPDOWN), reinterpret_cast<LPARAM>(plain));
     EXPECT_EQ(findToolbarButton(findToolbar(id), plainCommand)->state, 0u);

@@ -60,7 +60,7 @@ DWORD toolbarStyle(HWND toolbar)
     return DWORD(SendMessageW(toolbar, TB_GETSTYLE, 0, 0));
 }
 
-} // namespace
+}  // namespace
 
 // ---- Creation -------------------------------------------------------------------------------
 
@@ -94,7 +94,8 @@ TEST_F(Toolbars, CreateToolbarPutsARuntimeToolbarOnPageZeroOfItsOwnContainer)
     DWORD style = toolbarStyle(toolbar);
     for (DWORD bit : {DWORD(0x1A54), DWORD(TBSTYLE_TOOLTIPS), DWORD(TBSTYLE_CUSTOMERASE), DWORD(TBSTYLE_FLAT)})
         EXPECT_EQ(style & bit, bit) << std::hex << bit;
-    EXPECT_TRUE(GetWindowLongPtrW(toolbar, GWL_STYLE) & CCS_NODIVIDER) << "the window watch gives new toolbars no divider";
+    EXPECT_TRUE(GetWindowLongPtrW(toolbar, GWL_STYLE) & CCS_NODIVIDER)
+        << "the window watch gives new toolbars no divider";
     EXPECT_TRUE(SendMessageW(toolbar, TB_GETEXTENDEDSTYLE, 0, 0) & TBSTYLE_EX_DRAWDDARROWS);
     EXPECT_NE(SendMessageW(toolbar, TB_GETTOOLTIPS, 0, 0), 0) << "a toolbar with tooltips";
     DestroyWindow(window);
@@ -149,7 +150,8 @@ TEST_F(Toolbars, AnIdInUseCreatesNothingAndAFailedRuntimeToolbarLeavesNoContaine
     HWND window = createTestWindow(300, 100);
     INT_PTR made = CreateToolbar(41, window, 16, 16, 0);
     ASSERT_NE(findToolbar(41), nullptr);
-    EXPECT_EQ(made, reinterpret_cast<INT_PTR>(findToolbar(41)->container)) << "an explicit id gives the container window";
+    EXPECT_EQ(made, reinterpret_cast<INT_PTR>(findToolbar(41)->container))
+        << "an explicit id gives the container window";
     int containers = childrenOfClass(window, L"Ostrel_PanelEx");
     EXPECT_EQ(CreateToolbar(41, window, 16, 16, 0), 0);
     EXPECT_EQ(childrenOfClass(window, L"Ostrel_PanelEx"), containers);
@@ -199,9 +201,11 @@ TEST_F(Toolbars, ImagesStayOnTheirButtonsThroughInsertsAndRemovals)
         {"a position past the end appends",
          [&] { return InsertToolbarButton(host.id(), 99, -1, L"", icon(ORANGE), nullptr, nullptr, 0); },
          {MAGENTA, YELLOW, RED, CYAN, GREEN, BLUE, ORANGE}},
-        {"removed by command", [&] { return RemoveToolbarButton(host.id(), red, 0); },
+        {"removed by command",
+         [&] { return RemoveToolbarButton(host.id(), red, 0); },
          {MAGENTA, YELLOW, CYAN, GREEN, BLUE, ORANGE}},
-        {"removed by index", [&] { return RemoveToolbarButton(host.id(), removedIndex, 1); },
+        {"removed by index",
+         [&] { return RemoveToolbarButton(host.id(), removedIndex, 1); },
          {YELLOW, CYAN, GREEN, BLUE, ORANGE}},
     };
     for (const Step &step : steps) {
@@ -371,7 +375,8 @@ TEST_F(Toolbars, ButtonFunctionsActOnTheNamedToolbarOnly)
          [](HWND w) { return SendMessageW(w, TB_ISBUTTONCHECKED, 7, 0) != 0; }},
         {"HideToolbarButton", [](INT_PTR t) { return HideToolbarButton(t, 7, 1); },
          [](HWND w) { return SendMessageW(w, TB_ISBUTTONHIDDEN, 7, 0) != 0; }},
-        {"ChangeToolbarButton", [&](INT_PTR t) { return ChangeToolbarButton(t, 7, L"new", icon(BLUE), nullptr, nullptr); },
+        {"ChangeToolbarButton",
+         [&](INT_PTR t) { return ChangeToolbarButton(t, 7, L"new", icon(BLUE), nullptr, nullptr); },
          [](HWND w) { return nativeText(w, 7) == L"new"; }},
     };
     for (const Case &c : cases) {
@@ -488,7 +493,7 @@ MenuRecord *linkOf(HWND toolbar, int command)
             return &record;
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 TEST_F(Toolbars, MenuButtonsAreDropDownsLinkedToTheirMenu)
 {
@@ -499,11 +504,12 @@ TEST_F(Toolbars, MenuButtonsAreDropDownsLinkedToTheirMenu)
     struct Case {
         int flags;
         BYTE style;
-    } cases[] = {{0, BTNS_DROPDOWN}, {BTNS_WHOLEDROPDOWN, BTNS_WHOLEDROPDOWN}, {BTNS_AUTOSIZE, BTNS_AUTOSIZE | BTNS_DROPDOWN}};
+    } cases[] = {
+        {0, BTNS_DROPDOWN}, {BTNS_WHOLEDROPDOWN, BTNS_WHOLEDROPDOWN}, {BTNS_AUTOSIZE, BTNS_AUTOSIZE | BTNS_DROPDOWN}};
     std::vector<int> commands;
     for (const Case &c : cases) {
-        int command = AddToolbarMenuButton(-1, reinterpret_cast<INT_PTR>(popup), L"Menu", nullptr, nullptr, nullptr,
-                                           c.flags);
+        int command =
+            AddToolbarMenuButton(-1, reinterpret_cast<INT_PTR>(popup), L"Menu", nullptr, nullptr, nullptr, c.flags);
         ASSERT_NE(command, 0);
         commands.push_back(command);
         int index = int(SendMessageW(host.toolbar(), TB_COMMANDTOINDEX, WPARAM(command), 0));
@@ -597,7 +603,7 @@ RECT rectInParent(HWND window)
     MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT *>(&r), 2);
     return r;
 }
-} // namespace
+}  // namespace
 
 TEST_F(Toolbars, HostedWindowsArePlacedInsideTheirButtons)
 {
@@ -606,8 +612,8 @@ TEST_F(Toolbars, HostedWindowsArePlacedInsideTheirButtons)
     AddToolbarButton(-1, L"", icon(RED), nullptr, nullptr, 0);
     HWND combo = CreateWindowW(L"ComboBox", L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 120, 200,
                                host.window(), nullptr, nullptr, nullptr);
-    HWND edit = CreateWindowW(L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 60, 18, host.window(), nullptr, nullptr,
-                              nullptr);
+    HWND edit =
+        CreateWindowW(L"Edit", L"", WS_CHILD | WS_VISIBLE, 0, 0, 60, 18, host.window(), nullptr, nullptr, nullptr);
     host.makeCurrent();
     int comboButton = AddToolbarControl(-1, combo, 2, 2, 2, 2, 1);
     int editButton = InsertToolbarControl(host.id(), 0, -1, edit, 3, 1, 4, 0, 0);
@@ -639,7 +645,8 @@ TEST_F(Toolbars, HostedWindowsArePlacedInsideTheirButtons)
     HWND reference = CreateWindowW(L"ComboBox", L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 120, 200, host.window(),
                                    nullptr, nullptr, nullptr);
     SendMessageW(reference, CB_SETITEMHEIGHT, WPARAM(-1), (comboItem.bottom - comboItem.top - 2) - 6);
-    EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0), SendMessageW(reference, CB_GETITEMHEIGHT, WPARAM(-1), 0))
+    EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0),
+              SendMessageW(reference, CB_GETITEMHEIGHT, WPARAM(-1), 0))
         << "the selection field 6 pixels lower than the box";
     DestroyWindow(reference);
     EXPECT_EQ(buttonAt(host.toolbar(), 0).idCommand, editButton) << "inserted first, and placed there";
@@ -689,7 +696,7 @@ uint32_t disabledRgb(uint32_t rgb, int style)
     DestroyIcon(source);
     return colour;
 }
-} // namespace
+}  // namespace
 
 TEST_F(Toolbars, SetToolbarUIStyleRegeneratesOnlyItsGeneratedImages)
 {

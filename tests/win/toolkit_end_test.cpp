@@ -92,7 +92,7 @@ DWORD exitCodeOf(HANDLE thread)
     return code;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 // A window of this thread that counts the WM_CLOSE messages posted to it.
@@ -112,7 +112,7 @@ HWND closeCounter()
     closesPosted = 0;
     return CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
 }
-} // namespace
+}  // namespace
 
 TEST(ToolkitEnd, NoAnimationThreadNothingToStop)
 {
@@ -127,7 +127,8 @@ TEST(ToolkitEnd, NoAnimationThreadNothingToStop)
 
 TEST(ToolkitEnd, AnEndedThreadIsReadOnce)
 {
-    HANDLE ended = CreateThread(nullptr, 0, [](void *) -> DWORD { return 1337; }, nullptr, 0, nullptr);
+    HANDLE ended = CreateThread(
+        nullptr, 0, [](void *) -> DWORD { return 1337; }, nullptr, 0, nullptr);
     WaitForSingleObject(ended, 5000);
     animationThreadHandle = ended;
 
@@ -235,11 +236,11 @@ HWND makeWindow(const wchar_t *className, WNDPROC proc)
     wc.lpfnWndProc = proc;
     wc.lpszClassName = className;
     RegisterClassW(&wc);
-    return CreateWindowW(className, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                         nullptr, nullptr);
+    return CreateWindowW(className, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                         nullptr);
 }
 
-} // namespace
+}  // namespace
 
 TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
 {
@@ -252,16 +253,16 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     // A rebar with one band holding a button.
     HWND rebar = CreateWindowExW(0, REBARCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 200, 30, topWindow, nullptr,
                                  nullptr, nullptr);
-    HWND bandChild = CreateWindowW(L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, topWindow, nullptr,
-                                   nullptr, nullptr);
+    HWND bandChild =
+        CreateWindowW(L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, topWindow, nullptr, nullptr, nullptr);
     REBARBANDINFOW band = {};
     band.cbSize = sizeof(band);
     band.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE;
     band.hwndChild = bandChild;
     band.cyMinChild = 20;
     ASSERT_TRUE(SendMessageW(rebar, RB_INSERTBANDW, WPARAM(-1), reinterpret_cast<LPARAM>(&band)));
-    rebarProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(rebar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(rebarWatchProc)));
+    rebarProcedure =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(rebar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(rebarWatchProc)));
     rebarList.append(RebarRecord{1, rebar, topWindow, UISTYLE_OFFICE2003});
     rebarBandList.append(RebarBandRecord{rebar, bandChild});
 

@@ -16,12 +16,18 @@ namespace {
 std::string describeExit(DWORD code)
 {
     switch (code) {
-    case 0: return "";
-    case 100: return "no container could be made after the start";
-    case 101: return "no page could be made after the start";
-    case 102: return "an Edit on a page was not diverted after the start";
-    case 103: return "SetUIColour was refused after the start";
-    case 104: return "the toolkit's threads were started while it was not running";
+    case 0:
+        return "";
+    case 100:
+        return "no container could be made after the start";
+    case 101:
+        return "no page could be made after the start";
+    case 102:
+        return "an Edit on a page was not diverted after the start";
+    case 103:
+        return "SetUIColour was refused after the start";
+    case 104:
+        return "the toolkit's threads were started while it was not running";
     default:
         return code < 100 ? std::to_string(code) + " wrong answers" : "exit code " + std::to_string(code);
     }
@@ -40,8 +46,8 @@ ChildRun runChild(const wchar_t *phase)
 {
     ChildRun run;
     const std::wstring exe = testsupport::besideThisProgram(L"ostrel_toolkit_state_child.exe");
-    const std::wstring log = testsupport::besideThisProgram((L"toolkit_state_child." + std::to_wstring(GetCurrentProcessId()) +
-                                                L"." + phase + L".log").c_str());
+    const std::wstring log = testsupport::besideThisProgram(
+        (L"toolkit_state_child." + std::to_wstring(GetCurrentProcessId()) + L"." + phase + L".log").c_str());
     std::wstring command = L"\"" + exe + L"\" " + phase;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE file = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
@@ -112,7 +118,7 @@ void expectEveryCallRefused(const wchar_t *phase)
     EXPECT_EQ(describeExit(run.exitCode), "");
 }
 
-} // namespace
+}  // namespace
 
 TEST(ToolkitState, BeforeTheStartEveryCallFailsAtOnceAndTheStartStillWorks)
 {

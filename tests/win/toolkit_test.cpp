@@ -36,7 +36,7 @@ struct StartedToolkit : ::testing::Environment {
 };
 const auto *started = ::testing::AddGlobalTestEnvironment(new StartedToolkit);
 
-} // namespace
+}  // namespace
 
 TEST(ToolkitStart, VersionIsTheSinglePrecisionValue)
 {
@@ -66,14 +66,21 @@ TEST(ToolkitStart, BarRegistriesStartEmptyWithTheirStartingValues)
     EXPECT_TRUE(menuList.empty());
     EXPECT_TRUE(menuItemList.empty());
     EXPECT_TRUE(subclassedWindowList.empty());
-    struct { const char *name; int64_t value, expected; } values[] = {
-        {"bandResizeIndex", bandResizeIndex, -1},       {"rebarInsertPosition", rebarInsertPosition, -2},
-        {"currentMenuId", currentMenuId, -1},           {"currentMenuHandle", currentMenuHandle, -1},
-        {"currentRebarId", currentRebarId, -1},         {"currentToolbarId", currentToolbarId, -1},
+    struct {
+        const char *name;
+        int64_t value, expected;
+    } values[] = {
+        {"bandResizeIndex", bandResizeIndex, -1},
+        {"rebarInsertPosition", rebarInsertPosition, -2},
+        {"currentMenuId", currentMenuId, -1},
+        {"currentMenuHandle", currentMenuHandle, -1},
+        {"currentRebarId", currentRebarId, -1},
+        {"currentToolbarId", currentToolbarId, -1},
         {"nextTitleIndex", menuBarKeys().nextTitleIndex, -1},
         {"hotTitleIndex", menuBarKeys().hotTitleIndex, -1},
         {"switchTitleIndex", menuBarKeys().switchTitleIndex, -1},
-        {"menuImageWidth", menuImageWidth, 16},         {"menuImageHeight", menuImageHeight, 16},
+        {"menuImageWidth", menuImageWidth, 16},
+        {"menuImageHeight", menuImageHeight, 16},
     };
     for (const auto &v : values)
         EXPECT_EQ(v.value, v.expected) << v.name;
@@ -90,7 +97,10 @@ TEST(ToolkitStart, BarRegistriesStartEmptyWithTheirStartingValues)
 
 TEST(ToolkitStart, AtomsNameTheRecordProperties)
 {
-    struct { ATOM atom; const wchar_t *name; } atoms[] = {
+    struct {
+        ATOM atom;
+        const wchar_t *name;
+    } atoms[] = {
         {panelExAtom, L"Ostrel_PanelEx"},         {panelExPageAtom, L"Ostrel_PanelExPage"},
         {trackWinAtom, L"Ostrel_trackWin"},       {textControlAtom, L"Ostrel_TextControl"},
         {buttonExAtom, L"Ostrel_ButtonEx"},       {splitterExAtom, L"Ostrel_SplitterEx"},
@@ -122,20 +132,23 @@ TEST(ToolkitStart, EventsAreAutoResetAndUnsignalled)
 
 TEST(ToolkitStart, LocksAreRecursive)
 {
-    for (CRITICAL_SECTION *lock : {&menuLock, &menuBarCreateLock,
-                                   &dirtyRegionLock, &shortcutLock, &animationRequestLock, &controlIdLock}) {
+    for (CRITICAL_SECTION *lock :
+         {&menuLock, &menuBarCreateLock, &dirtyRegionLock, &shortcutLock, &animationRequestLock, &controlIdLock}) {
         EnterCriticalSection(lock);
         EXPECT_TRUE(TryEnterCriticalSection(lock));
         LeaveCriticalSection(lock);
         LeaveCriticalSection(lock);
         // Free again: another thread can take it.
-        HANDLE t = CreateThread(nullptr, 0, [](void *p) -> DWORD {
-            auto *cs = static_cast<CRITICAL_SECTION *>(p);
-            if (!TryEnterCriticalSection(cs))
-                return 0;
-            LeaveCriticalSection(cs);
-            return 1;
-        }, lock, 0, nullptr);
+        HANDLE t = CreateThread(
+            nullptr, 0,
+            [](void *p) -> DWORD {
+                auto *cs = static_cast<CRITICAL_SECTION *>(p);
+                if (!TryEnterCriticalSection(cs))
+                    return 0;
+                LeaveCriticalSection(cs);
+                return 1;
+            },
+            lock, 0, nullptr);
         WaitForSingleObject(t, 5000);
         DWORD code = 0;
         GetExitCodeThread(t, &code);
@@ -185,7 +198,10 @@ static std::string glyphPixels(HIMAGELIST list)
 
 TEST(ToolkitStart, GlyphListsHoldTheTickAndTheDisc)
 {
-    struct { HIMAGELIST list; const char *pixels; } glyphs[] = {
+    struct {
+        HIMAGELIST list;
+        const char *pixels;
+    } glyphs[] = {
         {menuCheckGlyphList, "......./......#/.....##/#...##./##.##../.###.../..#..../"},
         {menuRadioGlyphList, "......./..###../.#####./.#####./.#####./..###../......./"},
     };
@@ -242,11 +258,15 @@ TEST(ToolkitStart, CommonControlsVersionIsWhatComctl32Reports)
 
 TEST(ToolkitStart, WindowsVersionCodes)
 {
-    struct { DWORD major, minor; bool workstation; int code; } cases[] = {
-        {5, 0, true, 50},   {5, 0, false, 50},  {5, 1, true, 60},   {5, 2, true, 60},   {5, 2, false, 65},
-        {6, 0, true, 70},   {6, 0, false, 75},  {6, 1, true, 80},   {6, 1, false, 85},  {6, 2, true, 90},
-        {6, 2, false, 95},  {6, 3, true, 100},  {6, 3, false, 105}, {10, 0, true, 110}, {10, 0, false, 110},
-        {6, 4, true, 200},  {4, 0, true, 200},  {10, 1, true, 200}, {11, 0, true, 200}, {5, 3, false, 200},
+    struct {
+        DWORD major, minor;
+        bool workstation;
+        int code;
+    } cases[] = {
+        {5, 0, true, 50},  {5, 0, false, 50}, {5, 1, true, 60},   {5, 2, true, 60},   {5, 2, false, 65},
+        {6, 0, true, 70},  {6, 0, false, 75}, {6, 1, true, 80},   {6, 1, false, 85},  {6, 2, true, 90},
+        {6, 2, false, 95}, {6, 3, true, 100}, {6, 3, false, 105}, {10, 0, true, 110}, {10, 0, false, 110},
+        {6, 4, true, 200}, {4, 0, true, 200}, {10, 1, true, 200}, {11, 0, true, 200}, {5, 3, false, 200},
     };
     for (const auto &c : cases)
         EXPECT_EQ(windowsVersionCode(c.major, c.minor, c.workstation), c.code)
@@ -261,9 +281,8 @@ TEST(ToolkitStart, VisualStylesFollowTheSystemTheme)
     for (HTHEME theme : {scrollbarTheme, rebarTheme, tabTheme, toolbarTheme, menuTheme, buttonTheme})
         EXPECT_EQ(theme != nullptr, themed);
     for (void *entry : {(void *)openThemeDataProc, (void *)closeThemeDataProc, (void *)drawThemeBackgroundProc,
-                        (void *)drawThemeParentBackgroundProc, (void *)getThemeSysColorProc,
-                        (void *)getThemeColorProc, (void *)getThemeFontProc, (void *)setWindowThemeProc,
-                        (void *)getCurrentThemeNameProc})
+                        (void *)drawThemeParentBackgroundProc, (void *)getThemeSysColorProc, (void *)getThemeColorProc,
+                        (void *)getThemeFontProc, (void *)setWindowThemeProc, (void *)getCurrentThemeNameProc})
         EXPECT_NE(entry, nullptr);
 
     // A second load returns the module without opening the handles anew.
@@ -309,11 +328,11 @@ TEST(ToolkitStart, GdiPlusRunsWithEveryEntrySlotFilled)
 {
     ASSERT_NE(gdiPlusModule, nullptr);
     ASSERT_NE(gdiPlusToken, 0u);
-#define OSTREL_CHECK_SLOT(table, name) \
-    EXPECT_EQ(reinterpret_cast<FARPROC>(table.name), GetProcAddress(gdiPlusModule, #name)) << #name; \
+#define OSTREL_CHECK_SLOT(table, name)                                                                                 \
+    EXPECT_EQ(reinterpret_cast<FARPROC>(table.name), GetProcAddress(gdiPlusModule, #name)) << #name;                   \
     EXPECT_NE(reinterpret_cast<FARPROC>(table.name), nullptr) << #name;
 #define OSTREL_CHECK_IMAGING(name, ...) OSTREL_CHECK_SLOT(gdiPlusImagingEntries, name)
-#define OSTREL_CHECK_VECTOR(name, ...) OSTREL_CHECK_SLOT(gdiPlusVectorEntries, name)
+#define OSTREL_CHECK_VECTOR(name, ...)  OSTREL_CHECK_SLOT(gdiPlusVectorEntries, name)
     OSTREL_GDIPLUS_IMAGING_ENTRIES(OSTREL_CHECK_IMAGING)
     OSTREL_GDIPLUS_VECTOR_ENTRIES(OSTREL_CHECK_VECTOR)
     // Started once per process: a second start gives the same token.
@@ -430,7 +449,7 @@ LRESULT CALLBACK wheelWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         wheelReceivers.push_back(w);
     return DefWindowProcW(w, m, wp, lp);
 }
-} // namespace
+}  // namespace
 
 TEST(ToolkitStart, WheelMessagesGoToTheWindowUnderThePointer)
 {
@@ -446,10 +465,14 @@ TEST(ToolkitStart, WheelMessagesGoToTheWindowUnderThePointer)
     POINT overFocused = {(focusedRect.left + focusedRect.right) / 2, (focusedRect.top + focusedRect.bottom) / 2};
     ASSERT_EQ(WindowFromPoint(overOther), other);
 
-    struct { POINT at; bool capture; HWND expected; } cases[] = {
-        {overOther, false, other},       // redirected to the window under the pointer
-        {overFocused, false, focused},   // already there
-        {overOther, true, focused},      // something has the capture: left alone
+    struct {
+        POINT at;
+        bool capture;
+        HWND expected;
+    } cases[] = {
+        {overOther, false, other},      // redirected to the window under the pointer
+        {overFocused, false, focused},  // already there
+        {overOther, true, focused},     // something has the capture: left alone
     };
     for (const auto &c : cases) {
         wheelReceivers.clear();

@@ -38,7 +38,7 @@ protected:
     const int o3 = UISTYLE_OFFICE2003, o7 = UISTYLE_OFFICE2007;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(UIElement, StylesWithoutOfficePaletteCopyNothing)
 {
@@ -85,14 +85,27 @@ TEST_F(UIElement, SingleCacheSizeRules)
         const char *rule;
         std::vector<Draw> draws;
     } cases[] = {
-        {"0", {{0, 100, 20, 100, 20}, {0, 50, 10, 100, 20}, {0, 100, 20, 100, 20}, {0, 120, 20, 120, 20},
-               {0, 10, 30, 10, 30}}},
-        {"width", {{BLIT_MATCH_WIDTH, 100, 20, 100, 20}, {BLIT_MATCH_WIDTH, 100, 10, 100, 20},
-                   {BLIT_MATCH_WIDTH, 90, 10, 90, 10}, {BLIT_MATCH_WIDTH, 90, 11, 90, 11}}},
-        {"height", {{BLIT_MATCH_HEIGHT, 100, 20, 100, 20}, {BLIT_MATCH_HEIGHT, 60, 20, 100, 20},
-                    {BLIT_MATCH_HEIGHT, 60, 21, 60, 21}, {BLIT_MATCH_HEIGHT, 61, 21, 61, 21}}},
-        {"size", {{BLIT_MATCH_SIZE, 30, 30, 30, 30}, {BLIT_MATCH_SIZE, 30, 30, 30, 30},
-                  {BLIT_MATCH_SIZE, 30, 29, 30, 29}, {BLIT_MATCH_SIZE, 29, 29, 29, 29}}},
+        {"0",
+         {{0, 100, 20, 100, 20},
+          {0, 50, 10, 100, 20},
+          {0, 100, 20, 100, 20},
+          {0, 120, 20, 120, 20},
+          {0, 10, 30, 10, 30}}},
+        {"width",
+         {{BLIT_MATCH_WIDTH, 100, 20, 100, 20},
+          {BLIT_MATCH_WIDTH, 100, 10, 100, 20},
+          {BLIT_MATCH_WIDTH, 90, 10, 90, 10},
+          {BLIT_MATCH_WIDTH, 90, 11, 90, 11}}},
+        {"height",
+         {{BLIT_MATCH_HEIGHT, 100, 20, 100, 20},
+          {BLIT_MATCH_HEIGHT, 60, 20, 100, 20},
+          {BLIT_MATCH_HEIGHT, 60, 21, 60, 21},
+          {BLIT_MATCH_HEIGHT, 61, 21, 61, 21}}},
+        {"size",
+         {{BLIT_MATCH_SIZE, 30, 30, 30, 30},
+          {BLIT_MATCH_SIZE, 30, 30, 30, 30},
+          {BLIT_MATCH_SIZE, 30, 29, 30, 29},
+          {BLIT_MATCH_SIZE, 29, 29, 29, 29}}},
         {"other", {{0, 40, 20, 40, 20}, {0x2, 80, 30, 40, 20}}},  // an unknown rule keeps any cache
     };
     for (const auto &c : cases) {

@@ -79,8 +79,8 @@ Links linksOf(HWND window)
     TrackedWindow *t = trackedWindowOf(window);
     if (!t)
         return {};
-    return {t->rootPanelExWindow, t->rootPageWindow, t->bufferOwner, t->enclosingPanelEx, t->rootCurrentPage,
-            t->hasTrackedControls};
+    return {t->rootPanelExWindow, t->rootPageWindow,  t->bufferOwner,
+            t->enclosingPanelEx,  t->rootCurrentPage, t->hasTrackedControls};
 }
 
 void collect(TrackedWindow *record, std::vector<TrackedWindow *> &out)
@@ -90,14 +90,14 @@ void collect(TrackedWindow *record, std::vector<TrackedWindow *> &out)
         collect(c, out);
 }
 
-} // namespace
+}  // namespace
 
 TEST(TrackingKinds, EachWindowClassGivesItsKindAndFlags)
 {
     LoadLibraryW(L"riched20.dll");
     InitCommonControls();
-    for (const wchar_t *name : {L"XRICHEDITY", L"Shell Embedding", L"Internet Explorer_Server",
-                                L"Shell DocObject View", L"Ostrel_ScrollbarBox", L"SomethingElse"})
+    for (const wchar_t *name : {L"XRICHEDITY", L"Shell Embedding", L"Internet Explorer_Server", L"Shell DocObject View",
+                                L"Ostrel_ScrollbarBox", L"SomethingElse"})
         registerPlainClass(name);
     TopWindow top;
     struct Case {
@@ -211,8 +211,8 @@ TEST(TrackingLinks, ShowingAnotherPageOfTheOutermostContainerLinksTheTreeToIt)
     EXPECT_EQ(linksOf(onSecond).rootPageWindow, tree.outerPage) << "the current page is still the first";
     ShowPanelExPage(tree.outer, 1);
     PanelExPage *current = panelRecord(tree.outer)->currentPage;
-    for (HWND window : {tree.outerWindow, tree.outerPage, secondPage, tree.innerWindow, tree.innerPage, onInner,
-                        onSecond}) {
+    for (HWND window :
+         {tree.outerWindow, tree.outerPage, secondPage, tree.innerWindow, tree.innerPage, onInner, onSecond}) {
         EXPECT_EQ(linksOf(window).rootPageWindow, secondPage);
         EXPECT_EQ(linksOf(window).rootCurrentPage, current);
     }
@@ -237,7 +237,8 @@ TEST(TrackingLinks, ReParentingMovesWindowsBetweenTrees)
     EXPECT_EQ(linksOf(tree.outerPage).hasTrackedControls, 1);
     SetParent(tree.innerWindow, other);
     PanelEx *inner = panelRecord(tree.inner);
-    EXPECT_EQ(linksOf(tree.innerWindow), (Links{tree.innerWindow, tree.innerPage, inner, inner, inner->currentPage, 1}));
+    EXPECT_EQ(linksOf(tree.innerWindow),
+              (Links{tree.innerWindow, tree.innerPage, inner, inner, inner->currentPage, 1}));
     EXPECT_EQ(linksOf(button).bufferOwner, inner);
     EXPECT_EQ(linksOf(tree.outerPage).hasTrackedControls, 0);
     EXPECT_EQ(linksOf(tree.outerWindow).hasTrackedControls, 0);
@@ -391,8 +392,8 @@ TEST(TrackingRecords, WindowsMadeBeforeTrackingAreTrackedAtTheirNextSizing)
         TrackedWindow *record = trackedWindowOf(panelWindow);
         panelFound = record && record->panelEx == panelRecord(panel) && panelRecord(panel)->trackedWindow == record;
         TrackedWindow *pageRecord = trackedWindowOf(page);
-        pageFound = pageRecord && pageRecord->page == panelRecord(panel)->currentPage &&
-                    pageRecord->parentTracked == record;
+        pageFound =
+            pageRecord && pageRecord->page == panelRecord(panel)->currentPage && pageRecord->parentTracked == record;
         ShowWindow(page, SW_HIDE);
         ShowWindow(page, SW_SHOW);
         linked = trackedWindowOf(button) && trackedWindowOf(button)->bufferOwner == panelRecord(panel);
