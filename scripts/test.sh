@@ -5,8 +5,8 @@
 # bounded time, and the install/find_package consumer check of both forms of
 # the library (the DLL and the static library), each consumer run under Wine,
 # the example program built against each and driven with real input, the
-# check that no folder includes or links to a folder it may not use, and a
-# static analysis of the toolkit (cppcheck).
+# check that no folder includes or links to a folder it may not use, the
+# sources' format (.clang-format) and a static analysis of the toolkit (cppcheck).
 # Installs what it needs on a fresh Debian machine (apt packages, dependency
 # cache, Wine prefixes). Environment: OSTREL_CACHE, OSTREL_BUILD, JOBS,
 # FUZZ_SECONDS (per target, default 10), OSTREL_SKIP_NATIVE=1, OSTREL_SKIP_FUZZ=1,
@@ -47,6 +47,16 @@ if bash "$OSTREL_ROOT/scripts/check_layers.sh" --self-test &&
   summary+=("folder layers: no forbidden include or reference"); passed=$((passed + 1))
 else
   status=1; failed=$((failed + 1)); summary+=("folder layers: FAILED (forbidden include or reference above)")
+fi
+
+# ---- House style: every C and C++ source as .clang-format states it -----------
+# A source that differs fails the run; `clang-format -i FILE` puts it right.
+log "checking the sources' format"
+if (cd "$OSTREL_ROOT" && find . \( -name 'build*' -o -name '.*' ! -name . \) -prune -o \
+      \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 | xargs -0 clang-format --dry-run --Werror); then
+  summary+=("source format: as .clang-format states"); passed=$((passed + 1))
+else
+  status=1; failed=$((failed + 1)); summary+=("source format: FAILED (files above differ from .clang-format)")
 fi
 
 # ---- Static analysis: cppcheck over the toolkit's sources ---------------------
