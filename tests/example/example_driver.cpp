@@ -352,6 +352,20 @@ HWND visibleMenuPopup()
     return nullptr;
 }
 
+// Waits until the splitter's gripper shows a colour over at least 20 pixels.
+bool gripperShows(const Program &program, COLORREF colour)
+{
+    RECT gripper;
+    return program.place(L"gripper", &gripper) &&
+           waitFor(
+               program,
+               [&] {
+                   Capture capture({gripper.left - 1, gripper.top, gripper.right + 1, gripper.bottom});
+                   return countNear(capture, colour, 12) >= 20;
+               },
+               20000);
+}
+
 // Clicks the middle of a menu-bar title as a person would and waits for its
 // drop-down; null when the title is not placed or no drop-down shows.
 HWND openTitle(const Program &program, const wchar_t *title, POINT *clicked = nullptr)
@@ -461,16 +475,7 @@ int run(const std::wstring &exe, const std::wstring &logPath)
         }
         check(!waitForLine(program, L"skin office2007SplitterSkin", from).empty(),
               L"the Next splitter skin button switches to the Office 2007 splitter skin");
-        RECT gripper;
-        const bool shown = program.place(L"gripper", &gripper) &&
-                           waitFor(
-                               program,
-                               [&] {
-                                   Capture capture({gripper.left - 1, gripper.top, gripper.right + 1, gripper.bottom});
-                                   return countNear(capture, OFFICE_GRIPPER, 12) >= 20;
-                               },
-                               20000);
-        check(shown, L"the gripper shows the Office 2007 look");
+        check(gripperShows(program, OFFICE_GRIPPER), L"the gripper shows the Office 2007 look");
     }
     {
         // ---- A colour mode from the last item of the View menu, Grey: the
@@ -483,16 +488,7 @@ int run(const std::wstring &exe, const std::wstring &logPath)
         }
         check(!waitForLine(program, L"colours grey", from).empty(),
               L"a click on View and Grey switches to the grey colours");
-        RECT gripper;
-        const bool shown = program.place(L"gripper", &gripper) &&
-                           waitFor(
-                               program,
-                               [&] {
-                                   Capture capture({gripper.left - 1, gripper.top, gripper.right + 1, gripper.bottom});
-                                   return countNear(capture, GREY_GRIPPER, 12) >= 20;
-                               },
-                               20000);
-        check(shown, L"the gripper shows the grey Office 2007 look");
+        check(gripperShows(program, GREY_GRIPPER), L"the gripper shows the grey Office 2007 look");
     }
     {
         // ---- File opened a second time shows its items again ----
