@@ -27,18 +27,6 @@ std::wstring handleKey(const void *handle)
     return text;
 }
 
-bool isIconHandle(HANDLE image)
-{
-    ICONINFO info = {};
-    if (!image || !GetIconInfo(static_cast<HICON>(image), &info))
-        return false;
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
-    return true;
-}
-
 
 HBITMAP createDibSection(int width, int height, int bitsPerPixel, bool topDown, void **bits)
 {

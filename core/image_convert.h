@@ -55,8 +55,6 @@ uint32_t whiteKeyFilterCallback(int x, int y, uint32_t sourceColour, uint32_t ta
 
 // ---- Helpers shared by the image units ----
 
-// True when GetIconInfo accepts the handle.
-bool isIconHandle(HANDLE image);
 // Decimal text of a handle's or record's address, as the registries key it.
 std::wstring handleKey(const void *handle);
 

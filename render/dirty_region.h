@@ -4,7 +4,7 @@
 // RefreshPanelEx runs on the user-interface thread, on the render thread and
 // on any thread a detour runs on. Every change of an outermost PanelEx's
 // dirtyRegion and dirtyRects, and every take-over of them by a paint, happens
-// under dirtyRegionLock (toolkit.h); the lock is never held across
+// under dirtyRegionLock (render_lifecycle.h); the lock is never held across
 // RedrawWindow, SendMessage or a paint.
 #pragma once
 #include <windows.h>

@@ -130,13 +130,6 @@ bool isBuiltInFace(int64_t background)
     return background >= 0 && background <= 11;
 }
 
-uint64_t layerFillSerial(int64_t background)
-{
-    if (background == -1 || isBuiltInFace(background))
-        return 0;
-    return gradientFillSerial(reinterpret_cast<const void *>(intptr_t(background)));
-}
-
 uint64_t holdLayerFill(int64_t background)
 {
     if (background == -1 || isBuiltInFace(background))

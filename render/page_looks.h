@@ -28,11 +28,9 @@ void buildThemedPanelImages();
 // core/gradient.h), or 0 for -1, the built-in faces, a freed fill, a new fill
 // made at a freed one's address and any other number.
 const struct GradientFill *layerFill(int64_t background, uint64_t serial);
-// The serial a layer stores for a background value: the live fill's serial, 0
-// for anything else.
-uint64_t layerFillSerial(int64_t background);
-// The same, and the layer becomes a holder of the fill (core/gradient.h), so a
-// fill its skin lets go lives while the layer shows it. Every hold is matched
+// The serial a layer stores for a background value (the live fill's serial, 0
+// for anything else); the layer becomes a holder of the fill (core/gradient.h),
+// so a fill its skin lets go lives while the layer shows it. Every hold is matched
 // by dropLayerFill when the layer gets another value or the page goes.
 uint64_t holdLayerFill(int64_t background);
 void dropLayerFill(int64_t background, uint64_t serial);

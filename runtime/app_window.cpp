@@ -27,7 +27,6 @@ std::map<INT_PTR, HWND> &windowTable()
 
 thread_local WindowCallback threadCallback = nullptr;
 thread_local std::deque<WindowEvent> pendingEvents;
-thread_local INT_PTR lastEventWindow = -1;
 
 // Dynamic numbers start far above what programs choose.
 INT_PTR nextDynamicNumber = 0x10000;
@@ -162,7 +161,6 @@ int waitWindowEvent(DWORD milliseconds)
         if (!pendingEvents.empty()) {
             const WindowEvent event = pendingEvents.front();
             pendingEvents.pop_front();
-            lastEventWindow = event.number;
             return event.code;
         }
         MSG msg;
@@ -188,11 +186,6 @@ int waitWindowEvent(DWORD milliseconds)
     }
 }
 
-INT_PTR eventWindow()
-{
-    return lastEventWindow;
-}
-
 bool startWindows()
 {
     return registerWindowClass();
@@ -214,7 +207,6 @@ void endWindows()
 void dropWindowEvents()
 {
     pendingEvents.clear();
-    lastEventWindow = -1;
 }
 
 }  // namespace rt

@@ -52,8 +52,6 @@ void setWindowCallback(WindowCallback callback);
 // program and returns its code; 0 when milliseconds pass first (INFINITE
 // waits without end and without using the processor).
 int waitWindowEvent(DWORD milliseconds = INFINITE);
-// The window number of the event waitWindowEvent returned last.
-INT_PTR eventWindow();
 
 // The windows library's start and end (runtime_start.cpp). The start
 // registers the runtime's window class (openWindow does so on first use

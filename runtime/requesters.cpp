@@ -86,11 +86,6 @@ std::atomic<const PrinterDriver *> printerDriver{nullptr};
 
 }  // namespace
 
-const PrinterDriver &systemPrinterDriver()
-{
-    return systemDriver;
-}
-
 const PrinterDriver *setPrinterDriver(const PrinterDriver *driver)
 {
     return printerDriver.exchange(driver);

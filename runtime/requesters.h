@@ -37,8 +37,6 @@ struct PrinterDriver {
     void (*release)(HDC dc);
 };
 
-// The system's printer requester (PrintDlgW) and spooler calls.
-const PrinterDriver &systemPrinterDriver();
 // Replaces the driver (nullptr puts the system's back); the previous one.
 const PrinterDriver *setPrinterDriver(const PrinterDriver *driver);
 

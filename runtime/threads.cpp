@@ -46,11 +46,6 @@ bool setEvent(HANDLE event)
     return event && SetEvent(event) != 0;
 }
 
-bool resetEvent(HANDLE event)
-{
-    return event && ResetEvent(event) != 0;
-}
-
 bool waitEvent(HANDLE event, DWORD milliseconds)
 {
     return event && WaitForSingleObject(event, milliseconds) == WAIT_OBJECT_0;

@@ -46,7 +46,6 @@ void closeHandle(HANDLE handle);
 // Events: unnamed, no security attributes.
 HANDLE createEvent(bool manualReset = false, bool signalled = false);
 bool setEvent(HANDLE event);
-bool resetEvent(HANDLE event);
 // True when the event came within the time.
 bool waitEvent(HANDLE event, DWORD milliseconds);
 
