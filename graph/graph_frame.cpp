@@ -171,7 +171,7 @@ void foldPan(double &pan, double &min, double &max, int64_t spacing, double step
         return;
     min = newMin;
     max = newMax;
-    pan -= steps * double(spacing);
+    pan = graphPanFoldRest(pan, spacing);
 }
 
 // ---- Painting --------------------------------------------------------------------------------

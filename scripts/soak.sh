@@ -23,6 +23,9 @@
 #   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation, or
 #                                      never free it, and return from main) OSTREL_EXIT_RUNS (50 each)
 # passes when every child ended by itself with its own exit code.
+# Then the long fuzzing (scripts/fuzz.sh): each fuzz target for FUZZ_SECONDS
+# (default 300) from a fresh random seed, its findings under build/fuzz/findings/;
+# OSTREL_SKIP_FUZZ=1 leaves it out.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
@@ -74,4 +77,11 @@ export OSTREL_TEXT_RACE_CYCLES=${OSTREL_TEXT_RACE_CYCLES:-20000}
 soak thread_probes_test.exe 'ThreadProbes.ControlTextGettersWhileTheTextChangesAndTheControlGoes'
 export OSTREL_EXIT_RUNS=${OSTREL_EXIT_RUNS:-50}
 soak process_exit_test.exe 'ProcessExit.*'
+stop_wine_session
+trap - EXIT
+
+if [ "${OSTREL_SKIP_FUZZ:-0}" != 1 ]; then
+  log "soak: long fuzzing"
+  bash "$OSTREL_ROOT/scripts/fuzz.sh" || status=1
+fi
 exit $status

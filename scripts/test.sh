@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Win32 tests under Wine (one Xvfb,
 # one persistent wineserver per prefix), the Win32-free units natively under
-# AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a short
-# bounded time, and the install/find_package consumer check of both forms of
+# AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target on its
+# corpus and then for a short bounded time from a fixed seed, and the install/find_package consumer check of both forms of
 # the library (the DLL and the static library), each consumer run under Wine,
 # the example program built against each and driven with real input, the
 # check that no folder includes or links to a folder it may not use, the
 # sources' format (.clang-format) and a static analysis of the toolkit (cppcheck).
 # Installs what it needs on a fresh Debian machine (apt packages, dependency
-# cache, Wine prefixes). Environment: OSTREL_CACHE, OSTREL_BUILD, JOBS,
-# FUZZ_SECONDS (per target, default 10), OSTREL_SKIP_NATIVE=1, OSTREL_SKIP_FUZZ=1,
-# OSTREL_TEST_REGEX (run only the CTest entries that match, Wine and native).
+# cache, Wine prefixes), and checks that the run wrote nothing into the work
+# tree. Environment: OSTREL_CACHE, OSTREL_BUILD, JOBS, FUZZ_SECONDS (per
+# target, default 10), FUZZ_SEED (default 1), OSTREL_SKIP_NATIVE=1,
+# OSTREL_SKIP_FUZZ=1, OSTREL_TEST_REGEX (run only the CTest entries that
+# match, Wine and native).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 status=0
@@ -24,6 +26,9 @@ count_ctest() {  # count_ctest LOG: adds ctest's totals from its summary line
   t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
   passed=$((passed + t - f)); failed=$((failed + f))
 }
+
+# What git sees in the work tree before the run (compared at its end).
+tree_before=$(git -C "$OSTREL_ROOT" status --porcelain --untracked-files=all 2>/dev/null || true)
 
 ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
@@ -164,25 +169,36 @@ if [ "${OSTREL_SKIP_NATIVE:-0}" != 1 ]; then
   count_ctest "$OSTREL_BUILD/native/ctest.log"
 fi
 
-# ---- Fuzz targets, each for a bounded time -----------------------------------
+# ---- Fuzz targets: the corpus replayed, then a bounded run from a fixed seed ----
+# scripts/fuzz.sh --ci; the long random-seed runs are scripts/soak.sh's.
 if [ "${OSTREL_SKIP_FUZZ:-0}" != 1 ] && ls "$OSTREL_ROOT"/tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
-  log "fuzz targets, $FUZZ_SECONDS s each"
-  CC=clang CXX=clang++ cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD/fuzz" -G Ninja -DOSTREL_FUZZ=ON >/dev/null
-  cmake --build "$OSTREL_BUILD/fuzz" -j"$JOBS"
-  fuzz_fail=0
-  for exe in "$OSTREL_BUILD"/fuzz/tests/*_fuzz; do
-    name=$(basename "$exe")
-    seeds="$OSTREL_ROOT/tests/fuzz/corpus/$name"
-    corpus="$OSTREL_BUILD/fuzz/corpus/$name"; mkdir -p "$corpus"
-    args=("$corpus"); [ -d "$seeds" ] && args+=("$seeds")
-    if "$exe" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-         "${args[@]}" >"$OSTREL_BUILD/fuzz/$name.log" 2>&1; then
-      log "fuzz $name: clean"; passed=$((passed + 1))
-    else
-      fuzz_fail=1; failed=$((failed + 1)); log "fuzz $name: FAILED"; tail -40 "$OSTREL_BUILD/fuzz/$name.log" >&2
-    fi
-  done
-  if [ $fuzz_fail = 0 ]; then summary+=("fuzz targets: clean"); else status=1; summary+=("fuzz targets: FAILED"); fi
+  log "fuzz targets: corpus replay, then $FUZZ_SECONDS s each from a fixed seed"
+  mkdir -p "$OSTREL_BUILD/fuzz"
+  if FUZZ_SECONDS=$FUZZ_SECONDS bash "$OSTREL_ROOT/scripts/fuzz.sh" --ci | tee "$OSTREL_BUILD/fuzz/summary.log"; then
+    summary+=("fuzz targets: clean")
+  else
+    status=1; summary+=("fuzz targets: FAILED (findings under $OSTREL_BUILD/fuzz/findings/ci)")
+  fi
+  line=$(grep -E '^fuzz: [0-9]+ clean, [0-9]+ failed$' "$OSTREL_BUILD/fuzz/summary.log" | tail -1) || true
+  if [ -n "$line" ]; then
+    passed=$((passed + $(sed -E 's/^fuzz: ([0-9]+) clean.*/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")))
+  else
+    failed=$((failed + 1))  # the fuzz build itself failed
+  fi
+fi
+
+# ---- Nothing a test or fuzzer writes lands in the work tree -------------------
+# (the build folder is ignored): files that appeared or changed since the run
+# began fail it.
+if git -C "$OSTREL_ROOT" rev-parse --git-dir >/dev/null 2>&1; then
+  tree_after=$(git -C "$OSTREL_ROOT" status --porcelain --untracked-files=all 2>/dev/null || true)
+  new_files=$(comm -13 <(sort <<<"$tree_before") <(sort <<<"$tree_after"))
+  if [ -z "$new_files" ]; then
+    summary+=("work tree: nothing written into it"); passed=$((passed + 1))
+  else
+    status=1; failed=$((failed + 1)); summary+=("work tree: the run wrote into it:" "$new_files")
+  fi
 fi
 
 printf '\n'

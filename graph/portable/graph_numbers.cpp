@@ -384,6 +384,19 @@ double graphPanFoldSteps(double pan, int64_t spacing)
     return 0;
 }
 
+double graphPanFoldRest(double pan, int64_t spacing)
+{
+    double steps = graphPanFoldSteps(pan, spacing);
+    if (steps == 0)
+        return pan;
+    // pan - steps * spacing, worked in halves: near the largest doubles the
+    // product alone rounds past them to infinity, while the difference stays
+    // within about a spacing of the quotient's rounding. Halving is exact here
+    // (|pan| > spacing >= 1), so the result is the plain difference's rounding
+    // wherever that is finite. (std::fma would do, but MinGW's overflows.)
+    return 2 * (pan / 2 - steps * (double(spacing) / 2));
+}
+
 // ---- Frame layout ----------------------------------------------------------------------
 
 GraphFrameLayout computeGraphFrameLayout(const GraphFrameLayoutInput &input)

@@ -92,6 +92,10 @@ int64_t scaledGraphSize(double unscaled, double scale);
 // 0 as well for a spacing below 1 or a pan that is not finite. The result is a
 // whole number held in a double (it may exceed any integer type).
 double graphPanFoldSteps(double pan, int64_t spacing);
+// The pan left once graphPanFoldSteps(pan, spacing) whole spacings are folded
+// out of it (pan itself when none are): finite for every finite pan, also
+// where the product of the steps and the spacing alone would not be.
+double graphPanFoldRest(double pan, int64_t spacing);
 
 // ---- Frame layout ----------------------------------------------------------------------
 // What the frame's layout reads; sizes are unscaled where the record keeps them so.

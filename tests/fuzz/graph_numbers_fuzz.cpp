@@ -104,12 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     double steps = graphPanFoldSteps(value, width);
     if (std::isnan(steps) || steps != std::floor(steps))
         std::abort();
-    if (steps != 0 && std::isfinite(value)) {
-        double rest = value - steps * double(width);
-        // Left within one spacing (up to the rounding of the product).
-        if (std::fabs(rest) > double(width) * (1 + 1e-9) + std::fabs(value) * 1e-12)
-            std::abort();
-    }
+    // The pan the frame keeps after the fold: finite, and left within one
+    // spacing up to the rounding of the quotient (the bound is computed from
+    // the value and the width alone, so no check here can overflow).
+    double rest = graphPanFoldRest(value, width);
+    if (steps == 0 && !(rest == value) && !std::isnan(value))
+        std::abort();
+    if (steps != 0 && (!std::isfinite(rest) || std::fabs(rest) > double(width) * (1 + 1e-9) + std::fabs(value) * 1e-12))
+        std::abort();
 
     GraphFrameLayoutInput layout;
     layout.scale = in.take<double>();

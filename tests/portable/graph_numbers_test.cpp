@@ -301,6 +301,27 @@ TEST(GraphNumbers, PanFoldsInOneStep)
         EXPECT_EQ(graphPanFoldSteps(c.pan, c.spacing), c.steps) << c.pan << " / " << c.spacing;
 }
 
+TEST(GraphNumbers, PanLeftAfterTheFoldStaysFinite)
+{
+    // Where the steps are exact, the rest is the pan less those spacings.
+    struct Case {
+        double pan;
+        int64_t spacing;
+        double rest;
+    };
+    const Case exact[] = {{25, 10, 5}, {20, 10, 10}, {-25, 10, -5}, {10, 10, 10}, {3, 0, 3}};
+    for (const Case &c : exact)
+        EXPECT_EQ(graphPanFoldRest(c.pan, c.spacing), c.rest) << c.pan << " / " << c.spacing;
+    // Near the largest doubles the product of the steps and the spacing
+    // rounds past them; the rest may not (up to the rounding of the quotient).
+    for (double pan : {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0)})
+        for (int64_t spacing : {255, 3, 1000003}) {
+            double rest = graphPanFoldRest(pan, spacing);
+            EXPECT_TRUE(std::isfinite(rest)) << pan << " / " << spacing;
+            EXPECT_LE(std::fabs(rest), std::fabs(pan) * 1e-12) << pan << " / " << spacing;
+        }
+}
+
 TEST(GraphNumbers, FrameLayout)
 {
     GraphFrameLayoutInput plain;

@@ -21,6 +21,7 @@
 #include <vector>
 #include "testsupport.h"
 #include "gdi_ledger.h"
+#include "held_clipboard.h"
 #include "panel_fixtures.h"
 #include "graph_fixtures.h"
 #include "ostrel.h"
@@ -458,21 +459,24 @@ TEST_F(GraphOutput, TheQualityDialogRunsItsOutputAtTheChosenLevel)
     EXPECT_EQ(r.qualityDialog.pendingAction, 0);
 
     // Okay with "high" copies at level 2 and makes it the choice of every later dialog.
-    OpenClipboard(nullptr);
-    EmptyClipboard();
-    CloseClipboard();
+    {
+        HeldClipboard clipboard;
+        ASSERT_TRUE(clipboard.isOpen());
+        EmptyClipboard();
+    }
     CopyGraphToClipboard(chart.g.id(), GRAPH_QUALITY_ASK);
     SendMessageW(d.options[2], BM_CLICK, 0, 0);
     SendMessageW(d.okayButton, BM_CLICK, 0, 0);
     EXPECT_EQ(d.window, nullptr);
     EXPECT_EQ(chosenQualityLevel, 2);
-    ASSERT_TRUE(OpenClipboard(nullptr));
+    HeldClipboard clipboard;
+    ASSERT_TRUE(clipboard.isOpen());
     HBITMAP copied = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
     int copiedWidth = 0, copiedHeight = 0;
     std::vector<uint32_t> pixels;
     if (copied)
         pixels = bitmapPixels(copied, &copiedWidth, &copiedHeight);
-    CloseClipboard();
+    clipboard.close();
     EXPECT_EQ(copiedWidth, 3398);
     EXPECT_EQ(copiedHeight, 2370);
     if (!pixels.empty()) {
@@ -624,20 +628,22 @@ TEST_F(GraphOutput, ACopyThatTheClipboardRefusesKeepsTheUsersClipboard)
 {
     ChartGraph chart;
     // The user's text is on the clipboard, and another thread holds it open.
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 8);
-    std::memcpy(GlobalLock(text), L"min", 8);
-    GlobalUnlock(text);
-    SetClipboardData(CF_UNICODETEXT, text);
-    CloseClipboard();
+    {
+        HeldClipboard clipboard;
+        ASSERT_TRUE(clipboard.isOpen());
+        EmptyClipboard();
+        HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 8);
+        std::memcpy(GlobalLock(text), L"min", 8);
+        GlobalUnlock(text);
+        SetClipboardData(CF_UNICODETEXT, text);
+    }
     std::atomic<bool> holding{false}, release{false};
     std::thread holder([&] {
-        if (OpenClipboard(nullptr)) {
+        HeldClipboard clipboard;
+        if (clipboard.isOpen()) {
             holding = true;
             while (!release)
                 Sleep(5);
-            CloseClipboard();
         }
     });
     ASSERT_TRUE(pumpUntil([&] { return holding.load(); }));
@@ -646,15 +652,19 @@ TEST_F(GraphOutput, ACopyThatTheClipboardRefusesKeepsTheUsersClipboard)
     EXPECT_EQ(GdiLedger::snapshot()[GdiKind::Bitmap], objects[GdiKind::Bitmap]) << "the refused picture is freed";
     release = true;
     holder.join();
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
-    CloseClipboard();
+    {
+        HeldClipboard clipboard;
+        ASSERT_TRUE(clipboard.isOpen());
+        EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    }
 
     EXPECT_EQ(CopyGraphToClipboard(chart.g.id(), 1), 1);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
-    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
-    CloseClipboard();
+    {
+        HeldClipboard clipboard;
+        ASSERT_TRUE(clipboard.isOpen());
+        EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+        EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    }
     EXPECT_EQ(CopyGraphToClipboard(chart.g.id(), 7), 0) << "no such level";
     EXPECT_EQ(CopyGraphToClipboard(12345, 1), 0) << "no Graph";
 }
@@ -1011,9 +1021,11 @@ TEST_F(GraphOutput, OutputCyclesAreFlatOnTheLedger)
     std::vector<HBITMAP> handedOver;
     auto cycle = [&](int i) {
         ASSERT_EQ(CopyGraphToClipboard(chart.g.id(), 1), 1) << i;
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        handedOver.push_back(static_cast<HBITMAP>(GetClipboardData(CF_BITMAP)));
-        CloseClipboard();
+        {
+            HeldClipboard clipboard;
+            ASSERT_TRUE(clipboard.isOpen()) << i;
+            handedOver.push_back(static_cast<HBITMAP>(GetClipboardData(CF_BITMAP)));
+        }
         ASSERT_EQ(SaveGraphAsTIFF(chart.g.id(), path.c_str(), 1), 1) << i;
         ASSERT_EQ(PrintGraph(chart.g.id(), 1), 1) << i;
         if (printer.metafile) {
