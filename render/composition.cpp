@@ -751,8 +751,11 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
                              IntersectRect(&both, &p.part, &have) && EqualRect(&both, &p.part);
         if (bar->skipNextRedraw == 1) {
             bar->skipNextRedraw = 0;
-        } else if (!covered || page->scrollLayoutChanged == 1 || !bar->clientImage) {
-            // The bar paints past the detours: printed into its buffer.
+        } else if ((!covered || page->scrollLayoutChanged == 1 || !bar->clientImage) && IsWindowVisible(bar->window)) {
+            // The bar paints past the detours: printed into its buffer. A bar
+            // whose top-level window is still hidden prints nothing (the
+            // control draws only where it can be seen): the print waits until
+            // it can, or the blank print would be taken as the bar.
             HDC dc = getDivertedDC(bar, nullptr, BUFFER_CLIENT, 0, 0);
             if (dc && dc != bar->nullDC) {
                 bar->composing = 1;

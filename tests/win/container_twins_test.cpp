@@ -705,12 +705,13 @@ TEST(ContainerTwinsScrolling, AnAutoScrolledPageShowsItsBarsAndItsEditsAsAPlainW
     std::vector<HWND> plainChildren;
     auto children = [&](HWND parent, std::vector<HWND> *made) {
         for (int i = 0; i < 14; ++i) {
-            HWND e = makeChild(L"EDIT", (L"edit " + std::to_wstring(i)).c_str(), ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
-                               {20, 10 + 55 * i, 200, 34 + 55 * i}, parent);
+            // Clipped by their siblings: the plain twin's bars lie over them, as the container's do.
+            HWND e = makeChild(L"EDIT", (L"edit " + std::to_wstring(i)).c_str(), ES_AUTOHSCROLL | WS_CLIPSIBLINGS,
+                               WS_EX_CLIENTEDGE, {20, 10 + 55 * i, 200, 34 + 55 * i}, parent);
             if (made)
                 made->push_back(e);
         }
-        HWND b = makeChild(L"BUTTON", L"far", BS_PUSHBUTTON, 0, {420, 10, 500, 40}, parent);
+        HWND b = makeChild(L"BUTTON", L"far", BS_PUSHBUTTON | WS_CLIPSIBLINGS, 0, {420, 10, 500, 40}, parent);
         if (made)
             made->push_back(b);
     };
