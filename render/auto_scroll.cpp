@@ -27,6 +27,7 @@
 // stays hidden with its flag 1, and ShowPanelExPage shows it with its page.
 #include "render/auto_scroll.h"
 #include "core/toolkit.h"
+#include "render/diverted_dc.h"
 #include "render/panelex.h"
 #include "render/render_seam.h"
 #include "render/window_tracking.h"
@@ -249,6 +250,35 @@ void updateAutoScrollBars(PanelExPage *page)
     rangeBar(page, verticalAxis(page), H, ch - (page->horizontalBarShown == 1 ? scrollThumbHeight : 0));
 }
 
+namespace {
+
+// The page moves without a redraw: its picture is composed anew. The frames
+// of diverted windows that the window system draws itself (borders, not in
+// their buffers) are on the screen, though, at the old places: the window
+// system is asked to draw them again where the windows now are.
+void redrawSystemFrames(PanelExPage *page)
+{
+    TrackedWindow *pageRecord = page->trackedWindow;
+    if (!pageRecord)
+        return;
+    for (TrackedWindow *child : pageRecord->children) {
+        if (child->shown != 1 || child->frameInBuffer || !isDiverted(child) || !hasNonClientArea(child))
+            continue;
+        const POINT d = nonClientOffset(child);
+        const RECT &w = child->windowRect, &c = child->clientRect;
+        HRGN frame = CreateRectRgn(-d.x, -d.y, w.right - w.left - d.x, w.bottom - w.top - d.y);
+        HRGN client = CreateRectRgn(0, 0, c.right - c.left, c.bottom - c.top);
+        if (frame && client && CombineRgn(frame, frame, client, RGN_DIFF) != NULLREGION)
+            RedrawWindow(child->window, nullptr, frame, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+        if (frame)
+            DeleteObject(frame);
+        if (client)
+            DeleteObject(client);
+    }
+}
+
+}  // namespace
+
 void scrollPageContent(PanelExPage *page, int dx, int dy)
 {
     if (!page->window || !page->panelExWindow)
@@ -276,9 +306,12 @@ void scrollPageContent(PanelExPage *page, int dx, int dy)
     const RECT wanted = {x, y, x + width, y + height};
     if (EqualRect(&wanted, &page->pageRect))
         return;
+    const bool moved = x != page->pageRect.left || y != page->pageRect.top;
     SetWindowPos(page->window, nullptr, x, y, width, height,
                  SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER);
     page->pageRect = wanted;
+    if (moved)
+        redrawSystemFrames(page);
 }
 
 void layoutScrollBars(PanelExPage *page)

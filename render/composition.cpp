@@ -291,6 +291,31 @@ void decideRepaintDrawnOver(const Visit &v, TrackedWindow *child, const Placed &
                  RDW_INVALIDATE | RDW_NOINTERNALPAINT | RDW_NOERASE | RDW_NOCHILDREN | RDW_UPDATENOW | RDW_NOFRAME);
 }
 
+// A window that draws its own frame into its window buffer drew it clipped
+// to what could be seen then (windowClipRegion, window coordinates): a part
+// of the frame that shows now but lay outside that (scrolled into view, out
+// from under a bar) is not in the buffer. That part of the frame is drawn
+// again, the client area left alone.
+void redrawFrameMissing(TrackedWindow *child, const Placed &p)
+{
+    if (!child->frameInBuffer || !child->windowImage || !child->windowClipRegion || !hasNonClientArea(child))
+        return;
+    const POINT d = nonClientOffset(child);
+    const RECT shown = offsetRect(p.part, d);
+    const RECT client = offsetRect(clientArea(child), d);
+    HRGN missing = CreateRectRgnIndirect(&shown);
+    HRGN inner = CreateRectRgnIndirect(&client);
+    if (missing && inner && CombineRgn(missing, missing, inner, RGN_DIFF) != NULLREGION &&
+        CombineRgn(missing, missing, child->windowClipRegion, RGN_DIFF) != NULLREGION) {
+        OffsetRgn(missing, -d.x, -d.y);  // RedrawWindow takes client coordinates
+        forceRepaint(child, nullptr, missing, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN | RDW_UPDATENOW);
+    }
+    if (missing)
+        DeleteObject(missing);
+    if (inner)
+        DeleteObject(inner);
+}
+
 // Every other kind: repaint what the buffer lacks.
 void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
 {
@@ -322,6 +347,8 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
     }
     child->lastComposedRect = outer;
     PanelEx *owner = v.owner;
+    if (!changed && child->clientImage)
+        redrawFrameMissing(child, p);
     if (changed || !child->clientImage) {
         forceRepaint(child, nullptr, changed && missing ? missing : nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_NOINTERNALPAINT | RDW_NOCHILDREN | RDW_UPDATENOW |
@@ -751,8 +778,11 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
                              IntersectRect(&both, &p.part, &have) && EqualRect(&both, &p.part);
         if (bar->skipNextRedraw == 1) {
             bar->skipNextRedraw = 0;
-        } else if (!covered || page->scrollLayoutChanged == 1 || !bar->clientImage) {
-            // The bar paints past the detours: printed into its buffer.
+        } else if ((!covered || page->scrollLayoutChanged == 1 || !bar->clientImage) && IsWindowVisible(bar->window)) {
+            // The bar paints past the detours: printed into its buffer. A bar
+            // whose top-level window is still hidden prints nothing (the
+            // control draws only where it can be seen): the print waits until
+            // it can, or the blank print would be taken as the bar.
             HDC dc = getDivertedDC(bar, nullptr, BUFFER_CLIENT, 0, 0);
             if (dc && dc != bar->nullDC) {
                 bar->composing = 1;

@@ -180,6 +180,39 @@ int getVisibleRectInPanels(RECT *rect, TrackedWindow *record, int keepScrollBars
     return 0;
 }
 
+// The auto-scroll bars and the controls of a tree are transparent windows,
+// which the window system does not clip out of their siblings: a frame it
+// draws would otherwise land on the bars over the page, or outside a nested
+// container, where the composed picture shows something else.
+HRGN frameUpdateWithinContainers(TrackedWindow *record, WPARAM update)
+{
+    TrackedWindow *parent = record->parentTracked;
+    if (!parent || !record->rootPageWindow || !record->bufferOwner)
+        return nullptr;
+    RECT visible;
+    if (!getVisibleRectInPanels(&visible, parent, 0))
+        SetRectEmpty(&visible);
+    TrackedWindow *rootPage = rootPageRecordOf(parent);
+    RECT window = record->windowRect;  // in the parent's client coordinates
+    if (rootPage) {
+        const POINT d = trackedClientOffset(parent, rootPage);
+        OffsetRect(&window, d.x, d.y);
+    } else {
+        MapWindowPoints(parent->window, record->rootPageWindow, reinterpret_cast<POINT *>(&window), 2);
+    }
+    RECT inside;
+    IntersectRect(&inside, &window, &visible);
+    if (EqualRect(&inside, &window))
+        return nullptr;
+    POINT origin = {0, 0};
+    MapWindowPoints(record->rootPageWindow, nullptr, &origin, 1);
+    OffsetRect(&visible, origin.x, origin.y);
+    HRGN region = CreateRectRgnIndirect(&visible);
+    if (region && update > 1)
+        CombineRgn(region, region, reinterpret_cast<HRGN>(update), RGN_AND);
+    return region;
+}
+
 bool queueDirtyRect(PanelEx *root, const RECT *rect)
 {
     if (!root->renderMode.load())

@@ -33,6 +33,12 @@ bool queueDirtyRect(PanelEx *root, const RECT *rect);
 // root-page coordinates; nonzero when the walk reached the outermost PanelEx
 // with a non-empty result. keepScrollBars 0 takes the shown bars off.
 int getVisibleRectInPanels(RECT *rect, TrackedWindow *record, int keepScrollBars);
+// For the window system's drawing of a diverted window's frame (WM_NCPAINT,
+// wParam the update region, 1 for all): a new region (screen coordinates)
+// cut to where the window shows through its containers, their shown scroll
+// bars taken off, or 0 when the window lies wholly inside that area. The
+// caller deletes it.
+HRGN frameUpdateWithinContainers(TrackedWindow *record, WPARAM update);
 // 1 when rect (root-page coordinates) is to be painted by the paint in
 // progress (or, outside a paint, by the next one), else 0.
 int isRectDirty(PanelEx *root, const RECT *rect);

@@ -701,6 +701,33 @@ void scrollChildren(HWND window, int dx, int dy, const RECT *scroll)
     }
 }
 
+// The pixels a real scroll would have moved are not moved in the buffer: what
+// it holds there is the old picture, at the old places. The repaint that
+// follows is asked with erase, but kinds that are not erased through their
+// procedure (noErase: list boxes, list and tree views, edits) paint their
+// rows over whatever lies beneath them, so the old rows would show through
+// the new ones. The area is erased in the buffer now, by the window itself.
+void eraseScrolledArea(TrackedWindow *t, const RECT *scroll, const RECT *clip)
+{
+    if (t->suspendCount != 0 || !isDiverted(t))
+        return;
+    RECT area = {0, 0, clientWidth(t), clientHeight(t)};
+    if (scroll)
+        IntersectRect(&area, &area, scroll);
+    if (clip)
+        IntersectRect(&area, &area, clip);
+    if (IsRectEmpty(&area))
+        return;
+    HDC d = getDivertedDC(t, nullptr, BUFFER_CLIENT, 0, 0);
+    if (!d || d == t->nullDC)
+        return;
+    SaveDC(d);
+    SelectClipRgn(d, nullptr);
+    IntersectClipRect(d, area.left, area.top, area.right, area.bottom);
+    CallWindowProcW(t->previousWindowProc, t->window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(d), 0);
+    RestoreDC(d, -1);
+}
+
 }  // namespace
 
 int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN update,
@@ -714,6 +741,7 @@ int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll,
     // children follow the scroll and the whole client area is drawn anew.
     if ((flags & SW_SCROLLCHILDREN) && (dx || dy))
         scrollChildren(window, dx, dy, scroll);
+    eraseScrolledArea(t, scroll, clip);
     InvalidateRect(window, nullptr, TRUE);
     RECT area = {0, 0, clientWidth(t), clientHeight(t)};
     if (updateRect)

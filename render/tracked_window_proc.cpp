@@ -309,7 +309,11 @@ LRESULT onNcPaint(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lPar
         drawFrameEdges(record);  // the composition copies the window buffer; nothing is reported
         return 0;
     }
-    LRESULT result = passOn(record, window, WM_NCPAINT, wParam, lParam);
+    // The window system draws the frame on the screen: only where the window shows.
+    HRGN within = isDiverted(record) ? frameUpdateWithinContainers(record, wParam) : nullptr;
+    LRESULT result = passOn(record, window, WM_NCPAINT, within ? reinterpret_cast<WPARAM>(within) : wParam, lParam);
+    if (within)
+        DeleteObject(within);
     // The system has just drawn the classic bars on the screen, perhaps at a
     // new size: the buffer's bars follow.
     if (visualStylesActive == 0 && record->barsInBuffer && trackedWindowOf(window) == record && !scrollDragHook &&

@@ -1,0 +1,796 @@
+// Standard controls in containers under real use: each control of the table
+// is made twice, once on a plain window and once in a PanelEx page, both
+// twins are driven by the same real input (SendInput: clicks, keys, typing,
+// the wheel, drags), and after every step what the screen shows of the two
+// (GetDC(NULL) and BitBlt) must be the same. The page kind is a column of the
+// run: an opaque page, a page in a nested container, an auto-scrolled page
+// (both bars shown) and the same page scrolled by its bar's arrow. The twins
+// move the pointer and take the foreground: they run alone.
+// OSTREL_ALSO_CLASSIC.
+#include "diverted_fixtures.h"
+#include <commctrl.h>
+#include <richedit.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace testsupport;
+using namespace divertedfixtures;
+
+namespace {
+
+// A steady caret: its blink phase at the moment of a capture would otherwise
+// decide whether two equal pictures compare equal.
+struct TwinsEnvironment : TrackingToolkit {
+    UINT savedBlink = 0;
+    void SetUp() override
+    {
+        savedBlink = GetCaretBlinkTime();
+        SetCaretBlinkTime(60000);
+        TrackingToolkit::SetUp();
+        LoadLibraryW(L"riched20.dll");
+    }
+    void TearDown() override { SetCaretBlinkTime(savedBlink); }
+};
+
+const auto *started = ::testing::AddGlobalTestEnvironment(new TwinsEnvironment);
+
+constexpr int areaWidth = 440, areaHeight = 330;
+
+enum class PageKind { Opaque, Nested, AutoScrolled, Scrolled };
+
+const char *nameOf(PageKind kind)
+{
+    switch (kind) {
+    case PageKind::Opaque:
+        return "opaque page";
+    case PageKind::Nested:
+        return "nested container";
+    case PageKind::AutoScrolled:
+        return "auto-scrolled page";
+    case PageKind::Scrolled:
+        return "scrolled page";
+    }
+    return "?";
+}
+
+// ---- Input a person gives ---------------------------------------------------------------
+
+void pause()
+{
+    pumpUntilIdle(40);
+}
+
+void wheelAt(HWND window, int x, int y, int notchesDown)
+{
+    moveMouseTo(window, x, y);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    input.mi.mouseData = DWORD(-notchesDown * WHEEL_DELTA);
+    SendInput(1, &input, sizeof input);
+}
+
+void keys(std::initializer_list<WORD> list)
+{
+    for (WORD key : list) {
+        tapKey(key);
+        pause();
+    }
+}
+
+void chord(WORD modifier, WORD key)
+{
+    sendKey(modifier, true);
+    tapKey(key);
+    sendKey(modifier, false);
+}
+
+// Presses at `from`, moves to `to` in steps and releases there, all queued
+// at once: a control that runs its own loop while the button is down (a
+// scroll bar's thumb) takes the moves and the release from the queue.
+void drag(HWND window, POINT from, POINT to)
+{
+    moveMouseTo(window, from.x, from.y);
+    pause();
+    const int steps = 8;
+    std::vector<INPUT> inputs(steps + 2);
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    for (int i = 1; i <= steps; ++i) {
+        POINT at = {from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+        ClientToScreen(window, &at);
+        INPUT &move = inputs[size_t(i)];
+        move.type = INPUT_MOUSE;
+        move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        move.mi.dx = LONG((at.x * 65536 + screenWidth / 2) / screenWidth);
+        move.mi.dy = LONG((at.y * 65536 + screenHeight / 2) / screenHeight);
+    }
+    inputs.back().type = INPUT_MOUSE;
+    inputs.back().mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+POINT centreOf(const RECT &r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// ---- What the screen shows --------------------------------------------------------------
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+Picture screenPicture(RECT onScreen)
+{
+    Picture p;
+    p.width = onScreen.right - onScreen.left;
+    p.height = onScreen.bottom - onScreen.top;
+    Dib dib(p.width, p.height);
+    HDC screen = GetDC(nullptr);
+    BitBlt(dib.dc(), 0, 0, p.width, p.height, screen, onScreen.left, onScreen.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    p.pixels.assign(dib.bits(), dib.bits() + size_t(p.width) * p.height);
+    for (uint32_t &v : p.pixels)
+        v &= 0xFFFFFF;
+    return p;
+}
+
+// Writes a picture as a BMP file, for a person looking into a failure
+// (OSTREL_TWINS_DUMP names a folder outside the source tree).
+void dumpPicture(const Picture &p, const std::string &name)
+{
+    const char *folder = std::getenv("OSTREL_TWINS_DUMP");
+    if (!folder || !*folder)
+        return;
+    std::string path = std::string(folder) + "\\" + (classicRun() ? "classic-" : "themed-") + name + ".bmp";
+    for (char &c : path)
+        if (c == ' ' || c == ',')
+            c = '_';
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    BITMAPINFOHEADER h = {};
+    h.biSize = sizeof h;
+    h.biWidth = p.width;
+    h.biHeight = -p.height;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    const DWORD bytes = DWORD(p.pixels.size() * 4);
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof h;
+    fh.bfSize = fh.bfOffBits + bytes;
+    std::fwrite(&fh, sizeof fh, 1, f);
+    std::fwrite(&h, sizeof h, 1, f);
+    std::fwrite(p.pixels.data(), bytes, 1, f);
+    std::fclose(f);
+}
+
+struct Difference {
+    int pixels = 0;
+    RECT box = {};
+};
+
+Difference compare(const Picture &a, const Picture &b, int tolerance)
+{
+    Difference d;
+    d.box = {a.width, a.height, 0, 0};
+    for (int y = 0; y < std::min(a.height, b.height); ++y)
+        for (int x = 0; x < std::min(a.width, b.width); ++x)
+            if (rgbDistance(a.pixels[size_t(y) * a.width + x], b.pixels[size_t(y) * b.width + x]) > tolerance) {
+                ++d.pixels;
+                d.box = {std::min<LONG>(d.box.left, x), std::min<LONG>(d.box.top, y),
+                         std::max<LONG>(d.box.right, x + 1), std::max<LONG>(d.box.bottom, y + 1)};
+            }
+    return d;
+}
+
+// ---- The twins --------------------------------------------------------------------------
+
+// One side: its top-level window, the window the control is made on, and
+// where that window's client origin lies in the top-level's client area.
+struct Side {
+    HWND top = nullptr;
+    HWND parent = nullptr;
+    POINT origin = {};
+    HWND control = nullptr;
+    HWND focus = nullptr;  // what had the keyboard focus when this side was left
+};
+
+// A plain window (left) and a window whose container holds a page of the
+// given kind (right); both button-face coloured, areaWidth x areaHeight.
+class Twins {
+public:
+    explicit Twins(PageKind kind)
+        : face_(0xFF000000u | rgbOf(faceColour())), plainTop_(20, 40, areaWidth, areaHeight),
+          panelTop_(60 + areaWidth, 40, areaWidth, areaHeight)
+    {
+        outer_ = CreatePanelEx(Ostrel_Any, panelTop_, 0, 0, areaWidth, areaHeight, nullptr);
+        HWND page = AddPanelExPage(outer_, face_.value());
+        if (kind == PageKind::Nested) {
+            inner_ = CreatePanelEx(Ostrel_Any, page, 8, 8, areaWidth - 16, areaHeight - 16, nullptr);
+            page = AddPanelExPage(inner_, face_.value());
+        }
+        if (kind == PageKind::AutoScrolled || kind == PageKind::Scrolled) {
+            EXPECT_EQ(SetPanelExPageScrolling(outer_, 0, PANELEX_AUTOSCROLL, 1), 1);
+            // Content beyond both edges: both bars come on.
+            makeChild(L"STATIC", L"", 0, 0, {areaWidth + 40, areaHeight + 200, areaWidth + 50, areaHeight + 210}, page);
+            RefreshPanelEx(outer_, nullptr, REFRESH_UPDATESCROLL);
+            pumpUntilIdle();
+            EXPECT_EQ(GetPanelExPageAttribute(outer_, 0, PANELEX_VSCROLL), 1);
+            EXPECT_EQ(GetPanelExPageAttribute(outer_, 0, PANELEX_HSCROLL), 1);
+        }
+        if (kind == PageKind::Scrolled)
+            scrollDownByArrow(page, 60);
+        pumpUntilIdle();
+        plain_.top = plainTop_;
+        plain_.parent = plainTop_;
+        panel_.top = panelTop_;
+        panel_.parent = page;
+        MapWindowPoints(page, panelTop_, &panel_.origin, 1);
+    }
+    ~Twins()
+    {
+        if (inner_)
+            FreePanelEx(inner_);
+        FreePanelEx(outer_);
+    }
+    Twins(const Twins &) = delete;
+    Twins &operator=(const Twins &) = delete;
+
+    Side &plain() { return plain_; }
+    Side &panel() { return panel_; }
+
+    // The area's rectangle (client coordinates of a top-level) on the screen.
+    static RECT onScreen(const Side &side, RECT r)
+    {
+        MapWindowPoints(side.top, nullptr, reinterpret_cast<POINT *>(&r), 2);
+        return r;
+    }
+
+private:
+    // Clicks the vertical bar's down arrow until the page has moved up by `by`.
+    void scrollDownByArrow(HWND page, int by)
+    {
+        HWND bar = reinterpret_cast<HWND>(GetPanelExPageAttribute(outer_, 0, PANELEX_VSCROLLBAR));
+        ASSERT_TRUE(bar);
+        SetForegroundWindow(panelTop_);
+        pause();
+        RECT client;
+        GetClientRect(bar, &client);
+        const int arrow = GetSystemMetrics(SM_CYVSCROLL);
+        auto pageTop = [&] {
+            POINT p = {};
+            MapWindowPoints(page, GetParent(page), &p, 1);
+            return p.y;
+        };
+        for (int i = 0; i < 40 && pageTop() > -by; ++i) {
+            clickAt(bar, client.right / 2, client.bottom - arrow / 2);
+            pause();
+        }
+        ASSERT_EQ(pageTop(), -by);
+        moveMouseTo(panelTop_, 2, 2);
+        pause();
+    }
+
+    Fill face_;
+    PlacedWindow plainTop_, panelTop_;
+    INT_PTR outer_ = 0, inner_ = 0;
+    Side plain_, panel_;
+};
+
+// ---- The table -------------------------------------------------------------------------
+
+struct Step {
+    const char *what;
+    std::function<void(HWND control)> act;
+};
+
+struct Row {
+    const char *name;
+    RECT area;  // where the control (and what belongs to it) lies: client coordinates of the top-level
+    std::function<HWND(HWND parent, RECT r)> make;
+    std::vector<Step> steps;
+};
+
+HWND make(const wchar_t *className, const wchar_t *text, DWORD style, DWORD exStyle, RECT r, HWND parent)
+{
+    return makeChild(className, text, style, exStyle, r, parent);
+}
+
+HTREEITEM rootAt(HWND tree, int index)
+{
+    HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    while (item && index-- > 0)
+        item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(item)));
+    return item;
+}
+
+void clickTreeRoot(HWND tree, int index)
+{
+    RECT r = {};
+    const HTREEITEM item = rootAt(tree, index);
+    std::memcpy(&r, &item, sizeof item);  // TVM_GETITEMRECT takes the item in the rectangle
+    SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r));
+    const POINT at = centreOf(r);
+    clickAt(tree, at.x, at.y);
+}
+
+HWND makeTree(HWND parent, RECT r)
+{
+    HWND tree = make(WC_TREEVIEWW, L"", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, WS_EX_CLIENTEDGE, r, parent);
+    for (int i = 0; i < 5; ++i) {
+        wchar_t text[32];
+        wsprintfW(text, L"root %d", i);
+        TVINSERTSTRUCTW insert = {};
+        insert.hParent = TVI_ROOT;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT;
+        insert.item.pszText = text;
+        HTREEITEM root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&insert)));
+        for (int j = 0; j < 4; ++j) {
+            wsprintfW(text, L"child %d.%d", i, j);
+            insert.hParent = root;
+            SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&insert));
+        }
+    }
+    return tree;
+}
+
+HWND makeListBox(HWND parent, RECT r)
+{
+    HWND list = make(L"LISTBOX", L"", WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, WS_EX_CLIENTEDGE, r, parent);
+    addItems(list, LB_ADDSTRING, 40);
+    return list;
+}
+
+HWND makeListView(HWND parent, RECT r)
+{
+    HWND view = make(WC_LISTVIEWW, L"", LVS_REPORT | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, r, parent);
+    for (int c = 0; c < 2; ++c) {
+        LVCOLUMNW column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 90;
+        column.pszText = const_cast<wchar_t *>(c ? L"Second" : L"First");
+        SendMessageW(view, LVM_INSERTCOLUMNW, c, LPARAM(&column));
+    }
+    for (int i = 0; i < 50; ++i) {
+        wchar_t text[32];
+        wsprintfW(text, L"row %d", i);
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = text;
+        SendMessageW(view, LVM_INSERTITEMW, 0, LPARAM(&item));
+        wsprintfW(text, L"value %d", i * 7);
+        item.iSubItem = 1;
+        SendMessageW(view, LVM_SETITEMTEXTW, i, LPARAM(&item));
+    }
+    return view;
+}
+
+HWND makeMultiLineEdit(HWND parent, RECT r)
+{
+    std::wstring text;
+    for (int i = 0; i < 30; ++i)
+        text += L"line " + std::to_wstring(i) + L" of the text\r\n";
+    return make(L"EDIT", text.c_str(), ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, WS_EX_CLIENTEDGE, r,
+                parent);
+}
+
+HWND makeTrackbar(HWND parent, RECT r)
+{
+    HWND bar = make(TRACKBAR_CLASSW, L"", TBS_AUTOTICKS, 0, r, parent);
+    SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 20));
+    return bar;
+}
+
+HWND makeCombo(HWND parent, RECT r)
+{
+    r.bottom += 150;  // the dropped list
+    HWND combo = make(WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL, 0, r, parent);
+    addItems(combo, CB_ADDSTRING, 10);
+    SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    return combo;
+}
+
+// An edit with an up-down control attached on its right.
+HWND makeUpDown(HWND parent, RECT r)
+{
+    HWND buddy = make(L"EDIT", L"5", ES_NUMBER, WS_EX_CLIENTEDGE, r, parent);
+    HWND spin =
+        CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS,
+                        0, 0, 0, 0, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(spin, UDM_SETBUDDY, WPARAM(buddy), 0);
+    SendMessageW(spin, UDM_SETRANGE32, 0, 50);
+    SendMessageW(spin, UDM_SETPOS32, 0, 5);
+    return buddy;
+}
+
+HWND upDownOf(HWND buddy)
+{
+    for (HWND w = GetWindow(GetParent(buddy), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (HWND(SendMessageW(w, UDM_GETBUDDY, 0, 0)) == buddy) {
+            wchar_t name[32] = {};
+            GetClassNameW(w, name, 32);
+            if (lstrcmpiW(name, UPDOWN_CLASSW) == 0)
+                return w;
+        }
+    return nullptr;
+}
+
+std::vector<Row> rows()
+{
+    return {
+        {"tree view",
+         {20, 20, 220, 300},
+         makeTree,
+         {
+             {"select root 1", [](HWND t) { clickTreeRoot(t, 1); }},
+             {"expand it", [](HWND) { keys({VK_RIGHT}); }},
+             {"collapse it", [](HWND) { keys({VK_LEFT}); }},
+             {"expand root 3",
+              [](HWND t) {
+                  clickTreeRoot(t, 3);
+                  pause();
+                  keys({VK_RIGHT});
+              }},
+             {"expand roots 1 and 4: the tree scrolls",
+              [](HWND t) {
+                  clickTreeRoot(t, 1);
+                  pause();
+                  keys({VK_RIGHT, VK_END, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN});
+              }},
+             {"wheel up", [](HWND t) { wheelAt(t, 60, 60, -2); }},
+             {"collapse root 3",
+              [](HWND t) {
+                  clickTreeRoot(t, 3);
+                  pause();
+                  keys({VK_LEFT});
+              }},
+         }},
+        {"single-line edit",
+         {20, 20, 260, 44},
+         [](HWND parent, RECT r) { return make(L"EDIT", L"", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, r, parent); },
+         {
+             {"click into it", [](HWND e) { clickAt(e, 8, 10); }},
+             {"type", [](HWND) { typeText(L"The quick brown fox jumps over the lazy dog"); }},
+             {"select to the start", [](HWND) { chord(VK_SHIFT, VK_HOME); }},
+             {"type over the selection", [](HWND) { typeText(L"x y"); }},
+             {"select a word by keys",
+              [](HWND) {
+                  tapKey(VK_HOME);
+                  sendKey(VK_SHIFT, true);
+                  keys({VK_RIGHT, VK_RIGHT});
+                  sendKey(VK_SHIFT, false);
+              }},
+         }},
+        {"multi-line edit",
+         {20, 20, 260, 200},
+         makeMultiLineEdit,
+         {
+             {"click into it", [](HWND e) { clickAt(e, 20, 20); }},
+             {"to the end", [](HWND) { chord(VK_CONTROL, VK_END); }},
+             {"page up", [](HWND) { keys({VK_PRIOR}); }},
+             {"type a line", [](HWND) { typeText(L"typed\r"); }},
+             {"select down",
+              [](HWND) {
+                  sendKey(VK_SHIFT, true);
+                  keys({VK_DOWN, VK_DOWN});
+                  sendKey(VK_SHIFT, false);
+              }},
+             {"wheel down", [](HWND e) { wheelAt(e, 60, 60, 2); }},
+         }},
+        {"list box",
+         {20, 20, 220, 260},
+         makeListBox,
+         {
+             {"click an item", [](HWND l) { clickAt(l, 30, 20); }},
+             {"down three",
+              [](HWND) {
+                  keys({VK_DOWN, VK_DOWN, VK_DOWN});
+              }},
+             {"page down", [](HWND) { keys({VK_NEXT}); }},
+             {"wheel down", [](HWND l) { wheelAt(l, 40, 40, 2); }},
+             {"to the end", [](HWND) { keys({VK_END}); }},
+         }},
+        {"list view (report)",
+         {20, 20, 260, 260},
+         makeListView,
+         {
+             {"click a row", [](HWND v) { clickAt(v, 30, 40); }},
+             {"page down", [](HWND) { keys({VK_NEXT}); }},
+             {"wheel down", [](HWND v) { wheelAt(v, 60, 80, 2); }},
+             {"to the end", [](HWND) { keys({VK_END}); }},
+             {"back home", [](HWND) { keys({VK_HOME}); }},
+         }},
+        {"check box",
+         {20, 20, 220, 44},
+         [](HWND parent, RECT r) { return make(L"BUTTON", L"Check me", BS_AUTOCHECKBOX, 0, r, parent); },
+         {
+             {"click", [](HWND b) { clickAt(b, 8, 12); }},
+             {"space", [](HWND) { keys({VK_SPACE}); }},
+             {"click again", [](HWND b) { clickAt(b, 40, 12); }},
+         }},
+        {"radio button",
+         {20, 20, 220, 44},
+         [](HWND parent, RECT r) { return make(L"BUTTON", L"Pick me", BS_AUTORADIOBUTTON, 0, r, parent); },
+         {
+             {"click", [](HWND b) { clickAt(b, 8, 12); }},
+         }},
+        {"trackbar",
+         {20, 20, 300, 60},
+         makeTrackbar,
+         {
+             {"click right of the thumb", [](HWND t) { clickAt(t, 220, 14); }},
+             {"right arrow", [](HWND) { keys({VK_RIGHT}); }},
+             {"page down", [](HWND) { keys({VK_NEXT}); }},
+             {"drag the thumb",
+              [](HWND t) {
+                  RECT thumb = {};
+                  SendMessageW(t, TBM_GETTHUMBRECT, 0, LPARAM(&thumb));
+                  drag(t, centreOf(thumb), {60, centreOf(thumb).y});
+              }},
+         }},
+        {"combo box (drop-down list)",
+         {20, 20, 220, 50},
+         makeCombo,
+         {
+             {"open the list", [](HWND c) { clickAt(c, 60, 10); }},
+             {"move down the list",
+              [](HWND) {
+                  keys({VK_DOWN, VK_DOWN});
+              }},
+             {"pick", [](HWND) { keys({VK_RETURN}); }},
+         }},
+        {"up-down with its buddy",
+         {20, 20, 140, 44},
+         makeUpDown,
+         {
+             {"click the up arrow twice",
+              [](HWND buddy) {
+                  HWND spin = upDownOf(buddy);
+                  RECT r;
+                  GetClientRect(spin, &r);
+                  clickAt(spin, r.right / 2, r.bottom / 4);
+                  pause();
+                  clickAt(spin, r.right / 2, r.bottom / 4);
+              }},
+             {"click the down arrow",
+              [](HWND buddy) {
+                  HWND spin = upDownOf(buddy);
+                  RECT r;
+                  GetClientRect(spin, &r);
+                  clickAt(spin, r.right / 2, r.bottom * 3 / 4);
+              }},
+             {"up key in the buddy",
+              [](HWND buddy) {
+                  clickAt(buddy, 20, 10);
+                  pause();
+                  keys({VK_UP});
+              }},
+         }},
+        {"progress bar",
+         {20, 20, 300, 44},
+         [](HWND parent, RECT r) { return make(PROGRESS_CLASSW, L"", 0, 0, r, parent); },
+         {
+             // Nothing a person does moves it: the program does.
+             {"the program sets 60 %", [](HWND p) { SendMessageW(p, PBM_SETPOS, 60, 0); }},
+         }},
+        {"rich edit",
+         {20, 20, 260, 140},
+         [](HWND parent, RECT r) {
+             return make(L"RichEdit20W", L"", ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE, r, parent);
+         },
+         {
+             {"click into it", [](HWND e) { clickAt(e, 20, 10); }},
+             {"type two lines", [](HWND) { typeText(L"Rich text here\rand a second line"); }},
+             {"select to the start", [](HWND) { chord(VK_SHIFT, VK_HOME); }},
+         }},
+    };
+}
+
+// Runs one row on one kind of page: the twins must show the same after each step.
+void runRow(const Row &row, PageKind kind)
+{
+    Twins twins(kind);
+    Side *sides[2] = {&twins.plain(), &twins.panel()};
+    for (Side *side : sides) {
+        RECT r = row.area;
+        OffsetRect(&r, -side->origin.x, -side->origin.y);
+        side->control = row.make(side->parent, r);
+        ASSERT_TRUE(side->control);
+    }
+    pumpUntilIdle();
+
+    const int tolerance = 8;
+    auto check = [&](const char *step, const Picture &plain, const Picture &panel) {
+        const Difference d = compare(plain, panel, tolerance);
+        EXPECT_EQ(d.pixels, 0) << row.name << ", " << nameOf(kind) << ", after \"" << step << "\": " << d.pixels
+                               << " pixels differ within (" << d.box.left << "," << d.box.top << ")-(" << d.box.right
+                               << "," << d.box.bottom << ") of the control's area";
+        if (d.pixels) {
+            const std::string name = std::string(row.name) + "-" + nameOf(kind) + "-" + step;
+            dumpPicture(plain, name + "-plain");
+            dumpPicture(panel, name + "-panel");
+        }
+    };
+    check("nothing", screenPicture(Twins::onScreen(*sides[0], row.area)),
+          screenPicture(Twins::onScreen(*sides[1], row.area)));
+
+    for (const Step &step : row.steps) {
+        Picture seen[2];
+        for (int i = 0; i < 2; ++i) {
+            Side &side = *sides[i];
+            SetForegroundWindow(side.top);
+            pause();
+            if (side.focus)
+                SetFocus(side.focus);
+            pause();
+            step.act(side.control);
+            pause();
+            side.focus = GetFocus();
+            seen[i] = screenPicture(Twins::onScreen(side, row.area));
+        }
+        check(step.what, seen[0], seen[1]);
+    }
+    for (Side *side : sides)
+        DestroyWindow(side->control);
+}
+
+class ContainerTwins : public ::testing::TestWithParam<PageKind> {
+protected:
+    void TearDown() override
+    {
+        for (WORD key : {VK_SHIFT, VK_CONTROL})
+            sendKey(key, false);
+        leftButtonAt(GetDesktopWindow(), 0, 0, false);
+        pumpUntilIdle();
+    }
+};
+
+}  // namespace
+
+TEST_P(ContainerTwins, EveryControlShowsWhatItsPlainTwinShows)
+{
+    // OSTREL_TWINS_ROW narrows a run to the rows whose name contains it.
+    const char *only = std::getenv("OSTREL_TWINS_ROW");
+    for (const Row &row : rows()) {
+        if (only && *only && !std::strstr(row.name, only))
+            continue;
+        SCOPED_TRACE(row.name);
+        runRow(row, GetParam());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PageKinds, ContainerTwins,
+                         ::testing::Values(PageKind::Opaque, PageKind::Nested, PageKind::AutoScrolled,
+                                           PageKind::Scrolled),
+                         [](const ::testing::TestParamInfo<PageKind> &info) {
+                             switch (info.param) {
+                             case PageKind::Opaque:
+                                 return std::string("Opaque");
+                             case PageKind::Nested:
+                                 return std::string("Nested");
+                             case PageKind::AutoScrolled:
+                                 return std::string("AutoScrolled");
+                             case PageKind::Scrolled:
+                                 return std::string("Scrolled");
+                             }
+                             return std::string("Unknown");
+                         });
+
+// A page that scrolls by its content: 14 edits 55 pixels apart and a button
+// beyond the right edge in a 330 x 300 container. Its twin is a plain window
+// with the same children and two "ScrollBar" controls where the container's
+// bars are, set as they are; after a drag of the vertical thumb the program
+// moves the plain twin's children as the page moved.
+TEST(ContainerTwinsScrolling, AnAutoScrolledPageShowsItsBarsAndItsEditsAsAPlainWindowDoes)
+{
+    constexpr int w = 330, h = 300;
+    Fill face(0xFF000000u | rgbOf(faceColour()));
+    PlacedWindow plainTop(20, 40, w, h), panelTop(60 + w, 40, w, h);
+    // Made hidden and shown when complete, as a program shows its window.
+    for (HWND top : {HWND(plainTop), HWND(panelTop)})
+        ShowWindow(top, SW_HIDE);
+    const INT_PTR panel = CreatePanelEx(Ostrel_Any, panelTop, 0, 0, w, h, nullptr);
+    HWND panelWindow = GetPanelExWindow(panel, -1);
+    HWND page = AddPanelExPage(panel, face.value());
+    std::vector<HWND> plainChildren;
+    auto children = [&](HWND parent, std::vector<HWND> *made) {
+        for (int i = 0; i < 14; ++i) {
+            // Clipped by their siblings: the plain twin's bars lie over them, as the container's do.
+            HWND e = makeChild(L"EDIT", (L"edit " + std::to_wstring(i)).c_str(), ES_AUTOHSCROLL | WS_CLIPSIBLINGS,
+                               WS_EX_CLIENTEDGE, {20, 10 + 55 * i, 200, 34 + 55 * i}, parent);
+            if (made)
+                made->push_back(e);
+        }
+        HWND b = makeChild(L"BUTTON", L"far", BS_PUSHBUTTON | WS_CLIPSIBLINGS, 0, {420, 10, 500, 40}, parent);
+        if (made)
+            made->push_back(b);
+    };
+    children(plainTop, &plainChildren);
+    children(page, nullptr);
+    ASSERT_EQ(SetPanelExPageScrolling(panel, 0, PANELEX_AUTOSCROLL, 1), 1);
+    RefreshPanelEx(panel, nullptr, REFRESH_UPDATESCROLL);
+    leftButtonAt(GetDesktopWindow(), 0, 0, false);  // the pointer away from both
+    pumpUntilIdle();
+    ASSERT_EQ(GetPanelExPageAttribute(panel, 0, PANELEX_VSCROLL), 1);
+    ASSERT_EQ(GetPanelExPageAttribute(panel, 0, PANELEX_HSCROLL), 1);
+
+    // The plain twin's bars: the same controls where the container has its own.
+    HWND bars[2] = {reinterpret_cast<HWND>(GetPanelExPageAttribute(panel, 0, PANELEX_VSCROLLBAR)),
+                    reinterpret_cast<HWND>(GetPanelExPageAttribute(panel, 0, PANELEX_HSCROLLBAR))};
+    HWND plainBars[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        RECT r = rectInParent(bars[i]);
+        ASSERT_EQ(GetParent(bars[i]), panelWindow);
+        plainBars[i] = makeChild(L"SCROLLBAR", L"", i == 0 ? SBS_VERT : SBS_HORZ, 0, r, plainTop);
+        SetWindowPos(plainBars[i], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    }
+    auto matchBars = [&] {
+        for (int i = 0; i < 2; ++i) {
+            SCROLLINFO info = {};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_ALL;
+            GetScrollInfo(bars[i], SB_CTL, &info);
+            SetScrollInfo(plainBars[i], SB_CTL, &info, TRUE);
+        }
+    };
+    matchBars();
+    for (HWND top : {HWND(plainTop), HWND(panelTop)}) {
+        ShowWindow(top, SW_SHOW);
+        UpdateWindow(top);
+    }
+    pumpUntilIdle();
+
+    const RECT area = {0, 0, w, h};
+    auto expectSame = [&](const char *step) {
+        pumpUntilIdle(60);
+        const Picture plain = screenPicture(Twins::onScreen({plainTop}, area));
+        const Picture composed = screenPicture(Twins::onScreen({panelTop}, area));
+        const Difference d = compare(plain, composed, 8);
+        EXPECT_EQ(d.pixels, 0) << "after \"" << step << "\": " << d.pixels << " pixels differ within (" << d.box.left
+                               << "," << d.box.top << ")-(" << d.box.right << "," << d.box.bottom << ")";
+        if (d.pixels) {
+            dumpPicture(plain, std::string("scrolling-") + step + "-plain");
+            dumpPicture(composed, std::string("scrolling-") + step + "-panel");
+        }
+    };
+    expectSame("nothing");
+
+    // Drag the vertical thumb 64 pixels down.
+    SetForegroundWindow(panelTop);
+    pause();
+    SCROLLBARINFO info = {};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetScrollBarInfo(bars[0], OBJID_CLIENT, &info));
+    RECT barOnScreen;
+    GetWindowRect(bars[0], &barOnScreen);
+    const POINT grab = {(info.rcScrollBar.right - info.rcScrollBar.left) / 2,
+                        info.xyThumbTop + (info.xyThumbBottom - info.xyThumbTop) / 2};
+    drag(bars[0], grab, {grab.x, grab.y + 64});
+    moveMouseTo(GetDesktopWindow(), 0, 0);
+    pumpUntilIdle(60);
+    POINT pageAt = {};
+    MapWindowPoints(page, panelWindow, &pageAt, 1);
+    ASSERT_LT(pageAt.y, 0) << "the drag scrolled the page";
+
+    // The program's own scrolling of the plain twin, to where the page is.
+    for (HWND child : plainChildren) {
+        RECT r = rectInParent(child);
+        SetWindowPos(child, nullptr, r.left + pageAt.x, r.top + pageAt.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    matchBars();
+    RedrawWindow(plainTop, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    SetForegroundWindow(panelTop);
+    expectSame("dragging the thumb 64 pixels");
+    FreePanelEx(panel);
+}
