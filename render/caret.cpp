@@ -22,6 +22,11 @@
 // An Edit control shows its caret through a fixed sequence of calls when it
 // gets the focus; showCount lets the first two ShowCaret calls after
 // CreateCaret and a SetCaretPos pass without showing (see detourShowCaret).
+// Those calls come within the Edit's handling of the focus and its paints; an
+// Edit that makes fewer of them (Wine's makes one: CreateCaret, SetCaretPos,
+// ShowCaret, then only SetCaretPos until it loses the focus) would never show
+// its caret, so a ShowCaret held back by the count shows the caret at the
+// next blink unless a HideCaret came after it (showHeld).
 #include "render/caret.h"
 #include "render/api_hooks.h"
 #include "render/diverted_dc.h"
@@ -100,6 +105,7 @@ BOOL WINAPI detourCreateCaret(HWND window, HBITMAP bitmap, int width, int height
     caretState.hideCount = 0;
     caretState.blinkTime = GetCaretBlinkTime();
     caretState.showCount = 255;
+    caretState.showHeld = 0;
     caretState.previousPosition = {-1, -1};
     caretState.window = window;
     if (caretRecord(window))
@@ -114,6 +120,7 @@ BOOL WINAPI detourDestroyCaret()
     caretState.shown = 0;
     caretState.blinkPhase = 0;
     caretState.showCount = 255;
+    caretState.showHeld = 0;
     caretState.hideCount = 0;
     stopBlinking();
     TrackedWindow *t = caretRecord(caretState.window);
@@ -125,7 +132,8 @@ BOOL WINAPI detourDestroyCaret()
 
 // An Edit shows nothing for the first two ShowCaret calls after CreateCaret
 // and a SetCaretPos at an unchanged x (they count showCount from 255 through
-// 0 to 1); from the third on every ShowCaret shows the caret.
+// 0 to 1); from the third on every ShowCaret shows the caret. A call held back
+// so is remembered: the next blink shows the caret (caretBlinkTimerProc).
 BOOL WINAPI detourShowCaret(HWND window)
 {
     countApiHookCall(HOOK_SHOW_CARET);
@@ -136,7 +144,8 @@ BOOL WINAPI detourShowCaret(HWND window)
         caretState.hideCount--;
         return FALSE;  // still hidden by outstanding HideCaret calls
     }
-    bool show = caretState.showCount == 1 || t->kind != TRACKED_EDIT;
+    const bool counted = caretState.showCount == 1 || t->kind != TRACKED_EDIT;
+    bool show = counted;
     if (show && t->kind == TRACKED_RICHEDIT) {
         CHARRANGE selection = {};
         SendMessageW(window, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
@@ -148,8 +157,14 @@ BOOL WINAPI detourShowCaret(HWND window)
         caretState.showCount++;
     if (caretState.hideCount > 0)
         caretState.hideCount--;
+    if (!counted && t->suspendCount == 0) {
+        caretState.showHeld = 1;
+        if (!caretState.blinkTimer)
+            startBlinking();
+    }
     if (show) {
         // hideCount is current first, so that the report draws the caret.
+        caretState.showHeld = 0;
         caretState.shown = 1;
         startBlinking();
         reportCaretArea(t, caretState.position);
@@ -168,6 +183,7 @@ BOOL WINAPI detourHideCaret(HWND window)
     const bool wasDrawn = caretVisibleInPicture();
     stopBlinking();
     caretState.hideCount++;
+    caretState.showHeld = 0;
     if (diverted && wasDrawn && t->suspendCount == 0)
         reportCaretArea(t, caretState.position);  // the composition now leaves it out
     return result;
@@ -200,6 +216,14 @@ VOID CALLBACK caretBlinkTimerProc(HWND, UINT, UINT_PTR, DWORD)
     TrackedWindow *t = caretRecord(caretState.window);
     if (!t)
         return;
+    if (caretState.showHeld == 1 && caretState.hideCount == 0 && t->suspendCount == 0) {
+        // A ShowCaret held back by the count and not taken back: the caret
+        // shows now, in its visible phase, and later ShowCaret calls show it.
+        caretState.showHeld = 0;
+        caretState.shown = 1;
+        caretState.showCount = 1;
+        caretState.blinkPhase = 0;
+    }
     caretState.blinkPhase = 1 - caretState.blinkPhase;
     if (t->composing == 0 && t->suspendCount == 0)
         reportCaretArea(t, caretState.position);

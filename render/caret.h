@@ -19,6 +19,7 @@ struct EmulatedCaret {
     UINT_PTR blinkTimer = 0;            // the thread timer driving the blinking; 0 when stopped
     uint64_t blinkTime = 0;             // blink period in ms, GetCaretBlinkTime at CreateCaret
     uint8_t showCount = 255;            // ShowCaret calls for TRACKED_EDIT windows; 255 after Create/DestroyCaret
+    uint8_t showHeld = 0;               // 1: an edit's ShowCaret was held back by showCount; the next blink shows it
 };
 
 extern EmulatedCaret caretState;

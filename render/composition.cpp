@@ -50,6 +50,7 @@
 #include "core/selected_object.h"
 #include "core/toolkit.h"
 #include "render/caret.h"
+#include "render/dib_target.h"
 #include "render/diverted_dc.h"
 #include "render/dirty_region.h"
 #include "render/page_painting.h"
@@ -118,9 +119,13 @@ RECT clientArea(const TrackedWindow *t)
 }
 
 // Sets the alpha of a rectangle of the DC's DIB section to opaque: GDI leaves
-// alpha 0 behind, which a translucent page's blend would take as clear.
+// alpha 0 behind, which a translucent page's blend would take as clear. An
+// alpha buffer is a runtime image, whose rows lie top first whatever height
+// GetObject reports: makeTargetOpaque knows its rows.
 void makeOpaque(HDC dc, RECT r)
 {
+    if (makeTargetOpaque(dc, r))
+        return;
     DIBSECTION dib = {};
     HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
     if (!bitmap || GetObjectW(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits || dib.dsBm.bmBitsPixel != 32)

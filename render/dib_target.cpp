@@ -160,3 +160,17 @@ void copyPixels(uint32_t *to, const uint32_t *from, int count)
     for (; x < count; ++x)
         to[x] = from[x];
 }
+
+bool makeTargetOpaque(HDC dc, const RECT &area)
+{
+    DibTarget target;
+    if (!openDibTarget(dc, area, nullptr, target))
+        return false;
+    for (const RECT &r : target.rects)
+        for (int y = r.top; y < r.bottom; ++y) {
+            uint32_t *row = target.row(y);
+            for (int x = r.left; x < r.right; ++x)
+                row[x] |= 0xFF000000u;
+        }
+    return true;
+}

@@ -29,3 +29,8 @@ bool openDibTarget(HDC dc, const RECT &area, const std::vector<RECT> *excluded, 
 // copied (the two spans do not overlap).
 void fillPixels(uint32_t *to, uint32_t pixel, int count);
 void copyPixels(uint32_t *to, const uint32_t *from, int count);
+
+// Makes every pixel of `area` (logical coordinates of dc) that drawing may
+// reach opaque (alpha 255), colours unchanged: GDI leaves alpha 0 behind. True
+// when dc is a target as openDibTarget takes it; false (nothing done) otherwise.
+bool makeTargetOpaque(HDC dc, const RECT &area);

@@ -591,7 +591,9 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
 {
     countApiHookCall(HOOK_RELEASE_DC);
     TrackedWindow *t = trackedWindowOf(window);
-    if (!t || !t->bufferOwner || !t->clientImage || t->dcStackCount == 0)
+    // No client buffer is needed: a window's first frame paint comes before
+    // its first client paint, into the window buffer alone.
+    if (!t || !t->bufferOwner || t->dcStackCount == 0)
         return trampolineReleaseDC(window, dc);
     HDC top = t->dcStack[t->dcStackCount - 1];
     if (dc != top && !isOurBufferDC(t, dc))

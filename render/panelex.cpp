@@ -154,7 +154,10 @@ int FreePanelEx(INT_PTR panelArgument)
     PanelEx *panel = getPanelEx(panelArgument);
     if (!panel)
         return 0;
-    if (!panel->destroying)
+    // DestroyWindow hides the window it destroys (this one or an ancestor)
+    // before WM_DESTROY: a container that is still visible is not being
+    // destroyed, whatever WM_DESTROY it was sent, and is destroyed now.
+    if (!panel->destroying || IsWindowVisible(panel->window))
         DestroyWindow(panel->window);
     return 1;
 }
@@ -494,7 +497,9 @@ LRESULT CALLBACK panelExWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_DESTROY:
         callPanelExCallback(panel, window, message, wParam, lParam);
-        panel->destroying = 1;
+        // A WM_DESTROY sent to a visible container is stray (see FreePanelEx).
+        if (!IsWindowVisible(window))
+            panel->destroying = 1;
         return 0;
     case WM_NCDESTROY:
         // The pages, as child windows, are gone already.

@@ -1,8 +1,9 @@
 // The emulated caret of diverted windows: no real caret, blinking in the
 // composed picture (the blink timer procedure is called by the tests rather
 // than waited for), hiding and destroying that leave no caret pixels, the
-// ShowCaret count of edit controls, rich edits with a selection, and the
-// default caret size for every window.
+// ShowCaret count of edit controls and an edit that shows its caret before
+// placing it, rich edits with a selection, and the default caret size for
+// every window.
 // OSTREL_ALSO_CLASSIC
 #include <windows.h>
 #include <richedit.h>
@@ -139,6 +140,50 @@ TEST(EmulatedCaret, EditsShowFromTheThirdShowCaretAndRichEditsNotOverASelection)
     EXPECT_TRUE(ShowCaret(rich));
     EXPECT_EQ(caretState.shown, 1);
     DestroyCaret();
+}
+
+// An edit that makes fewer ShowCaret calls than the count lets pass, as this
+// window system's Edit does on focus (CreateCaret, SetCaretPos, ShowCaret,
+// then only SetCaretPos): the caret shows at the next blink and blinks on.
+TEST(EmulatedCaret, AnEditsShowCaretHeldBackByTheCountShowsAtTheNextBlink)
+{
+    OnePage page;
+    HWND edit = makeChild(L"EDIT", L"text", 0, 0, {10, 10, 150, 34}, page.page);
+    pumpUntilIdle();
+    ASSERT_EQ(trackedWindowOf(edit)->kind, TRACKED_EDIT);
+    auto blink = [] { caretBlinkTimerProc(nullptr, WM_TIMER, caretState.blinkTimer, 0); };
+    struct Case {
+        const char *name;
+        bool placeFirst, hideAfter;
+        uint8_t shownAfterBlink;
+    } cases[] = {{"placed, then shown", true, false, 1},
+                 {"shown before it was placed", false, false, 1},
+                 {"hidden again after the ShowCaret", true, true, 0}};
+    for (const Case &k : cases) {
+        ASSERT_TRUE(CreateCaret(edit, nullptr, 1, 13));
+        caretState.blinkTime = 600000;
+        if (k.placeFirst)
+            SetCaretPos(4, 4);
+        EXPECT_TRUE(ShowCaret(edit));
+        if (!k.placeFirst)
+            SetCaretPos(4, 4);
+        EXPECT_EQ(caretState.shown, 0) << k.name << ": held back by the count";
+        if (k.hideAfter)
+            HideCaret(edit);
+        blink();
+        EXPECT_EQ(caretState.shown, k.shownAfterBlink) << k.name;
+        if (k.shownAfterBlink) {
+            EXPECT_EQ(caretState.blinkPhase, 1) << k.name;
+            EXPECT_NE(caretState.blinkTimer, 0u) << k.name;
+            blink();
+            EXPECT_EQ(caretState.blinkPhase, 0) << k.name << ": blinks on";
+            // Hidden and shown again, it blinks again at once.
+            HideCaret(edit);
+            EXPECT_TRUE(ShowCaret(edit));
+            EXPECT_NE(caretState.blinkTimer, 0u) << k.name;
+        }
+        DestroyCaret();
+    }
 }
 
 namespace {

@@ -373,6 +373,33 @@ TEST(PanelExMessages, ASecondFreeDuringDestructionDoesNothing)
     EXPECT_EQ(secondResult, 1);
 }
 
+// A WM_DESTROY that no destruction sent leaves the container alive: freeing
+// it afterwards still destroys it with everything on it.
+TEST(PanelExMessages, AFreeAfterAStrayDestroyMessageFreesEverything)
+{
+    TopWindow top;
+    INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 200, 150, nullptr);
+    HWND page = AddPanelExPage(panel, 0);
+    CreateWindowW(L"EDIT", L"text", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, page, nullptr, nullptr, nullptr);
+    INT_PTR inner = CreatePanelEx(Ostrel_Any, page, 10, 50, 80, 60, nullptr);
+    AddPanelExPage(inner, 0);
+    pumpUntilIdle();
+    HWND window = GetPanelExWindow(panel, -1);
+    SendMessageW(window, WM_DESTROY, 0, 0);
+    EXPECT_EQ(FreePanelEx(panel), 1);
+    pumpUntilIdle();
+    EXPECT_FALSE(IsWindow(window));
+    int left = 0;
+    EnumChildWindows(
+        top,
+        [](HWND, LPARAM count) -> BOOL {
+            ++*reinterpret_cast<int *>(count);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&left));
+    EXPECT_EQ(left, 0) << "windows left on the top window";
+}
+
 // ---- Input on pages ----------------------------------------------------------------------
 
 TEST(PanelExInput, AClickTransparentPageLetsClicksThroughToTheWindowBeneath)

@@ -1,0 +1,94 @@
+// Standard controls on a translucent page look on the screen as the same
+// controls on an opaque twin page, blended over what lies beneath at the
+// page's opacity: nothing of their own pixels counts as transparent.
+// OSTREL_ALSO_CLASSIC
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <vector>
+#include "diverted_fixtures.h"
+
+using namespace testsupport;
+using namespace divertedfixtures;
+
+namespace {
+
+const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
+
+// What the screen shows of a window's client area (0x00RRGGBB), read as a
+// person sees it.
+std::vector<uint32_t> screenOfClient(HWND window, int *width)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    POINT at = {0, 0};
+    ClientToScreen(window, &at);
+    Dib dib(r.right, r.bottom);
+    HDC screen = GetDC(nullptr);
+    BitBlt(dib.dc(), 0, 0, r.right, r.bottom, screen, at.x, at.y, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    *width = r.right;
+    std::vector<uint32_t> out(dib.bits(), dib.bits() + size_t(r.right) * r.bottom);
+    for (uint32_t &p : out)
+        p &= 0xFFFFFF;
+    return out;
+}
+
+// A source pixel over a destination at a constant opacity, as a blend of an
+// opaque source gives it.
+uint32_t blended(uint32_t source, uint32_t destination, int opacity)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int s = int(source >> shift & 0xFF), d = int(destination >> shift & 0xFF);
+        out |= uint32_t((s * opacity + d * (255 - opacity) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+// An outer page of one colour holds two nested containers side by side, each
+// with a static and an edit at the same places; one of them is translucent.
+TEST(TranslucentPage, ControlsBlendAsTheirOpaqueTwinAtThePagesOpacity)
+{
+    const uint32_t beneath = 0x3050A0, ground = 0xE8E0C8;
+    Fill outerFill(0xFF000000u | beneath), pageFill(0xFF000000u | ground);
+    OnePage outer(360, 120);
+    SetPanelExPageBackground(outer.panel, 0, outerFill.value(), nullptr, 0, 0, 0, 0, 0, 0);
+    const int width = 160, height = 80, twinX = 10, translucentX = 190, top = 20;
+    INT_PTR twin = CreatePanelEx(Ostrel_Any, outer.page, twinX, top, width, height, nullptr);
+    INT_PTR translucent = CreatePanelEx(Ostrel_Any, outer.page, translucentX, top, width, height, nullptr);
+    const int opacity = 128;
+    for (INT_PTR panel : {twin, translucent}) {
+        HWND page = AddPanelExPage(panel, pageFill.value());
+        makeChild(L"STATIC", L"Static text", SS_LEFT, 0, {8, 8, 150, 28}, page);
+        makeChild(L"EDIT", L"Edit text", ES_AUTOHSCROLL, 0, {8, 40, 150, 64}, page);
+    }
+    SetPanelExPageOpacity(translucent, 0, opacity, 0);
+    SetForegroundWindow(GetAncestor(outer.page, GA_ROOT));
+    RefreshPanelEx(outer.panel, nullptr, 0);
+    pumpUntilIdle();
+
+    int stride = 0;
+    const std::vector<uint32_t> screen = screenOfClient(outer.page, &stride);
+    auto at = [&](int x, int y) { return screen[size_t(y) * stride + x]; };
+    ASSERT_EQ(at(5, 5), beneath);
+    int wrong = 0, dark = 0;
+    POINT first = {-1, -1};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t opaque = at(twinX + x, top + y), seen = at(translucentX + x, top + y);
+            if (rgbDistance(opaque, 0) < 64)
+                ++dark;
+            if (rgbDistance(seen, blended(opaque, beneath, opacity)) > 3 && wrong++ == 0)
+                first = {x, y};
+        }
+    EXPECT_GT(dark, 20) << "the twin shows dark text";
+    EXPECT_EQ(wrong, 0) << "first at " << first.x << "," << first.y << ": " << std::hex
+                        << at(translucentX + first.x, top + first.y) << " where "
+                        << blended(at(twinX + first.x, top + first.y), beneath, opacity) << " blends from "
+                        << at(twinX + first.x, top + first.y);
+    FreePanelEx(twin);
+    FreePanelEx(translucent);
+}
