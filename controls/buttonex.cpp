@@ -542,38 +542,51 @@ int FreeButtonEx(INT_PTR value)
 //   WM_CAPTURECHANGED
 //
 // WM_MOUSEMOVE asks for WM_MOUSELEAVE and sets hover; moves while hover is 1
-// do nothing. A press does not capture, so a release over the button is a
+// do nothing. A press or release asks for it too when hover is 0: a button
+// that slid under a resting pointer (an ExplorerBar item while groups move)
+// gets them with no move before, and would otherwise keep its hot or pressed
+// look when the pointer goes. A press does not capture, so a release over the button is a
 // click wherever the press began. Each click posts WM_COMMAND (the ID, 0) to
 // the window the button was created in.
 
 namespace {
 
-void onMouseMove(ButtonEx *button, HWND window)
+// The pointer is over the button: asks to be told when it leaves, once.
+void trackPointerLeave(ButtonEx *button, HWND window)
 {
-    if (button->disabled || button->hover)
+    if (button->hover)
         return;
     TRACKMOUSEEVENT track = {};
     track.cbSize = sizeof(track);
     track.dwFlags = TME_LEAVE;
     track.hwndTrack = window;
     TrackMouseEvent(&track);
-    button->drawnState = hotState[button->toggleState];
-    showButtonExState(button);
     button->hover = 1;
 }
 
-void onLButtonDown(ButtonEx *button)
+void onMouseMove(ButtonEx *button, HWND window)
+{
+    if (button->disabled || button->hover)
+        return;
+    trackPointerLeave(button, window);
+    button->drawnState = hotState[button->toggleState];
+    showButtonExState(button);
+}
+
+void onLButtonDown(ButtonEx *button, HWND window)
 {
     if (button->disabled)
         return;
+    trackPointerLeave(button, window);
     button->drawnState = pressedState[button->toggleState];
     showButtonExState(button);
 }
 
-void onLButtonUp(ButtonEx *button)
+void onLButtonUp(ButtonEx *button, HWND window)
 {
     if (button->disabled)
         return;
+    trackPointerLeave(button, window);
     if (!button->toggleCapable) {
         button->drawnState = BUTTONEX_STATE_HOT;
     } else if (button->radioMember) {
@@ -656,10 +669,10 @@ LRESULT CALLBACK buttonExWindowProc(HWND window, UINT message, WPARAM wParam, LP
         onMouseMove(button, window);
         break;
     case WM_LBUTTONDOWN:
-        onLButtonDown(button);
+        onLButtonDown(button, window);
         break;
     case WM_LBUTTONUP:
-        onLButtonUp(button);
+        onLButtonUp(button, window);
         break;
     case WM_MOUSELEAVE:
     case WM_CAPTURECHANGED:
