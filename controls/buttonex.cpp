@@ -35,6 +35,7 @@
 // functions / message procedure / painting / skin application.
 #include "controls/buttonex.h"
 #include "controls/skin_looks.h"
+#include "controls/window_text.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
@@ -82,6 +83,26 @@ ButtonEx *buttonOfCallbackWindow(HWND window)
         return button;
     return buttonRecords().find(GetParent(window));
 }
+
+// The window text is the caption: WM_SETTEXT through the public setter, the
+// text messages answered from the record under textLock (controls/window_text.h).
+int setCaptionByMessage(HWND window, const wchar_t *text)
+{
+    return SetButtonExText(reinterpret_cast<INT_PTR>(window), text);
+}
+
+std::wstring readCaption(HWND window)
+{
+    rt::MutexLock hold(textLock());
+    ButtonEx *button = buttonRecords().find(window);
+    try {
+        return button ? button->text : std::wstring();
+    } catch (const std::bad_alloc &) {
+        return std::wstring();
+    }
+}
+
+const ControlTextAccess captionAccess = {setCaptionByMessage, readCaption};
 
 // The resting, hot and pressed state of each toggle state.
 const uint8_t restingState[3] = {BUTTONEX_STATE_NORMAL, BUTTONEX_STATE_SELECTED, BUTTONEX_STATE_INBETWEEN};
@@ -267,7 +288,7 @@ INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int hei
         addStateImage(button->imageLists[s], images[s]);
     }
     buttonRecords().attach(window, button);
-    if (!SetPropW(window, MAKEINTATOM(buttonExAtom), button)) {
+    if (!SetPropW(window, MAKEINTATOM(buttonExAtom), button) || !routeWindowText(window, &captionAccess)) {
         {
             rt::MutexLock hold(textLock());
             buttonRecords().detach(window);
