@@ -35,6 +35,7 @@
 // functions / message procedure / painting / skin application.
 #include "controls/buttonex.h"
 #include "controls/skin_looks.h"
+#include "controls/window_text.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
@@ -82,6 +83,26 @@ ButtonEx *buttonOfCallbackWindow(HWND window)
         return button;
     return buttonRecords().find(GetParent(window));
 }
+
+// The window text is the caption: WM_SETTEXT through the public setter, the
+// text messages answered from the record under textLock (controls/window_text.h).
+int setCaptionByMessage(HWND window, const wchar_t *text)
+{
+    return SetButtonExText(reinterpret_cast<INT_PTR>(window), text);
+}
+
+std::wstring readCaption(HWND window)
+{
+    rt::MutexLock hold(textLock());
+    ButtonEx *button = buttonRecords().find(window);
+    try {
+        return button ? button->text : std::wstring();
+    } catch (const std::bad_alloc &) {
+        return std::wstring();
+    }
+}
+
+const ControlTextAccess captionAccess = {setCaptionByMessage, readCaption};
 
 // The resting, hot and pressed state of each toggle state.
 const uint8_t restingState[3] = {BUTTONEX_STATE_NORMAL, BUTTONEX_STATE_SELECTED, BUTTONEX_STATE_INBETWEEN};
@@ -267,7 +288,7 @@ INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int hei
         addStateImage(button->imageLists[s], images[s]);
     }
     buttonRecords().attach(window, button);
-    if (!SetPropW(window, MAKEINTATOM(buttonExAtom), button)) {
+    if (!SetPropW(window, MAKEINTATOM(buttonExAtom), button) || !routeWindowText(window, &captionAccess)) {
         {
             rt::MutexLock hold(textLock());
             buttonRecords().detach(window);
@@ -542,38 +563,51 @@ int FreeButtonEx(INT_PTR value)
 //   WM_CAPTURECHANGED
 //
 // WM_MOUSEMOVE asks for WM_MOUSELEAVE and sets hover; moves while hover is 1
-// do nothing. A press does not capture, so a release over the button is a
+// do nothing. A press or release asks for it too when hover is 0: a button
+// that slid under a resting pointer (an ExplorerBar item while groups move)
+// gets them with no move before, and would otherwise keep its hot or pressed
+// look when the pointer goes. A press does not capture, so a release over the button is a
 // click wherever the press began. Each click posts WM_COMMAND (the ID, 0) to
 // the window the button was created in.
 
 namespace {
 
-void onMouseMove(ButtonEx *button, HWND window)
+// The pointer is over the button: asks to be told when it leaves, once.
+void trackPointerLeave(ButtonEx *button, HWND window)
 {
-    if (button->disabled || button->hover)
+    if (button->hover)
         return;
     TRACKMOUSEEVENT track = {};
     track.cbSize = sizeof(track);
     track.dwFlags = TME_LEAVE;
     track.hwndTrack = window;
     TrackMouseEvent(&track);
-    button->drawnState = hotState[button->toggleState];
-    showButtonExState(button);
     button->hover = 1;
 }
 
-void onLButtonDown(ButtonEx *button)
+void onMouseMove(ButtonEx *button, HWND window)
+{
+    if (button->disabled || button->hover)
+        return;
+    trackPointerLeave(button, window);
+    button->drawnState = hotState[button->toggleState];
+    showButtonExState(button);
+}
+
+void onLButtonDown(ButtonEx *button, HWND window)
 {
     if (button->disabled)
         return;
+    trackPointerLeave(button, window);
     button->drawnState = pressedState[button->toggleState];
     showButtonExState(button);
 }
 
-void onLButtonUp(ButtonEx *button)
+void onLButtonUp(ButtonEx *button, HWND window)
 {
     if (button->disabled)
         return;
+    trackPointerLeave(button, window);
     if (!button->toggleCapable) {
         button->drawnState = BUTTONEX_STATE_HOT;
     } else if (button->radioMember) {
@@ -656,10 +690,10 @@ LRESULT CALLBACK buttonExWindowProc(HWND window, UINT message, WPARAM wParam, LP
         onMouseMove(button, window);
         break;
     case WM_LBUTTONDOWN:
-        onLButtonDown(button);
+        onLButtonDown(button, window);
         break;
     case WM_LBUTTONUP:
-        onLButtonUp(button);
+        onLButtonUp(button, window);
         break;
     case WM_MOUSELEAVE:
     case WM_CAPTURECHANGED:

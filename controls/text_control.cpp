@@ -30,6 +30,7 @@
 // Sections: records and look-up / link reduction / fitting / creation /
 // painting / hyperlink tracking / message procedure / setters and getters.
 #include "controls/text_control.h"
+#include "controls/window_text.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
 #include "core/selected_object.h"
@@ -67,6 +68,27 @@ TextControl *controlOfCallbackWindow(HWND window)
         return control;
     return controlRecords().find(GetParent(window));
 }
+
+// The window text is the control's text: WM_SETTEXT through the public
+// setter, the text messages answered from the record under textLock
+// (controls/window_text.h).
+int setTextByMessage(HWND window, const wchar_t *text)
+{
+    return SetTextControlText(reinterpret_cast<INT_PTR>(window), text);
+}
+
+std::wstring readText(HWND window)
+{
+    rt::MutexLock hold(textLock());
+    TextControl *control = controlRecords().find(window);
+    try {
+        return control ? control->text : std::wstring();
+    } catch (const std::bad_alloc &) {
+        return std::wstring();
+    }
+}
+
+const ControlTextAccess textAccess = {setTextByMessage, readText};
 
 HFONT defaultFont()
 {
@@ -284,7 +306,7 @@ INT_PTR CreateTextControl(HWND parent, INT_PTR id, int x, int y, int width, int 
     control->antiAliased = d.antiAliased;
     control->lineSpacing = d.lineSpacing;
     controlRecords().attach(window, control);
-    if (!SetPropW(window, MAKEINTATOM(textControlAtom), control)) {
+    if (!SetPropW(window, MAKEINTATOM(textControlAtom), control) || !routeWindowText(window, &textAccess)) {
         {
             rt::MutexLock hold(textLock());
             controlRecords().detach(window);

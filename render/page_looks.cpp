@@ -85,6 +85,44 @@ uint32_t opaquePixel(COLORREF colour)
     return 0xFF000000u | uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
 }
 
+// Whether a themed face's shape cuts away its own centre. The shape derived
+// from the face cuts whatever resembles its edge, and a face filled with its
+// edge colour (Wine's pressed push button is one blue) resembles it
+// everywhere: nothing drawn over the face (caption, image) would show.
+bool centreCutAway(ImageSet *set)
+{
+    HRGN shape = getBorderMaskRegion(set, 0, 0, 100, 100);
+    return shape && !PtInRegion(shape, 50, 50);
+}
+
+// The shape of a face drawn onto transparent pixels: what the theme left
+// (mostly) transparent is cut away, everything it drew stays. 0 when the
+// theme drew no alpha at all, so that nothing tells the shape.
+HBITMAP alphaShapeMask(rt::Image *image)
+{
+    GdiFlush();
+    uint32_t *mask = nullptr;
+    HBITMAP bitmap = createDibSection32(image->width, image->height, &mask);
+    if (!bitmap)
+        return nullptr;
+    bool drawn = false;
+    for (int y = 0; y < image->height; ++y) {
+        const auto *row =
+            reinterpret_cast<const uint32_t *>(static_cast<const uint8_t *>(image->bits) + size_t(y) * image->stride);
+        for (int x = 0; x < image->width; ++x) {
+            const bool kept = (row[x] >> 24) >= 128;
+            drawn = drawn || kept;
+            mask[size_t(y) * image->width + x] = kept ? 0 : 0xFFFFFFFFu;
+        }
+    }
+    GdiFlush();
+    if (!drawn) {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
+
 }  // namespace
 
 // ---- Themed image sets -------------------------------------------------------------------
@@ -116,8 +154,17 @@ void buildThemedPanelImages()
         RECT all = {0, 0, 100, 100};
         if (visualStylesActive && drawThemeBackgroundProc && face.theme)
             drawThemeBackgroundProc(face.theme, rt::imageDC(image), face.part, face.state, &all, nullptr);
-        if ((*face.set = createImageSet()))
+        if ((*face.set = createImageSet())) {
             prepareBorderImage(*face.set, image->bitmap, face.mask, face.fixedSlice ? &tabSlice : nullptr, nullptr);
+            // A face whose derived shape leaves nothing of it takes the shape the theme drew instead.
+            if (face.mask == BORDERMASK_SHAPEONLY && centreCutAway(*face.set)) {
+                if (HBITMAP shape = alphaShapeMask(image)) {
+                    const SliceRect corners = {8, 8, 92, 92};
+                    prepareBorderImage(*face.set, nullptr, reinterpret_cast<INT_PTR>(shape), &corners, nullptr);
+                    DeleteObject(shape);
+                }
+            }
+        }
         rt::freeImage(image);
     }
     themedPanelImagesBuilt = 1;

@@ -73,7 +73,9 @@ HBITMAP drawHeaderGlyph(const HeaderGlyph &g)
     if (!startSkinImageDrawing(image))
         return nullptr;
     rt::fillRect(0, 0, size, size, rt::rgba(255, 255, 255, 0));
-    const bool themed = visualStylesActive;
+    // A visual style without the explorer-bar class (Wine's) would draw
+    // nothing here: the glyph is then drawn as with visual styles off.
+    const bool themed = visualStylesActive && explorerBarTheme && drawThemeBackgroundProc;
     {
         ImagePainter painter(image);
         if (themed) {

@@ -909,3 +909,65 @@ TEST(ButtonExResources, CreateFreeCyclesAreFlat)
     DestroyIcon(icon);
     DeleteObject(bitmap);
 }
+
+// ---- The window text ------------------------------------------------------------------------
+
+// WM_SETTEXT (as SetWindowText sends it, also in its ANSI form) changes the
+// caption a person sees and the control's getter; the control's setter
+// changes what GetWindowText reads: one text, whichever way it is set.
+TEST(ControlText, WindowTextAndCaptionAreOne)
+{
+    struct Kind {
+        const char *name;
+        INT_PTR (*make)(HWND parent);
+        int (*set)(INT_PTR control, const wchar_t *text);
+        const wchar_t *(*get)(INT_PTR control);
+    };
+    const Kind kinds[] = {
+        {"ButtonEx",
+         [](HWND parent) {
+             return CreateButtonEx(parent, Ostrel_Any, bx, by, 160, 30, L"Before", nullptr, nullptr, nullptr, nullptr,
+                                   0);
+         },
+         SetButtonExText, GetButtonExText},
+        {"TextControl", [](HWND parent) { return CreateTextControl(parent, Ostrel_Any, bx, by, 160, 30, L"Before", 0); },
+         SetTextControlText, GetTextControlText},
+    };
+    for (const Kind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        NotifiedWindow w;
+        w.pointerAway();
+        INT_PTR control = kind.make(w.top);
+        ASSERT_NE(control, 0);
+        HWND window = GetPanelExWindow(control, -1);
+        ASSERT_TRUE(IsWindow(window));
+        wchar_t shown[64] = {};
+        EXPECT_EQ(GetWindowTextW(window, shown, 64), 6);
+        EXPECT_STREQ(shown, L"Before");
+
+        const std::vector<uint32_t> before = captureClient(window);
+        EXPECT_TRUE(SetWindowTextW(window, L"After WM_SETTEXT"));
+        EXPECT_STREQ(kind.get(control), L"After WM_SETTEXT");
+        pumpUntilIdle();
+        const std::vector<uint32_t> after = captureClient(window);
+        ASSERT_EQ(after.size(), before.size());
+        size_t changed = 0;
+        for (size_t i = 0; i < after.size(); ++i)
+            changed += after[i] != before[i] ? 1 : 0;
+        EXPECT_GE(changed, 20u) << "the new caption is painted";
+
+        EXPECT_EQ(kind.set(control, L"Set by function"), 1);
+        EXPECT_EQ(GetWindowTextLengthW(window), 15);
+        EXPECT_EQ(GetWindowTextW(window, shown, 64), 15);
+        EXPECT_STREQ(shown, L"Set by function");
+        EXPECT_EQ(GetWindowTextW(window, shown, 4), 3) << "cut to the buffer";
+        EXPECT_STREQ(shown, L"Set");
+
+        EXPECT_TRUE(SetWindowTextA(window, "ANSI"));
+        EXPECT_STREQ(kind.get(control), L"ANSI");
+        char narrow[16] = {};
+        EXPECT_EQ(GetWindowTextA(window, narrow, 16), 4);
+        EXPECT_STREQ(narrow, "ANSI");
+        DestroyWindow(window);
+    }
+}

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "control_fixtures.h"
@@ -639,4 +640,84 @@ TEST(ExplorerBarSkin, TheOffice2007BarTakesTheSchemeVariant)
         EXPECT_TRUE(closeTo(edge, c.frame, 6)) << c.mode << " " << std::hex << edge;
     }
     SetUIColourMode(int(mode));
+}
+
+// ---- The hot look under a moving bar ---------------------------------------------------------
+
+namespace {
+
+const uint32_t itemColour = 0xFFFFFF, hotItemColour = 0xE00000;
+
+// The metrics' skin with items that show their hot look as a colour.
+INT_PTR hotItemSkin()
+{
+    static INT_PTR skin = 0;
+    if (skin)
+        return skin;
+    skin = CreateSkin(L"explorer bar hot items");
+    SetSkinAutoUpdate(skin, 0);
+    CopySkinProperties(metricSkin(), skin);
+    for (const wchar_t *state : {L"normal", L"disabled"})
+        SetSkinProperty(skin, L"explorerbar group item", state, L"background", rgbText(itemColour).c_str());
+    for (const wchar_t *state : {L"hot", L"pressed"})
+        SetSkinProperty(skin, L"explorerbar group item", state, L"background", rgbText(hotItemColour).c_str());
+    return skin;
+}
+}  // namespace
+
+// A person clicks a header and, while the groups below it still slide, rests
+// the pointer where an item arrives, clicks there without moving, then
+// points at another item: one item shows the hot look, on the screen as in
+// the records. (An item that slides under a resting pointer gets the click
+// without a move before it.)
+TEST(ExplorerBarClicks, OneItemIsHotAtATimeAfterItemsSlideUnderThePointer)
+{
+    BarWindow w(hotItemSkin());
+    for (int g = 0; g < 3; ++g) {
+        AddExplorerBarGroup(w.bar, L"group", g == 0 ? 1 : 0);
+        for (int i = 0; i < 3; ++i)
+            AddExplorerBarItem(w.bar, g, -1, L"item");
+    }
+    pumpUntilIdle();
+    HWND top = w.parent.top;
+    ExplorerBarGroup *last = w.group(2);
+    auto itemWindow = [&](int i) { return std::next(last->items.begin(), i)->buttonWindow; };
+    // Below the last group now; inside its first item once the first group has expanded.
+    const RECT lastPanel = windowIn(last->panel, top);
+    const POINT rest = {100, lastPanel.bottom + 20};
+    const int expandedHeight = int(explorerBarGroupHeight(w.record(), 3));
+
+    const RECT header = windowIn(w.group(0)->headerWindow, top);
+    clickAt(top, (header.left + header.right) / 2, (header.top + header.bottom) / 2);
+    moveMouseTo(top, rest.x, rest.y);
+    ASSERT_TRUE(pumpUntil([&] { return heightOf(w.group(0)->panel) == expandedHeight; }, 10000));
+    pumpUntilIdle();
+    POINT screenRest = rest;
+    ClientToScreen(top, &screenRest);
+    ASSERT_EQ(WindowFromPoint(screenRest), GetPanelExWindow(reinterpret_cast<INT_PTR>(itemWindow(0)), 0))
+        << "the first item of the last group lies under the resting pointer";
+
+    // A click where the pointer rests: no move comes before it.
+    INPUT click[2] = {};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    click[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, click, sizeof(INPUT));
+    ButtonEx *first = getButtonEx(reinterpret_cast<INT_PTR>(itemWindow(0)));
+    EXPECT_TRUE(pumpUntil([&] { return !w.parent.received(WM_COMMAND).empty(); }, 5000));
+
+    const RECT second = windowIn(itemWindow(1), top);
+    moveMouseTo(top, (second.left + second.right) / 2, (second.top + second.bottom) / 2);
+    ButtonEx *next = getButtonEx(reinterpret_cast<INT_PTR>(itemWindow(1)));
+    EXPECT_TRUE(pumpUntil([&] { return next->drawnState == BUTTONEX_STATE_HOT; }, 5000));
+    EXPECT_TRUE(pumpUntil([&] { return first->drawnState == BUTTONEX_STATE_NORMAL; }, 5000))
+        << "the clicked item still shows state " << int(first->drawnState);
+    pumpUntilIdle(200);  // a leave notice comes from a timer
+    int shownHot = 0;
+    Screen screen(top);
+    for (int i = 0; i < 3; ++i) {
+        const RECT r = windowIn(itemWindow(i), top);
+        shownHot += closeTo(screen.at(r.left + 3, (r.top + r.bottom) / 2), hotItemColour, 8) ? 1 : 0;
+    }
+    EXPECT_EQ(shownHot, 1);
 }
