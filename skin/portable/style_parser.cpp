@@ -113,25 +113,36 @@ std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters, st
 
 size_t countSkinParameters(const std::wstring &parameters)
 {
-    std::vector<size_t> raw;
-    splitSkinParameters(parameters, &raw);
-    size_t count = 0;
-    while (count < raw.size() && raw[count] > 0)
-        ++count;
-    return count;
+    return SkinParameterList(parameters).count();
 }
 
 bool skinParameter(const std::wstring &parameters, int64_t n, std::wstring &out)
 {
-    if (n < 0)
+    const SkinParameterList list(parameters);
+    const std::wstring *parameter = list.at(n);
+    if (!parameter)
         return false;
+    out = *parameter;
+    return true;
+}
+
+SkinParameterList::SkinParameterList(const std::wstring &parameters)
+{
+    std::vector<size_t> raw;
+    all_ = splitSkinParameters(parameters, &raw);
+    while (count_ < raw.size() && raw[count_] > 0)
+        ++count_;
+}
+
+const std::wstring *SkinParameterList::at(int64_t n) const
+{
+    if (n < 0)
+        return nullptr;
     if (n == 0)
         n = 1;
-    std::vector<std::wstring> all = splitSkinParameters(parameters);
-    if (uint64_t(n) > all.size())
-        return false;
-    out = all[size_t(n - 1)];
-    return true;
+    if (uint64_t(n) > all_.size())
+        return nullptr;
+    return &all_[size_t(n - 1)];
 }
 
 bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const std::wstring &), int64_t *colour)

@@ -37,6 +37,21 @@ size_t countSkinParameters(const std::wstring &parameters);
 // Parameter n (0 taken as 1; negative or past the end: false).
 bool skinParameter(const std::wstring &parameters, int64_t n, std::wstring &out);
 
+// A parameters text split once, for readers that visit many of its parameters:
+// asking skinParameter for each n would split the whole text n times.
+class SkinParameterList {
+public:
+    explicit SkinParameterList(const std::wstring &parameters);
+    // countSkinParameters of the text.
+    size_t count() const { return count_; }
+    // skinParameter of the text: parameter n (0 taken as 1), or nullptr.
+    const std::wstring *at(int64_t n) const;
+
+private:
+    std::vector<std::wstring> all_;
+    size_t count_ = 0;
+};
+
 // Whether a value is one single colour, given the colour parser (text -> colour or -1):
 // rgba(...) and rgb(...) runs are replaced by numbers, then the value may contain no
 // ",", no ":" and at most one ";". The colour is parsed from the whole value.
