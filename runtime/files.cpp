@@ -135,6 +135,8 @@ private:
 
 // The system deletes the file when its last handle closes, also when the
 // process is ended mid-way: an interrupted save leaves no temporary behind.
+// (A delete-on-close flag given at creation would leave no instant unmarked,
+// but it can be taken back only on recent systems, not under Wine 8.)
 bool setDeleteOnClose(HANDLE file, bool on)
 {
     FILE_DISPOSITION_INFO disposition = {};

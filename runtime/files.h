@@ -32,7 +32,8 @@ bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, s
 // planted at that name (a hard link, a folder) is ever opened or written
 // through; it is flushed and, complete, renamed over the target. Until then the
 // system deletes the temporary when it is closed, so a process ended mid-save
-// leaves none behind. A failure at any step (a full drive included) removes
+// leaves none behind (all but the instants between making the temporary and
+// marking it, and between unmarking it and the rename). A failure at any step (a full drive included) removes
 // the temporary and leaves the target as it was. Another program holding the
 // target open for a moment is waited for (a second or two) before the write
 // is refused. A target is never replaced when the system would refuse to delete

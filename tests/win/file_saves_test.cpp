@@ -26,7 +26,8 @@ protected:
         RemoveDirectoryW(folder_.c_str());
     }
 
-    std::vector<std::wstring> namesIn(const wchar_t *pattern) const
+    // The files of the folder that match the pattern and hold at least minimum bytes.
+    std::vector<std::wstring> namesIn(const wchar_t *pattern, DWORD minimum = 0) const
     {
         std::vector<std::wstring> names;
         WIN32_FIND_DATAW found;
@@ -34,7 +35,8 @@ protected:
         if (find == INVALID_HANDLE_VALUE)
             return names;
         do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                (found.nFileSizeHigh > 0 || found.nFileSizeLow >= minimum))
                 names.push_back(found.cFileName);
         } while (FindNextFileW(find, &found));
         FindClose(find);
@@ -107,7 +109,7 @@ TEST_F(FileSaves, WritersAndAReaderInOtherProcessesAllSucceed)
 }
 
 // A process ended while it saves (it saves 4 MB files without a pause, and is
-// ended as soon as a temporary of its appears) leaves no temporary.
+// ended once a temporary of its holds part of a save) leaves no temporary.
 TEST_F(FileSaves, ASaveEndedMidWayLeavesNoTemporary)
 {
     const std::wstring target = folder_ + L"big.bin";
@@ -117,7 +119,7 @@ TEST_F(FileSaves, ASaveEndedMidWayLeavesNoTemporary)
         bool seen = false;
         const ULONGLONG start = GetTickCount64();
         while (!seen && GetTickCount64() - start < 60000 && WaitForSingleObject(child, 0) == WAIT_TIMEOUT)
-            seen = !namesIn(L"~*.tmp").empty();
+            seen = !namesIn(L"~*.tmp", 64 * 1024).empty();
         TerminateProcess(child, 1);
         WaitForSingleObject(child, 30000);
         CloseHandle(child);
