@@ -10,7 +10,10 @@
 //              against reading the document and the images, one expat parse
 //              and libpng decoding each image; LoadSkin and LoadOnly as above;
 //  SkinSave    SaveSkin of the pack-loaded skin to a new pack, against
-//              libarchive writing the same entries to a pack file;
+//              libarchive writing the same entries to a pack file; and, to
+//              read that figure by, the bytes of that pack written as every
+//              file of the toolkit is (DurableWrite: a temporary flushed to the
+//              drive and renamed over the target);
 //  SkinScale   LoadSkin of one state with 8,000 properties (the baseline) and
 //              with 16,000: look-ups that grow with the list give 2x, walks
 //              from the start of the list for every property give about 4x.
@@ -22,6 +25,7 @@
 #include "ostrel.h"
 #include "skin/builtin_skins.h"
 #include "skin/portable/skin_document.h"
+#include "runtime/files.h"
 #include "runtime/image.h"
 #include "runtime/portable/zip_pack.h"
 
@@ -301,6 +305,18 @@ void loadOnly(benchmark::State &state, const wchar_t *name)
     }
 }
 
+void SkinSaveDurableWrite(benchmark::State &state)
+{
+    makeSkins();
+    const std::vector<char> pack = readFile(folder + L"benchskin.sknz");
+    const std::wstring path = folder + L"durable.sknz";
+    for (auto _ : state)
+        if (!rt::writeWholeFile(path, pack.data(), pack.size())) {
+            state.SkipWithError("the write failed");
+            break;
+        }
+}
+
 void SkinSaveSaveSkin(benchmark::State &state)
 {
     makeSkins();
@@ -358,6 +374,7 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("SkinFolder/LoadOnly", loadOnly, L"benchfolder"),
         benchmark::RegisterBenchmark("SkinSave/Baseline", SkinSaveBaseline),
         benchmark::RegisterBenchmark("SkinSave/SaveSkin", SkinSaveSaveSkin),
+        benchmark::RegisterBenchmark("SkinSave/DurableWrite", SkinSaveDurableWrite),
         benchmark::RegisterBenchmark("SkinScale/Baseline", loadAndFree, L"scale8000"),
         benchmark::RegisterBenchmark("SkinScale/Properties16000", loadAndFree, L"scale16000"),
         benchmark::RegisterBenchmark("StyleFont/Baseline", styleItem, true, 1000),
