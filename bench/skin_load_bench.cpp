@@ -10,13 +10,22 @@
 //              against reading the document and the images, one expat parse
 //              and libpng decoding each image; LoadSkin and LoadOnly as above;
 //  SkinSave    SaveSkin of the pack-loaded skin to a new pack, against
-//              libarchive writing the same entries to a pack file;
+//              libarchive writing the same entries to a pack file; and, to
+//              read that figure by, the bytes of that pack written as every
+//              file of the toolkit is (DurableWrite: a temporary flushed to the
+//              drive and renamed over the target);
 //  SkinScale   LoadSkin of one state with 8,000 properties (the baseline) and
 //              with 16,000: look-ups that grow with the list give 2x, walks
 //              from the start of the list for every property give about 4x.
+//  StyleFont, StyleGradient
+//              SetSkinProperty of a value whose "font" (or "gradient") item
+//              holds 1,000 parameters (the baseline), 4,000 and 16,000: a
+//              linear reading gives 4x and 16x, one that splits the item again
+//              for every parameter about 16x and 256x.
 #include "ostrel.h"
 #include "skin/builtin_skins.h"
 #include "skin/portable/skin_document.h"
+#include "runtime/files.h"
 #include "runtime/image.h"
 #include "runtime/portable/zip_pack.h"
 
@@ -296,6 +305,18 @@ void loadOnly(benchmark::State &state, const wchar_t *name)
     }
 }
 
+void SkinSaveDurableWrite(benchmark::State &state)
+{
+    makeSkins();
+    const std::vector<char> pack = readFile(folder + L"benchskin.sknz");
+    const std::wstring path = folder + L"durable.sknz";
+    for (auto _ : state)
+        if (!rt::writeWholeFile(path, pack.data(), pack.size())) {
+            state.SkipWithError("the write failed");
+            break;
+        }
+}
+
 void SkinSaveSaveSkin(benchmark::State &state)
 {
     makeSkins();
@@ -306,6 +327,36 @@ void SkinSaveSaveSkin(benchmark::State &state)
             state.SkipWithError("SaveSkin failed");
             break;
         }
+}
+
+// "font: face, 8, bold, bold, ..." or "gradient: vertical, #102030, #405060,
+// 0.0001, #708090, 0.0002, ...", `count` parameters in all.
+std::wstring longItem(bool font, int count)
+{
+    std::wstring value = font ? L"font: tahoma, 8" : L"gradient: vertical, #102030, #405060";
+    for (int n = font ? 2 : 3; n < count; ++n) {
+        if (font)
+            value += L", bold";
+        else if (n % 2)
+            value += L", 0." + std::to_wstring(100000 + n).substr(1);
+        else
+            value += L", #708090";
+    }
+    return value + L";";
+}
+
+void styleItem(benchmark::State &state, bool font, int count)
+{
+    makeSkins();
+    const INT_PTR skin = CreateSkin(L"styleitems");
+    SetSkinAutoUpdate(skin, 0);
+    const std::wstring value = longItem(font, count);
+    for (auto _ : state)
+        if (SetSkinProperty(skin, L"buttonex", L"normal", L"background", value.c_str()) != 1) {
+            state.SkipWithError("SetSkinProperty failed");
+            break;
+        }
+    FreeSkin(skin);
 }
 
 }  // namespace
@@ -323,8 +374,15 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("SkinFolder/LoadOnly", loadOnly, L"benchfolder"),
         benchmark::RegisterBenchmark("SkinSave/Baseline", SkinSaveBaseline),
         benchmark::RegisterBenchmark("SkinSave/SaveSkin", SkinSaveSaveSkin),
+        benchmark::RegisterBenchmark("SkinSave/DurableWrite", SkinSaveDurableWrite),
         benchmark::RegisterBenchmark("SkinScale/Baseline", loadAndFree, L"scale8000"),
         benchmark::RegisterBenchmark("SkinScale/Properties16000", loadAndFree, L"scale16000"),
+        benchmark::RegisterBenchmark("StyleFont/Baseline", styleItem, true, 1000),
+        benchmark::RegisterBenchmark("StyleFont/Params4000", styleItem, true, 4000),
+        benchmark::RegisterBenchmark("StyleFont/Params16000", styleItem, true, 16000),
+        benchmark::RegisterBenchmark("StyleGradient/Baseline", styleItem, false, 1000),
+        benchmark::RegisterBenchmark("StyleGradient/Params4000", styleItem, false, 4000),
+        benchmark::RegisterBenchmark("StyleGradient/Params16000", styleItem, false, 16000),
     };
     // Five repetitions each, reported as median and minimum: other work on the
     // machine only ever adds time, so the minima compare the code itself.

@@ -58,6 +58,7 @@ namespace {
 
 struct ToolkitLife {
     std::atomic<ToolkitState> state{ToolkitState::NotStarted};
+    std::atomic<DWORD> thread{0};  // the thread that started it: the user-interface thread
 };
 ToolkitLife toolkitLife;
 
@@ -68,6 +69,7 @@ const LocksAtLoad coreLocks{&controlIdLock};
 // the public functions) are never refused.
 void markToolkitRunning()
 {
+    toolkitLife.thread.store(GetCurrentThreadId());
     toolkitLife.state.store(ToolkitState::Running);
 }
 
@@ -317,6 +319,11 @@ int InitialiseToolkit(void)
 
 int FreeToolkit(void)
 {
+    // Another thread could hide the windows but not destroy them, and would
+    // leave the toolkit half ended under the user-interface thread: refused,
+    // with nothing changed.
+    if (toolkitRunning() && GetCurrentThreadId() != toolkitLife.thread.load())
+        return -1;
     for (size_t i = std::size(toolkitSteps); i-- > 0;)
         if (toolkitSteps[i].end)
             toolkitSteps[i].end();

@@ -56,8 +56,10 @@ bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, s
     data.clear();
     if (path.empty())
         return false;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Sharing deletion lets a writer of another process replace the file while
+    // it is read: the reader keeps the bytes it opened.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;
@@ -114,11 +116,40 @@ bool drawTemporaryName(std::uint64_t &value)
            0;
 }
 
+// How long a writer waits for another program that holds its target open
+// without sharing deletion (a reader of another kind, a virus scanner), and
+// the pause between two tries. Such a hold lasts as long as one read.
+constexpr DWORD sharedTargetWaitMs = 1500;
+constexpr DWORD sharedTargetRetryMs = 10;
+
+// A time-out counted from its making, on the tick counter.
+class Deadline {
+public:
+    explicit Deadline(DWORD ms) : start_(GetTickCount64()), ms_(ms) {}
+    bool passed() const { return GetTickCount64() - start_ >= ms_; }
+
+private:
+    ULONGLONG start_;
+    DWORD ms_;
+};
+
+// The system deletes the file when its last handle closes, also when the
+// process is ended mid-way: an interrupted save leaves no temporary behind.
+// (A delete-on-close flag given at creation would leave no instant unmarked,
+// but it can be taken back only on recent systems, not under Wine 8.)
+bool setDeleteOnClose(HANDLE file, bool on)
+{
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = on ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
 // Draws before giving up on a folder where every name drawn was taken: with
 // 64 random bits, only a planted name or a broken generator collides twice.
 constexpr int temporaryNameAttempts = 16;
 
-// A new temporary file beside the target, open for writing; its name in name.
+// A new temporary file beside the target, open for writing and marked for
+// deletion when closed (until the caller unmarks it); its name in name.
 HANDLE createTemporaryBeside(const std::wstring &target, std::wstring &name)
 {
     for (int attempt = 0; attempt < temporaryNameAttempts; ++attempt) {
@@ -126,9 +157,15 @@ HANDLE createTemporaryBeside(const std::wstring &target, std::wstring &name)
         if (!drawTemporaryName(draw))
             return INVALID_HANDLE_VALUE;
         name = temporaryNameBeside(target, draw);
-        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-            return file;
+        HANDLE file =
+            CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            if (setDeleteOnClose(file, true))
+                return file;
+            CloseHandle(file);
+            DeleteFileW(name.c_str());
+            return INVALID_HANDLE_VALUE;
+        }
         DWORD error = GetLastError();
         // Something holds the name already (a file, a link, a folder, which
         // some systems answer with "access denied"): draw another.
@@ -185,14 +222,48 @@ WriteTarget writeTargetAt(const std::wstring &path)
         return WriteTarget::Refused;
     // Asking for delete access while sharing everything fails exactly when the
     // system would refuse the deletion: the file is open elsewhere without
-    // delete sharing, or its folder does not allow it.
-    HANDLE probe = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (probe == INVALID_HANDLE_VALUE)
-        return WriteTarget::Refused;
-    CloseHandle(probe);
-    return WriteTarget::Replaceable;
+    // delete sharing, or its folder does not allow it. A hold by another
+    // program is waited out for a bounded time.
+    const Deadline deadline(sharedTargetWaitMs);
+    for (;;) {
+        HANDLE probe = CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            CloseHandle(probe);
+            return WriteTarget::Replaceable;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION || deadline.passed())
+            return WriteTarget::Refused;
+        Sleep(sharedTargetRetryMs);
+    }
 }
+
+namespace {
+
+// Renames the finished temporary over the target. Another program reading the
+// target may hold it for a moment (systems that refuse to rename over an open
+// file answer "access denied" or a sharing violation): that is retried for a
+// bounded time, anything else is not.
+bool renameOverTarget(const std::wstring &temporary, const std::wstring &path)
+{
+    const Deadline deadline(sharedTargetWaitMs);
+    for (;;) {
+        if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        const bool held = (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) &&
+                          attributes != INVALID_FILE_ATTRIBUTES &&
+                          !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+        if (!held || deadline.passed()) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(sharedTargetRetryMs);
+    }
+}
+
+}  // namespace
 
 WriteResult writeFileReplacing(const std::wstring &path, const void *data, std::size_t size)
 {
@@ -206,9 +277,11 @@ WriteResult writeFileReplacing(const std::wstring &path, const void *data, std::
     HANDLE file = createTemporaryBeside(path, temporary);
     if (file == INVALID_HANDLE_VALUE)
         return WriteResult::Failed;
-    bool ok = writeAll(file, data, size) && FlushFileBuffers(file);
+    // Complete and flushed, the temporary is kept from here on: the rename
+    // follows at once.
+    bool ok = writeAll(file, data, size) && FlushFileBuffers(file) && setDeleteOnClose(file, false);
     ok = CloseHandle(file) && ok;
-    if (ok && MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (ok && renameOverTarget(temporary, path))
         return WriteResult::Written;
     DWORD error = GetLastError();
     DeleteFileW(temporary.c_str());

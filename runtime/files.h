@@ -22,6 +22,7 @@ bool createFolder(const std::wstring &path);
 
 inline constexpr std::size_t maxReadBytes = 512u * 1024 * 1024;
 // Reads a whole file; false when it cannot be opened or read, or is larger than cap.
+// The file is opened sharing deletion: a writer may replace it meanwhile.
 bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, std::size_t cap = maxReadBytes);
 
 // ---- Writing files ----------------------------------------------------------------
@@ -29,9 +30,13 @@ bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, s
 // to a new file beside the target whose name cannot be predicted ("~" and 16
 // random hexadecimal digits, ".tmp"), created with CREATE_NEW so that nothing
 // planted at that name (a hard link, a folder) is ever opened or written
-// through; it is flushed and, complete, renamed over the target. A failure at
-// any step (a full drive included) removes the temporary and leaves the target
-// as it was. A target is never replaced when the system would refuse to delete
+// through; it is flushed and, complete, renamed over the target. Until then the
+// system deletes the temporary when it is closed, so a process ended mid-save
+// leaves none behind (all but the instants between making the temporary and
+// marking it, and between unmarking it and the rename). A failure at any step (a full drive included) removes
+// the temporary and leaves the target as it was. Another program holding the
+// target open for a moment is waited for (a second or two) before the write
+// is refused. A target is never replaced when the system would refuse to delete
 // it (a folder, a read-only file, a file open elsewhere without delete
 // sharing), whatever the rename would do: running as root, some systems rename
 // over a read-only file.

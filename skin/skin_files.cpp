@@ -15,12 +15,15 @@
 
 #include "skin/portable/skin_document.h"
 #include "skin/portable/style_parser.h"
+#include "skin/skin_log.h"
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
+#include "core/colour.h"
 
 #include "runtime/files.h"
 #include "runtime/font.h"
 #include "runtime/portable/output_paths.h"
+#include "runtime/portable/strings.h"
 #include "runtime/zip.h"
 
 #include <memory>
@@ -81,13 +84,17 @@ public:
 // Reads the document of the three forms; false when none gives one. A form that
 // exists but is refused (too large, unreadable) ends the search. A pack stays
 // in the load context for the properties that name its entries.
-bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &document, SkinLoadContext &load)
+// source receives the path of the document read, for the debug log.
+bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &document, SkinLoadContext &load,
+                          std::wstring &source)
 {
     const size_t cut = filePartStart(name);
     const std::wstring folder = name.substr(0, cut), part = name.substr(cut), base = baseName(name);
     for (const std::wstring &candidate : {name, folder + base + L"\\" + part}) {
-        if (load.fileSizes.size(candidate) > 0)
-            return rt::readWholeFile(pathInFolder(load.folder, candidate), document, skindoc::kMaxSkinDocumentBytes);
+        if (load.fileSizes.size(candidate) > 0) {
+            source = pathInFolder(load.folder, candidate);
+            return rt::readWholeFile(source, document, skindoc::kMaxSkinDocumentBytes);
+        }
     }
     const std::wstring pack = folder + base + L".sknz", packPath = pathInFolder(load.folder, pack);
     if (load.fileSizes.size(pack) < 1)
@@ -97,9 +104,15 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
         !skindoc::extractPackDocument(bytes.data(), bytes.size(), document))
         return false;
     load.packPath = fullSkinPath(packPath);
+    source = load.packPath + L" (" + skindoc::kPackDocumentName + L")";
     load.packBytes.swap(bytes);
     load.packTried = true;
     return true;
+}
+
+int64_t colourOfText(const std::wstring &text)
+{
+    return parseColourValue(std::wstring_view(text));
 }
 
 // ---- Saving -----------------------------------------------------------------------
@@ -301,11 +314,19 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
         name.replace(cut, std::wstring::npos, baseName(name) + L".skn");
 
     std::vector<unsigned char> document;
-    if (!readSkinDocumentFile(name, document, load))
+    std::wstring source;
+    if (!readSkinDocumentFile(name, document, load, source)) {
+        logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) + L"\": no skin document could be read in \"" +
+                       load.folder + L"\" (looked for \"" + name + L"\", the same in a folder named like it, and \"" +
+                       name.substr(0, filePartStart(name)) + baseName(name) + L".sknz\")");
         return 0;
+    }
     std::vector<skindoc::SkinEntry> entries;
-    const skindoc::ReadResult read = skindoc::readSkinDocument(document.data(), document.size(), entries);
+    std::string problem;
+    const skindoc::ReadResult read = skindoc::readSkinDocument(document.data(), document.size(), entries, &problem);
     document.clear();
+    if (read != skindoc::READ_OK)
+        logSkinProblem(source + L": " + rt::fromUtf8(problem));
     if (read == skindoc::READ_NOT_SKIN)
         return 0;
 
@@ -319,11 +340,23 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
             // The entry's texts become the property's: lower-cased and moved, not copied.
             for (std::wstring *text : {&e.component, &e.state, &e.property, &e.value})
                 lowerSkinTextInPlace(*text);
+            const std::wstring where = source + L"(" + std::to_wstring(e.line) + L"): " + e.component + L" / " +
+                                       e.state + L" / " + e.property + L": ";
+            for (const std::wstring &p : skinValueProblems(e.value, colourOfText))
+                logSkinProblem(where + p);
+            // Only a value with a "." may name a file.
+            const std::wstring fileName =
+                e.value.find(L'.') == std::wstring::npos ? std::wstring() : getSkinValueFileName(e.value);
             skinLoading = 1;
             const int r = setSkinPropertyLowered(skin, std::move(e.component), std::move(e.state),
                                                  std::move(e.property), std::move(e.value));
             skinLoading = 0;
+            if (r == 0)
+                logSkinProblem(where + L"the file \"" + fileName +
+                               L"\" is no icon or image and could not be read as data");
             if (r < 0) {
+                logSkinProblem(where + L"the file \"" + fileName +
+                               L"\" is missing, empty or outside the skin folder: the load stops (-2)");
                 result = -2;
                 break;
             }

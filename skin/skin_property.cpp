@@ -530,27 +530,25 @@ int loadSkinPropertyResource(const std::wstring &value)
 // ---- Gradient and font steps ------------------------------------------------------------
 
 // The parameters of one item of the value just stored (the steps read that value
-// itself, not a scheme variant of the property).
+// itself, not a scheme variant of the property), split once: the steps visit
+// every parameter, and an item may hold thousands.
 struct ValueItem {
-    std::wstring parameters;
-    bool found = false;
+    std::unique_ptr<SkinParameterList> list;
     // options: the value taken apart once for both steps.
     ValueItem(const std::vector<SkinOption> &options, const wchar_t *item)
     {
-        if (const SkinOption *option = findSkinOption(options, item)) {
-            parameters = option->parameters;
-            found = true;
-        }
+        if (const SkinOption *option = findSkinOption(options, item))
+            list = std::make_unique<SkinParameterList>(option->parameters);
     }
-    size_t count() const { return found ? countSkinParameters(parameters) : 0; }
+    size_t count() const { return list ? list->count() : 0; }
     // Parameter n, a colour as its decimal text; "" when missing.
     std::wstring parameter(int64_t n) const
     {
-        std::wstring text;
-        if (!found || !skinParameter(parameters, n, text))
+        const std::wstring *text = list ? list->at(n) : nullptr;
+        if (!text)
             return std::wstring();
-        int64_t colour = parseColourValue(std::wstring_view(text));
-        return colour != -1 ? rt::decimalText(colour) : text;
+        int64_t colour = parseColourValue(std::wstring_view(*text));
+        return colour != -1 ? rt::decimalText(colour) : *text;
     }
 };
 
@@ -580,7 +578,11 @@ static void gradientStep(Skin &skin, SkinProperty *property, const std::vector<S
                     SKINPROP_TAG_GRADIENT);
     if (count <= 3)
         return;
-    for (int64_t n = at + 2;; n += 2) {
+    // Each stop is placed among the others and the whole fill looked over
+    // again, so a value's stops cost the square of their number: a value
+    // gives at most this many (a skin file may hold a million).
+    const int64_t maxStops = 32768;
+    for (int64_t n = at + 2; n < at + 2 + 2 * maxStops; n += 2) {
         std::wstring position = item.parameter(n), colour = item.parameter(n + 1);
         if (position.empty() && colour.empty())
             break;

@@ -20,7 +20,8 @@ extern "C" {
 OSTREL_API int InitialiseToolkit(void);
 /* Ends the toolkit after the event loop: stops its threads, frees bars and
    menus, destroys the process's top-level windows, releases the libraries.
-   Returns 0. */
+   Returns 0; on a thread other than the one that started the toolkit it
+   changes nothing and returns -1. */
 OSTREL_API int FreeToolkit(void);
 /* The toolkit version as a float (2.01). */
 OSTREL_API float GetToolkitVersion(void);

@@ -87,6 +87,7 @@ void XMLCALL onStartElement(void *user, const XML_Char *name, const XML_Char **a
         return;
     }
     ++s->depth;
+    s->handler->setLine(static_cast<unsigned long>(XML_GetCurrentLineNumber(s->parser)));
     s->handler->startElement(name, attributes);
 }
 
@@ -107,6 +108,7 @@ void XMLCALL onStartCData(void *user)
 {
     auto *s = static_cast<ParseState *>(user);
     s->inCData = true;
+    s->handler->setLine(static_cast<unsigned long>(XML_GetCurrentLineNumber(s->parser)));
     s->handler->startCData();
 }
 
@@ -117,12 +119,16 @@ void XMLCALL onEndCData(void *user)
 
 void XMLCALL onComment(void *user, const XML_Char *data)
 {
-    static_cast<ParseState *>(user)->handler->comment(data);
+    auto *s = static_cast<ParseState *>(user);
+    s->handler->setLine(static_cast<unsigned long>(XML_GetCurrentLineNumber(s->parser)));
+    s->handler->comment(data);
 }
 
 void XMLCALL onProcessingInstruction(void *user, const XML_Char *target, const XML_Char *data)
 {
-    static_cast<ParseState *>(user)->handler->processingInstruction(target, data ? data : "");
+    auto *s = static_cast<ParseState *>(user);
+    s->handler->setLine(static_cast<unsigned long>(XML_GetCurrentLineNumber(s->parser)));
+    s->handler->processingInstruction(target, data ? data : "");
 }
 
 // Any document type declaration ends the parse: no internal subset (entity

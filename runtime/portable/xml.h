@@ -83,6 +83,14 @@ public:
     virtual void startCData() {}
     virtual void comment(const char *) {}
     virtual void processingInstruction(const char *, const char *) {}
+
+    // The line (from 1) where the element, comment or processing instruction
+    // being reported starts; the parser sets it before each of those calls.
+    unsigned long line() const { return line_; }
+    void setLine(unsigned long line) { line_ = line; }
+
+private:
+    unsigned long line_ = 0;
 };
 
 XmlParseResult parseXml(const void *data, std::size_t size, XmlHandler &handler, std::string *error = nullptr);

@@ -47,6 +47,7 @@ public:
 
     bool isSkin() const { return isSkin_; }
     bool foreign() const { return foreign_; }
+    unsigned long foreignLine() const { return foreignLine_; }
 
     void startElement(const char *name, const char **attributes) override
     {
@@ -78,6 +79,7 @@ public:
             if (!expect(name, "property"))
                 break;
             property_ = idOf(attributes);
+            propertyLine_ = line();
             text_.clear();
             level = Level::Property;
             break;
@@ -93,7 +95,8 @@ public:
         if (open_.empty())
             return;
         if (open_.back() == Level::Property && !foreign_)
-            entries_.push_back({component_, state_, std::move(property_), cleanPropertyText(rt::fromUtf8(text_))});
+            entries_.push_back(
+                {component_, state_, std::move(property_), cleanPropertyText(rt::fromUtf8(text_)), propertyLine_});
         open_.pop_back();
     }
 
@@ -116,7 +119,7 @@ private:
     {
         if (!foreign_ && asciiNamed(name, lowerName))
             return true;
-        foreign_ = true;
+        markForeign();
         return false;
     }
 
@@ -126,12 +129,20 @@ private:
             return;
         const Level at = open_.back();
         if ((at == Level::Skin && inComponents_) || at == Level::Component || at == Level::State)
-            foreign_ = true;
+            markForeign();
+    }
+
+    void markForeign()
+    {
+        if (!foreign_)
+            foreignLine_ = line();
+        foreign_ = true;
     }
 
     std::vector<SkinEntry> &entries_;
     std::vector<Level> open_;  // the open elements, outermost first
     bool isSkin_ = false, inComponents_ = false, foreign_ = false;
+    unsigned long foreignLine_ = 0, propertyLine_ = 0;
     std::wstring component_, state_, property_;
     std::string text_;  // UTF-8, as the parser hands it over
 };
@@ -156,18 +167,29 @@ std::wstring cleanPropertyText(std::wstring &&text)
     return std::move(text);
 }
 
-ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry> &entries)
+ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry> &entries, std::string *problem)
 {
     entries.clear();
-    if (!data || size > kMaxSkinDocumentBytes)
+    if (!data || size > kMaxSkinDocumentBytes) {
+        if (problem)
+            *problem = "the document is larger than a skin document may be";
         return READ_NOT_SKIN;
+    }
     EntryReader reader(entries);
     // Entries are kept only once the whole document has parsed: a fault after
     // a foreign node still makes it no skin at all.
-    if (rt::parseXml(data, size, reader) != rt::XmlParseResult::Ok || !reader.isSkin()) {
+    std::string error;
+    const rt::XmlParseResult parsed = rt::parseXml(data, size, reader, problem ? &error : nullptr);
+    if (parsed != rt::XmlParseResult::Ok || !reader.isSkin()) {
         entries.clear();
+        if (problem)
+            *problem = parsed != rt::XmlParseResult::Ok ? "not well-formed XML: " + error
+                                                        : std::string("the root element is not \"Skin\"");
         return READ_NOT_SKIN;
     }
+    if (reader.foreign() && problem)
+        *problem = "line " + std::to_string(reader.foreignLine()) +
+                   ": only Component, State and Property elements may stand here";
     return reader.foreign() ? READ_FOREIGN : READ_OK;
 }
 

@@ -24,7 +24,8 @@ struct SkinEntry {
     std::wstring component;  // the "id" attributes, as written
     std::wstring state;
     std::wstring property;
-    std::wstring value;  // the property's own text, cleaned
+    std::wstring value;      // the property's own text, cleaned
+    unsigned long line = 0;  // where the property's element starts in the document (from 1)
 };
 
 enum ReadResult {
@@ -35,8 +36,11 @@ enum ReadResult {
 };
 
 // Reads a skin document (any encoding expat accepts). entries receives the
-// properties in document order; on READ_NOT_SKIN it is left empty.
-ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry> &entries);
+// properties in document order; on READ_NOT_SKIN it is left empty. problem,
+// when given, receives what made the result READ_NOT_SKIN or READ_FOREIGN,
+// with the line, for the debug log.
+ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry> &entries,
+                            std::string *problem = nullptr);
 
 // A property's text as the reader uses it: CR, LF and TAB removed, then
 // leading and trailing spaces stripped.

@@ -113,25 +113,35 @@ std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters, st
 
 size_t countSkinParameters(const std::wstring &parameters)
 {
-    std::vector<size_t> raw;
-    splitSkinParameters(parameters, &raw);
-    size_t count = 0;
-    while (count < raw.size() && raw[count] > 0)
-        ++count;
-    return count;
+    return SkinParameterList(parameters).count();
 }
 
 bool skinParameter(const std::wstring &parameters, int64_t n, std::wstring &out)
 {
-    if (n < 0)
+    const SkinParameterList list(parameters);
+    const std::wstring *parameter = list.at(n);
+    if (!parameter)
         return false;
+    out = *parameter;
+    return true;
+}
+
+SkinParameterList::SkinParameterList(const std::wstring &parameters)
+    : all_(splitSkinParameters(parameters, &rawLengths_))
+{
+    while (count_ < rawLengths_.size() && rawLengths_[count_] > 0)
+        ++count_;
+}
+
+const std::wstring *SkinParameterList::at(int64_t n) const
+{
+    if (n < 0)
+        return nullptr;
     if (n == 0)
         n = 1;
-    std::vector<std::wstring> all = splitSkinParameters(parameters);
-    if (uint64_t(n) > all.size())
-        return false;
-    out = all[size_t(n - 1)];
-    return true;
+    if (uint64_t(n) > all_.size())
+        return nullptr;
+    return &all_[size_t(n - 1)];
 }
 
 bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const std::wstring &), int64_t *colour)
@@ -282,4 +292,97 @@ std::wstring replaceSkinItem(const std::wstring &value, const std::wstring &item
     if (!result.empty() && result.back() != L';')
         result += L"; ";
     return result + item + L": " + itemValue + L";";
+}
+
+// ---- Problems for the debug log ---------------------------------------------------------
+
+namespace {
+
+bool startsWith(std::wstring_view text, std::wstring_view start)
+{
+    return text.substr(0, start.size()) == start;
+}
+
+// A parameter meant as a colour: a colour function or a "#" code.
+bool looksLikeColour(std::wstring_view parameter)
+{
+    std::wstring lower;
+    for (wchar_t c : parameter.substr(0, 12))
+        lower += rt::lowerChar(c);
+    return startsWith(lower, L"#") || startsWith(lower, L"rgb(") || startsWith(lower, L"rgba(") ||
+           startsWith(lower, L"getuicolour(");
+}
+
+// The bracket or quote character that the parameters text opens and never
+// closes (the splitting rules); 0 when every run is closed.
+wchar_t unclosedRun(std::wstring_view parameters)
+{
+    wchar_t opened = 0;
+    bool bracket = false, quote = false;
+    for (wchar_t c : parameters) {
+        if (c == L'"' || c == L'\'') {
+            if (!bracket && !quote) {
+                bracket = quote = true;
+                opened = c;
+            } else if (quote) {
+                bracket = quote = false;
+            }
+        } else if (c == L'(' || c == L'{') {
+            if (!bracket)
+                opened = c;
+            bracket = true;
+        } else if (c == L')' || c == L'}') {
+            bracket = false;
+        }
+    }
+    return bracket || quote ? opened : 0;
+}
+
+std::wstring quoted(std::wstring_view text)
+{
+    return L"\"" + std::wstring(text) + L"\"";
+}
+
+}  // namespace
+
+std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (*parseColour)(const std::wstring &))
+{
+    std::vector<std::wstring> problems;
+    const std::wstring_view text(value);
+    forEachField(value, L';', [&](size_t start, size_t length) {
+        if (length == 0) {
+            // The list ends here: anything but more ";" and blanks after it is lost.
+            const size_t rest = text.find_first_not_of(L"; ", start);
+            if (rest != std::wstring_view::npos)
+                problems.push_back(L"the text after \";;\" is never read: " + quoted(rt::trim(text.substr(rest))));
+            return false;
+        }
+        const std::wstring_view field = text.substr(start, length);
+        std::wstring name, parameters;
+        splitSkinField(field, name, parameters);
+        if (name.empty()) {
+            if (field.find_first_not_of(L' ') != std::wstring_view::npos)
+                problems.push_back(L"a field without an item name is skipped: " + quoted(rt::trim(field)));
+            return true;
+        }
+        if (const wchar_t open = unclosedRun(parameters))
+            problems.push_back(L"item " + quoted(name) + L": a " + quoted(std::wstring(1, open)) + L" is never closed");
+        // A load checks every value: the parameters are split only where they
+        // may hold a colour or must hold two parameters.
+        const std::wstring lower = rt::lowerCase(name);
+        const bool needsTwo = lower == L"font" || lower == L"gradient";
+        if (!needsTwo && parameters.find_first_of(L"#(") == std::wstring::npos)
+            return true;
+        const SkinParameterList list(parameters.empty() ? std::wstring(L"true") : parameters);
+        for (size_t n = 1; n <= list.count(); ++n) {
+            const std::wstring &parameter = *list.at(int64_t(n));
+            if (looksLikeColour(parameter) && parseColour(parameter) == -1)
+                problems.push_back(L"item " + quoted(name) + L": " + quoted(parameter) + L" is no colour");
+        }
+        if (needsTwo && list.count() < 2)
+            problems.push_back(L"item " + quoted(name) +
+                               (lower == L"font" ? L" needs a face and a size" : L" needs two colours"));
+        return true;
+    });
+    return problems;
 }

@@ -37,6 +37,22 @@ size_t countSkinParameters(const std::wstring &parameters);
 // Parameter n (0 taken as 1; negative or past the end: false).
 bool skinParameter(const std::wstring &parameters, int64_t n, std::wstring &out);
 
+// A parameters text split once, for readers that visit many of its parameters:
+// asking skinParameter for each n would split the whole text n times.
+class SkinParameterList {
+public:
+    explicit SkinParameterList(const std::wstring &parameters);
+    // countSkinParameters of the text.
+    size_t count() const { return count_; }
+    // skinParameter of the text: parameter n (0 taken as 1), or nullptr.
+    const std::wstring *at(int64_t n) const;
+
+private:
+    std::vector<size_t> rawLengths_;  // before trimming; filled by the split of all_
+    std::vector<std::wstring> all_;
+    size_t count_ = 0;
+};
+
 // Whether a value is one single colour, given the colour parser (text -> colour or -1):
 // rgba(...) and rgb(...) runs are replaced by numbers, then the value may contain no
 // ",", no ":" and at most one ";". The colour is parsed from the whole value.
@@ -60,6 +76,14 @@ bool namesSkinFile(const std::wstring &fileName);
 // prefix, no ":" (streams), no device name, no control or wildcard character, and no
 // ".." step that climbs above the start once "." and ".." are resolved.
 bool isConfinedSkinPath(const std::wstring &path);
+
+// What in a value the readers cannot read, one text per problem (none: an
+// empty list), for the debug log of skin loads. It finds text after ";;"
+// (never read), a field with no item name, a bracket or quote that is never
+// closed, a parameter written as a colour (rgb(, rgba(, getuicolour(, "#") that
+// the colour parser (text -> colour or -1) refuses, and a "font" or "gradient"
+// item with fewer than the two parameters it needs.
+std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (*parseColour)(const std::wstring &));
 
 // Replaces (in place) or appends one item of a value, the way SetSkinPropertyItem does.
 std::wstring replaceSkinItem(const std::wstring &value, const std::wstring &item, const std::wstring &itemValue);

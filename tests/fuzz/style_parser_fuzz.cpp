@@ -1,6 +1,6 @@
 // style_parser_fuzz.cpp - libFuzzer target for the style language of skin values:
 // every splitter, the single-colour test, the file-name and path tests and the
-// item replacement, on arbitrary texts.
+// item replacement and the problems of a value, on arbitrary texts.
 #include "skin/portable/style_parser.h"
 #include "core/portable/colour_text.h"
 #include <cstddef>
@@ -48,5 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::wstring replaced = replaceSkinItem(text, item, L"1");
     std::vector<SkinOption> after;
     parseSkinOptions(replaced, after);
+    // Every problem the debug log would get is a text of its own.
+    for (const std::wstring &problem : skinValueProblems(text, parseColour))
+        if (problem.empty())
+            abort();
     return 0;
 }

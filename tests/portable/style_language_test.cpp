@@ -230,4 +230,31 @@ TEST(StyleLanguage, ReplacingOneItem)
         EXPECT_EQ(replaceSkinItem(c.value, c.item, c.itemValue), c.result) << c.value;
 }
 
+// What the debug log of a load says about a value: each problem the readers
+// would meet, and nothing for values they read whole.
+TEST(StyleLanguage, ProblemsOfValues)
+{
+    struct Case {
+        const wchar_t *value;
+        std::vector<std::wstring> problems;  // each expected text is part of one problem, in order
+    };
+    const Case cases[] = {
+        {L"font: segoe ui, 8, bold; colour: black;", {}},
+        {L"gradient: vertical, rgb(227,239,255), #b6d6ff, 0.25, rgba(1,2,3,0.5);", {}},
+        {L"pic.png; width: 16;; ;", {}},  // a trailing ";;" loses nothing
+        {L"colour: rgb(255,zz,0;", {L"\"(\" is never closed", L"\"rgb(255,zz,0\" is no colour"}},
+        {L"font: ;;;", {L"item \"font\" needs a face and a size"}},
+        {L"gradient: red", {L"item \"gradient\" needs two colours"}},
+        {L"a: 1;; b: 2", {L"the text after \";;\" is never read: \"b: 2\""}},
+        {L": 12; c: #12345", {L"a field without an item name", L"\"#12345\" is no colour"}},
+        {L"text: 'left, right", {L"\"'\" is never closed"}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<std::wstring> problems = skinValueProblems(c.value, parseColour);
+        ASSERT_EQ(problems.size(), c.problems.size()) << testing::PrintToString(problems);
+        for (size_t i = 0; i < problems.size(); ++i)
+            EXPECT_NE(problems[i].find(c.problems[i]), std::wstring::npos) << testing::PrintToString(problems[i]);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "runtime/portable/zip_pack.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_files.h"
+#include "skin/skin_log.h"
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
 #include "testsupport.h"
@@ -266,6 +267,79 @@ TEST_F(SkinFiles, ReadingRules)
     const INT_PTR two = LoadSkin(L"two.words");
     EXPECT_EQ(std::wstring(L"two"), GetSkinName(two));
     FreeSkin(two);
+}
+
+// LoadSkin answers as before, and its debug log says what it could not read:
+// the file, the line and the property of each value, or why the document is
+// no skin.
+TEST_F(SkinFiles, DebugLogNamesFileLineAndProperty)
+{
+    struct Log {
+        std::vector<std::wstring> lines;
+    } log;
+    setSkinLogSink([](const std::wstring &line, void *context) { static_cast<Log *>(context)->lines.push_back(line); },
+                   &log);
+    auto document = [](const std::string &value) {
+        return "<Skin>\r\n<Component id=\"ButtonEx\">\r\n<State id=\"normal\">\r\n<Property id=\"text\">" + value +
+               "</Property>\r\n</State></Component></Skin>";
+    };
+    struct Case {
+        const char *what;
+        const wchar_t *file;
+        std::string content;
+        INT_PTR result;                   // 1: a skin
+        std::vector<std::wstring> parts;  // texts one line of the log holds (none: no line)
+    };
+    const Case cases[] = {
+        {"a value read whole", L"clean.skn", document("font: arial, 8, bold; colour: #102030;"), 1, {}},
+        {"a colour with a syntax error",
+         L"colour.skn",
+         document("colour: rgb(255,zz,0;"),
+         1,
+         {L"colour.skn(4): buttonex / normal / text: ", L"\"rgb(255,zz,0\" is no colour"}},
+        {"an empty font", L"font.skn", document("font: ;;;"), 1, {L"font.skn(4): ", L"needs a face and a size"}},
+        {"malformed XML",
+         L"broken.skn",
+         "<Skin>\r\n<Component id=\"c\">\r\n</Skin>",
+         0,
+         {L"broken.skn: not well-formed XML", L"line 3"}},
+        {"a 0-byte PNG",
+         L"zero.skn",
+         document("empty.png"),
+         -2,
+         {L"zero.skn(4): buttonex / normal / text: the file \"empty.png\" is missing, empty"}},
+        {"a foreign node",
+         L"foreign.skn",
+         "<Skin>\r\n<Component id=\"c\">\r\n<State id=\"s\">\r\n<Property id=\"a\">8</Property>\r\n<!-- x "
+         "-->\r\n</State></Component></Skin>",
+         -1,
+         {L"foreign.skn: line 5: only Component, State and Property elements"}},
+        {"no document", L"", "", 0, {L"LoadSkin \"nothing\": no skin document could be read"}},
+    };
+    writeFile(folder_ + L"empty.png", "");
+    for (const Case &c : cases) {
+        const std::wstring file = c.file;
+        if (!file.empty())
+            writeFile(folder_ + file, c.content);
+        log.lines.clear();
+        const INT_PTR result = LoadSkin(file.empty() ? L"nothing" : file.substr(0, file.find(L'.')).c_str());
+        if (c.result == 1) {
+            EXPECT_GT(result, 0) << c.what;
+            FreeSkin(result);
+        } else {
+            EXPECT_EQ(result, c.result) << c.what;
+        }
+        if (c.parts.empty()) {
+            EXPECT_TRUE(log.lines.empty()) << c.what << ": " << narrow(log.lines.front());
+            continue;
+        }
+        const bool found = std::any_of(log.lines.begin(), log.lines.end(), [&](const std::wstring &line) {
+            return std::all_of(c.parts.begin(), c.parts.end(),
+                               [&](const std::wstring &part) { return line.find(part) != std::wstring::npos; });
+        });
+        EXPECT_TRUE(found) << c.what << ": " << (log.lines.empty() ? "nothing logged" : narrow(log.lines.front()));
+    }
+    setSkinLogSink(nullptr, nullptr);
 }
 
 TEST_F(SkinFiles, HostilePacksAndFolders)

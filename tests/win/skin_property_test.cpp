@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -419,6 +420,66 @@ TEST_F(SkinFiles, FontsFromValues)
     // Only one parameter: no font.
     SetSkinProperty(skin, L"c", L"normal", L"other", L"font: arial");
     EXPECT_EQ(getSkinPropertyObject(skin, L"c", L"normal", L"other"), 0u);
+}
+
+// A skin file whose font and gradient items hold tens of thousands of
+// parameters loads, and every parameter is read: the last style word of the
+// font, every stop of the gradient. The load runs on a thread of its own so
+// that a reading that is not linear fails here instead of stalling the run.
+TEST_F(SkinFiles, LongItemsLoadWholeAndFillsAreBounded)
+{
+    const int words = 60000, stops = 30000;
+    std::string font = "font: arial, 9", gradient = "gradient: vertical, #102030, #405060";
+    for (int n = 0; n < words; ++n)
+        font += n + 1 < words ? ", other" : ", italic";
+    for (int n = 1; n <= stops; ++n)
+        gradient += ", 0." + std::to_string(100000 + n).substr(1) + ", #708090";
+    const std::string document = "<Skin><Component id=\"c\"><State id=\"normal\"><Property id=\"font\">" + font +
+                                 ";</Property><Property id=\"fill\">" + gradient +
+                                 ";</Property></State></Component></Skin>";
+    write(L"skins\\longitems.skn", Bytes(document.begin(), document.end()));
+
+    struct Load {
+        INT_PTR skin = 0;
+    } load;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void *context) -> DWORD {
+            static_cast<Load *>(context)->skin = LoadSkin(L"longitems");
+            return 0;
+        },
+        &load, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    if (WaitForSingleObject(thread, 60000) != WAIT_OBJECT_0) {
+        // The load holds the skin lock, which every later test would wait on.
+        ADD_FAILURE() << "the load did not end within a minute";
+        fflush(stdout);
+        ExitProcess(1);
+    }
+    CloseHandle(thread);
+    ASSERT_GT(load.skin, 0);
+    made.push_back(load.skin);
+
+    void *object = reinterpret_cast<void *>(getSkinPropertyObject(load.skin, L"c", L"normal", L"font"));
+    ASSERT_TRUE(rt::isFont(object));
+    LOGFONTW logFont{};
+    ASSERT_TRUE(GetObjectW(rt::fontHandle(object), sizeof logFont, &logFont));
+    EXPECT_EQ(logFont.lfItalic, 1) << "the last word of the item was read";
+    auto *fill = reinterpret_cast<struct GradientFill *>(getSkinPropertyObject(load.skin, L"c", L"normal", L"fill"));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->stopCount, stops + 2);
+    EXPECT_EQ(uint32_t(GetGradientColour(fill, 0.3f)), 0xFF708090u);
+
+    // A fill takes at most 32,768 stops from one value: placing each stop
+    // among the others costs the square of their number.
+    std::wstring many = L"gradient: #102030, #405060";
+    for (int n = 1; n <= 32768 + 100; ++n)
+        many += L", 0." + std::to_wstring(1000000 + n).substr(1) + L", #708090";
+    const INT_PTR skin = make(L"manystops");
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"fill", many.c_str()), 1);
+    fill = reinterpret_cast<struct GradientFill *>(getSkinPropertyObject(skin, L"c", L"normal", L"fill"));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->stopCount, 32768 + 2);
 }
 
 TEST_F(SkinFiles, ObjectIsMadeFromTheValueJustStored)

@@ -242,6 +242,35 @@ HWND makeWindow(const wchar_t *className, WNDPROC proc)
 
 }  // namespace
 
+// FreeToolkit on a thread other than the one that started the toolkit is
+// refused: the windows, the menus and the toolkit itself keep running.
+TEST(ToolkitEnd, FreeToolkitOnAnotherThreadChangesNothing)
+{
+    HWND window = makeWindow(L"EndTestOtherThread", DefWindowProcW);
+    ASSERT_NE(window, nullptr);
+    HMENU menu = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_OFFICE2003);
+    ASSERT_NE(menu, nullptr);
+    int answer = 0;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void *context) -> DWORD {
+            *static_cast<int *>(context) = FreeToolkit();
+            return 0;
+        },
+        &answer, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    // Pumping: a FreeToolkit that went on would send to this thread's windows.
+    ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }, 30000));
+    CloseHandle(thread);
+    EXPECT_EQ(answer, -1);
+    EXPECT_TRUE(toolkitRunning());
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_FALSE(menuList.empty());
+    DestroyWindow(window);
+    FreeMenu(reinterpret_cast<INT_PTR>(menu));
+}
+
 TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
 {
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_BAR_CLASSES | ICC_COOL_CLASSES};
