@@ -59,7 +59,7 @@ for exe in "$out"/tests/*_fuzz; do
     [ -d "$seeds" ] && mapfile -t files < <(find "$seeds" -type f | sort)
     if [ ${#files[@]} -gt 0 ] &&
        ! (cd "$out" && "$exe" "${common[@]}" "${files[@]}") >"$run_log" 2>&1; then
-      ok=0; log "fuzz $name: a corpus file fails (replay)"
+      ok=0; log "fuzz $name: the corpus file $(grep -o 'Running: .*' "$run_log" | tail -1 | cut -c10-) fails (replay)"
     fi
     # Then the bounded fuzzing from the fixed seed, from the committed corpus
     # alone (a fresh work folder, so no earlier run changes this one).

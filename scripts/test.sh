@@ -2,8 +2,9 @@
 # Builds everything and runs every test: the Win32 tests under Wine (one Xvfb,
 # one persistent wineserver per prefix), the Win32-free units natively under
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target on its
-# corpus and then for a short bounded time from a fixed seed, and the install/find_package consumer check of both forms of
-# the library (the DLL and the static library), each consumer run under Wine,
+# corpus and then for a short bounded time from a fixed seed, and the
+# install/find_package consumer check of both forms of the library (the DLL
+# and the static library), each consumer run under Wine,
 # the example program built against each and driven with real input, the
 # check that no folder includes or links to a folder it may not use, the
 # sources' format (.clang-format) and a static analysis of the toolkit (cppcheck).

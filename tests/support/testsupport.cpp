@@ -405,12 +405,12 @@ HWND createTestWindow(int width, int height, const wchar_t *title, WNDPROC proc)
 
 std::wstring testDataFolder(const wchar_t *name)
 {
-    // This file is tests/support/testsupport.cpp.
-    std::string here = __FILE__;
-    for (int up = 0; up < 2; ++up)
-        here = here.substr(0, here.find_last_of("/\\"));
-    std::wstring folder(here.begin(), here.end());
-    folder += L"\\data\\";
+    // The build names the folder as an absolute path: __FILE__ may be relative
+    // to the compiler's folder (ccache's base_dir makes it so), which is not
+    // the folder a test runs in.
+    std::string data = OSTREL_TEST_DATA_DIR;
+    std::wstring folder(data.begin(), data.end());
+    folder += L"\\";
     folder += name;
     folder += L'\\';
     for (wchar_t &c : folder)
