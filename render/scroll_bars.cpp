@@ -54,23 +54,29 @@ int32_t scrollDragPosition = 0;
 
 namespace {
 
-HBRUSH scrollTrackBrush = nullptr;  // 2 x 2 pattern of the scroll-bar colour and white; kept for the process
+HBRUSH scrollTrackBrush = nullptr;  // the track's 2 x 2 pattern; kept for the process
 
+// The track as the window system paints its own classic bars: where the 3D
+// highlight is the window colour, a checker of the 3D face and the highlight
+// (face at even-even points of the window), so that the track stands out from
+// the window; else the scroll-bar colour.
 HBRUSH trackBrush()
 {
     if (!scrollTrackBrush) {
-        const COLORREF track = GetSysColor(COLOR_SCROLLBAR);
-        const COLORREF white = RGB(255, 255, 255);
+        const COLORREF highlight = GetSysColor(COLOR_3DHILIGHT);
+        const bool checker = highlight == GetSysColor(COLOR_WINDOW);
+        const COLORREF even = checker ? GetSysColor(COLOR_3DFACE) : GetSysColor(COLOR_SCROLLBAR);
+        const COLORREF odd = checker ? highlight : even;
         HDC screen = GetDC(nullptr);
         HDC memory = CreateCompatibleDC(screen);
         HBITMAP pattern = CreateCompatibleBitmap(screen, 2, 2);
         if (memory && pattern) {
             {
                 SelectedObject selected(memory, pattern);
-                SetPixel(memory, 0, 0, track);
-                SetPixel(memory, 1, 1, track);
-                SetPixel(memory, 1, 0, white);
-                SetPixel(memory, 0, 1, white);
+                SetPixel(memory, 0, 0, even);
+                SetPixel(memory, 1, 1, even);
+                SetPixel(memory, 1, 0, odd);
+                SetPixel(memory, 0, 1, odd);
             }
             scrollTrackBrush = CreatePatternBrush(pattern);
         }
@@ -182,9 +188,12 @@ bool barGeometry(HWND window, bool horizontal, BarGeometry *g, SCROLLBARINFO *in
 
 // ---- Painting ------------------------------------------------------------------------------------
 
+// The system's thumb is a raised box, not a push button: its outer edge is
+// the 3D light colour and its inner one the highlight (a button's are the
+// other way round).
 void drawThumb(HDC dc, RECT thumb)
 {
-    DrawFrameControl(dc, &thumb, DFC_BUTTON, DFCS_BUTTONPUSH);
+    DrawEdge(dc, &thumb, EDGE_RAISED, BF_RECT | BF_MIDDLE);
 }
 
 // One bar: arrows, track, thumb and the pressed page area.

@@ -168,14 +168,18 @@ TEST(BufferScrollBars, TheBarsOfADivertedListAreInItsBufferAndOnTheScreen)
     const BarPoints p = barPoints(list);
     const uint32_t face = rgbOf(GetSysColor(COLOR_BTNFACE));
     EXPECT_TRUE(closeTo(bufferPixel(list, p.thumb), face)) << std::hex << bufferPixel(list, p.thumb);
-    // The track is a two-colour pattern: two neighbours differ, each one of the two.
+    // The track as the system paints it: where the 3D highlight is the window
+    // colour, a checker of the 3D face and the highlight (two neighbours
+    // differ, each one of the two); else the scroll-bar colour.
     const uint32_t a = bufferPixel(list, p.pageDown), b = bufferPixel(list, {p.pageDown.x + 1, p.pageDown.y});
-    const uint32_t track = rgbOf(GetSysColor(COLOR_SCROLLBAR));
-    if (!closeTo(track, 0xFFFFFF)) {
+    const bool checker = GetSysColor(COLOR_3DHILIGHT) == GetSysColor(COLOR_WINDOW);
+    const uint32_t even = rgbOf(GetSysColor(checker ? COLOR_3DFACE : COLOR_SCROLLBAR));
+    const uint32_t odd = checker ? rgbOf(GetSysColor(COLOR_3DHILIGHT)) : even;
+    if (!closeTo(even, odd)) {
         EXPECT_NE(a, b);
     }
     for (uint32_t c : {a, b})
-        EXPECT_TRUE(closeTo(c, track) || closeTo(c, 0xFFFFFF)) << std::hex << c;
+        EXPECT_TRUE(closeTo(c, even) || closeTo(c, odd)) << std::hex << c;
     // The screen shows the buffer.
     POINT thumbOnTop = p.thumb;
     MapWindowPoints(list, one.top, &thumbOnTop, 1);
@@ -187,9 +191,9 @@ TEST(BufferScrollBars, TheBarsOfADivertedListAreInItsBufferAndOnTheScreen)
     const BarPoints moved = barPoints(list);
     ASSERT_GT(moved.thumbRect.top, p.thumbRect.bottom);
     EXPECT_TRUE(closeTo(bufferPixel(list, moved.thumb), face));
-    // The old place is track again: the pattern's white is there.
+    // The old place is track again: the pattern's second colour is there.
     const POINT old = p.thumb, beside = {p.thumb.x + 1, p.thumb.y};
-    EXPECT_TRUE(closeTo(bufferPixel(list, old), 0xFFFFFF) || closeTo(bufferPixel(list, beside), 0xFFFFFF));
+    EXPECT_TRUE(closeTo(bufferPixel(list, old), odd) || closeTo(bufferPixel(list, beside), odd));
 }
 
 TEST(BufferScrollBars, ClicksOnArrowsAndPageAreasMoveTheListAsTheSystemBarDoes)
