@@ -538,6 +538,8 @@ void drawCaret(const Visit &v, const TrackedWindow *child, const Placed &p)
     IntersectClipRect(v.dc, p.client.left, p.client.top, p.client.right, p.client.bottom);
     SelectObject(v.dc, GetStockObject(BLACK_BRUSH));
     PatBlt(v.dc, x, y, caretState.width, caretState.height, DSTINVERT);
+    if (v.alphaTarget)  // the inversion turned the alpha of the opaque pixels beneath to 0
+        makeOpaque(v.dc, {x, y, x + caretState.width, y + caretState.height});
     RestoreDC(v.dc, -1);
 }
 

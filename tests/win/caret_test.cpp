@@ -74,6 +74,37 @@ TEST(EmulatedCaret, BlinksInTheComposedPicture)
     EXPECT_TRUE(closeTo(c.page.composedAt(c.left + c.x + 42, c.top + c.y + 3), invertedRgb)) << "new place";
 }
 
+// On a translucent page the inverted caret blends as the page's other
+// pixels do: as an opaque inverse of what lies under it.
+TEST(EmulatedCaret, OnATranslucentPageTheCaretBlendsAsThePage)
+{
+    const uint32_t beneath = 0x3050A0;
+    Fill outerFill(0xFF000000u | beneath);
+    OnePage outer;
+    SetPanelExPageBackground(outer.panel, 0, outerFill.value(), nullptr, 0, 0, 0, 0, 0, 0);
+    INT_PTR inner = CreatePanelEx(Ostrel_Any, outer.page, 10, 10, 200, 100, nullptr);
+    HWND page = AddPanelExPage(inner, outer.face.value());
+    HWND probe = PaintProbe::make(page, {10, 10, 150, 60}, probeColour);
+    SetPanelExPageOpacity(inner, 0, 128, 0);
+    pumpUntilIdle();
+    auto blendedAt128 = [&](uint32_t colour) {
+        uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= uint32_t(((colour >> shift & 0xFF) * 128 + (beneath >> shift & 0xFF) * 127 + 127) / 255) << shift;
+        return out;
+    };
+    ASSERT_TRUE(CreateCaret(probe, nullptr, 0, 0));
+    caretState.blinkTime = 600000;
+    SetCaretPos(10, 8);
+    ASSERT_TRUE(ShowCaret(probe));
+    pumpUntilIdle();
+    const uint32_t atCaret = outer.composedAt(20 + 12, 20 + 11), beside = outer.composedAt(20 + 20, 20 + 11);
+    EXPECT_TRUE(closeTo(beside, blendedAt128(probeRgb))) << std::hex << beside;
+    EXPECT_TRUE(closeTo(atCaret, blendedAt128(invertedRgb))) << std::hex << atCaret;
+    DestroyCaret();
+    FreePanelEx(inner);
+}
+
 TEST(EmulatedCaret, HideCountsAndAHiddenCaretLeavesNoPixels)
 {
     CaretPage c;
