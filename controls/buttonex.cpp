@@ -653,6 +653,16 @@ void onSkinChanged(ButtonEx *button, LPARAM skin)
         SetButtonExSkin(reinterpret_cast<INT_PTR>(button->window), button->skin, L"", 1);
 }
 
+// The tooltip goes while the page it watches is still there: destroyed after
+// the page, it could no longer take its hook off the page, and a little of
+// its memory stayed behind with every button.
+void onDestroy(ButtonEx *button)
+{
+    if (button->tooltip)
+        DestroyWindow(button->tooltip);
+    button->tooltip = nullptr;
+}
+
 void onNcDestroy(ButtonEx *button, HWND window)
 {
     RemovePropW(window, MAKEINTATOM(buttonExAtom));
@@ -660,8 +670,6 @@ void onNcDestroy(ButtonEx *button, HWND window)
         rt::MutexLock hold(textLock());
         buttonRecords().detach(window);
     }
-    if (button->tooltip)
-        DestroyWindow(button->tooltip);
     if (RadioGroup *group = button->radioGroup) {
         if (group->selected == button)
             group->selected = nullptr;
@@ -709,6 +717,10 @@ LRESULT CALLBACK buttonExWindowProc(HWND window, UINT message, WPARAM wParam, LP
     }
     case WM_SKINCHANGED:
         onSkinChanged(button, lParam);
+        break;
+    case WM_DESTROY:
+        if (window == button->window)
+            onDestroy(button);
         break;
     case WM_NCDESTROY:
         if (window == button->window)

@@ -897,11 +897,15 @@ TEST(ButtonExResources, CreateFreeCyclesAreFlat)
     const size_t ids = dynamicControlIdMap.size();
     const size_t fills = liveGradientFillCount();
     GdiCounts before = GdiLedger::snapshot();
+    const size_t heapBefore = heapBytesInUse();
     const int cycles = cycleCount("OSTREL_CONTROL_CYCLES", 20);
     for (int i = 0; i < cycles; ++i)
         cycle();
     GdiCounts change = GdiLedger::snapshot() - before;
     EXPECT_TRUE(change.zero()) << cycles << " cycles: " << change.describe();
+    // Memory too: a few bytes of noise, never a loss per button.
+    const double heapPerCycle = (double(heapBytesInUse()) - double(heapBefore)) / cycles;
+    EXPECT_LT(heapPerCycle, 16.0) << "heap bytes per cycle of six buttons";
     EXPECT_EQ(dynamicControlIdMap.size(), ids);
     EXPECT_EQ(liveGradientFillCount(), fills);
     EXPECT_EQ(currentRadioGroup, nullptr) << "the group went with its last member";

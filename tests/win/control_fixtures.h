@@ -1,6 +1,7 @@
 // control_fixtures.h - fixtures of the skinned-control tests: a shown top
 // window whose posted notifications are logged, pointer input on a control,
-// pixels of what a control shows, and the cycle counts of the leak loops.
+// pixels of what a control shows, the heap bytes and the cycle counts of the
+// leak loops.
 #pragma once
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -46,6 +47,25 @@ struct NotifiedWindow {
 inline uint32_t shownAt(HWND window, int x, int y)
 {
     return panelfixtures::Screen(window).at(x, y);
+}
+
+// Bytes in use in every heap of the process (the C runtime's included): a
+// leak loop's memory, where the window system's counters tell nothing.
+inline size_t heapBytesInUse()
+{
+    HANDLE heaps[256];
+    const DWORD count = GetProcessHeaps(256, heaps);
+    size_t total = 0;
+    for (DWORD i = 0; i < count && i < 256; ++i) {
+        if (!HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (HeapWalk(heaps[i], &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                total += entry.cbData;
+        HeapUnlock(heaps[i]);
+    }
+    return total;
 }
 
 // The count of a leak loop: `variable` from the environment (the soak script
