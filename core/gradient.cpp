@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -21,6 +22,24 @@ bool isPartlyTransparent(const std::vector<DWORD> &colours)
 void recomputeTransparency(struct GradientFill *g)
 {
     g->partlyTransparent = isPartlyTransparent(g->colours) ? 1 : 0;
+    g->changeCount++;
+}
+
+bool isTranslucent(DWORD colour)
+{
+    return (colour >> 24) != 255;
+}
+
+// After one stop took the colour (replacing `replaced`, or added when
+// replaced is nullptr): only a translucent colour given, or one taken away,
+// can change the answer, so a fill built stop by stop is not looked over
+// again for every stop.
+void noteStopColour(struct GradientFill *g, const DWORD *replaced, DWORD colour)
+{
+    if (isTranslucent(colour))
+        g->partlyTransparent = 1;
+    else if (replaced && isTranslucent(*replaced))
+        g->partlyTransparent = isPartlyTransparent(g->colours) ? 1 : 0;
     g->changeCount++;
 }
 
@@ -166,15 +185,17 @@ int AddGradientStop(struct GradientFill *g, float position, DWORD colour)
 {
     if (!g || std::isnan(position) || position < 0.0f || position > 1.0f)
         return 0;
+    DWORD replaced = 0;
+    bool replacing = true;
     if (position == 0.0f) {
-        g->colours.front() = colour;
+        replaced = std::exchange(g->colours.front(), colour);
     } else if (position == 1.0f) {
-        g->colours.back() = colour;
+        replaced = std::exchange(g->colours.back(), colour);
     } else {
         auto at = std::lower_bound(g->positions.begin(), g->positions.end(), position);
         size_t index = size_t(at - g->positions.begin());
         if (at != g->positions.end() && *at == position) {
-            g->colours[index] = colour;
+            replaced = std::exchange(g->colours[index], colour);
         } else {
             // Inserting at the sorted place is the append-then-sort of the stops.
             try {
@@ -186,9 +207,10 @@ int AddGradientStop(struct GradientFill *g, float position, DWORD colour)
                 return 0;
             }
             g->stopCount++;
+            replacing = false;
         }
     }
-    recomputeTransparency(g);
+    noteStopColour(g, replacing ? &replaced : nullptr, colour);
     return 1;
 }
 

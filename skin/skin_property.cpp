@@ -17,6 +17,8 @@
 #include "runtime/image.h"
 #include "runtime/strings.h"
 #include "runtime/zip.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -578,16 +580,24 @@ static void gradientStep(Skin &skin, SkinProperty *property, const std::vector<S
                     SKINPROP_TAG_GRADIENT);
     if (count <= 3)
         return;
-    // Each stop is placed among the others and the whole fill looked over
-    // again, so a value's stops cost the square of their number: a value
-    // gives at most this many (a skin file may hold a million).
+    // The stops go in in the order of their positions, each then landing at
+    // the end of the fill; a stable order keeps the last of equal positions
+    // the one that counts, as adding them as written would. A value gives at
+    // most maxStops stops: a fill's stops are kept, and handed to every
+    // paint, whole.
     const int64_t maxStops = 32768;
+    std::vector<std::pair<float, DWORD>> stops;
     for (int64_t n = at + 2; n < at + 2 + 2 * maxStops; n += 2) {
         std::wstring position = item.parameter(n), colour = item.parameter(n + 1);
         if (position.empty() && colour.empty())
             break;
-        AddGradientStop(gradient, readTextFraction(position), gradientColour(colour));
+        const float where = readTextFraction(position);
+        if (!std::isnan(where))  // refused by AddGradientStop, and unordered
+            stops.emplace_back(where, gradientColour(colour));
     }
+    std::stable_sort(stops.begin(), stops.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &stop : stops)
+        AddGradientStop(gradient, stop.first, stop.second);
 }
 
 // Registers the private face the skin carries: "<skin>\<face>.fnt", else the

@@ -139,6 +139,15 @@ TEST(GradientRecord, PartlyTransparentFollowsTheStops)
     EXPECT_EQ(opaque.g->partlyTransparent, 0);
     AddGradientStop(opaque.g, 1.0f, 0x10FFFFFF);
     EXPECT_EQ(opaque.g->partlyTransparent, 1);
+    // An opaque stop added beside it keeps the answer; the translucent stop
+    // made opaque again takes it back.
+    AddGradientStop(opaque.g, 0.25f, 0xFF00FF00);
+    EXPECT_EQ(opaque.g->partlyTransparent, 1);
+    AddGradientStop(opaque.g, 1.0f, 0xFFFFFFFF);
+    EXPECT_EQ(opaque.g->partlyTransparent, 0);
+    AddGradientStop(opaque.g, 0.25f, 0x00000001);
+    AddGradientStop(opaque.g, 0.25f, 0xFF000001);
+    EXPECT_EQ(opaque.g->partlyTransparent, 0);
 }
 
 class GradientPaint : public ::testing::Test {

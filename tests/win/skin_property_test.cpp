@@ -364,6 +364,11 @@ TEST_F(SkinFiles, GradientsFromValues)
         {L"gradient: ellipse, red;", 3, {0.0f, 1.0f}, {0xFFFF0000, 0xFF000000}},  // second colour: opaque black
         {L"gradient: rgba(1,2,3,0.5), white", 0, {0.0f, 1.0f}, {0x80010203, 0xFFFFFFFF}},
         {L"gradient: red;", -1, {}, {}},  // one parameter: no gradient
+        // Stops in any order; of two at one position the later one counts.
+        {L"gradient: #000001, #000002, 0.75, #000003, 0.25, #000004, 0.75, #000005, 2, #000006;",
+         0,
+         {0.0f, 0.25f, 0.75f, 1.0f},
+         {0xFF000001, 0xFF000004, 0xFF000005, 0xFF000002}},
     };
     INT_PTR skin = make(L"gradients");
     int n = 0;
