@@ -16,15 +16,18 @@
 // | pan      | left press: capture, kind 0  | follow the cursor; after the    | glide below 0.1 px a frame   |
 // |          |                              | release, glide and slow down    |                              |
 // | zoom box | Ctrl + press: capture, kind 2| corner follows the cursor       | release: stop, zoom (kind 3) |
-// | zoom     | wheel notch (1), box (3)     | scale the range about a centre  | step below 0.000001          |
+// | zoom     | wheel notch (1), box (3)     | scale the range about a centre  | step below 0.000001, or the  |
+// |          |                              |                                 | steps left move < 1/2 pixel  |
 //
 // A press during a glide, or a notch during a zoom, starts the running
 // animation's ID again: it gets ANIMATION_STARTED with the new values and
 // keeps running.
 #include "graph/graph.h"
 #include "core/toolkit.h"
+#include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 #include "render/animation_thread.h"
+#include <algorithm>
 #include <cmath>
 
 int64_t graphPanActive = 0;
@@ -297,7 +300,9 @@ void followBoxCorner(Graph &graph, bool anchorToo)
 
 }  // namespace
 
-INT_PTR CALLBACK graphAnimationProc(INT64, int phase, INT64 kind, INT64 record)
+namespace {
+
+INT_PTR animationStep(int phase, INT64 kind, INT64 record)
 {
     auto *graph = reinterpret_cast<Graph *>(record);
     if (!graph)
@@ -346,6 +351,17 @@ INT_PTR CALLBACK graphAnimationProc(INT64, int phase, INT64 kind, INT64 record)
     default:
         return 0;
     }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK graphAnimationProc(INT64, int phase, INT64 kind, INT64 record)
+{
+    INT_PTR result = 0;
+    // A frame that threw ends its animation.
+    if (!runGraphStep([&] { result = animationStep(phase, kind, record); }))
+        result = phase == ANIMATION_FRAME ? 1 : 0;
+    return result;
 }
 
 // ---- Wheel -------------------------------------------------------------------------------------------
