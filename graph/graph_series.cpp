@@ -51,8 +51,17 @@ DWORD halfOpaque(DWORD colour)
            ((colour & 0xFF) / 2);
 }
 
+// A bar whose position has a place: finite ends and a finite middle. One
+// that has none is left out alone: its neighbours take their widths from
+// the bars beyond it, as if it were not there.
+bool positioned(const GraphBar &bar)
+{
+    return std::isfinite(bar.positionFrom) && std::isfinite(bar.positionTo) &&
+           std::isfinite((bar.positionFrom + bar.positionTo) / 2);
+}
+
 // The position span of bar i: its own, or (given at one position) reaching
-// halfway to its neighbours.
+// halfway to its neighbours among the bars that have a position.
 void barSpan(const std::vector<GraphBar> &bars, size_t i, double &start, double &end)
 {
     const GraphBar &bar = bars[i];
@@ -61,24 +70,36 @@ void barSpan(const std::vector<GraphBar> &bars, size_t i, double &start, double 
         end = bar.positionTo;
         return;
     }
-    size_t n = bars.size();
+    const size_t none = bars.size();
+    size_t previous = none, next = none;
+    for (size_t k = i; k-- > 0;)
+        if (positioned(bars[k])) {
+            previous = k;
+            break;
+        }
+    for (size_t k = i + 1; k < bars.size(); ++k)
+        if (positioned(bars[k])) {
+            next = k;
+            break;
+        }
     auto middle = [&](size_t k) { return (bars[k].positionFrom + bars[k].positionTo) / 2; };
     double m = bar.positionFrom, mp = 0, mn = 0;
-    if (n == 1) {
+    if (previous == none && next == none) {
         mp = m - 2;
         mn = m + 2;
     } else {
-        if (i > 0)
-            mp = middle(i - 1);
-        if (i + 1 < n)
-            mn = middle(i + 1);
-        if (i == 0)
+        if (previous != none)
+            mp = middle(previous);
+        if (next != none)
+            mn = middle(next);
+        if (previous == none)
             mp = m - (mn - m);
-        if (i + 1 == n)
+        if (next == none)
             mn = m + (m - mp);
     }
-    start = (i >= 1 && bars[i - 1].positionTo != bars[i - 1].positionFrom) ? bars[i - 1].positionTo : (m + mp) / 2;
-    end = (i + 1 < n && bars[i + 1].positionTo != bars[i + 1].positionFrom) ? bars[i + 1].positionFrom : (m + mn) / 2;
+    auto spanned = [&](size_t k) { return k != none && bars[k].positionTo != bars[k].positionFrom; };
+    start = spanned(previous) ? bars[previous].positionTo : (m + mp) / 2;
+    end = spanned(next) ? bars[next].positionFrom : (m + mn) / 2;
 }
 
 bool containsPoint(const std::wstring &text)
