@@ -144,6 +144,41 @@ TEST(GraphPlot, SeriesLineMarkersAndBreaks)
     EXPECT_GT(countNear(r, RECT{int(g.px(8)), y - 2, int(g.px(8)) + 1, y + 3}, 0x0000FF, 60), 0);
 }
 
+// A segment to a point far beyond what a pixel holds (1e300) still crosses
+// the plot: the part of it that does is drawn, nearly upright where it is.
+TEST(GraphPlot, SegmentsToFarValuesAreDrawnWhereTheyCrossThePlot)
+{
+    struct Probe {
+        double x, y;
+        bool ink;
+    };
+    struct Case {
+        const char *name;
+        std::vector<double> points;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"alternating +-1e300",
+         {2, 1e300, 4, -1e300, 6, 1e300, 8, -1e300},
+         {{3, 5, true}, {5, 2, true}, {7, 8, true}, {4, 5, false}}},
+        {"one point far above", {2, 5, 4, 1e300, 6, 5}, {{2, 8, true}, {6, 8, true}, {4, 5, false}, {2, 2, false}}},
+        {"one point far below", {2, 5, 4, -1e300}, {{2, 2, true}, {2, 8, false}}},
+    };
+    BareGraph g;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearGraph(g.id(), 1);
+        ASSERT_NE(AddGraphSeries(g.id(), c.points.data(), int64_t(c.points.size() / 2), 0xFF0000FF, 3, 0, L"far", 0, 0,
+                                 0, 1, 0, 1),
+                  nullptr);
+        PlotPicture p(g);
+        for (const Probe &probe : c.probes) {
+            int x = int(g.px(probe.x)), y = int(g.py(probe.y));
+            int found = countNear(p, RECT{x - 3, y - 1, x + 4, y + 2}, 0x0000FF, 100);
+            EXPECT_EQ(found > 0, probe.ink) << "ink " << found << " at " << probe.x << ", " << probe.y;
+        }
+    }
+}
+
 TEST(GraphPlot, NameLabelsSitAtTheTopmostPointAndDoNotOverlap)
 {
     BareGraph g;
