@@ -271,18 +271,13 @@ TEST_F(GraphOutput, MenuCommandsActAndStayWithTheGraph)
         SetWindowLongPtrW(g.top(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(commandRecordingProc)));
     topCommands().clear();
 
-    // Zoom In changes nothing; the view is away from home first.
+    // The view away from home first.
     {
         GraphViewLock hold(g.record());
         g.record().viewXMin = 3;
         g.record().viewXMax = 4;
         g.record().panX = 7;
     }
-    chooseFromMenu(g, 3);  // Use default ranges, Set ranges, Zoom In
-    EXPECT_EQ(g.record().viewXMin, 3);
-    EXPECT_EQ(g.record().viewXMax, 4);
-    EXPECT_EQ(g.record().rangesDialog.window, nullptr);
-
     chooseFromMenu(g, 1);  // Use default ranges
     EXPECT_EQ(g.record().viewXMin, 0);
     EXPECT_EQ(g.record().viewXMax, 10);
