@@ -57,6 +57,9 @@ int trackGraphZoomBox(Graph &graph, HWND window, int mode);
 INT_PTR CALLBACK graphAnimationProc(INT64 animationId, int phase, INT64 kind, INT64 record);
 // WM_MOUSEWHEEL on the plot: one notch zooms in or out about the cursor.
 void zoomGraphByWheel(Graph &graph, HWND window, int delta, POINT cursorInPlot);
+// One notch in (delta > 0) or out about the middle of the plot, with the
+// wheel's refusals: the context menu's Zoom In and Zoom Out.
+void zoomGraphAtCentre(Graph &graph, int delta);
 // Ends any pan or zoom-box drag this Graph holds, without zooming (lost capture).
 void abandonGraphGestures(Graph &graph);
 // The frame's WM_DESTROY: ends the gestures, stops the three animations and

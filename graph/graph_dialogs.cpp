@@ -15,6 +15,9 @@
 // | ranges  | Cancel, close box, the Graph's destruction | nothing                  |
 // | quality | Okay                                       | the pending output runs  |
 // | quality | Cancel, close box, the Graph's destruction | nothing                  |
+//
+// Enter presses the focused button, or else Apply or Okay; Escape presses
+// Cancel (see Keys below).
 #include "graph/graph.h"
 #include "ostrel.h"
 #include "core/message_boxes.h"
@@ -22,6 +25,7 @@
 #include "graph/portable/graph_numbers.h"
 #include "runtime/dialog_window.h"
 #include "runtime/regex.h"
+#include <commctrl.h>
 #include <cmath>
 
 namespace {
@@ -118,6 +122,72 @@ void runQualityChoice(Graph &graph)
         CopyGraphToClipboard(frame, level);
 }
 
+// ---- Keys ----
+//
+// The dialogs answer the keyboard as dialogs do: Enter presses the button
+// that has the focus, or else the default button (Apply, Okay); Escape
+// presses Cancel. The keys reach the dialog window when it has the focus
+// itself, and its controls otherwise (a field would keep them): each control
+// is subclassed to hand them on. The press is posted as the click of that
+// button, so it runs once the key's message is done, as a click would.
+
+// The dialog (ranges or quality) whose window this is, or 0.
+GraphDialog *dialogOfWindow(Graph &graph, HWND window)
+{
+    if (window && graph.rangesDialog.window == window)
+        return &graph.rangesDialog;
+    if (window && graph.qualityDialog.window == window)
+        return &graph.qualityDialog;
+    return nullptr;
+}
+
+// Enter or Escape pressed in the dialog window or one of its controls
+// (focus): true when the dialog took the key.
+bool pressDialogKey(HWND window, HWND focus, WPARAM key)
+{
+    auto *graph = reinterpret_cast<Graph *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    GraphDialog *dialog = graph && isLiveGraph(graph) ? dialogOfWindow(*graph, window) : nullptr;
+    if (!dialog || (key != VK_RETURN && key != VK_ESCAPE))
+        return false;
+    bool ranges = dialog == &graph->rangesDialog;
+    HWND cancel = ranges ? dialog->rangesCancelButton : dialog->qualityCancelButton;
+    HWND confirm = ranges ? dialog->applyButton : dialog->okayButton;
+    HWND button = key == VK_ESCAPE ? cancel : (focus == cancel || focus == confirm) ? focus : confirm;
+    if (button)
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+    return true;
+}
+
+LRESULT CALLBACK dialogControlKeyProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR dialog)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        if (pressDialogKey(reinterpret_cast<HWND>(dialog), control, wParam))
+            return 0;
+        break;
+    case WM_CHAR:
+        // The character of a key the dialog took: a field would beep at it.
+        if (wParam == L'\r' || wParam == 0x1B)
+            return 0;
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(control, dialogControlKeyProc, 0);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+// Gives every control of the dialog window the dialog's keys.
+void handDialogKeys(HWND window)
+{
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SetWindowSubclass(child, dialogControlKeyProc, 0, reinterpret_cast<DWORD_PTR>(window));
+}
+
 }  // namespace
 
 bool isNumberText(const std::wstring &text)
@@ -163,6 +233,7 @@ void openGraphRangesDialog(Graph &graph, int, int, int width, int height)
 
     SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&graph));
     rt::setDialogEventProc(w, graphDialogEventProc);
+    handDialogKeys(w);
 }
 
 void openGraphQualityDialog(Graph &graph, int pendingAction)
@@ -191,13 +262,16 @@ void openGraphQualityDialog(Graph &graph, int pendingAction)
 
     SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&graph));
     rt::setDialogEventProc(w, graphDialogEventProc);
+    handDialogKeys(w);
 }
 
-LRESULT CALLBACK graphDialogEventProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+void dialogMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto *graph = reinterpret_cast<Graph *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!graph || !isLiveGraph(graph))
-        return rt::dialogDefault;
+        return;
     GraphDialog &ranges = graph->rangesDialog;
     GraphDialog &quality = graph->qualityDialog;
     if (message == WM_COMMAND && HIWORD(wParam) == 0) {
@@ -214,11 +288,20 @@ LRESULT CALLBACK graphDialogEventProc(HWND window, UINT message, WPARAM wParam, 
             else if (control && control == quality.qualityCancelButton)
                 closeDialog(quality);
         }
+    } else if (message == WM_KEYDOWN) {
+        pressDialogKey(window, window, wParam);
     } else if (message == WM_CLOSE) {
         if (ranges.window == window)
             closeDialog(ranges);
         else if (quality.window == window)
             closeDialog(quality);
     }
+}
+
+}  // namespace
+
+LRESULT CALLBACK graphDialogEventProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    runGraphStep([&] { dialogMessage(window, message, wParam, lParam); });
     return rt::dialogDefault;
 }

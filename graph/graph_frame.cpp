@@ -434,7 +434,9 @@ void raiseGraphTrackingSize(MINMAXINFO *info)
         info->ptMaxTrackSize.y = LONG(level.pageHeight);
 }
 
-LRESULT CALLBACK graphWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+LRESULT frameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Graph *graph = graphOfWindow(window);
     if (!graph)
@@ -482,4 +484,13 @@ LRESULT CALLBACK graphWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (graph->userCallback)
         CallWindowProcW(graph->userCallback, window, message, wParam, lParam);
     return 0;
+}
+
+}  // namespace
+
+LRESULT CALLBACK graphWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    runGraphStep([&] { result = frameMessage(window, message, wParam, lParam); });
+    return result;
 }

@@ -91,8 +91,13 @@ void paintGraphHeatMap(HDC dc, GraphHeatMap &map, const PlotMapping &m)
     auto value = [&](int64_t i, int64_t j) { return map.values[size_t(i * nr + j)]; };
     // More cells than pixels: the picture takes one cell per pixel, the one a
     // stretch without smoothing would have shown there.
-    int64_t across = std::min<int64_t>(columns, int64_t(std::ceil(float(columns) * cw)) + 1);
-    int64_t down = std::min<int64_t>(rows, int64_t(std::ceil(float(rows) * ch)) + 1);
+    // Compared as doubles: cells far larger than the plot make a product no
+    // integer holds.
+    auto fewer = [](int64_t cells, float size) {
+        double pixels = std::ceil(double(cells) * double(size)) + 1;
+        return pixels < double(cells) ? int64_t(pixels) : cells;
+    };
+    int64_t across = fewer(columns, cw), down = fewer(rows, ch);
     static std::vector<uint32_t> pixels;
     pixels.assign(size_t(across * down), 0);
     for (int64_t y = 0; y < down; ++y) {

@@ -170,7 +170,7 @@ LRESULT CALLBACK graphLegendWindowProc(HWND window, UINT message, WPARAM wParam,
         raiseGraphTrackingSize(reinterpret_cast<MINMAXINFO *>(lParam));
         break;
     case WM_PAINT:
-        paintLegend(*graph, window, reinterpret_cast<HDC>(wParam));
+        runGraphStep([&] { paintLegend(*graph, window, reinterpret_cast<HDC>(wParam)); });
         break;
     default:
         break;

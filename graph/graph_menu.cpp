@@ -11,7 +11,7 @@
 // | Use default ranges        | the home range, pan cleared, redrawn            |
 // | Set ranges                | the ranges dialog                               |
 // | Copy, Save, Print         | the output, after the quality dialog asks       |
-// | Zoom In, Zoom Out         | nothing: offered, accepted, not acted on        |
+// | Zoom In, Zoom Out         | one wheel notch at the plot's centre            |
 #include "graph/graph.h"
 #include "ostrel.h"
 #include "graph/graph_support.h"
@@ -71,5 +71,6 @@ void handleGraphCommand(Graph &graph, HWND, UINT message, WPARAM wParam, LPARAM)
         SaveGraphAsTIFF(frame, L"", GRAPH_QUALITY_ASK);
     else if (id == GRAPH_CMD_PRINT)
         PrintGraph(frame, GRAPH_QUALITY_ASK);
-    // Zoom In and Zoom Out: nothing.
+    else if (id == GRAPH_CMD_ZOOM_IN || id == GRAPH_CMD_ZOOM_OUT)
+        zoomGraphAtCentre(graph, id == GRAPH_CMD_ZOOM_IN ? WHEEL_DELTA : -WHEEL_DELTA);
 }

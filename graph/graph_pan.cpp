@@ -16,15 +16,18 @@
 // | pan      | left press: capture, kind 0  | follow the cursor; after the    | glide below 0.1 px a frame   |
 // |          |                              | release, glide and slow down    |                              |
 // | zoom box | Ctrl + press: capture, kind 2| corner follows the cursor       | release: stop, zoom (kind 3) |
-// | zoom     | wheel notch (1), box (3)     | scale the range about a centre  | step below 0.000001          |
+// | zoom     | wheel notch (1), box (3)     | scale the range about a centre  | step below 0.000001, or the  |
+// |          |                              |                                 | steps left move < 1/2 pixel  |
 //
 // A press during a glide, or a notch during a zoom, starts the running
 // animation's ID again: it gets ANIMATION_STARTED with the new values and
 // keeps running.
 #include "graph/graph.h"
 #include "core/toolkit.h"
+#include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 #include "render/animation_thread.h"
+#include <algorithm>
 #include <cmath>
 
 int64_t graphPanActive = 0;
@@ -255,6 +258,21 @@ INT_PTR panFrame(Graph &graph)
     return 0;
 }
 
+// The product of the factors 1 + step of the frames still to come, each
+// step the last divided by the decay, until a step is no more than 0.000001
+// (where the zoom ends). 1 when the steps would not shrink.
+double remainingZoom(double step, double decay)
+{
+    if (!(decay > 1) || !std::isfinite(step))
+        return 1;
+    double product = 1;
+    for (int frame = 0; frame < 100000 && !(std::fabs(step) <= 0.000001); ++frame) {
+        product *= 1 + step;
+        step /= decay;
+    }
+    return product;
+}
+
 // Scales the view range about the zoom centre by 1 + step; the point under
 // the centre stays where it is on the screen. Returns 1 when done.
 INT_PTR zoomFrame(Graph &graph)
@@ -279,7 +297,31 @@ INT_PTR zoomFrame(Graph &graph)
     graph.viewYMin = yMin;
     graph.viewYMax = yMax;
     graph.zoomStep /= graph.zoomDecay;
-    return std::fabs(graph.zoomStep) <= 0.000001 ? 1 : 0;
+    if (std::fabs(graph.zoomStep) <= 0.000001)
+        return 1;
+    // The steps still to come scale the range by their product in all. Once
+    // that moves no edge of the plot by half a pixel, the frames that remain
+    // would repaint a picture that does not change: the range takes the
+    // product now and the zoom ends where it would have ended.
+    double rest = remainingZoom(graph.zoomStep, graph.zoomDecay);
+    double reach = std::max({std::fabs(graph.zoomCentreX), std::fabs(W - graph.zoomCentreX),
+                             std::fabs(graph.zoomCentreY), std::fabs(H - graph.zoomCentreY)});
+    if (!(reach * std::fabs(rest - 1) < 0.5))
+        return 0;
+    cx = (graph.zoomCentreX - graph.panX) * (std::fabs(graph.viewXMax - graph.viewXMin) / W) + graph.viewXMin;
+    cy = (H - graph.zoomCentreY + graph.panY) * (std::fabs(graph.viewYMax - graph.viewYMin) / H) + graph.viewYMin;
+    xMin = (graph.viewXMin - cx) * rest + cx;
+    xMax = (graph.viewXMax - cx) * rest + cx;
+    yMin = (graph.viewYMin - cy) * rest + cy;
+    yMax = (graph.viewYMax - cy) * rest + cy;
+    if (std::isfinite(xMin) && std::isfinite(xMax) && std::isfinite(yMin) && std::isfinite(yMax) && xMax > xMin &&
+        yMax > yMin) {
+        graph.viewXMin = xMin;
+        graph.viewXMax = xMax;
+        graph.viewYMin = yMin;
+        graph.viewYMax = yMax;
+    }
+    return 1;
 }
 
 void followBoxCorner(Graph &graph, bool anchorToo)
@@ -297,7 +339,9 @@ void followBoxCorner(Graph &graph, bool anchorToo)
 
 }  // namespace
 
-INT_PTR CALLBACK graphAnimationProc(INT64, int phase, INT64 kind, INT64 record)
+namespace {
+
+INT_PTR animationStep(int phase, INT64 kind, INT64 record)
 {
     auto *graph = reinterpret_cast<Graph *>(record);
     if (!graph)
@@ -348,6 +392,17 @@ INT_PTR CALLBACK graphAnimationProc(INT64, int phase, INT64 kind, INT64 record)
     }
 }
 
+}  // namespace
+
+INT_PTR CALLBACK graphAnimationProc(INT64, int phase, INT64 kind, INT64 record)
+{
+    INT_PTR result = 0;
+    // A frame that threw ends its animation.
+    if (!runGraphStep([&] { result = animationStep(phase, kind, record); }))
+        result = phase == ANIMATION_FRAME ? 1 : 0;
+    return result;
+}
+
 // ---- Wheel -------------------------------------------------------------------------------------------
 
 void zoomGraphByWheel(Graph &graph, HWND, int delta, POINT cursorInPlot)
@@ -372,6 +427,16 @@ void zoomGraphByWheel(Graph &graph, HWND, int delta, POINT cursorInPlot)
         graph.zoomStep = (s / 10) * ((graph.zoomDecay - 1) * 10);
     }
     startGraphAnimation(graph.zoomAnimationId, graph, WHEEL_ZOOM);
+}
+
+void zoomGraphAtCentre(Graph &graph, int delta)
+{
+    POINT centre = {};
+    {
+        GraphViewLock hold(graph);
+        centre = {LONG(graph.plotWidth / 2), LONG(graph.plotHeight / 2)};
+    }
+    zoomGraphByWheel(graph, graph.plotWindow, delta, centre);
 }
 
 // ---- Destruction ---------------------------------------------------------------------------------

@@ -177,7 +177,7 @@ void eraseWith(Graph &graph, HDC dc, const RECT &client, const PlotMapping &mapp
     if (graph.majorGridShown == 0 || !drawable(mapping.view))
         return;
     GraphPaintScope scope(dc);
-    eraseGrid(graph, dc, mapping);
+    runGraphStep([&] { eraseGrid(graph, dc, mapping); });
 }
 
 // ---- Elements -----------------------------------------------------------------------------------
@@ -316,26 +316,28 @@ struct PlotPainter {
         drawGraphFilledRect(dc, float(x1), float(y1), float(x2 - x1), float(y2 - y1), 1, 0x230000FF, 0xC80000C8, 1);
     }
 
+    // Each element on its own: one that cannot be drawn (runGraphStep)
+    // leaves the others drawn.
     void paint()
     {
-        zeroAxes();
+        runGraphStep([&] { zeroAxes(); });
         for (GraphHeatMap &map : graph.heatMaps)
-            paintGraphHeatMap(dc, map, m);
+            runGraphStep([&] { paintGraphHeatMap(dc, map, m); });
         for (const GraphRectangle &r : graph.rectangles)
-            rectangle(r);
+            runGraphStep([&] { rectangle(r); });
         for (const GraphRegion &r : graph.regions)
-            region(r);
+            runGraphStep([&] { region(r); });
         for (GraphBarSet &set : graph.barSets)
-            paintGraphBars(dc, graph, set, m);
+            runGraphStep([&] { paintGraphBars(dc, graph, set, m); });
         std::vector<SeriesNameLabel> names;
         for (GraphSeries &series : graph.series)
-            paintGraphSeries(dc, graph, series, m, names);
+            runGraphStep([&] { paintGraphSeries(dc, graph, series, m, names); });
         for (const GraphMarkerLine &line : graph.markerLines)
-            markerLine(line);
+            runGraphStep([&] { markerLine(line); });
         for (const GraphLabel &l : graph.labels)
-            label(l);
-        paintGraphSeriesLabels(dc, graph, names, client);
-        zoomBox();
+            runGraphStep([&] { label(l); });
+        runGraphStep([&] { paintGraphSeriesLabels(dc, graph, names, client); });
+        runGraphStep([&] { zoomBox(); });
     }
 };
 
@@ -586,11 +588,13 @@ void paintPlot(Graph &graph, HWND window, HDC dc)
 
 // ---- Window procedure ------------------------------------------------------------------------------
 
-LRESULT CALLBACK graphPlotWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+void plotMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Graph *graph = graphOfWindow(window);
     if (!graph)
-        return 0;
+        return;
     // Mouse input comes through the plot's page.
     bool fromPage = GetParent(window) == graph->plotWindow;
     switch (message) {
@@ -652,5 +656,12 @@ LRESULT CALLBACK graphPlotWindowProc(HWND window, UINT message, WPARAM wParam, L
     default:
         break;
     }
+}
+
+}  // namespace
+
+LRESULT CALLBACK graphPlotWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    runGraphStep([&] { plotMessage(window, message, wParam, lParam); });
     return 0;
 }

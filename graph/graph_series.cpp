@@ -26,6 +26,7 @@
 #include "graph/portable/hsl_colours.h"
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,8 +51,17 @@ DWORD halfOpaque(DWORD colour)
            ((colour & 0xFF) / 2);
 }
 
+// A bar whose position has a place: finite ends and a finite middle. One
+// that has none is left out alone: its neighbours take their widths from
+// the bars beyond it, as if it were not there.
+bool positioned(const GraphBar &bar)
+{
+    return std::isfinite(bar.positionFrom) && std::isfinite(bar.positionTo) &&
+           std::isfinite((bar.positionFrom + bar.positionTo) / 2);
+}
+
 // The position span of bar i: its own, or (given at one position) reaching
-// halfway to its neighbours.
+// halfway to its neighbours among the bars that have a position.
 void barSpan(const std::vector<GraphBar> &bars, size_t i, double &start, double &end)
 {
     const GraphBar &bar = bars[i];
@@ -60,24 +70,36 @@ void barSpan(const std::vector<GraphBar> &bars, size_t i, double &start, double 
         end = bar.positionTo;
         return;
     }
-    size_t n = bars.size();
+    const size_t none = bars.size();
+    size_t previous = none, next = none;
+    for (size_t k = i; k-- > 0;)
+        if (positioned(bars[k])) {
+            previous = k;
+            break;
+        }
+    for (size_t k = i + 1; k < bars.size(); ++k)
+        if (positioned(bars[k])) {
+            next = k;
+            break;
+        }
     auto middle = [&](size_t k) { return (bars[k].positionFrom + bars[k].positionTo) / 2; };
     double m = bar.positionFrom, mp = 0, mn = 0;
-    if (n == 1) {
+    if (previous == none && next == none) {
         mp = m - 2;
         mn = m + 2;
     } else {
-        if (i > 0)
-            mp = middle(i - 1);
-        if (i + 1 < n)
-            mn = middle(i + 1);
-        if (i == 0)
+        if (previous != none)
+            mp = middle(previous);
+        if (next != none)
+            mn = middle(next);
+        if (previous == none)
             mp = m - (mn - m);
-        if (i + 1 == n)
+        if (next == none)
             mn = m + (m - mp);
     }
-    start = (i >= 1 && bars[i - 1].positionTo != bars[i - 1].positionFrom) ? bars[i - 1].positionTo : (m + mp) / 2;
-    end = (i + 1 < n && bars[i + 1].positionTo != bars[i + 1].positionFrom) ? bars[i + 1].positionFrom : (m + mn) / 2;
+    auto spanned = [&](size_t k) { return k != none && bars[k].positionTo != bars[k].positionFrom; };
+    start = spanned(previous) ? bars[previous].positionTo : (m + mp) / 2;
+    end = spanned(next) ? bars[next].positionFrom : (m + mn) / 2;
 }
 
 bool containsPoint(const std::wstring &text)
@@ -342,37 +364,54 @@ bool lineMeets(const GraphPolyline &line, const RECT &r)
 }
 
 // Marker centres inside the rectangle grown by half a marker, one per pixel.
+// The pixels taken are marked in a grid over the grown rectangle; a marker
+// larger than the plot many times over (its size is the caller's number)
+// would make that grid larger than memory, so the grid reaches a bounded
+// distance beyond the rectangle and the pixels further out, as far as half
+// a marker, are kept in a set of the points found there (never more than
+// the series has).
 void thinnedMarkers(const GraphSeries &series, const PlotMapping &m, const RECT &r, float half,
                     std::vector<GpPointF> &out)
 {
     out.clear();
+    if (!(half >= 0) || r.right < r.left || r.bottom < r.top)
+        return;
     const GraphPointArrays &p = series.points;
     const GraphView &v = m.view;
-    int64_t left = int64_t(std::floor(double(r.left) - half)), top = int64_t(std::floor(double(r.top) - half));
-    int64_t columns = int64_t(std::ceil(double(r.right) + half)) - left + 1;
-    int64_t rows = int64_t(std::ceil(double(r.bottom) + half)) - top + 1;
-    if (columns <= 0 || rows <= 0)
-        return;
+    // The centres sought: within half a marker of the rectangle, in pixels
+    // that integers hold.
+    double reach = std::min(double(half), GRAPH_PIXEL_LIMIT);
+    double seekLeft = double(r.left) - reach, seekRight = double(r.right) + reach;
+    double seekTop = double(r.top) - reach, seekBottom = double(r.bottom) + reach;
+    // The grid: the rectangle and a reach that ordinary markers stay within.
+    const double gridReach = std::min(reach, 256.0);
+    int64_t left = int64_t(std::floor(double(r.left) - gridReach)),
+            top = int64_t(std::floor(double(r.top) - gridReach));
+    int64_t columns = int64_t(std::ceil(double(r.right) + gridReach)) - left + 1;
+    int64_t rows = int64_t(std::ceil(double(r.bottom) + gridReach)) - top + 1;
     static std::vector<uint8_t> taken;
-    taken.assign(size_t(columns * rows), 0);
+    taken.assign(size_t(columns) * size_t(rows), 0);
+    std::unordered_set<uint64_t> takenBeyond;
     size_t first = 0, last = p.x.size();
     if (p.xMonotonic) {
-        double from = v.xMin + (double(left) - v.panX) * (v.xMax - v.xMin) / m.width;
-        double to = v.xMin + (double(left + columns) - v.panX) * (v.xMax - v.xMin) / m.width;
+        double from = v.xMin + (seekLeft - v.panX) * (v.xMax - v.xMin) / m.width;
+        double to = v.xMin + (seekRight + 1 - v.panX) * (v.xMax - v.xMin) / m.width;
         findGraphVisibleRange(p.x.data(), p.x.size(), from, to, first, last);
     }
     for (size_t i = first; i < last; ++i) {
         double x = m.X(p.x[i]), y = m.Y(p.y[i]);
-        if (!(x >= double(r.left) - half && x <= double(r.right) + half && y >= double(r.top) - half &&
-              y <= double(r.bottom) + half))
+        if (!(x >= seekLeft && x <= seekRight && y >= seekTop && y <= seekBottom))
             continue;
-        int64_t cx = int64_t(std::floor(x)) - left, cy = int64_t(std::floor(y)) - top;
-        if (cx < 0 || cy < 0 || cx >= columns || cy >= rows)
+        int64_t px = int64_t(std::floor(x)), py = int64_t(std::floor(y));
+        int64_t cx = px - left, cy = py - top;
+        if (cx >= 0 && cy >= 0 && cx < columns && cy < rows) {
+            uint8_t &cell = taken[size_t(cy) * size_t(columns) + size_t(cx)];
+            if (cell)
+                continue;
+            cell = 1;
+        } else if (!takenBeyond.insert(uint64_t(uint32_t(int32_t(px))) << 32 | uint32_t(int32_t(py))).second) {
             continue;
-        uint8_t &cell = taken[size_t(cy * columns + cx)];
-        if (cell)
-            continue;
-        cell = 1;
+        }
         out.push_back({float(x), float(y)});
     }
 }

@@ -66,3 +66,19 @@ LRESULT CALLBACK wheelRedirectHookProc(int code, WPARAM wParam, LPARAM lParam);
 int initialiseGraphSupport();
 // Deletes the atom; the rest lives until the process ends.
 void endGraphSupport();
+
+// Runs one step of a window procedure or of a callback the window system or
+// the animation threads call: an exception it throws (memory that ran out, a
+// size no container takes) ends that step alone, which then draws nothing,
+// and goes no further: it cannot unwind through the system's frames, where
+// it would end the process or leave its thread spinning. False when it threw.
+template <typename Step>
+bool runGraphStep(Step &&step) noexcept
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

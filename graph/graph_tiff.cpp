@@ -9,8 +9,9 @@
 // once complete. The encoder never writes a file itself, so a full drive or a
 // failed write is an ordinary failure that leaves an existing file as it was.
 // Failures inside the chain are composed into a report text by
-// reportImageError and go no further; the user sees only the box of a target
-// that cannot be replaced.
+// reportImageError. SaveGraphAsTIFF shows the user one "Error!" box for each
+// failure once it has a file name, whatever the cause: the box names the file
+// and says what kept it from being written.
 #include "graph/graph_output.h"
 #include "graph/graph.h"
 #include "ostrel.h"
@@ -285,28 +286,46 @@ int patchTIFFResolution(EncodedImage &encoded, int dotsPerInch)
 // How a TIFF save ended.
 enum class TiffSaveResult { Saved, Failed, TargetRefused };
 
+// What kept a save from being written, for the user.
+const wchar_t *const targetRefusedCause = L"File / Directory already exists and could not delete.";
+
 // Encodes the bitmap, sets its resolution (dotsPerInch 0: as encoded) and
-// writes the file whole.
-TiffSaveResult saveTIFF(HBITMAP bitmap, const std::wstring &fileName, int compression, int dotsPerInch)
+// writes the file whole. cause (when given) receives what failed.
+TiffSaveResult saveTIFF(HBITMAP bitmap, const std::wstring &fileName, int compression, int dotsPerInch,
+                        std::wstring *cause = nullptr)
 {
+    auto failed = [&](const wchar_t *why) {
+        if (cause)
+            *cause = why;
+        return TiffSaveResult::Failed;
+    };
     EncodedImage encoded;
     if (!encodeBitmapAsTIFF(bitmap, compression, encoded))
-        return TiffSaveResult::Failed;
+        return failed(L"The image could not be encoded.");
     if (dotsPerInch && !patchTIFFResolution(encoded, dotsPerInch))
-        return TiffSaveResult::Failed;
+        return failed(L"The image's resolution could not be set.");
     switch (rt::writeFileReplacing(fileName, encoded.bytes(), encoded.size())) {
     case rt::WriteResult::Written:
         return TiffSaveResult::Saved;
     case rt::WriteResult::TargetRefused:
         reportImageError(L"Can't replace file.", {0, 0});
+        if (cause)
+            *cause = targetRefusedCause;
         return TiffSaveResult::TargetRefused;
     case rt::WriteResult::NotAFilePath:
         reportImageError(L"Not a file name.", {1, 0});
-        return TiffSaveResult::Failed;
+        return failed(L"Not a file name.");
     case rt::WriteResult::Failed:
         break;
     }
-    reportImageError(L"Can't write file.", {0, 0});
+    // The system's own words for the error of the write (a folder that does
+    // not exist, a full drive, access denied).
+    std::wstring report;
+    reportImageError(L"Can't write file.", {0, 0}, &report);
+    while (!report.empty() && (report.back() == L'\n' || report.back() == L'\r' || report.back() == L' '))
+        report.pop_back();
+    if (cause)
+        *cause = report;
     return TiffSaveResult::Failed;
 }
 
@@ -393,39 +412,34 @@ int SaveGraphAsTIFF(INT_PTR value, const wchar_t *fileName, int quality)
     }
     if (rt::pathExtension(name).empty())
         name += L".tiff";
+    // Every failure from here on is shown, naming the file.
+    auto fail = [&](const std::wstring &cause) {
+        showErrorMessage((L"Error: Could not save \"" + name + L"\". " + cause).c_str(), 0);
+    };
     // A name from an application or a user never reaches a device.
     if (!rt::isPlainFilePath(name)) {
         reportImageError(L"Not a file name.", {1, 0});
+        fail(L"Not a file name.");
         return 0;
     }
 
     // A target that the system would refuse to delete is never replaced: a
     // folder, a read-only file, a file open elsewhere without delete sharing.
-    auto refuseTarget = [&] {
-        // A folder, or a file of at least one byte; an empty file is refused without a box.
-        int64_t size = rt::fileSize(name);
-        if (size == -2 || size > 0)
-            showErrorMessage(L"Error: File / Directory already exists and could not delete.", 0);
-    };
     int result = 0;
     {
         GraphPageImage page;
-        if (renderGraphPage(*graph, quality, page)) {
-            if (rt::writeTargetAt(name) == rt::WriteTarget::Refused) {
-                reportImageError(L"Can't replace file.", {0, 0});
-                refuseTarget();
-            } else {
-                switch (saveTIFF(page.bitmap, name, 2, int(qualityLevelArray[quality].dotsPerInch))) {
-                case TiffSaveResult::Saved:
-                    result = 1;
-                    break;
-                case TiffSaveResult::TargetRefused:
-                    refuseTarget();
-                    break;
-                case TiffSaveResult::Failed:
-                    break;
-                }
-            }
+        if (!renderGraphPage(*graph, quality, page)) {
+            fail(L"The Graph could not be drawn for it.");
+        } else if (rt::writeTargetAt(name) == rt::WriteTarget::Refused) {
+            reportImageError(L"Can't replace file.", {0, 0});
+            fail(targetRefusedCause);
+        } else {
+            std::wstring cause;
+            if (saveTIFF(page.bitmap, name, 2, int(qualityLevelArray[quality].dotsPerInch), &cause) ==
+                TiffSaveResult::Saved)
+                result = 1;
+            else
+                fail(cause);
         }
     }
     SetCursor(graphArrowCursor);

@@ -45,6 +45,66 @@ void emitRun(const Run &run, GraphPolyline &out)
 
 }  // namespace
 
+namespace {
+
+// Pixels beyond this come near the end of single precision: a segment that
+// reaches one is cut where it leaves the square of +-farPixel, and the part
+// inside is drawn.
+const double farPixel = 1.0e37;
+
+// The part of the segment from (x0, y0) to (x1, y1) inside the square of
+// +-farPixel: false when none. Any finite ends: the work is done at a
+// sixteenth of the size, where no difference overflows. Where the segment
+// crosses an edge of the square, that coordinate is the edge's exactly and
+// the other is reached from the segment's start: a point between values of
+// 1e300 taken as a weighted mean would lose everything near the square.
+bool clipFarSegment(double x0, double y0, double x1, double y1, double &ax, double &ay, double &bx, double &by)
+{
+    const double down = 0.0625, edge = farPixel * down;
+    x0 *= down;
+    y0 *= down;
+    x1 *= down;
+    y1 *= down;
+    const double dx = x1 - x0, dy = y1 - y0;
+    struct End {
+        double t;
+        int axis;  // the edge that sets it: 0 x, 1 y, -1 the segment's own end
+        double value;
+    } enter = {0, -1, 0}, leave = {1, -1, 0};
+    // The part on the inner side of each edge: p t <= q.
+    const struct {
+        double p, q;
+        int axis;
+        double value;
+    } sides[4] = {
+        {-dx, x0 + edge, 0, -edge}, {dx, edge - x0, 0, edge}, {-dy, y0 + edge, 1, -edge}, {dy, edge - y0, 1, edge}};
+    for (const auto &side : sides) {
+        if (side.p == 0) {
+            if (side.q < 0)
+                return false;
+            continue;
+        }
+        double t = side.q / side.p;
+        if (side.p < 0 && t > enter.t)
+            enter = {t, side.axis, side.value};
+        else if (side.p > 0 && t < leave.t)
+            leave = {t, side.axis, side.value};
+    }
+    if (enter.t > leave.t)
+        return false;
+    auto at = [&](const End &end, double &x, double &y) {
+        x = end.axis == 0 ? end.value : x0 + end.t * dx;
+        y = end.axis == 1 ? end.value : y0 + end.t * dy;
+        x = std::clamp(x, -edge, edge) / down;
+        y = std::clamp(y, -edge, edge) / down;
+    };
+    at(enter, ax, ay);
+    at(leave, bx, by);
+    return true;
+}
+
+}  // namespace
+
 void reduceGraphSeries(const double *x, const double *y, size_t first, size_t last, const GraphAxisMap &mapX,
                        const GraphAxisMap &mapY, GraphPolyline &out)
 {
@@ -53,31 +113,25 @@ void reduceGraphSeries(const double *x, const double *y, size_t first, size_t la
     bool inRun = false, pieceOpen = false;
     double runColumn = 0;
     Run run = {};
-    for (size_t i = first; i < last; ++i) {
-        double px = mapX(x[i]), py = mapY(y[i]);
-        // Beyond single precision (or not a number): not drawn.
-        if (!(std::fabs(px) < 3.0e38) || !(std::fabs(py) < 3.0e38)) {
-            if (inRun)
-                emitRun(run, out);
-            inRun = pieceOpen = false;
-            continue;
-        }
+    // Points in their order; a point cut from the segment that ends at point
+    // i comes before i (4i + 1 entering, 4i + 2 leaving, 4i + 3 the point).
+    auto add = [&](double px, double py, size_t order) {
         GraphPixelPoint p = {float(px), float(py)};
         // GDI+ puts pixel centres at whole coordinates: column n is [n - 0.5, n + 0.5).
         double column = std::floor(px + 0.5);
         if (inRun && column == runColumn) {
             // Lower on the screen is a larger y: "low" is the smallest pixel y.
             if (p.y < run.lowPoint.y) {
-                run.lowIndex = i;
+                run.lowIndex = order;
                 run.lowPoint = p;
             }
             if (p.y > run.highPoint.y) {
-                run.highIndex = i;
+                run.highIndex = order;
                 run.highPoint = p;
             }
-            run.lastIndex = i;
+            run.lastIndex = order;
             run.lastPoint = p;
-            continue;
+            return;
         }
         if (inRun)
             emitRun(run, out);
@@ -85,9 +139,46 @@ void reduceGraphSeries(const double *x, const double *y, size_t first, size_t la
             out.starts.push_back(uint32_t(out.points.size()));
             pieceOpen = true;
         }
-        run = {i, i, i, i, p, p, p, p};
+        run = {order, order, order, order, p, p, p, p};
         runColumn = column;
         inRun = true;
+    };
+    auto cut = [&]() {
+        if (inRun)
+            emitRun(run, out);
+        inRun = pieceOpen = false;
+    };
+    bool havePrevious = false, previousFar = false;
+    double qx = 0, qy = 0;
+    for (size_t i = first; i < last; ++i) {
+        double px = mapX(x[i]), py = mapY(y[i]);
+        // Not a number, or no place at all: not drawn, and the line breaks.
+        if (!std::isfinite(px) || !std::isfinite(py)) {
+            cut();
+            havePrevious = false;
+            continue;
+        }
+        bool far = !(std::fabs(px) < farPixel) || !(std::fabs(py) < farPixel);
+        double ax = 0, ay = 0, bx = 0, by = 0;
+        bool crosses = havePrevious && (far || previousFar) && clipFarSegment(qx, qy, px, py, ax, ay, bx, by);
+        if (!far) {
+            if (crosses)
+                add(ax, ay, 4 * i + 1);  // where the segment from the far point comes in
+            add(px, py, 4 * i + 3);
+        } else {
+            // The segment to a far point is drawn as far as the box reaches;
+            // the line breaks there.
+            if (crosses) {
+                if (previousFar)
+                    add(ax, ay, 4 * i + 1);
+                add(bx, by, 4 * i + 2);
+            }
+            cut();
+        }
+        havePrevious = true;
+        previousFar = far;
+        qx = px;
+        qy = py;
     }
     if (inRun)
         emitRun(run, out);
@@ -248,11 +339,11 @@ void reduceGraphSeriesSummarised(const double *x, const double *y, size_t first,
                  std::isfinite(mapX.factor) && std::isfinite(mapY.factor);
     double lowest = 0, highest = 0;
     if (sound) {
-        // Every pixel within single precision: x and y map monotonically, so
+        // Every pixel short of the far square: x and y map monotonically, so
         // the ends of each say it for all.
         rangeExtremes(y, summary, first, last, lowest, highest);
-        sound = std::fabs(mapX(x[first])) < 3.0e38 && std::fabs(mapX(x[last - 1])) < 3.0e38 &&
-                std::fabs(mapY(lowest)) < 3.0e38 && std::fabs(mapY(highest)) < 3.0e38;
+        sound = std::fabs(mapX(x[first])) < farPixel && std::fabs(mapX(x[last - 1])) < farPixel &&
+                std::fabs(mapY(lowest)) < farPixel && std::fabs(mapY(highest)) < farPixel;
     }
     if (!sound) {
         reduceGraphSeries(x, y, first, last, mapX, mapY, out);

@@ -11,7 +11,10 @@
 // found first by bisection, so a zoomed-in view costs the points it shows.
 //
 // A point whose pixel is not finite (a NaN or infinite value, or a mapping
-// that overflows) is not drawn and breaks the line in two.
+// that overflows) is not drawn and breaks the line in two. A segment that
+// reaches a pixel beyond 1e37 (a value of 1e300, say) is drawn as far as
+// that square reaches, where the line breaks: what of it crosses the plot
+// shows.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -76,7 +79,7 @@ void summariseGraphSeries(const double *x, const double *y, size_t count, GraphS
 
 // reduceGraphSeries for x that never decreases, helped by the summary: the
 // same points in the same pieces. Falls back to reduceGraphSeries where that
-// is not assured (a summary not usable, a pixel beyond single precision, a
+// is not assured (a summary not usable, a pixel beyond 1e37, a
 // mapping that turns an axis round).
 void reduceGraphSeriesSummarised(const double *x, const double *y, size_t first, size_t last, const GraphAxisMap &mapX,
                                  const GraphAxisMap &mapY, const GraphSeriesSummary &summary, GraphPolyline &out);

@@ -193,7 +193,8 @@ OSTREL_API int CopyGraphToClipboard(INT_PTR graph, int quality);
    empty or null file name asks for one; a name without an extension gets
    ".tiff". Device and raw paths are refused. An existing file is replaced
    only once the new one is complete, and never when the system would refuse
-   to delete it (read-only, open elsewhere, a folder: an "Error!" box says so).
+   to delete it (read-only, open elsewhere, a folder). Every failure once the
+   file name is known shows one "Error!" box naming the file and the cause.
    1 when the file was written. */
 OSTREL_API int SaveGraphAsTIFF(INT_PTR graph, const wchar_t *fileName, int quality);
 

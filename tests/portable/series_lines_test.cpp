@@ -148,12 +148,45 @@ TEST(SeriesLines, PointsThatCannotBeDrawnBreakTheLine)
     ASSERT_EQ(line.points.size(), 5u);
     EXPECT_EQ(line.points[2].x, 30.0f);
     EXPECT_EQ(line.points[4].x, 60.0f);
+}
 
-    // A mapping that overflows single precision is not drawn either.
-    const std::vector<double> big = {0, 1e300};
-    GraphPolyline clipped;
-    reduceGraphSeries(big.data(), big.data(), 0, 2, mx, my, clipped);
-    EXPECT_EQ(clipped.points.size(), 1u);
+// A segment to a point far beyond single precision (1e300) is drawn as far as
+// the square of +-1e37 pixels, where the line breaks: the part that crosses
+// the plot shows.
+TEST(SeriesLines, SegmentsToFarPointsAreCutAtTheFarSquare)
+{
+    GraphAxisMap mx = {0, 10, 0}, my = {0, 1, 0};
+    const double far = 1e37;
+    struct Case {
+        const char *name;
+        std::vector<double> y;  // at x = 0, 1, 2 ...
+        std::vector<std::vector<GraphPixelPoint>> pieces;
+    } cases[] = {
+        {"near to far", {0, 1e300}, {{{0, 0}, {0, far}}}},
+        {"alternating far", {1e300, -1e300, 1e300}, {{{5, far}, {5, -far}}, {{15, -far}, {15, far}}}},
+        {"near, far, near", {0, 1e300, 0}, {{{0, 0}, {0, far}}, {{20, far}, {20, 0}}}},
+        {"far, then not a number", {-1e300, notANumber, 0, 1e300}, {{{20, 0}, {20, far}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> x;
+        for (size_t i = 0; i < c.y.size(); ++i)
+            x.push_back(double(i));
+        GraphPolyline line;
+        reduceGraphSeries(x.data(), c.y.data(), 0, x.size(), mx, my, line);
+        ASSERT_EQ(line.starts.size(), c.pieces.size());
+        size_t at = 0;
+        for (size_t k = 0; k < c.pieces.size(); ++k) {
+            EXPECT_EQ(line.starts[k], at);
+            for (const GraphPixelPoint &want : c.pieces[k]) {
+                ASSERT_LT(at, line.points.size());
+                EXPECT_NEAR(line.points[at].x, want.x, 0.01) << "point " << at;
+                EXPECT_NEAR(line.points[at].y, want.y, std::fabs(want.y) * 1e-6) << "point " << at;
+                ++at;
+            }
+        }
+        EXPECT_EQ(at, line.points.size());
+    }
 }
 
 TEST(SeriesLines, LargeOffsetsKeepTheirFractions)

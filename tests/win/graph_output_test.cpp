@@ -4,7 +4,7 @@
 // page rendering against the screen at scale, copying (read back from the
 // clipboard), saving as TIFF (read back with its resolution tags and
 // picture, the big-endian patch on a crafted file, failed saves that keep the
-// old file, refused device names) and printing into a metafile DC through
+// old file and show a box naming it, refused device names) and printing into a metafile DC through
 // the printer seam, with the failures of a print job; and output cycles flat
 // on the object ledger. Pages of the highest level are large (6906 x 4850):
 // OSTREL_LONG_LOOP, a longer time-out.
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -66,6 +67,12 @@ struct ChartGraph {
     INT_PTR frameId() const { return reinterpret_cast<INT_PTR>(g.frame()); }
     TestGraph g;
 };
+
+// The text of the box of a failed save: the file, then what kept it from being written.
+std::wstring savedBox(const std::wstring &file, const std::wstring &cause)
+{
+    return L"Error: Could not save \"" + file + L"\". " + cause;
+}
 
 // A fresh folder under the temporary folder, removed with what is in it.
 class TempFolder {
@@ -265,18 +272,13 @@ TEST_F(GraphOutput, MenuCommandsActAndStayWithTheGraph)
         SetWindowLongPtrW(g.top(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(commandRecordingProc)));
     topCommands().clear();
 
-    // Zoom In changes nothing; the view is away from home first.
+    // The view away from home first.
     {
         GraphViewLock hold(g.record());
         g.record().viewXMin = 3;
         g.record().viewXMax = 4;
         g.record().panX = 7;
     }
-    chooseFromMenu(g, 3);  // Use default ranges, Set ranges, Zoom In
-    EXPECT_EQ(g.record().viewXMin, 3);
-    EXPECT_EQ(g.record().viewXMax, 4);
-    EXPECT_EQ(g.record().rangesDialog.window, nullptr);
-
     chooseFromMenu(g, 1);  // Use default ranges
     EXPECT_EQ(g.record().viewXMin, 0);
     EXPECT_EQ(g.record().viewXMax, 10);
@@ -730,7 +732,9 @@ TEST_F(GraphOutput, FileNamesGetAnExtensionAndDevicesAreRefused)
     EXPECT_TRUE(rt::fileExists(folder.path() + L"chart.png"));
     for (const wchar_t *refused :
          {L"NUL", L"\\\\.\\C:", L"\\\\?\\C:\\x.tiff", L"\\\\?/C:\\x.tiff", L"\\??\\C:\\x.tiff", L"CON.tiff"}) {
+        MessageBoxRecorder boxes;
         EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), refused, 1), 0) << static_cast<const void *>(refused);
+        EXPECT_EQ(boxes.boxes().size(), 1u) << "the refusal is shown";
     }
     // A cancelled requester saves nothing.
     requestedAnswer().clear();
@@ -751,7 +755,7 @@ TEST_F(GraphOutput, AFailedSaveLeavesTheOldFile)
         EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), taken.c_str(), 1), 0);
         ASSERT_EQ(boxes.boxes().size(), 1u);
         EXPECT_EQ(boxes.boxes()[0].title, L"Error!");
-        EXPECT_EQ(boxes.boxes()[0].text, L"Error: File / Directory already exists and could not delete.");
+        EXPECT_EQ(boxes.boxes()[0].text, savedBox(taken, L"File / Directory already exists and could not delete."));
     }
     EXPECT_TRUE(rt::folderExists(taken));
     // A file another program holds open (without sharing its deletion) keeps
@@ -778,32 +782,95 @@ TEST_F(GraphOutput, AFailedSaveLeavesTheOldFile)
         MessageBoxRecorder boxes;
         EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), readOnly.c_str(), 1), 0);
         ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_EQ(boxes.boxes()[0].text, L"Error: File / Directory already exists and could not delete.");
+        EXPECT_EQ(boxes.boxes()[0].text, savedBox(readOnly, L"File / Directory already exists and could not delete."));
     }
     bytes = readFile(readOnly);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
     EXPECT_EQ(GetFileAttributesW(readOnly.c_str()) & FILE_ATTRIBUTE_READONLY, DWORD(FILE_ATTRIBUTE_READONLY));
-    // A name the system refuses is no file that exists: no box.
-    {
-        MessageBoxRecorder boxes;
-        EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), (folder.path() + L"bad|name.tiff").c_str(), 1), 0);
-        EXPECT_TRUE(boxes.boxes().empty());
-    }
-
-    // An encoder that fails: the old file stays whole, and nothing is reported
-    // to the user (the report goes no further).
+    // An encoder that fails: the old file stays whole.
     auto saved = gdiPlusImagingEntries.GdipSaveImageToStream;
     gdiPlusImagingEntries.GdipSaveImageToStream = [](GpImage *, IStream *, const CLSID *,
                                                      const GpEncoderParameters *) -> GpStatus { return 1; };
     {
         MessageBoxRecorder boxes;
         EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), old.c_str(), 1), 0);
-        EXPECT_TRUE(boxes.boxes().empty());
+        EXPECT_EQ(boxes.boxes().size(), 1u);
     }
     gdiPlusImagingEntries.GdipSaveImageToStream = saved;
     bytes = readFile(old);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
     EXPECT_EQ(folder.files().size(), 3u) << "no temporary file left";
+}
+
+// Every save that fails once it has a file name shows one "Error!" box that
+// names the file and says what kept it from being written, whatever failed.
+TEST_F(GraphOutput, EveryFailedSaveShowsOneBoxNamingTheFile)
+{
+    ChartGraph chart;
+    TempFolder folder;
+    const std::wstring refusedCause = L"File / Directory already exists and could not delete.";
+    struct Case {
+        const char *name;
+        std::wstring file;
+        std::function<void()> arrange, undo;
+        std::wstring cause;  // the box's text after the file's name; empty: any cause
+    };
+    HANDLE held = INVALID_HANDLE_VALUE;
+    auto savedEncoder = gdiPlusImagingEntries.GdipSaveImageToStream;
+    const std::wstring here = folder.path();
+    Case cases[] = {
+        {"a folder that does not exist", here + L"missing\\chart.tiff", [] {}, [] {}, L""},
+        {"a folder of that name", here + L"taken.tiff",
+         [&] { CreateDirectoryW((here + L"taken.tiff").c_str(), nullptr); }, [] {}, refusedCause},
+        {"a read-only file", here + L"readonly.tiff",
+         [&] {
+             rt::writeWholeFile(here + L"readonly.tiff", "old", 3);
+             SetFileAttributesW((here + L"readonly.tiff").c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         [] {}, refusedCause},
+        {"an empty read-only file", here + L"empty.tiff",
+         [&] {
+             rt::writeWholeFile(here + L"empty.tiff", "", 0);
+             SetFileAttributesW((here + L"empty.tiff").c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         [] {}, refusedCause},
+        {"a file held open elsewhere", here + L"held.tiff",
+         [&] {
+             rt::writeWholeFile(here + L"held.tiff", "old", 3);
+             held = CreateFileW((here + L"held.tiff").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+         },
+         [&] { CloseHandle(held); }, L""},
+        {"a name the system refuses", here + L"bad|name.tiff", [] {}, [] {}, L""},
+        {"a device", L"CON.tiff", [] {}, [] {}, L"Not a file name."},
+        {"an encoder that fails", here + L"encoder.tiff",
+         [&] {
+             gdiPlusImagingEntries.GdipSaveImageToStream = [](GpImage *, IStream *, const CLSID *,
+                                                              const GpEncoderParameters *) -> GpStatus { return 1; };
+         },
+         [&] { gdiPlusImagingEntries.GdipSaveImageToStream = savedEncoder; }, L"The image could not be encoded."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        MessageBoxRecorder boxes;
+        EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), c.file.c_str(), 1), 0);
+        c.undo();
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        EXPECT_EQ(boxes.boxes()[0].title, L"Error!");
+        const std::wstring &text = boxes.boxes()[0].text;
+        std::wstring named = savedBox(c.file, L"");
+        EXPECT_EQ(text.compare(0, named.size(), named), 0) << std::string(text.begin(), text.end());
+        EXPECT_GT(text.size(), named.size()) << "a cause follows the name";
+        if (!c.cause.empty()) {
+            EXPECT_EQ(text.substr(std::min(text.size(), named.size())), c.cause);
+        }
+    }
+    // A save that is not made gives no box: a cancelled requester.
+    requestedAnswer().clear();
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(SaveGraphAsTIFF(chart.frameId(), L"", 1), 0);
+    EXPECT_TRUE(boxes.boxes().empty());
 }
 
 TEST_F(GraphOutput, ASaveWritesThroughNothingPlantedWhereItsTemporaryMayGo)

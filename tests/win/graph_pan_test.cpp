@@ -145,7 +145,9 @@ TEST(GraphPan, ZoomFramesScaleTheSpanAboutTheCentre)
         while (frames < 1000 && frame(g, 1) == 0)
             ++frames;
         ++frames;
-        EXPECT_EQ(frames, 112) << c.s;
+        // The easing's end, without the frames at its end that together move
+        // the picture by less than half a pixel (there would be 112 in all).
+        EXPECT_LT(frames, 112) << c.s;
         EXPECT_NEAR(g.xSpan() / 100, c.ratio, 0.002) << c.s;
         // The point under the centre stayed where it was.
         double under = r.viewXMin + r.zoomCentreX * (r.viewXMax - r.viewXMin) / double(r.plotWidth);
@@ -210,12 +212,8 @@ TEST(GraphPan, WheelNotchZoomsAboutThePointer)
     wheel.mi.mouseData = WHEEL_DELTA;
     SendInput(1, &wheel, sizeof(INPUT));
     ASSERT_TRUE(pumpUntil([&] { return r.zoomAnimationId >= 0; }, 5000)) << "the notch started a zoom";
-    ASSERT_TRUE(pumpUntil(
-        [&] {
-            GraphViewLock hold(r);
-            return std::fabs(r.zoomStep) <= 0.000001;
-        },
-        15000));
+    ASSERT_TRUE(pumpUntil([&] { return animationCounters.jobs.load() == 0 && g.xSpan() < 100; }, 15000))
+        << "the zoom ran to its end";
     pumpUntilIdle();
     EXPECT_NEAR(g.xSpan() / 100, 0.641, 0.01);
     double now = g.leftValue() + at.x * g.xSpan() / double(r.plotWidth);
@@ -339,13 +337,8 @@ TEST(GraphPan, ZoomBoxIsDrawnAndZoomsAboutItsMiddleEitherWay)
         EXPECT_EQ(r.zoomCentreX, 105);
         EXPECT_EQ(r.zoomCentreY, 90);
         EXPECT_NEAR(r.zoomFactorInUse, factor, 1e-9);
-        ASSERT_TRUE(pumpUntil(
-            [&] {
-                GraphViewLock hold(r);
-                return std::fabs(r.zoomStep) <= 0.000001;
-            },
-            15000));
-        EXPECT_LT(g.xSpan(), 100) << "zoomed in";
+        ASSERT_TRUE(pumpUntil([&] { return animationCounters.jobs.load() == 0 && g.xSpan() < 100; }, 15000))
+            << "zoomed in, and the zoom ran to its end";
     }
 
     // A Ctrl-click without moving clears the box and does not zoom.

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,6 +142,41 @@ TEST(GraphPlot, SeriesLineMarkersAndBreaks)
     EXPECT_EQ(countNear(r, RECT{int(g.px(5)) - 1, y - 3, int(g.px(5)) + 2, y + 4}, 0x0000FF, 100), 0)
         << "the segments to and from the NaN point are not drawn";
     EXPECT_GT(countNear(r, RECT{int(g.px(8)), y - 2, int(g.px(8)) + 1, y + 3}, 0x0000FF, 60), 0);
+}
+
+// A segment to a point far beyond what a pixel holds (1e300) still crosses
+// the plot: the part of it that does is drawn, nearly upright where it is.
+TEST(GraphPlot, SegmentsToFarValuesAreDrawnWhereTheyCrossThePlot)
+{
+    struct Probe {
+        double x, y;
+        bool ink;
+    };
+    struct Case {
+        const char *name;
+        std::vector<double> points;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"alternating +-1e300",
+         {2, 1e300, 4, -1e300, 6, 1e300, 8, -1e300},
+         {{3, 5, true}, {5, 2, true}, {7, 8, true}, {4, 5, false}}},
+        {"one point far above", {2, 5, 4, 1e300, 6, 5}, {{2, 8, true}, {6, 8, true}, {4, 5, false}, {2, 2, false}}},
+        {"one point far below", {2, 5, 4, -1e300}, {{2, 2, true}, {2, 8, false}}},
+    };
+    BareGraph g;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearGraph(g.id(), 1);
+        ASSERT_NE(AddGraphSeries(g.id(), c.points.data(), int64_t(c.points.size() / 2), 0xFF0000FF, 3, 0, L"far", 0, 0,
+                                 0, 1, 0, 1),
+                  nullptr);
+        PlotPicture p(g);
+        for (const Probe &probe : c.probes) {
+            int x = int(g.px(probe.x)), y = int(g.py(probe.y));
+            int found = countNear(p, RECT{x - 3, y - 1, x + 4, y + 2}, 0x0000FF, 100);
+            EXPECT_EQ(found > 0, probe.ink) << "ink " << found << " at " << probe.x << ", " << probe.y;
+        }
+    }
 }
 
 TEST(GraphPlot, NameLabelsSitAtTheTopmostPointAndDoNotOverlap)
@@ -511,6 +547,58 @@ TEST(GraphPlot, BarsSpanHalfwayToTheirNeighbours)
     EXPECT_GT(countNear(q, RECT{x0, barBottom + 2, x1, barBottom + 30}, 0x000000, 80), 0) << "value below";
     int barTop = int(H - H * (0 + 10) / 20);
     EXPECT_EQ(countNear(q, RECT{x0, barTop - 30, x1, barTop - 2}, 0x000000, 80), 0) << "nothing above";
+}
+
+// A bar that cannot be placed (a position not a number or infinite) is left
+// out alone: the bars beside it take their spans from the bars beyond it, as
+// if it were not there, and bars with values that cannot be placed keep their
+// positions for their neighbours.
+TEST(GraphPlot, BarsBesideOnesThatCannotBePlacedAreDrawn)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Bar {
+        double value, from, to;
+    };
+    struct Probe {
+        double x, y;  // data point inside a bar that is drawn
+    };
+    struct Case {
+        const char *name;
+        std::vector<Bar> bars;
+        std::vector<Probe> shown;
+    } cases[] = {
+        // Spans as for bars at 1 and 4 alone: [-0.5, 2.5] and [2.5, 5.5].
+        {"infinite position between", {{5, 1, 1}, {5, inf, inf}, {5, 4, 4}}, {{1, 2}, {2.2, 2}, {2.8, 2}, {5, 2}}},
+        // The bar of value 1e300 reaches the top; the last bar spans [6, 10].
+        {"values and a position that cannot be placed",
+         {{nan, 2, 2}, {1e300, 4, 4}, {5, inf, inf}, {3, 8, 8}},
+         {{4, 9}, {5.5, 5}, {8, 1.5}, {9.5, 1.5}}},
+        {"position not a number first", {{5, nan, nan}, {5, 3, 3}, {5, 6, 6}}, {{2, 2}, {4, 2}, {7, 2}}},
+        // An explicit span reaching infinity has no place: the lone bar at 5 spans [4, 6].
+        {"explicit span to infinity", {{5, 2, inf}, {5, 5, 5}}, {{4.3, 2}, {5.7, 2}}},
+    };
+    BareGraph g;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearGraph(g.id(), 1);
+        std::vector<GraphBar> bars;
+        for (const Bar &b : c.bars) {
+            GraphBar bar = {};
+            bar.valueFrom = 0;
+            bar.valueTo = b.value;
+            bar.positionFrom = b.from;
+            bar.positionTo = b.to;
+            bar.colour = 0xFF00A0FF;
+            bars.push_back(bar);
+        }
+        ASSERT_NE(AddGraphBars(g.id(), bars.data(), int64_t(bars.size()), 0, 1), nullptr);
+        PlotPicture p(g);
+        for (const Probe &probe : c.shown) {
+            // Inside a bar: its colour or the darker shade of its gradient's edges, never white.
+            uint32_t at = p.at(int(g.px(probe.x)), int(g.py(probe.y)));
+            EXPECT_GT(rgbDistance(at, white), 60) << "no bar at " << probe.x << ", " << probe.y;
+        }
+    }
 }
 
 // ---- Heat maps ---------------------------------------------------------------------------------

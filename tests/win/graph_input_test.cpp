@@ -1,0 +1,276 @@
+// A Graph used as a person uses it, with real input only (pointer moves,
+// clicks, the wheel and keys through SendInput) and nothing sent that the
+// window system would not send itself; what counts is what the screen shows
+// and where the view ends. The context menu's Zoom In and Zoom Out each act
+// as one wheel notch at the plot's centre; one wheel notch eases to the
+// zoom's end and stops once what is left to move is under half a pixel; the
+// ranges and quality dialogs answer Enter with their default (or focused)
+// button and Escape with Cancel. OSTREL_ALSO_CLASSIC.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+#include "testsupport.h"
+#include "panel_fixtures.h"
+#include "graph_fixtures.h"
+#include "ostrel.h"
+#include "graph/graph.h"
+#include "graph/graph_support.h"
+#include "render/animation_thread.h"
+#include "runtime/requesters.h"
+
+using namespace testsupport;
+using namespace graphfixtures;
+
+namespace {
+
+const auto *started = ::testing::AddGlobalTestEnvironment(new panelfixtures::TrackingToolkit);
+
+// The person's part runs on a thread of its own, giving input and reading
+// the screen, while this thread pumps messages: the context menu is tracked
+// by a modal loop on this thread. When the part ends, no menu is left open.
+void asAPerson(const std::function<void()> &part)
+{
+    std::atomic<bool> done{false};
+    const DWORD uiThread = GetCurrentThreadId();
+    std::thread person([&] {
+        part();
+        for (int tries = 0;
+             tries < 20 && FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr));
+             ++tries) {
+            tapKey(VK_ESCAPE);
+            Sleep(200);
+        }
+        done = true;
+        PostThreadMessageW(uiThread, WM_NULL, 0, 0);
+    });
+    pumpUntil([&] { return done.load(); }, 100000);
+    person.join();
+}
+
+// Waits (on the person's thread) until the condition holds or ms have passed.
+bool waitUntil(const std::function<bool()> &condition, DWORD ms = 15000)
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20))
+        if (condition())
+            return true;
+    return condition();
+}
+
+bool popupShown()
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    return popup && IsWindowVisible(popup);
+}
+
+// What the screen shows over a window's client area, read as a person sees
+// it (the screen's device context), 0x00RRGGBB.
+std::vector<uint32_t> screenOver(HWND window)
+{
+    RECT r = {};
+    GetClientRect(window, &r);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    Dib dib(r.right, r.bottom);
+    HDC screen = GetDC(nullptr);
+    BitBlt(dib.dc(), 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    std::vector<uint32_t> pixels(dib.bits(), dib.bits() + size_t(r.right) * r.bottom);
+    for (uint32_t &p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
+// A shown Graph, range 0..100 on both axes, with a wave.
+struct ShownGraph : TestGraph {
+    ShownGraph() : TestGraph(400, 300)
+    {
+        SetGraphTitle(id(), L"Input", 0xFF000000, 1);
+        std::vector<double> wave;
+        for (int i = 0; i <= 2000; ++i) {
+            wave.push_back(i * 0.05);
+            wave.push_back(50 + 40 * std::sin(i * 0.01));
+        }
+        AddGraphSeries(id(), wave.data(), 2001, 0xFF0000C0, 2, 0, L"wave", 0, 0, 0, 0, 0, 1);
+        SetGraphRanges(id(), 0, 100, 0, 100, 0);
+        pumpUntilIdle();
+    }
+    HWND page() const { return GetPanelExWindow(reinterpret_cast<INT_PTR>(plot()), 0); }
+    double xSpan() const
+    {
+        GraphViewLock hold(record());
+        return record().viewXMax - record().viewXMin;
+    }
+    // The data x shown at a pixel column of the plot.
+    double valueAt(double column) const
+    {
+        Graph &r = record();
+        GraphViewLock hold(r);
+        return r.viewXMin + (column - r.panX) * (r.viewXMax - r.viewXMin) / double(r.plotWidth);
+    }
+    // Until the zoom that has begun has run to its end: the animation thread
+    // holds no job and the span is no longer the one it had.
+    bool zoomedFrom(double span) const
+    {
+        return pumpUntil([&] { return animationCounters.jobs.load() == 0 && xSpan() != span; }, 20000);
+    }
+};
+
+// Opens the context menu with a right click at (x, y) of the plot and picks
+// the item `downs` Down presses reach (separators are skipped) with Enter.
+void pickFromMenu(const ShownGraph &g, int x, int y, int downs)
+{
+    clickAt(g.page(), x, y, true);
+    ASSERT_TRUE(waitUntil(popupShown)) << "the context menu opened";
+    for (int i = 0; i < downs; ++i)
+        tapKey(VK_DOWN);
+    tapKey(VK_RETURN);
+    EXPECT_TRUE(waitUntil([] { return !popupShown(); })) << "the menu closed";
+}
+
+}  // namespace
+
+// Zoom In and Zoom Out from the context menu: each one wheel notch about the
+// middle of the plot (0.641 and 1.546 of the span), the value there staying
+// where it is, and the screen shows the change.
+TEST(GraphInput, MenuZoomCommandsActAsOneWheelNotchAtThePlotsCentre)
+{
+    ShownGraph g;
+    Graph &r = g.record();
+    const double middle = double(r.plotWidth / 2);
+    struct Step {
+        const char *name;
+        int downs;  // Use default ranges, Set ranges, Zoom In, Zoom Out
+        double ratio;
+        POINT click;  // a different place each time: the menu opens again after a move
+    } steps[] = {{"Zoom In", 3, 0.641, {40, 40}}, {"Zoom Out", 4, 1.546, {60, 50}}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        double span = g.xSpan(), centre = g.valueAt(middle);
+        std::vector<uint32_t> before = screenOver(g.frame());
+        asAPerson([&] { pickFromMenu(g, step.click.x, step.click.y, step.downs); });
+        ASSERT_TRUE(g.zoomedFrom(span)) << "the command zoomed";
+        pumpUntilIdle();
+        EXPECT_NEAR(g.xSpan() / span, step.ratio, 0.01);
+        EXPECT_NEAR(g.valueAt(middle), centre, span / double(r.plotWidth)) << "the middle stays";
+        EXPECT_NE(screenOver(g.frame()), before) << "the screen shows the zoom";
+    }
+}
+
+// One wheel notch eases the span to 0.641 of itself as before, but ends once
+// the steps left would move the picture by less than half a pixel: the last
+// frames, which repainted a picture that did not change, no longer come
+// (there were 112 in all). What the screen shows at the end is the whole
+// Graph at the zoom's end.
+TEST(GraphInput, AWheelNotchEndsOnceThePictureStopsMoving)
+{
+    ShownGraph g;
+    Graph &r = g.record();
+    const POINT at = {LONG(r.plotWidth / 4), LONG(r.plotHeight / 2)};
+    double span = g.xSpan(), under = g.valueAt(at.x);
+    uint64_t ticksBefore = animationCounters.dueTicks.load();
+    asAPerson([&] {
+        moveMouseTo(g.page(), at.x, at.y);
+        Sleep(100);
+        INPUT wheel = {};
+        wheel.type = INPUT_MOUSE;
+        wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        wheel.mi.mouseData = WHEEL_DELTA;
+        SendInput(1, &wheel, sizeof(INPUT));
+    });
+    ASSERT_TRUE(g.zoomedFrom(span)) << "the notch zoomed";
+    uint64_t frames = animationCounters.dueTicks.load() - ticksBefore;
+    pumpUntilIdle();
+    EXPECT_NEAR(g.xSpan() / span, 0.641, 0.005) << "the easing's end";
+    EXPECT_NEAR(g.valueAt(at.x), under, span / double(r.plotWidth)) << "the value under the pointer stays";
+    EXPECT_LT(frames, 112u) << "frames that moved nothing visible were run";
+    std::vector<uint32_t> shown = screenOver(g.frame());
+    RefreshGraph(g.id());
+    pumpUntilIdle();
+    EXPECT_EQ(screenOver(g.frame()), shown) << "the last frame shows the zoom's end";
+}
+
+namespace {
+
+int requesterCalls = 0;
+std::wstring cancellingRequester(HWND, const wchar_t *, const wchar_t *, const wchar_t *, int)
+{
+    ++requesterCalls;
+    return L"";
+}
+
+// The field's text as the window shows it.
+std::wstring textOf(HWND window)
+{
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    return text;
+}
+
+}  // namespace
+
+// The two dialogs and the keyboard: Escape cancels (nothing applied or run),
+// Enter presses the default button (Apply, Okay) whether the dialog or one of
+// its fields has the focus.
+TEST(GraphInput, DialogsAnswerEnterAndEscape)
+{
+    ShownGraph g;
+    Graph &r = g.record();
+    rt::SaveFileRequesterHandler previous = rt::setSaveFileRequesterHandler(cancellingRequester);
+    requesterCalls = 0;
+    auto opened = [](HWND &window) { return waitUntil([&] { return window && IsWindowVisible(window); }); };
+    auto closed = [](HWND &window) { return waitUntil([&] { return window == nullptr; }); };
+
+    // Ranges: Escape closes the dialog and applies nothing.
+    asAPerson([&] {
+        pickFromMenu(g, 40, 40, 2);  // Set ranges
+        ASSERT_TRUE(opened(r.rangesDialog.window));
+        tapKey(VK_ESCAPE);
+        EXPECT_TRUE(closed(r.rangesDialog.window)) << "Escape cancels";
+    });
+    EXPECT_EQ(g.xSpan(), 100);
+
+    // Ranges: a value typed into a field, then Enter there: applied.
+    asAPerson([&] {
+        pickFromMenu(g, 50, 40, 2);
+        ASSERT_TRUE(opened(r.rangesDialog.window));
+        HWND field = r.rangesDialog.xMinField;
+        clickAt(field, 10, 10);
+        tapKey(VK_END);
+        for (int i = 0; i < 4; ++i)
+            tapKey(VK_BACK);
+        typeText(L"20");
+        EXPECT_TRUE(waitUntil([&] { return textOf(field) == L"20"; }));
+        tapKey(VK_RETURN);
+        EXPECT_TRUE(closed(r.rangesDialog.window)) << "Enter in a field presses Apply";
+    });
+    {
+        GraphViewLock hold(r);
+        EXPECT_EQ(r.viewXMin, 20);
+        EXPECT_EQ(r.viewXMax, 100);
+    }
+
+    // Quality (asked by Save): Escape runs nothing; Enter presses Okay, which
+    // runs the save (its requester asks for the file).
+    asAPerson([&] {
+        pickFromMenu(g, 60, 40, 6);  // ... Zoom Out, Copy, Save
+        ASSERT_TRUE(opened(r.qualityDialog.window));
+        tapKey(VK_ESCAPE);
+        EXPECT_TRUE(closed(r.qualityDialog.window)) << "Escape cancels";
+    });
+    EXPECT_EQ(requesterCalls, 0) << "a cancelled quality dialog runs nothing";
+    asAPerson([&] {
+        pickFromMenu(g, 70, 40, 6);
+        ASSERT_TRUE(opened(r.qualityDialog.window));
+        tapKey(VK_RETURN);
+        EXPECT_TRUE(closed(r.qualityDialog.window)) << "Enter presses Okay";
+    });
+    pumpUntilIdle();
+    EXPECT_EQ(requesterCalls, 1) << "Okay ran the save";
+    rt::setSaveFileRequesterHandler(previous);
+}

@@ -1,0 +1,426 @@
+// Random extreme numbers through every numeric function of a Graph, with a
+// paint after each call. No single call wedges a Graph: a state that calls
+// before it built does. A child process (this program again, running
+// GraphNumbersChild only) makes a Graph and, for one seed, calls the numeric
+// functions with numbers drawn from the extremes a double or an integer can
+// hold (NaN, infinities, subnormals, +-1e308, the 64-bit extremes, -0.0),
+// repainting after each. The child reports each call before it makes it in
+// memory shared with the parent, so a child that wedges or ends names the
+// call that did it. OSTREL_GRAPH_NUMBER_CALLS sets the calls per seed (CI: a
+// few hundred in all; scripts/soak.sh runs thousands). OSTREL_ALSO_CLASSIC.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+#include "testsupport.h"
+#include "panel_fixtures.h"
+#include "graph_fixtures.h"
+#include "ostrel.h"
+#include "graph/graph.h"
+
+using namespace testsupport;
+using namespace graphfixtures;
+
+namespace {
+
+const auto *started = ::testing::AddGlobalTestEnvironment(new panelfixtures::TrackingToolkit);
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double infinity = std::numeric_limits<double>::infinity();
+const double subnormal = std::numeric_limits<double>::denorm_min();
+
+GraphBar barOf(double valueFrom, double valueTo, double positionFrom, double positionTo, const wchar_t *label)
+{
+    GraphBar bar = {};
+    bar.valueFrom = valueFrom;
+    bar.valueTo = valueTo;
+    bar.positionFrom = positionFrom;
+    bar.positionTo = positionTo;
+    bar.colour = 0xFF2060C0;
+    bar.label = label;
+    return bar;
+}
+
+
+const wchar_t *const numbersSharedVariable = L"OSTREL_GRAPH_NUMBERS_SHARED";
+
+struct NumbersProgress {
+    volatile LONG calls;     // calls made (and painted after) so far
+    volatile LONG finished;  // the child ran every call to its end
+    wchar_t last[512];       // the call being made
+};
+
+int64_t numberCallsPerSeed()
+{
+    if (const char *wanted = std::getenv("OSTREL_GRAPH_NUMBER_CALLS"))
+        if (std::atoll(wanted) > 0)
+            return std::atoll(wanted);
+    return 60;
+}
+
+// The numbers: the extremes and a few ordinary ones, or any exponent.
+class Numbers {
+public:
+    explicit Numbers(uint64_t seed) : rng_(seed) {}
+    uint64_t any() { return rng_(); }
+    int pick(int count) { return int(rng_() % uint64_t(count)); }
+    double real()
+    {
+        static const double table[] = {notANumber,
+                                       infinity,
+                                       -infinity,
+                                       subnormal,
+                                       -subnormal,
+                                       std::numeric_limits<double>::min(),
+                                       std::numeric_limits<double>::max(),
+                                       -std::numeric_limits<double>::max(),
+                                       1e308,
+                                       -1e308,
+                                       1e300,
+                                       -1e300,
+                                       -0.0,
+                                       0.0,
+                                       9.223372036854775807e18,
+                                       -9.223372036854775808e18,
+                                       4503599627370496.0,
+                                       1e-300,
+                                       0.5,
+                                       1,
+                                       10};
+        switch (pick(3)) {
+        case 0:
+            return table[pick(int(std::size(table)))];
+        case 1:
+            return double(int64_t(rng_() % 2001) - 1000) / 10;
+        default:
+            return std::ldexp(double(int64_t(rng_() % 2001) - 1000) / 1000, int(rng_() % 2100) - 1050);
+        }
+    }
+    int64_t integer()
+    {
+        static const int64_t table[] = {INT64_MIN, INT64_MAX, INT32_MIN,        INT32_MAX,           0,
+                                        -1,        1,         int64_t(1) << 40, -(int64_t(1) << 40), 65536};
+        if (pick(2) == 0)
+            return table[pick(int(std::size(table)))];
+        return int64_t(rng_() % 251) - 50;
+    }
+    int small() { return int(std::clamp<int64_t>(integer(), INT32_MIN, INT32_MAX)); }
+    int flag() { return pick(4) == 0 ? small() : pick(2); }
+    DWORD colour() { return DWORD(rng_()); }
+
+private:
+    std::mt19937_64 rng_;
+};
+
+// What one call did, for the report: the function and its numbers.
+std::wstring described(const char *function, const std::vector<double> &values)
+{
+    std::wstring text(function, function + std::strlen(function));
+    text += L"(";
+    bool first = true;
+    for (double v : values) {
+        wchar_t number[40];
+        swprintf(number, 40, L"%s%.6g", first ? L"" : L", ", v);
+        text += number;
+        first = false;
+    }
+    return text + L")";
+}
+
+// One numeric function with random numbers; the call is reported (report)
+// before it is made.
+using NumberCall = std::function<void(INT_PTR g, Graph &record, Numbers &n, NumbersProgress &p)>;
+
+void report(NumbersProgress &p, const std::wstring &text)
+{
+    wcsncpy(p.last, text.c_str(), std::size(p.last) - 1);
+}
+
+std::vector<double> realsOf(Numbers &n, int pairs)
+{
+    std::vector<double> points;
+    for (int i = 0; i < 2 * pairs; ++i)
+        points.push_back(n.real());
+    return points;
+}
+
+const std::vector<NumberCall> &numberCalls()
+{
+    static GraphHeatMap *lastMap = nullptr;
+    static const std::vector<NumberCall> calls = {
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            int64_t a = n.integer(), b = n.integer(), c = n.integer();
+            int redraw = n.pick(2);
+            report(p, described("SetGraphMargins", {double(a), double(b), double(c), double(redraw)}));
+            SetGraphMargins(g, a, b, c, redraw);
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            int width = n.small();
+            report(p, described("SetGraphFrame", {double(width)}));
+            SetGraphFrame(g, width, n.colour(), n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            int64_t a = n.integer(), b = n.integer(), c = n.integer();
+            report(p, described("SetGraphTicks", {double(a), double(b), double(c)}));
+            SetGraphTicks(g, a, b, c, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            int shown = n.flag();
+            report(p, described("ShowGraphTickMarks", {double(shown)}));
+            ShowGraphTickMarks(g, shown, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            int a = n.flag(), c = n.flag(), e = n.flag(), d = n.small(), f = n.small();
+            int64_t b = n.integer();
+            report(p, described("SetGraphGrid", {double(a), double(b), double(c), double(d), double(e), double(f)}));
+            SetGraphGrid(g, a, n.colour(), b, c, n.colour(), d, e, n.colour(), f, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            double a = n.real(), b = n.real(), c = n.real(), d = n.real();
+            if (n.pick(2) == 0) {  // often a range that is accepted
+                a = -std::fabs(a);
+                b = std::fabs(b) + 1;
+                c = -std::fabs(c);
+                d = std::fabs(d) + 1;
+            }
+            report(p, described("SetGraphRanges", {a, b, c, d}));
+            SetGraphRanges(g, a, b, c, d, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            double dx = n.real(), dy = n.real();
+            report(p, described("PanGraph", {dx, dy}));
+            PanGraph(g, dx, dy, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            int size = n.small();
+            int64_t flags = n.integer();
+            report(p, described("SetGraphAxisLabelFont", {double(size), double(flags)}));
+            SetGraphAxisLabelFont(g, L"Arial", size, flags, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            int size = n.small();
+            report(p, described("SetGraphTitleFont", {double(size)}));
+            SetGraphTitleFont(g, L"Arial", size, n.integer(), n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            std::vector<double> points = realsOf(n, n.pick(12));
+            int64_t width = n.integer(), dash = n.integer(), shape = n.integer(), size = n.integer();
+            report(p, described("AddGraphSeries",
+                                {double(points.size() / 2), double(width), double(dash), double(shape), double(size)}) +
+                          L" points" + described("", points));
+            AddGraphSeries(g, points.data(), int64_t(points.size() / 2), n.colour(), width, dash, L"random", shape,
+                           size, n.flag(), n.flag(), n.flag(), n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            std::vector<double> points = realsOf(n, n.pick(6));
+            int64_t width = n.integer(), dash = n.integer();
+            report(p, described("AddGraphRegion", {double(points.size() / 2), double(width), double(dash)}));
+            AddGraphRegion(g, L"region", n.colour(), points.data(), int64_t(points.size() / 2), n.flag(), width, dash,
+                           n.flag(), n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            double a = n.real(), b = n.real(), c = n.real(), d = n.real();
+            int64_t columns = n.pick(5), rows = n.pick(5);
+            std::vector<double> values = realsOf(n, int((columns + 1) * (rows + 1)));
+            report(p, described("AddGraphHeatMap", {a, b, c, d, double(columns), double(rows)}));
+            lastMap = AddGraphHeatMap(g, a, b, c, d, values.data(), columns, rows, n.colour(), n.colour(), L"heat",
+                                      nullptr, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            int shown = n.flag();
+            int64_t width = n.integer();
+            report(p, described("SetGraphHeatMapGrid", {double(shown), double(width)}));
+            SetGraphHeatMapGrid(g, lastMap, shown, width, n.colour(), n.pick(2));
+            SetGraphHeatMapLabels(g, lastMap, n.flag(), n.flag(), 1);
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            std::vector<GraphBar> bars(size_t(1 + n.pick(5)));
+            std::wstring numbers;
+            for (GraphBar &bar : bars) {
+                bar = barOf(n.real(), n.real(), n.real(), n.real(), L"bar");
+                if (n.pick(2) == 0)
+                    bar.positionTo = bar.positionFrom;
+                bar.colour = n.colour();
+                numbers += described("", {bar.valueFrom, bar.valueTo, bar.positionFrom, bar.positionTo});
+            }
+            int orientation = n.flag();
+            report(p, described("AddGraphBars", {double(bars.size()), double(orientation)}) + numbers);
+            AddGraphBars(g, bars.data(), int64_t(bars.size()), orientation, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            float x = float(n.real()), y = float(n.real()), angle = float(n.real());
+            report(p, described("AddGraphLabel", {x, y, angle}));
+            AddGraphLabel(g, L"label", n.colour(), nullptr, x, y, angle, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            double v = n.real();
+            int orientation = n.flag();
+            int64_t width = n.integer(), dash = n.integer();
+            report(p, described("AddGraphMarkerLine", {v, double(orientation), double(width), double(dash)}));
+            AddGraphMarkerLine(g, v, orientation, L"marker", n.colour(), width, dash, nullptr, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            double a = n.real(), b = n.real(), c = n.real(), d = n.real();
+            report(p, described("AddGraphRectangle", {a, b, c, d}));
+            AddGraphRectangle(g, a, b, c, d, n.colour(), n.flag(), L"box", n.pick(2));
+        },
+        [](INT_PTR, Graph &record, Numbers &n, NumbersProgress &p) {
+            int delta = n.pick(2) ? 120 : -120;
+            POINT at = {LONG(n.pick(500)) - 50, LONG(n.pick(400)) - 50};
+            report(p, described("wheel notch", {double(delta), double(at.x), double(at.y)}));
+            zoomGraphByWheel(record, record.plotWindow, delta, at);
+            pumpUntilIdle(20, 200);  // a few frames of the zoom
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            int x = int(n.pick(100)), y = int(n.pick(100)), w = n.pick(3) ? 100 + n.pick(700) : n.small();
+            int h = n.pick(3) ? 100 + n.pick(500) : n.small();
+            report(p, described("ResizeGraph", {double(x), double(y), double(w), double(h)}));
+            ResizeGraph(g, x, y, w, h, n.pick(2));
+        },
+        [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
+            if (n.pick(8) != 0)
+                return;  // now and then: the elements do not pile up for ever
+            report(p, L"ClearGraph");
+            lastMap = nullptr;
+            ClearGraph(g, n.pick(2));
+        },
+    };
+    return calls;
+}
+
+// A Graph with one of each element, in a plain range, before the numbers come.
+void addEveryElement(INT_PTR g)
+{
+    AddGraphRectangle(g, 1, 4, 1, 4, 0xFF00A000, 1, L"ground", 1);
+    std::vector<double> wave;
+    for (int i = 0; i <= 200; ++i) {
+        wave.push_back(i * 5.0 / 200);
+        wave.push_back(3 + std::sin(i * 0.2));
+    }
+    AddGraphSeries(g, wave.data(), 201, 0xFF0080C0, 2, 0, L"wave", 1, 5, 0, 0, 0, 1);
+    GraphBar bars[] = {barOf(0, 3, 6, 6, L"a"), barOf(0, 4, 7, 7, L"b")};
+    AddGraphBars(g, bars, 2, 0, 1);
+    const double values[] = {1, 2, 3, 4};
+    AddGraphHeatMap(g, 6, 8, 6, 8, values, 1, 1, 0xFF0000FF, 0xFFFF0000, L"heat", nullptr, 1);
+    const double area[] = {1, 6, 3, 9, 4, 6};
+    AddGraphRegion(g, L"area", 0xFF20A040, area, 3, 1, 2, 0, 1, 1);
+    AddGraphMarkerLine(g, 5, 0, L"limit", 0xFF800080, 2, 1, nullptr, 1);
+    AddGraphLabel(g, L"note", 0xFF000000, nullptr, 8, 2, 30, 1);
+    const double named[] = {1, 1, 9, 9};
+    AddGraphSeries(g, named, 2, 0xFF008000, 2, 0, L"named", 4, 8, 0, 1, 1, 1);
+}
+
+}  // namespace
+
+// Started by the test below in a child process.
+TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
+{
+    wchar_t name[96] = {};
+    if (!GetEnvironmentVariableW(numbersSharedVariable, name, 96))
+        GTEST_SKIP() << "runs in the child processes of GraphRandomValues";
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
+    ASSERT_NE(mapping, nullptr);
+    auto *progress = static_cast<NumbersProgress *>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(progress, nullptr);
+    wchar_t seedText[32] = {};
+    GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_SEED", seedText, 32);
+    Numbers numbers(uint64_t(_wtoi64(seedText)));
+
+    TestGraph g(400, 300);
+    SetGraphTitle(g.id(), L"Numbers", 0xFF000000, 1);
+    SetGraphAxisTitles(g.id(), L"x", L"y", 1);
+    SetGraphRanges(g.id(), 0, 10, 0, 10, 1);
+    addEveryElement(g.id());
+    RefreshGraph(g.id());
+    const auto &calls = numberCalls();
+    int64_t count = numberCallsPerSeed();
+    for (int64_t i = 0; i < count; ++i) {
+        calls[size_t(numbers.pick(int(calls.size())))](g.id(), g.record(), numbers, *progress);
+        // The paint after each call: laid out and painted whole on this
+        // thread, then whatever the call and the animations queued.
+        RefreshGraph(g.id());
+        pumpUntilIdle(0, 100);
+        InterlockedExchange(&progress->calls, LONG(i + 1));
+    }
+    EXPECT_TRUE(IsWindow(g.frame()));
+    InterlockedExchange(&progress->finished, 1);
+    UnmapViewOfFile(progress);
+    CloseHandle(mapping);
+}
+
+TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWedgeThePaint)
+{
+    for (uint64_t seed : {1, 2, 3}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::wstring name =
+            L"OstrelGraphNumbers-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(seed);
+        HANDLE mapping =
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(NumbersProgress), name.c_str());
+        ASSERT_NE(mapping, nullptr);
+        auto *progress = static_cast<NumbersProgress *>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+        ASSERT_NE(progress, nullptr);
+        SetEnvironmentVariableW(numbersSharedVariable, name.c_str());
+        SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_SEED", std::to_wstring(seed).c_str());
+        wchar_t exe[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=GraphNumbersChild.* --gtest_brief=1";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION child = {};
+        BOOL started = CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                                      &startup, &child);
+        SetEnvironmentVariableW(numbersSharedVariable, nullptr);
+        SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_SEED", nullptr);
+        ASSERT_TRUE(started);
+        // The child goes with this process, should this one be ended first.
+        HANDLE job = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (job) {
+            SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+            AssignProcessToJobObject(job, child.hProcess);
+        }
+        ResumeThread(child.hThread);
+
+        // A call and the paint after it get a generous half minute: one
+        // that takes longer has wedged the child.
+        const DWORD stillLimit = 30000;
+        LONG seen = -1;
+        DWORD since = GetTickCount();
+        bool wedged = false;
+        while (WaitForSingleObject(child.hProcess, 200) == WAIT_TIMEOUT) {
+            LONG now = progress->calls;
+            if (now != seen) {
+                seen = now;
+                since = GetTickCount();
+            } else if (GetTickCount() - since > stillLimit) {
+                wedged = true;
+                TerminateProcess(child.hProcess, 3);
+                WaitForSingleObject(child.hProcess, 10000);
+                break;
+            }
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(child.hProcess, &code);
+        std::wstring last(progress->last);
+        std::string lastCall(last.begin(), last.end());
+        EXPECT_FALSE(wedged) << "wedged after " << progress->calls << " calls, in or after " << lastCall;
+        EXPECT_EQ(code, 0u) << "the child ended with " << code << " after " << progress->calls << " calls, in or after "
+                            << lastCall;
+        EXPECT_EQ(progress->finished, 1) << "the child did not run its calls to the end";
+        CloseHandle(child.hProcess);
+        CloseHandle(child.hThread);
+        if (job)
+            CloseHandle(job);
+        UnmapViewOfFile(progress);
+        CloseHandle(mapping);
+    }
+}
