@@ -1065,8 +1065,12 @@ int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, i
         if (!IsSkin(skin))
             return 0;
         // Every application hands its images over again: a handle compared
-        // across skins could name another image by now.
-        button->pageImage[0] = button->pageImage[1] = nullptr;
+        // across skins could name another image by now. The blank image is
+        // the exception: the toolkit's own, its one transparent pixel never
+        // changes, and the page's list of it stays good.
+        for (HANDLE &image : button->pageImage)
+            if (image != blankImage)
+                image = nullptr;
         if (component.empty())
             component = button->component;
         if (component.empty())
