@@ -340,13 +340,18 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
             // The entry's texts become the property's: lower-cased and moved, not copied.
             for (std::wstring *text : {&e.component, &e.state, &e.property, &e.value})
                 lowerSkinTextInPlace(*text);
-            const std::wstring where = source + L"(" + std::to_wstring(e.line) + L"): " + e.component + L" / " +
-                                       e.state + L" / " + e.property + L": ";
-            for (const std::wstring &p : skinValueProblems(e.value, colourOfText))
+            // Only a value with a "." may name a file. The place of the value in
+            // the file is spelt out only for a line the log may get.
+            const bool mayNameFile = e.value.find(L'.') != std::wstring::npos;
+            const std::vector<std::wstring> problems = skinValueProblems(e.value, colourOfText);
+            std::wstring where, fileName;
+            if (mayNameFile || !problems.empty())
+                where = source + L"(" + std::to_wstring(e.line) + L"): " + e.component + L" / " + e.state + L" / " +
+                        e.property + L": ";
+            for (const std::wstring &p : problems)
                 logSkinProblem(where + p);
-            // Only a value with a "." may name a file.
-            const std::wstring fileName =
-                e.value.find(L'.') == std::wstring::npos ? std::wstring() : getSkinValueFileName(e.value);
+            if (mayNameFile)
+                fileName = getSkinValueFileName(e.value);
             skinLoading = 1;
             const int r = setSkinPropertyLowered(skin, std::move(e.component), std::move(e.state),
                                                  std::move(e.property), std::move(e.value));
