@@ -28,6 +28,13 @@ log "building the fuzz targets"
 CC=clang CXX=clang++ cmake -S "$OSTREL_ROOT" -B "$out" -G Ninja -DOSTREL_FUZZ=ON >/dev/null
 cmake --build "$out" -j"$JOBS"
 
+# A fixed seed alone does not repeat a run: libFuzzer also learns from the
+# values its targets compare, pointers among them, which move with address
+# randomisation, and it rereads its corpus folder every second, wherever the
+# run has got to. CI runs turn both off (setarch -R where the system allows it).
+fixed=()
+if [ $mode = ci ] && setarch "$(uname -m)" -R true 2>/dev/null; then fixed=(setarch "$(uname -m)" -R); fi
+
 clean=0 failed=0
 stamp=$(date -u +%Y%m%d-%H%M%S)
 report_findings() {  # report_findings DIR: names what a run left in DIR, and how to keep it
@@ -66,7 +73,7 @@ for exe in "$out"/tests/*_fuzz; do
     work=$out/work/$name
     rm -rf "$work"; mkdir -p "$work"
     args=("$work"); [ -d "$seeds" ] && args+=("$seeds")
-    if [ $ok = 1 ] && ! (cd "$out" && "$exe" "${common[@]}" -seed="$FUZZ_SEED" \
+    if [ $ok = 1 ] && ! (cd "$out" && "${fixed[@]}" "$exe" "${common[@]}" -seed="$FUZZ_SEED" -reload=0 \
          -max_total_time="$FUZZ_SECONDS" "${args[@]}") >>"$run_log" 2>&1; then
       ok=0; log "fuzz $name: FAILED with seed $FUZZ_SEED"
     fi
