@@ -29,6 +29,7 @@
 #include "graph/graph_drawing.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -136,6 +137,27 @@ struct Axis {
     }
     // Pixels from the axis' start to the value.
     double offset(double v) const { return length / (max - min) * (v - min); }
+    // The indexes in [-1, count] of the ticks whose offset can lie within
+    // [from, to]: found from the ticks' even steps, with a step to spare at
+    // each end (a label read back from its text lies within a rounding of its
+    // step). A plot far larger than its frame has thousands of ticks, each
+    // label made by as many additions as its index: only those that can show
+    // are made. The whole range when the steps give no answer.
+    void indexesWithin(double from, double to, int64_t count, int64_t &first, int64_t &last) const
+    {
+        first = -1;
+        last = count;
+        GraphTickStep tick = computeGraphTickStep(min, max, wanted);
+        double pixelsPerTick = length / (max - min) * tick.step;
+        double start = offset(tick.graphMin);
+        if (!tick.valid || !(pixelsPerTick > 0) || !std::isfinite(pixelsPerTick) || !std::isfinite(start))
+            return;
+        double lo = std::floor((from - start) / pixelsPerTick) - 1, hi = std::ceil((to - start) / pixelsPerTick) + 1;
+        if (lo > double(first))
+            first = lo > double(count) ? count + 1 : int64_t(lo);
+        if (hi < double(last))
+            last = hi < -1.0 ? -2 : int64_t(hi);
+    }
 };
 
 int64_t wantedTickCount(double length, int64_t want)
@@ -298,11 +320,17 @@ struct FramePainter {
             return nearestGraphInt(double(px) + view.panX);
         };
         int64_t right = nearestGraphInt(double(left) + width);
+        // Only ticks within a frame's width of the frame can show (labels are
+        // centred on their ticks).
+        int64_t from = 0, to = 0;
+        double reach = double(layout.clientWidth) + double(std::max<int64_t>(tickWidth, 0));
+        x.indexesWithin(-reach - double(left) - view.panX,
+                        reach + double(layout.clientWidth) - double(left) - view.panX, count, from, to);
         if (graph.tickMarksShown) {
             // One clip for every mark: the marks lie within the plot's columns.
             GraphClipRect clip(dc, int(left), 0, int(right), int(layout.clientHeight));
             int64_t last = nearestGraphInt(double(left) + width + double(tickWidth));
-            for (int64_t i = -1; i <= count; ++i) {
+            for (int64_t i = from; i <= to; ++i) {
                 int64_t px = place(i);
                 if (left <= px + tickWidth && px + tickWidth <= last) {
                     fillGraphVBar(dc, float(px), float(top), float(tickLength), float(tickWidth), graph.tickColour, 0);
@@ -312,7 +340,7 @@ struct FramePainter {
             }
         }
         int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
-        for (int64_t i = -1; i <= count; ++i) {
+        for (int64_t i = from; i <= to; ++i) {
             int64_t px = place(i);
             if (!(left <= px + halfWidth && double(px + halfWidth) <= double(left) + width))
                 continue;
@@ -333,11 +361,16 @@ struct FramePainter {
             return nearestGraphInt(double(py) + view.panY);
         };
         int64_t bottom = nearestGraphInt(double(top) + height);
+        // Pixel rows run against the values: row = top + height - offset + pan.
+        int64_t from = 0, to = 0;
+        double reach = double(layout.clientHeight) + double(std::max<int64_t>(tickWidth, 0));
+        double base = double(top) + height + view.panY;
+        y.indexesWithin(base - reach - double(layout.clientHeight), base + reach, count, from, to);
         if (graph.tickMarksShown) {
             GraphClipRect clip(dc, 0, int(top), int(layout.clientWidth), int(bottom));
             int64_t last = nearestGraphInt(double(top) + height + double(tickWidth));
             int64_t rightEdge = nearestGraphInt(double(left) + width) - tickLength;
-            for (int64_t i = -1; i <= count; ++i) {
+            for (int64_t i = from; i <= to; ++i) {
                 int64_t py = place(i);
                 if (top <= py + tickWidth && py + tickWidth <= last) {
                     fillGraphHBar(dc, float(left), float(py), float(tickLength), float(tickWidth), graph.tickColour, 0);
@@ -347,7 +380,7 @@ struct FramePainter {
             }
         }
         int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
-        for (int64_t i = -1; i <= count; ++i) {
+        for (int64_t i = from; i <= to; ++i) {
             int64_t py = place(i);
             if (!(top <= py + halfWidth && double(py + halfWidth) <= double(top) + height))
                 continue;

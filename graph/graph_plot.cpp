@@ -155,14 +155,44 @@ void eraseGrid(Graph &graph, HDC dc, const PlotMapping &m)
             y -= double(width) / 2;
         fillGraphHBar(dc, float(pxi - sx), float(y), float(W + 2.0 * double(sx)), float(width), colour, 0);
     };
+    // Lines at least as wide as the space between them (sx, sy for the major
+    // lines, half that for the minor ones) overlap into one band: it is
+    // filled once, from the first line's edge to the last one's, so a paint
+    // costs the plot's area whatever width the lines are given (a width of
+    // 65,536 over thousands of ticks filled the plot thousands of times).
+    auto overlap = [](int64_t width, double space) { return width > 1 && double(width) >= space; };
+    auto verticalBand = [&](double from, double to, int64_t width, DWORD colour) {
+        double x = double(pxi) + offsetX(from) - double(width) / 2;
+        double w = offsetX(to) - offsetX(from) + double(width);
+        x = std::max(x, double(pxi - sx) - double(width));
+        w = std::min(w, W + 2.0 * double(sx) + 2.0 * double(width));
+        fillGraphVBar(dc, float(x), float(pyi - sy), float(H + 2.0 * double(sy)), float(w), colour, 0);
+    };
+    auto horizontalBand = [&](double from, double to, int64_t width, DWORD colour) {
+        double y = double(pyi) + H - offsetY(to) - double(width) / 2;
+        double h = offsetY(to) - offsetY(from) + double(width);
+        y = std::max(y, double(pyi - sy) - double(width));
+        h = std::min(h, H + 2.0 * double(sy) + 2.0 * double(width));
+        fillGraphHBar(dc, float(pxi - sx), float(y), float(W + 2.0 * double(sx)), float(h), colour, 0);
+    };
+    if (overlap(mw, double(sx)))
+        verticalBand(at(vx, -1), at(vx, cx), mw, graph.majorGridColour);
+    if (minor && overlap(nw, double(sx) / 2))
+        verticalBand((at(vx, -1) + at(vx, 0)) / 2, (at(vx, cx) + at(vx, cx + 1)) / 2, nw, graph.minorGridColour);
     for (int64_t i = -1; i <= cx; ++i) {
-        vertical(at(vx, i), mw, graph.majorGridColour);
-        if (minor)
+        if (!overlap(mw, double(sx)))
+            vertical(at(vx, i), mw, graph.majorGridColour);
+        if (minor && !overlap(nw, double(sx) / 2))
             vertical((at(vx, i) + at(vx, i + 1)) / 2, nw, graph.minorGridColour);
     }
+    if (overlap(mw, double(sy)))
+        horizontalBand(at(vy, -1), at(vy, cy), mw, graph.majorGridColour);
+    if (minor && overlap(nw, double(sy) / 2))
+        horizontalBand((at(vy, -1) + at(vy, 0)) / 2, (at(vy, cy) + at(vy, cy + 1)) / 2, nw, graph.minorGridColour);
     for (int64_t j = -1; j <= cy; ++j) {
-        horizontal(at(vy, j), mw, graph.majorGridColour);
-        if (minor)
+        if (!overlap(mw, double(sy)))
+            horizontal(at(vy, j), mw, graph.majorGridColour);
+        if (minor && !overlap(nw, double(sy) / 2))
             horizontal((at(vy, j) + at(vy, j + 1)) / 2, nw, graph.minorGridColour);
     }
 }

@@ -340,6 +340,16 @@ TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
     SetGraphRanges(g.id(), 0, 10, 0, 10, 1);
     addEveryElement(g.id());
     RefreshGraph(g.id());
+    // A state the random calls found once, each time first: a large plot with
+    // a tick every pixel and grid lines 65,536 pixels wide.
+    report(*progress, L"grid lines 65536 pixels wide, a tick every pixel, a plot of 3000 x 2400");
+    ResizeGraph(g.id(), 0, 0, 3000, 2400, 1);
+    SetGraphTicks(g.id(), 8, 2, 1, 1);
+    SetGraphGrid(g.id(), 1, 0x80FF0000, 65536, 1, 0x8000FF00, 65536, 0, 0, 1, 0);
+    pumpUntilIdle(0, 100);
+    ResizeGraph(g.id(), 10, 10, 400, 300, 1);
+    SetGraphTicks(g.id(), 8, 2, 40, 1);
+    SetGraphGrid(g.id(), 1, 0xFFCCCCCC, 1, 1, 0xFFEAEAEA, 1, 0, 0, 1, 0);
     const auto &calls = numberCalls();
     int64_t count = numberCallsPerSeed();
     for (int64_t i = 0; i < count; ++i) {
