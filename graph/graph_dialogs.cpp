@@ -74,7 +74,8 @@ const RangeField rangeFields[] = {
 
 // Apply: the four fields in order, stopping at the first that fails. A text
 // of digits only may still be too long for a double (over 309 digits): it
-// would read as infinity, so it is refused as no valid number.
+// would read as infinity, so it is refused as no valid number; so are two
+// limits whose span overflows.
 void applyRanges(Graph &graph)
 {
     GraphDialog &dialog = graph.rangesDialog;
@@ -92,6 +93,13 @@ void applyRanges(Graph &graph)
         }
         values[i] = value;
     }
+    // Two limits whose span overflows (-1e308 and 1e308) give no range to
+    // map: refused as a text that is no number is, at the maximum's field.
+    for (int axis = 0; axis < 2; ++axis)
+        if (!std::isfinite(values[2 * axis + 1] - values[2 * axis])) {
+            showWarningMessage(rangeFields[2 * axis + 1].invalid, 0);
+            return;
+        }
     {
         GraphViewLock hold(graph);
         graph.viewXMin = values[0];

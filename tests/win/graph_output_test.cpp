@@ -372,6 +372,9 @@ TEST_F(GraphOutput, TheRangesDialogAppliesValidFieldsAndRefusesTheRest)
         {L"0", L"1", L"1e5", L"1", L"Y axis minimum range value must be a valid number!"},
         {L"0", L"1", L"0", L" 1", L"Y axis maximum range value must be a valid number!"},
         {L"0", tooLong, L"0", L"1", L"X axis maximum range value must be a valid number!"},
+        // Each limit a number, their span beyond a double: no range to map.
+        {L"0", L"1", L"-15" + std::wstring(307, L'0'), L"15" + std::wstring(307, L'0'),
+         L"Y axis maximum range value must be a valid number!"},
         {L"-", L"1-2", L"9", L"3", nullptr},
     };
     for (const Case &c : cases) {
