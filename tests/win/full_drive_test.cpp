@@ -129,7 +129,7 @@ TEST_F(FullDrive, ALayoutSaveFailsAndLeavesTheOldLayout)
     FreeRebar(host.id());
 }
 
-TEST_F(FullDrive, ATiffSaveFailsWithoutABoxAndLeavesTheOldPicture)
+TEST_F(FullDrive, ATiffSaveFailsWithOneBoxNamingTheFileAndLeavesTheOldPicture)
 {
     TestGraph graph(320, 240);
     AddGraphRectangle(graph.id(), 2, 8, 2, 8, 0xFFFF0000, 0, nullptr, 1);
@@ -141,7 +141,13 @@ TEST_F(FullDrive, ATiffSaveFailsWithoutABoxAndLeavesTheOldPicture)
     {
         testsupport::MessageBoxRecorder boxes;
         EXPECT_EQ(SaveGraphAsTIFF(graph.id(), target.c_str(), 1), 0);
-        EXPECT_TRUE(boxes.boxes().empty()) << "a full drive is no target that cannot be deleted";
+        // A full drive is told as every other failed save is: one box that
+        // names the file, and not as a target that cannot be replaced.
+        ASSERT_EQ(boxes.boxes().size(), 1u);
+        const std::wstring named = L"Error: Could not save \"" + target + L"\". ";
+        const std::wstring &text = boxes.boxes()[0].text;
+        EXPECT_EQ(text.compare(0, named.size(), named), 0);
+        EXPECT_EQ(text.find(L"could not delete"), std::wstring::npos);
     }
     EXPECT_EQ(readFile(target), "old picture");
     EXPECT_EQ(namesIn(root_), before) << "no temporary left";
