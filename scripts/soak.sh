@@ -22,6 +22,10 @@
 # (the text race when no read was torn).
 #   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation, or
 #                                      never free it, and return from main) OSTREL_EXIT_RUNS (50 each)
+#   file_saves_test    FileSaves.WritersAndAReaderInOtherProcessesAllSucceed (two writer processes
+#                                      and a reader on one file; every save answers 1) OSTREL_SAVE_CYCLES (300)
+#   graph_random_values_test  GraphRandomValues.* (seeded extreme numbers through every numeric
+#                                      Graph function, a paint after each) OSTREL_GRAPH_NUMBER_CALLS (2000 a seed)
 # passes when every child ended by itself with its own exit code.
 # Then the long fuzzing (scripts/fuzz.sh): each fuzz target for FUZZ_SECONDS
 # (default 300) from a fresh random seed, its findings under build/fuzz/findings/;
@@ -77,6 +81,8 @@ export OSTREL_TEXT_RACE_CYCLES=${OSTREL_TEXT_RACE_CYCLES:-20000}
 soak thread_probes_test.exe 'ThreadProbes.ControlTextGettersWhileTheTextChangesAndTheControlGoes'
 export OSTREL_EXIT_RUNS=${OSTREL_EXIT_RUNS:-50}
 soak process_exit_test.exe 'ProcessExit.*'
+OSTREL_SAVE_CYCLES=${OSTREL_SAVE_CYCLES:-300} soak file_saves_test.exe 'FileSaves.WritersAndAReaderInOtherProcessesAllSucceed'
+OSTREL_GRAPH_NUMBER_CALLS=${OSTREL_GRAPH_NUMBER_CALLS:-2000} soak graph_random_values_test.exe 'GraphRandomValues.*'
 stop_wine_session
 trap - EXIT
 
