@@ -591,9 +591,12 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
 {
     countApiHookCall(HOOK_RELEASE_DC);
     TrackedWindow *t = trackedWindowOf(window);
-    // No client buffer is needed: a window's first frame paint comes before
-    // its first client paint, into the window buffer alone.
     if (!t || !t->bufferOwner || t->dcStackCount == 0)
+        return trampolineReleaseDC(window, dc);
+    // Before its first client paint a window has only its window buffer: a
+    // frame painted then (a themed list box's) is taken back like any other;
+    // every other DC of such a window stays the system's.
+    if (!t->clientImage && !(t->dcStackMode[t->dcStackCount - 1] == BUFFER_WINDOW && dc == t->windowDC))
         return trampolineReleaseDC(window, dc);
     HDC top = t->dcStack[t->dcStackCount - 1];
     if (dc != top && !isOurBufferDC(t, dc))
