@@ -787,7 +787,9 @@ int SetToolbarUIStyle(INT_PTR toolbarArgument, int uiStyle)
     toolbar->uiStyle = uiStyle;
     HWND window = toolbar->window;
     refreshDisabledImages(toolbar->id, 4);
-    RedrawWindow(GetAncestor(window, GA_ROOT), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // Erased: a new translucent image must not be drawn over the old one.
+    RedrawWindow(GetAncestor(window, GA_ROOT), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     return 1;
 }
 
