@@ -211,6 +211,9 @@ int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, in
         return -1;
     HWND rebarWindow = rebar->window;
     HWND childWindow = bandChildWindow(child);
+    // The rebar, or a window holding it, cannot be one of its bands' windows.
+    if (childWindow && (childWindow == rebarWindow || IsChild(childWindow, rebarWindow)))
+        return 0;
     const int32_t bandId = int32_t(rebar->nextBandId);
 
     std::wstring textCopy = text ? text : L"";
