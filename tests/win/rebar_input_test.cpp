@@ -184,7 +184,8 @@ TEST_F(RebarInput, AClickOnTheChevronOpensItsMenuUntilTheNextClick)
 }
 
 // A disabled button's image looks the same after each drag of its band by the
-// gripper: the translucent image is never drawn over itself.
+// gripper and after a round trip through the UI styles: the translucent image
+// is never drawn over itself.
 TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
 {
     RebarWindow host(RBS_VARHEIGHT | RBS_BANDBORDERS, nullptr, 500, 200);
@@ -251,6 +252,17 @@ TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
         EXPECT_EQ(after.size(), before.size());
         EXPECT_EQ(changed, 0) << "pixels of the disabled button changed";
     }
+    // Through the other styles and back to its own.
+    for (int style : {int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007), 0}) {
+        ASSERT_EQ(SetToolbarUIStyle(toolbarId, style), 1);
+        pumpUntilIdle(50);
+    }
+    std::vector<uint32_t> after = image();
+    int changed = 0;
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+        if (rgbDistance(before[i], after[i]) > 8)
+            ++changed;
+    EXPECT_EQ(changed, 0) << "pixels of the disabled button changed by a style round trip";
 }
 
 TEST_F(RebarInput, DraggingAResizableBandsTopEdgeTradesHeightWithTheFillRow)
