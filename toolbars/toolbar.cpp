@@ -936,6 +936,17 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
     GetClientRect(GetParent(toolbar->container), &client);
     SIZE ideal = {client.right - client.left, 0};
     SendMessageW(toolbar->window, TB_GETIDEALSIZE, TRUE, reinterpret_cast<LPARAM>(&ideal));
+    // Some toolbars put their buttons below a top margin that the ideal
+    // height leaves out: the container is as tall as the last row's bottom
+    // plus that margin again, so that no button is cut.
+    const int buttons = int(SendMessageW(toolbar->window, TB_BUTTONCOUNT, 0, 0));
+    if (buttons > 0) {
+        RECT first = {}, last = {};
+        SendMessageW(toolbar->window, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+        SendMessageW(toolbar->window, TB_GETITEMRECT, WPARAM(buttons - 1), reinterpret_cast<LPARAM>(&last));
+        if (first.top > 0 && last.bottom + first.top > ideal.cy)
+            ideal.cy = last.bottom + first.top;
+    }
     RECT before = {};
     GetWindowRect(toolbar->container, &before);
     SetWindowPos(toolbar->container, HWND_TOP, 0, 0, client.right - client.left, ideal.cy,

@@ -4,8 +4,8 @@
 // the pointer, stays hot on its edit child, and loses the look when the
 // pointer leaves or its list closes elsewhere; a toolbar that grows as its
 // buttons come shows every button once idle, with no input; drop-down buttons
-// show their arrows and a button held down with the mouse looks pressed.
-// OSTREL_ALSO_CLASSIC.
+// show their arrows, a button held down with the mouse looks pressed, and a
+// hot button is seen whole to its bottom edge. OSTREL_ALSO_CLASSIC.
 #include "toolbar_fixtures.h"
 #include "render/window_tracking.h"
 #include <algorithm>
@@ -311,4 +311,35 @@ TEST_F(ToolbarInput, AButtonHeldDownLooksPressed)
                               << " from hot";
     EXPECT_TRUE(waitFor([] { return !commands.empty(); })) << "the release still clicks";
     DestroyWindow(window);
+}
+
+// The button under the pointer is whole inside the toolbar as the screen shows
+// it: its hot look reaches its bottom rows, in every look of the toolbar.
+TEST_F(ToolbarInput, AHotButtonIsSeenWholeToItsBottomEdge)
+{
+    for (int look : {0, int(UISTYLE_OFFICE2003)}) {
+        SCOPED_TRACE(look);
+        HWND window = createTestWindow(400, 120, L"whole");
+        SetForegroundWindow(window);
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        IconSet icon;
+        INT_PTR id = CreateToolbar(-1, window, 16, 16, look);
+        HWND toolbar = GetToolbarHandle(int(id));
+        const int command = AddToolbarButton(-1, L"", icon(YELLOW), nullptr, nullptr, 0);
+        AddToolbarButton(-1, L"", icon(YELLOW), nullptr, nullptr, 0);
+        pumpUntilIdle(100, 1000);
+        const RECT r = buttonInWindow(toolbar, window, command);
+        const RECT bottom = {r.left, r.bottom - 4, r.right, r.bottom};
+        const std::vector<uint32_t> idle = shownIn(window, bottom);
+        const POINT at = centreOf(toolbar, command);
+        moveMouseTo(toolbar, at.x, at.y);
+        int changed = 0;
+        waitFor([&] {
+            changed = differing(shownIn(window, bottom), idle);
+            return changed > 3;
+        });
+        EXPECT_GT(changed, 3) << "the hot look does not reach the button's bottom rows";
+        FreeToolbar(id);
+        DestroyWindow(window);
+    }
 }
