@@ -28,6 +28,10 @@
 //    toolbar of `fewButtons` (Baseline) and of `manyButtons` buttons: the
 //    ratio is the growth with the number of buttons (linear: manyButtons /
 //    fewButtons; the native toolbar lays out all its buttons at each insert).
+//  - ToolbarUIStyle: SetToolbarUIStyle switching the toolbar of `fewButtons`
+//    buttons between the two Office styles (Toolkit200), against a repaint
+//    of that same toolbar (Baseline): a style switch is a repaint plus the
+//    disabled images of the new style.
 //
 // Each repaint reports "compositions" (paints of the container's page per
 // repaint, from the container's callback). The repaint also reports, as
@@ -384,6 +388,22 @@ void toolbarUIStyle(benchmark::State &state, int buttons)
         SetToolbarUIStyle(scene.id, (flips++ & 1) ? UISTYLE_OFFICE2003 : UISTYLE_OFFICE2007);
     SetToolbarUIStyle(scene.id, UISTYLE_OFFICE2003);
     state.counters["buttons"] = buttonCountOf(scene);
+    // The repaint a style switch asks for (the whole window, erased), alone.
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    RedrawWindow(scene.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    GdiFlush();
+    QueryPerformanceCounter(&end);
+    state.counters["window_repaint_ms"] = double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+void longToolbarRepaint(benchmark::State &state, int buttons)
+{
+    ToolbarScene &scene = longToolbar(buttons);
+    for (auto _ : state)
+        scene.repaint();
+    state.counters["buttons"] = buttonCountOf(scene);
 }
 
 }  // namespace
@@ -422,6 +442,8 @@ SLOW_CASE("ToolbarRemove", toolbarRemove, "Baseline", manyButtons, false)
 SLOW_CASE("ToolbarRemove", toolbarRemove, "AtFront", manyButtons, true)
 SLOW_CASE("ToolbarInsertGrowth", toolbarInsert, "Baseline", fewButtons, 0)
 SLOW_CASE("ToolbarInsertGrowth", toolbarInsert, "Buttons2000", manyButtons, 0)
+TOOLBAR_CASE("ToolbarUIStyle", longToolbarRepaint, "Baseline", fewButtons)
+TOOLBAR_CASE("ToolbarUIStyle", toolbarUIStyle, "Toolkit200", fewButtons)
 SLOW_CASE("ToolbarUIStyleGrowth", toolbarUIStyle, "Baseline", fewButtons)
 SLOW_CASE("ToolbarUIStyleGrowth", toolbarUIStyle, "Buttons2000", manyButtons)
 

@@ -126,6 +126,7 @@ struct MenuSession {
     HHOOK menuBarFilterHook = nullptr;    // WH_MSGFILTER of a menu-bar title's drop-down
     HHOOK popupFilterHook = nullptr;      // WH_MSGFILTER of a styled popup menu
     HHOOK popupMouseHook = nullptr;       // WH_MOUSE_LL of a styled popup menu
+    UINT openingRelease = 0;              // WM_LBUTTONUP or WM_RBUTTONUP of the press that opened it, until seen
     int64_t submenuDepth = 0;             // submenus opened with Right below the drop-down
     int64_t lastArrowKey = 0;             // VK_UP or VK_DOWN while an overflow copy is shown; 0 once handled
     int64_t selectedItemFlags = 0;        // menu flags of the drop-down's item selected last

@@ -110,6 +110,12 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
     session.popupFilterHook = SetWindowsHookExW(WH_MSGFILTER, popupMenuFilterHookProc, nullptr, GetCurrentThreadId());
     session.popupMouseHook =
         SetWindowsHookExW(WH_MOUSE_LL, popupMenuMouseHookProc, reinterpret_cast<HINSTANCE>(&__ImageBase), 0);
+    // A menu opened by a press (a chevron, a button that acts on the
+    // button-down) must outlive the release of that press; read after the
+    // hook is in, so that release is either still to come or already past.
+    session.openingRelease = GetAsyncKeyState(VK_LBUTTON) < 0   ? WM_LBUTTONUP
+                             : GetAsyncKeyState(VK_RBUTTON) < 0 ? WM_RBUTTONUP
+                                                                : 0;
     lock.release();
     {
         WindowWatchScope watch;
@@ -203,11 +209,17 @@ void onStyledPopupMenuSelect(WPARAM wParam, LPARAM)
 LRESULT CALLBACK popupMenuMouseHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && (wParam == WM_LBUTTONUP || wParam == WM_RBUTTONUP) && lParam) {
-        // A release on any open popup belongs to the menu (a click on the
-        // parent's item while a submenu is open chooses that item).
-        const POINT point = reinterpret_cast<const MSLLHOOKSTRUCT *>(lParam)->pt;
-        if (!insideOpenPopup(point))
-            EndMenu();
+        MenuSession &session = menuSession();
+        if (session.openingRelease == UINT(wParam)) {
+            // The end of the click that opened the menu: it stays open.
+            session.openingRelease = 0;
+        } else {
+            // A release on any open popup belongs to the menu (a click on the
+            // parent's item while a submenu is open chooses that item).
+            const POINT point = reinterpret_cast<const MSLLHOOKSTRUCT *>(lParam)->pt;
+            if (!insideOpenPopup(point))
+                EndMenu();
+        }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

@@ -211,6 +211,9 @@ int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, in
         return -1;
     HWND rebarWindow = rebar->window;
     HWND childWindow = bandChildWindow(child);
+    // The rebar, or a window holding it, cannot be one of its bands' windows.
+    if (childWindow && (childWindow == rebarWindow || IsChild(childWindow, rebarWindow)))
+        return 0;
     const int32_t bandId = int32_t(rebar->nextBandId);
 
     std::wstring textCopy = text ? text : L"";
@@ -481,10 +484,15 @@ static void freeRebarRecord(const RebarRecord &rebar)
         // each deletion and each hidden window changes, and it lays out its
         // bands again at each deletion, moving the window of every band left:
         // deleting bands that still held their windows moved each window once
-        // per band before it. The rebar is destroyed at the end anyway.
+        // per band before it. Letting go is itself a change the rebar lays
+        // out, moving the windows of the bands that still hold theirs: from
+        // the last band to the first, none of those moves (from the first,
+        // every later window moved each time). The bands are then deleted
+        // from the first, as before, with the same notifications. The rebar
+        // is destroyed at the end anyway.
         ShowWindow(window, SW_HIDE);
         const int count = int(SendMessageW(window, RB_GETBANDCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
+        for (int i = count - 1; i >= 0; --i) {
             REBARBANDINFOW band;
             if (!getRebarBand(window, i, RBBIM_CHILD, &band) || !band.hwndChild)
                 continue;

@@ -44,7 +44,7 @@ struct RebarRecord {
     HBITMAP defaultBackground = nullptr;  // background of bands that bring none: the bitmap or the Office image
     HBITMAP backgroundBitmap = nullptr;   // the bitmap given to CreateRebar (the application's)
     WNDPROC heightCallback = nullptr;     // SetRebarCallback's procedure
-    int64_t nextBandId = 0;               // id of the next band; never handed out twice
+    int64_t nextBandId = 1;               // id of the next band; never handed out twice, never 0 (failure)
     int32_t lastHeight = 0;               // bar height announced last for this rebar
     uint8_t bandBordersRemoved = 0;       // 1 while RBS_BANDBORDERS is off because of a background
     int8_t composited = 0;                // -1: drawn composited (WS_EX_COMPOSITED), set at the first WM_SIZE

@@ -132,6 +132,12 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
 
     if (filter)
         UnhookWindowsHookEx(filter);
+    // The click on the chevron that closed the menu comes to the rebar only
+    // when the menu loop left it in the queue; a flag no press is coming for
+    // would swallow the next real click on the chevron.
+    MSG pending;
+    if (menuRun().chevronPressed && !PeekMessageW(&pending, rebar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE))
+        menuRun().chevronPressed = false;
     // The drop-down menus belong to their buttons: take them out before the
     // chevron menu is freed with its items.
     int items = GetMenuItemCount(menu);

@@ -468,8 +468,11 @@ static void setRebarToolbarsComposited(HWND rebar, bool on)
         LONG_PTR style = GetWindowLongPtrW(toolbar.window, GWL_EXSTYLE);
         SetWindowLongPtrW(toolbar.window, GWL_EXSTYLE,
                           on ? style | WS_EX_COMPOSITED : style & ~LONG_PTR(WS_EX_COMPOSITED));
+        // Erased too: the buttons' translucent images are drawn over what the
+        // toolbar shows, which would otherwise darken at every drag.
         if (!on)
-            RedrawWindow(toolbar.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            RedrawWindow(toolbar.window, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
 }
 

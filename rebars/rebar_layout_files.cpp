@@ -10,6 +10,7 @@
 #include "rebars/rebar.h"
 #include "runtime/files.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,16 @@ int LoadRebarLayout(INT_PTR rebarArgument, const wchar_t *fileName)
     std::vector<RebarLayoutBand> bands;
     if (!rt::readWholeFile(fileName, data, maxRebarLayoutBytes) || !readRebarLayout(data.data(), data.size(), bands))
         return 0;
+
+    // Band ids once counted from 0; they count from 1 now, so that no band
+    // shares its id with AddRebarBand's failure. A file naming a band 0 that
+    // the rebar does not have was written with the old count.
+    const bool oldCount = std::any_of(bands.begin(), bands.end(), [](const RebarLayoutBand &b) { return b.id == 0; }) &&
+                          SendMessageW(window, RB_IDTOINDEX, 0, 0) < 0;
+    if (oldCount)
+        for (RebarLayoutBand &band : bands)
+            if (band.id >= 0 && band.id < INT32_MAX)
+                ++band.id;
 
     // Every value has been checked: from here on the layout is applied whole.
     // A band id the rebar does not have is skipped, so that its width and

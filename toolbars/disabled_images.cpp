@@ -10,13 +10,19 @@
 //   4     toolbar id             -                                of that toolbar, style changed
 //
 // Eligible: a menu item with its own normal image and no own disabled image;
-// a toolbar button whose disabled image was generated. The menu scroll thread
+// a toolbar button whose disabled image was generated. A toolbar keeps its
+// disabled list of each style it leaves (mode 4), and a switch back to that
+// style sets the kept list; any change of its images, and a palette change
+// (modes 0 and 3), drops what was kept. The menu scroll thread
 // changes menu items while it runs, so the items are walked under menuLock
 // (taken again by the mode-2 caller, which holds it). Cursors of the lists
 // stay where they are.
 #include "menus/menus_for_toolbars.h"
 #include "toolbars/toolbar.h"
 #include "core/image_adjust.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -52,8 +58,50 @@ void refreshMenuItems(int64_t target, int mode)
     }
 }
 
+// Mode 4, a toolbar whose style changed: its list for the new style when one
+// was kept (the current list is kept for the style it is in), answering
+// true; else false, after keeping a copy of the current list when all its
+// generated images are in one style, so that the images are made once per
+// style. Making an image (reading the normal image, the new image, putting it
+// into the list) costs milliseconds each where swapping lists costs nothing.
+bool switchToKeptList(ToolbarRecord *toolbar)
+{
+    const int32_t style = toolbar->uiStyle, current = toolbar->disabledListStyle;
+    if (!toolbar->disabledImages || style == current)
+        return false;
+    for (const ToolbarButtonRecord &button : toolbarButtonList)
+        if (button.toolbar == toolbar && button.disabledGenerated && button.generatedStyle != current)
+            return false;  // mixed: nothing to keep or to switch to
+    std::vector<ToolbarRecord::KeptDisabledImages> &kept = toolbar->keptDisabledImages;
+    auto found = std::find_if(kept.begin(), kept.end(), [style](const auto &k) { return k.style == style; });
+    if (found == kept.end()) {
+        if (HIMAGELIST copy = ImageList_Duplicate(toolbar->disabledImages))
+            kept.push_back({current, copy});
+        return false;
+    }
+    HIMAGELIST list = found->list;
+    found->list = toolbar->disabledImages;
+    found->style = current;
+    toolbar->disabledImages = list;
+    SendMessageW(toolbar->window, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
+    toolbar->disabledListStyle = style;
+    for (ToolbarButtonRecord &button : toolbarButtonList)
+        if (button.toolbar == toolbar && button.disabledGenerated)
+            button.generatedStyle = style;
+    return true;
+}
+
 void refreshToolbarButtons(int64_t target, int mode)
 {
+    if (mode == 4) {
+        ToolbarRecord *toolbar = findToolbar(target);
+        if (!toolbar || switchToKeptList(toolbar))
+            return;
+    } else {
+        // A palette change alters what every style makes.
+        for (ToolbarRecord &toolbar : toolbarList)
+            forgetKeptDisabledImages(&toolbar);
+    }
     for (ToolbarButtonRecord &button : toolbarButtonList) {
         ToolbarRecord *toolbar = button.toolbar;
         if (!button.disabledGenerated || !toolbar || !toolbar->normalImages || !toolbar->disabledImages)
@@ -66,6 +114,9 @@ void refreshToolbarButtons(int64_t target, int mode)
         regenerate(toolbar->normalImages, index, toolbar->disabledImages, index, toolbar->uiStyle);
         button.generatedStyle = toolbar->uiStyle;
     }
+    for (ToolbarRecord &toolbar : toolbarList)
+        if (mode != 4 || toolbar.id == target)
+            toolbar.disabledListStyle = toolbar.uiStyle;
 }
 
 }  // namespace

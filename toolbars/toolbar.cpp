@@ -205,8 +205,16 @@ struct ListAndImage {
 
 }  // namespace
 
+void forgetKeptDisabledImages(ToolbarRecord *toolbar)
+{
+    for (const ToolbarRecord::KeptDisabledImages &kept : toolbar->keptDisabledImages)
+        ImageList_Destroy(kept.list);
+    toolbar->keptDisabledImages.clear();
+}
+
 void addToolbarButtonImages(ToolbarRecord *toolbar, HANDLE normal, HANDLE hot, HANDLE disabled, int position)
 {
+    forgetKeptDisabledImages(toolbar);
     const ListAndImage lists[] = {
         {toolbar->normalImages, normal}, {toolbar->hotImages, hot}, {toolbar->disabledImages, disabled}};
     for (const ListAndImage &each : lists) {
@@ -275,6 +283,7 @@ void freeButtonRecord(ToolbarButtonRecord *button)
 
 void removeButtonImages(ToolbarRecord *toolbar, int index)
 {
+    forgetKeptDisabledImages(toolbar);
     for (HIMAGELIST list : {toolbar->normalImages, toolbar->disabledImages, toolbar->hotImages})
         if (list)
             removeImageListImage(list, index);
@@ -445,6 +454,7 @@ INT_PTR CreateToolbar(int id, HWND parent, int imageWidth, int imageHeight, int 
                  LPARAM(style | (options & ~TOOLBAR_OPTION_BITS) | TBSTYLE_TOOLTIPS | TBSTYLE_CUSTOMERASE));
     toolbar.styleFlags = options | TBSTYLE_TOOLTIPS;
     toolbar.uiStyle = uiStyleOfFlags(options);
+    toolbar.disabledListStyle = toolbar.uiStyle;
 
     if (imageWidth != 0 || imageHeight != 0) {
         for (UINT get : {TB_GETIMAGELIST, TB_GETHOTIMAGELIST, TB_GETDISABLEDIMAGELIST})
@@ -648,6 +658,7 @@ int ChangeToolbarButton(INT_PTR toolbarArgument, int command, const wchar_t *tex
     HANDLE disabledIcon = disabledImageFor(toolbar, normalIcon, disabled, &generated);
 
     int index = int(SendMessageW(toolbar->window, TB_COMMANDTOINDEX, WPARAM(command), 0));
+    forgetKeptDisabledImages(toolbar);
     const struct {
         UINT get;
         HANDLE field;
@@ -862,6 +873,8 @@ void releaseToolbarWindows(const UnlinkedToolbar &toolbar)
     for (HIMAGELIST list : {toolbar.record.normalImages, toolbar.record.hotImages, toolbar.record.disabledImages})
         if (list)
             ImageList_Destroy(list);
+    for (const ToolbarRecord::KeptDisabledImages &kept : toolbar.record.keptDisabledImages)
+        ImageList_Destroy(kept.list);
 }
 
 }  // namespace
@@ -923,6 +936,17 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
     GetClientRect(GetParent(toolbar->container), &client);
     SIZE ideal = {client.right - client.left, 0};
     SendMessageW(toolbar->window, TB_GETIDEALSIZE, TRUE, reinterpret_cast<LPARAM>(&ideal));
+    // Some toolbars put their buttons below a top margin that the ideal
+    // height leaves out: the container is as tall as the last row's bottom
+    // plus that margin again, so that no button is cut.
+    const int buttons = int(SendMessageW(toolbar->window, TB_BUTTONCOUNT, 0, 0));
+    if (buttons > 0) {
+        RECT first = {}, last = {};
+        SendMessageW(toolbar->window, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+        SendMessageW(toolbar->window, TB_GETITEMRECT, WPARAM(buttons - 1), reinterpret_cast<LPARAM>(&last));
+        if (first.top > 0 && last.bottom + first.top > ideal.cy)
+            ideal.cy = last.bottom + first.top;
+    }
     RECT before = {};
     GetWindowRect(toolbar->container, &before);
     SetWindowPos(toolbar->container, HWND_TOP, 0, 0, client.right - client.left, ideal.cy,

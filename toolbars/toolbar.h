@@ -28,6 +28,7 @@
 #include <commctrl.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "ostrel.h"
 #include "runtime/cursor_list.h"
 
@@ -41,11 +42,21 @@ struct ToolbarRecord {
     HIMAGELIST normalImages = nullptr;    // owned; 0 for a toolbar made without an image size
     HIMAGELIST hotImages = nullptr;       // owned; 0 likewise
     HIMAGELIST disabledImages = nullptr;  // owned; 0 likewise
-    int32_t buttonHeight = 0;             // 0 until an Office (+3) or image-only size was set
-    int32_t uiStyle = 0;                  // 0, UISTYLE_WHIDBEY, UISTYLE_OFFICE2003/2007, UISTYLE_IMAGEONLY
-    uint8_t menuBar = 0;                  // 1 for the toolbar of a menu bar
-    int32_t rowCount = 1;                 // rows of a wrapped toolbar, kept by the rebar code
-    HWND container = nullptr;             // the container PanelEx window (outlives the toolbar)
+    // (ours) Copies of the disabled list made in other UI styles, owned: a
+    // style switch back sets the kept list instead of making every generated
+    // image again. Valid while no image changes (every change forgets them);
+    // disabledListStyle is the style the current list's generated images are in.
+    struct KeptDisabledImages {
+        int32_t style;
+        HIMAGELIST list;
+    };
+    std::vector<KeptDisabledImages> keptDisabledImages;
+    int32_t disabledListStyle = 0;
+    int32_t buttonHeight = 0;  // 0 until an Office (+3) or image-only size was set
+    int32_t uiStyle = 0;       // 0, UISTYLE_WHIDBEY, UISTYLE_OFFICE2003/2007, UISTYLE_IMAGEONLY
+    uint8_t menuBar = 0;       // 1 for the toolbar of a menu bar
+    int32_t rowCount = 1;      // rows of a wrapped toolbar, kept by the rebar code
+    HWND container = nullptr;  // the container PanelEx window (outlives the toolbar)
     // (ours) The paint cycle's area (the rectangle of CDDS_PREPAINT, toolbar
     // client coordinates; empty: the whole toolbar) and the part of the
     // toolbar whose background was refreshed in the cycle so far (emptied
@@ -115,6 +126,8 @@ ToolbarTooltip *findToolbarTooltip(int32_t commandId);
 // Adds a toolkit separator to the current toolbar (at the insert position in
 // insert mode); its command id, or 0.
 int addToolbarSeparator();
+// Destroys the disabled lists kept for other UI styles: the images changed.
+void forgetKeptDisabledImages(ToolbarRecord *toolbar);
 // Places every window hosted in the toolbar's buttons inside its button and
 // sizes the container to the parent's width and the toolbar's ideal height.
 void layoutToolbarControls(ToolbarRecord *toolbar);

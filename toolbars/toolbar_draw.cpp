@@ -81,7 +81,9 @@ constexpr UINT STATE_PRESSED = CDIS_HOT | CDIS_SELECTED;                        
 constexpr UINT STATE_HOT_CHECKED = CDIS_HOT | CDIS_CHECKED;                      // 0x48
 constexpr UINT STATE_PRESSED_CHECKED = CDIS_HOT | CDIS_SELECTED | CDIS_CHECKED;  // 0x49
 
-// fsStyle of the drop-down kinds, compared exactly.
+// The drop-down kinds (ButtonPaint::kind), from the native button's style
+// bits: a whole drop-down has BTNS_WHOLEDROPDOWN, a split one BTNS_DROPDOWN
+// alone, with or without BTNS_AUTOSIZE and the other style bits.
 constexpr BYTE WHOLE_DROPDOWN = BTNS_WHOLEDROPDOWN | BTNS_AUTOSIZE;  // 0x90
 constexpr BYTE SPLIT_DROPDOWN = BTNS_DROPDOWN | BTNS_AUTOSIZE;       // 0x18
 
@@ -474,6 +476,14 @@ std::wstring nativeButtonText(const Notification &n)
     return text;
 }
 
+// A pressed button is under the pointer. Some toolbars report a button held
+// with the mouse as selected but not hot while they hold the capture; it is
+// drawn as every other pressed button.
+UINT pressedUnderPointer(UINT state)
+{
+    return (state & CDIS_SELECTED) && !(state & CDIS_DISABLED) ? state | CDIS_HOT : state;
+}
+
 // A button being drawn in the themed or the Office look: what its steps work
 // out and hand on.
 struct ButtonPaint {
@@ -482,7 +492,7 @@ struct ButtonPaint {
     Look look;
     HDC dc;
     const ToolbarRecord *toolbar;
-    UINT state;  // the item state as custom draw gives it
+    UINT state;  // the item state as custom draw gives it, a held button made hot
     bool disabled, hotBit;
     int L, T0, Rr, B0;             // the item rectangle
     int T, B;                      // its top and bottom as drawn (the Office look trims them)
@@ -498,9 +508,9 @@ struct ButtonPaint {
 
     ButtonPaint(const Notification &notification, Look buttonLook)
         : n(notification), session(menuSession()), look(buttonLook), dc(n.draw->nmcd.hdc), toolbar(n.toolbar),
-          state(n.draw->nmcd.uItemState), disabled(state & CDIS_DISABLED), hotBit(state & CDIS_HOT),
-          L(n.draw->nmcd.rc.left), T0(n.draw->nmcd.rc.top), Rr(n.draw->nmcd.rc.right), B0(n.draw->nmcd.rc.bottom),
-          T(T0), B(B0)
+          state(pressedUnderPointer(n.draw->nmcd.uItemState)), disabled(state & CDIS_DISABLED),
+          hotBit(state & CDIS_HOT), L(n.draw->nmcd.rc.left), T0(n.draw->nmcd.rc.top), Rr(n.draw->nmcd.rc.right),
+          B0(n.draw->nmcd.rc.bottom), T(T0), B(B0)
     {
         if (look == Look::Office && isOffice(toolbar->uiStyle)) {
             T = T0 + 1;
@@ -514,7 +524,7 @@ void readNativeButton(ButtonPaint &b)
 {
     const NativeButton native = nativeButton(b.n.sender, b.n.draw->nmcd.dwItemSpec);
     b.index = native.index;
-    b.kind = native.style == WHOLE_DROPDOWN || native.style == SPLIT_DROPDOWN ? native.style : 0;
+    b.kind = (native.style & BTNS_WHOLEDROPDOWN) ? WHOLE_DROPDOWN : (native.style & BTNS_DROPDOWN) ? SPLIT_DROPDOWN : 0;
 }
 
 void setButtonTextColour(const ButtonPaint &b)

@@ -228,6 +228,9 @@ int AddToolbarControl(int id, HWND window, int left, int top, int right, int bot
     ToolbarRecord *toolbar = currentToolbarRecord();
     if (!toolbar || !IsWindow(window))
         return 0;
+    // The toolbar itself, or a window holding it, cannot become its child.
+    if (window == toolbar->window || IsChild(window, toolbar->window))
+        return 0;
     RECT bounds = {};
     GetWindowRect(window, &bounds);
     const int w = bounds.right - bounds.left;

@@ -2,8 +2,14 @@
 // a resizable band dragged against a fill-height row trades height between
 // the two rows, a press 3 pixels off the edge drags nothing, dragging the
 // last row's bottom edge grows the window, and a click on a toolbar button in
-// a band still reaches the window the toolbar was made on. OSTREL_ALSO_CLASSIC.
+// a band still reaches the window the toolbar was made on; a click on a band's
+// chevron opens its menu and keeps it open, a second click on the chevron
+// closes it and a click on an item runs that item. OSTREL_ALSO_CLASSIC.
 #include "rebar_fixtures.h"
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
 
 using namespace testsupport;
 using namespace toolbarfixtures;
@@ -54,7 +60,210 @@ void dragVertically(HWND window, int x, int y0, int y1)
     pumpUntilIdle(50);
 }
 
+// The person's part runs on a thread of its own, giving input and reading the
+// screen, while this thread pumps: a menu is tracked by a modal loop on this
+// thread. When the part ends, no menu is left open.
+void asAPerson(const std::function<void()> &part)
+{
+    std::atomic<bool> done{false};
+    const DWORD uiThread = GetCurrentThreadId();
+    std::thread person([&] {
+        part();
+        for (int tries = 0;
+             tries < 20 && FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr));
+             ++tries) {
+            tapKey(VK_ESCAPE);
+            Sleep(200);
+        }
+        done = true;
+        PostThreadMessageW(uiThread, WM_NULL, 0, 0);
+    });
+    pumpUntil([&] { return done.load(); }, 100000);
+    person.join();
+}
+
+// Waits (on the person's thread) until the condition holds or ms have passed.
+bool waitUntil(const std::function<bool()> &condition, DWORD ms = 10000)
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20))
+        if (condition())
+            return true;
+    return condition();
+}
+
+// The open menu window, 0 when none shows.
+HWND shownPopup()
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    return popup && IsWindowVisible(popup) ? popup : nullptr;
+}
+
+// A rebar on a 380-pixel window with one chevron band holding a toolbar of
+// eight text buttons, wider than the band.
+struct ChevronBand {
+    explicit ChevronBand(int flags = RBS_VARHEIGHT) : host(flags, nullptr, 380, 200)
+    {
+        toolbarId = CreateToolbar(-1, host.window(), 16, 16, TBSTYLE_FLAT | TBSTYLE_LIST);
+        toolbar = GetToolbarHandle(int(toolbarId));
+        const wchar_t *names[] = {L"First", L"Second", L"Third", L"Fourth", L"Fifth", L"Sixth", L"Seventh", L"Eighth"};
+        for (int i = 0; i < 8; ++i)
+            AddToolbarButton(821 + i, names[i], icons(i % 2 ? GREEN : BLUE), nullptr, nullptr, 0);
+        SIZE ideal = {};
+        SendMessageW(toolbar, TB_GETIDEALSIZE, FALSE, reinterpret_cast<LPARAM>(&ideal));
+        currentRebarId = host.id();
+        AddRebarBand(toolbarId, L"", int(ideal.cx), 40, 0, nullptr, RBBS_USECHEVRON | RBBS_NOGRIPPER);
+        SetForegroundWindow(host.window());
+        SendMessageW(host.window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(380, 200));
+        pumpUntilIdle();
+    }
+    // The middle of the chevron at the band's right end, in rebar client coordinates.
+    POINT chevron() const
+    {
+        RECT band = bandRect(host.rebar(), 0);
+        return {band.right - 5, (band.top + band.bottom) / 2};
+    }
+    RebarWindow host;
+    IconSet icons;
+    INT_PTR toolbarId = 0;
+    HWND toolbar = nullptr;
+};
+
 }  // namespace
+
+TEST_F(RebarInput, AClickOnTheChevronOpensItsMenuUntilTheNextClick)
+{
+    enum class Then { ClickTheChevron, ClickTheFirstItem };
+    for (Then then : {Then::ClickTheChevron, Then::ClickTheFirstItem}) {
+        SCOPED_TRACE(then == Then::ClickTheChevron ? "chevron again" : "first item");
+        ChevronBand bar;
+        ASSERT_GT(bandInfo(bar.host.rebar(), 0, RBBIM_IDEALSIZE).cxIdeal,
+                  UINT(bandRect(bar.host.rebar(), 0).right - bandRect(bar.host.rebar(), 0).left))
+            << "the band is narrower than its toolbar";
+        received().clear();
+        const POINT chevron = bar.chevron();
+        bool openedByClick = false, stayed = false, closed = false, reopened = true;
+        UINT firstItem = 0;
+        asAPerson([&] {
+            clickAt(bar.host.rebar(), chevron.x, chevron.y);
+            openedByClick = waitUntil([] { return shownPopup() != nullptr; });
+            // The release has passed every hook once SendInput returned.
+            Sleep(300);
+            HWND popup = shownPopup();
+            stayed = popup != nullptr;
+            if (!stayed)
+                return;
+            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+            firstItem = GetMenuItemID(menu, 0);
+            if (then == Then::ClickTheChevron) {
+                clickAt(bar.host.rebar(), chevron.x, chevron.y);
+            } else {
+                RECT item = {};
+                GetMenuItemRect(nullptr, menu, 0, &item);
+                POINT at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+                ScreenToClient(popup, &at);
+                clickAt(popup, at.x, at.y);
+            }
+            closed = waitUntil([] { return shownPopup() == nullptr; });
+            Sleep(300);
+            reopened = shownPopup() != nullptr;
+        });
+        EXPECT_TRUE(openedByClick);
+        EXPECT_TRUE(stayed) << "the release of the opening click closed the menu";
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(reopened);
+        pumpUntilIdle();
+        std::vector<Received> commands = receivedOf(WM_COMMAND);
+        if (then == Then::ClickTheChevron) {
+            EXPECT_TRUE(commands.empty());
+        } else if (stayed) {
+            ASSERT_EQ(commands.size(), 1u);
+            EXPECT_EQ(LOWORD(commands[0].wParam), firstItem);
+        }
+        leftButtonAt(GetDesktopWindow(), 0, 0, false);
+    }
+}
+
+// A disabled button's image looks the same after each drag of its band by the
+// gripper and after a round trip through the UI styles: the translucent image
+// is never drawn over itself.
+TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
+{
+    RebarWindow host(RBS_VARHEIGHT | RBS_BANDBORDERS, nullptr, 500, 200);
+    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(60, 24)), L"", 200, 60, 0, nullptr, RBBS_GRIPPERALWAYS);
+    INT_PTR toolbarId = CreateToolbar(-1, host.window(), 16, 16, TBSTYLE_FLAT | TBSTYLE_LIST);
+    HWND toolbar = GetToolbarHandle(int(toolbarId));
+    IconSet icons;
+    AddToolbarButton(831, L"", icons(RED), nullptr, nullptr, 0);
+    const int off = AddToolbarButton(832, L"", icons(RED), nullptr, nullptr, 0);
+    ASSERT_EQ(DisableToolbarButton(toolbarId, off, 1), 1);
+    currentRebarId = host.id();
+    AddRebarBand(toolbarId, L"", 200, 60, 0, nullptr, RBBS_GRIPPERALWAYS);
+    SetForegroundWindow(host.window());
+    SendMessageW(host.window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(500, 200));
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    pumpUntilIdle(100);
+
+    // The disabled image as the screen shows it now.
+    const auto image = [&] {
+        RECT r = {};
+        SendMessageW(toolbar, TB_GETRECT, WPARAM(off), reinterpret_cast<LPARAM>(&r));
+        MapWindowPoints(toolbar, host.window(), reinterpret_cast<POINT *>(&r), 2);
+        int width = 0, height = 0;
+        const std::vector<uint32_t> picture = captureClient(host.window(), &width, &height);
+        std::vector<uint32_t> part;
+        for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, height); ++y)
+            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x)
+                part.push_back(picture[size_t(y) * width + x]);
+        return part;
+    };
+    // The gripper of the toolbar's band, in the rebar's client coordinates.
+    const auto gripper = [&] {
+        const int index = int(SendMessageW(host.rebar(), RB_IDTOINDEX, 2, 0));
+        RECT band = bandRect(host.rebar(), index);
+        for (int x = band.left; x < band.left + 16; ++x) {
+            RBHITTESTINFO hit = {};
+            hit.pt = {x, (band.top + band.bottom) / 2};
+            SendMessageW(host.rebar(), RB_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.flags == RBHT_GRABBER)
+                return hit.pt;
+        }
+        return POINT{-1, -1};
+    };
+    const std::vector<uint32_t> before = image();
+    ASSERT_FALSE(before.empty());
+    for (int drag : {-30, 30}) {
+        SCOPED_TRACE(drag);
+        const POINT from = gripper();
+        ASSERT_GE(from.x, 0) << "no gripper";
+        leftButtonAt(host.rebar(), from.x, from.y, true);
+        pumpUntilIdle(20);
+        for (int step = 1; step <= 6; ++step) {
+            moveMouseTo(host.rebar(), from.x + drag * step / 6, from.y);
+            pumpUntilIdle(10);
+        }
+        leftButtonAt(host.rebar(), from.x + drag, from.y, false);
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        pumpUntilIdle(100);
+        std::vector<uint32_t> after = image();
+        int changed = 0;
+        for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+            if (rgbDistance(before[i], after[i]) > 8)
+                ++changed;
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(changed, 0) << "pixels of the disabled button changed";
+    }
+    // Through the other styles and back to its own.
+    for (int style : {int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007), 0}) {
+        ASSERT_EQ(SetToolbarUIStyle(toolbarId, style), 1);
+        pumpUntilIdle(50);
+    }
+    std::vector<uint32_t> after = image();
+    int changed = 0;
+    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+        if (rgbDistance(before[i], after[i]) > 8)
+            ++changed;
+    EXPECT_EQ(changed, 0) << "pixels of the disabled button changed by a style round trip";
+}
 
 TEST_F(RebarInput, DraggingAResizableBandsTopEdgeTradesHeightWithTheFillRow)
 {

@@ -17,6 +17,7 @@
 #include "runtime/image.h"
 #include "tests/support/folder_fixtures.h"
 #include "tests/support/temporary_names.h"
+#include <functional>
 
 #include <fstream>
 
@@ -107,12 +108,13 @@ TEST_F(Rebars, AnOfficeStyleOrBackgroundTakesTheBandBordersOff)
 TEST_F(Rebars, BandIdsAreNeverHandedOutTwice)
 {
     RebarWindow host;
-    EXPECT_EQ(AddRebarBand(reinterpret_cast<INT_PTR>(host.child(50, 20)), L"a", 100, 40, 0, nullptr, 0), 0);
-    EXPECT_EQ(AddRebarBand(reinterpret_cast<INT_PTR>(host.child(50, 20)), L"b", 100, 40, 0, nullptr, 0), 1);
-    EXPECT_EQ(RemoveRebarBand(host.id(), 0), 1);
-    EXPECT_EQ(AddRebarBand(reinterpret_cast<INT_PTR>(host.child(50, 20)), L"c", 100, 40, 0, nullptr, 0), 2);
-    EXPECT_EQ(bandIds(host.rebar()), (std::vector<int>{1, 2}));
-    EXPECT_EQ(GetRebarBandId(host.id(), 1), 2);
+    // Ids count from 1: 0 is the failure answer.
+    EXPECT_EQ(AddRebarBand(reinterpret_cast<INT_PTR>(host.child(50, 20)), L"a", 100, 40, 0, nullptr, 0), 1);
+    EXPECT_EQ(AddRebarBand(reinterpret_cast<INT_PTR>(host.child(50, 20)), L"b", 100, 40, 0, nullptr, 0), 2);
+    EXPECT_EQ(RemoveRebarBand(host.id(), 1), 1);
+    EXPECT_EQ(AddRebarBand(reinterpret_cast<INT_PTR>(host.child(50, 20)), L"c", 100, 40, 0, nullptr, 0), 3);
+    EXPECT_EQ(bandIds(host.rebar()), (std::vector<int>{2, 3}));
+    EXPECT_EQ(GetRebarBandId(host.id(), 1), 3);
     EXPECT_EQ(GetRebarBandId(host.id(), 7), 0) << "no band at that index";
     EXPECT_EQ(GetRebarBandId(98765, 0), -1) << "no such rebar";
     EXPECT_EQ(RemoveRebarBand(host.id(), 9), 0) << "neither an id nor an index";
@@ -125,28 +127,32 @@ TEST_F(Rebars, InsertTakesAnIdOrAnIndexAndTheNextAddAppendsToThatRebar)
     currentRebarId = first.id();
     for (int i = 0; i < 3; ++i)
         AddRebarBand(reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0);
-    // Ids 0, 1, 2 at indexes 0, 1, 2; band 2 moved first: ids 2, 0, 1.
+    // Ids 1, 2, 3 at indexes 0, 1, 2; band 3 moved first: ids 3, 1, 2.
     MoveRebarBand(first.id(), 2, 0);
-    ASSERT_EQ(bandIds(first.rebar()), (std::vector<int>{2, 0, 1}));
+    ASSERT_EQ(bandIds(first.rebar()), (std::vector<int>{3, 1, 2}));
 
     currentRebarId = second.id();
     EXPECT_EQ(
-        InsertRebarBand(first.id(), 1, reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0),
-        3);
-    EXPECT_EQ(bandIds(first.rebar()), (std::vector<int>{2, 0, 3, 1})) << "before the band with id 1";
+        InsertRebarBand(first.id(), 2, reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0),
+        4);
+    EXPECT_EQ(bandIds(first.rebar()), (std::vector<int>{3, 1, 4, 2})) << "before the band with id 2";
     EXPECT_EQ(InsertRebarBand(reinterpret_cast<INT_PTR>(first.rebar()), 7,
                               reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0),
-              4);
-    EXPECT_EQ(bandIds(first.rebar()).back(), 4) << "7 is no id and past the end: appended";
+              5);
+    EXPECT_EQ(bandIds(first.rebar()).back(), 5) << "7 is no id and past the end: appended";
+    EXPECT_EQ(
+        InsertRebarBand(first.id(), 1, reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0),
+        6);
+    EXPECT_EQ(bandIds(first.rebar()), (std::vector<int>{3, 6, 1, 4, 2, 5})) << "1 is an id: before band 1";
     EXPECT_EQ(
         InsertRebarBand(first.id(), 0, reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0),
-        5);
-    EXPECT_EQ(bandIds(first.rebar()), (std::vector<int>{2, 5, 0, 3, 1, 4})) << "0 is an id: before band 0";
+        7);
+    EXPECT_EQ(bandIds(first.rebar()).front(), 7) << "0 is no id: index 0";
 
     EXPECT_EQ(currentRebarId, first.id());
     EXPECT_EQ(rebarInsertPosition, -2);
     AddRebarBand(reinterpret_cast<INT_PTR>(first.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0);
-    EXPECT_EQ(bandIds(first.rebar()).back(), 6);
+    EXPECT_EQ(bandIds(first.rebar()).back(), 8);
     EXPECT_EQ(bandCount(second.rebar()), 0);
     EXPECT_EQ(InsertRebarBand(98765, 0, 0, NO_TEXT, 1, 1, 1, nullptr, 0), 0);
 }
@@ -159,6 +165,53 @@ TEST_F(Rebars, AddRebarBandAnswersForAMissingRebar)
     currentRebarId = 98765;
     EXPECT_EQ(AddRebarBand(0, NO_TEXT, 10, 10, 10, nullptr, 0), -1);
     currentRebarId = saved;
+}
+
+// A band or a hosted control that would hold its own rebar or toolbar (or a
+// window holding it) is refused with the failure answer and adds nothing;
+// the first band's id is a success answer.
+TEST_F(Rebars, CallsThatAddNothingAnswerFailure)
+{
+    RebarWindow host;
+    ToolbarWindow bar;
+    currentRebarId = host.id();
+    const int first = AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0);
+    EXPECT_NE(first, 0) << "the first band is no failure";
+    EXPECT_EQ(bandIds(host.rebar()), (std::vector<int>{first}));
+    struct Case {
+        const char *what;
+        std::function<int()> call;
+        std::function<int()> count;
+    } cases[] = {
+        {"InsertRebarBand with the rebar itself",
+         [&] {
+             return InsertRebarBand(host.id(), 0, reinterpret_cast<INT_PTR>(host.rebar()), NO_TEXT, 80, 40, 0, nullptr,
+                                    0);
+         },
+         [&] { return bandCount(host.rebar()); }},
+        {"AddRebarBand with the rebar's parent",
+         [&] {
+             currentRebarId = host.id();
+             return AddRebarBand(reinterpret_cast<INT_PTR>(host.window()), NO_TEXT, 80, 40, 0, nullptr, 0);
+         },
+         [&] { return bandCount(host.rebar()); }},
+        {"InsertToolbarControl with the toolbar itself",
+         [&] { return InsertToolbarControl(bar.id(), 0, -1, bar.toolbar(), 2, 2, 2, 2, 0); },
+         [&] { return buttonCount(bar.toolbar()); }},
+        {"AddToolbarControl with the toolbar's page",
+         [&] {
+             bar.makeCurrent();
+             return AddToolbarControl(-1, bar.page(), 2, 2, 2, 2, 0);
+         },
+         [&] { return buttonCount(bar.toolbar()); }},
+    };
+    for (const Case &c : cases) {
+        const int before = c.count();
+        EXPECT_EQ(c.call(), 0) << c.what;
+        EXPECT_EQ(c.count(), before) << c.what;
+    }
+    EXPECT_EQ(GetParent(host.rebar()), host.window());
+    EXPECT_EQ(GetParent(bar.toolbar()), bar.page());
 }
 
 // Answers the toolbar button-size message with a size of its own, as a
@@ -228,14 +281,14 @@ TEST_F(Rebars, ShowRebarBandHidesAndShowsByIdOrIndex)
     RebarWindow host;
     AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 100, 40, 0, nullptr, 0);
     AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 100, 40, 0, nullptr, 0);
-    MoveRebarBand(host.id(), 1, 0);                // ids 1, 0
-    EXPECT_EQ(ShowRebarBand(host.id(), 0, 0), 1);  // id 0, at index 1
+    MoveRebarBand(host.id(), 1, 0);                // ids 2, 1
+    EXPECT_EQ(ShowRebarBand(host.id(), 1, 0), 1);  // id 1, at index 1
     EXPECT_TRUE(bandInfo(host.rebar(), 1, RBBIM_STYLE).fStyle & RBBS_HIDDEN);
     EXPECT_FALSE(bandInfo(host.rebar(), 0, RBBIM_STYLE).fStyle & RBBS_HIDDEN);
     RebarBandRecord *record = bandRecordOf(bandInfo(host.rebar(), 1, RBBIM_LPARAM).lParam);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->visible, 0);
-    EXPECT_EQ(ShowRebarBand(reinterpret_cast<INT_PTR>(host.rebar()), 0, 1), 1) << "the rebar given by window";
+    EXPECT_EQ(ShowRebarBand(reinterpret_cast<INT_PTR>(host.rebar()), 1, 1), 1) << "the rebar given by window";
     EXPECT_EQ(record->visible, 255);
     EXPECT_EQ(ShowRebarBand(host.id(), 5, 0), 0) << "no such band";
     HWND button = CreateWindowExW(0, L"Button", L"", WS_CHILD, 0, 0, 10, 10, host.window(), nullptr, nullptr, nullptr);
@@ -640,7 +693,7 @@ TEST_F(RebarLayouts, ASavedLayoutComesBackAfterTheBandsWereRearranged)
                  RBBS_CHILDEDGE | BANDSTYLE_RESIZABLE);
     AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 170, 40, 0, nullptr,
                  RBBS_CHILDEDGE | RBBS_BREAK);
-    MoveRebarBand(host.id(), 0, 1);  // ids 1, 0 | 2
+    MoveRebarBand(host.id(), 0, 1);  // ids 2, 1 | 3
     pumpUntilIdle();
     BandState saved = bandState(host.rebar());
     int savedHeight = GetRebarHeight(host.id());
@@ -648,8 +701,8 @@ TEST_F(RebarLayouts, ASavedLayoutComesBackAfterTheBandsWereRearranged)
     ASSERT_EQ(SaveRebarLayout(host.id(), file.c_str()), 1);
     std::string text = read(file);
     EXPECT_NE(text.find("<Layout>"), std::string::npos) << text;
-    EXPECT_LT(text.find("ID=\"1\""), text.find("ID=\"0\"")) << "in band order";
-    EXPECT_LT(text.find("ID=\"0\""), text.find("ID=\"2\""));
+    EXPECT_LT(text.find("ID=\"2\""), text.find("ID=\"1\"")) << "in band order";
+    EXPECT_LT(text.find("ID=\"1\""), text.find("ID=\"3\""));
     EXPECT_NE(text.find("fStyle=\"8388612\""), std::string::npos) << "the toolkit bits are saved";
     EXPECT_EQ(filesInFolder(), 1) << "no temporary file left";
 
@@ -760,7 +813,7 @@ TEST_F(RebarLayouts, ASaveWritesThroughNothingPlantedBesideItsTarget)
     EXPECT_TRUE(rt::folderExists(blocked + L"." + pid + L".tmp"));
     EXPECT_TRUE(rt::folderExists(rt::temporaryNameBeside(drawn, 8)));
     for (const std::wstring &file : {linked, blocked, drawn})
-        EXPECT_NE(read(file).find("<Band ID=\"0\""), std::string::npos);
+        EXPECT_NE(read(file).find("<Band ID=\"1\""), std::string::npos);
     EXPECT_FALSE(rt::fileExists(rt::temporaryNameBeside(drawn, 9))) << "no temporary left";
 }
 
@@ -824,14 +877,34 @@ TEST_F(RebarLayouts, UnknownIdsAreSkippedAndLayoutValuesAreClamped)
     for (int i = 0; i < 3; ++i)
         AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 120, 40, 0, nullptr, 0);
     std::wstring file = path(L"unknown.xml");
-    write(file, "<layout><Band ID=\"77\" cx=\"300\" fStyle=\"$808\"/><Band ID=\"2\" cx=\"%1100100\" fStyle=\"4\"/>"
-                "<Band ID=\"1\" cx=\"-40\" fStyle=\"$800004\"/></layout>");
+    write(file, "<layout><Band ID=\"77\" cx=\"300\" fStyle=\"$808\"/><Band ID=\"3\" cx=\"%1100100\" fStyle=\"4\"/>"
+                "<Band ID=\"2\" cx=\"-40\" fStyle=\"$800004\"/></layout>");
     ASSERT_EQ(LoadRebarLayout(host.id(), file.c_str()), 1);
     BandState state = bandState(host.rebar());
-    EXPECT_EQ(state.ids, (std::vector<int>{2, 1, 0})) << "band 77 took no position";
+    EXPECT_EQ(state.ids, (std::vector<int>{3, 2, 1})) << "band 77 took no position";
     EXPECT_EQ(state.styles[2] & RBBS_HIDDEN, 0u) << "the unknown band's style landed nowhere";
     EXPECT_EQ(state.styles[1] & 0x800000u, 0x800000u);
     EXPECT_FALSE(bandInfo(host.rebar(), 0, RBBIM_STYLE).fStyle & RBBS_HIDDEN);
+}
+
+// Band ids were once counted from 0: a file naming a band 0 the rebar does not
+// have still puts the bands it meant in its order.
+TEST_F(RebarLayouts, AFileThatNamesBandZeroCountedItsBandsFromZero)
+{
+    RebarWindow host(RBS_VARHEIGHT, nullptr, 600, 300);
+    for (int i = 0; i < 3; ++i)
+        AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 120, 40, 0, nullptr, 0);
+    ASSERT_EQ(bandIds(host.rebar()), (std::vector<int>{1, 2, 3}));
+    std::wstring file = path(L"counted from zero.xml");
+    write(file, "<Layout><Band ID=\"2\" cx=\"130\" fStyle=\"4\"/><Band ID=\"0\" cx=\"140\" fStyle=\"4\"/>"
+                "<Band ID=\"1\" cx=\"150\" fStyle=\"4\"/></Layout>");
+    ASSERT_EQ(LoadRebarLayout(host.id(), file.c_str()), 1);
+    EXPECT_EQ(bandIds(host.rebar()), (std::vector<int>{3, 1, 2}));
+    // The same file counted from 1 is taken as it stands.
+    write(file, "<Layout><Band ID=\"2\" cx=\"130\" fStyle=\"4\"/><Band ID=\"3\" cx=\"140\" fStyle=\"4\"/>"
+                "<Band ID=\"1\" cx=\"150\" fStyle=\"4\"/></Layout>");
+    ASSERT_EQ(LoadRebarLayout(host.id(), file.c_str()), 1);
+    EXPECT_EQ(bandIds(host.rebar()), (std::vector<int>{2, 3, 1}));
 }
 
 // ---- The chevron menu -------------------------------------------------------------------------

@@ -3,9 +3,12 @@
 // button's command; a combo box hosted with the toolbar look turns hot under
 // the pointer, stays hot on its edit child, and loses the look when the
 // pointer leaves or its list closes elsewhere; a toolbar that grows as its
-// buttons come shows every button once idle, with no input. OSTREL_ALSO_CLASSIC.
+// buttons come shows every button once idle, with no input; drop-down buttons
+// show their arrows, a button held down with the mouse looks pressed, and a
+// hot button is seen whole to its bottom edge. OSTREL_ALSO_CLASSIC.
 #include "toolbar_fixtures.h"
 #include "render/window_tracking.h"
+#include <algorithm>
 #include <functional>
 
 using namespace testsupport;
@@ -41,6 +44,36 @@ POINT centreOf(HWND toolbar, int command)
     int index = int(SendMessageW(toolbar, TB_COMMANDTOINDEX, WPARAM(command), 0));
     SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r));
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The button's rectangle in the client coordinates of the window under the toolbar.
+RECT buttonInWindow(HWND toolbar, HWND window, int command)
+{
+    RECT r = {};
+    SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r));
+    MapWindowPoints(toolbar, window, reinterpret_cast<POINT *>(&r), 2);
+    return r;
+}
+
+// The pixels of a rectangle of what the window shows.
+std::vector<uint32_t> shownIn(HWND window, const RECT &r)
+{
+    int width = 0, height = 0;
+    const std::vector<uint32_t> picture = captureClient(window, &width, &height);
+    std::vector<uint32_t> part;
+    for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, height); ++y)
+        for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x)
+            part.push_back(picture[size_t(y) * width + x]);
+    return part;
+}
+
+int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    int n = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (rgbDistance(a[i], b[i]) > 24)
+            ++n;
+    return n;
 }
 
 class ToolbarInput : public ::testing::Test {
@@ -209,4 +242,104 @@ TEST_F(ToolbarInput, AToolbarThatGrowsShowsEveryButtonOnceIdleWithoutInput)
     EXPECT_TRUE(drawn) << "not drawn:" << missing;
     FreeMenu(reinterpret_cast<INT_PTR>(menu));
     DestroyWindow(window);
+}
+
+// Both kinds of drop-down button show a dark arrow at rest, the pointer away
+// (their images are yellow: no other ink is dark).
+TEST_F(ToolbarInput, DropDownButtonsShowTheirArrows)
+{
+    HWND window = createTestWindow(400, 120, L"arrows");
+    SetForegroundWindow(window);
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    IconSet icon;
+    INT_PTR id = CreateToolbar(-1, window, 16, 16, 0);
+    HWND toolbar = GetToolbarHandle(int(id));
+    HMENU menu = CreateStyledPopupMenu(Ostrel_Any, 0);
+    AddMenuItem(-1, L"One", nullptr, nullptr, nullptr, 0);
+    struct Case {
+        const char *what;
+        int flags;
+    } cases[] = {{"split drop-down", 0}, {"whole drop-down", BTNS_WHOLEDROPDOWN}};
+    std::vector<int> commands;
+    for (const Case &c : cases) {
+        commands.push_back(
+            AddToolbarMenuButton(-1, reinterpret_cast<INT_PTR>(menu), L"", icon(YELLOW), nullptr, nullptr, c.flags));
+        ASSERT_NE(commands.back(), 0) << c.what;
+    }
+    const auto dark = [](uint32_t p) { return ((p >> 16) & 0xFF) < 80 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80; };
+    for (size_t i = 0; i < commands.size(); ++i) {
+        int seen = 0;
+        waitFor([&] {
+            const std::vector<uint32_t> part = shownIn(window, buttonInWindow(toolbar, window, commands[i]));
+            seen = int(std::count_if(part.begin(), part.end(), dark));
+            return seen >= 5;
+        });
+        EXPECT_GE(seen, 5) << cases[i].what << ": no arrow";
+    }
+    FreeMenu(reinterpret_cast<INT_PTR>(menu));
+    DestroyWindow(window);
+}
+
+// A button held down with the mouse looks neither idle nor hot.
+TEST_F(ToolbarInput, AButtonHeldDownLooksPressed)
+{
+    HWND window = createTestWindow(400, 120, L"pressed", recordCommandsProc);
+    SetForegroundWindow(window);
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    IconSet icon;
+    INT_PTR id = CreateToolbar(-1, window, 16, 16, 0);
+    HWND toolbar = GetToolbarHandle(int(id));
+    const int command = AddToolbarButton(-1, L"", icon(YELLOW), nullptr, nullptr, 0);
+    const RECT r = buttonInWindow(toolbar, window, command);
+    pumpUntilIdle(100, 1000);
+    const std::vector<uint32_t> idle = shownIn(window, r);
+    const POINT at = centreOf(toolbar, command);
+    moveMouseTo(toolbar, at.x, at.y);
+    std::vector<uint32_t> hot;
+    waitFor([&] {
+        hot = shownIn(window, r);
+        return differing(hot, idle) > 0;
+    });
+    leftButtonAt(toolbar, at.x, at.y, true);
+    std::vector<uint32_t> pressed;
+    const bool looksPressed = waitFor([&] {
+        pressed = shownIn(window, r);
+        return differing(pressed, idle) > 8 && differing(pressed, hot) > 8;
+    });
+    leftButtonAt(toolbar, at.x, at.y, false);
+    EXPECT_TRUE(looksPressed) << differing(pressed, idle) << " pixels differ from idle, " << differing(pressed, hot)
+                              << " from hot";
+    EXPECT_TRUE(waitFor([] { return !commands.empty(); })) << "the release still clicks";
+    DestroyWindow(window);
+}
+
+// The button under the pointer is whole inside the toolbar as the screen shows
+// it: its hot look reaches its bottom rows, in every look of the toolbar.
+TEST_F(ToolbarInput, AHotButtonIsSeenWholeToItsBottomEdge)
+{
+    for (int look : {0, int(UISTYLE_OFFICE2003)}) {
+        SCOPED_TRACE(look);
+        HWND window = createTestWindow(400, 120, L"whole");
+        SetForegroundWindow(window);
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        IconSet icon;
+        INT_PTR id = CreateToolbar(-1, window, 16, 16, look);
+        HWND toolbar = GetToolbarHandle(int(id));
+        const int command = AddToolbarButton(-1, L"", icon(YELLOW), nullptr, nullptr, 0);
+        AddToolbarButton(-1, L"", icon(YELLOW), nullptr, nullptr, 0);
+        pumpUntilIdle(100, 1000);
+        const RECT r = buttonInWindow(toolbar, window, command);
+        const RECT bottom = {r.left, r.bottom - 4, r.right, r.bottom};
+        const std::vector<uint32_t> idle = shownIn(window, bottom);
+        const POINT at = centreOf(toolbar, command);
+        moveMouseTo(toolbar, at.x, at.y);
+        int changed = 0;
+        waitFor([&] {
+            changed = differing(shownIn(window, bottom), idle);
+            return changed > 3;
+        });
+        EXPECT_GT(changed, 3) << "the hot look does not reach the button's bottom rows";
+        FreeToolbar(id);
+        DestroyWindow(window);
+    }
 }

@@ -727,6 +727,32 @@ TEST_F(Toolbars, SetToolbarUIStyleRegeneratesOnlyItsGeneratedImages)
     EXPECT_EQ(imageRgb(first.record()->disabledImages, 1), YELLOW);
 }
 
+// Switching back to a style sets the images of that style again (kept, not
+// made anew); a button added between switches is made in the style of the
+// moment and in every style after it.
+TEST_F(Toolbars, AStyleRoundTripGivesEachStyleItsDisabledImagesAgain)
+{
+    ToolbarWindow bar(16, 16, 0);
+    IconSet icon;
+    bar.makeCurrent();
+    AddToolbarButton(-1, L"", icon(RED), nullptr, nullptr, 0);
+    AddToolbarButton(-1, L"", icon(GREEN), nullptr, icon(YELLOW), 0);
+    const int styles[] = {UISTYLE_OFFICE2003, UISTYLE_OFFICE2007, 0, UISTYLE_OFFICE2007, UISTYLE_OFFICE2003, 0};
+    for (int style : styles) {
+        ASSERT_EQ(SetToolbarUIStyle(bar.id(), style), 1);
+        EXPECT_EQ(imageRgb(bar.record()->disabledImages, 0), disabledRgb(RED, style)) << style;
+        EXPECT_EQ(imageRgb(bar.record()->disabledImages, 1), YELLOW) << style;
+        EXPECT_EQ(reinterpret_cast<HIMAGELIST>(SendMessageW(bar.toolbar(), TB_GETDISABLEDIMAGELIST, 0, 0)),
+                  bar.record()->disabledImages);
+    }
+    AddToolbarButton(-1, L"", icon(BLUE), nullptr, nullptr, 0);
+    for (int style : styles) {
+        ASSERT_EQ(SetToolbarUIStyle(bar.id(), style), 1);
+        EXPECT_EQ(imageRgb(bar.record()->disabledImages, 0), disabledRgb(RED, style)) << style;
+        EXPECT_EQ(imageRgb(bar.record()->disabledImages, 2), disabledRgb(BLUE, style)) << style;
+    }
+}
+
 TEST_F(Toolbars, RefreshingDisabledImagesWalksMenuItemsUnderMenuLock)
 {
     HMENU popup = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_OFFICE2003);
