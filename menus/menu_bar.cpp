@@ -335,7 +335,10 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     session.submenuPending = false;
     session.pendingSubmenu = nullptr;
     if (!switching) {
-        barKeys.hotTitleIndex = SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
+        // The title being opened, whether a key or the pointer opened it: a
+        // click leaves the toolbar no hot item, and Left and Right count from here.
+        barKeys.hotTitleIndex = title ? SendMessageW(toolbar, TB_COMMANDTOINDEX, WPARAM(command), 0)
+                                      : SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
         barKeys.nextTitleIndex = -1;
     }
     RECT r = {};
