@@ -9,6 +9,7 @@
 // OSTREL_ALSO_CLASSIC.
 #include "menu_fixtures.h"
 #include "menus/menu.h"
+#include "core/ui_element.h"
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -603,4 +604,41 @@ TEST(MenuInput, NoShortcutFiresWhileAMenuIsOpen)
             ASSERT_TRUE(waitForPopup(false));
         }
     });
+}
+
+// The Office looks show their image column beside every item, at the first
+// opening and later ones: a colour of its own, not the items' background.
+TEST(MenuInput, OfficePopupsShowTheirImageColumn)
+{
+    for (int style : {UISTYLE_OFFICE2003, UISTYLE_OFFICE2007}) {
+        SCOPED_TRACE(style);
+        MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+        SetMenuUIStyle(w.id, style);
+        // The look's column element, drawn apart: its first columns.
+        Dib element(24, 20);
+        RECT box = {0, 0, 24, 20};
+        drawUIStyleElement(element.dc(), style == UISTYLE_OFFICE2003 ? 6 : style, 13, &box, BLIT_MATCH_WIDTH);
+        GdiFlush();
+        const uint32_t columnStart = element.pixel(2, 10) & 0xFFFFFF;
+        asAPerson([&] {
+            for (int opening = 1; opening <= 2; ++opening) {
+                w.clickTitle(1);
+                ASSERT_TRUE(waitForPopup(true));
+                HWND popup = shownPopup();
+                int width = 0, height = 0;
+                const std::vector<uint32_t> picture = settledPicture(popup, &width, &height);
+                for (int i = 0; i < int(editItems.size()); ++i) {
+                    const RECT item = w.itemRect(popup, 1, i);
+                    const int middle = (item.top + item.bottom) / 2;
+                    // The column's gradient starts at the item's left edge.
+                    const uint32_t shown = picture[size_t(middle) * width + item.left + 1];
+                    EXPECT_LE(rgbDistance(shown, columnStart), 8)
+                        << "opening " << opening << ", item " << i << ": the column shows " << std::hex << shown
+                        << " where the look starts it with " << columnStart;
+                }
+                clickAt(w.owner, 400, 200);
+                ASSERT_TRUE(waitForPopup(false));
+            }
+        });
+    }
 }
