@@ -240,8 +240,10 @@ void layoutMenuBar(HWND toolbar)
             item.bottom > height)
             height = item.bottom;
     }
-    if (height != buttonHeight)
-        SetWindowPos(toolbar, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // At the page's origin: the toolbar's own sizing aligns it to the top of
+    // its parent with room for a divider it does not draw, 2 pixels above the
+    // container, where its top rows are cut off.
+    SetWindowPos(toolbar, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(container, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -280,7 +280,10 @@ TEST(MenuInput, TitlesAreSeenWholeAndTheDropDownOpensAtTheBarsVisibleBottom)
             SetBkMode(text.dc(), TRANSPARENT);
             SetTextColor(text.dc(), 0);
             RECT box = {0, 0, text.width(), text.height()};
-            DrawTextW(text.dc(), w.titles[t].c_str(), -1, &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+            // Without the access key's underline: the bar shows it only for the keyboard.
+            std::wstring plain = w.titles[t];
+            plain.erase(std::remove(plain.begin(), plain.end(), L'&'), plain.end());
+            DrawTextW(text.dc(), plain.c_str(), -1, &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
             SelectObject(text.dc(), old);
             GdiFlush();
             std::vector<uint32_t> drawn(text.bits(), text.bits() + size_t(text.width()) * text.height());
@@ -289,6 +292,9 @@ TEST(MenuInput, TitlesAreSeenWholeAndTheDropDownOpensAtTheBarsVisibleBottom)
             const int wanted = inkRows(drawn, text.width(), text.height(), box, 0xFFFFFF);
             RECT seen = {};
             IntersectRect(&seen, &title, &bar);
+            EXPECT_TRUE(EqualRect(&seen, &title))
+                << "title " << t << " (" << title.top << " to " << title.bottom << ") reaches outside the visible bar ("
+                << bar.top << " to " << bar.bottom << ")";
             EXPECT_GE(inkRows(picture, width, height, seen, background), wanted)
                 << "title " << t << " is cut: its rows of text do not all show";
         }
