@@ -196,6 +196,18 @@ bool onDrawItem(DRAWITEMSTRUCT *draw);
 // toolbar; how to reduce Office titles and whether the hosting rebar band follows.
 enum TitleSizing { TITLE_SIZE_WITH_BAND, TITLE_SIZE_WITHOUT_BAND, TITLE_SIZE_FONT_CHANGE };
 void sizeMenuBarTitle(MenuRecord *title, TitleSizing how);
+// What the sizing of a title reads from its record: taken under menuLock, so
+// that the title can be sized (messages to the bar's thread) after the lock is
+// released.
+struct MenuTitleToSize {
+    HWND toolbar = nullptr;
+    int32_t command = -1;
+    int32_t uiStyle = 0;
+};
+MenuTitleToSize titleToSize(const MenuRecord &title);
+void sizeMenuBarTitleButton(const MenuTitleToSize &title, TitleSizing how);
+// Sizes every title of the bar; takes menuLock only to read the records, so
+// the caller must not hold it when another thread owns the bar.
 int sizeMenuBarTitles(HWND toolbar);
 // layoutMenuBar for every menu bar whose container stands on the window.
 void layoutMenuBarsOn(HWND window);

@@ -139,15 +139,26 @@ int AddMenuBarTitle(const wchar_t *text)
 
 void sizeMenuBarTitle(MenuRecord *title, TitleSizing how)
 {
-    if (!title || !title->barToolbar || title->titleButtonId < 0)
+    if (title)
+        sizeMenuBarTitleButton(titleToSize(*title), how);
+}
+
+MenuTitleToSize titleToSize(const MenuRecord &title)
+{
+    return {title.barToolbar, title.titleButtonId, title.uiStyle};
+}
+
+void sizeMenuBarTitleButton(const MenuTitleToSize &title, TitleSizing how)
+{
+    if (!title.toolbar || title.command < 0)
         return;
-    HWND toolbar = title->barToolbar;
+    HWND toolbar = title.toolbar;
     const int oldHeight = HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0));
     std::wstring text;
-    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(title->titleButtonId), 0);
+    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(title.command), 0);
     if (length > 0) {
         text.assign(size_t(length) + 1, L'\0');
-        SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(title->titleButtonId), reinterpret_cast<LPARAM>(&text[0]));
+        SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(title.command), reinterpret_cast<LPARAM>(&text[0]));
         text.resize(wcslen(text.c_str()));
     }
     HDC screen = GetDC(nullptr);
@@ -162,10 +173,10 @@ void sizeMenuBarTitle(MenuRecord *title, TitleSizing how)
     int height = r.bottom - r.top;
     if (height < 14)
         height = 14;
-    if (title->uiStyle == UISTYLE_OFFICE2003_MENU) {
+    if (title.uiStyle == UISTYLE_OFFICE2003_MENU) {
         width -= 2;
         height -= 3;
-    } else if (title->uiStyle == UISTYLE_OFFICE2007 && how != TITLE_SIZE_FONT_CHANGE) {
+    } else if (title.uiStyle == UISTYLE_OFFICE2007 && how != TITLE_SIZE_FONT_CHANGE) {
         width -= 2;
         height -= 2;
     }
@@ -174,7 +185,7 @@ void sizeMenuBarTitle(MenuRecord *title, TitleSizing how)
     info.cbSize = sizeof info;
     info.dwMask = TBIF_SIZE;
     info.cx = WORD(width);
-    SendMessageW(toolbar, TB_SETBUTTONINFOW, WPARAM(title->titleButtonId), reinterpret_cast<LPARAM>(&info));
+    SendMessageW(toolbar, TB_SETBUTTONINFOW, WPARAM(title.command), reinterpret_cast<LPARAM>(&info));
     layoutMenuBar(toolbar);
     if (how == TITLE_SIZE_WITHOUT_BAND)
         return;
@@ -229,8 +240,10 @@ void layoutMenuBar(HWND toolbar)
             item.bottom > height)
             height = item.bottom;
     }
-    if (height != buttonHeight)
-        SetWindowPos(toolbar, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // At the page's origin: the toolbar's own sizing aligns it to the top of
+    // its parent with room for a divider it does not draw, 2 pixels above the
+    // container, where its top rows are cut off.
+    SetWindowPos(toolbar, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(container, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -257,10 +270,17 @@ bool isMenuBarTitleCommand(HWND toolbar, int command)
 
 int sizeMenuBarTitles(HWND toolbar)
 {
-    MenuLockHolder lock;
-    for (MenuRecord &record : menuList)
-        if (record.popup == 0 && !record.menuButton && record.barToolbar == toolbar)
-            sizeMenuBarTitle(&record, TITLE_SIZE_WITH_BAND);
+    std::vector<MenuTitleToSize> titles;
+    {
+        MenuLockHolder lock;
+        for (const MenuRecord &record : menuList)
+            if (record.popup == 0 && !record.menuButton && record.barToolbar == toolbar)
+                titles.push_back(titleToSize(record));
+    }
+    // Sized with menuLock free: the sizing sends to the bar's thread, which
+    // may be waiting for the lock when this runs on another thread.
+    for (const MenuTitleToSize &title : titles)
+        sizeMenuBarTitleButton(title, TITLE_SIZE_WITH_BAND);
     return 0;
 }
 
@@ -317,7 +337,10 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     session.submenuPending = false;
     session.pendingSubmenu = nullptr;
     if (!switching) {
-        barKeys.hotTitleIndex = SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
+        // The title being opened, whether a key or the pointer opened it: a
+        // click leaves the toolbar no hot item, and Left and Right count from here.
+        barKeys.hotTitleIndex = title ? SendMessageW(toolbar, TB_COMMANDTOINDEX, WPARAM(command), 0)
+                                      : SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
         barKeys.nextTitleIndex = -1;
     }
     RECT r = {};

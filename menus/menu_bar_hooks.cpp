@@ -167,6 +167,13 @@ void switchTitleByKey(int step)
     if (next >= count)
         next = 0;
     barKeys.nextTitleIndex = next;
+    // The pointer stays where it is: only a move away from here is the
+    // person's choice of another title.
+    POINT pointer = {};
+    if (GetCursorPos(&pointer)) {
+        session.lastBarMouseX = pointer.x;
+        session.lastBarMouseY = pointer.y;
+    }
     session.submenuPending = false;
     session.submenuDepth = 0;
     if (menuScrollTimerRunning()) {
@@ -200,6 +207,12 @@ void onFilterMouseMove(const MSG *message)
     MenuBarKeys &barKeys = menuBarKeys();
     const int64_t x = int16_t(LOWORD(message->lParam)), y = int16_t(HIWORD(message->lParam));
     if (x == session.lastBarMouseX && y == session.lastBarMouseY)
+        return;
+    // A move the window system makes up when a menu window appears or goes
+    // reports where the pointer was, not a move of the person's: it would
+    // take the person back to the title the pointer left.
+    POINT now = {};
+    if (GetCursorPos(&now) && (now.x != x || now.y != y))
         return;
     barKeys.arrowNavigation = false;
     HWND bar = barKeys.activeBarWindow;
@@ -371,6 +384,8 @@ void onMenuBarMenuSelect(WPARAM wParam, LPARAM)
 //   Left, Right                  bar mode Active                     moves the hot title, round at the ends  taken
 //   any other key                bar mode Active                     HandedOver; opens the title of that     taken
 //                                                                    access key, or else leaves the bar mode on
+//                                                                    (Up, Home, End: taken, the bar would
+//                                                                    make a title hot with them)
 //   access key of the full menu  its overflow copy is tracked        sends the item's command, ends the menu on
 //
 // Shift and Control alone do nothing in bar mode; key releases only count for Alt.
@@ -533,6 +548,10 @@ KeyVerdict onBarAccessKey(const KeyPress &press)
     if (open >= 0 && openTitleByKey(bar, open))
         return KeyVerdict::Taken;
     leaveBarMode();
+    // The key was sent to the bar, which had the focus; the bar would turn
+    // these into a hot title again, on a bar that was just left.
+    if (key == VK_UP || key == VK_HOME || key == VK_END)
+        return KeyVerdict::Taken;
     return KeyVerdict::PassOn;
 }
 

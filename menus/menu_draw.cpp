@@ -527,8 +527,9 @@ void drawNormalWhidbey(const ItemLook &look)
 
 // ---- Office looks (styles 6 and UISTYLE_OFFICE2007) ---------------------------------------------
 
-// Background and column, painted only off-screen: drawn straight, the item
-// lies over the background the popup has just painted.
+// Background and column, under every item: the popup's own paint may fill
+// its whole client with the menu colour before the items are drawn (so it
+// does here), and an item drawn straight over that would show no column.
 void officeBackground(const ItemLook &look)
 {
     HDC dc = look.draw->hDC;
@@ -579,8 +580,7 @@ void drawGreyedOffice(const ItemLook &look)
     {
         ItemCanvas canvas(look.draw, CANVAS_OFFICE);
         HDC dc = look.draw->hDC;
-        if (canvas.offscreen())
-            officeBackground(look);
+        officeBackground(look);
         look.draw->rcItem.right -= 1;
         look.draw->rcItem.bottom -= 1;
         const RECT r = look.draw->rcItem;
@@ -609,8 +609,7 @@ void drawNormalOffice(const ItemLook &look)
     {
         ItemCanvas canvas(look.draw, CANVAS_OFFICE);
         HDC dc = look.draw->hDC;
-        if (canvas.offscreen())
-            officeBackground(look);
+        officeBackground(look);
         look.draw->rcItem.right -= 1;
         if (isScrollItem(look.item)) {
             const int right = look.draw->rcItem.right;

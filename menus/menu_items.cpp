@@ -339,6 +339,7 @@ int SetMenuUIStyle(INT_PTR menu, int uiStyle)
     }
     for (HMENU each : menus)
         remeasureMenuItems(each);
+    lock.release();
     if (bar && barToolbar)
         sizeMenuBarTitles(barToolbar);
     return 1;
@@ -354,25 +355,34 @@ int SetMenuFont(HFONT font)
     HFONT copy = CreateFontIndirectW(&description);
     if (!copy)
         return 0;
-    MenuLockHolder lock;
-    if (menuItemFont)
-        DeleteObject(menuItemFont);
-    menuItemFont = copy;
-    for (MenuRecord &record : menuList) {
-        invalidateMenuCache(&record);
-        if (record.popup == 0)
-            sizeMenuBarTitle(&record, TITLE_SIZE_FONT_CHANGE);
-        if (!record.handle)
-            continue;
-        // "No bitmap" makes the window system ask for the items' sizes again.
-        int count = GetMenuItemCount(record.handle);
-        for (int position = 0; position < count; ++position) {
-            MENUITEMINFOW info = {};
-            info.cbSize = sizeof info;
-            info.fMask = MIIM_BITMAP;
-            SetMenuItemInfoW(record.handle, UINT(position), TRUE, &info);
+    // The records are read under menuLock; the titles are sized after it is
+    // released. Sizing sends to the bar's thread, whose bar host may be
+    // waiting for the lock: holding it across the sends would lock both
+    // threads when this runs on another thread.
+    std::vector<MenuTitleToSize> titles;
+    {
+        MenuLockHolder lock;
+        if (menuItemFont)
+            DeleteObject(menuItemFont);
+        menuItemFont = copy;
+        for (MenuRecord &record : menuList) {
+            invalidateMenuCache(&record);
+            if (record.popup == 0)
+                titles.push_back(titleToSize(record));
+            if (!record.handle)
+                continue;
+            // "No bitmap" makes the window system ask for the items' sizes again.
+            int count = GetMenuItemCount(record.handle);
+            for (int position = 0; position < count; ++position) {
+                MENUITEMINFOW info = {};
+                info.cbSize = sizeof info;
+                info.fMask = MIIM_BITMAP;
+                SetMenuItemInfoW(record.handle, UINT(position), TRUE, &info);
+            }
         }
     }
+    for (const MenuTitleToSize &title : titles)
+        sizeMenuBarTitleButton(title, TITLE_SIZE_FONT_CHANGE);
     return 1;
 }
 

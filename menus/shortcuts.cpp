@@ -39,8 +39,14 @@ bool isWindowArgument(HWND window)
 void registerKeys(HWND window, int64_t commandId, const ShortcutKeys &keys)
 {
     ShortcutLockHolder lock;
-    std::vector<KeyboardShortcut> &entries = shortcutMap[tableKey(window)].entries;
-    bool remove = (commandId & 0xFFFF) == 0xFFFF;
+    const bool remove = (commandId & 0xFFFF) == 0xFFFF;
+    // A removal makes no table, and a table left empty goes: windows come
+    // and go, and their empty tables would stay for the whole run.
+    auto table = remove ? shortcutMap.find(tableKey(window)) : shortcutMap.try_emplace(tableKey(window)).first;
+    if (table == shortcutMap.end())
+        return;
+    std::vector<KeyboardShortcut> &entries = table->second.entries;
+    bool found = false;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it->flags != keys.flags || it->key != keys.key)
             continue;
@@ -48,10 +54,13 @@ void registerKeys(HWND window, int64_t commandId, const ShortcutKeys &keys)
             it->commandId = int16_t(commandId);
         else
             entries.erase(it);
-        return;
+        found = true;
+        break;
     }
-    if (!remove)
+    if (!remove && !found)
         entries.push_back(KeyboardShortcut{keys.key, keys.flags, int16_t(commandId)});
+    if (entries.empty())
+        shortcutMap.erase(table);
 }
 
 void installShortcutHook()
@@ -116,6 +125,15 @@ bool fireShortcut(MSG *msg, uint64_t wanted)
     return true;
 }
 
+// While a menu is tracked its loop takes the keys: they choose items, and a
+// shortcut firing under an open menu would act behind it.
+bool menuLoopRunning()
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE);
+}
+
 bool isModifierKey(WPARAM key)
 {
     return key == VK_CONTROL || key == VK_SHIFT || key == VK_MENU;
@@ -166,9 +184,11 @@ void unregisterMenuItemShortcut(HWND owner, int64_t commandId, const std::wstrin
         if (it->flags == keys.flags && it->key == keys.key) {
             if (it->commandId == int16_t(commandId))
                 entries.erase(it);
-            return;
+            break;
         }
     }
+    if (entries.empty())
+        shortcutMap.erase(table);
 }
 
 LRESULT CALLBACK shortcutMessageHookProc(int code, WPARAM wParam, LPARAM lParam)
@@ -178,7 +198,7 @@ LRESULT CALLBACK shortcutMessageHookProc(int code, WPARAM wParam, LPARAM lParam)
     auto *msg = reinterpret_cast<MSG *>(lParam);
     // Only a message taken off the queue counts; a peek that leaves it there
     // would otherwise fire the shortcut a second time.
-    if (code == HC_ACTION && wParam == PM_REMOVE && msg) {
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg && !menuLoopRunning()) {
         if (msg->message == WM_KEYDOWN && !isModifierKey(msg->wParam)) {
             fireShortcut(msg, modifiersHeld());
         } else if (msg->message == WM_SYSKEYDOWN && !isModifierKey(msg->wParam) && (msg->lParam & (1 << 29))) {

@@ -15,6 +15,7 @@
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include <algorithm>
+#include <thread>
 
 using namespace testsupport;
 using namespace menufixtures;
@@ -992,4 +993,72 @@ TEST_F(MenuBarTest, AltClosingAMenuHasItsReleaseSwallowedAndAClickOnTheChevronIs
         EXPECT_EQ(menuRun().chevronPressed, c.pressed) << c.at.x << "," << c.at.y;
     }
     expectNoKeyDown();
+}
+
+// ---- Threads ----------------------------------------------------------------------------
+
+// A bar lives on its own user-interface thread, repainting its titles (which
+// takes menuLock there) while another thread changes the menu font and the
+// bar's style. Both calls must return: neither may send to the bar's thread
+// while it holds the lock that thread waits for. A failure would lock both
+// threads for good, so the test waits with a time-out and ends the process
+// with the failure rather than hang the suite.
+TEST(MenuBarThreads, TheMenuFontAndStyleChangeFromAnotherThreadWhileTheBarPaints)
+{
+    struct Shared {
+        std::atomic<HWND> toolbar{nullptr};
+        std::atomic<INT_PTR> bar{0};
+        std::atomic<bool> stop{false};
+    } shared;
+    std::thread ui([&] {
+        HWND owner = createTestWindow(400, 120, L"bar thread", ownerProc);
+        const INT_PTR id = CreateMenuBar(Ostrel_Any, owner, 0);
+        for (const wchar_t *title : {L"&File", L"&Edit", L"&View"}) {
+            AddMenuBarTitle(title);
+            AddMenuItem(-1, L"Item", nullptr, nullptr, nullptr, 0);
+        }
+        shared.bar = id;
+        shared.toolbar = reinterpret_cast<HWND>(GetMenuHandle(int(id)));
+        while (!shared.stop) {
+            RedrawWindow(shared.toolbar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        FreeMenu(int(id));
+        DestroyWindow(owner);
+    });
+    // The font the other tests know, put back at the end.
+    LOGFONTW kept = {};
+    GetObjectW(ensureMenuItemFont(), sizeof kept, &kept);
+    std::atomic<bool> changed{false};
+    std::thread other([&] {
+        while (!shared.toolbar)
+            Sleep(10);
+        HFONT fonts[2] = {CreateFontW(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, L"Tahoma"),
+                          CreateFontW(-17, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, L"Tahoma")};
+        for (int round = 0; round < 40; ++round) {
+            SetMenuFont(fonts[round % 2]);
+            SetMenuUIStyle(shared.bar, round % 2 ? UISTYLE_OFFICE2003 : 0);
+        }
+        DeleteObject(fonts[0]);
+        DeleteObject(fonts[1]);
+        changed = true;
+    });
+    for (const DWORD start = GetTickCount(); !changed && GetTickCount() - start < 30000;)
+        Sleep(20);
+    if (!changed) {
+        ADD_FAILURE() << "SetMenuFont or SetMenuUIStyle on a second thread did not return in 30 s: the threads are "
+                         "locked against each other";
+        fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    other.join();
+    shared.stop = true;
+    ui.join();
+    HFONT restored = CreateFontIndirectW(&kept);
+    EXPECT_EQ(SetMenuFont(restored), 1);
+    DeleteObject(restored);
 }

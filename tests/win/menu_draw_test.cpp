@@ -296,12 +296,14 @@ TEST_F(MenuDraw, OfficeLooksByStateInBothOfficeStyles)
             EXPECT_LE(rgbDistance(dib.pixel(5, 12), column.pixel(5, 12)), 8) << "image column";
             EXPECT_EQ(dib.pixel(0, 12), paper) << "the item starts one pixel right";
             EXPECT_TRUE(showsColour(dib, RECT{c + 9, 0, 120, 23}, office(stored, 4), 12)) << "text";
-            // Drawn straight, the background the popup painted stays.
+            // Drawn straight, background and column too: the popup's own
+            // paint may have filled everything in the menu colour first.
             Dib straight(220, 30);
             straight.fill(paper);
             menuSession().menuPaintState = MenuPaintState::FirstPaint;
             drawItem(menu, 900, 0, straight);
-            EXPECT_EQ(straight.pixel(190, 12), paper);
+            EXPECT_LE(rgbDistance(straight.pixel(190, 12), office(stored, 30)), 8) << "background drawn straight";
+            EXPECT_LE(rgbDistance(straight.pixel(6, 12), column.pixel(5, 12)), 8) << "image column drawn straight";
             EXPECT_TRUE(showsColour(straight, RECT{c + 9, 0, 120, 23}, office(stored, 4), 12));
             FreeMenu(reinterpret_cast<INT_PTR>(menu));
         }

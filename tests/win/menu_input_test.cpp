@@ -9,6 +9,7 @@
 // OSTREL_ALSO_CLASSIC.
 #include "menu_fixtures.h"
 #include "menus/menu.h"
+#include "core/ui_element.h"
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -279,7 +280,10 @@ TEST(MenuInput, TitlesAreSeenWholeAndTheDropDownOpensAtTheBarsVisibleBottom)
             SetBkMode(text.dc(), TRANSPARENT);
             SetTextColor(text.dc(), 0);
             RECT box = {0, 0, text.width(), text.height()};
-            DrawTextW(text.dc(), w.titles[t].c_str(), -1, &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+            // Without the access key's underline: the bar shows it only for the keyboard.
+            std::wstring plain = w.titles[t];
+            plain.erase(std::remove(plain.begin(), plain.end(), L'&'), plain.end());
+            DrawTextW(text.dc(), plain.c_str(), -1, &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
             SelectObject(text.dc(), old);
             GdiFlush();
             std::vector<uint32_t> drawn(text.bits(), text.bits() + size_t(text.width()) * text.height());
@@ -288,6 +292,9 @@ TEST(MenuInput, TitlesAreSeenWholeAndTheDropDownOpensAtTheBarsVisibleBottom)
             const int wanted = inkRows(drawn, text.width(), text.height(), box, 0xFFFFFF);
             RECT seen = {};
             IntersectRect(&seen, &title, &bar);
+            EXPECT_TRUE(EqualRect(&seen, &title))
+                << "title " << t << " (" << title.top << " to " << title.bottom << ") reaches outside the visible bar ("
+                << bar.top << " to " << bar.bottom << ")";
             EXPECT_GE(inkRows(picture, width, height, seen, background), wanted)
                 << "title " << t << " is cut: its rows of text do not all show";
         }
@@ -442,4 +449,202 @@ TEST(MenuInput, TheKeyboardWorksTheBarAndEnterSendsTheChosenItemOnce)
             EXPECT_EQ(GetAsyncKeyState(key) & 0x8000, 0) << "key " << key << " left down";
     });
     EXPECT_EQ(GetFocus(), w.owner);
+}
+
+namespace {
+
+const std::vector<std::wstring> viewItems = {L"&Zoom", L"&Status bar"};
+
+// What the screen shows of a rectangle of a window's client area, read as a
+// person sees it: from the screen, whatever window lies on top.
+std::vector<uint32_t> screenPicture(HWND window, RECT r)
+{
+    const RECT onScreen = mapRect(r, window, nullptr);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    Dib dib(width, height);
+    HDC screen = GetDC(nullptr);
+    BitBlt(dib.dc(), 0, 0, width, height, screen, onScreen.left, onScreen.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    std::vector<uint32_t> out(dib.bits(), dib.bits() + size_t(width) * height);
+    for (uint32_t &p : out)
+        p &= 0xFFFFFF;
+    return out;
+}
+
+// Whether the bar shows as it did at rest: no title drawn hot or held.
+bool barAsAtRest(const MenuWindow &w, const std::vector<uint32_t> &rest)
+{
+    return waitUntil([&] { return screenPicture(w.owner, w.visibleBar()) == rest; }, 3000);
+}
+
+// The open drop-down is the menu of title t.
+bool titleMenuShown(const MenuWindow &w, int t)
+{
+    return waitUntil([&] {
+        HWND popup = shownPopup();
+        return popup && std::abs(w.popupLeftToTitle(popup, t)) <= 2;
+    });
+}
+
+}  // namespace
+
+// A drop-down opened with the pointer answers the keys as one opened with
+// the keyboard does, and once the bar is left no title is drawn hot.
+TEST(MenuInput, KeysWorkADropDownOpenedWithThePointerAndNoTitleStaysHot)
+{
+    enum class Pointer { OnTitle, InDropDown, InWindow, Away };
+    struct Case {
+        const char *name;
+        bool clickFile;           // the person opens File with a click first
+        Pointer pointer;          // then puts the pointer there
+        std::vector<WORD> keys;   // and taps these keys (VK_MENU: Alt alone)
+        int opened;               // title whose menu is then open, -1 none
+        bool barAtRest;           // no title is then drawn hot
+        bool altFOpensFileAfter;  // the keyboard still works the bar after
+    };
+    const Case cases[] = {
+        {"click File, Right on the title", true, Pointer::OnTitle, {VK_RIGHT}, 1, false, false},
+        {"click File, Right in the drop-down", true, Pointer::InDropDown, {VK_RIGHT}, 1, false, false},
+        {"click File, Right in the window", true, Pointer::InWindow, {VK_RIGHT}, 1, false, false},
+        {"click File, Left", true, Pointer::InWindow, {VK_LEFT}, 2, false, false},
+        {"click File, Right, Right", true, Pointer::InWindow, {VK_RIGHT, VK_RIGHT}, 2, false, false},
+        {"click File, glide in, Escape", true, Pointer::InDropDown, {VK_ESCAPE}, -1, false, true},
+        {"click File, glide in, Escape, Right, Down",
+         true,
+         Pointer::InDropDown,
+         {VK_ESCAPE, VK_RIGHT, VK_DOWN},
+         -1,
+         false,
+         true},
+        {"Alt, Up", false, Pointer::Away, {VK_MENU, VK_UP}, -1, true, true},
+    };
+    MenuWindow w({L"&File", L"&Edit", L"&View"}, {fileItems, editItems, viewItems});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearCommands();
+        asAPerson([&] {
+            moveMouseTo(w.owner, 400, 200);
+            ASSERT_TRUE(waitForPopup(false));
+            Sleep(300);
+            moveMouseTo(w.owner, 400, 200);
+            Sleep(200);
+            const std::vector<uint32_t> rest = screenPicture(w.owner, w.visibleBar());
+            ASSERT_TRUE(barAsAtRest(w, rest));
+            if (c.clickFile) {
+                w.clickTitle(0);
+                ASSERT_TRUE(waitForPopup(true));
+            }
+            const RECT file = w.titleRect(0);
+            switch (c.pointer) {
+            case Pointer::OnTitle:
+                moveMouseTo(w.owner, (file.left + file.right) / 2 + 1, (file.top + file.bottom) / 2);
+                break;
+            case Pointer::InDropDown: {
+                // Down from the title into the first item, a few pixels at a time.
+                HWND popup = shownPopup();
+                const RECT item = mapRect(w.itemRect(popup, 0, 0), popup, w.owner);
+                for (int y = (file.top + file.bottom) / 2; y < (item.top + item.bottom) / 2; y += 3) {
+                    moveMouseTo(w.owner, (file.left + file.right) / 2, y);
+                    Sleep(20);
+                }
+                moveMouseTo(w.owner, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+                break;
+            }
+            case Pointer::InWindow:
+                moveMouseTo(w.owner, 400, 200);
+                break;
+            case Pointer::Away:
+                break;
+            }
+            Sleep(200);
+            for (WORD key : c.keys) {
+                tapKey(key);
+                Sleep(150);
+            }
+            if (c.opened >= 0) {
+                EXPECT_TRUE(titleMenuShown(w, c.opened)) << "the menu of title " << c.opened << " is not open";
+            } else {
+                EXPECT_TRUE(waitForPopup(false)) << "a menu is still open";
+            }
+            if (c.barAtRest) {
+                EXPECT_TRUE(barAsAtRest(w, rest)) << c.name << ": a title is still drawn hot";
+            }
+            tapKey(VK_ESCAPE);
+            tapKey(VK_ESCAPE);
+            ASSERT_TRUE(waitForPopup(false));
+            if (c.altFOpensFileAfter) {
+                sendKey(VK_MENU, true);
+                tapKey('F');
+                sendKey(VK_MENU, false);
+                EXPECT_TRUE(titleMenuShown(w, 0)) << "Alt+F opens nothing afterwards";
+                tapKey(VK_ESCAPE);
+                EXPECT_TRUE(waitForPopup(false));
+            }
+        });
+    }
+    EXPECT_TRUE(commandsSeen().empty());
+}
+
+TEST(MenuInput, NoShortcutFiresWhileAMenuIsOpen)
+{
+    MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+    asAPerson([&] {
+        const auto ctrlN = [] {
+            sendKey(VK_CONTROL, true);
+            tapKey('N');
+            sendKey(VK_CONTROL, false);
+        };
+        // Closed, Ctrl+N sends New: the shortcut is there.
+        ctrlN();
+        EXPECT_EQ(commandsAfterChoice(), std::vector<UINT>{101});
+        clearCommands();
+        for (int t : {0, 1}) {
+            w.clickTitle(t);
+            ASSERT_TRUE(waitForPopup(true));
+            ctrlN();
+            Sleep(300);
+            EXPECT_TRUE(commandsSeen().empty()) << "title " << t << " open: Ctrl+N sent " << commandsSeen().front();
+            EXPECT_TRUE(titleMenuShown(w, t)) << "title " << t << ": Ctrl+N closed the menu";
+            tapKey(VK_ESCAPE);
+            ASSERT_TRUE(waitForPopup(false));
+        }
+    });
+}
+
+// The Office looks show their image column beside every item, at the first
+// opening and later ones: a colour of its own, not the items' background.
+TEST(MenuInput, OfficePopupsShowTheirImageColumn)
+{
+    for (int style : {UISTYLE_OFFICE2003, UISTYLE_OFFICE2007}) {
+        SCOPED_TRACE(style);
+        MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+        SetMenuUIStyle(w.id, style);
+        // The look's column element, drawn apart: its first columns.
+        Dib element(24, 20);
+        RECT box = {0, 0, 24, 20};
+        drawUIStyleElement(element.dc(), style == UISTYLE_OFFICE2003 ? 6 : style, 13, &box, BLIT_MATCH_WIDTH);
+        GdiFlush();
+        const uint32_t columnStart = element.pixel(2, 10) & 0xFFFFFF;
+        asAPerson([&] {
+            for (int opening = 1; opening <= 2; ++opening) {
+                w.clickTitle(1);
+                ASSERT_TRUE(waitForPopup(true));
+                HWND popup = shownPopup();
+                int width = 0, height = 0;
+                const std::vector<uint32_t> picture = settledPicture(popup, &width, &height);
+                for (int i = 0; i < int(editItems.size()); ++i) {
+                    const RECT item = w.itemRect(popup, 1, i);
+                    const int middle = (item.top + item.bottom) / 2;
+                    // The column's gradient starts at the item's left edge.
+                    const uint32_t shown = picture[size_t(middle) * width + item.left + 1];
+                    EXPECT_LE(rgbDistance(shown, columnStart), 8)
+                        << "opening " << opening << ", item " << i << ": the column shows " << std::hex << shown
+                        << " where the look starts it with " << columnStart;
+                }
+                clickAt(w.owner, 400, 200);
+                ASSERT_TRUE(waitForPopup(false));
+            }
+        });
+    }
 }

@@ -604,3 +604,24 @@ TEST_F(Menus, CreateFreeCyclesWithImagesAreFlat)
     DestroyIcon(green);
     DeleteObject(yellow);
 }
+
+// A window's shortcut table lives while it holds a shortcut: a menu bar made
+// and freed on windows that come and go leaves no table behind, and neither
+// does a removal for a window that never had one.
+TEST_F(Menus, CreateFreeCyclesOfABarLeaveNoShortcutTableBehind)
+{
+    const size_t tables = shortcutMap.size();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        HWND owner = createTestWindow(300, 200, L"bar owner");
+        const INT_PTR bar = CreateMenuBar(Ostrel_Any, owner, 0);
+        AddMenuBarTitle(L"&File");
+        AddMenuItem(-1, L"&New$Ctrl+N", nullptr, nullptr, nullptr, 0);
+        AddMenuItem(-1, L"&Open$Ctrl+O", nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(shortcutMap.size(), tables + 1);
+        EXPECT_EQ(FreeMenu(bar), 1);
+        EXPECT_EQ(shortcutMap.size(), tables) << "cycle " << cycle << ": the window's empty table stays";
+        SetKeyboardShortcut(owner, -1, L"Ctrl+Q");
+        EXPECT_EQ(shortcutMap.size(), tables) << "cycle " << cycle << ": a removal made a table";
+        DestroyWindow(owner);
+    }
+}
