@@ -3,6 +3,8 @@
 #include "runtime/msgbox.h"
 #include <commctrl.h>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 
@@ -417,6 +419,39 @@ std::wstring testDataFolder(const wchar_t *name)
         if (c == L'/')
             c = L'\\';
     return folder[0] == L'\\' ? L"Z:" + folder : folder;
+}
+
+// ---- A person at the keyboard and mouse -----------------------------------
+
+HWND shownPopup()
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    return popup && IsWindowVisible(popup) ? popup : nullptr;
+}
+
+void asAPerson(const std::function<void()> &part)
+{
+    std::atomic<bool> done{false};
+    const DWORD uiThread = GetCurrentThreadId();
+    std::thread person([&] {
+        part();
+        for (int tries = 0; tries < 20 && shownPopup(); ++tries) {
+            tapKey(VK_ESCAPE);
+            Sleep(200);
+        }
+        done = true;
+        PostThreadMessageW(uiThread, WM_NULL, 0, 0);
+    });
+    pumpUntil([&] { return done.load(); }, 100000);
+    person.join();
+}
+
+bool waitUntil(const std::function<bool()> &condition, DWORD ms)
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20))
+        if (condition())
+            return true;
+    return condition();
 }
 
 }  // namespace testsupport

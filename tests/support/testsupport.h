@@ -146,6 +146,18 @@ void sendKey(WORD key, bool down);
 // Presses and releases a key.
 void tapKey(WORD key);
 
+// ---- A person at the keyboard and mouse -----------------------------------
+
+// Runs the person's part on a thread of its own, giving input and reading the
+// screen, while this thread pumps messages: a menu is tracked by a modal loop
+// on this thread, which nothing on it could step through. When the part ends
+// (or gives up), no menu is left open.
+void asAPerson(const std::function<void()> &part);
+// Waits (on the person's thread) until the condition holds or ms have passed.
+bool waitUntil(const std::function<bool()> &condition, DWORD ms = 15000);
+// The open popup menu: the visible popup-menu window, 0 when none shows.
+HWND shownPopup();
+
 // ---- Message boxes --------------------------------------------------------
 
 struct RecordedBox {

@@ -118,7 +118,7 @@ bool waitEvent(HANDLE event, DWORD ms = 10000)
     return WaitForSingleObject(event, ms) == WAIT_OBJECT_0;
 }
 
-bool waitUntil(const std::function<bool()> &done, DWORD ms = 10000)
+bool pollUntil(const std::function<bool()> &done, DWORD ms = 10000)
 {
     for (DWORD start = GetTickCount(); !done();) {
         if (GetTickCount() - start > ms)
@@ -138,7 +138,7 @@ INT_PTR handlePhase(int callback, INT64 id, int phase, INT64 userValue1, INT64 u
         ++renderCalls;
     if (phase == ANIMATION_GROUP_BEGIN && id == lockstepId.load()) {
         int tick = ++lockstepTicks;
-        waitUntil([tick] { return renderCalls.load() >= (tick - 1) * lockstepGroups; });
+        pollUntil([tick] { return renderCalls.load() >= (tick - 1) * lockstepGroups; });
     }
     if (!spec)
         return 0;
@@ -161,7 +161,7 @@ INT_PTR handlePhase(int callback, INT64 id, int phase, INT64 userValue1, INT64 u
             SetEvent(spec->enteredFrame);
         if (frame == 1 && spec->awaitStopInFrame) {
             MSG msg;
-            waitUntil([&] {
+            pollUntil([&] {
                 return PeekMessageW(&msg, nullptr, WM_ANIMATIONREQUEST, WM_ANIMATIONREQUEST, PM_NOREMOVE) != 0;
             });
             if (spec->stopQueued) {

@@ -30,42 +30,6 @@ namespace {
 
 const auto *started = ::testing::AddGlobalTestEnvironment(new panelfixtures::TrackingToolkit);
 
-// The person's part runs on a thread of its own, giving input and reading
-// the screen, while this thread pumps messages: the context menu is tracked
-// by a modal loop on this thread. When the part ends, no menu is left open.
-void asAPerson(const std::function<void()> &part)
-{
-    std::atomic<bool> done{false};
-    const DWORD uiThread = GetCurrentThreadId();
-    std::thread person([&] {
-        part();
-        for (int tries = 0;
-             tries < 20 && FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr));
-             ++tries) {
-            tapKey(VK_ESCAPE);
-            Sleep(200);
-        }
-        done = true;
-        PostThreadMessageW(uiThread, WM_NULL, 0, 0);
-    });
-    pumpUntil([&] { return done.load(); }, 100000);
-    person.join();
-}
-
-// Waits (on the person's thread) until the condition holds or ms have passed.
-bool waitUntil(const std::function<bool()> &condition, DWORD ms = 15000)
-{
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20))
-        if (condition())
-            return true;
-    return condition();
-}
-
-bool popupShown()
-{
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    return popup && IsWindowVisible(popup);
-}
 
 // What the screen shows over a window's client area, read as a person sees
 // it (the screen's device context), 0x00RRGGBB.
@@ -126,11 +90,11 @@ struct ShownGraph : TestGraph {
 void pickFromMenu(const ShownGraph &g, int x, int y, int downs)
 {
     clickAt(g.page(), x, y, true);
-    ASSERT_TRUE(waitUntil(popupShown)) << "the context menu opened";
+    ASSERT_TRUE(waitUntil([] { return shownPopup() != nullptr; })) << "the context menu opened";
     for (int i = 0; i < downs; ++i)
         tapKey(VK_DOWN);
     tapKey(VK_RETURN);
-    EXPECT_TRUE(waitUntil([] { return !popupShown(); })) << "the menu closed";
+    EXPECT_TRUE(waitUntil([] { return !shownPopup(); })) << "the menu closed";
 }
 
 }  // namespace

@@ -57,44 +57,6 @@ LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// The person's part runs on a thread of its own, giving input and reading
-// what the windows show, while this thread pumps messages: a drop-down is
-// tracked by a modal loop on this thread, which nothing on it could step
-// through. When the part ends (or gives up), no menu is left open.
-void asAPerson(const std::function<void()> &part)
-{
-    std::atomic<bool> done{false};
-    const DWORD uiThread = GetCurrentThreadId();
-    std::thread person([&] {
-        part();
-        for (int tries = 0;
-             tries < 20 && FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr));
-             ++tries) {
-            tapKey(VK_ESCAPE);
-            Sleep(200);
-        }
-        done = true;
-        PostThreadMessageW(uiThread, WM_NULL, 0, 0);
-    });
-    pumpUntil([&] { return done.load(); }, 100000);
-    person.join();
-}
-
-// Waits (on the person's thread) until the condition holds or ms have passed.
-bool waitUntil(const std::function<bool()> &condition, DWORD ms = 15000)
-{
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20))
-        if (condition())
-            return true;
-    return condition();
-}
-
-// The open drop-down: the visible popup-menu window, 0 when none shows.
-HWND shownPopup()
-{
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    return popup && IsWindowVisible(popup) ? popup : nullptr;
-}
 
 bool waitForPopup(bool shown)
 {

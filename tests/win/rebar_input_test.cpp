@@ -60,43 +60,6 @@ void dragVertically(HWND window, int x, int y0, int y1)
     pumpUntilIdle(50);
 }
 
-// The person's part runs on a thread of its own, giving input and reading the
-// screen, while this thread pumps: a menu is tracked by a modal loop on this
-// thread. When the part ends, no menu is left open.
-void asAPerson(const std::function<void()> &part)
-{
-    std::atomic<bool> done{false};
-    const DWORD uiThread = GetCurrentThreadId();
-    std::thread person([&] {
-        part();
-        for (int tries = 0;
-             tries < 20 && FindWindowW(L"#32768", nullptr) && IsWindowVisible(FindWindowW(L"#32768", nullptr));
-             ++tries) {
-            tapKey(VK_ESCAPE);
-            Sleep(200);
-        }
-        done = true;
-        PostThreadMessageW(uiThread, WM_NULL, 0, 0);
-    });
-    pumpUntil([&] { return done.load(); }, 100000);
-    person.join();
-}
-
-// Waits (on the person's thread) until the condition holds or ms have passed.
-bool waitUntil(const std::function<bool()> &condition, DWORD ms = 10000)
-{
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20))
-        if (condition())
-            return true;
-    return condition();
-}
-
-// The open menu window, 0 when none shows.
-HWND shownPopup()
-{
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    return popup && IsWindowVisible(popup) ? popup : nullptr;
-}
 
 // A rebar on a 380-pixel window with one chevron band holding a toolbar of
 // eight text buttons, wider than the band.
