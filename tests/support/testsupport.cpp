@@ -137,6 +137,25 @@ std::vector<uint32_t> captureClient(HWND window, int *width, int *height)
     return out;
 }
 
+std::vector<uint32_t> screenOfClient(HWND window, int *width)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    POINT at = {0, 0};
+    ClientToScreen(window, &at);
+    Dib dib(r.right, r.bottom);
+    HDC screen = GetDC(nullptr);
+    BitBlt(dib.dc(), 0, 0, r.right, r.bottom, screen, at.x, at.y, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    if (width)
+        *width = r.right;
+    std::vector<uint32_t> out(dib.bits(), dib.bits() + size_t(r.right) * r.bottom);
+    for (uint32_t &p : out)
+        p &= 0xFFFFFF;
+    return out;
+}
+
 int rgbDistance(uint32_t a, uint32_t b)
 {
     int d = 0;

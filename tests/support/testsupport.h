@@ -56,6 +56,9 @@ std::vector<uint32_t> bitmapPixels(HBITMAP bitmap, int *width = nullptr, int *he
 
 // Reads back what a window shows on the screen: its client area, 0x00RRGGBB.
 std::vector<uint32_t> captureClient(HWND window, int *width = nullptr, int *height = nullptr);
+// The same as a person sees it: read from the screen (GetDC(NULL)), past any
+// buffer the window's own DC may be diverted to.
+std::vector<uint32_t> screenOfClient(HWND window, int *width = nullptr);
 
 // Colour distance per channel (max of |dr|, |dg|, |db|, ignoring alpha).
 int rgbDistance(uint32_t a, uint32_t b);

@@ -17,23 +17,6 @@ namespace {
 
 const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
 
-// What the screen shows of a window's client area (0x00RRGGBB).
-std::vector<uint32_t> screenOfClient(HWND window)
-{
-    RECT r;
-    GetClientRect(window, &r);
-    POINT at = {0, 0};
-    ClientToScreen(window, &at);
-    Dib dib(r.right, r.bottom);
-    HDC screen = GetDC(nullptr);
-    BitBlt(dib.dc(), 0, 0, r.right, r.bottom, screen, at.x, at.y, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    GdiFlush();
-    std::vector<uint32_t> out(dib.bits(), dib.bits() + size_t(r.right) * r.bottom);
-    for (uint32_t &p : out)
-        p &= 0xFFFFFF;
-    return out;
-}
 
 // The columns in which two pictures of one width differ; left > right when none.
 struct Columns {

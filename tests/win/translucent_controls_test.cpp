@@ -14,25 +14,6 @@ namespace {
 
 const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
 
-// What the screen shows of a window's client area (0x00RRGGBB), read as a
-// person sees it.
-std::vector<uint32_t> screenOfClient(HWND window, int *width)
-{
-    RECT r;
-    GetClientRect(window, &r);
-    POINT at = {0, 0};
-    ClientToScreen(window, &at);
-    Dib dib(r.right, r.bottom);
-    HDC screen = GetDC(nullptr);
-    BitBlt(dib.dc(), 0, 0, r.right, r.bottom, screen, at.x, at.y, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    GdiFlush();
-    *width = r.right;
-    std::vector<uint32_t> out(dib.bits(), dib.bits() + size_t(r.right) * r.bottom);
-    for (uint32_t &p : out)
-        p &= 0xFFFFFF;
-    return out;
-}
 
 // A source pixel over a destination at a constant opacity, as a blend of an
 // opaque source gives it.
