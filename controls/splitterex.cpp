@@ -19,10 +19,10 @@
 // gripper keeps the drag's place. A placement by attribute works on a copy of
 // its own, so it cannot move a gripper another splitter is dragging.
 //
-//   phase  press (accepted)     release            pointer leaves
-//   0      drag: phase 1        -                  normal look
-//   1      -                    phase -1           nothing (the drag goes on)
-//   -1     drag: phase 1        -                  normal look, phase 0
+//   phase (SplitterDragPhase)  press (accepted)   release            pointer leaves
+//   Idle                       drag: Dragging     -                  normal look
+//   Dragging                   -                  EndedOverGripper   nothing (the drag goes on)
+//   EndedOverGripper           drag: Dragging     -                  normal look, Idle
 //
 // Hot gripper. `splitterGripperHot` names the hot gripper page, not a flag:
 // the tracked-window procedure stops mouse moves to top-level windows while a

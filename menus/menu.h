@@ -1,6 +1,6 @@
 // menu.h - toolkit menus: the menu and item records beside each native menu,
 // their lists and registries, the current menu, the menu font and settings,
-// measuring, and the menu-tracking state that the popup and menu-bar code fill.
+// and measuring. The state of the tracked menu is kept in menu_tracking.h.
 //
 // Every item of a toolkit menu is a native owner-drawn item whose item data is
 // the address of its MenuItemRecord; an item with an empty text is a native
@@ -9,7 +9,7 @@
 // messages and native item data are trusted only when the address is a live
 // record (isMenuItemRecord): anything else is left alone.
 //
-// Locking: menuLock (toolkit.h, recursive) guards both lists, the records and
+// Locking: menuLock (bar_lifecycle.h, recursive) guards both lists, the records and
 // the globals below. The functions give it up around the native calls that
 // can call back into the menu code (InsertMenuItemW, SetMenuItemInfoW,
 // RemoveMenu) and check their records again (isMenuItemRecord, isMenuRecord)

@@ -7,7 +7,7 @@
 //     height, below or above, an overflow copy when it fits neither way
 //   tracked: TrackPopupMenuEx with menuLock given up; popups, hooks, item
 //     drawing and scroll steps run inside
-//   cleared (menuLock): tracking globals, the copy freed, and either the next
+//   cleared (menuLock): the session's tracking fields, the copy freed, and either the next
 //     title opened (a switch) or the bar's state reset.
 //
 // Sections: creation / title sizing / placement and tracking / the handlers.

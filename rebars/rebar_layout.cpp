@@ -40,7 +40,7 @@ struct EdgeDrag {
 HHOOK bandResizeCursorHook = nullptr;
 
 struct BandDrag {
-    HWND rebar = nullptr;  // bandDragRebar: 0 while no band drag is on
+    HWND rebar = nullptr;  // the rebar whose band is dragged; 0 while no band drag is on
     UINT bandId = 0;
     int lastIndex = -1;
     int lastRows = 0;
