@@ -64,5 +64,3 @@ int saveBitmapAsTIFF(const wchar_t *fileName, HBITMAP bitmap, int compression);
 // Sets XResolution and YResolution to dotsPerInch over 1 and ResolutionUnit
 // to inch in directory 0 of the file, writing only those values. 1 or 0.
 int setTIFFResolution(const wchar_t *fileName, int dotsPerInch);
-// saveBitmapAsTIFF, then setTIFFResolution when it succeeded. 1 or 0.
-int saveTIFFWithResolution(HBITMAP bitmap, const wchar_t *fileName, int compression, int dotsPerInch);

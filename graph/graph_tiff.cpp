@@ -384,13 +384,6 @@ int setTIFFResolution(const wchar_t *fileName, int dotsPerInch)
     return result;
 }
 
-int saveTIFFWithResolution(HBITMAP bitmap, const wchar_t *fileName, int compression, int dotsPerInch)
-{
-    if (!fileName)
-        return 0;
-    return saveTIFF(bitmap, fileName, compression, dotsPerInch) == TiffSaveResult::Saved ? 1 : 0;
-}
-
 // ---- SaveGraphAsTIFF ------------------------------------------------------------------------
 
 int SaveGraphAsTIFF(INT_PTR value, const wchar_t *fileName, int quality)

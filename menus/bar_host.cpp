@@ -8,7 +8,6 @@
 #include "toolbars/toolbars_for_menus.h"
 #include "menus/window_watch.h"
 #include "core/colour.h"
-#include "core/control_ids.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
 
@@ -41,12 +40,6 @@ void initialiseBarState()
     barKeys.switchTitleIndex = -1;
     menuImageWidth = 16;
     menuImageHeight = 16;
-}
-
-HWND controlArgumentWindow(int64_t argument)
-{
-    HWND window = getControlWindow(argument);
-    return window ? window : reinterpret_cast<HWND>(intptr_t(argument));
 }
 
 void installWindowCreationHook(DWORD thread)

@@ -85,10 +85,6 @@ void installMenuKeyboardHook(DWORD thread);
 
 LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The window a control argument names: the window of a control ID, else the
-// argument itself taken as a window handle.
-HWND controlArgumentWindow(int64_t argument);
-
 // What the sibling folders use of this one is declared in its seams.
 #include "menus/menus_for_toolbars.h"
 #include "menus/menus_for_rebars.h"
