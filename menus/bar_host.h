@@ -46,7 +46,7 @@ struct SubclassEntry {
 extern rt::CursorList<SubclassEntry> subclassedWindowList;
 
 // Hook handles; 0 while not installed. FreeToolkit removes them in this order
-// and leaves the handles as they are.
+// and sets the handles to 0.
 //
 // Every window the thread makes is tracked by the creation hook, a WH_CBT
 // hook, which the window system calls when a window is made or destroyed

@@ -55,9 +55,12 @@ void endBars()
     FreeMenu(-1);
     releaseToolbarDrawing();
 
-    for (HHOOK hook : {windowCreationHook, windowWatchHook, menuKeyboardHook, shortcutHook})
-        if (hook)
-            UnhookWindowsHookEx(hook);
+    // A handle reads as "installed" to the installers: none may outlive its hook.
+    for (HHOOK *hook : {&windowCreationHook, &windowWatchHook, &menuKeyboardHook, &shortcutHook})
+        if (*hook) {
+            UnhookWindowsHookEx(*hook);
+            *hook = nullptr;
+        }
 
     for (const SubclassEntry &entry : subclassedWindowList)
         if (entry.previousProcedure && IsWindow(entry.window))

@@ -30,10 +30,12 @@ void makeMenuGlyphLists();
 // instead of from their snapshots (menuList is walked without menuLock).
 void startBars();
 
-// Frees every rebar, then every toolbar, then every menu; removes the three
-// long-lived hooks; gives every window the bar code subclassed (and that still
-// exists) its previous procedure back, so that it is destroyed with its own.
-// The subclass list and the hook handles stay as they are.
+// Frees every rebar, then every toolbar, then every menu; removes the
+// long-lived hooks (window creation, menu keyboard, shortcuts) and the
+// window-watch hook of a menu still tracked, setting each handle to 0; gives
+// every window the bar code subclassed (and that still exists) its previous
+// procedure back, so that it is destroyed with its own. The subclass list
+// stays as it is.
 void endBars();
 
 // What the sibling folders use of this one is declared in its seams.

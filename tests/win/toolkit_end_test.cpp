@@ -322,6 +322,7 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, passHookProc, nullptr, thread);
     shortcutHook = SetWindowsHookExW(WH_GETMESSAGE, passHookProc, nullptr, thread);
     ASSERT_TRUE(windowCreationHook && windowWatchHook && menuKeyboardHook && shortcutHook);
+    const HHOOK hooks[] = {windowCreationHook, windowWatchHook, menuKeyboardHook, shortcutHook};
 
     // A toolbar with one button and its tooltip (made after the hooks, so that
     // it installs none of its own).
@@ -374,11 +375,12 @@ TEST(ToolkitEnd, FreeToolkitReleasesEverythingInOrder)
     EXPECT_EQ(subclassedWindowList.count(), 4u) << "the three above and the toolbar's page";
     EXPECT_FALSE(IsWindow(toolbarPage));
 
-    // The hooks were removed (a second removal fails); the handles stay.
-    for (HHOOK hook : {windowCreationHook, windowWatchHook, menuKeyboardHook, shortcutHook}) {
-        EXPECT_NE(hook, nullptr);
+    // The hooks were removed (a second removal fails), and no handle still
+    // reads as installed.
+    for (HHOOK hook : hooks)
         EXPECT_FALSE(UnhookWindowsHookEx(hook));
-    }
+    for (HHOOK hook : {windowCreationHook, windowWatchHook, menuKeyboardHook, shortcutHook})
+        EXPECT_EQ(hook, nullptr);
 
     // The libraries are released and nothing points into them any more.
     EXPECT_EQ(uxThemeModule, nullptr);
