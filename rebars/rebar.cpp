@@ -475,6 +475,27 @@ void onRebarWindowPosChanging(HWND window, const WINDOWPOS *position)
 
 // ---- Freeing ---------------------------------------------------------------------------------
 
+// The walk of FreeRebar: frees and removes every record of the
+// list that `matches` (all of them for -1), or the first match for any other
+// argument. 1 for -1 or when a record was freed, else 0.
+template <typename Record, typename Matches, typename Free>
+int freeBarRecords(rt::CursorList<Record> &list, int64_t argument, Matches matches, Free free)
+{
+    bool found = false;
+    list.resetCursor();
+    while (list.next()) {
+        Record *record = list.current();
+        if (argument != -1 && !matches(*record))
+            continue;
+        free(*record);
+        list.deleteCurrent();
+        found = true;
+        if (argument != -1)
+            break;
+    }
+    return argument == -1 || found ? 1 : 0;
+}
+
 static void freeRebarRecord(const RebarRecord &rebar)
 {
     HWND window = rebar.window;
