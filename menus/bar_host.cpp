@@ -29,12 +29,10 @@ HHOOK shortcutHook = nullptr;
 void initialiseBarState()
 {
     MenuBarKeys &barKeys = menuBarKeys();
-    bandResizeIndex = -1;
-    rebarInsertPosition = -2;
+    initialiseRebarState();
+    initialiseToolbarState();
     currentMenuId = -1;
     currentMenuHandle = -1;
-    currentRebarId = -1;
-    currentToolbarId = -1;
     barKeys.nextTitleIndex = -1;
     barKeys.hotTitleIndex = -1;
     barKeys.switchTitleIndex = -1;

@@ -74,8 +74,9 @@ private:
     bool installed_ = false;
 };
 
-// Gives the menu, rebar and toolbar state its starting values (no current
-// menu, rebar or toolbar, no drag, bands appended, 16 x 16 menu images).
+// Gives the menu state its starting values (no current menu, 16 x 16 menu
+// images) and has the rebars and toolbars reset theirs (initialiseRebarState,
+// initialiseToolbarState).
 void initialiseBarState();
 
 // Installs the window-creation hook, menuKeyboardHookProc or both on a

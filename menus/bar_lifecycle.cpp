@@ -14,9 +14,6 @@ CRITICAL_SECTION menuLock;
 CRITICAL_SECTION menuBarCreateLock;
 CRITICAL_SECTION shortcutLock;
 
-HCURSOR rebarEdgeCursor = nullptr;
-HCURSOR rebarSizeNSCursor = nullptr;
-
 static const LocksAtLoad barLocks{&menuLock, &menuBarCreateLock, &shortcutLock};
 
 static void barsPaletteChanged(bool redrawWindows)
@@ -35,8 +32,7 @@ static void barsPaletteChanged(bool redrawWindows)
 void startBars()
 {
     makeMenuGlyphLists();
-    rebarEdgeCursor = LoadCursorW(nullptr, IDC_SIZENS);
-    rebarSizeNSCursor = LoadCursorW(nullptr, IDC_SIZENS);
+    loadRebarCursors();
     initialiseBarState();
     registerPaletteChangeHandler(barsPaletteChanged);
     renderSeam.handleToolbarHostedControl = handleToolbarHostedControl;

@@ -1,12 +1,12 @@
 // bar_lifecycle.h - the bars' rows in the toolkit's start and end table
 // (core/toolkit.cpp, which reaches them through core/core_seam.h): what the
 // bars set up when the toolkit starts, including their answer to palette
-// changes, and what they release when it ends; and the locks, glyph lists and
-// cursors the bars make for themselves.
+// changes, and what they release when it ends; and the locks and glyph lists
+// the bars make for themselves.
 //
 // The locks exist from the program's load (LocksAtLoad, core/toolkit.h); the
-// glyph lists and cursors are made by startBars, 0 before, and live until the
-// process ends.
+// glyph lists (and the rebars' cursors) are made by startBars, 0 before, and
+// live until the process ends.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -21,10 +21,10 @@ extern HIMAGELIST menuCheckGlyphList;  // one 7 x 7 tick, drawn beside checked m
 extern HIMAGELIST menuRadioGlyphList;  // one 7 x 7 disc, drawn beside checked radio items
 void makeMenuGlyphLists();
 
-// Makes the glyph lists and loads the cursors, gives the menu, rebar and
-// toolbar state its starting values, fills the
-// bars' part of the render seam (render/render_seam.h) and registers the
-// bars for palette changes: the Office rebar backgrounds and the generated
+// Makes the glyph lists, has the rebars load their cursors, gives the menu,
+// rebar and toolbar state its starting values, fills the bars' part of the
+// render seam (render/render_seam.h) and registers the bars for palette
+// changes: the Office rebar backgrounds and the generated
 // disabled images are made anew, the windows the bar code subclassed are
 // redrawn (when the change asks for it) and open menus are drawn afresh
 // instead of from their snapshots (menuList is walked without menuLock).

@@ -1,8 +1,7 @@
 // menus_for_rebars.h - what the rebars use of the menus and of the bar host:
 // the chevron menu of a band is a styled popup menu (built through the public
 // menu functions) measured and tracked with the menu code's own filter hook,
-// the host subclass every rebar's parent gets, and the two system cursors
-// the band drags show (loaded with the other shared bar objects at start).
+// and the host subclass every rebar's parent gets.
 // menuLock and MenuLockHolder guard the records as in menus/menu.h.
 //
 // A file of rebars/ includes this header, never another header of menus/.
@@ -35,5 +34,3 @@ LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lPara
 // subclassed once, whichever caller comes first), adding WS_CLIPCHILDREN when
 // asked. False when the window's procedure could not be replaced.
 bool subclassBarHostWindow(HWND window, bool clipChildren);
-extern HCURSOR rebarEdgeCursor;    // pointer over a rebar band edge
-extern HCURSOR rebarSizeNSCursor;  // rebar band-height drag

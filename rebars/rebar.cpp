@@ -23,6 +23,13 @@ int rebarInsertPosition = -2;
 int64_t currentRebarId = -1;
 HHOOK bandResizeMouseHook = nullptr;
 
+void initialiseRebarState()
+{
+    bandResizeIndex = -1;
+    rebarInsertPosition = -2;
+    currentRebarId = -1;
+}
+
 RebarRecord *findRebar(int64_t rebar)
 {
     for (RebarRecord &record : rebarList)

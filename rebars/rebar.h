@@ -65,6 +65,11 @@ struct RebarBandRecord {
 extern rt::CursorList<RebarBandRecord> rebarBandList;
 
 extern HHOOK bandResizeMouseHook;  // installed by the first CreateRebar, kept until the process ends
+extern int bandResizeIndex;        // band whose edge is being dragged, -1 for none
+extern int rebarInsertPosition;    // index at which AddRebarBand inserts, -2 to append
+extern int64_t currentRebarId;     // the rebar AddRebarBand fills, -1 for none
+extern HCURSOR rebarEdgeCursor;    // pointer over a rebar band edge (loadRebarCursors)
+extern HCURSOR rebarSizeNSCursor;  // rebar band-height drag (loadRebarCursors)
 
 // ---- Look-ups ------------------------------------------------------------------------
 

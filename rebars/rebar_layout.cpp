@@ -25,6 +25,15 @@
 #include <algorithm>
 #include <vector>
 
+HCURSOR rebarEdgeCursor = nullptr;
+HCURSOR rebarSizeNSCursor = nullptr;
+
+void loadRebarCursors()
+{
+    rebarEdgeCursor = LoadCursorW(nullptr, IDC_SIZENS);
+    rebarSizeNSCursor = LoadCursorW(nullptr, IDC_SIZENS);
+}
+
 namespace {
 
 // Shared state of the drags, on the user-interface thread.

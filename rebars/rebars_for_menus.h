@@ -2,9 +2,8 @@
 // menu bar may stand in a rebar band, the host window procedure hands the
 // rebars their notifications and their parent's sizing, the tracked-window
 // procedure their window-position changes and the page's size, and the start
-// and end of the bars render and release the shared Office backgrounds.
-// bandResizeIndex, rebarInsertPosition and currentRebarId are reset with the
-// rest of the bar state at start.
+// and end of the bars render and release the shared Office backgrounds, load
+// the drags' cursors and reset the rebar state.
 //
 // A file of menus/ includes this header, never another header of rebars/.
 #pragma once
@@ -15,9 +14,12 @@
 #include "runtime/cursor_list.h"
 
 extern rt::CursorList<RebarRecord> rebarList;
-extern int bandResizeIndex;      // band whose edge is being dragged, -1 for none
-extern int rebarInsertPosition;  // index at which AddRebarBand inserts, -2 to append
-extern int64_t currentRebarId;   // the rebar AddRebarBand fills, -1 for none
+// ---- The start of the bars (rebar.cpp, rebar_layout.cpp) --------------------------------
+
+// No current rebar, no band-edge drag, bands appended.
+void initialiseRebarState();
+// Loads the system cursors the band drags show.
+void loadRebarCursors();
 
 // ---- Branches of the bar-host window procedure (rebar_layout.cpp, rebar_chevron.cpp) ---
 

@@ -43,6 +43,11 @@ int64_t currentToolbarId = 0;
 int64_t toolbarInsertMode = 0;
 int64_t toolbarInsertPosition = -1;
 
+void initialiseToolbarState()
+{
+    currentToolbarId = -1;
+}
+
 namespace {
 
 // Never destroyed: a check from a late window message stays safe.

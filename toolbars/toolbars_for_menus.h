@@ -20,6 +20,9 @@ struct TrackedWindow;
 
 // ---- Records and look-ups (toolbar.cpp) -----------------------------------------------
 
+// No current toolbar (the start of the bars).
+void initialiseToolbarState();
+
 extern rt::CursorList<ToolbarRecord> toolbarList;
 // The toolbar of a ToolbarWindow32 window; 0 for none.
 ToolbarRecord *findToolbarOfWindow(HWND window);
