@@ -4,17 +4,18 @@
 // and the host subclass every rebar's parent gets.
 // menuLock and MenuLockHolder guard the records as in menus/menu.h.
 //
-// A file of rebars/ includes this header, never another header of menus/.
+// A file of rebars/ includes this header, never another header of menus/;
+// what toolbars/ uses too is declared once, in menus_for_bars.h.
 #pragma once
 #include <windows.h>
 #include <cstdint>
 #include "menus/menu.h"
 #include "menus/menu_tracking.h"
+#include "menus/menus_for_bars.h"
 #include "runtime/cursor_list.h"
 
 // ---- Menu records and measuring (menu.cpp, menu_measure.cpp) --------------------------
 
-extern rt::CursorList<MenuRecord> menuList;
 extern int menuImageWidth;  // size of the images of new items
 extern int menuImageHeight;
 // Width of a whole native menu.
@@ -27,10 +28,3 @@ int measureMenuWidth(HMENU menu);
 MenuBarKeys &menuBarKeys();
 MenuRun &menuRun();
 LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam);
-
-// ---- The bar host (bar_host.cpp, bar_lifecycle.cpp) -----------------------------------
-
-// Puts barHostWindowProc on the window unless it is there already (a window is
-// subclassed once, whichever caller comes first), adding WS_CLIPCHILDREN when
-// asked. False when the window's procedure could not be replaced.
-bool subclassBarHostWindow(HWND window, bool clipChildren);

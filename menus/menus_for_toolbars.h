@@ -6,18 +6,19 @@
 // MenuLockHolder guard the records as in menus/menu.h; the box helpers are
 // shared with the menu drawing.
 //
-// A file of toolbars/ includes this header, never another header of menus/.
+// A file of toolbars/ includes this header, never another header of menus/;
+// what rebars/ uses too is declared once, in menus_for_bars.h.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
 #include "menus/box_drawing.h"
 #include "menus/menu.h"
 #include "menus/menu_tracking.h"
+#include "menus/menus_for_bars.h"
 #include "runtime/cursor_list.h"
 
 // ---- Menu records (menu.cpp) ----------------------------------------------------------
 
-extern rt::CursorList<MenuRecord> menuList;
 extern rt::CursorList<MenuItemRecord> menuItemList;
 // True while the address is a live record of the lists (any thread).
 bool isMenuRecord(const void *address);
@@ -59,10 +60,6 @@ MenuSession &menuSession();
 
 // ---- The bar host (bar_host.cpp) ------------------------------------------------------
 
-// Puts barHostWindowProc on the window unless it is there already (a window is
-// subclassed once, whichever caller comes first), adding WS_CLIPCHILDREN when
-// asked. False when the window's procedure could not be replaced.
-bool subclassBarHostWindow(HWND window, bool clipChildren);
 // Installs the window-creation hook and menuKeyboardHookProc on a thread
 // where they are not installed yet.
 void installBarThreadHooks(DWORD thread);

@@ -5,15 +5,16 @@
 // and end of the bars render and release the shared Office backgrounds, load
 // the drags' cursors and reset the rebar state.
 //
-// A file of menus/ includes this header, never another header of rebars/.
+// A file of menus/ includes this header, never another header of rebars/;
+// what toolbars/ uses too is declared once, in rebars_for_bars.h.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
 #include "rebars/rebar.h"
+#include "rebars/rebars_for_bars.h"
 #include "runtime/cursor_list.h"
 
-extern rt::CursorList<RebarRecord> rebarList;
 // ---- The start of the bars (rebar.cpp, rebar_layout.cpp) --------------------------------
 
 // No current rebar, no band-edge drag, bands appended.

@@ -2,11 +2,12 @@
 // styled rebar band draws the band's background behind its buttons and
 // hosted controls, the Office backgrounds being as wide as the widest monitor.
 //
-// A file of toolbars/ includes this header, never another header of rebars/.
+// A file of toolbars/ includes this header, never another header of rebars/;
+// what menus/ uses too is declared once, in rebars_for_bars.h.
 #pragma once
 #include <windows.h>
 #include "rebars/rebar.h"
+#include "rebars/rebars_for_bars.h"
 #include "runtime/cursor_list.h"
 
-extern rt::CursorList<RebarRecord> rebarList;
 extern int widestMonitorWidth;  // of the widest monitor; the Office backgrounds are 4 wider

@@ -4,15 +4,16 @@
 // the menu it drops down, the host window procedure hands the toolbars their
 // notifications and hosted combo boxes, the start and end of the bars release
 // the drawing objects, and the disabled images of menu items and toolbar
-// buttons are made anew in one place. currentToolbarId (toolbars/toolbar.h)
-// is read and restored by the host around toolbar calls too.
+// buttons are made anew in one place.
 //
-// A file of menus/ includes this header, never another header of toolbars/.
+// A file of menus/ includes this header, never another header of toolbars/;
+// what rebars/ uses too is declared once, in toolbars_for_bars.h.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
 #include "toolbars/toolbar.h"
+#include "toolbars/toolbars_for_bars.h"
 #include "runtime/cursor_list.h"
 
 struct MenuRecord;
@@ -23,7 +24,6 @@ struct TrackedWindow;
 // No current toolbar (the start of the bars).
 void initialiseToolbarState();
 
-extern rt::CursorList<ToolbarRecord> toolbarList;
 // The toolbar of a ToolbarWindow32 window; 0 for none.
 ToolbarRecord *findToolbarOfWindow(HWND window);
 
@@ -48,13 +48,6 @@ void onToolbarComboCommand(HWND host, WPARAM wParam, LPARAM lParam);
 // hosted combo boxes. 1 when the message was handled (the caller then returns
 // 1 at once), else 0.
 LRESULT handleToolbarHostedControl(TrackedWindow *tracked, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-// ---- Menu-button links (toolbar_menu_button.cpp) --------------------------------------
-
-// The record a menu-button link opens when dropped down (menuLock held): the
-// linked toolkit menu while it still exists, the link itself for a native menu
-// no record knew, or 0 when nothing opens.
-MenuRecord *menuToShowForLink(MenuRecord *link);
 
 // ---- Generated disabled images (disabled_images.cpp) ----------------------------------
 
