@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include "runtime/cursor_list.h"
+#include "menus/menus_for_bars.h"
 
 namespace rt {
 struct PopupMenu;
@@ -150,20 +151,6 @@ void recreateMenuItemFont();
 // Builds the native item of a record: owner-drawn, and a separator too when
 // its text is empty (the menu's own keyboard then passes over it).
 MENUITEMINFOW nativeMenuItemInfo(MenuItemRecord *item, HMENU submenu);
-
-// menuLock for a scope; release() and take() around native calls.
-class MenuLockHolder {
-public:
-    MenuLockHolder();
-    ~MenuLockHolder();
-    MenuLockHolder(const MenuLockHolder &) = delete;
-    MenuLockHolder &operator=(const MenuLockHolder &) = delete;
-    void release();
-    void take();
-
-private:
-    bool held_;
-};
 
 // ---- Measuring (menu_measure.cpp) ------------------------------------------------------
 

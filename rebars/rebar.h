@@ -19,6 +19,9 @@
 #include <cstdint>
 #include "ostrel.h"
 #include "runtime/cursor_list.h"
+// What the sibling folders use of this one (RebarRecord among it) is declared in its seams.
+#include "rebars/rebars_for_menus.h"
+#include "rebars/rebars_for_toolbars.h"
 
 namespace rt {
 struct Image;
@@ -34,22 +37,6 @@ constexpr uint32_t NATIVE_BAND_STYLES = 0xFFF;
 // options (UISTYLE_OFFICE2003 and an option shared with toolbars) and would
 // otherwise give the rebar a border or a maximised state.
 constexpr DWORD REBAR_OPTION_BITS = 0x800000 | 0x1000000;
-
-struct RebarRecord {
-    int64_t id = 0;                       // the rebar's control ID
-    HWND window = nullptr;                // the ReBarWindow32
-    HWND parent = nullptr;                // the window given to CreateRebar; its bar host
-    int64_t uiStyle = 0;                  // 0, UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007
-    REBARBANDINFOW bandTemplate{};        // filled by AddRebarBand; its fStyle is the default band style
-    HBITMAP defaultBackground = nullptr;  // background of bands that bring none: the bitmap or the Office image
-    HBITMAP backgroundBitmap = nullptr;   // the bitmap given to CreateRebar (the application's)
-    WNDPROC heightCallback = nullptr;     // SetRebarCallback's procedure
-    int64_t nextBandId = 1;               // id of the next band; never handed out twice, never 0 (failure)
-    int32_t lastHeight = 0;               // bar height announced last for this rebar
-    uint8_t bandBordersRemoved = 0;       // 1 while RBS_BANDBORDERS is off because of a background
-    int8_t composited = 0;                // -1: drawn composited (WS_EX_COMPOSITED), set at the first WM_SIZE
-    int8_t firstSized = 0;                // -1 once the host's first WM_SIZE handled the rebar
-};
 
 struct RebarBandRecord {
     HWND rebar = nullptr;          // the rebar that holds the band
@@ -132,7 +119,3 @@ rt::Image **officeBackgroundSlot(int64_t uiStyle);
 // Gives every band of the rebars of that UI style that shows `oldBitmap`, no
 // bitmap or its rebar's own bitmap the new one. Returns 0.
 int replaceRebarBandBackgrounds(HBITMAP oldBitmap, HBITMAP newBitmap, int64_t uiStyle);
-
-// What the sibling folders use of this one is declared in its seams.
-#include "rebars/rebars_for_menus.h"
-#include "rebars/rebars_for_toolbars.h"

@@ -11,7 +11,6 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
-#include "rebars/rebar.h"
 #include "rebars/rebars_for_bars.h"
 #include "runtime/cursor_list.h"
 

@@ -6,7 +6,6 @@
 // what menus/ uses too is declared once, in rebars_for_bars.h.
 #pragma once
 #include <windows.h>
-#include "rebars/rebar.h"
 #include "rebars/rebars_for_bars.h"
 #include "runtime/cursor_list.h"
 

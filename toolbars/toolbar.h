@@ -31,39 +31,11 @@
 #include <vector>
 #include "ostrel.h"
 #include "runtime/cursor_list.h"
+// What the sibling folders use of this one (ToolbarRecord among it) is declared in its seams.
+#include "toolbars/toolbars_for_menus.h"
+#include "toolbars/toolbars_for_rebars.h"
 
 struct TrackedWindow;
-
-struct ToolbarRecord {
-    int32_t id = 0;                       // runtime toolbar number; the toolbar's id
-    HWND window = nullptr;                // the ToolbarWindow32
-    HWND page = nullptr;                  // page 0 of the container: the toolbar's parent, subclassed
-    uint32_t styleFlags = 0;              // the flags given to CreateToolbar, with TBSTYLE_TOOLTIPS
-    HIMAGELIST normalImages = nullptr;    // owned; 0 for a toolbar made without an image size
-    HIMAGELIST hotImages = nullptr;       // owned; 0 likewise
-    HIMAGELIST disabledImages = nullptr;  // owned; 0 likewise
-    // (ours) Copies of the disabled list made in other UI styles, owned: a
-    // style switch back sets the kept list instead of making every generated
-    // image again. Valid while no image changes (every change forgets them);
-    // disabledListStyle is the style the current list's generated images are in.
-    struct KeptDisabledImages {
-        int32_t style;
-        HIMAGELIST list;
-    };
-    std::vector<KeptDisabledImages> keptDisabledImages;
-    int32_t disabledListStyle = 0;
-    int32_t buttonHeight = 0;  // 0 until an Office (+3) or image-only size was set
-    int32_t uiStyle = 0;       // 0, UISTYLE_WHIDBEY, UISTYLE_OFFICE2003/2007, UISTYLE_IMAGEONLY
-    uint8_t menuBar = 0;       // 1 for the toolbar of a menu bar
-    int32_t rowCount = 1;      // rows of a wrapped toolbar, kept by the rebar code
-    HWND container = nullptr;  // the container PanelEx window (outlives the toolbar)
-    // (ours) The paint cycle's area (the rectangle of CDDS_PREPAINT, toolbar
-    // client coordinates; empty: the whole toolbar) and the part of the
-    // toolbar whose background was refreshed in the cycle so far (emptied
-    // when a cycle starts).
-    RECT paintArea = {};
-    RECT refreshedBackground = {};
-};
 
 // Bits of ToolbarButtonRecord::state (hosted combo boxes drawn in toolbar look).
 enum : uint32_t {
@@ -114,8 +86,6 @@ extern int64_t toolbarInsertPosition;  // the position it asked for, -1 for the 
 ToolbarRecord *currentToolbarRecord();
 // True while the address is a live ToolbarButtonRecord.
 bool isToolbarButtonRecord(const void *address);
-// The toolbar whose id (sign-extended) or window is the argument; 0 for none.
-ToolbarRecord *findToolbar(int64_t toolbar);
 // The record of a toolbar's button with that command; 0 for none.
 ToolbarButtonRecord *findToolbarButton(const ToolbarRecord *toolbar, int32_t commandId);
 // The first tooltip of a command; 0 for none.
@@ -183,8 +153,3 @@ int insertIntoToolbar(int64_t toolbarArgument, int position, Add add)
 
 // Removes the menu-button links of a toolbar window from menuList (menuLock held).
 void removeMenuButtonLinks(HWND toolbarWindow);
-
-
-// What the sibling folders use of this one is declared in its seams.
-#include "toolbars/toolbars_for_menus.h"
-#include "toolbars/toolbars_for_rebars.h"

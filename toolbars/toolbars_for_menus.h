@@ -12,7 +12,6 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
-#include "toolbars/toolbar.h"
 #include "toolbars/toolbars_for_bars.h"
 #include "runtime/cursor_list.h"
 

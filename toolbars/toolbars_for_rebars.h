@@ -6,8 +6,8 @@
 // A file of rebars/ includes this header, never another header of toolbars/;
 // what menus/ uses too is declared once, in toolbars_for_bars.h.
 #pragma once
-#include <windows.h>
-#include "toolbars/toolbar.h"
+#include <cstdint>
 #include "toolbars/toolbars_for_bars.h"
-#include "runtime/cursor_list.h"
 
+// The toolbar whose id (sign-extended) or window is the argument; 0 for none.
+ToolbarRecord *findToolbar(int64_t toolbar);
