@@ -10,7 +10,8 @@
 # in. The bar folders (SEAMED: menus/, toolbars/, rebars/) use each other, but
 # each only through the one header the used folder declares for it,
 # USED/USED_for_USER.h (toolbars/toolbars_for_menus.h: what menus/ uses of
-# toolbars/):
+# toolbars/), which includes USED/USED_for_bars.h for what both other bar
+# folders use:
 #  - no file of a folder includes a header of a folder it may not use (a
 #    public header ostrel*.h counts as include/), and no file of a bar folder
 #    includes a header of another bar folder but that folder's seam for it;
@@ -19,7 +20,12 @@
 #    in folders it may not use, except the start and end table
 #    (core/toolkit.cpp), which names the rows listed in core/core_seam.h. This
 #    also finds calls made through a declaration written by hand or through
-#    the public header.
+#    the public header;
+#  - with OBJECT_DIR, every name an object of a bar folder refers to that is
+#    defined in another bar folder (a function or a variable; for a member,
+#    its class) is declared in one of that folder's seams for it, outside
+#    comments, or in a public header: no name crosses the bar folders past a
+#    seam, even when the seam happens to include the header that declares it.
 # Usage: check_layers.sh [OBJECT_DIR]    check the source tree (and the objects)
 #        check_layers.sh --self-test     show that each check refuses a planted fault
 set -euo pipefail
@@ -128,6 +134,27 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
     echo "$object: $user/ refers to $name, defined in $owner/, which it may not use"
     bad=1
   done <"$tmp/forbidden"
+  # Names crossing the bar folders: "symbol user object owner" for every
+  # reference of a bar folder to a name defined in another bar folder only.
+  awk -v seamed="$SEAMED" '
+    BEGIN { n = split(seamed, f, " "); for (i = 1; i <= n; ++i) bar[f[i]] = 1 }
+    NR == FNR { if ($2 in bar) owners[$1] = owners[$1] " " $2; else elsewhere[$1] = 1; next }
+    ($2 in bar) && ($1 in owners) && !($1 in elsewhere) && index(owners[$1] " ", " " $2 " ") == 0 {
+      split(owners[$1], o, " "); print $1, $2, $3, o[1]
+    }' "$tmp/defined" "$tmp/used" | sort -u >"$tmp/crossing"
+  # The names of the public headers: any folder that may use include/ calls them.
+  cat "$root"/include/ostrel/*.h 2>/dev/null | sed 's://.*$::' | grep -oE '[A-Za-z_][A-Za-z0-9_]*' | sort -u >"$tmp/public"
+  local seams
+  while read -r symbol user object owner; do
+    name=$(c++filt "$symbol"); name=${name%%(*}
+    # A member (Class::name, Class::~Class) is declared with its class.
+    if [[ $name == *::* ]]; then name=${name%::*}; name=${name##*::}; fi
+    grep -qxF -- "$name" "$tmp/public" && continue
+    seams=("$root/$owner/${owner}_for_$user.h" "$root/$owner/${owner}_for_bars.h")
+    cat "${seams[@]}" 2>/dev/null | sed 's://.*$::' | grep -qw -- "$name" && continue
+    echo "$object: $user/ refers to $name of $owner/, which $owner/${owner}_for_$user.h does not declare"
+  done <"$tmp/crossing" | sort -u >"$tmp/unseamed"
+  [ -s "$tmp/unseamed" ] && { cat "$tmp/unseamed"; bad=1; }
   rm -rf "$tmp"
   return $bad
 }
@@ -135,10 +162,10 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
 self_test() {  # plants one fault of each kind in a small tree and expects each check to refuse it
   local tmp ok=1
   tmp=$(mktemp -d)
-  mkdir -p "$tmp"/{runtime,include/ostrel,core,render,controls,menus,toolbars,rebars,graph,objects/core,objects/controls,objects/menus,objects/graph}
+  mkdir -p "$tmp"/{runtime,include/ostrel,core,render,controls,menus,toolbars,rebars,graph,objects/core,objects/controls,objects/menus,objects/toolbars,objects/rebars,objects/graph}
   printf '#include "runtime/a.h"\n#include "ostrel.h"\n' >"$tmp/core/fine.cpp"
   printf '#include "menus/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
-  printf '#include <windows.h>\n#include "ostrel_core.h"\n' >"$tmp/include/ostrel/fine.h"
+  printf '#include <windows.h>\n#include "ostrel_core.h"\nint FreePublic(int x);\n' >"$tmp/include/ostrel/fine.h"
   printf '#include "menus/menus_for_toolbars.h"\n#include "rebars/rebars_for_toolbars.h"\n#include "toolbars/toolbar.h"\n' >"$tmp/toolbars/fine.cpp"
   check_includes "$tmp" >/dev/null || { echo "self-test: an allowed include was refused"; ok=0; }
   printf '#include "menus/menu.h"\n' >"$tmp/render/up.cpp"
@@ -165,8 +192,22 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
     printf 'void startBars() {}\nvoid endBars() {}\nvoid freeAll() {}\nvoid pressButton();\nvoid beside() { pressButton(); }\n' >"$tmp/menus/bar_lifecycle.cpp"
     printf 'void pressButton() {}\n' >"$tmp/controls/buttonex.cpp"
     printf 'void freeAll();\nvoid menu() { freeAll(); }\n' >"$tmp/graph/graph_menu.cpp"
+    # Names crossing the bar folders: declared in the seam for the user, in
+    # the seam for both, in the seam for the other folder only (refused), in
+    # no seam but a comment of one (refused), and a member of a class the
+    # seam declares.
+    printf '// the menus for the toolbars: dropHeld();\nstruct Holder { Holder(); };\nvoid keepHeld();\n' \
+      >"$tmp/menus/menus_for_toolbars.h"
+    printf 'extern int menuCount;\n' >"$tmp/menus/menus_for_bars.h"
+    printf 'void chevronOnly();\n' >"$tmp/menus/menus_for_rebars.h"
+    printf 'struct Holder { Holder(); };\nHolder::Holder() {}\nvoid keepHeld() {}\nvoid dropHeld() {}\nvoid chevronOnly() {}\nint menuCount;\nint FreePublic(int x) { return x; }\n' \
+      >"$tmp/menus/menu.cpp"
+    printf 'struct Holder { Holder(); };\nvoid keepHeld();\nvoid dropHeld();\nvoid chevronOnly();\nextern int menuCount;\nint FreePublic(int x);\n' \
+      >"$tmp/toolbars/toolbar.cpp"
+    printf 'void draw() { Holder h; keepHeld(); dropHeld(); chevronOnly(); menuCount = FreePublic(1); }\n' >>"$tmp/toolbars/toolbar.cpp"
     local source
-    for source in core/toolkit.cpp core/elsewhere.cpp menus/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp; do
+    for source in core/toolkit.cpp core/elsewhere.cpp menus/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp \
+                  menus/menu.cpp toolbars/toolbar.cpp; do
       x86_64-w64-mingw32-g++ -c "$tmp/$source" -o "$tmp/objects/$source.obj"
     done
     found=$(check_symbols "$tmp" "$tmp/objects" || true)
@@ -178,6 +219,12 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
       { echo "self-test: a name of a folder beside, not allowed, was let through"; ok=0; }
     grep -q "refers to endBars" <<<"$found" && { echo "self-test: a row of the seam was refused"; ok=0; }
     grep -q "graph_menu.cpp.obj" <<<"$found" && { echo "self-test: an allowed reference was refused"; ok=0; }
+    grep -q "toolbar.cpp.obj: toolbars/ refers to dropHeld of menus/" <<<"$found" ||
+      { echo "self-test: a cross-folder name named only in a comment of the seam was let through"; ok=0; }
+    grep -q "toolbar.cpp.obj: toolbars/ refers to chevronOnly of menus/" <<<"$found" ||
+      { echo "self-test: a cross-folder name declared in another folder's seam was let through"; ok=0; }
+    grep -qE "toolbar.cpp.obj: toolbars/ refers to (keepHeld|menuCount|Holder|FreePublic)" <<<"$found" &&
+      { echo "self-test: a cross-folder name declared in its seam was refused"; ok=0; }
   fi
   rm -rf "$tmp"
   [ $ok = 1 ]
