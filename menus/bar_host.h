@@ -25,8 +25,9 @@
 //   WM_NCDESTROY                       here: the window leaves the list
 //
 // Item data of WM_MEASUREITEM and WM_DRAWITEM reaches the menu code only when
-// it is a live MenuItemRecord. The branches it calls are declared in
-// toolbar.h, rebar.h, menu.h and menu_bar.h.
+// it is a live MenuItemRecord. The branches it calls are declared in the
+// toolbars' and rebars' seams for the menus (toolbars/toolbars_for_menus.h,
+// rebars/rebars_for_menus.h), menu.h and menu_bar.h.
 #pragma once
 #include <windows.h>
 #include <cstdint>
