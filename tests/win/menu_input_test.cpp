@@ -610,3 +610,64 @@ TEST(MenuInput, OfficePopupsShowTheirImageColumn)
         });
     }
 }
+
+// A submenu's arrow in a drop-down of the system look is one shape: no ink
+// stands apart from it in the item's right end, unselected or selected.
+TEST(MenuInput, ASubmenuArrowIsDrawnCleanly)
+{
+    MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+    HMENU more = CreateStyledPopupMenu(Ostrel_Any, 0);
+    AddMenuItem(190, L"Inner", nullptr, nullptr, nullptr, 0);
+    const int position = int(fileItems.size());
+    ASSERT_EQ(InsertMenuItemAt(reinterpret_cast<INT_PTR>(w.menus[0]), -1, 180, L"&More", nullptr, nullptr, nullptr,
+                               reinterpret_cast<INT_PTR>(more)),
+              1);
+    const int arrowWidth = GetSystemMetrics(SM_CXMENUCHECK) + 2;
+    asAPerson([&] {
+        w.clickTitle(0);
+        ASSERT_TRUE(waitForPopup(true));
+        HWND popup = shownPopup();
+        // Unselected (the pointer on the title), then selected by the pointer.
+        for (bool selected : {false, true}) {
+            SCOPED_TRACE(selected ? "selected" : "unselected");
+            const RECT item = w.itemRect(popup, 0, position);
+            if (selected) {
+                moveMouseTo(popup, item.right - 3 * arrowWidth, (item.top + item.bottom) / 2);
+                // Only the selection: the submenu opens later and stands beside the item.
+                Sleep(100);
+            }
+            // The popup as the screen shows it, once two reads 100 ms apart agree.
+            int width = 0;
+            std::vector<uint32_t> picture;
+            waitUntil(
+                [&] {
+                    std::vector<uint32_t> before = screenOfClient(popup, &width);
+                    Sleep(100);
+                    picture = screenOfClient(popup, &width);
+                    return picture == before;
+                },
+                5000);
+            ASSERT_GT(width, 0);
+            const int height = int(picture.size()) / width;
+            const RECT end = {item.right - 3 * arrowWidth, item.top, item.right, item.bottom - 1};
+            const uint32_t background = picture[size_t(item.top + 1) * width + end.left];
+            // The arrow: the first run of columns holding ink.
+            int x = end.left;
+            while (x < end.right && inkIn(picture, width, height, RECT{x, end.top, x + 1, end.bottom}, background) == 0)
+                ++x;
+            ASSERT_LT(x, end.right) << "no arrow";
+            while (x < end.right && inkIn(picture, width, height, RECT{x, end.top, x + 1, end.bottom}, background) > 0)
+                ++x;
+            // Right of it each column is one colour from top to bottom: a
+            // mark there stands apart from the arrow.
+            for (; x < end.right; ++x) {
+                const uint32_t top = picture[size_t(end.top) * width + x];
+                EXPECT_EQ(inkIn(picture, width, height, RECT{x, end.top, x + 1, end.bottom}, top), 0)
+                    << "a mark at x " << x << " right of the arrow (item right " << item.right << ")";
+            }
+        }
+        tapKey(VK_ESCAPE);
+        tapKey(VK_ESCAPE);
+        EXPECT_TRUE(waitForPopup(false));
+    });
+}
