@@ -580,6 +580,50 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     return true;
 }
 
+namespace {
+
+// A title that leaves the hot or held look is drawn at rest over the
+// background its container composed under it, which still holds the old
+// look. Once the toolbar has painted (a zero timer comes after the pending
+// paints), the container composes that area again, the title at rest in it.
+struct PendingRecompose {
+    HWND container = nullptr;
+    RECT area = {};  // in the container's client coordinates
+    UINT_PTR timer = 0;
+};
+PendingRecompose pendingRecompose;
+
+void CALLBACK pendingRecomposeProc(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    const PendingRecompose pending = pendingRecompose;
+    pendingRecompose = PendingRecompose{};
+    if (pending.container && IsWindow(pending.container))
+        RedrawWindow(pending.container, &pending.area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void recomposeTitleLater(HWND toolbar, int command)
+{
+    HWND container = GetParent(GetParent(toolbar));
+    RECT r = {};
+    if (!container || !SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r)))
+        return;
+    MapWindowPoints(toolbar, container, reinterpret_cast<POINT *>(&r), 2);
+    if (pendingRecompose.timer && pendingRecompose.container == container) {
+        UnionRect(&pendingRecompose.area, &pendingRecompose.area, &r);
+        return;
+    }
+    if (pendingRecompose.timer) {
+        KillTimer(nullptr, pendingRecompose.timer);
+        pendingRecomposeProc(nullptr, 0, 0, 0);
+    }
+    pendingRecompose.container = container;
+    pendingRecompose.area = r;
+    pendingRecompose.timer = SetTimer(nullptr, 0, 0, pendingRecomposeProc);
+}
+
+}  // namespace
+
 bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
 {
     MenuBarKeys &barKeys = menuBarKeys();
@@ -587,6 +631,15 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     // follows. A move asked for after the loop ended opens from the message
     // loop, never inside this notification.
     auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
+    if (!(hot->dwFlags & HICF_ENTERING)) {
+        bool title = false;
+        {
+            MenuLockHolder lock;
+            title = findButtonRecord(header->hwndFrom, hot->idOld) != nullptr;
+        }
+        if (title)
+            recomposeTitleLater(header->hwndFrom, hot->idOld);
+    }
     if (barKeys.nextTitleIndex == -1 || barKeys.menuBarLoopActive)
         return false;
     MenuLockHolder lock;

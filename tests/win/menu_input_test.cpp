@@ -480,6 +480,7 @@ TEST(MenuInput, KeysWorkADropDownOpenedWithThePointerAndNoTitleStaysHot)
          false,
          true},
         {"Alt, Up", false, Pointer::Away, {VK_MENU, VK_UP}, -1, true, true},
+        {"Alt, Right, Up", false, Pointer::Away, {VK_MENU, VK_RIGHT, VK_UP}, -1, true, true},
     };
     MenuWindow w({L"&File", L"&Edit", L"&View"}, {fileItems, editItems, viewItems});
     for (const Case &c : cases) {
