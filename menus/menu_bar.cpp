@@ -585,10 +585,11 @@ namespace {
 // A title that leaves the hot or held look is drawn at rest over the
 // background its container composed under it, which still holds the old
 // look. Once the toolbar has painted (a zero timer comes after the pending
-// paints), the container composes that area again, the title at rest in it.
+// paints), the container composes the bar again, the title at rest in it:
+// the whole bar, as a recomposition of the title's area alone still showed
+// the old look with visual styles on.
 struct PendingRecompose {
-    HWND container = nullptr;
-    RECT area = {};  // in the container's client coordinates
+    HWND container = nullptr;  // the container of the bar whose title left the look
     UINT_PTR timer = 0;
 };
 PendingRecompose pendingRecompose;
@@ -599,26 +600,19 @@ void CALLBACK pendingRecomposeProc(HWND, UINT, UINT_PTR timer, DWORD)
     const PendingRecompose pending = pendingRecompose;
     pendingRecompose = PendingRecompose{};
     if (pending.container && IsWindow(pending.container))
-        RedrawWindow(pending.container, &pending.area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        RedrawWindow(pending.container, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
-void recomposeTitleLater(HWND toolbar, int command)
+void recomposeBarLater(HWND toolbar)
 {
     HWND container = GetParent(GetParent(toolbar));
-    RECT r = {};
-    if (!container || !SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r)))
+    if (!container || (pendingRecompose.timer && pendingRecompose.container == container))
         return;
-    MapWindowPoints(toolbar, container, reinterpret_cast<POINT *>(&r), 2);
-    if (pendingRecompose.timer && pendingRecompose.container == container) {
-        UnionRect(&pendingRecompose.area, &pendingRecompose.area, &r);
-        return;
-    }
     if (pendingRecompose.timer) {
         KillTimer(nullptr, pendingRecompose.timer);
         pendingRecomposeProc(nullptr, 0, 0, 0);
     }
     pendingRecompose.container = container;
-    pendingRecompose.area = r;
     pendingRecompose.timer = SetTimer(nullptr, 0, 0, pendingRecomposeProc);
 }
 
@@ -638,7 +632,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
             title = findButtonRecord(header->hwndFrom, hot->idOld) != nullptr;
         }
         if (title)
-            recomposeTitleLater(header->hwndFrom, hot->idOld);
+            recomposeBarLater(header->hwndFrom);
     }
     if (barKeys.nextTitleIndex == -1 || barKeys.menuBarLoopActive)
         return false;

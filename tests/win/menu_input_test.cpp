@@ -612,6 +612,80 @@ TEST(MenuInput, OfficePopupsShowTheirImageColumn)
     }
 }
 
+// A title is drawn held while its drop-down is open, on every opening and
+// however it was opened: not as at rest, not merely hot, and the same each
+// time; once the menu is closed it is at rest again.
+TEST(MenuInput, ATitleLooksHeldWhileItsDropDownIsOpen)
+{
+    enum class Opening { Click, AltF };
+    for (int style : {0, UISTYLE_WHIDBEY, UISTYLE_OFFICE2003}) {
+        SCOPED_TRACE(style);
+        MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+        SetMenuUIStyle(w.id, style);
+        asAPerson([&] {
+            const RECT file = w.titleRect(0);
+            const auto title = [&] { return screenPicture(w.owner, file); };
+            const auto settled = [&] {
+                std::vector<uint32_t> last = title();
+                waitUntil([&] {
+                    Sleep(100);
+                    std::vector<uint32_t> now = title();
+                    const bool same = now == last;
+                    last = std::move(now);
+                    return same;
+                });
+                return last;
+            };
+            moveMouseTo(w.owner, 400, 200);
+            Sleep(300);
+            const std::vector<uint32_t> rest = settled();
+            moveMouseTo(w.owner, (file.left + file.right) / 2, (file.top + file.bottom) / 2);
+            ASSERT_TRUE(waitUntil([&] { return title() != rest; }, 3000)) << "the title under the pointer is not hot";
+            const std::vector<uint32_t> hot = settled();
+            moveMouseTo(w.owner, 400, 200);
+            ASSERT_TRUE(waitUntil([&] { return title() == rest; }, 3000));
+            std::vector<uint32_t> held;
+            for (Opening way : {Opening::Click, Opening::AltF}) {
+                for (int opening = 1; opening <= 3; ++opening) {
+                    const char *name = way == Opening::Click ? "click" : "Alt+F";
+                    if (way == Opening::Click) {
+                        w.clickTitle(0);
+                    } else {
+                        sendKey(VK_MENU, true);
+                        tapKey('F');
+                        sendKey(VK_MENU, false);
+                    }
+                    ASSERT_TRUE(titleMenuShown(w, 0)) << name << ", opening " << opening;
+                    waitUntil([&] { return title() != rest && title() != hot; }, 3000);
+                    const std::vector<uint32_t> seen = settled();
+                    EXPECT_NE(seen, rest) << name << ", opening " << opening << ": the title looks as at rest";
+                    EXPECT_NE(seen, hot) << name << ", opening " << opening << ": the title looks hot, not held";
+                    if (held.empty())
+                        held = seen;
+                    else
+                        EXPECT_EQ(seen, held) << name << ", opening " << opening << ": not the held look";
+                    // Closed by a click in the window, which is also where the
+                    // system puts the pointer back when the menu goes.
+                    clickAt(w.owner, 400, 200);
+                    ASSERT_TRUE(waitForPopup(false));
+                    // The system may put the pointer back on the title when
+                    // the menu goes: the person moves it away, and sees the bar.
+                    const auto awayAndAtRest = [&] {
+                        POINT at = {}, away = {400, 200};
+                        ClientToScreen(w.owner, &away);
+                        if (GetCursorPos(&at) && (at.x != away.x || at.y != away.y))
+                            moveMouseTo(w.owner, 400, 200);
+                        return title() == rest;
+                    };
+                    EXPECT_TRUE(waitUntil(awayAndAtRest, 3000))
+                        << name << ", opening " << opening << ": the title is not at rest after the menu closed";
+                }
+            }
+        });
+    }
+    EXPECT_TRUE(commandsSeen().empty());
+}
+
 // A submenu's arrow in a drop-down of the system look is one shape: no ink
 // stands apart from it in the item's right end, unselected or selected.
 TEST(MenuInput, ASubmenuArrowIsDrawnCleanly)
