@@ -580,6 +580,44 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     return true;
 }
 
+namespace {
+
+// A title that leaves the hot or held look is drawn at rest over the
+// background its container composed under it, which still holds the old
+// look. Once the toolbar has painted (a zero timer comes after the pending
+// paints), the container composes the bar again, the title at rest in it:
+// the whole bar, as a recomposition of the title's area alone still showed
+// the old look with visual styles on.
+struct PendingRecompose {
+    HWND container = nullptr;  // the container of the bar whose title left the look
+    UINT_PTR timer = 0;
+};
+PendingRecompose pendingRecompose;
+
+void CALLBACK pendingRecomposeProc(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    const PendingRecompose pending = pendingRecompose;
+    pendingRecompose = PendingRecompose{};
+    if (pending.container && IsWindow(pending.container))
+        RedrawWindow(pending.container, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void recomposeBarLater(HWND toolbar)
+{
+    HWND container = GetParent(GetParent(toolbar));
+    if (!container || (pendingRecompose.timer && pendingRecompose.container == container))
+        return;
+    if (pendingRecompose.timer) {
+        KillTimer(nullptr, pendingRecompose.timer);
+        pendingRecomposeProc(nullptr, 0, 0, 0);
+    }
+    pendingRecompose.container = container;
+    pendingRecompose.timer = SetTimer(nullptr, 0, 0, pendingRecomposeProc);
+}
+
+}  // namespace
+
 bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
 {
     MenuBarKeys &barKeys = menuBarKeys();
@@ -587,6 +625,15 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     // follows. A move asked for after the loop ended opens from the message
     // loop, never inside this notification.
     auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
+    if (!(hot->dwFlags & HICF_ENTERING)) {
+        bool title = false;
+        {
+            MenuLockHolder lock;
+            title = findButtonRecord(header->hwndFrom, hot->idOld) != nullptr;
+        }
+        if (title)
+            recomposeBarLater(header->hwndFrom);
+    }
     if (barKeys.nextTitleIndex == -1 || barKeys.menuBarLoopActive)
         return false;
     MenuLockHolder lock;

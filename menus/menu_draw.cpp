@@ -919,7 +919,13 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
         draw->rcItem.right = record->openWidth - (office ? 4 : 6);
     }
 
+    const LONG lookRight = draw->rcItem.right;
     drawItemLook(ItemLook{draw, item, record, column});
+    // The system draws a submenu's arrow against the item's own right edge
+    // after this message: where the looks stopped short of it, that strip
+    // stays out of the clipping region too, or the arrow's tip shows there.
+    if (lookRight < itemRect.right)
+        ExcludeClipRect(itemDC, lookRight, itemRect.top, itemRect.right, itemRect.bottom - 1);
     draw->hDC = itemDC;
     draw->rcItem = itemRect;
 

@@ -480,6 +480,7 @@ TEST(MenuInput, KeysWorkADropDownOpenedWithThePointerAndNoTitleStaysHot)
          false,
          true},
         {"Alt, Up", false, Pointer::Away, {VK_MENU, VK_UP}, -1, true, true},
+        {"Alt, Right, Up", false, Pointer::Away, {VK_MENU, VK_RIGHT, VK_UP}, -1, true, true},
     };
     MenuWindow w({L"&File", L"&Edit", L"&View"}, {fileItems, editItems, viewItems});
     for (const Case &c : cases) {
@@ -609,4 +610,139 @@ TEST(MenuInput, OfficePopupsShowTheirImageColumn)
             }
         });
     }
+}
+
+// A title is drawn held while its drop-down is open, on every opening and
+// however it was opened: not as at rest, not merely hot, and the same each
+// time; once the menu is closed it is at rest again.
+TEST(MenuInput, ATitleLooksHeldWhileItsDropDownIsOpen)
+{
+    enum class Opening { Click, AltF };
+    for (int style : {0, UISTYLE_WHIDBEY, UISTYLE_OFFICE2003}) {
+        SCOPED_TRACE(style);
+        MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+        SetMenuUIStyle(w.id, style);
+        asAPerson([&] {
+            const RECT file = w.titleRect(0);
+            const auto title = [&] { return screenPicture(w.owner, file); };
+            const auto settled = [&] {
+                std::vector<uint32_t> last = title();
+                waitUntil([&] {
+                    Sleep(100);
+                    std::vector<uint32_t> now = title();
+                    const bool same = now == last;
+                    last = std::move(now);
+                    return same;
+                });
+                return last;
+            };
+            moveMouseTo(w.owner, 400, 200);
+            Sleep(300);
+            const std::vector<uint32_t> rest = settled();
+            moveMouseTo(w.owner, (file.left + file.right) / 2, (file.top + file.bottom) / 2);
+            ASSERT_TRUE(waitUntil([&] { return title() != rest; }, 3000)) << "the title under the pointer is not hot";
+            const std::vector<uint32_t> hot = settled();
+            moveMouseTo(w.owner, 400, 200);
+            ASSERT_TRUE(waitUntil([&] { return title() == rest; }, 3000));
+            std::vector<uint32_t> held;
+            for (Opening way : {Opening::Click, Opening::AltF}) {
+                for (int opening = 1; opening <= 3; ++opening) {
+                    const char *name = way == Opening::Click ? "click" : "Alt+F";
+                    if (way == Opening::Click) {
+                        w.clickTitle(0);
+                    } else {
+                        sendKey(VK_MENU, true);
+                        tapKey('F');
+                        sendKey(VK_MENU, false);
+                    }
+                    ASSERT_TRUE(titleMenuShown(w, 0)) << name << ", opening " << opening;
+                    waitUntil([&] { return title() != rest && title() != hot; }, 3000);
+                    const std::vector<uint32_t> seen = settled();
+                    EXPECT_NE(seen, rest) << name << ", opening " << opening << ": the title looks as at rest";
+                    EXPECT_NE(seen, hot) << name << ", opening " << opening << ": the title looks hot, not held";
+                    if (held.empty())
+                        held = seen;
+                    else
+                        EXPECT_EQ(seen, held) << name << ", opening " << opening << ": not the held look";
+                    // Closed by a click in the window, which is also where the
+                    // system puts the pointer back when the menu goes.
+                    clickAt(w.owner, 400, 200);
+                    ASSERT_TRUE(waitForPopup(false));
+                    // The system may put the pointer back on the title when
+                    // the menu goes: the person moves it away, and sees the bar.
+                    const auto awayAndAtRest = [&] {
+                        POINT at = {}, away = {400, 200};
+                        ClientToScreen(w.owner, &away);
+                        if (GetCursorPos(&at) && (at.x != away.x || at.y != away.y))
+                            moveMouseTo(w.owner, 400, 200);
+                        return title() == rest;
+                    };
+                    EXPECT_TRUE(waitUntil(awayAndAtRest, 3000))
+                        << name << ", opening " << opening << ": the title is not at rest after the menu closed";
+                }
+            }
+        });
+    }
+    EXPECT_TRUE(commandsSeen().empty());
+}
+
+// A submenu's arrow in a drop-down of the system look is one shape: no ink
+// stands apart from it in the item's right end, unselected or selected.
+TEST(MenuInput, ASubmenuArrowIsDrawnCleanly)
+{
+    MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+    HMENU more = CreateStyledPopupMenu(Ostrel_Any, 0);
+    AddMenuItem(190, L"Inner", nullptr, nullptr, nullptr, 0);
+    const int position = int(fileItems.size());
+    ASSERT_EQ(InsertMenuItemAt(reinterpret_cast<INT_PTR>(w.menus[0]), -1, 180, L"&More", nullptr, nullptr, nullptr,
+                               reinterpret_cast<INT_PTR>(more)),
+              1);
+    const int arrowWidth = GetSystemMetrics(SM_CXMENUCHECK) + 2;
+    asAPerson([&] {
+        w.clickTitle(0);
+        ASSERT_TRUE(waitForPopup(true));
+        HWND popup = shownPopup();
+        // Unselected (the pointer on the title), then selected by the pointer.
+        for (bool selected : {false, true}) {
+            SCOPED_TRACE(selected ? "selected" : "unselected");
+            const RECT item = w.itemRect(popup, 0, position);
+            if (selected) {
+                moveMouseTo(popup, item.right - 3 * arrowWidth, (item.top + item.bottom) / 2);
+                // Only the selection: the submenu opens later and stands beside the item.
+                Sleep(100);
+            }
+            // The popup as the screen shows it, once two reads 100 ms apart agree.
+            int width = 0;
+            std::vector<uint32_t> picture;
+            waitUntil(
+                [&] {
+                    std::vector<uint32_t> before = screenOfClient(popup, &width);
+                    Sleep(100);
+                    picture = screenOfClient(popup, &width);
+                    return picture == before;
+                },
+                5000);
+            ASSERT_GT(width, 0);
+            const int height = int(picture.size()) / width;
+            const RECT end = {item.right - 3 * arrowWidth, item.top, item.right, item.bottom - 1};
+            const uint32_t background = picture[size_t(item.top + 1) * width + end.left];
+            // The arrow: the first run of columns holding ink.
+            int x = end.left;
+            while (x < end.right && inkIn(picture, width, height, RECT{x, end.top, x + 1, end.bottom}, background) == 0)
+                ++x;
+            ASSERT_LT(x, end.right) << "no arrow";
+            while (x < end.right && inkIn(picture, width, height, RECT{x, end.top, x + 1, end.bottom}, background) > 0)
+                ++x;
+            // Right of it each column is one colour from top to bottom: a
+            // mark there stands apart from the arrow.
+            for (; x < end.right; ++x) {
+                const uint32_t top = picture[size_t(end.top) * width + x];
+                EXPECT_EQ(inkIn(picture, width, height, RECT{x, end.top, x + 1, end.bottom}, top), 0)
+                    << "a mark at x " << x << " right of the arrow (item right " << item.right << ")";
+            }
+        }
+        tapKey(VK_ESCAPE);
+        tapKey(VK_ESCAPE);
+        EXPECT_TRUE(waitForPopup(false));
+    });
 }
