@@ -594,8 +594,11 @@ std::vector<Row> rows()
                   clickAt(buddy, 20, 10);
                   pause();
                   keys({VK_UP});
-              },
-              "the up arrow's look after the key"},
+                  // The key shows the up arrow pressed for a moment, until
+                  // the up-down's own timer lets it go (in the container
+                  // too, at the same moments): what stays is compared.
+                  pumpUntilIdle(400);
+              }},
          },
          Known::Caret},
         {"progress bar",
