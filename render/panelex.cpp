@@ -37,6 +37,10 @@ wchar_t panelExClassName[32] = L"";
 
 namespace {
 
+// Posted to a hidden container at its WM_DESTROY; arrives only if the
+// WM_DESTROY was stray (panelExWindowProc).
+const UINT WM_PANELEXDESTROYCHECK = WM_APP + 0x2602;
+
 WindowRecords<PanelEx> &panelRecords()
 {
     static auto *records = new WindowRecords<PanelEx>;
@@ -159,6 +163,11 @@ int FreePanelEx(INT_PTR panelArgument)
     // destroyed, whatever WM_DESTROY it was sent, and is destroyed now.
     if (!panel->destroying || IsWindowVisible(panel->window))
         DestroyWindow(panel->window);
+    else
+        // A hidden one may be part way through its destruction, which must
+        // not start again; if its WM_DESTROY proves stray (see
+        // WM_PANELEXDESTROYCHECK), it is destroyed then.
+        panel->freeAfterStrayDestroy = 1;
     return 1;
 }
 
@@ -496,10 +505,21 @@ LRESULT CALLBACK panelExWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         callPanelExCallback(panel, window, message, wParam, lParam);
         return 0;
     case WM_DESTROY:
-        callPanelExCallback(panel, window, message, wParam, lParam);
         // A WM_DESTROY sent to a visible container is stray (see FreePanelEx).
-        if (!IsWindowVisible(window))
+        // One sent to a hidden container is taken as real, also by a
+        // FreePanelEx in the callback, until the check posted here arrives:
+        // a destroyed window gets no more messages, so only a container that
+        // outlives the call that sent WM_DESTROY ever sees it.
+        if (!IsWindowVisible(window)) {
             panel->destroying = 1;
+            PostMessageW(window, WM_PANELEXDESTROYCHECK, 0, 0);
+        }
+        callPanelExCallback(panel, window, message, wParam, lParam);
+        return 0;
+    case WM_PANELEXDESTROYCHECK:
+        panel->destroying = 0;
+        if (panel->freeAfterStrayDestroy)
+            DestroyWindow(window);
         return 0;
     case WM_NCDESTROY:
         // The pages, as child windows, are gone already.

@@ -116,7 +116,8 @@ struct PanelEx {
     HRGN dirtyRegion = nullptr;           // root-page client coordinates; 0 until first needed
     int64_t pendingPaints = 0;            // not used: see dirty_region.cpp
     std::vector<RECT> dirtyRects;         // areas added in render mode since the last take-over
-    uint8_t destroying = 0;               // set on WM_DESTROY
+    uint8_t destroying = 0;               // set on WM_DESTROY of the hidden window (see panelExWindowProc)
+    uint8_t freeAfterStrayDestroy = 0;    // FreePanelEx came while destroying was set
     std::atomic<uint8_t> refreshBusy{0};  // set while RefreshPanelEx adds to this tree
     rt::CursorList<PanelExPage> pages;    // in page order; the records live in the elements
 

@@ -307,6 +307,8 @@ struct Row {
     Known known = Known::None;
     // A difference known on every page kind but the opaque page, not mended: what it is.
     const char *knownBeyondOpaque = nullptr;
+    // The control's look follows the pointer (a box lit under it): see restPointer.
+    bool followsPointer = false;
 };
 
 HWND make(const wchar_t *className, const wchar_t *text, DWORD style, DWORD exStyle, RECT r, HWND parent)
@@ -535,7 +537,8 @@ std::vector<Row> rows()
              {"click again", [](HWND b) { clickAt(b, 40, 12); }},
          },
          Known::None,
-         "the look of a box under the pointer"},
+         "the focus rectangle after a second click, and a box lit under the pointer",
+         true},
         {"radio button",
          {20, 20, 220, 44},
          [](HWND parent, RECT r) { return make(L"BUTTON", L"Pick me", BS_AUTORADIOBUTTON, 0, r, parent); },
@@ -543,7 +546,8 @@ std::vector<Row> rows()
              {"click", [](HWND b) { clickAt(b, 8, 12); }},
          },
          Known::None,
-         "the look of a button under the pointer"},
+         "the focus rectangle, and a button lit under the pointer",
+         true},
         {"trackbar",
          {20, 20, 300, 60},
          makeTrackbar,
@@ -594,8 +598,11 @@ std::vector<Row> rows()
                   clickAt(buddy, 20, 10);
                   pause();
                   keys({VK_UP});
-              },
-              "the up arrow's look after the key"},
+                  // The key shows the up arrow pressed for a moment, until
+                  // the up-down's own timer lets it go (in the container
+                  // too, at the same moments): what stays is compared.
+                  pumpUntilIdle(400);
+              }},
          },
          Known::Caret},
         {"progress bar",
@@ -647,6 +654,28 @@ Seen see(const Side &side, const RECT &area)
         s.caret = {x - 1, y, x + 3, y + 20};
     }
     return s;
+}
+
+// A look that follows the pointer is lit when the system posts
+// WM_MOUSEHOVER, from its own tracking timer: after a click that comes on one
+// twin, on both or on neither, run by run, on the plain window as in a
+// container, until the pointer moves again. So for such a row each twin's step
+// starts with the pointer at the same place beside the control, and ends with
+// the small move a resting hand makes, which sets the tracking going again.
+void restPointer(const Side &side, POINT at)
+{
+    RECT spot = Twins::onScreen(side, {at.x, at.y, at.x + 1, at.y + 1});
+    moveMouseTo(GetDesktopWindow(), spot.left, spot.top);
+    pause();
+}
+
+void nudgePointer()
+{
+    POINT at;
+    GetCursorPos(&at);
+    pause();
+    moveMouseTo(GetDesktopWindow(), at.x + 1, at.y);
+    moveMouseTo(GetDesktopWindow(), at.x, at.y);
 }
 
 // Runs one row on the twins: they must show the same after each step. The
@@ -734,7 +763,11 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
             if (side.focus)
                 SetFocus(side.focus);
             pause();
+            if (row.followsPointer)
+                restPointer(side, {row.area.right + 8, row.area.bottom + 8});
             step.act(side.control);
+            if (row.followsPointer)
+                nudgePointer();
             pause();
             side.focus = GetFocus();
             if (i == 0)

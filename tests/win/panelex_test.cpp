@@ -363,41 +363,51 @@ TEST(PanelExMessages, ASecondFreeDuringDestructionDoesNothing)
     TopWindow top;
     static INT_PTR freeing = 0;
     static int secondResult = -1;
+    static int destroyMessages = 0;
     WNDPROC callback = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-        if (message == WM_DESTROY)
+        if (message == WM_DESTROY && ++destroyMessages == 1)
             secondResult = FreePanelEx(freeing);
         return 0;
     };
     freeing = CreatePanelEx(Ostrel_Any, top, 0, 0, 50, 50, callback);
     EXPECT_EQ(FreePanelEx(freeing), 1);
     EXPECT_EQ(secondResult, 1);
+    EXPECT_EQ(destroyMessages, 1) << "the destruction started again";
 }
 
 // A WM_DESTROY that no destruction sent leaves the container alive: freeing
-// it afterwards still destroys it with everything on it.
+// it afterwards still destroys it with everything on it, whether it was shown
+// or hidden (as DestroyWindow leaves a container it really destroys) when the
+// message came.
 TEST(PanelExMessages, AFreeAfterAStrayDestroyMessageFreesEverything)
 {
-    TopWindow top;
-    INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 200, 150, nullptr);
-    HWND page = AddPanelExPage(panel, 0);
-    CreateWindowW(L"EDIT", L"text", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, page, nullptr, nullptr, nullptr);
-    INT_PTR inner = CreatePanelEx(Ostrel_Any, page, 10, 50, 80, 60, nullptr);
-    AddPanelExPage(inner, 0);
-    pumpUntilIdle();
-    HWND window = GetPanelExWindow(panel, -1);
-    SendMessageW(window, WM_DESTROY, 0, 0);
-    EXPECT_EQ(FreePanelEx(panel), 1);
-    pumpUntilIdle();
-    EXPECT_FALSE(IsWindow(window));
-    int left = 0;
-    EnumChildWindows(
-        top,
-        [](HWND, LPARAM count) -> BOOL {
-            ++*reinterpret_cast<int *>(count);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&left));
-    EXPECT_EQ(left, 0) << "windows left on the top window";
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden container" : "shown container");
+        TopWindow top;
+        INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 200, 150, nullptr);
+        HWND page = AddPanelExPage(panel, 0);
+        CreateWindowW(L"EDIT", L"text", WS_CHILD | WS_VISIBLE, 10, 10, 100, 24, page, nullptr, nullptr, nullptr);
+        INT_PTR inner = CreatePanelEx(Ostrel_Any, page, 10, 50, 80, 60, nullptr);
+        AddPanelExPage(inner, 0);
+        pumpUntilIdle();
+        HWND window = GetPanelExWindow(panel, -1);
+        ASSERT_TRUE(IsWindowVisible(window));
+        if (hidden)
+            ShowWindow(window, SW_HIDE);
+        SendMessageW(window, WM_DESTROY, 0, 0);
+        EXPECT_EQ(FreePanelEx(panel), 1);
+        pumpUntilIdle();
+        EXPECT_FALSE(IsWindow(window));
+        int left = 0;
+        EnumChildWindows(
+            top,
+            [](HWND, LPARAM count) -> BOOL {
+                ++*reinterpret_cast<int *>(count);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&left));
+        EXPECT_EQ(left, 0) << "windows left on the top window";
+    }
 }
 
 // ---- Input on pages ----------------------------------------------------------------------
