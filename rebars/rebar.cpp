@@ -163,6 +163,7 @@ INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE com
     // The stock null brush: nothing to make per rebar and nothing to free.
     SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
 
+    SetWindowSubclass(window, rebarChevronSubclassProc, 0, 0);
     subclassBarHostWindow(parent, true);
     return id == Ostrel_Any ? INT_PTR(record.id) : reinterpret_cast<INT_PTR>(window);
 }

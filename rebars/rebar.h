@@ -49,6 +49,7 @@ struct RebarRecord {
     uint8_t bandBordersRemoved = 0;       // 1 while RBS_BANDBORDERS is off because of a background
     int8_t composited = 0;                // -1: drawn composited (WS_EX_COMPOSITED), set at the first WM_SIZE
     int8_t firstSized = 0;                // -1 once the host's first WM_SIZE handled the rebar
+    int32_t chevronMenuBand = -1;         // band whose chevron menu is open (drawn pressed), -1 for none
 };
 
 struct RebarBandRecord {
@@ -111,6 +112,11 @@ LRESULT CALLBACK rebarDragMouseHookProc(int code, WPARAM wParam, LPARAM lParam);
 // menu code (menus/menus_for_rebars.h, menu_bar_hooks.cpp): while the menu is tracked, a
 // left-button press inside MenuRun::chevronRect (screen coordinates, edges
 // included) sets chevronPressed, any other press clears it.
+
+// Subclass of every toolkit rebar (comctl32 subclass): after each paint it
+// paints every chevron with the toolkit's glyph (rebar_chevron.cpp).
+LRESULT CALLBACK rebarChevronSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                          DWORD_PTR data);
 
 // ---- Office backgrounds (office_backgrounds.cpp) --------------------------------------
 
