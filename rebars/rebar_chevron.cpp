@@ -99,6 +99,12 @@ void addClippedButtons(HMENU menu, HWND toolbar, LONG bandRight)
 // chevron. False when the band shows none.
 bool chevronRectOf(HWND rebar, int index, RECT *chevron)
 {
+    // Only a shown band that asks for a chevron is hit-tested: a rebar answers
+    // RB_HITTEST by walking all its bands.
+    REBARBANDINFOW style;
+    if (!getRebarBand(rebar, index, RBBIM_STYLE, &style) || !(style.fStyle & RBBS_USECHEVRON) ||
+        (style.fStyle & RBBS_HIDDEN))
+        return false;
     RECT band = {};
     if (!SendMessageW(rebar, RB_GETRECT, WPARAM(index), reinterpret_cast<LPARAM>(&band)) || IsRectEmpty(&band))
         return false;
