@@ -170,6 +170,7 @@ INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE com
     // The stock null brush: nothing to make per rebar and nothing to free.
     SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
 
+    SetWindowSubclass(window, rebarChevronSubclassProc, 0, 0);
     subclassBarHostWindow(parent, true);
     return id == Ostrel_Any ? INT_PTR(record.id) : reinterpret_cast<INT_PTR>(window);
 }
@@ -508,16 +509,18 @@ static void freeRebarRecord(const RebarRecord &rebar)
     HWND window = rebar.window;
     if (IsWindow(window)) {
         // The rebar is hidden first, and every band lets go of its window,
-        // hidden as the deletion would hide it. A visible rebar repaints what
-        // each deletion and each hidden window changes, and it lays out its
-        // bands again at each deletion, moving the window of every band left:
-        // deleting bands that still held their windows moved each window once
-        // per band before it. Letting go is itself a change the rebar lays
-        // out, moving the windows of the bands that still hold theirs: from
-        // the last band to the first, none of those moves (from the first,
-        // every later window moved each time). The bands are then deleted
-        // from the first, as before, with the same notifications. The rebar
-        // is destroyed at the end anyway.
+        // hidden as the deletion would hide it, from the last band to the
+        // first: letting go is a change the rebar lays out, and from the last
+        // band none of the windows still held moves. Each band deleted from
+        // the front then makes the rebar lay out and invalidate every band
+        // after it, which is quadratic in the band count; so the bands are
+        // hidden from the last to the second first (a band hidden at the end
+        // moves no band before it, and holds no window any more). The rows
+        // vanish from the bottom, so the height notifications are those the
+        // deletions would send, only before them. The bands are then deleted
+        // from the first, with the deletion notifications in the same order
+        // as before, and no deletion moves a band. The rebar is destroyed at
+        // the end anyway.
         ShowWindow(window, SW_HIDE);
         const int count = int(SendMessageW(window, RB_GETBANDCOUNT, 0, 0));
         for (int i = count - 1; i >= 0; --i) {
@@ -526,6 +529,13 @@ static void freeRebarRecord(const RebarRecord &rebar)
                 continue;
             ShowWindow(band.hwndChild, SW_HIDE);
             band.hwndChild = nullptr;
+            SendMessageW(window, RB_SETBANDINFOW, WPARAM(i), reinterpret_cast<LPARAM>(&band));
+        }
+        for (int i = count - 1; i > 0; --i) {
+            REBARBANDINFOW band;
+            if (!getRebarBand(window, i, RBBIM_STYLE, &band) || (band.fStyle & RBBS_HIDDEN))
+                continue;
+            band.fStyle |= RBBS_HIDDEN;
             SendMessageW(window, RB_SETBANDINFOW, WPARAM(i), reinterpret_cast<LPARAM>(&band));
         }
         while (SendMessageW(window, RB_DELETEBAND, 0, 0))

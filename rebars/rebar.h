@@ -104,6 +104,11 @@ LRESULT CALLBACK rebarDragMouseHookProc(int code, WPARAM wParam, LPARAM lParam);
 // left-button press inside MenuRun::chevronRect (screen coordinates, edges
 // included) sets chevronPressed, any other press clears it.
 
+// Subclass of every toolkit rebar (comctl32 subclass): after each paint it
+// paints every chevron with the toolkit's glyph (rebar_chevron.cpp).
+LRESULT CALLBACK rebarChevronSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                          DWORD_PTR data);
+
 // ---- Office backgrounds (office_backgrounds.cpp) --------------------------------------
 
 // Slot values of the two shared backgrounds besides a live image.

@@ -10,11 +10,20 @@
 //
 // The menu image size is a global of the menu code: the branch sets it per
 // listed button and gives the caller's value back afterwards.
+//
+// The glyph: common controls differ in what they draw there. This window
+// system's draws nothing at rest without visual styles, and a faint glyph at
+// the band's top with them; others draw their own glyph. After each paint the
+// rebar's subclass paints every chevron over whatever the rebar drew: the
+// band's background, taken from the chevron's first column, and one glyph in
+// the middle of the band's height, sunken while the chevron's menu is open.
+// So one glyph is seen, in the same place, whatever the rebar draws.
 #include "menus/menus_for_rebars.h"
 #include "rebars/rebar.h"
 #include "toolbars/toolbars_for_rebars.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -85,7 +94,132 @@ void addClippedButtons(HMENU menu, HWND toolbar, LONG bandRight)
     }
 }
 
+// The chevron of a band in rebar client coordinates: where the rebar says it
+// is, else the run at the band's right end that RB_HITTEST answers as the
+// chevron. False when the band shows none.
+bool chevronRectOf(HWND rebar, int index, RECT *chevron)
+{
+    // Only a shown band that asks for a chevron is hit-tested: a rebar answers
+    // RB_HITTEST by walking all its bands.
+    REBARBANDINFOW style;
+    if (!getRebarBand(rebar, index, RBBIM_STYLE, &style) || !(style.fStyle & RBBS_USECHEVRON) ||
+        (style.fStyle & RBBS_HIDDEN))
+        return false;
+    RECT band = {};
+    if (!SendMessageW(rebar, RB_GETRECT, WPARAM(index), reinterpret_cast<LPARAM>(&band)) || IsRectEmpty(&band))
+        return false;
+    REBARBANDINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = RBBIM_CHEVRONLOCATION;
+    if (SendMessageW(rebar, RB_GETBANDINFOW, WPARAM(index), reinterpret_cast<LPARAM>(&info)) &&
+        !IsRectEmpty(&info.rcChevronLocation)) {
+        *chevron = info.rcChevronLocation;
+        return true;
+    }
+    const int middle = (band.top + band.bottom) / 2;
+    LONG left = band.right, right = band.left;
+    for (LONG x = band.right - 1; x >= std::max(band.left, band.right - 40L); --x) {
+        RBHITTESTINFO hit = {};
+        hit.pt = {x, middle};
+        SendMessageW(rebar, RB_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.flags == RBHT_CHEVRON && hit.iBand == index) {
+            left = x;
+            right = std::max(right, LONG(x + 1));
+        } else if (right > left) {
+            break;
+        }
+    }
+    if (right <= left)
+        return false;
+    *chevron = {left, band.top, right, band.bottom};
+    return true;
+}
+
+// Two right-pointing arrow heads, centred in the chevron.
+void drawChevronGlyph(HDC dc, const RECT &area)
+{
+    HBRUSH ink = GetSysColorBrush(COLOR_BTNTEXT);
+    const int cx = (area.left + area.right) / 2, cy = (area.top + area.bottom) / 2;
+    for (int head = 0; head < 2; ++head) {
+        const int x0 = cx - 3 + head * 4;
+        for (int step = 0; step < 3; ++step) {
+            // Each step two pixels wide, above and below the point's row.
+            RECT upper = {x0 + step, cy - 3 + step, x0 + step + 2, cy - 2 + step};
+            RECT lower = {x0 + step, cy + 3 - step, x0 + step + 2, cy + 4 - step};
+            FillRect(dc, &upper, ink);
+            FillRect(dc, &lower, ink);
+        }
+        RECT point = {x0 + 3, cy, x0 + 5, cy + 1};
+        FillRect(dc, &point, ink);
+    }
+}
+
+void paintChevrons(HWND rebar)
+{
+    if (GetWindowLongPtrW(rebar, GWL_STYLE) & CCS_VERT)
+        return;
+    const RebarRecord *record = findRebarOfWindow(rebar);
+    const int pressed = record ? record->chevronMenuBand : -1;
+    const int count = int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0));
+    HDC dc = nullptr;
+    for (int i = 0; i < count; ++i) {
+        RECT chevron;
+        if (!chevronRectOf(rebar, i, &chevron))
+            continue;
+        if (!dc)
+            dc = GetDC(rebar);
+        if (!dc)
+            return;
+        StretchBlt(dc, chevron.left, chevron.top, chevron.right - chevron.left, chevron.bottom - chevron.top, dc,
+                   chevron.left, chevron.top, 1, chevron.bottom - chevron.top, SRCCOPY);
+        if (i == pressed) {
+            DrawEdge(dc, &chevron, BDR_SUNKENOUTER, BF_RECT);
+            OffsetRect(&chevron, 1, 1);
+        }
+        drawChevronGlyph(dc, chevron);
+    }
+    if (dc)
+        ReleaseDC(rebar, dc);
+}
+
+// Repaints the band's chevron at once (its pressed look comes and goes with its menu).
+void repaintChevron(HWND rebar, int index)
+{
+    RECT chevron;
+    if (!chevronRectOf(rebar, index, &chevron))
+        return;
+    InvalidateRect(rebar, &chevron, TRUE);
+    UpdateWindow(rebar);
+}
+
 }  // namespace
+
+LRESULT CALLBACK rebarChevronSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                          DWORD_PTR data)
+{
+    (void)data;
+    switch (message) {
+    case WM_PAINT: {
+        // A chevron that is partly invalid is painted whole, so that the
+        // column its background is taken from is the rebar's fresh drawing.
+        if (GetUpdateRect(window, nullptr, FALSE) && !(GetWindowLongPtrW(window, GWL_STYLE) & CCS_VERT)) {
+            const int count = int(SendMessageW(window, RB_GETBANDCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                RECT chevron;
+                if (chevronRectOf(window, i, &chevron))
+                    InvalidateRect(window, &chevron, TRUE);
+            }
+        }
+        LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        paintChevrons(window);
+        return result;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, rebarChevronSubclassProc, id);
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
 
 void onRebarChevronPushed(HWND host, NMHDR *header)
 {
@@ -128,7 +262,16 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
     int x = std::max(menuRun().chevronRect.left, monitor.rcWork.left);
     if (x + measureMenuWidth(menu) > monitor.rcWork.right)
         x = monitor.rcWork.right;
+    const int bandIndex = int(chevron->uBand);
+    if (RebarRecord *record = findRebarOfWindow(rebar)) {
+        record->chevronMenuBand = bandIndex;
+        repaintChevron(rebar, bandIndex);
+    }
     ShowStyledPopupMenu(reinterpret_cast<INT_PTR>(menu), rebar, x, menuRun().chevronRect.bottom);
+    if (RebarRecord *record = findRebarOfWindow(rebar)) {
+        record->chevronMenuBand = -1;
+        repaintChevron(rebar, bandIndex);
+    }
 
     if (filter)
         UnhookWindowsHookEx(filter);

@@ -21,6 +21,7 @@ struct RebarRecord {
     uint8_t bandBordersRemoved = 0;       // 1 while RBS_BANDBORDERS is off because of a background
     int8_t composited = 0;                // -1: drawn composited (WS_EX_COMPOSITED), set at the first WM_SIZE
     int8_t firstSized = 0;                // -1 once the host's first WM_SIZE handled the rebar
+    int32_t chevronMenuBand = -1;         // band whose chevron menu is open (drawn pressed), -1 for none
 };
 
 extern rt::CursorList<RebarRecord> rebarList;

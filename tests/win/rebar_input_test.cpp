@@ -4,9 +4,11 @@
 // last row's bottom edge grows the window, and a click on a toolbar button in
 // a band still reaches the window the toolbar was made on; a click on a band's
 // chevron opens its menu and keeps it open, a second click on the chevron
-// closes it and a click on an item runs that item. OSTREL_ALSO_CLASSIC.
+// closes it and a click on an item runs that item; a narrow band shows its
+// chevron at rest and a pressed look while its menu is open. OSTREL_ALSO_CLASSIC.
 #include "rebar_fixtures.h"
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -91,7 +93,92 @@ struct ChevronBand {
     HWND toolbar = nullptr;
 };
 
+// The chevron's rectangle in rebar client coordinates: the run at the band's
+// right end that the rebar hit-tests as its chevron.
+RECT chevronRect(HWND rebar)
+{
+    RECT band = bandRect(rebar, 0);
+    RECT found = {band.right, band.top, band.left, band.bottom};
+    for (int x = band.right - 1; x >= band.right - 40; --x) {
+        RBHITTESTINFO hit = {};
+        hit.pt = {x, (band.top + band.bottom) / 2};
+        SendMessageW(rebar, RB_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.flags == RBHT_CHEVRON) {
+            found.left = x;
+            found.right = std::max(found.right, LONG(x + 1));
+        }
+    }
+    return found;
+}
+
+// The dark pixels of a rectangle of a screen read of the window's client area.
+struct Ink {
+    int count = 0;
+    int top = INT_MAX, bottom = INT_MIN;
+};
+
+Ink inkIn(const std::vector<uint32_t> &screen, int width, const RECT &area)
+{
+    Ink ink;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (rgbDistance(screen[size_t(y) * width + x], 0) < 0x70) {
+                ++ink.count;
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y + 1);
+            }
+    return ink;
+}
+
 }  // namespace
+
+// Where a band is narrower than its toolbar, its chevron is seen at rest, in
+// the middle of the band's height, in every look; pressed, while its menu is
+// open, it looks otherwise, and it is seen again once the menu has closed.
+TEST_F(RebarInput, ANarrowBandShowsItsChevronAndLooksPressedWhileItsMenuIsOpen)
+{
+    for (int uiStyle : {0, int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007)}) {
+        SCOPED_TRACE(uiStyle);
+        ChevronBand bar(RBS_VARHEIGHT | uiStyle);
+        HWND rebar = bar.host.rebar();
+        const RECT chevron = chevronRect(rebar);
+        ASSERT_GT(chevron.right - chevron.left, 4) << "the band shows a chevron";
+        const RECT band = bandRect(rebar, 0);
+        const POINT press = {(chevron.left + chevron.right) / 2, (band.top + band.bottom) / 2};
+        pumpUntilIdle();
+        std::vector<uint32_t> atRest, held, after;
+        int width = 0;
+        bool opened = false, closed = false;
+        asAPerson([&] {
+            moveMouseTo(GetDesktopWindow(), 0, 0);
+            Sleep(200);
+            atRest = screenOfClient(rebar, &width);
+            clickAt(rebar, press.x, press.y);
+            opened = waitUntil([] { return shownPopup() != nullptr; });
+            Sleep(300);
+            held = screenOfClient(rebar);
+            tapKey(VK_ESCAPE);
+            closed = waitUntil([] { return shownPopup() == nullptr; });
+            moveMouseTo(GetDesktopWindow(), 0, 0);
+            Sleep(300);
+            after = screenOfClient(rebar);
+        });
+        ASSERT_TRUE(opened && closed);
+        const Ink rest = inkIn(atRest, width, chevron);
+        EXPECT_GE(rest.count, 8) << "no chevron glyph is seen at rest";
+        if (rest.count > 0) {
+            EXPECT_LE(std::abs((rest.top + rest.bottom) / 2 - (band.top + band.bottom) / 2), 3)
+                << "glyph rows " << rest.top << ".." << rest.bottom << " in a band of rows " << band.top << ".."
+                << band.bottom;
+        }
+        int changed = 0;
+        for (int y = chevron.top; y < chevron.bottom; ++y)
+            for (int x = chevron.left; x < chevron.right; ++x)
+                changed += atRest[size_t(y) * width + x] != held[size_t(y) * width + x];
+        EXPECT_GT(changed, 4) << "the chevron looks the same pressed as at rest";
+        EXPECT_GE(inkIn(after, width, chevron).count, 8) << "the chevron is gone after its menu closed";
+    }
+}
 
 TEST_F(RebarInput, AClickOnTheChevronOpensItsMenuUntilTheNextClick)
 {

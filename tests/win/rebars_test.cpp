@@ -8,6 +8,7 @@
 // and hostile files), the chevron menu of clipped buttons, and freeing.
 // OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "rebar_fixtures.h"
+#include <map>
 #include "menus/menu_bar.h"
 #include "rebars/portable/rebar_layout_file.h"
 #include "menus/menu_tracking.h"
@@ -1215,6 +1216,61 @@ TEST_F(Rebars, FreeRebarMovesNoBandWindowAndHidesEach)
         EXPECT_FALSE(GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) << "hidden, as a deleted band leaves it";
         SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(staticProcedure));
     }
+}
+
+// Each band deleted from the front laid the rebar out again and moved every
+// band after it: n^2 band moves, each an invalidation. The parent is still told
+// of every band's deletion, the first band first, and no band moves meanwhile.
+namespace {
+WNDPROC freedParentProcedure = nullptr;
+struct Deleting {
+    UINT index;
+    UINT id;
+};
+std::vector<Deleting> deletions;
+std::map<UINT, RECT> bandRects;
+int bandMoves = 0;
+LRESULT CALLBACK watchDeletionsProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto *header = reinterpret_cast<const NMHDR *>(lParam);
+    if (message == WM_NOTIFY && header->code == RBN_DELETINGBAND) {
+        const auto *band = reinterpret_cast<const NMREBAR *>(lParam);
+        deletions.push_back({band->uBand, band->wID});
+        for (int i = 0; i < bandCount(header->hwndFrom); ++i) {
+            const UINT id = bandInfo(header->hwndFrom, i, RBBIM_ID).wID;
+            const RECT now = bandRect(header->hwndFrom, i);
+            auto known = bandRects.find(id);
+            if (known != bandRects.end() && !EqualRect(&known->second, &now))
+                ++bandMoves;
+            bandRects[id] = now;
+        }
+    }
+    return CallWindowProcW(freedParentProcedure, window, message, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(Rebars, FreeRebarTellsOfEachBandFirstToLastAndMovesNone)
+{
+    RebarWindow host;
+    const int count = 12;
+    for (int i = 0; i < count; ++i)
+        AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20 + 4 * (i % 3))), NO_TEXT, 60 + 25 * (i % 4), 40, 0,
+                     nullptr, i % 5 == 2 ? RBBS_BREAK : 0);
+    pumpUntilIdle();
+    const std::vector<int> ids = bandIds(host.rebar());
+    freedParentProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(host.window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchDeletionsProc)));
+    deletions.clear();
+    bandRects.clear();
+    bandMoves = 0;
+    EXPECT_EQ(FreeRebar(host.id()), 1);
+    SetWindowLongPtrW(host.window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(freedParentProcedure));
+    ASSERT_EQ(deletions.size(), size_t(count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(deletions[size_t(i)].index, 0u) << i;
+        EXPECT_EQ(int(deletions[size_t(i)].id), ids[size_t(i)]) << i;
+    }
+    EXPECT_EQ(bandMoves, 0);
 }
 
 TEST_F(Rebars, CreateAndFreeCyclesLeaveNoObjects)
