@@ -88,16 +88,26 @@ ensure_wine_prefix() {  # ensure_wine_prefix PREFIX [classic]
 }
 
 XVFB_PID=""
+# Xvfb chooses its display number itself (-displayfd) and takes the number's
+# lock as it starts: a number looked up here first could be taken by another
+# script starting beside this one, and two runs would then share one screen
+# and one pointer, each moving the other's.
 start_xvfb() {  # sets DISPLAY to a fresh Xvfb unless OSTREL_USE_DISPLAY=1; screen OSTREL_XVFB_SCREEN
   if [ "${OSTREL_USE_DISPLAY:-0}" = 1 ] && [ -n "${DISPLAY:-}" ]; then return 0; fi
-  local n
-  for n in $(seq 91 199); do
-    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 "${OSTREL_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=:$n
-    for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && return 0; sleep 0.1; done
+  local number_file n=""
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "${OSTREL_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  # It writes the number, ended by a line break, once it takes connections.
+  for _ in $(seq 300); do
+    if [ "$(wc -l <"$number_file")" -ge 1 ]; then n=$(tr -dc 0-9 <"$number_file"); break; fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
+  rm -f "$number_file"
+  if [ -n "$n" ]; then export DISPLAY=:$n; return 0; fi
+  kill "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=""
   log "could not start Xvfb"; return 1
 }
 
