@@ -609,18 +609,12 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
 
 namespace {
 
-struct PendingDropDown {
-    HWND toolbar = nullptr;
-    int command = 0;
-    UINT_PTR timer = 0;
-};
-PendingDropDown pendingDropDown;
-
 void CALLBACK pendingDropDownProc(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
-    PendingDropDown pending = pendingDropDown;
-    pendingDropDown = PendingDropDown{};
+    MenuSession &session = menuSession();
+    PendingDropDown pending = session.pendingDropDown;
+    session.pendingDropDown = PendingDropDown{};
     if (!pending.toolbar || !IsWindow(pending.toolbar))
         return;
     NMTOOLBARW notification = {};
@@ -636,9 +630,10 @@ void CALLBACK pendingDropDownProc(HWND, UINT, UINT_PTR timer, DWORD)
 
 void postMenuBarDropDown(HWND toolbar, int command)
 {
-    if (pendingDropDown.timer)
-        KillTimer(nullptr, pendingDropDown.timer);
-    pendingDropDown.toolbar = toolbar;
-    pendingDropDown.command = command;
-    pendingDropDown.timer = SetTimer(nullptr, 0, 0, pendingDropDownProc);
+    PendingDropDown &pending = menuSession().pendingDropDown;
+    if (pending.timer)
+        KillTimer(nullptr, pending.timer);
+    pending.toolbar = toolbar;
+    pending.command = command;
+    pending.timer = SetTimer(nullptr, 0, 0, pendingDropDownProc);
 }

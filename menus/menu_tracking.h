@@ -21,9 +21,11 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "runtime/cursor_list.h"
 
 struct MenuRecord;
+enum class MenuScrollDirection : int8_t;  // menus/menu_bar.h
 
 // The pass of a popup's item paint the next item belongs to.
 enum class MenuPaintState : int8_t {
@@ -51,6 +53,22 @@ enum class DropDownSource : int8_t {
     None,          // a styled popup menu, or no menu
     MenuBarTitle,  // a menu-bar title
     MenuButton,    // a toolbar menu button
+};
+
+// The full menu behind an overflow copy, its item heights measured once when
+// the copy is built.
+struct OverflowFullMenu {
+    std::vector<int> heights;  // per position
+    std::vector<uint8_t> separator;
+    int frame = 0;
+    int first = 0, last = -1;  // the run the copy shows
+};
+
+// A drop-down asked for from the message loop, opened by a thread timer.
+struct PendingDropDown {
+    HWND toolbar = nullptr;
+    int command = 0;
+    UINT_PTR timer = 0;  // 0: none pending
 };
 
 // An access key of an item of the full menu behind an overflow copy.
@@ -121,6 +139,13 @@ struct MenuSession {
     bool scrollRequested = false;                   // a scroll was asked for and not yet ended
     bool scrollStop = false;                        // the end was reached or the steps must stop
     rt::CursorList<MenuMnemonic> menuMnemonicList;  // access keys of the full menu's items
+    OverflowFullMenu fullMenu;                      // the full menu, measured
+    UINT_PTR scrollTimer = 0;                       // thread timer of the pointer's scroll steps; 0 when stopped
+    MenuScrollDirection scrollTimerDirection{};     // where its steps go (TowardsLater at first)
+
+    // A title's drop-down posted by the keyboard access or a title switch.
+    // Posted before a session starts, it carries into the new one.
+    PendingDropDown pendingDropDown;
 
     // The filters of the tracked menu (menu_bar_hooks.cpp, styled_popup.cpp).
     HHOOK menuBarFilterHook = nullptr;    // WH_MSGFILTER of a menu-bar title's drop-down
@@ -213,9 +238,11 @@ struct MenuRun {
 // included at the end). Tests reach the state through them too.
 
 // A fresh session for a menu about to be tracked (no toolkit menu is tracked).
+// A drop-down still pending carries into it.
 MenuSession &beginMenuSession();
 // Replaces the session by a fresh one: the tracking of a menu ended. Filters
-// the session still has installed are removed.
+// the session still has installed are removed, its timers (scroll steps, a
+// pending drop-down) stopped.
 void endMenuSession();
 
 // The state of a popup window, or 0 when its user data is none of ours.

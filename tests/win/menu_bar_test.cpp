@@ -732,6 +732,68 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
     expectNoKeyDown();
 }
 
+// ---- The session's timers --------------------------------------------------------------------------
+
+namespace {
+
+std::vector<int> &dropDownsSeen()
+{
+    static std::vector<int> seen;
+    return seen;
+}
+
+LRESULT CALLBACK dropDownRecorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == UINT(TBN_DROPDOWN))
+        dropDownsSeen().push_back(reinterpret_cast<NMTOOLBARW *>(lParam)->iItem);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Whether a WM_TIMER of the thread timer is waiting (its messages are taken).
+bool timerFired(UINT_PTR timer)
+{
+    bool fired = false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+        fired = fired || (message.hwnd == nullptr && message.wParam == timer);
+    return fired;
+}
+
+}  // namespace
+
+TEST_F(MenuBarTest, EndingTheSessionStopsItsScrollStepsAndItsPendingDropDown)
+{
+    HWND parent = createTestWindow(200, 100, L"drop-downs", dropDownRecorder);
+    HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent,
+                                 reinterpret_cast<HMENU>(intptr_t(77)), nullptr, nullptr);
+    dropDownsSeen().clear();
+
+    // Posted before a menu starts, a drop-down carries into its session and
+    // opens once the message loop runs.
+    postMenuBarDropDown(child, 5);
+    beginMenuSession();
+    EXPECT_TRUE(pumpUntil([] { return !dropDownsSeen().empty(); }, 5000));
+    EXPECT_EQ(dropDownsSeen(), std::vector<int>{5});
+
+    // One posted while a menu is tracked, and the pointer's scroll steps,
+    // end with the menu's session.
+    dropDownsSeen().clear();
+    beginMenuSession();
+    startMenuScrollTimer(MenuScrollDirection::TowardsLater);
+    postMenuBarDropDown(child, 6);
+    const UINT_PTR scrollTimer = menuSession().scrollTimer, dropDownTimer = menuSession().pendingDropDown.timer;
+    ASSERT_NE(scrollTimer, 0u);
+    ASSERT_NE(dropDownTimer, 0u);
+    endMenuSession();
+    EXPECT_FALSE(menuScrollTimerRunning());
+    Sleep(50);
+    EXPECT_FALSE(timerFired(scrollTimer)) << "the scroll timer is killed";
+    EXPECT_FALSE(timerFired(dropDownTimer)) << "the drop-down's timer is killed";
+    pumpUntilIdle(50);
+    EXPECT_TRUE(dropDownsSeen().empty());
+    DestroyWindow(parent);
+}
+
 // ---- Held titles ------------------------------------------------------------------------------------
 
 namespace {
