@@ -461,8 +461,8 @@ KeyVerdict onAltOrF10(const KeyPress &press)
         resetMenuKeyboardState();
         {
             MenuLockHolder lock;
-            if (MenuRecord *current = menuList.current())
-                current->dropDown = 0;
+            if (MenuRecord *tracked = menuSession().trackedMenuRecord; isMenuRecord(tracked))
+                tracked->dropDown = 0;
         }
         EndMenu();
         giveFocusBack();

@@ -967,7 +967,7 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     MenuRecord *record = findMenuRecordOfHandle(reinterpret_cast<HMENU>(currentMenuHandle));
     ASSERT_NE(record, nullptr);
     record->dropDown = 255;
-    menuList.select(record);
+    menuSession().trackedMenuRecord = record;
 
     auto keep = [&] {
         RECT r;
@@ -1015,6 +1015,7 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     EXPECT_EQ(menuSession().previousPopupWidth, 0);
 
     record->dropDown = 0;
+    endMenuSession();
     DestroyWindow(popup);
     DestroyWindow(below);
 }
