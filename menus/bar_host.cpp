@@ -36,9 +36,7 @@ void initialiseBarState()
     currentMenuHandle = -1;
     currentRebarId = -1;
     currentToolbarId = -1;
-    barKeys.nextTitleIndex = -1;
-    barKeys.hotTitleIndex = -1;
-    barKeys.switchTitleIndex = -1;
+    barKeys.reset(BarKeysReset::ToolkitStart);
     menuImageWidth = 16;
     menuImageHeight = 16;
 }

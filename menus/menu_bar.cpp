@@ -341,7 +341,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         // click leaves the toolbar no hot item, and Left and Right count from here.
         barKeys.hotTitleIndex = title ? SendMessageW(toolbar, TB_COMMANDTOINDEX, WPARAM(command), 0)
                                       : SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
-        barKeys.nextTitleIndex = -1;
+        barKeys.nextTitleIndex = NO_TITLE;
     }
     RECT r = {};
     SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r));
@@ -476,8 +476,10 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
 {
     MenuBarKeys &barKeys = menuBarKeys();
     SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
-    barKeys.switchTitleIndex = -1;
-    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
+    // The keyboard session is over. No drop-down is swallowed after it: with
+    // no keys synthesised, none arrives late from the toolbar, and the next
+    // one is the user's.
+    barKeys.reset(BarKeysReset::LastMenuClosed);
     if (barKeys.focusBeforeMenu) {
         HWND focus = barKeys.focusBeforeMenu;
         barKeys.focusBeforeMenu = nullptr;
@@ -487,11 +489,6 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
     }
     flushMenuRedrawRect();
     redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_NOERASE);
-    // The keyboard session is over. No drop-down is swallowed after it: with
-    // no keys synthesised, none arrives late from the toolbar, and the next
-    // one is the user's.
-    if (barKeys.barKeyboardMode == BarKeyboardMode::HandedOver)
-        barKeys.barKeyboardMode = BarKeyboardMode::Off;
 }
 
 }  // namespace
@@ -525,8 +522,8 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     if (menuSession().trackedMenu || barKeys.menuBarLoopActive)
         return true;
     barKeys.activeBarWindow = toolbar;
-    if (barKeys.switchTitleIndex != -1) {
-        barKeys.switchTitleIndex = -1;
+    if (barKeys.switchTitleIndex != NO_TITLE) {
+        barKeys.switchTitleIndex = NO_TITLE;
         if (barKeys.focusBeforeMenu) {
             SetFocus(barKeys.focusBeforeMenu);
             barKeys.focusBeforeMenu = nullptr;
@@ -536,7 +533,7 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
         return true;
     }
-    if (barKeys.menuKeyboardState != MenuKeyboardState::Keyboard && barKeys.nextTitleIndex == -1)
+    if (barKeys.menuKeyboardState != MenuKeyboardState::Keyboard && barKeys.nextTitleIndex == NO_TITLE)
         barKeys.focusBeforeMenu = GetFocus();
 
     const bool title = show->popup == 0;
@@ -553,7 +550,7 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         if (!next)
             break;
         barKeys.hotTitleIndex = index;
-        barKeys.nextTitleIndex = -1;
+        barKeys.nextTitleIndex = NO_TITLE;
         const bool keyboard = barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch;
         if (keyboard)
             barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
@@ -568,12 +565,12 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         return true;
     }
     if (title) {
-        if (barKeys.nextTitleIndex == -1 && barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
+        if (barKeys.nextTitleIndex == NO_TITLE && barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
             endMenuBarMode(lock, toolbar);
     } else {
         flushMenuRedrawRect();
     }
-    barKeys.nextTitleIndex = -1;
+    barKeys.nextTitleIndex = NO_TITLE;
     if (barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
         barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
     endMenuSession();
@@ -587,7 +584,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     // follows. A move asked for after the loop ended opens from the message
     // loop, never inside this notification.
     auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
-    if (barKeys.nextTitleIndex == -1 || barKeys.menuBarLoopActive)
+    if (barKeys.nextTitleIndex == NO_TITLE || barKeys.menuBarLoopActive)
         return false;
     MenuLockHolder lock;
     MenuRecord *title = nullptr;
@@ -600,7 +597,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     if (!title)
         return false;
     const int command = title->titleButtonId;
-    barKeys.nextTitleIndex = -1;
+    barKeys.nextTitleIndex = NO_TITLE;
     lock.release();
     postMenuBarDropDown(header->hwndFrom, command);
     *result = 0;

@@ -20,12 +20,7 @@
 
 void resetMenuKeyboardState()
 {
-    MenuBarKeys &barKeys = menuBarKeys();
-    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
-    barKeys.barKeyboardMode = BarKeyboardMode::Off;
-    barKeys.nextTitleIndex = -1;
-    barKeys.switchTitleIndex = -1;
-    barKeys.hotTitleIndex = -1;
+    menuBarKeys().reset(BarKeysReset::KeyboardLeft);
 }
 
 namespace {
@@ -135,10 +130,7 @@ void closeBarMode(bool endMenu, bool dropScroll)
         UpdateWindow(bar);
     }
     giveFocusBack();
-    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
-    barKeys.nextTitleIndex = -1;
-    barKeys.switchTitleIndex = -1;
-    barKeys.hotTitleIndex = -1;
+    barKeys.reset(BarKeysReset::FilterClosed);
     if (dropScroll && menuScrollTimerRunning()) {
         menuSession().scrollRequested = false;
         stopMenuScrollTimer();
@@ -156,7 +148,7 @@ void switchTitleByKey(int step)
     HWND bar = barKeys.activeBarWindow;
     if (!bar || !IsWindow(bar))
         return;
-    if (barKeys.hotTitleIndex != -1)
+    if (barKeys.hotTitleIndex != NO_TITLE)
         SendMessageW(bar, TB_SETHOTITEM, WPARAM(barKeys.hotTitleIndex), 0);
     const int count = int(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
     if (count <= 0)
@@ -224,7 +216,7 @@ void onFilterMouseMove(const MSG *message)
     }
     const int64_t count = bar ? SendMessageW(bar, TB_BUTTONCOUNT, 0, 0) : 0;
     const bool valid = barKeys.nextTitleIndex >= 0 && barKeys.nextTitleIndex < count;
-    barKeys.switchTitleIndex = valid ? barKeys.nextTitleIndex : -1;
+    barKeys.switchTitleIndex = valid ? barKeys.nextTitleIndex : NO_TITLE;
     if (valid && barKeys.nextTitleIndex != barKeys.hotTitleIndex) {
         session.submenuPending = false;
         session.submenuDepth = 0;
@@ -236,7 +228,7 @@ void onFilterMouseMove(const MSG *message)
         EndMenu();
         flushCompositor();
     } else {
-        barKeys.nextTitleIndex = -1;
+        barKeys.nextTitleIndex = NO_TITLE;
     }
     session.lastBarMouseX = x;
     session.lastBarMouseY = y;

@@ -30,6 +30,20 @@ void killTimer(UINT_PTR timer)
 
 }  // namespace
 
+void MenuBarKeys::reset(BarKeysReset at)
+{
+    if (at != BarKeysReset::ToolkitStart)
+        menuKeyboardState = MenuKeyboardState::Pointer;
+    if (at == BarKeysReset::KeyboardLeft ||
+        (at == BarKeysReset::LastMenuClosed && barKeyboardMode == BarKeyboardMode::HandedOver))
+        barKeyboardMode = BarKeyboardMode::Off;
+    if (at != BarKeysReset::LastMenuClosed) {
+        nextTitleIndex = NO_TITLE;
+        hotTitleIndex = NO_TITLE;
+    }
+    switchTitleIndex = NO_TITLE;
+}
+
 MenuSession &beginMenuSession()
 {
     // A scroll timer belongs to the tracking that started it; a posted

@@ -172,21 +172,38 @@ enum : int64_t {
     TITLE_CLOSED_WITH_ALT = -2,
 };
 
+// The points at which the keyboard access of the menu bars is put back; each
+// puts back its own fields (MenuBarKeys::reset).
+enum class BarKeysReset : int8_t {
+    ToolkitStart,    // the toolkit's state is initialised
+    FilterClosed,    // a drop-down's filter ended the bar mode (Escape, Enter, Alt)
+    KeyboardLeft,    // the bar's keyboard mode was left, or every menu state dropped
+    LastMenuClosed,  // a bar's last drop-down closed without a move to another title
+};
+
 struct MenuBarKeys {
-    HWND activeBarWindow = nullptr;  // toolbar of the bar the keys or a drop-down act on
+    // Each field's reset rule is beside it: which points of BarKeysReset put it back.
+    HWND activeBarWindow = nullptr;  // toolbar of the bar the keys or a drop-down act on; never reset
+    // Pointer at every reset but ToolkitStart.
     MenuKeyboardState menuKeyboardState = MenuKeyboardState::Pointer;
+    // Off at KeyboardLeft; at LastMenuClosed only from HandedOver (a bar made
+    // Active meanwhile stays so); kept by the others.
     BarKeyboardMode barKeyboardMode = BarKeyboardMode::Off;
     // The title to open next and the open (hot) title, NO_TITLE for none;
     // hotTitleIndex is TITLE_CLOSED_WITH_ALT after the menu was closed with Alt
-    // (the Alt release that follows must not reach the window).
-    int64_t nextTitleIndex = -1;
-    int64_t hotTitleIndex = -1;
-    int64_t switchTitleIndex = -1;   // title under the pointer, -1 none
-    int64_t hotTitleShown = 0;       // title whose hot look was last forced
-    bool lastInputWasKey = false;    // set by a key, cleared by a pointer move
-    bool arrowNavigation = false;    // set by Up or Down, cleared by a pointer move
-    bool menuBarLoopActive = false;  // a drop-down handler tracks menus (switches go to its loop)
-    HWND focusBeforeMenu = nullptr;  // window that gets the focus back when the menu closes
+    // (the Alt release that follows must not reach the window). Both NO_TITLE
+    // at every reset but LastMenuClosed, which keeps the title just opened
+    // (Left and Right count from it) and finds no next title named.
+    int64_t nextTitleIndex = NO_TITLE;
+    int64_t hotTitleIndex = NO_TITLE;
+    int64_t switchTitleIndex = NO_TITLE;  // title under the pointer; NO_TITLE at every reset
+    int64_t hotTitleShown = 0;            // title whose hot look was last forced; never reset
+    bool lastInputWasKey = false;         // set by a key, cleared by a pointer move; never reset
+    bool arrowNavigation = false;         // set by Up or Down, cleared by a pointer move; never reset
+    bool menuBarLoopActive = false;       // a drop-down handler tracks menus (switches go to its loop); cleared by it
+    HWND focusBeforeMenu = nullptr;  // window that gets the focus back when the menu closes; cleared when given back
+
+    void reset(BarKeysReset at);
 };
 
 // ---- Open popups ------------------------------------------------------------------------
