@@ -134,7 +134,7 @@ static void onActivate(HWND window, WPARAM wParam)
     for (MenuRecord &record : menuList) {
         if (record.ownerWindow != window)
             continue;
-        record.inactive = active ? 0 : 255;
+        record.inactive = !active;
         if (!active)
             destroyTitleShadows();
         // The titles of one bar follow each other in the list: one redraw per bar.
@@ -156,7 +156,7 @@ static void onNonClientMetricsChange()
         invalidateMenuCache(&record);
     bool fontRenewed = false;
     for (MenuRecord &record : menuList) {
-        if (record.popup != 0)
+        if (record.popup)
             continue;
         if (!fontRenewed) {
             recreateMenuItemFont();

@@ -36,7 +36,7 @@ bool isOfficeStyle(int64_t style)
 MenuRecord *firstRecordOfBar(int64_t id)
 {
     for (MenuRecord &record : menuList)
-        if (record.id == id && record.popup == 0 && !record.menuButton)
+        if (record.id == id && !record.popup && !record.menuButton)
             return &record;
     return nullptr;
 }
@@ -77,7 +77,7 @@ INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
     bare.barToolbar = toolbar;
     bare.handle = nullptr;
     bare.titleButtonId = -1;
-    bare.popup = 0;
+    bare.popup = false;
     bare.uiStyle = storedMenuStyle(uiStyle);
     addMenuRecord(bare);
     currentMenuId = barId;
@@ -121,7 +121,7 @@ int AddMenuBarTitle(const wchar_t *text)
     title.handle = runtimeMenu->handle;
     title.runtimeMenu = runtimeMenu;
     title.titleButtonId = command;
-    title.popup = 0;
+    title.popup = false;
     title.uiStyle = style;
     MenuRecord *added;
     if (!first->handle && first->titleButtonId == -1) {
@@ -263,7 +263,7 @@ bool isMenuBarTitleCommand(HWND toolbar, int command)
         return false;
     MenuLockHolder lock;
     for (const MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && record.popup == 0 && !record.menuButton && record.titleButtonId == command)
+        if (record.barToolbar == toolbar && !record.popup && !record.menuButton && record.titleButtonId == command)
             return true;
     return false;
 }
@@ -274,7 +274,7 @@ int sizeMenuBarTitles(HWND toolbar)
     {
         MenuLockHolder lock;
         for (const MenuRecord &record : menuList)
-            if (record.popup == 0 && !record.menuButton && record.barToolbar == toolbar)
+            if (!record.popup && !record.menuButton && record.barToolbar == toolbar)
                 titles.push_back(titleToSize(record));
     }
     // Sized with menuLock free: the sizing sends to the bar's thread, which
@@ -330,7 +330,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
 {
     MenuSession &session = menuSession();
     MenuBarKeys &barKeys = menuBarKeys();
-    const bool title = show->popup == 0;
+    const bool title = !show->popup;
     session.firstPopupWindow = nullptr;
     session.dropDownTitleOffset = 0;
     session.dropDownOpensUpward = false;
@@ -418,9 +418,9 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     session.rootPopupWidth = w;
     tracked->openWidth = w;
     tracked->openHeight = h;
-    tracked->dropDown = 255;
-    tracked->open = 1;
-    show->dropDown = 255;
+    tracked->dropDown = true;
+    tracked->open = true;
+    show->dropDown = true;
     if (!switching) {
         SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
@@ -455,8 +455,8 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     session.trackedMenuRecord = nullptr;
     if (isMenuRecord(tracked)) {
         menuList.select(tracked);
-        tracked->dropDown = 0;
-        tracked->open = 0;
+        tracked->dropDown = false;
+        tracked->open = false;
     }
     session.dropDownSource = DropDownSource::None;
     session.dropDownSource = DropDownSource::None;
@@ -464,7 +464,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     if (copied)
         freeOverflowCopy(lock, isMenuRecord(show) ? show : nullptr);
     if (isMenuRecord(show))
-        show->dropDown = 0;
+        show->dropDown = false;
     if (session.menuBarFilterHook) {
         UnhookWindowsHookEx(session.menuBarFilterHook);
         session.menuBarFilterHook = nullptr;
@@ -499,7 +499,7 @@ MenuRecord *menuBarTitleAt(HWND toolbar, int index)
     if (index < 0 || !SendMessageW(toolbar, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&button)))
         return nullptr;
     for (MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && record.popup == 0 && !record.menuButton &&
+        if (record.barToolbar == toolbar && !record.popup && !record.menuButton &&
             record.titleButtonId == button.idCommand && record.handle)
             return &record;
     return nullptr;
@@ -536,7 +536,7 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     if (barKeys.menuKeyboardState != MenuKeyboardState::Keyboard && barKeys.nextTitleIndex == NO_TITLE)
         barKeys.focusBeforeMenu = GetFocus();
 
-    const bool title = show->popup == 0;
+    const bool title = !show->popup;
     // One session for the drop-down and every title moved to from it: the
     // pointer and scroll bookkeeping carries from one title's menu to the next.
     beginMenuSession();
@@ -589,7 +589,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     MenuLockHolder lock;
     MenuRecord *title = nullptr;
     for (MenuRecord &record : menuList)
-        if (record.barToolbar == header->hwndFrom && record.popup == 0 && !record.menuButton &&
+        if (record.barToolbar == header->hwndFrom && !record.popup && !record.menuButton &&
             record.titleButtonId == hot->idNew) {
             title = &record;
             break;

@@ -64,7 +64,7 @@ HWND barOfFocusedWindow()
         return nullptr;
     MenuLockHolder lock;
     for (const MenuRecord &record : menuList)
-        if (record.popup == 0 && !record.menuButton && !record.scrollCopy && record.barToolbar && record.handle &&
+        if (!record.popup && !record.menuButton && !record.scrollCopy && record.barToolbar && record.handle &&
             record.ownerWindow && GetAncestor(record.ownerWindow, GA_ROOT) == root && IsWindow(record.barToolbar))
             return record.barToolbar;
     return nullptr;
@@ -454,7 +454,7 @@ KeyVerdict onAltOrF10(const KeyPress &press)
         {
             MenuLockHolder lock;
             if (MenuRecord *tracked = menuSession().trackedMenuRecord; isMenuRecord(tracked))
-                tracked->dropDown = 0;
+                tracked->dropDown = false;
         }
         EndMenu();
         giveFocusBack();
@@ -573,7 +573,7 @@ KeyVerdict onOverflowAccessKey(const KeyPress &press)
                 commands.emplace_back(copy->ownerWindow, mnemonic.itemId);
             }
             if (!commands.empty())
-                copy->dropDown = 0;
+                copy->dropDown = false;
         }
     }
     if (commands.empty())

@@ -294,7 +294,7 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
                               int *height)
 {
     OverflowFullMenu &fullMenu = menuSession().fullMenu;
-    source->dropDown = 255;
+    source->dropDown = true;
     menuSession().overflowSourceMenu = source->handle;
     const int32_t style = source->uiStyle, titleButton = source->titleButtonId;
     const HWND bar = source->barToolbar, owner = source->ownerWindow;
@@ -347,7 +347,7 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
     record->barToolbar = bar;
     record->titleButtonId = titleButton;
     record->ownerWindow = owner;
-    record->scrollCopy = 1;
+    record->scrollCopy = true;
     menuSession().overflowMenu = copy;
     for (int i = 0; i < plan.itemCount; ++i)
         copyItemTo(i, i);
@@ -382,7 +382,7 @@ void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
     session.menuPaintState = MenuPaintState::FirstPaint;
     if (source && isMenuRecord(source)) {
         menuList.select(source);
-        source->dropDown = 0;
+        source->dropDown = false;
     }
     session.overflowMenu = nullptr;
     session.overflowPopupWindow = nullptr;

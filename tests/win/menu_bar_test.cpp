@@ -224,7 +224,7 @@ TEST_F(MenuBarTest, TitlesAreDropDownButtonsSizedInTheMenuFont)
         std::vector<HMENU> order;
         for (const MenuRecord &record : menuList)
             if (record.id == bar.id) {
-                EXPECT_EQ(record.popup, 0);
+                EXPECT_FALSE(record.popup);
                 EXPECT_EQ(record.barToolbar, bar.toolbar);
                 EXPECT_EQ(record.ownerWindow, bar.owner);
                 order.push_back(record.handle);
@@ -316,7 +316,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     SetFocus(bar.owner);
     struct Seen {
         HMENU tracked = nullptr;
-        uint8_t held = 0;
+        bool held = false;
         DropDownSource source = DropDownSource::None;
         bool filter = false;
     } seen;
@@ -325,7 +325,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
          [&] {
              seen.tracked = menuSession().trackedMenu;
              MenuRecord *record = findMenuRecordOfHandle(menuSession().trackedMenu);
-             seen.held = record ? record->dropDown : 0;
+             seen.held = record && record->dropDown;
              seen.source = menuSession().dropDownSource;
              seen.filter = menuSession().menuBarFilterHook != nullptr;
              postKey(bar.toolbar, VK_DOWN);
@@ -338,7 +338,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 20000));
     EXPECT_FALSE(script.timedOut());
     EXPECT_EQ(seen.tracked, bar.menus[1]);
-    EXPECT_EQ(seen.held, 255);
+    EXPECT_TRUE(seen.held);
     EXPECT_EQ(seen.source, DropDownSource::MenuBarTitle);
     EXPECT_TRUE(seen.filter);
     pumpUntilIdle(20);
@@ -347,7 +347,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     EXPECT_EQ(menuSession().trackedMenu, nullptr);
     EXPECT_EQ(menuSession().menuBarFilterHook, nullptr);
     EXPECT_EQ(GetFocus(), bar.owner);
-    EXPECT_EQ(findMenuRecordOfHandle(bar.menus[1])->dropDown, 0);
+    EXPECT_FALSE(findMenuRecordOfHandle(bar.menus[1])->dropDown);
     expectNoKeyDown();
 }
 
@@ -458,7 +458,7 @@ TEST_F(MenuBarTest, APointerMoveOntoAnotherTitleSwitchesAndEscapeClosesTheBar)
     EXPECT_EQ(menuBarKeys().hotTitleIndex, -1);
     EXPECT_EQ(GetFocus(), bar.owner);
     for (HMENU menu : bar.menus)
-        EXPECT_EQ(findMenuRecordOfHandle(menu)->dropDown, 0);
+        EXPECT_FALSE(findMenuRecordOfHandle(menu)->dropDown);
     expectNoKeyDown();
 }
 
@@ -725,10 +725,10 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
     EXPECT_EQ(menuSession().overflowMenu, nullptr);
     EXPECT_TRUE(menuSession().menuMnemonicList.empty());
     for (const MenuRecord &record : menuList)
-        EXPECT_EQ(record.scrollCopy, 0);
+        EXPECT_FALSE(record.scrollCopy);
     EXPECT_EQ(releaseControlId(copyId), 0) << "the copy's dynamic ID was released";
     EXPECT_EQ(shortcutCommand(bar.owner, 'O', FCONTROL), 1001);
-    EXPECT_EQ(findMenuRecordOfHandle(bar.menus[0])->dropDown, 0);
+    EXPECT_FALSE(findMenuRecordOfHandle(bar.menus[0])->dropDown);
     expectNoKeyDown();
 }
 
@@ -867,7 +867,7 @@ TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
         EXPECT_EQ(menuTitleShadowList.count(), 0u) << "a closed drop-down leaves no held shadows";
         MenuRecord *title = findMenuRecordOfHandle(bar.menus[0]);
         ASSERT_NE(title, nullptr);
-        title->dropDown = 255;
+        title->dropDown = true;
         const RECT r = bar.rectOf(0);
         POINT anchor = {r.left, r.bottom};
         ClientToScreen(bar.toolbar, &anchor);
@@ -916,7 +916,7 @@ TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
         EXPECT_NE(menuTitleShadowList.first()->edgeShadow, nullptr);
 
         // Drawn at rest, the title lets its shadows go.
-        title->dropDown = 0;
+        title->dropDown = false;
         const HWND edge = menuTitleShadowList.first()->edgeShadow;
         {
             TitleCanvas canvas(bar.toolbar);
@@ -966,7 +966,7 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     CreateStyledPopupMenu(Ostrel_Any, 0);
     MenuRecord *record = findMenuRecordOfHandle(reinterpret_cast<HMENU>(currentMenuHandle));
     ASSERT_NE(record, nullptr);
-    record->dropDown = 255;
+    record->dropDown = true;
     menuSession().trackedMenuRecord = record;
 
     auto keep = [&] {
@@ -1014,7 +1014,7 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     EXPECT_TRUE(EqualRect(&paintedArea(), &whole));
     EXPECT_EQ(menuSession().previousPopupWidth, 0);
 
-    record->dropDown = 0;
+    record->dropDown = false;
     endMenuSession();
     DestroyWindow(popup);
     DestroyWindow(below);

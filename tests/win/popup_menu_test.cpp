@@ -124,7 +124,7 @@ protected:
         AddMenuItem(602, L"Two", nullptr, nullptr, nullptr, 0);
         AddMenuItem(603, L"Three", nullptr, nullptr, nullptr, 0);
         MenuRecord *record = findMenuRecord(reinterpret_cast<INT_PTR>(menu));
-        record->open = 1;
+        record->open = true;
         record->openWidth = width;
         menuSession().trackedMenu = menu;
         menuSession().trackedMenuRecord = record;
@@ -436,7 +436,7 @@ TEST_F(PopupMenu, SubmenusArePlacedBesideTheirParentInsideTheWorkArea)
         PopupMenuState state;
         state.menuRecord = nestedRecord;
         state.parentState = c.parent;
-        state.menuRecord->open = 0;
+        state.menuRecord->open = false;
         WINDOWPOS sizing = {nullptr, nullptr, 0, 0, c.size.cx, c.size.cy, SWP_NOMOVE};
         positionPopupMenu(&state, &sizing, SIZE{0, 0}, work);
         EXPECT_EQ(sizing.cx, c.size.cx - (c.style == UISTYLE_OFFICE2003 ? 2 : 0));
@@ -472,7 +472,7 @@ TEST_F(PopupMenu, PassesThroughTheWindowProcedurePlaceAStandInPopup)
 TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPass)
 {
     trackMenu(UISTYLE_WHIDBEY, 150);
-    menuSession().trackedMenuRecord->dropDown = 255;
+    menuSession().trackedMenuRecord->dropDown = true;
     HWND popup = openPopup(0, 0, 10, 10);
     SetWindowPos(popup, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_FALSE(menuSession().moveRepaintPending);
