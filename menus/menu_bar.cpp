@@ -27,6 +27,13 @@
 
 namespace {
 
+// CCS_NOHILITE, which the headers no longer define.
+constexpr int TOOLBAR_NO_HIGHLIGHT = 0x10;
+// The styles of a menu bar's toolbar: the titles in one flat list that wraps
+// into rows, the toolbar sized by the bar (layoutMenuBar), with no divider.
+constexpr int MENU_BAR_TOOLBAR_STYLE =
+    TBSTYLE_LIST | TBSTYLE_FLAT | TBSTYLE_WRAPABLE | CCS_NODIVIDER | TOOLBAR_NO_HIGHLIGHT | CCS_NORESIZE;
+
 bool isOfficeStyle(int64_t style)
 {
     return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
@@ -55,7 +62,7 @@ INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
         return 0;
     const int64_t barId = entry->id;
     lock.release();
-    INT_PTR toolbarId = CreateToolbar(-1, owner, 0, 0, 0x1A54);
+    INT_PTR toolbarId = CreateToolbar(-1, owner, 0, 0, MENU_BAR_TOOLBAR_STYLE);
     HWND toolbar = toolbarId ? GetToolbarHandle(int(toolbarId)) : nullptr;
     lock.take();
     if (!toolbar) {
@@ -320,8 +327,8 @@ void redrawUpdateArea(MenuLockHolder &lock, HWND toolbar, UINT flags)
 // no key state of the system changes.
 void postDownKey(HWND toolbar)
 {
-    PostMessageW(toolbar, WM_KEYDOWN, VK_DOWN, 0x01500001);
-    PostMessageW(toolbar, WM_KEYUP, VK_DOWN, LPARAM(0xC1500001u));
+    PostMessageW(toolbar, WM_KEYDOWN, VK_DOWN, MAKELPARAM(1, KF_EXTENDED | SCAN_CODE_DOWN));
+    PostMessageW(toolbar, WM_KEYUP, VK_DOWN, MAKELPARAM(1, KF_UP | KF_REPEAT | KF_EXTENDED | SCAN_CODE_DOWN));
 }
 
 // Places, tracks and clears one drop-down. switching: opened by a move from

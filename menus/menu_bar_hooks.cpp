@@ -427,9 +427,9 @@ KeyVerdict onAltOrF10(const KeyPress &press)
     MenuBarKeys &barKeys = menuBarKeys();
     if (press.key != VK_MENU && (press.key != VK_F10 || menuBarF10Disabled))
         return KeyVerdict::NotMine;
-    const bool firstAlt = press.key == VK_MENU && press.repeat == 1 && press.scan == 0x38 && press.altContext &&
-                          !press.extended && !press.previous && !press.released;
-    const bool firstF10 = press.key == VK_F10 && press.repeat == 1 && press.scan == 0x44 && press.high == 0;
+    const bool firstAlt = press.key == VK_MENU && press.repeat == 1 && press.scan == SCAN_CODE_ALT &&
+                          press.altContext && !press.extended && !press.previous && !press.released;
+    const bool firstF10 = press.key == VK_F10 && press.repeat == 1 && press.scan == SCAN_CODE_F10 && press.high == 0;
     if (firstAlt || firstF10) {
         if (barKeys.menuKeyboardState != MenuKeyboardState::Pointer) {
             resetMenuKeyboardState();
@@ -447,8 +447,8 @@ KeyVerdict onAltOrF10(const KeyPress &press)
             return KeyVerdict::Taken;
         }
     }
-    const bool altReleased = press.key == VK_MENU && press.repeat == 1 && press.scan == 0x38 && press.previous &&
-                             press.released && !press.extended && !press.altContext;
+    const bool altReleased = press.key == VK_MENU && press.repeat == 1 && press.scan == SCAN_CODE_ALT &&
+                             press.previous && press.released && !press.extended && !press.altContext;
     if (altReleased && barKeys.hotTitleIndex == TITLE_CLOSED_WITH_ALT) {
         resetMenuKeyboardState();
         {
@@ -494,8 +494,10 @@ KeyVerdict onBarOpenKey(const KeyPress &press)
 {
     if (!isBarModeKey(press))
         return KeyVerdict::NotMine;
-    const bool down = press.key == VK_DOWN && (press.top == 0x150 || press.top == 0x4150);
-    const bool enter = press.key == VK_RETURN && press.repeat == 1 && press.scan == 0x1C && press.high == 0;
+    // The dedicated Down key, pressed or repeating.
+    const bool down = press.key == VK_DOWN && (press.top == (KF_EXTENDED | SCAN_CODE_DOWN) ||
+                                               press.top == (KF_REPEAT | KF_EXTENDED | SCAN_CODE_DOWN));
+    const bool enter = press.key == VK_RETURN && press.repeat == 1 && press.scan == SCAN_CODE_ENTER && press.high == 0;
     if (!down && !enter)
         return KeyVerdict::NotMine;
     HWND bar = keyboardBar();
