@@ -331,9 +331,20 @@ void postDownKey(HWND toolbar)
     PostMessageW(toolbar, WM_KEYUP, VK_DOWN, MAKELPARAM(1, KF_UP | KF_REPEAT | KF_EXTENDED | SCAN_CODE_DOWN));
 }
 
-// Places, tracks and clears one drop-down. switching: opened by a move from
-// another title (no focus saved, no animation, no bar repaint first).
-void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int command, bool switching)
+// One drop-down between its placing and its clearing.
+struct PlacedDropDown {
+    MenuRecord *show = nullptr;     // the record asked for
+    MenuRecord *tracked = nullptr;  // what is tracked: show, or its overflow copy
+    bool copied = false;            // tracked is the overflow copy
+    int x = 0, y = 0;               // where the root popup opens, screen coordinates
+};
+
+// Places a drop-down: the button rectangle on the screen, the work area, the
+// width and height, below or above, and an overflow copy when it fits
+// neither way; the title's filter is installed. False when a record was freed
+// meanwhile (nothing is tracked then).
+bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int command, bool switching,
+                   PlacedDropDown &placed)
 {
     MenuSession &session = menuSession();
     MenuBarKeys &barKeys = menuBarKeys();
@@ -385,7 +396,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     menuList.select(show);
     const int w = measureMenuWidth(handle);
     if (!isMenuRecord(show))
-        return;
+        return false;
     session.rootPopupX = r.left;
     if (r.left + w > work.right) {
         session.dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
@@ -398,20 +409,21 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     }
     int h = measureMenuHeight(handle);
     if (!isMenuRecord(show))
-        return;
-    MenuRecord *tracked = show;
-    bool copied = false;
+        return false;
+    placed.show = show;
+    placed.tracked = show;
     if (r.bottom + h >= work.bottom + W - 1) {
         session.dropDownOpensUpward = true;
         if (r.top + W + 1 - h < work.top) {
             if (MenuRecord *copy = buildOverflowCopy(lock, show, r, work, W, &h)) {
-                tracked = copy;
-                copied = true;
+                placed.tracked = copy;
+                placed.copied = true;
             }
         }
     }
+    MenuRecord *tracked = placed.tracked;
     if (!isMenuRecord(show) || !isMenuRecord(tracked))
-        return;
+        return false;
 
     int Y = r.bottom;
     if (session.dropDownOpensUpward) {
@@ -421,10 +433,22 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         if (!switching && tracked->popup && isOfficeStyle(style))
             Y += 2;
     }
-    const int x = r.left, y = Y - (W + 1);
+    placed.x = r.left;
+    placed.y = Y - (W + 1);
     session.rootPopupWidth = w;
     tracked->openWidth = w;
     tracked->openHeight = h;
+    return true;
+}
+
+// Tracks a placed drop-down: TrackPopupMenuEx with menuLock given up; the
+// popups, hooks, item drawing and scroll steps run inside. False when a record
+// was freed before the tracking began (nothing to clear then).
+bool trackPlacedDropDown(MenuLockHolder &lock, HWND toolbar, const PlacedDropDown &placed, bool switching)
+{
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
+    MenuRecord *show = placed.show, *tracked = placed.tracked;
     tracked->dropDown = true;
     tracked->open = true;
     show->dropDown = true;
@@ -432,7 +456,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
         if (!isMenuRecord(show) || !isMenuRecord(tracked))
-            return;
+            return false;
         menuList.select(tracked);
     }
     session.trackedMenu = tracked->handle;
@@ -452,12 +476,20 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     lock.release();
     {
         WindowWatchScope watch;
-        TrackPopupMenuEx(trackedHandle, flags, x, y, toolbar, nullptr);
+        TrackPopupMenuEx(trackedHandle, flags, placed.x, placed.y, toolbar, nullptr);
     }
     lock.take();
     // Whatever the toolbar paints next, nothing of it is held now.
     dropTitleShadowsOf(toolbar);
+    return true;
+}
 
+// Clears a tracked drop-down: the session's tracking fields, the records'
+// flags, the overflow copy freed and the title's filter removed.
+void clearDropDown(MenuLockHolder &lock, const PlacedDropDown &placed)
+{
+    MenuSession &session = menuSession();
+    MenuRecord *show = placed.show, *tracked = placed.tracked;
     session.trackedMenu = nullptr;
     session.trackedMenuRecord = nullptr;
     if (isMenuRecord(tracked)) {
@@ -466,9 +498,8 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         tracked->open = false;
     }
     session.dropDownSource = DropDownSource::None;
-    session.dropDownSource = DropDownSource::None;
     session.menuPaintState = MenuPaintState::FirstPaint;
-    if (copied)
+    if (placed.copied)
         freeOverflowCopy(lock, isMenuRecord(show) ? show : nullptr);
     if (isMenuRecord(show))
         show->dropDown = false;
@@ -476,6 +507,16 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         UnhookWindowsHookEx(session.menuBarFilterHook);
         session.menuBarFilterHook = nullptr;
     }
+}
+
+// Places, tracks and clears one drop-down. switching: opened by a move from
+// another title (no focus saved, no animation, no bar repaint first).
+void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int command, bool switching)
+{
+    PlacedDropDown placed;
+    if (placeDropDown(lock, toolbar, show, command, switching, placed) &&
+        trackPlacedDropDown(lock, toolbar, placed, switching))
+        clearDropDown(lock, placed);
 }
 
 // The menu bar's state once its last menu closed without a move to another title.
