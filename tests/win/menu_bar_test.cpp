@@ -101,10 +101,17 @@ private:
     bool timedOut_ = false;
 };
 
+// The key data of a key message or keyboard hook call: repeat count 1, the
+// scan code and the KF_ flags of its high word.
+LPARAM keyData(UINT scan, UINT flags = 0)
+{
+    return MAKELPARAM(1, flags | scan);
+}
+
 void postKey(HWND window, WPARAM key)
 {
-    PostMessageW(window, WM_KEYDOWN, key, 1);
-    PostMessageW(window, WM_KEYUP, key, LPARAM(0xC0000001u));
+    PostMessageW(window, WM_KEYDOWN, key, keyData(0));
+    PostMessageW(window, WM_KEYUP, key, keyData(0, KF_UP | KF_REPEAT));
 }
 
 // Keys a menu path could leave down in the system's key state.
@@ -178,11 +185,17 @@ struct Bar {
     }
 };
 
-// The hook data Windows gives for a first press of Alt and of F10, and of the
-// dedicated Down key.
-const LPARAM altFirstPress = 0x20380001;
-const LPARAM f10FirstPress = 0x00440001;
-const LPARAM downPress = 0x01500001;
+// The hook data Windows gives for a first press of Alt and of F10, a press of
+// the dedicated Down key, of Escape and of Z, a held Alt's repeat and Alt's
+// release.
+const UINT scanCodeEscape = 0x01, scanCodeZ = 0x2C;
+const LPARAM altFirstPress = keyData(SCAN_CODE_ALT, KF_ALTDOWN);
+const LPARAM f10FirstPress = keyData(SCAN_CODE_F10);
+const LPARAM downPress = keyData(SCAN_CODE_DOWN, KF_EXTENDED);
+const LPARAM escapePress = keyData(scanCodeEscape);
+const LPARAM zPress = keyData(scanCodeZ);
+const LPARAM altRepeat = keyData(SCAN_CODE_ALT, KF_ALTDOWN | KF_REPEAT);
+const LPARAM altRelease = keyData(SCAN_CODE_ALT, KF_UP | KF_REPEAT);
 
 class MenuBarTest : public ::testing::Test {
 protected:
@@ -408,7 +421,7 @@ TEST_F(MenuBarTest, F10IsIgnoredWhileDisabledAndAltReachesOnlyTheFocusedWindowsB
     DisableMenuBarF10(0);
 
     // A repeat of a held Alt is no first press.
-    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress | 0x40000000), 0);
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRepeat), 0);
     EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
 
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
@@ -421,7 +434,7 @@ TEST_F(MenuBarTest, F10IsIgnoredWhileDisabledAndAltReachesOnlyTheFocusedWindowsB
 
     // Escape in bar mode leaves it and passes the key on.
     menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress);
-    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_ESCAPE, 0x00010001), 0);
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_ESCAPE, escapePress), 0);
     EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
     EXPECT_EQ(GetFocus(), second.owner);
     expectNoKeyDown();
@@ -706,7 +719,7 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
                        SCROLL_MARKER_DOWN);
              expectCopyInShape("start by keyboard", bar.full);
              // Access keys reach the full menu's items; the disabled one is passed over.
-             EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, 'Z', 0x002C0001), 0);
+             EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, 'Z', zPress), 0);
          }},
     });
     bar.dropDown(0);
@@ -1037,7 +1050,6 @@ TEST_F(MenuBarTest, AltClosingAMenuHasItsReleaseSwallowedAndAClickOnTheChevronIs
     EXPECT_EQ(menuBarKeys().hotTitleIndex, TITLE_CLOSED_WITH_ALT);
     EXPECT_EQ(menuBarKeys().menuKeyboardState, MenuKeyboardState::Pointer);
     // ... and its release does not reach the window (no system menu).
-    const LPARAM altRelease = LPARAM(0xC0380001u);
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRelease), 1);
     EXPECT_EQ(menuBarKeys().hotTitleIndex, -1);
     EXPECT_EQ(GetFocus(), bar.owner);
