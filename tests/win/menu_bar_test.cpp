@@ -762,13 +762,14 @@ LRESULT CALLBACK dropDownRecorder(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Whether a WM_TIMER of the thread timer is waiting (its messages are taken).
-bool timerFired(UINT_PTR timer)
+// The thread timers whose WM_TIMER is waiting (their messages are taken).
+std::vector<UINT_PTR> firedThreadTimers()
 {
-    bool fired = false;
+    std::vector<UINT_PTR> fired;
     MSG message;
     while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
-        fired = fired || (message.hwnd == nullptr && message.wParam == timer);
+        if (!message.hwnd)
+            fired.push_back(message.wParam);
     return fired;
 }
 
@@ -800,8 +801,9 @@ TEST_F(MenuBarTest, EndingTheSessionStopsItsScrollStepsAndItsPendingDropDown)
     endMenuSession();
     EXPECT_FALSE(menuScrollTimerRunning());
     Sleep(50);
-    EXPECT_FALSE(timerFired(scrollTimer)) << "the scroll timer is killed";
-    EXPECT_FALSE(timerFired(dropDownTimer)) << "the drop-down's timer is killed";
+    const std::vector<UINT_PTR> fired = firedThreadTimers();
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), scrollTimer), 0) << "the scroll timer is killed";
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), dropDownTimer), 0) << "the drop-down's timer is killed";
     pumpUntilIdle(50);
     EXPECT_TRUE(dropDownsSeen().empty());
     DestroyWindow(parent);
