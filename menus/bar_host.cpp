@@ -33,9 +33,7 @@ void initialiseBarState()
     initialiseToolbarState();
     currentMenuId = -1;
     currentMenuHandle = -1;
-    barKeys.nextTitleIndex = -1;
-    barKeys.hotTitleIndex = -1;
-    barKeys.switchTitleIndex = -1;
+    barKeys.reset(BarKeysReset::ToolkitStart);
     menuImageWidth = 16;
     menuImageHeight = 16;
 }
@@ -127,7 +125,7 @@ static void onActivate(HWND window, WPARAM wParam)
     for (MenuRecord &record : menuList) {
         if (record.ownerWindow != window)
             continue;
-        record.inactive = active ? 0 : 255;
+        record.inactive = !active;
         if (!active)
             destroyTitleShadows();
         // The titles of one bar follow each other in the list: one redraw per bar.
@@ -149,7 +147,7 @@ static void onNonClientMetricsChange()
         invalidateMenuCache(&record);
     bool fontRenewed = false;
     for (MenuRecord &record : menuList) {
-        if (record.popup != 0)
+        if (record.popup)
             continue;
         if (!fontRenewed) {
             recreateMenuItemFont();

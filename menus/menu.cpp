@@ -356,7 +356,7 @@ HMENU CreateStyledPopupMenu(int id, int uiStyle)
     record.id = int32_t(entry->id);
     record.handle = runtimeMenu->handle;
     record.runtimeMenu = runtimeMenu;
-    record.popup = 255;
+    record.popup = true;
     record.uiStyle = storedMenuStyle(uiStyle);
     liveMenus().add(&record);
     currentMenuHandle = reinterpret_cast<intptr_t>(record.handle);
@@ -506,7 +506,7 @@ int FreeMenu(INT_PTR menu)
             if (menu != -1 && !menuMatches(*record, menu))
                 continue;
             // A menu bar is all its titles: each carries the bar's ID and toolbar.
-            const bool bar = record->popup == 0 && !record->menuButton;
+            const bool bar = !record->popup && !record->menuButton;
             const int32_t barId = record->id;
             const HWND barToolbar = record->barToolbar;
             freeMenuRecord(record, barToolbars);
@@ -515,7 +515,7 @@ int FreeMenu(INT_PTR menu)
                 if (bar)
                     for (auto title = menuList.begin(); title != menuList.end();) {
                         MenuRecord *other = &*title++;
-                        if (other->popup == 0 && !other->menuButton && other->id == barId &&
+                        if (!other->popup && !other->menuButton && other->id == barId &&
                             other->barToolbar == barToolbar) {
                             freeMenuRecord(other, barToolbars);
                             title = menuList.begin();

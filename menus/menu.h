@@ -41,20 +41,20 @@ struct MenuRecord {
     HMENU handle = nullptr;                // the native menu; 0 for the bare bar record
     rt::PopupMenu *runtimeMenu = nullptr;  // the runtime object that owns the native menu; 0 when not ours
     int32_t titleButtonId = -1;            // command of the title's (or menu button's) toolbar button
-    uint8_t popup = 255;                   // 0 for the records of a menu bar, 255 otherwise
+    bool popup = true;                     // false for the records of a menu bar
     // A menu button's link: what it opens when dropped down. MENU_SOURCE_RECORD:
     // the menu whose ID is sourceMenuId and whose native menu is `handle`
     // (found again at each drop-down, so a freed menu opens nothing);
     // MENU_SOURCE_SELF: `handle` itself; MENU_SOURCE_NONE: nothing. 0 for other kinds.
     int64_t sourceMenu = 0;
     int32_t sourceMenuId = 0;
-    uint8_t menuButton = 0;  // 1 for the link record of a toolbar menu button
-    uint8_t inactive = 0;    // 255 while the owner window is inactive
-    uint8_t dropDown = 0;    // 255 while shown as the drop-down of its title or button
-    int32_t uiStyle = 0;     // 0-4 system, 5 Whidbey, 6 Office 2003, 0x2000000 Office 2007
-    int32_t openWidth = 0;   // size when last opened as the root menu of a tracking
+    bool menuButton = false;  // the link record of a toolbar menu button
+    bool inactive = false;    // the owner window is inactive
+    bool dropDown = false;    // shown as the drop-down of its title or button
+    int32_t uiStyle = 0;      // 0-4 system, 5 Whidbey, 6 Office 2003, 0x2000000 Office 2007
+    int32_t openWidth = 0;    // size when last opened as the root menu of a tracking
     int32_t openHeight = 0;
-    uint8_t open = 0;                // 1 while shown as the root menu
+    bool open = false;               // shown as the root menu
     HDC cachedDC = nullptr;          // memory DC holding the captured image of the open menu
     HBITMAP cachedBitmap = nullptr;  // the bitmap selected into it
     // Size the captured image was made for. 0 x 0 means stale: the menu is
@@ -62,9 +62,9 @@ struct MenuRecord {
     // style sets it to 0; the colour functions clear it without menuLock.
     int32_t cachedWidth = 0;
     int32_t cachedHeight = 0;
-    // 1 for the overflow copy of a drop-down: its items carry the original's
+    // The overflow copy of a drop-down: its items carry the original's
     // commands, so they register no shortcuts and remove none when freed.
-    uint8_t scrollCopy = 0;
+    bool scrollCopy = false;
 };
 
 // Values of MenuRecord::sourceMenu for menu-button links.

@@ -27,6 +27,13 @@
 
 namespace {
 
+// CCS_NOHILITE, which the headers no longer define.
+constexpr int TOOLBAR_NO_HIGHLIGHT = 0x10;
+// The styles of a menu bar's toolbar: the titles in one flat list that wraps
+// into rows, the toolbar sized by the bar (layoutMenuBar), with no divider.
+constexpr int MENU_BAR_TOOLBAR_STYLE =
+    TBSTYLE_LIST | TBSTYLE_FLAT | TBSTYLE_WRAPABLE | CCS_NODIVIDER | TOOLBAR_NO_HIGHLIGHT | CCS_NORESIZE;
+
 bool isOfficeStyle(int64_t style)
 {
     return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
@@ -36,7 +43,7 @@ bool isOfficeStyle(int64_t style)
 MenuRecord *firstRecordOfBar(int64_t id)
 {
     for (MenuRecord &record : menuList)
-        if (record.id == id && record.popup == 0 && !record.menuButton)
+        if (record.id == id && !record.popup && !record.menuButton)
             return &record;
     return nullptr;
 }
@@ -55,7 +62,7 @@ INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
         return 0;
     const int64_t barId = entry->id;
     lock.release();
-    INT_PTR toolbarId = CreateToolbar(-1, owner, 0, 0, 0x1A54);
+    INT_PTR toolbarId = CreateToolbar(-1, owner, 0, 0, MENU_BAR_TOOLBAR_STYLE);
     HWND toolbar = toolbarId ? GetToolbarHandle(int(toolbarId)) : nullptr;
     lock.take();
     if (!toolbar) {
@@ -77,7 +84,7 @@ INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
     bare.barToolbar = toolbar;
     bare.handle = nullptr;
     bare.titleButtonId = -1;
-    bare.popup = 0;
+    bare.popup = false;
     bare.uiStyle = storedMenuStyle(uiStyle);
     addMenuRecord(bare);
     currentMenuId = barId;
@@ -121,7 +128,7 @@ int AddMenuBarTitle(const wchar_t *text)
     title.handle = runtimeMenu->handle;
     title.runtimeMenu = runtimeMenu;
     title.titleButtonId = command;
-    title.popup = 0;
+    title.popup = false;
     title.uiStyle = style;
     MenuRecord *added;
     if (!first->handle && first->titleButtonId == -1) {
@@ -263,7 +270,7 @@ bool isMenuBarTitleCommand(HWND toolbar, int command)
         return false;
     MenuLockHolder lock;
     for (const MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && record.popup == 0 && !record.menuButton && record.titleButtonId == command)
+        if (record.barToolbar == toolbar && !record.popup && !record.menuButton && record.titleButtonId == command)
             return true;
     return false;
 }
@@ -274,7 +281,7 @@ int sizeMenuBarTitles(HWND toolbar)
     {
         MenuLockHolder lock;
         for (const MenuRecord &record : menuList)
-            if (record.popup == 0 && !record.menuButton && record.barToolbar == toolbar)
+            if (!record.popup && !record.menuButton && record.barToolbar == toolbar)
                 titles.push_back(titleToSize(record));
     }
     // Sized with menuLock free: the sizing sends to the bar's thread, which
@@ -320,17 +327,28 @@ void redrawUpdateArea(MenuLockHolder &lock, HWND toolbar, UINT flags)
 // no key state of the system changes.
 void postDownKey(HWND toolbar)
 {
-    PostMessageW(toolbar, WM_KEYDOWN, VK_DOWN, 0x01500001);
-    PostMessageW(toolbar, WM_KEYUP, VK_DOWN, LPARAM(0xC1500001u));
+    PostMessageW(toolbar, WM_KEYDOWN, VK_DOWN, MAKELPARAM(1, KF_EXTENDED | SCAN_CODE_DOWN));
+    PostMessageW(toolbar, WM_KEYUP, VK_DOWN, MAKELPARAM(1, KF_UP | KF_REPEAT | KF_EXTENDED | SCAN_CODE_DOWN));
 }
 
-// Places, tracks and clears one drop-down. switching: opened by a move from
-// another title (no focus saved, no animation, no bar repaint first).
-void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int command, bool switching)
+// One drop-down between its placing and its clearing.
+struct PlacedDropDown {
+    MenuRecord *show = nullptr;     // the record asked for
+    MenuRecord *tracked = nullptr;  // what is tracked: show, or its overflow copy
+    bool copied = false;            // tracked is the overflow copy
+    int x = 0, y = 0;               // where the root popup opens, screen coordinates
+};
+
+// Places a drop-down: the button rectangle on the screen, the work area, the
+// width and height, below or above, and an overflow copy when it fits
+// neither way; the title's filter is installed. False when a record was freed
+// meanwhile (nothing is tracked then).
+bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int command, bool switching,
+                   PlacedDropDown &placed)
 {
     MenuSession &session = menuSession();
     MenuBarKeys &barKeys = menuBarKeys();
-    const bool title = show->popup == 0;
+    const bool title = !show->popup;
     session.firstPopupWindow = nullptr;
     session.dropDownTitleOffset = 0;
     session.dropDownOpensUpward = false;
@@ -341,7 +359,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         // click leaves the toolbar no hot item, and Left and Right count from here.
         barKeys.hotTitleIndex = title ? SendMessageW(toolbar, TB_COMMANDTOINDEX, WPARAM(command), 0)
                                       : SendMessageW(toolbar, TB_GETHOTITEM, 0, 0);
-        barKeys.nextTitleIndex = -1;
+        barKeys.nextTitleIndex = NO_TITLE;
     }
     RECT r = {};
     SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r));
@@ -378,7 +396,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     menuList.select(show);
     const int w = measureMenuWidth(handle);
     if (!isMenuRecord(show))
-        return;
+        return false;
     session.rootPopupX = r.left;
     if (r.left + w > work.right) {
         session.dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
@@ -391,20 +409,21 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     }
     int h = measureMenuHeight(handle);
     if (!isMenuRecord(show))
-        return;
-    MenuRecord *tracked = show;
-    bool copied = false;
+        return false;
+    placed.show = show;
+    placed.tracked = show;
     if (r.bottom + h >= work.bottom + W - 1) {
         session.dropDownOpensUpward = true;
         if (r.top + W + 1 - h < work.top) {
             if (MenuRecord *copy = buildOverflowCopy(lock, show, r, work, W, &h)) {
-                tracked = copy;
-                copied = true;
+                placed.tracked = copy;
+                placed.copied = true;
             }
         }
     }
+    MenuRecord *tracked = placed.tracked;
     if (!isMenuRecord(show) || !isMenuRecord(tracked))
-        return;
+        return false;
 
     int Y = r.bottom;
     if (session.dropDownOpensUpward) {
@@ -414,18 +433,30 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         if (!switching && tracked->popup && isOfficeStyle(style))
             Y += 2;
     }
-    const int x = r.left, y = Y - (W + 1);
+    placed.x = r.left;
+    placed.y = Y - (W + 1);
     session.rootPopupWidth = w;
     tracked->openWidth = w;
     tracked->openHeight = h;
-    tracked->dropDown = 255;
-    tracked->open = 1;
-    show->dropDown = 255;
+    return true;
+}
+
+// Tracks a placed drop-down: TrackPopupMenuEx with menuLock given up; the
+// popups, hooks, item drawing and scroll steps run inside. False when a record
+// was freed before the tracking began (nothing to clear then).
+bool trackPlacedDropDown(MenuLockHolder &lock, HWND toolbar, const PlacedDropDown &placed, bool switching)
+{
+    MenuSession &session = menuSession();
+    MenuBarKeys &barKeys = menuBarKeys();
+    MenuRecord *show = placed.show, *tracked = placed.tracked;
+    tracked->dropDown = true;
+    tracked->open = true;
+    show->dropDown = true;
     if (!switching) {
         SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
         if (!isMenuRecord(show) || !isMenuRecord(tracked))
-            return;
+            return false;
         menuList.select(tracked);
     }
     session.trackedMenu = tracked->handle;
@@ -445,30 +476,47 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
     lock.release();
     {
         WindowWatchScope watch;
-        TrackPopupMenuEx(trackedHandle, flags, x, y, toolbar, nullptr);
+        TrackPopupMenuEx(trackedHandle, flags, placed.x, placed.y, toolbar, nullptr);
     }
     lock.take();
     // Whatever the toolbar paints next, nothing of it is held now.
     dropTitleShadowsOf(toolbar);
+    return true;
+}
 
+// Clears a tracked drop-down: the session's tracking fields, the records'
+// flags, the overflow copy freed and the title's filter removed.
+void clearDropDown(MenuLockHolder &lock, const PlacedDropDown &placed)
+{
+    MenuSession &session = menuSession();
+    MenuRecord *show = placed.show, *tracked = placed.tracked;
     session.trackedMenu = nullptr;
     session.trackedMenuRecord = nullptr;
     if (isMenuRecord(tracked)) {
         menuList.select(tracked);
-        tracked->dropDown = 0;
-        tracked->open = 0;
+        tracked->dropDown = false;
+        tracked->open = false;
     }
     session.dropDownSource = DropDownSource::None;
-    session.dropDownSource = DropDownSource::None;
     session.menuPaintState = MenuPaintState::FirstPaint;
-    if (copied)
+    if (placed.copied)
         freeOverflowCopy(lock, isMenuRecord(show) ? show : nullptr);
     if (isMenuRecord(show))
-        show->dropDown = 0;
+        show->dropDown = false;
     if (session.menuBarFilterHook) {
         UnhookWindowsHookEx(session.menuBarFilterHook);
         session.menuBarFilterHook = nullptr;
     }
+}
+
+// Places, tracks and clears one drop-down. switching: opened by a move from
+// another title (no focus saved, no animation, no bar repaint first).
+void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int command, bool switching)
+{
+    PlacedDropDown placed;
+    if (placeDropDown(lock, toolbar, show, command, switching, placed) &&
+        trackPlacedDropDown(lock, toolbar, placed, switching))
+        clearDropDown(lock, placed);
 }
 
 // The menu bar's state once its last menu closed without a move to another title.
@@ -476,8 +524,10 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
 {
     MenuBarKeys &barKeys = menuBarKeys();
     SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
-    barKeys.switchTitleIndex = -1;
-    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
+    // The keyboard session is over. No drop-down is swallowed after it: with
+    // no keys synthesised, none arrives late from the toolbar, and the next
+    // one is the user's.
+    barKeys.reset(BarKeysReset::LastMenuClosed);
     if (barKeys.focusBeforeMenu) {
         HWND focus = barKeys.focusBeforeMenu;
         barKeys.focusBeforeMenu = nullptr;
@@ -487,11 +537,6 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
     }
     flushMenuRedrawRect();
     redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_NOERASE);
-    // The keyboard session is over. No drop-down is swallowed after it: with
-    // no keys synthesised, none arrives late from the toolbar, and the next
-    // one is the user's.
-    if (barKeys.barKeyboardMode == BarKeyboardMode::HandedOver)
-        barKeys.barKeyboardMode = BarKeyboardMode::Off;
 }
 
 }  // namespace
@@ -502,7 +547,7 @@ MenuRecord *menuBarTitleAt(HWND toolbar, int index)
     if (index < 0 || !SendMessageW(toolbar, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&button)))
         return nullptr;
     for (MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && record.popup == 0 && !record.menuButton &&
+        if (record.barToolbar == toolbar && !record.popup && !record.menuButton &&
             record.titleButtonId == button.idCommand && record.handle)
             return &record;
     return nullptr;
@@ -525,8 +570,8 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     if (menuSession().trackedMenu || barKeys.menuBarLoopActive)
         return true;
     barKeys.activeBarWindow = toolbar;
-    if (barKeys.switchTitleIndex != -1) {
-        barKeys.switchTitleIndex = -1;
+    if (barKeys.switchTitleIndex != NO_TITLE) {
+        barKeys.switchTitleIndex = NO_TITLE;
         if (barKeys.focusBeforeMenu) {
             SetFocus(barKeys.focusBeforeMenu);
             barKeys.focusBeforeMenu = nullptr;
@@ -536,10 +581,10 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
         return true;
     }
-    if (barKeys.menuKeyboardState != MenuKeyboardState::Keyboard && barKeys.nextTitleIndex == -1)
+    if (barKeys.menuKeyboardState != MenuKeyboardState::Keyboard && barKeys.nextTitleIndex == NO_TITLE)
         barKeys.focusBeforeMenu = GetFocus();
 
-    const bool title = show->popup == 0;
+    const bool title = !show->popup;
     // One session for the drop-down and every title moved to from it: the
     // pointer and scroll bookkeeping carries from one title's menu to the next.
     beginMenuSession();
@@ -553,7 +598,7 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         if (!next)
             break;
         barKeys.hotTitleIndex = index;
-        barKeys.nextTitleIndex = -1;
+        barKeys.nextTitleIndex = NO_TITLE;
         const bool keyboard = barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch;
         if (keyboard)
             barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
@@ -568,12 +613,12 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         return true;
     }
     if (title) {
-        if (barKeys.nextTitleIndex == -1 && barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
+        if (barKeys.nextTitleIndex == NO_TITLE && barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
             endMenuBarMode(lock, toolbar);
     } else {
         flushMenuRedrawRect();
     }
-    barKeys.nextTitleIndex = -1;
+    barKeys.nextTitleIndex = NO_TITLE;
     if (barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
         barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
     endMenuSession();
@@ -634,12 +679,12 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
         if (title)
             recomposeBarLater(header->hwndFrom);
     }
-    if (barKeys.nextTitleIndex == -1 || barKeys.menuBarLoopActive)
+    if (barKeys.nextTitleIndex == NO_TITLE || barKeys.menuBarLoopActive)
         return false;
     MenuLockHolder lock;
     MenuRecord *title = nullptr;
     for (MenuRecord &record : menuList)
-        if (record.barToolbar == header->hwndFrom && record.popup == 0 && !record.menuButton &&
+        if (record.barToolbar == header->hwndFrom && !record.popup && !record.menuButton &&
             record.titleButtonId == hot->idNew) {
             title = &record;
             break;
@@ -647,7 +692,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     if (!title)
         return false;
     const int command = title->titleButtonId;
-    barKeys.nextTitleIndex = -1;
+    barKeys.nextTitleIndex = NO_TITLE;
     lock.release();
     postMenuBarDropDown(header->hwndFrom, command);
     *result = 0;
@@ -656,18 +701,12 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
 
 namespace {
 
-struct PendingDropDown {
-    HWND toolbar = nullptr;
-    int command = 0;
-    UINT_PTR timer = 0;
-};
-PendingDropDown pendingDropDown;
-
 void CALLBACK pendingDropDownProc(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
-    PendingDropDown pending = pendingDropDown;
-    pendingDropDown = PendingDropDown{};
+    MenuSession &session = menuSession();
+    PendingDropDown pending = session.pendingDropDown;
+    session.pendingDropDown = PendingDropDown{};
     if (!pending.toolbar || !IsWindow(pending.toolbar))
         return;
     NMTOOLBARW notification = {};
@@ -683,9 +722,10 @@ void CALLBACK pendingDropDownProc(HWND, UINT, UINT_PTR timer, DWORD)
 
 void postMenuBarDropDown(HWND toolbar, int command)
 {
-    if (pendingDropDown.timer)
-        KillTimer(nullptr, pendingDropDown.timer);
-    pendingDropDown.toolbar = toolbar;
-    pendingDropDown.command = command;
-    pendingDropDown.timer = SetTimer(nullptr, 0, 0, pendingDropDownProc);
+    PendingDropDown &pending = menuSession().pendingDropDown;
+    if (pending.timer)
+        KillTimer(nullptr, pending.timer);
+    pending.toolbar = toolbar;
+    pending.command = command;
+    pending.timer = SetTimer(nullptr, 0, 0, pendingDropDownProc);
 }

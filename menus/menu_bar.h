@@ -79,6 +79,14 @@ void stopMenuScrollTimer();
 
 // ---- Hooks (menu_bar_hooks.cpp) -------------------------------------------------------
 
+// Scan codes of the keys the keyboard access reads, as keyboards report them.
+enum : uint32_t {
+    SCAN_CODE_ENTER = 0x1C,
+    SCAN_CODE_ALT = 0x38,
+    SCAN_CODE_F10 = 0x44,
+    SCAN_CODE_DOWN = 0x50,  // with KF_EXTENDED the dedicated Down key, without it the keypad's
+};
+
 LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam);
 // WM_MENUSELECT of a tracked menu-bar drop-down, seen by the window-watch
 // hook (the message is sent, so no message filter sees it).

@@ -195,7 +195,7 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
     HWND toolbar = cd.hdr.hwndFrom;
     const MenuRecord *title = nullptr;
     for (const MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && record.titleButtonId == int32_t(cd.dwItemSpec) && record.popup == 0 &&
+        if (record.barToolbar == toolbar && record.titleButtonId == int32_t(cd.dwItemSpec) && !record.popup &&
             !record.menuButton) {
             title = &record;
             break;
@@ -203,9 +203,9 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
     if (!title || !drawnStyle(title->uiStyle))
         return false;
     const int32_t style = title->uiStyle;
-    const bool inactive = title->inactive != 0;
+    const bool inactive = title->inactive;
     const bool hotState = cd.uItemState == CDIS_HOT;
-    const bool held = hotState && title->dropDown != 0;
+    const bool held = hotState && title->dropDown;
     HDC dc = cd.hdc;
     int L = cd.rc.left, T = cd.rc.top, Rr = cd.rc.right, B = cd.rc.bottom;
     const int textRight = draw->rcText.right;

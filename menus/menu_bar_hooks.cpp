@@ -20,12 +20,7 @@
 
 void resetMenuKeyboardState()
 {
-    MenuBarKeys &barKeys = menuBarKeys();
-    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
-    barKeys.barKeyboardMode = BarKeyboardMode::Off;
-    barKeys.nextTitleIndex = -1;
-    barKeys.switchTitleIndex = -1;
-    barKeys.hotTitleIndex = -1;
+    menuBarKeys().reset(BarKeysReset::KeyboardLeft);
 }
 
 namespace {
@@ -69,7 +64,7 @@ HWND barOfFocusedWindow()
         return nullptr;
     MenuLockHolder lock;
     for (const MenuRecord &record : menuList)
-        if (record.popup == 0 && !record.menuButton && !record.scrollCopy && record.barToolbar && record.handle &&
+        if (!record.popup && !record.menuButton && !record.scrollCopy && record.barToolbar && record.handle &&
             record.ownerWindow && GetAncestor(record.ownerWindow, GA_ROOT) == root && IsWindow(record.barToolbar))
             return record.barToolbar;
     return nullptr;
@@ -135,10 +130,7 @@ void closeBarMode(bool endMenu, bool dropScroll)
         UpdateWindow(bar);
     }
     giveFocusBack();
-    barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
-    barKeys.nextTitleIndex = -1;
-    barKeys.switchTitleIndex = -1;
-    barKeys.hotTitleIndex = -1;
+    barKeys.reset(BarKeysReset::FilterClosed);
     if (dropScroll && menuScrollTimerRunning()) {
         menuSession().scrollRequested = false;
         stopMenuScrollTimer();
@@ -156,7 +148,7 @@ void switchTitleByKey(int step)
     HWND bar = barKeys.activeBarWindow;
     if (!bar || !IsWindow(bar))
         return;
-    if (barKeys.hotTitleIndex != -1)
+    if (barKeys.hotTitleIndex != NO_TITLE)
         SendMessageW(bar, TB_SETHOTITEM, WPARAM(barKeys.hotTitleIndex), 0);
     const int count = int(SendMessageW(bar, TB_BUTTONCOUNT, 0, 0));
     if (count <= 0)
@@ -224,7 +216,7 @@ void onFilterMouseMove(const MSG *message)
     }
     const int64_t count = bar ? SendMessageW(bar, TB_BUTTONCOUNT, 0, 0) : 0;
     const bool valid = barKeys.nextTitleIndex >= 0 && barKeys.nextTitleIndex < count;
-    barKeys.switchTitleIndex = valid ? barKeys.nextTitleIndex : -1;
+    barKeys.switchTitleIndex = valid ? barKeys.nextTitleIndex : NO_TITLE;
     if (valid && barKeys.nextTitleIndex != barKeys.hotTitleIndex) {
         session.submenuPending = false;
         session.submenuDepth = 0;
@@ -236,7 +228,7 @@ void onFilterMouseMove(const MSG *message)
         EndMenu();
         flushCompositor();
     } else {
-        barKeys.nextTitleIndex = -1;
+        barKeys.nextTitleIndex = NO_TITLE;
     }
     session.lastBarMouseX = x;
     session.lastBarMouseY = y;
@@ -435,9 +427,9 @@ KeyVerdict onAltOrF10(const KeyPress &press)
     MenuBarKeys &barKeys = menuBarKeys();
     if (press.key != VK_MENU && (press.key != VK_F10 || menuBarF10Disabled))
         return KeyVerdict::NotMine;
-    const bool firstAlt = press.key == VK_MENU && press.repeat == 1 && press.scan == 0x38 && press.altContext &&
-                          !press.extended && !press.previous && !press.released;
-    const bool firstF10 = press.key == VK_F10 && press.repeat == 1 && press.scan == 0x44 && press.high == 0;
+    const bool firstAlt = press.key == VK_MENU && press.repeat == 1 && press.scan == SCAN_CODE_ALT &&
+                          press.altContext && !press.extended && !press.previous && !press.released;
+    const bool firstF10 = press.key == VK_F10 && press.repeat == 1 && press.scan == SCAN_CODE_F10 && press.high == 0;
     if (firstAlt || firstF10) {
         if (barKeys.menuKeyboardState != MenuKeyboardState::Pointer) {
             resetMenuKeyboardState();
@@ -455,14 +447,14 @@ KeyVerdict onAltOrF10(const KeyPress &press)
             return KeyVerdict::Taken;
         }
     }
-    const bool altReleased = press.key == VK_MENU && press.repeat == 1 && press.scan == 0x38 && press.previous &&
-                             press.released && !press.extended && !press.altContext;
+    const bool altReleased = press.key == VK_MENU && press.repeat == 1 && press.scan == SCAN_CODE_ALT &&
+                             press.previous && press.released && !press.extended && !press.altContext;
     if (altReleased && barKeys.hotTitleIndex == TITLE_CLOSED_WITH_ALT) {
         resetMenuKeyboardState();
         {
             MenuLockHolder lock;
-            if (MenuRecord *current = menuList.current())
-                current->dropDown = 0;
+            if (MenuRecord *tracked = menuSession().trackedMenuRecord; isMenuRecord(tracked))
+                tracked->dropDown = false;
         }
         EndMenu();
         giveFocusBack();
@@ -502,8 +494,10 @@ KeyVerdict onBarOpenKey(const KeyPress &press)
 {
     if (!isBarModeKey(press))
         return KeyVerdict::NotMine;
-    const bool down = press.key == VK_DOWN && (press.top == 0x150 || press.top == 0x4150);
-    const bool enter = press.key == VK_RETURN && press.repeat == 1 && press.scan == 0x1C && press.high == 0;
+    // The dedicated Down key, pressed or repeating.
+    const bool down = press.key == VK_DOWN && (press.top == (KF_EXTENDED | SCAN_CODE_DOWN) ||
+                                               press.top == (KF_REPEAT | KF_EXTENDED | SCAN_CODE_DOWN));
+    const bool enter = press.key == VK_RETURN && press.repeat == 1 && press.scan == SCAN_CODE_ENTER && press.high == 0;
     if (!down && !enter)
         return KeyVerdict::NotMine;
     HWND bar = keyboardBar();
@@ -581,7 +575,7 @@ KeyVerdict onOverflowAccessKey(const KeyPress &press)
                 commands.emplace_back(copy->ownerWindow, mnemonic.itemId);
             }
             if (!commands.empty())
-                copy->dropDown = 0;
+                copy->dropDown = false;
         }
     }
     if (commands.empty())

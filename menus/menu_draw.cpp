@@ -840,7 +840,7 @@ void captureMenuImage(MenuRecord *record, HDC itemDC)
 {
     MenuSession &session = menuSession();
     if (!menuRun().menuImageCacheEnabled || session.firstItemSelected ||
-        session.menuPaintState != MenuPaintState::FirstPaintLastItem || record->dropDown != 255 || record->popup != 0 ||
+        session.menuPaintState != MenuPaintState::FirstPaintLastItem || !record->dropDown || record->popup ||
         session.overflowMenu)
         return;
     if (record->cachedDC && record->cachedWidth == record->openWidth && record->cachedHeight == record->openHeight)
@@ -913,7 +913,7 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
 
     const HDC itemDC = draw->hDC;
     const RECT itemRect = draw->rcItem;
-    if (record->open == 1) {
+    if (record->open) {
         const bool office = record->uiStyle == UISTYLE_OFFICE2003_MENU || record->uiStyle == UISTYLE_OFFICE2003 ||
                             record->uiStyle == UISTYLE_OFFICE2007;
         draw->rcItem.right = record->openWidth - (office ? 4 : 6);

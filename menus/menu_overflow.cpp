@@ -30,15 +30,6 @@
 
 namespace {
 
-// The full menu behind the copy, measured once.
-struct FullMenu {
-    std::vector<int> heights;  // per position
-    std::vector<uint8_t> separator;
-    int frame = 0;
-    int first = 0, last = -1;  // the run the copy shows
-};
-FullMenu fullMenu;
-
 int frameHeightOf(int32_t style)
 {
     return style < UISTYLE_WHIDBEY ? 6 : style == UISTYLE_WHIDBEY ? 5 : 3;
@@ -100,6 +91,7 @@ void insertSpecialItem(int position, int32_t command, int32_t marker)
 
 int sumHeights(int from, int to)
 {
+    const OverflowFullMenu &fullMenu = menuSession().fullMenu;
     int sum = 0;
     for (int i = from; i <= to; ++i)
         sum += fullMenu.heights[size_t(i)];
@@ -113,6 +105,7 @@ enum Layout { LAYOUT_START, LAYOUT_DOWN, LAYOUT_UP, LAYOUT_END };
 void layoutCopy(int first, int last, Layout layout)
 {
     MenuSession &session = menuSession();
+    OverflowFullMenu &fullMenu = session.fullMenu;
     MenuLockHolder lock;
     HWND popup = session.overflowPopupWindow;
     session.menuScrolling = true;
@@ -168,12 +161,13 @@ void animate(int distance, bool towardsLater)
 
 int fullCount()
 {
-    return int(fullMenu.heights.size());
+    return int(menuSession().fullMenu.heights.size());
 }
 
 void scrollTowardsLater()
 {
     MenuSession &session = menuSession();
+    OverflowFullMenu &fullMenu = session.fullMenu;
     const int n = fullCount();
     if (fullMenu.last >= n - 1) {
         session.scrollStop = true;
@@ -203,6 +197,7 @@ void scrollTowardsLater()
 void scrollTowardsEarlier()
 {
     MenuSession &session = menuSession();
+    OverflowFullMenu &fullMenu = session.fullMenu;
     if (fullMenu.first <= 0) {
         session.scrollStop = true;
         return;
@@ -230,6 +225,7 @@ void scrollTowardsEarlier()
 void jumpToEnd()
 {
     MenuSession &session = menuSession();
+    OverflowFullMenu &fullMenu = session.fullMenu;
     const int n = fullCount();
     const int room = int(session.overflowHeightLimit) - fullMenu.frame - int(session.overflowItemHeight);
     int first = n, used = 0;
@@ -247,6 +243,7 @@ void jumpToEnd()
 void jumpToStart()
 {
     MenuSession &session = menuSession();
+    OverflowFullMenu &fullMenu = session.fullMenu;
     const int n = fullCount();
     const int room = int(session.overflowHeightLimit) - fullMenu.frame - int(session.overflowItemHeight);
     int last = -1, used = 0;
@@ -259,14 +256,11 @@ void jumpToStart()
     session.scrollOppositeIndex = 0;
 }
 
-UINT_PTR scrollTimer = 0;
-MenuScrollDirection scrollTimerDirection = MenuScrollDirection::TowardsLater;
-
 void CALLBACK scrollTimerProc(HWND, UINT, UINT_PTR, DWORD)
 {
     MenuSession &session = menuSession();
     if (session.scrollRequested && !session.scrollStop && session.overflowMenu) {
-        runMenuScrollPass(scrollTimerDirection);
+        runMenuScrollPass(session.scrollTimerDirection);
         return;
     }
     // At an end the scroll item the pointer rested on is gone: the request
@@ -299,13 +293,14 @@ OverflowPlacement planOverflowCopy(const int *itemHeights, int count, int frame,
 MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RECT &button, const RECT &workArea, int W,
                               int *height)
 {
-    source->dropDown = 255;
+    OverflowFullMenu &fullMenu = menuSession().fullMenu;
+    source->dropDown = true;
     menuSession().overflowSourceMenu = source->handle;
     const int32_t style = source->uiStyle, titleButton = source->titleButtonId;
     const HWND bar = source->barToolbar, owner = source->ownerWindow;
     HMENU full = source->handle;
 
-    fullMenu = FullMenu{};
+    fullMenu = OverflowFullMenu{};
     fullMenu.frame = frameHeightOf(style);
     menuSession().menuMnemonicList.clear();
     const int count = GetMenuItemCount(full);
@@ -352,7 +347,7 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
     record->barToolbar = bar;
     record->titleButtonId = titleButton;
     record->ownerWindow = owner;
-    record->scrollCopy = 1;
+    record->scrollCopy = true;
     menuSession().overflowMenu = copy;
     for (int i = 0; i < plan.itemCount; ++i)
         copyItemTo(i, i);
@@ -387,7 +382,7 @@ void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
     session.menuPaintState = MenuPaintState::FirstPaint;
     if (source && isMenuRecord(source)) {
         menuList.select(source);
-        source->dropDown = 0;
+        source->dropDown = false;
     }
     session.overflowMenu = nullptr;
     session.overflowPopupWindow = nullptr;
@@ -396,12 +391,13 @@ void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
     session.scrollRequested = false;
     session.scrollStop = false;
     session.menuMnemonicList.clear();
-    fullMenu = FullMenu{};
+    session.fullMenu = OverflowFullMenu{};
 }
 
 void runMenuScrollPass(MenuScrollDirection direction)
 {
-    if (!menuSession().overflowMenu || fullMenu.heights.empty())
+    const MenuSession &session = menuSession();
+    if (!session.overflowMenu || session.fullMenu.heights.empty())
         return;
     switch (direction) {
     case MenuScrollDirection::TowardsLater:
@@ -421,23 +417,25 @@ void runMenuScrollPass(MenuScrollDirection direction)
 
 void startMenuScrollTimer(MenuScrollDirection direction)
 {
-    menuSession().scrollRequested = true;
-    scrollTimerDirection = direction;
-    if (!scrollTimer)
-        scrollTimer = SetTimer(nullptr, 0, 1, scrollTimerProc);
+    MenuSession &session = menuSession();
+    session.scrollRequested = true;
+    session.scrollTimerDirection = direction;
+    if (!session.scrollTimer)
+        session.scrollTimer = SetTimer(nullptr, 0, 1, scrollTimerProc);
 }
 
 bool menuScrollTimerRunning()
 {
-    return scrollTimer != 0;
+    return menuSession().scrollTimer != 0;
 }
 
 void stopMenuScrollTimer()
 {
-    if (scrollTimer)
-        KillTimer(nullptr, scrollTimer);
-    scrollTimer = 0;
-    menuSession().scrollStop = false;
+    MenuSession &session = menuSession();
+    if (session.scrollTimer)
+        KillTimer(nullptr, session.scrollTimer);
+    session.scrollTimer = 0;
+    session.scrollStop = false;
 }
 
 void scrollOverflowCopyByKey(MenuScrollDirection direction)

@@ -64,8 +64,8 @@ int repaintUncoveredMenuArea(HWND popup)
     MenuSession &session = menuSession();
     {
         MenuLockHolder lock;
-        const MenuRecord *current = menuList.current();
-        if (!current || !current->dropDown || session.menuScrolling || session.scrollRequested ||
+        const MenuRecord *tracked = session.trackedMenuRecord;
+        if (!isMenuRecord(tracked) || !tracked->dropDown || session.menuScrolling || session.scrollRequested ||
             session.previousPopupWidth == 0)
             return 0;
     }

@@ -20,9 +20,38 @@ MenuRun &menuRun()
     return run;
 }
 
+namespace {
+
+void killTimer(UINT_PTR timer)
+{
+    if (timer)
+        KillTimer(nullptr, timer);
+}
+
+}  // namespace
+
+void MenuBarKeys::reset(BarKeysReset at)
+{
+    if (at != BarKeysReset::ToolkitStart)
+        menuKeyboardState = MenuKeyboardState::Pointer;
+    if (at == BarKeysReset::KeyboardLeft ||
+        (at == BarKeysReset::LastMenuClosed && barKeyboardMode == BarKeyboardMode::HandedOver))
+        barKeyboardMode = BarKeyboardMode::Off;
+    if (at != BarKeysReset::LastMenuClosed) {
+        nextTitleIndex = NO_TITLE;
+        hotTitleIndex = NO_TITLE;
+    }
+    switchTitleIndex = NO_TITLE;
+}
+
 MenuSession &beginMenuSession()
 {
+    // A scroll timer belongs to the tracking that started it; a posted
+    // drop-down is the menu this session is for.
+    const PendingDropDown pending = session.pendingDropDown;
+    killTimer(session.scrollTimer);
     session = MenuSession{};
+    session.pendingDropDown = pending;
     return session;
 }
 
@@ -34,6 +63,8 @@ void endMenuSession()
     for (HHOOK hook : {session.menuBarFilterHook, session.popupFilterHook, session.popupMouseHook})
         if (hook)
             UnhookWindowsHookEx(hook);
+    killTimer(session.scrollTimer);
+    killTimer(session.pendingDropDown.timer);
     session = MenuSession{};
 }
 

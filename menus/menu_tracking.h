@@ -21,9 +21,11 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "runtime/cursor_list.h"
 
 struct MenuRecord;
+enum class MenuScrollDirection : int8_t;  // menus/menu_bar.h
 
 // The pass of a popup's item paint the next item belongs to.
 enum class MenuPaintState : int8_t {
@@ -51,6 +53,22 @@ enum class DropDownSource : int8_t {
     None,          // a styled popup menu, or no menu
     MenuBarTitle,  // a menu-bar title
     MenuButton,    // a toolbar menu button
+};
+
+// The full menu behind an overflow copy, its item heights measured once when
+// the copy is built.
+struct OverflowFullMenu {
+    std::vector<int> heights;  // per position
+    std::vector<uint8_t> separator;
+    int frame = 0;
+    int first = 0, last = -1;  // the run the copy shows
+};
+
+// A drop-down asked for from the message loop, opened by a thread timer.
+struct PendingDropDown {
+    HWND toolbar = nullptr;
+    int command = 0;
+    UINT_PTR timer = 0;  // 0: none pending
 };
 
 // An access key of an item of the full menu behind an overflow copy.
@@ -121,6 +139,13 @@ struct MenuSession {
     bool scrollRequested = false;                   // a scroll was asked for and not yet ended
     bool scrollStop = false;                        // the end was reached or the steps must stop
     rt::CursorList<MenuMnemonic> menuMnemonicList;  // access keys of the full menu's items
+    OverflowFullMenu fullMenu;                      // the full menu, measured
+    UINT_PTR scrollTimer = 0;                       // thread timer of the pointer's scroll steps; 0 when stopped
+    MenuScrollDirection scrollTimerDirection{};     // where its steps go (TowardsLater at first)
+
+    // A title's drop-down posted by the keyboard access or a title switch.
+    // Posted before a session starts, it carries into the new one.
+    PendingDropDown pendingDropDown;
 
     // The filters of the tracked menu (menu_bar_hooks.cpp, styled_popup.cpp).
     HHOOK menuBarFilterHook = nullptr;    // WH_MSGFILTER of a menu-bar title's drop-down
@@ -147,21 +172,38 @@ enum : int64_t {
     TITLE_CLOSED_WITH_ALT = -2,
 };
 
+// The points at which the keyboard access of the menu bars is put back; each
+// puts back its own fields (MenuBarKeys::reset).
+enum class BarKeysReset : int8_t {
+    ToolkitStart,    // the toolkit's state is initialised
+    FilterClosed,    // a drop-down's filter ended the bar mode (Escape, Enter, Alt)
+    KeyboardLeft,    // the bar's keyboard mode was left, or every menu state dropped
+    LastMenuClosed,  // a bar's last drop-down closed without a move to another title
+};
+
 struct MenuBarKeys {
-    HWND activeBarWindow = nullptr;  // toolbar of the bar the keys or a drop-down act on
+    // Each field's reset rule is beside it: which points of BarKeysReset put it back.
+    HWND activeBarWindow = nullptr;  // toolbar of the bar the keys or a drop-down act on; never reset
+    // Pointer at every reset but ToolkitStart.
     MenuKeyboardState menuKeyboardState = MenuKeyboardState::Pointer;
+    // Off at KeyboardLeft; at LastMenuClosed only from HandedOver (a bar made
+    // Active meanwhile stays so); kept by the others.
     BarKeyboardMode barKeyboardMode = BarKeyboardMode::Off;
     // The title to open next and the open (hot) title, NO_TITLE for none;
     // hotTitleIndex is TITLE_CLOSED_WITH_ALT after the menu was closed with Alt
-    // (the Alt release that follows must not reach the window).
-    int64_t nextTitleIndex = -1;
-    int64_t hotTitleIndex = -1;
-    int64_t switchTitleIndex = -1;   // title under the pointer, -1 none
-    int64_t hotTitleShown = 0;       // title whose hot look was last forced
-    bool lastInputWasKey = false;    // set by a key, cleared by a pointer move
-    bool arrowNavigation = false;    // set by Up or Down, cleared by a pointer move
-    bool menuBarLoopActive = false;  // a drop-down handler tracks menus (switches go to its loop)
-    HWND focusBeforeMenu = nullptr;  // window that gets the focus back when the menu closes
+    // (the Alt release that follows must not reach the window). Both NO_TITLE
+    // at every reset but LastMenuClosed, which keeps the title just opened
+    // (Left and Right count from it) and finds no next title named.
+    int64_t nextTitleIndex = NO_TITLE;
+    int64_t hotTitleIndex = NO_TITLE;
+    int64_t switchTitleIndex = NO_TITLE;  // title under the pointer; NO_TITLE at every reset
+    int64_t hotTitleShown = 0;            // title whose hot look was last forced; never reset
+    bool lastInputWasKey = false;         // set by a key, cleared by a pointer move; never reset
+    bool arrowNavigation = false;         // set by Up or Down, cleared by a pointer move; never reset
+    bool menuBarLoopActive = false;       // a drop-down handler tracks menus (switches go to its loop); cleared by it
+    HWND focusBeforeMenu = nullptr;  // window that gets the focus back when the menu closes; cleared when given back
+
+    void reset(BarKeysReset at);
 };
 
 // ---- Open popups ------------------------------------------------------------------------
@@ -213,9 +255,11 @@ struct MenuRun {
 // included at the end). Tests reach the state through them too.
 
 // A fresh session for a menu about to be tracked (no toolkit menu is tracked).
+// A drop-down still pending carries into it.
 MenuSession &beginMenuSession();
 // Replaces the session by a fresh one: the tracking of a menu ended. Filters
-// the session still has installed are removed.
+// the session still has installed are removed, its timers (scroll steps, a
+// pending drop-down) stopped.
 void endMenuSession();
 
 // The state of a popup window, or 0 when its user data is none of ours.

@@ -39,7 +39,8 @@ void watchPopupMenuWindow(HWND window)
         // behind a moving drop-down itself), in every other case yes.
         const ULONG_PTR style = GetClassLongPtrW(window, GCL_STYLE);
         const bool switchingTitles = menuSession().dropDownSource == DropDownSource::MenuBarTitle &&
-                                     barKeys.hotTitleIndex != -1 && barKeys.hotTitleIndex != barKeys.hotTitleShown;
+                                     barKeys.hotTitleIndex != NO_TITLE &&
+                                     barKeys.hotTitleIndex != barKeys.hotTitleShown;
         if (switchingTitles && (style & CS_SAVEBITS))
             SetClassLongPtrW(window, GCL_STYLE, style & ~ULONG_PTR(CS_SAVEBITS));
         else if (!switchingTitles && !(style & CS_SAVEBITS))

@@ -686,7 +686,7 @@ void positionPopupMenu(PopupMenuState *state, WINDOWPOS *pos, SIZE windowSize, c
         if (submenu) {
             if (pos->x > session.lastPopupX) {
                 const PopupMenuState *parent = isLiveState(state->parentState) ? state->parentState : nullptr;
-                const bool parentIsRoot = parent && isMenuRecord(parent->menuRecord) && parent->menuRecord->open == 1;
+                const bool parentIsRoot = parent && isMenuRecord(parent->menuRecord) && parent->menuRecord->open;
                 if (parentIsRoot)
                     pos->x = int(session.rootPopupX + session.rootPopupWidth - 1);
                 else

@@ -104,7 +104,7 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
         return 0;
     session.trackedMenu = handle;
     session.trackedMenuRecord = record;
-    record->open = 1;
+    record->open = true;
     placeRootPopup(&x, y);
 
     session.popupFilterHook = SetWindowsHookExW(WH_MSGFILTER, popupMenuFilterHookProc, nullptr, GetCurrentThreadId());
@@ -130,8 +130,8 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
     lock.take();
     if (isMenuRecord(record)) {
         menuList.select(record);
-        record->dropDown = 0;
-        record->open = 0;
+        record->dropDown = false;
+        record->open = false;
     }
     endMenuSession();
     barKeys.menuKeyboardState = MenuKeyboardState::Pointer;

@@ -279,7 +279,7 @@ void drawBandHeader(const Notification &n)
     if (child) {
         MenuLockHolder lock;
         for (const MenuRecord &record : menuList)
-            if (record.barToolbar == child && record.popup == 0) {
+            if (record.barToolbar == child && !record.popup) {
                 menuBarBand = true;
                 break;
             }
@@ -704,7 +704,7 @@ int64_t styledRebarStyle(HWND window)
 bool isMenuBarTitle(HWND sender, DWORD_PTR item)
 {
     for (const MenuRecord &record : menuList)
-        if (record.barToolbar == sender && record.titleButtonId == int32_t(item) && record.popup == 0)
+        if (record.barToolbar == sender && record.titleButtonId == int32_t(item) && !record.popup)
             return true;
     return false;
 }

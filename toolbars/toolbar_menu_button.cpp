@@ -102,10 +102,10 @@ int AddToolbarMenuButton(int id, INT_PTR menu, const wchar_t *text, HANDLE norma
     link.barToolbar = window;
     link.handle = target.handle;
     link.titleButtonId = command;
-    link.popup = 255;
+    link.popup = true;
     link.sourceMenu = target.source;
     link.sourceMenuId = target.sourceId;
-    link.menuButton = 1;
+    link.menuButton = true;
     link.uiStyle = target.uiStyle;
     addMenuRecord(link);
     lock.release();
@@ -128,7 +128,7 @@ int SetToolbarButtonMenu(INT_PTR toolbarArgument, int command, INT_PTR menu)
     MenuLockHolder lock;
     LinkTarget target = linkTargetOf(menu, MENU_SOURCE_SELF);
     for (MenuRecord &record : menuList) {
-        if (!record.menuButton || record.popup != 255 || record.barToolbar != toolbar->window ||
+        if (!record.menuButton || !record.popup || record.barToolbar != toolbar->window ||
             record.titleButtonId != command)
             continue;
         record.handle = target.handle;

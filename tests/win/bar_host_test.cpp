@@ -63,7 +63,7 @@ MenuRecord &addBarRecord(HWND owner)
     MenuRecord record;
     record.id = 9000;
     record.ownerWindow = owner;
-    record.popup = 0;
+    record.popup = false;
     return menuList.append(record);
 }
 
@@ -168,10 +168,10 @@ TEST_F(BarHost, ActivationMarksTheMenuBarsOfThatWindowOnly)
     MenuRecord &mine = addBarRecord(window);
     MenuRecord &theirs = addBarRecord(other);
     SendMessageW(window, WM_ACTIVATE, WA_INACTIVE, 0);
-    EXPECT_EQ(mine.inactive, 255);
-    EXPECT_EQ(theirs.inactive, 0);
+    EXPECT_TRUE(mine.inactive);
+    EXPECT_FALSE(theirs.inactive);
     SendMessageW(window, WM_ACTIVATE, WA_CLICKACTIVE, 0);
-    EXPECT_EQ(mine.inactive, 0);
+    EXPECT_FALSE(mine.inactive);
     DestroyWindow(window);
     DestroyWindow(other);
 }

@@ -101,10 +101,17 @@ private:
     bool timedOut_ = false;
 };
 
+// The key data of a key message or keyboard hook call: repeat count 1, the
+// scan code and the KF_ flags of its high word.
+LPARAM keyData(UINT scan, UINT flags = 0)
+{
+    return MAKELPARAM(1, flags | scan);
+}
+
 void postKey(HWND window, WPARAM key)
 {
-    PostMessageW(window, WM_KEYDOWN, key, 1);
-    PostMessageW(window, WM_KEYUP, key, LPARAM(0xC0000001u));
+    PostMessageW(window, WM_KEYDOWN, key, keyData(0));
+    PostMessageW(window, WM_KEYUP, key, keyData(0, KF_UP | KF_REPEAT));
 }
 
 // Keys a menu path could leave down in the system's key state.
@@ -178,11 +185,17 @@ struct Bar {
     }
 };
 
-// The hook data Windows gives for a first press of Alt and of F10, and of the
-// dedicated Down key.
-const LPARAM altFirstPress = 0x20380001;
-const LPARAM f10FirstPress = 0x00440001;
-const LPARAM downPress = 0x01500001;
+// The hook data Windows gives for a first press of Alt and of F10, a press of
+// the dedicated Down key, of Escape and of Z, a held Alt's repeat and Alt's
+// release.
+const UINT scanCodeEscape = 0x01, scanCodeZ = 0x2C;
+const LPARAM altFirstPress = keyData(SCAN_CODE_ALT, KF_ALTDOWN);
+const LPARAM f10FirstPress = keyData(SCAN_CODE_F10);
+const LPARAM downPress = keyData(SCAN_CODE_DOWN, KF_EXTENDED);
+const LPARAM escapePress = keyData(scanCodeEscape);
+const LPARAM zPress = keyData(scanCodeZ);
+const LPARAM altRepeat = keyData(SCAN_CODE_ALT, KF_ALTDOWN | KF_REPEAT);
+const LPARAM altRelease = keyData(SCAN_CODE_ALT, KF_UP | KF_REPEAT);
 
 class MenuBarTest : public ::testing::Test {
 protected:
@@ -224,7 +237,7 @@ TEST_F(MenuBarTest, TitlesAreDropDownButtonsSizedInTheMenuFont)
         std::vector<HMENU> order;
         for (const MenuRecord &record : menuList)
             if (record.id == bar.id) {
-                EXPECT_EQ(record.popup, 0);
+                EXPECT_FALSE(record.popup);
                 EXPECT_EQ(record.barToolbar, bar.toolbar);
                 EXPECT_EQ(record.ownerWindow, bar.owner);
                 order.push_back(record.handle);
@@ -316,7 +329,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     SetFocus(bar.owner);
     struct Seen {
         HMENU tracked = nullptr;
-        uint8_t held = 0;
+        bool held = false;
         DropDownSource source = DropDownSource::None;
         bool filter = false;
     } seen;
@@ -325,7 +338,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
          [&] {
              seen.tracked = menuSession().trackedMenu;
              MenuRecord *record = findMenuRecordOfHandle(menuSession().trackedMenu);
-             seen.held = record ? record->dropDown : 0;
+             seen.held = record && record->dropDown;
              seen.source = menuSession().dropDownSource;
              seen.filter = menuSession().menuBarFilterHook != nullptr;
              postKey(bar.toolbar, VK_DOWN);
@@ -338,7 +351,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 20000));
     EXPECT_FALSE(script.timedOut());
     EXPECT_EQ(seen.tracked, bar.menus[1]);
-    EXPECT_EQ(seen.held, 255);
+    EXPECT_TRUE(seen.held);
     EXPECT_EQ(seen.source, DropDownSource::MenuBarTitle);
     EXPECT_TRUE(seen.filter);
     pumpUntilIdle(20);
@@ -347,7 +360,7 @@ TEST_F(MenuBarTest, AClickOpensTheTitleAndPostedKeysChooseAnItem)
     EXPECT_EQ(menuSession().trackedMenu, nullptr);
     EXPECT_EQ(menuSession().menuBarFilterHook, nullptr);
     EXPECT_EQ(GetFocus(), bar.owner);
-    EXPECT_EQ(findMenuRecordOfHandle(bar.menus[1])->dropDown, 0);
+    EXPECT_FALSE(findMenuRecordOfHandle(bar.menus[1])->dropDown);
     expectNoKeyDown();
 }
 
@@ -408,7 +421,7 @@ TEST_F(MenuBarTest, F10IsIgnoredWhileDisabledAndAltReachesOnlyTheFocusedWindowsB
     DisableMenuBarF10(0);
 
     // A repeat of a held Alt is no first press.
-    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress | 0x40000000), 0);
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRepeat), 0);
     EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
 
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
@@ -421,7 +434,7 @@ TEST_F(MenuBarTest, F10IsIgnoredWhileDisabledAndAltReachesOnlyTheFocusedWindowsB
 
     // Escape in bar mode leaves it and passes the key on.
     menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress);
-    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_ESCAPE, 0x00010001), 0);
+    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_ESCAPE, escapePress), 0);
     EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
     EXPECT_EQ(GetFocus(), second.owner);
     expectNoKeyDown();
@@ -458,7 +471,7 @@ TEST_F(MenuBarTest, APointerMoveOntoAnotherTitleSwitchesAndEscapeClosesTheBar)
     EXPECT_EQ(menuBarKeys().hotTitleIndex, -1);
     EXPECT_EQ(GetFocus(), bar.owner);
     for (HMENU menu : bar.menus)
-        EXPECT_EQ(findMenuRecordOfHandle(menu)->dropDown, 0);
+        EXPECT_FALSE(findMenuRecordOfHandle(menu)->dropDown);
     expectNoKeyDown();
 }
 
@@ -706,7 +719,7 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
                        SCROLL_MARKER_DOWN);
              expectCopyInShape("start by keyboard", bar.full);
              // Access keys reach the full menu's items; the disabled one is passed over.
-             EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, 'Z', 0x002C0001), 0);
+             EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, 'Z', zPress), 0);
          }},
     });
     bar.dropDown(0);
@@ -725,11 +738,75 @@ TEST_F(MenuBarTest, AnOverlongDropDownScrollsByPointerAndKeyboardToBothEndsAndBa
     EXPECT_EQ(menuSession().overflowMenu, nullptr);
     EXPECT_TRUE(menuSession().menuMnemonicList.empty());
     for (const MenuRecord &record : menuList)
-        EXPECT_EQ(record.scrollCopy, 0);
+        EXPECT_FALSE(record.scrollCopy);
     EXPECT_EQ(releaseControlId(copyId), 0) << "the copy's dynamic ID was released";
     EXPECT_EQ(shortcutCommand(bar.owner, 'O', FCONTROL), 1001);
-    EXPECT_EQ(findMenuRecordOfHandle(bar.menus[0])->dropDown, 0);
+    EXPECT_FALSE(findMenuRecordOfHandle(bar.menus[0])->dropDown);
     expectNoKeyDown();
+}
+
+// ---- The session's timers --------------------------------------------------------------------------
+
+namespace {
+
+std::vector<int> &dropDownsSeen()
+{
+    static std::vector<int> seen;
+    return seen;
+}
+
+LRESULT CALLBACK dropDownRecorder(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == UINT(TBN_DROPDOWN))
+        dropDownsSeen().push_back(reinterpret_cast<NMTOOLBARW *>(lParam)->iItem);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The thread timers whose WM_TIMER is waiting (their messages are taken).
+std::vector<UINT_PTR> firedThreadTimers()
+{
+    std::vector<UINT_PTR> fired;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+        if (!message.hwnd)
+            fired.push_back(message.wParam);
+    return fired;
+}
+
+}  // namespace
+
+TEST_F(MenuBarTest, EndingTheSessionStopsItsScrollStepsAndItsPendingDropDown)
+{
+    HWND parent = createTestWindow(200, 100, L"drop-downs", dropDownRecorder);
+    HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, parent,
+                                 reinterpret_cast<HMENU>(intptr_t(77)), nullptr, nullptr);
+    dropDownsSeen().clear();
+
+    // Posted before a menu starts, a drop-down carries into its session and
+    // opens once the message loop runs.
+    postMenuBarDropDown(child, 5);
+    beginMenuSession();
+    EXPECT_TRUE(pumpUntil([] { return !dropDownsSeen().empty(); }, 5000));
+    EXPECT_EQ(dropDownsSeen(), std::vector<int>{5});
+
+    // One posted while a menu is tracked, and the pointer's scroll steps,
+    // end with the menu's session.
+    dropDownsSeen().clear();
+    beginMenuSession();
+    startMenuScrollTimer(MenuScrollDirection::TowardsLater);
+    postMenuBarDropDown(child, 6);
+    const UINT_PTR scrollTimer = menuSession().scrollTimer, dropDownTimer = menuSession().pendingDropDown.timer;
+    ASSERT_NE(scrollTimer, 0u);
+    ASSERT_NE(dropDownTimer, 0u);
+    endMenuSession();
+    EXPECT_FALSE(menuScrollTimerRunning());
+    Sleep(50);
+    const std::vector<UINT_PTR> fired = firedThreadTimers();
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), scrollTimer), 0) << "the scroll timer is killed";
+    EXPECT_EQ(std::count(fired.begin(), fired.end(), dropDownTimer), 0) << "the drop-down's timer is killed";
+    pumpUntilIdle(50);
+    EXPECT_TRUE(dropDownsSeen().empty());
+    DestroyWindow(parent);
 }
 
 // ---- Held titles ------------------------------------------------------------------------------------
@@ -805,7 +882,7 @@ TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
         EXPECT_EQ(menuTitleShadowList.count(), 0u) << "a closed drop-down leaves no held shadows";
         MenuRecord *title = findMenuRecordOfHandle(bar.menus[0]);
         ASSERT_NE(title, nullptr);
-        title->dropDown = 255;
+        title->dropDown = true;
         const RECT r = bar.rectOf(0);
         POINT anchor = {r.left, r.bottom};
         ClientToScreen(bar.toolbar, &anchor);
@@ -854,7 +931,7 @@ TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
         EXPECT_NE(menuTitleShadowList.first()->edgeShadow, nullptr);
 
         // Drawn at rest, the title lets its shadows go.
-        title->dropDown = 0;
+        title->dropDown = false;
         const HWND edge = menuTitleShadowList.first()->edgeShadow;
         {
             TitleCanvas canvas(bar.toolbar);
@@ -904,8 +981,8 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     CreateStyledPopupMenu(Ostrel_Any, 0);
     MenuRecord *record = findMenuRecordOfHandle(reinterpret_cast<HMENU>(currentMenuHandle));
     ASSERT_NE(record, nullptr);
-    record->dropDown = 255;
-    menuList.select(record);
+    record->dropDown = true;
+    menuSession().trackedMenuRecord = record;
 
     auto keep = [&] {
         RECT r;
@@ -952,7 +1029,8 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     EXPECT_TRUE(EqualRect(&paintedArea(), &whole));
     EXPECT_EQ(menuSession().previousPopupWidth, 0);
 
-    record->dropDown = 0;
+    record->dropDown = false;
+    endMenuSession();
     DestroyWindow(popup);
     DestroyWindow(below);
 }
@@ -974,7 +1052,6 @@ TEST_F(MenuBarTest, AltClosingAMenuHasItsReleaseSwallowedAndAClickOnTheChevronIs
     EXPECT_EQ(menuBarKeys().hotTitleIndex, TITLE_CLOSED_WITH_ALT);
     EXPECT_EQ(menuBarKeys().menuKeyboardState, MenuKeyboardState::Pointer);
     // ... and its release does not reach the window (no system menu).
-    const LPARAM altRelease = LPARAM(0xC0380001u);
     EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRelease), 1);
     EXPECT_EQ(menuBarKeys().hotTitleIndex, -1);
     EXPECT_EQ(GetFocus(), bar.owner);

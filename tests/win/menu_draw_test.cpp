@@ -683,8 +683,8 @@ TEST_F(MenuDraw, TheDropDownImageIsCapturedOnceAndShownAfterwards)
     AddMenuItem(902, L"Two", nullptr, nullptr, nullptr, 0);
     MenuRecord *record = findMenuRecord(reinterpret_cast<INT_PTR>(menu));
     // A menu-bar title's drop-down, open at 150 x 50.
-    record->popup = 0;
-    record->dropDown = 255;
+    record->popup = false;
+    record->dropDown = true;
     record->openWidth = 150;
     record->openHeight = 50;
     Dib window(160, 60);
@@ -732,7 +732,7 @@ TEST_F(MenuDraw, TheDropDownImageIsCapturedOnceAndShownAfterwards)
     HMENU popup = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_WHIDBEY);
     AddMenuItem(904, L"Only", nullptr, nullptr, nullptr, 0);
     MenuRecord *popupRecord = findMenuRecord(reinterpret_cast<INT_PTR>(popup));
-    popupRecord->dropDown = 255;
+    popupRecord->dropDown = true;
     popupRecord->openWidth = 150;
     popupRecord->openHeight = 26;
     menuSession().menuPaintState = MenuPaintState::FirstPaint;
@@ -752,7 +752,7 @@ TEST_F(MenuDraw, TheTrackedRootMenuEndsItsItemsAtItsOpenWidth)
         Icons icons;
         HMENU menu = oneItemMenu(k.style, PLAIN, icons);
         MenuRecord *record = findMenuRecord(reinterpret_cast<INT_PTR>(menu));
-        record->open = 1;
+        record->open = true;
         record->openWidth = 150;
         Dib dib(220, 30);
         dib.fill(paper);
@@ -763,7 +763,7 @@ TEST_F(MenuDraw, TheTrackedRootMenuEndsItsItemsAtItsOpenWidth)
         EXPECT_NE(dib.pixel(end - 2, 12), paper);
         EXPECT_EQ(dib.pixel(end + 1, 12), paper);
         // A submenu (not the tracked root) keeps the rectangle it is given.
-        record->open = 0;
+        record->open = false;
         Dib whole(220, 30);
         whole.fill(paper);
         drawItem(menu, 900, ODS_SELECTED, whole);

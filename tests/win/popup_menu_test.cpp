@@ -116,7 +116,9 @@ protected:
         menuRun().innermostPopupState = nullptr;
     }
 
-    // A toolkit menu with three items, tracked as the root menu.
+    // A toolkit menu with three items, tracked as the root menu in a fresh
+    // session, as the toolkit sets one up before TrackPopupMenuEx; a test
+    // then sets what its case needs of the session.
     HMENU trackMenu(int style, int width = 120)
     {
         HMENU menu = CreateStyledPopupMenu(Ostrel_Any, style);
@@ -124,12 +126,21 @@ protected:
         AddMenuItem(602, L"Two", nullptr, nullptr, nullptr, 0);
         AddMenuItem(603, L"Three", nullptr, nullptr, nullptr, 0);
         MenuRecord *record = findMenuRecord(reinterpret_cast<INT_PTR>(menu));
-        record->open = 1;
+        record->open = true;
         record->openWidth = width;
-        menuSession().trackedMenu = menu;
-        menuSession().trackedMenuRecord = record;
-        menuSession().rootPopupWidth = width;
+        MenuSession &session = beginMenuSession();
+        session.trackedMenu = menu;
+        session.trackedMenuRecord = record;
+        session.rootPopupWidth = width;
         return menu;
+    }
+
+    // The next popup to appear shows this submenu, as after the menu loop
+    // selected the item that opens it.
+    static void nextPopupShows(HMENU submenu)
+    {
+        menuSession().submenuPending = true;
+        menuSession().pendingSubmenu = submenu;
     }
 
     // A stand-in popup window, subclassed as the window-watch hook does; its
@@ -177,8 +188,7 @@ TEST_F(PopupMenu, PopupsStackTheirStatesAndASubmenuBorrowsTheRootStyle)
     EXPECT_FALSE(menuSession().popupDestroyed);
 
     // The submenu opens: drawn in the root's style while open.
-    menuSession().submenuPending = true;
-    menuSession().pendingSubmenu = submenu;
+    nextPopupShows(submenu);
     menuSession().lastSelectedItemTop = 40;
     menuSession().lastPopupX = 100;
     HWND sub = openPopup(220, 120);
@@ -275,8 +285,7 @@ TEST_F(PopupMenu, SelectingAnItemWithASubmenuPreparesItAndClearsItsOtherPopup)
     InsertMenuItemAt(reinterpret_cast<INT_PTR>(menu), 1, 660, L"More", nullptr, nullptr, nullptr,
                      reinterpret_cast<INT_PTR>(submenu));
     HWND root = openPopup();
-    menuSession().submenuPending = true;
-    menuSession().pendingSubmenu = submenu;
+    nextPopupShows(submenu);
     HWND sub = openPopup(240, 100);
     classCalls().clear();
 
@@ -436,7 +445,7 @@ TEST_F(PopupMenu, SubmenusArePlacedBesideTheirParentInsideTheWorkArea)
         PopupMenuState state;
         state.menuRecord = nestedRecord;
         state.parentState = c.parent;
-        state.menuRecord->open = 0;
+        state.menuRecord->open = false;
         WINDOWPOS sizing = {nullptr, nullptr, 0, 0, c.size.cx, c.size.cy, SWP_NOMOVE};
         positionPopupMenu(&state, &sizing, SIZE{0, 0}, work);
         EXPECT_EQ(sizing.cx, c.size.cx - (c.style == UISTYLE_OFFICE2003 ? 2 : 0));
@@ -472,7 +481,7 @@ TEST_F(PopupMenu, PassesThroughTheWindowProcedurePlaceAStandInPopup)
 TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPass)
 {
     trackMenu(UISTYLE_WHIDBEY, 150);
-    menuSession().trackedMenuRecord->dropDown = 255;
+    menuSession().trackedMenuRecord->dropDown = true;
     HWND popup = openPopup(0, 0, 10, 10);
     SetWindowPos(popup, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_FALSE(menuSession().moveRepaintPending);
@@ -565,10 +574,14 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
         SendMessageW(popup, WM_PRINT, reinterpret_cast<WPARAM>(dib.dc()), PRF_NONCLIENT | PRF_CLIENT);
         GdiFlush();
     };
-    menuSession().dropDownTitleWidth = 60;
-    menuSession().dropDownTitleOffset = 0;
+    // The drop-down hangs from a title 60 pixels wide at its left edge.
+    auto hangFromTitle = [] {
+        menuSession().dropDownTitleWidth = 60;
+        menuSession().dropDownTitleOffset = 0;
+    };
 
     trackMenu(UISTYLE_WHIDBEY);
+    hangFromTitle();
     HWND first = openPopup(100, 100, 120, 80);
     HWND second = openPopup(300, 100, 120, 80);
     Dib dib(120, 80);
@@ -593,8 +606,8 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
     FreeMenu(-1);
 
     // Office: its own thin frame; WM_NCPAINT never reaches the class procedure.
-    menuSession().firstPopupWindow = nullptr;
     trackMenu(UISTYLE_OFFICE2003);
+    hangFromTitle();
     HWND officePopup = openPopup(100, 100, 120, 80);
     classCalls().clear();
     SendMessageW(officePopup, WM_NCPAINT, 1, 0);
@@ -874,8 +887,7 @@ TEST_F(PopupShadows, ASubmenuLeftOfItsParentAndReachingBelowItJoinsTheParentsSha
 
     // The submenu: moved to x - 2, y + 2 by its second pass, so (248, 302)
     // to (398, 502); the parent's bottom is 400.
-    menuSession().submenuPending = true;
-    menuSession().pendingSubmenu = submenu;
+    nextPopupShows(submenu);
     HWND sub = placePopup(250, 300, 150, 200);
     PopupMenuState *state = popupMenuStateOf(sub);
     const PopupShadowSet *set = shadowSetOf(sub);

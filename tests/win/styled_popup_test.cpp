@@ -106,7 +106,7 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
         MenuRecord *record = findMenuRecord(idOf(menu));
         struct Seen {
             HMENU tracked = nullptr;
-            uint8_t open = 0;
+            bool open = false;
             int64_t openWidth = -1;
             WNDPROC procedure = nullptr;
             size_t states = 0;
@@ -138,7 +138,7 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
         EXPECT_GE(session.drawItemCount(), 3) << "the owner-drawn items were drawn";
 
         EXPECT_EQ(seen.tracked, menu);
-        EXPECT_EQ(seen.open, 1);
+        EXPECT_TRUE(seen.open);
         EXPECT_EQ(seen.openWidth, measureMenuWidth(menu));
         EXPECT_EQ(seen.procedure, popupMenuWindowProc);
         EXPECT_TRUE(seen.watched) << "the window-watch hook runs while the menu is tracked";
@@ -151,8 +151,8 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
         // window-creation and keyboard hooks in place.
         EXPECT_EQ(menuSession().trackedMenu, nullptr);
         EXPECT_EQ(menuSession().trackedMenuRecord, nullptr);
-        EXPECT_EQ(record->open, 0);
-        EXPECT_EQ(record->dropDown, 0);
+        EXPECT_FALSE(record->open);
+        EXPECT_FALSE(record->dropDown);
         EXPECT_EQ(menuSession().menuPaintState, MenuPaintState::FirstPaint);
         EXPECT_EQ(menuBarKeys().menuKeyboardState, MenuKeyboardState::Pointer);
         EXPECT_TRUE(menuRun().popupMenuList.empty());
@@ -205,7 +205,7 @@ TEST_F(StyledPopup, CallsThatCannotShowAMenuReturnZero)
     HMENU other = threeItemMenu(UISTYLE_OFFICE2003);
     int nested = -1;
     HMENU trackedDuring = nullptr;
-    uint8_t openDuring = 0;
+    bool openDuring = false;
     session.script({[&] {
         nested = ShowStyledPopupMenu(idOf(other), session.window(), 50, 50);
         trackedDuring = menuSession().trackedMenu;
@@ -214,7 +214,7 @@ TEST_F(StyledPopup, CallsThatCannotShowAMenuReturnZero)
     EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
     EXPECT_EQ(nested, 0);
     EXPECT_EQ(trackedDuring, menu);
-    EXPECT_EQ(openDuring, 1);
+    EXPECT_TRUE(openDuring);
     EXPECT_TRUE(session.commands().empty());
 }
 

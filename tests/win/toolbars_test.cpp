@@ -516,7 +516,7 @@ TEST_F(Toolbars, MenuButtonsAreDropDownsLinkedToTheirMenu)
         EXPECT_EQ(buttonAt(host.toolbar(), index).fsStyle, c.style) << std::hex << c.flags;
         MenuRecord *link = linkOf(host.toolbar(), command);
         ASSERT_NE(link, nullptr);
-        EXPECT_EQ(link->popup, 255);
+        EXPECT_TRUE(link->popup);
         EXPECT_EQ(link->ownerWindow, nullptr);
         EXPECT_EQ(link->handle, popup);
         EXPECT_EQ(link->uiStyle, UISTYLE_OFFICE2007) << "the opened menu's style";
