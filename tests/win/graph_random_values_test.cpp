@@ -457,6 +457,7 @@ TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWe
         EXPECT_EQ(code, 0u) << "the child ended with " << code << " after " << progress->calls << " calls, in or after "
                             << lastCall;
         EXPECT_EQ(progress->finished, 1) << "the child did not run its calls to the end";
+        EXPECT_EQ(progress->calls, run.calls);
         CloseHandle(child.hProcess);
         CloseHandle(child.hThread);
         if (job)
