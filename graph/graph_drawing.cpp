@@ -669,7 +669,14 @@ int drawGraphPointMarker(HDC dc, float x, float y, int64_t shape, DWORD colour, 
     GpGraphics *g = canvas.graphics();
     float scale = qualityScale();
     float s = size * scale, pw = 2 * scale, h = s / 2;
-    if (!canvas.guard(pw).meets(double(x) - h, double(y) - h, double(x) + h, double(y) + h))
+    // The shapes go to GDI+ whole (ellipses and figures are not moved onto
+    // the guard box like lines), so a marker is drawn only when all of it
+    // lies within the box: one larger than the surface and its margin (a
+    // size from the caller's numbers) made GDI+ under Wine run its thread out
+    // of stack and never return.
+    GraphGuardBox box = canvas.guard(pw);
+    double reach = std::fabs(double(h)) + double(pw);
+    if (!box.contains(double(x) - reach, double(y) - reach) || !box.contains(double(x) + reach, double(y) + reach))
         return 0;
     DWORD shade =
         0xFF000000 | (((colour >> 16) & 0xFF) / 3) << 16 | (((colour >> 8) & 0xFF) / 3) << 8 | (colour & 0xFF) / 3;

@@ -281,6 +281,25 @@ TEST(GraphDrawing, MarkersAreDarkerAndShaped)
     EXPECT_FALSE(closeTo(many.pixel(20, 20), WHITE, 60));
 }
 
+// A marker is handed to GDI+ only when all of it lies within the surface and
+// its margin: the shapes go whole, and one far larger (a size from a caller's
+// numbers) once ran GDI+'s thread out of stack under Wine. A square within the
+// margin still covers the surface; one reaching beyond it draws nothing.
+TEST(GraphDrawing, MarkersReachingBeyondTheMarginAreNotDrawn)
+{
+    struct Case {
+        float size;
+        int ink;
+    };
+    const Case cases[] = {{1000, 40 * 40}, {65536, 0}, {1099511627776.0f, 0}};
+    for (const Case &c : cases) {
+        Dib dib(40, 40);
+        dib.fill(WHITE);
+        drawGraphPointMarker(dib.dc(), 20, 20, 4, BLACK, c.size);
+        EXPECT_EQ(inkOf(dib).count, c.ink) << c.size;
+    }
+}
+
 TEST(GraphDrawing, RegionsAndRoundRects)
 {
     const GpPointF triangle[] = {{10, 10}, {70, 10}, {40, 60}};

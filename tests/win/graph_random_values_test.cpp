@@ -7,7 +7,9 @@
 // repainting after each. The child reports each call before it makes it in
 // memory shared with the parent, so a child that wedges or ends names the
 // call that did it. OSTREL_GRAPH_NUMBER_CALLS sets the calls per seed (CI: a
-// few hundred in all; scripts/soak.sh runs thousands). OSTREL_ALSO_CLASSIC.
+// few hundred in all; scripts/soak.sh runs thousands); OSTREL_GRAPH_NUMBER_SEED
+// runs that one seed alone (to follow up a report). Runs that once wedged are
+// replayed as fixed cases. OSTREL_ALSO_CLASSIC.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -64,6 +66,30 @@ int64_t numberCallsPerSeed()
         if (std::atoll(wanted) > 0)
             return std::atoll(wanted);
     return 60;
+}
+
+// One run of the child: a seed and the calls it makes.
+struct NumbersRun {
+    uint64_t seed;
+    int64_t calls;
+};
+
+// The runs: the three fixed seeds, or the one asked for; and the fixed runs
+// that once wedged, replayed to just past the call that did it.
+std::vector<NumbersRun> numberRuns()
+{
+    int64_t calls = numberCallsPerSeed();
+    if (const char *wanted = std::getenv("OSTREL_GRAPH_NUMBER_SEED"))
+        if (std::atoll(wanted) > 0)
+            return {{uint64_t(std::atoll(wanted)), calls}};
+    std::vector<NumbersRun> runs = {{1, calls}, {2, calls}, {3, calls}};
+    // Seed 3, call 508: a series marker far larger than its surface, drawn
+    // whole by GDI+, ran the UI thread out of stack.
+    const NumbersRun wedged[] = {{3, 510}};
+    for (const NumbersRun &run : wedged)
+        if (run.calls > calls)
+            runs.push_back(run);
+    return runs;
 }
 
 // The numbers: the extremes and a few ordinary ones, or any exponent.
@@ -351,7 +377,9 @@ TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
     SetGraphTicks(g.id(), 8, 2, 40, 1);
     SetGraphGrid(g.id(), 1, 0xFFCCCCCC, 1, 1, 0xFFEAEAEA, 1, 0, 0, 1, 0);
     const auto &calls = numberCalls();
-    int64_t count = numberCallsPerSeed();
+    wchar_t countText[32] = {};
+    GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_CALLS", countText, 32);
+    int64_t count = _wtoi64(countText);
     for (int64_t i = 0; i < count; ++i) {
         calls[size_t(numbers.pick(int(calls.size())))](g.id(), g.record(), numbers, *progress);
         // The paint after each call: laid out and painted whole on this
@@ -368,8 +396,9 @@ TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
 
 TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWedgeThePaint)
 {
-    for (uint64_t seed : {1, 2, 3}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+    for (const NumbersRun &run : numberRuns()) {
+        uint64_t seed = run.seed;
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(run.calls) + " calls");
         std::wstring name =
             L"OstrelGraphNumbers-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(seed);
         HANDLE mapping =
@@ -379,6 +408,7 @@ TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWe
         ASSERT_NE(progress, nullptr);
         SetEnvironmentVariableW(numbersSharedVariable, name.c_str());
         SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_SEED", std::to_wstring(seed).c_str());
+        SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_CALLS", std::to_wstring(run.calls).c_str());
         wchar_t exe[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, exe, MAX_PATH);
         std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=GraphNumbersChild.* --gtest_brief=1";
@@ -389,6 +419,7 @@ TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWe
                                       &startup, &child);
         SetEnvironmentVariableW(numbersSharedVariable, nullptr);
         SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_SEED", nullptr);
+        SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_CALLS", nullptr);
         ASSERT_TRUE(started);
         // The child goes with this process, should this one be ended first.
         HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -426,6 +457,7 @@ TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWe
         EXPECT_EQ(code, 0u) << "the child ended with " << code << " after " << progress->calls << " calls, in or after "
                             << lastCall;
         EXPECT_EQ(progress->finished, 1) << "the child did not run its calls to the end";
+        EXPECT_EQ(progress->calls, run.calls);
         CloseHandle(child.hProcess);
         CloseHandle(child.hThread);
         if (job)
