@@ -438,8 +438,9 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         flags |= TPM_NOANIMATION;
     if (session.dropDownSource == DropDownSource::MenuButton) {
         const ToolbarRecord *bar = findToolbarOfWindow(barKeys.activeBarWindow);
-        session.heldButtonBorderBrush =
-            reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(bar ? bar->uiStyle : 0, 12, 0)));
+        // The border comes from an Office palette only; a bar of any other style lends black.
+        const int64_t style = bar && bar->uiStyle != UISTYLE_WHIDBEY ? bar->uiStyle : 0;
+        session.heldButtonBorderBrush = paletteBrush(style, PALETTE_MENU_HELD_BORDER);
     }
     HMENU trackedHandle = tracked->handle;
     lock.release();

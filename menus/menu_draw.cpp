@@ -66,24 +66,24 @@ bool themedSystemLook()
     return visualStylesActive == 1 && version61 && menuTheme && drawThemeBackgroundProc;
 }
 
-HBRUSH whidbeyBrush(int role)
+HBRUSH whidbeyBrush(PaletteRole role)
 {
-    return reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role)));
+    return paletteBrush(UISTYLE_WHIDBEY, role);
 }
 
-COLORREF whidbeyColour(int role)
+COLORREF whidbeyColour(PaletteRole role)
 {
     return COLORREF(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role));
 }
 
-HBRUSH officeBrush(const ItemLook &look, int role)
+HBRUSH officeBrush(const ItemLook &look, PaletteRole role)
 {
-    return reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(look.menu->uiStyle, role, 0)));
+    return paletteBrush(look.menu->uiStyle, role);
 }
 
 // Office text colours are read as COLORREF: a colour given through
 // SetUIColour is stored as ARGB, which SetTextColor would misread.
-COLORREF officeColour(const ItemLook &look, int role)
+COLORREF officeColour(const ItemLook &look, PaletteRole role)
 {
     return COLORREF(getOfficePaletteColour(look.menu->uiStyle, role, 2));
 }
@@ -406,8 +406,8 @@ void whidbeyBackground(const ItemLook &look)
 {
     HDC dc = look.draw->hDC;
     const RECT &r = look.draw->rcItem;
-    fillBox(dc, r.left + look.column + 1, r.top, r.right, r.bottom, whidbeyBrush(30));
-    fillBox(dc, r.left, r.top, r.left + look.column + 1, r.bottom, whidbeyBrush(13));
+    fillBox(dc, r.left + look.column + 1, r.top, r.right, r.bottom, whidbeyBrush(PALETTE_BACKGROUND));
+    fillBox(dc, r.left, r.top, r.left + look.column + 1, r.bottom, whidbeyBrush(PALETTE_MENU_BAR));
 }
 
 RECT styledTextRect(const ItemLook &look)
@@ -437,17 +437,17 @@ void drawSelectedWhidbey(const ItemLook &look)
             drawScrollTriangle(look, r.right, 1, -1);
             return;
         }
-        fillBox(dc, r.left + look.column + 1, r.bottom - 1, r.right, r.bottom, whidbeyBrush(30));
-        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
-        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(26));
-        SetTextColor(dc, whidbeyColour(27));
+        fillBox(dc, r.left + look.column + 1, r.bottom - 1, r.right, r.bottom, whidbeyBrush(PALETTE_BACKGROUND));
+        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(PALETTE_SELECTED_BORDER));
+        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(PALETTE_SELECTED));
+        SetTextColor(dc, whidbeyColour(PALETTE_SELECTED_TEXT));
         drawItemText(look, styledTextRect(look), 0);
-        fillBox(dc, r.left, r.bottom - 1, r.left + look.column + 1, r.bottom, whidbeyBrush(13));
+        fillBox(dc, r.left, r.bottom - 1, r.left + look.column + 1, r.bottom, whidbeyBrush(PALETTE_MENU_BAR));
         if (look.draw->itemState & ODS_CHECKED) {
             drawStyledCheck(look, false, selectedImageIndex(look.item), 0, [](HDC boxDC, RECT box) {
-                FrameRect(boxDC, &box, whidbeyBrush(17));
+                FrameRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_SELECTED_BORDER));
                 InflateRect(&box, -1, -1);
-                FillRect(boxDC, &box, whidbeyBrush(16));
+                FillRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_SELECTED));
             });
         } else if (int index = selectedImageIndex(look.item); index >= 0) {
             drawItemImage(look, index, styledImageX(look), imageTop(look) - 1);
@@ -467,23 +467,23 @@ void drawGreyedWhidbey(const ItemLook &look)
         const RECT r = look.draw->rcItem;
         whidbeyBackground(look);
         if (selected && menuBarKeys().arrowNavigation) {
-            frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
-            fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(30));
+            frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(PALETTE_SELECTED_BORDER));
+            fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(PALETTE_BACKGROUND));
         }
-        SetTextColor(dc, whidbeyColour(29));
+        SetTextColor(dc, whidbeyColour(PALETTE_DISABLED_TEXT));
         drawItemText(look, styledTextRect(look), FORMATTEXT_NOCOLOUR);
         const int disabled = look.item->normalImage ? IMAGE_DISABLED : -1;
         if (look.draw->itemState & ODS_CHECKED) {
             drawStyledCheck(look, true, disabled, -1, [](HDC boxDC, RECT box) {
-                FrameRect(boxDC, &box, whidbeyBrush(19));
+                FrameRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_DISABLED_BORDER));
                 InflateRect(&box, -1, -1);
-                FillRect(boxDC, &box, whidbeyBrush(18));
+                FillRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_DISABLED));
             });
         } else if (disabled >= 0) {
             drawItemImage(look, disabled, styledImageX(look) + 1, imageTop(look));
         }
     }
-    drawFrameArrow(look, BY_COMMAND, whidbeyColour(29));
+    drawFrameArrow(look, BY_COMMAND, whidbeyColour(PALETTE_DISABLED_TEXT));
     if (menuSession().menuPaintState == MenuPaintState::LaterPaint)
         menuSession().lastSelectedItemTop = itemTop;
 }
@@ -501,22 +501,22 @@ void drawNormalWhidbey(const ItemLook &look)
             return;
         }
         if (isSeparator(look.item)) {
-            fillBox(dc, r.left + c + 1, r.top, r.left + c + 9, r.top + 1, whidbeyBrush(30));
-            fillBox(dc, r.right - 1, r.top, r.right, r.top + 1, whidbeyBrush(30));
-            fillBox(dc, r.left + c + 1, r.top + 1, r.right, r.top + 2, whidbeyBrush(30));
-            fillBox(dc, r.left, r.top, r.left + c + 1, r.bottom, whidbeyBrush(13));
-            fillBox(dc, r.left + c + 9, r.top, r.right - 1, r.top + 1, whidbeyBrush(25));
+            fillBox(dc, r.left + c + 1, r.top, r.left + c + 9, r.top + 1, whidbeyBrush(PALETTE_BACKGROUND));
+            fillBox(dc, r.right - 1, r.top, r.right, r.top + 1, whidbeyBrush(PALETTE_BACKGROUND));
+            fillBox(dc, r.left + c + 1, r.top + 1, r.right, r.top + 2, whidbeyBrush(PALETTE_BACKGROUND));
+            fillBox(dc, r.left, r.top, r.left + c + 1, r.bottom, whidbeyBrush(PALETTE_MENU_BAR));
+            fillBox(dc, r.left + c + 9, r.top, r.right - 1, r.top + 1, whidbeyBrush(PALETTE_SEPARATOR_BAR));
             return;
         }
         whidbeyBackground(look);
-        SetTextColor(dc, whidbeyColour(4));
+        SetTextColor(dc, whidbeyColour(PALETTE_MENU_TEXT));
         drawItemText(look, styledTextRect(look), 0);
         const int normal = look.item->normalImage ? IMAGE_NORMAL : -1;
         if (look.draw->itemState & ODS_CHECKED) {
             drawStyledCheck(look, false, normal, 0, [](HDC boxDC, RECT box) {
-                FrameRect(boxDC, &box, whidbeyBrush(15));
+                FrameRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_BORDER));
                 InflateRect(&box, -1, -1);
-                FillRect(boxDC, &box, whidbeyBrush(14));
+                FillRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX));
             });
         } else if (normal >= 0) {
             drawItemImage(look, normal, styledImageX(look) + 1, imageTop(look));
@@ -534,9 +534,9 @@ void officeBackground(const ItemLook &look)
 {
     HDC dc = look.draw->hDC;
     const RECT &r = look.draw->rcItem;
-    fillBox(dc, r.left + look.column + 1, r.top, r.right, r.bottom, officeBrush(look, 30));
+    fillBox(dc, r.left + look.column + 1, r.top, r.right, r.bottom, officeBrush(look, PALETTE_BACKGROUND));
     RECT column = {r.left - 1, r.top, r.left + look.column + 1, r.bottom};
-    drawUIStyleElement(dc, look.menu->uiStyle, 13, &column, BLIT_MATCH_WIDTH);
+    drawUIStyleElement(dc, look.menu->uiStyle, PALETTE_MENU_BAR, &column, BLIT_MATCH_WIDTH);
 }
 
 void drawSelectedOffice(const ItemLook &look)
@@ -556,14 +556,14 @@ void drawSelectedOffice(const ItemLook &look)
             drawScrollTriangle(look, canvas.offscreen() ? r.right - 1 : r.right, 1, -1);
             return;
         }
-        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
-        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 26));
-        SetTextColor(dc, officeColour(look, 27));
+        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, PALETTE_SELECTED_BORDER));
+        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, PALETTE_SELECTED));
+        SetTextColor(dc, officeColour(look, PALETTE_SELECTED_TEXT));
         drawItemText(look, styledTextRect(look), 0);
         if (look.draw->itemState & ODS_CHECKED) {
             const int style = look.menu->uiStyle;
             drawStyledCheck(look, false, selectedImageIndex(look.item), 0, [style](HDC boxDC, RECT box) {
-                drawUIStyleElement(boxDC, style, 17, &box, BLIT_MATCH_SIZE);
+                drawUIStyleElement(boxDC, style, PALETTE_CHECK_BOX_SELECTED_BORDER, &box, BLIT_MATCH_SIZE);
             });
         } else if (int index = selectedImageIndex(look.item); index >= 0) {
             drawItemImage(look, index, styledImageX(look), imageTop(look));
@@ -585,21 +585,21 @@ void drawGreyedOffice(const ItemLook &look)
         look.draw->rcItem.bottom -= 1;
         const RECT r = look.draw->rcItem;
         if (selected && menuBarKeys().arrowNavigation) {
-            frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
-            fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 30));
+            frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, PALETTE_SELECTED_BORDER));
+            fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, PALETTE_BACKGROUND));
         }
-        SetTextColor(dc, officeColour(look, 29));
+        SetTextColor(dc, officeColour(look, PALETTE_DISABLED_TEXT));
         drawItemText(look, styledTextRect(look), FORMATTEXT_NOCOLOUR);
         const int disabled = look.item->normalImage ? IMAGE_DISABLED : -1;
         if (look.draw->itemState & ODS_CHECKED) {
-            HBRUSH border = officeBrush(look, 19);
+            HBRUSH border = officeBrush(look, PALETTE_CHECK_BOX_DISABLED_BORDER);
             drawStyledCheck(look, true, disabled, -1,
                             [border](HDC boxDC, RECT box) { FrameRect(boxDC, &box, border); });
         } else if (disabled >= 0) {
             drawItemImage(look, disabled, styledImageX(look), imageTop(look));
         }
     }
-    drawFrameArrow(look, BY_COMMAND, officeColour(look, 29));
+    drawFrameArrow(look, BY_COMMAND, officeColour(look, PALETTE_DISABLED_TEXT));
     if (menuSession().menuPaintState == MenuPaintState::LaterPaint)
         menuSession().lastSelectedItemTop = itemTop;
 }
@@ -618,17 +618,18 @@ void drawNormalOffice(const ItemLook &look)
         }
         if (isSeparator(look.item)) {
             const RECT &r = look.draw->rcItem;
-            fillBox(dc, r.left + look.column + 9, r.top, r.right + 1, r.top + 1, officeBrush(look, 25));
+            fillBox(dc, r.left + look.column + 9, r.top, r.right + 1, r.top + 1,
+                    officeBrush(look, PALETTE_SEPARATOR_BAR));
             return;
         }
         look.draw->rcItem.bottom -= 1;
-        SetTextColor(dc, officeColour(look, 4));
+        SetTextColor(dc, officeColour(look, PALETTE_MENU_TEXT));
         drawItemText(look, styledTextRect(look), 0);
         const int normal = look.item->normalImage ? IMAGE_NORMAL : -1;
         if (look.draw->itemState & ODS_CHECKED) {
             const int style = look.menu->uiStyle;
             drawStyledCheck(look, false, normal, 0, [style](HDC boxDC, RECT box) {
-                drawUIStyleElement(boxDC, style, 15, &box, BLIT_MATCH_SIZE);
+                drawUIStyleElement(boxDC, style, PALETTE_CHECK_BOX_BORDER, &box, BLIT_MATCH_SIZE);
             });
         } else if (normal >= 0) {
             drawItemImage(look, normal, styledImageX(look), imageTop(look));
