@@ -193,7 +193,7 @@ int remeasureMenuItems(HMENU menu)
         SetMenuItemInfoW(menu, UINT(position), TRUE, &info);
     }
     EnterCriticalSection(&menuLock);
-    refreshDisabledImages(reinterpret_cast<intptr_t>(menu), 2);
+    refreshDisabledImages(reinterpret_cast<intptr_t>(menu), DisabledImageRefresh::ItemsOfMenu);
     return 1;
 }
 
