@@ -421,42 +421,6 @@ int styledImageX(const ItemLook &look)
     return look.draw->rcItem.left + look.column / 2 - look.item->imageWidth / 2;
 }
 
-void drawSelectedWhidbey(const ItemLook &look)
-{
-    if (isSeparator(look.item)) {
-        passOverSelectedSeparator(look);
-        return;
-    }
-    const int itemTop = look.draw->rcItem.top;
-    {
-        ItemCanvas canvas(look.draw, CANVAS_PLAIN);
-        HDC dc = look.draw->hDC;
-        const RECT r = look.draw->rcItem;
-        if (isScrollItem(look.item)) {
-            whidbeyBackground(look);
-            drawScrollTriangle(look, r.right, 1, -1);
-            return;
-        }
-        fillBox(dc, r.left + look.column + 1, r.bottom - 1, r.right, r.bottom, whidbeyBrush(PALETTE_BACKGROUND));
-        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(PALETTE_SELECTED_BORDER));
-        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(PALETTE_SELECTED));
-        SetTextColor(dc, whidbeyColour(PALETTE_SELECTED_TEXT));
-        drawItemText(look, styledTextRect(look), 0);
-        fillBox(dc, r.left, r.bottom - 1, r.left + look.column + 1, r.bottom, whidbeyBrush(PALETTE_MENU_BAR));
-        if (look.draw->itemState & ODS_CHECKED) {
-            drawStyledCheck(look, false, selectedImageIndex(look.item), 0, [](HDC boxDC, RECT box) {
-                FrameRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_SELECTED_BORDER));
-                InflateRect(&box, -1, -1);
-                FillRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_SELECTED));
-            });
-        } else if (int index = selectedImageIndex(look.item); index >= 0) {
-            drawItemImage(look, index, styledImageX(look), imageTop(look) - 1);
-        }
-    }
-    drawFrameArrow(look, BY_POSITION, -1);
-    menuSession().lastSelectedItemTop = itemTop;
-}
-
 void drawGreyedWhidbey(const ItemLook &look)
 {
     const int itemTop = look.draw->rcItem.top;
@@ -539,34 +503,51 @@ void officeBackground(const ItemLook &look)
     drawUIStyleElement(dc, look.menu->uiStyle, PALETTE_MENU_BAR, &column, BLIT_MATCH_WIDTH);
 }
 
-void drawSelectedOffice(const ItemLook &look)
+// A selected item in the Whidbey or an Office look. They differ in the
+// canvas, the background under a scroll item, the Whidbey look's bottom row
+// (background, then the column's colour), the check box (brushes or the
+// cached element) and the image one pixel higher in the Whidbey look.
+void drawSelectedStyled(const ItemLook &look)
 {
     if (isSeparator(look.item)) {
         passOverSelectedSeparator(look);
         return;
     }
+    const int style = look.menu->uiStyle;
+    const bool whidbey = style == UISTYLE_WHIDBEY;
     const int itemTop = look.draw->rcItem.top;
     {
-        ItemCanvas canvas(look.draw, CANVAS_SELECTED_OFFICE);
+        ItemCanvas canvas(look.draw, whidbey ? CANVAS_PLAIN : CANVAS_SELECTED_OFFICE);
         HDC dc = look.draw->hDC;
         const RECT r = look.draw->rcItem;
         if (isScrollItem(look.item)) {
-            if (canvas.offscreen())
+            if (whidbey)
+                whidbeyBackground(look);
+            else if (canvas.offscreen())
                 officeBackground(look);
-            drawScrollTriangle(look, canvas.offscreen() ? r.right - 1 : r.right, 1, -1);
+            drawScrollTriangle(look, !whidbey && canvas.offscreen() ? r.right - 1 : r.right, 1, -1);
             return;
         }
-        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, PALETTE_SELECTED_BORDER));
-        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, PALETTE_SELECTED));
-        SetTextColor(dc, officeColour(look, PALETTE_SELECTED_TEXT));
+        if (whidbey)
+            fillBox(dc, r.left + look.column + 1, r.bottom - 1, r.right, r.bottom, whidbeyBrush(PALETTE_BACKGROUND));
+        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, paletteBrush(style, PALETTE_SELECTED_BORDER));
+        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, paletteBrush(style, PALETTE_SELECTED));
+        SetTextColor(dc, whidbey ? whidbeyColour(PALETTE_SELECTED_TEXT) : officeColour(look, PALETTE_SELECTED_TEXT));
         drawItemText(look, styledTextRect(look), 0);
+        if (whidbey)
+            fillBox(dc, r.left, r.bottom - 1, r.left + look.column + 1, r.bottom, whidbeyBrush(PALETTE_MENU_BAR));
         if (look.draw->itemState & ODS_CHECKED) {
-            const int style = look.menu->uiStyle;
-            drawStyledCheck(look, false, selectedImageIndex(look.item), 0, [style](HDC boxDC, RECT box) {
-                drawUIStyleElement(boxDC, style, PALETTE_CHECK_BOX_SELECTED_BORDER, &box, BLIT_MATCH_SIZE);
+            drawStyledCheck(look, false, selectedImageIndex(look.item), 0, [style, whidbey](HDC boxDC, RECT box) {
+                if (!whidbey) {
+                    drawUIStyleElement(boxDC, style, PALETTE_CHECK_BOX_SELECTED_BORDER, &box, BLIT_MATCH_SIZE);
+                    return;
+                }
+                FrameRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_SELECTED_BORDER));
+                InflateRect(&box, -1, -1);
+                FillRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_SELECTED));
             });
         } else if (int index = selectedImageIndex(look.item); index >= 0) {
-            drawItemImage(look, index, styledImageX(look), imageTop(look));
+            drawItemImage(look, index, styledImageX(look), imageTop(look) - (whidbey ? 1 : 0));
         }
     }
     drawFrameArrow(look, BY_POSITION, -1);
@@ -828,7 +809,7 @@ void drawItemLook(const ItemLook &look)
     const int32_t style = look.menu->uiStyle;
     const bool whidbey = style == UISTYLE_WHIDBEY, office = isOfficeMenuStyle(style);
     if ((state & ODS_SELECTED) && !(state & ODS_DISABLED))
-        whidbey ? drawSelectedWhidbey(look) : office ? drawSelectedOffice(look) : drawSelectedSystem(look);
+        whidbey || office ? drawSelectedStyled(look) : drawSelectedSystem(look);
     else if (state & ODS_DISABLED)
         whidbey ? drawGreyedWhidbey(look) : office ? drawGreyedOffice(look) : drawGreyedSystem(look);
     else
