@@ -296,15 +296,6 @@ MenuRecord *findButtonRecord(HWND toolbar, int command)
     return nullptr;
 }
 
-RECT workAreaOf(const RECT &r)
-{
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
-    return monitor.rcWork;
-}
-
 void redrawUpdateArea(MenuLockHolder &lock, HWND toolbar, UINT flags)
 {
     SendMessageW(toolbar, WM_SETREDRAW, TRUE, 0);
@@ -369,7 +360,7 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         session.menuBarFilterHook =
             SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr, GetWindowThreadProcessId(toolbar, nullptr));
 
-    const RECT work = workAreaOf(r);
+    const RECT work = monitorWorkArea(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST));
     if (r.left < work.left) {
         session.dropDownTitleOffset = r.left - work.left;
         r.left = work.left;

@@ -313,15 +313,6 @@ LRESULT onSelectItem(MenuLockHolder &lock, HWND window, PopupMenuState *state, W
 
 // ---- Positioning ---------------------------------------------------------------------------
 
-RECT workAreaNear(int x, int y)
-{
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST), &monitor))
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
-    return monitor.rcWork;
-}
-
 // Lets the bar repaint the parts of the drop-down's previous rectangle that
 // the popup has left.
 void repaintBarBehind(HWND window)
@@ -386,7 +377,7 @@ LRESULT onPositionChanging(MenuLockHolder &lock, HWND window, PopupMenuState *st
     }
 
     const SIZE size = windowSizeOf(window);
-    const RECT workArea = workAreaNear(pos->x, pos->y);
+    const RECT workArea = monitorWorkArea(MonitorFromPoint(POINT{pos->x, pos->y}, MONITOR_DEFAULTTONEAREST));
     switch (popupLookOf(record)) {
     case LOOK_SYSTEM: {
         LRESULT result = callClassProcedure(window, WM_WINDOWPOSCHANGING, wParam, lParam);
