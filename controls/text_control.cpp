@@ -33,7 +33,7 @@
 #include "controls/window_text.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"
 #include "render/window_records.h"

@@ -46,7 +46,7 @@
 #include "core/colour.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "core/small_routines.h"
 #include "core/system_access.h"
 #include "core/ui_element.h"
