@@ -20,6 +20,7 @@
 #include "core/control_ids.h"
 #include "core/system_access.h"
 #include "runtime/menu.h"
+#include "runtime/selected_object.h"
 #include "menus/bar_lifecycle.h"
 
 #include <vector>
@@ -164,10 +165,11 @@ void sizeMenuBarTitleButton(const MenuTitleToSize &title, TitleSizing how)
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, ensureMenuItemFont());
     RECT r = {0, 0, 0, 0};
-    DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
-    SelectObject(dc, old);
+    {
+        SelectedObject font(dc, ensureMenuItemFont());
+        DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    }
     DeleteDC(dc);
     int width = r.right - r.left + 18;
     int height = r.bottom - r.top;

@@ -36,6 +36,7 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "core/ui_element.h"
+#include "runtime/selected_object.h"
 #include "menus/bar_lifecycle.h"
 
 #include <vsstyle.h>
@@ -306,11 +307,10 @@ void drawScrollTriangle(const ItemLook &look, int right, int upOffset, int downO
     }
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    Polygon(dc, points, 3);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
+    {
+        SelectedObject penIn(dc, pen), brushIn(dc, brush);
+        Polygon(dc, points, 3);
+    }
     DeleteObject(brush);
     DeleteObject(pen);
 }
