@@ -33,7 +33,7 @@
 #include "controls/window_text.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"
 #include "render/window_records.h"
@@ -343,17 +343,16 @@ void paintControl(TextControl *control, HWND window, HDC dc)
     RECT box = {control->paddingLeft, control->paddingTop, width - control->paddingRight,
                 height - control->paddingBottom};
 
-    HFONT made = nullptr, kept = nullptr;
+    HFONT made = nullptr;
     if (control->font) {
         LOGFONTW description = {};
         if (GetObjectW(control->font, sizeof(description), &description)) {
             if (control->antiAliased)
                 description.lfQuality = ANTIALIASED_QUALITY;
             made = CreateFontIndirectW(&description);
-            if (made)
-                kept = HFONT(SelectObject(dc, made));
         }
     }
+    SelectedObject font(dc, made);
 
     const std::wstring shown = reduceHyperlinks(control->text, true, control->hotIndex);
     formattedTextLineSpacing = control->lineSpacing;
@@ -394,7 +393,7 @@ void paintControl(TextControl *control, HWND window, HDC dc)
     drawFormattedText(dc, shown.c_str(), &box, nullptr, drawFlags, window);
 
     if (made) {
-        SelectObject(dc, kept);
+        font.restore();
         DeleteObject(made);
     }
 }

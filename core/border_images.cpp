@@ -23,6 +23,7 @@
 #include <cmath>
 #include <vector>
 #include "runtime/crc32.h"
+#include "runtime/selected_object.h"
 #include "core/toolkit.h"
 
 std::list<ImageSet> imageSetList;
@@ -418,13 +419,12 @@ static void makeTileStrip(BorderPiece &piece, bool horizontal)
             DeleteObject(strip);
         return;
     }
-    HGDIOBJ oldSource = SelectObject(source, piece.stretchBitmap);
-    HGDIOBJ oldTarget = SelectObject(target, strip);
-    for (int i = 0; i < tiles; ++i)
-        BitBlt(target, horizontal ? i * tile : 0, horizontal ? 0 : i * tile, piece.width, piece.height, source, 0, 0,
-               SRCCOPY);
-    SelectObject(source, oldSource);
-    SelectObject(target, oldTarget);
+    {
+        SelectedObject sourceBitmap(source, piece.stretchBitmap), targetBitmap(target, strip);
+        for (int i = 0; i < tiles; ++i)
+            BitBlt(target, horizontal ? i * tile : 0, horizontal ? 0 : i * tile, piece.width, piece.height, source, 0,
+                   0, SRCCOPY);
+    }
     DeleteDC(source);
     DeleteDC(target);
     GdiFlush();

@@ -46,6 +46,68 @@ int64_t blendColours(int64_t colour1, int64_t colour2, int weight);
 enum { UISTYLE_OFFICE2003_MENU = 6 };
 enum { PALETTE_ROWS = 57, PALETTE_COLUMNS = 8 };
 
+// The colour roles of the palettes (rows 0 to 55), named by what they paint.
+// A role a palette does not define reads as 0 in it. The public functions take
+// the same numbers.
+enum PaletteRole : int {
+    PALETTE_MENU_TITLE_TEXT = 0,           // a menu-bar title at rest
+    PALETTE_MENU_TITLE_HOT_TEXT = 1,       // ... under the pointer
+    PALETTE_MENU_TITLE_HELD_TEXT = 2,      // ... with its menu open
+    PALETTE_MENU_TITLE_INACTIVE_TEXT = 3,  // ... of an inactive window
+    PALETTE_MENU_TEXT = 4,                 // an item of an open menu
+    PALETTE_MENU_HOT = 5,                  // a hot title's face (Whidbey)
+    PALETTE_MENU_HOT_GRADIENT_1 = 6,       // a hot title's face (Office), top to bottom
+    PALETTE_MENU_HOT_GRADIENT_2 = 7,
+    PALETTE_MENU_HOT_BORDER = 8,
+    PALETTE_MENU_HELD = 9,              // a held title's face (Whidbey)
+    PALETTE_MENU_HELD_GRADIENT_1 = 10,  // a held title's face (Office), top to bottom
+    PALETTE_MENU_HELD_GRADIENT_2 = 11,
+    PALETTE_MENU_HELD_BORDER = 12,  // a held title and the frame of its menu
+    PALETTE_MENU_BAR = 13,          // a menu's image column and the joint to its title
+    PALETTE_CHECK_BOX = 14,         // the box behind a checked item's mark or image
+    PALETTE_CHECK_BOX_BORDER = 15,
+    PALETTE_CHECK_BOX_SELECTED = 16,  // ... of the selected item
+    PALETTE_CHECK_BOX_SELECTED_BORDER = 17,
+    PALETTE_CHECK_BOX_DISABLED = 18,  // ... of a disabled item
+    PALETTE_CHECK_BOX_DISABLED_BORDER = 19,
+    PALETTE_MENU_DROP_SHADOW = 20,  // ARGB: the alpha is the shadow's strength
+    PALETTE_BAR_GRADIENT_1 = 21,    // a menu's image column (Office), left to right
+    PALETTE_BAR_GRADIENT_2 = 22,
+    PALETTE_BAR_GRADIENT_3 = 23,
+    PALETTE_BAR_GRADIENT_4 = 24,
+    PALETTE_SEPARATOR_BAR = 25,  // a separator item's line
+    PALETTE_SELECTED = 26,       // the selected item's face
+    PALETTE_SELECTED_TEXT = 27,
+    PALETTE_SELECTED_BORDER = 28,
+    PALETTE_DISABLED_TEXT = 29,
+    PALETTE_BACKGROUND = 30,          // a menu's face behind its items
+    PALETTE_REBAR_BACKGROUND_1 = 31,  // a rebar's face, top to bottom
+    PALETTE_REBAR_BACKGROUND_2 = 32,
+    PALETTE_TOOLSTRIP_BACKGROUND_1 = 33,  // a toolbar's face, top to bottom
+    PALETTE_TOOLSTRIP_BACKGROUND_2 = 34,
+    PALETTE_TOOLSTRIP_BACKGROUND_3 = 35,
+    PALETTE_TOOLSTRIP_BACKGROUND_4 = 36,
+    PALETTE_TOOLSTRIP_DROP_DOWN_GRADIENT_1 = 37,
+    PALETTE_TOOLSTRIP_DROP_DOWN_GRADIENT_2 = 38,
+    PALETTE_TOOLSTRIP_DROP_DOWN_GRADIENT_3 = 39,
+    PALETTE_TOOLSTRIP_DROP_DOWN_GRADIENT_4 = 40,
+    PALETTE_TOOLSTRIP_SHADOW = 41,  // the line under a toolbar
+    PALETTE_GRIPPER_SOLID = 42,
+    PALETTE_GRIPPER_SHADOW = 43,
+    PALETTE_SELECT_GRADIENT_1 = 44,  // a pressed button's face, top to bottom
+    PALETTE_SELECT_GRADIENT_2 = 45,
+    PALETTE_STICKY_SELECT_GRADIENT_1 = 46,  // a checked button's face, top to bottom
+    PALETTE_STICKY_SELECT_GRADIENT_2 = 47,
+    PALETTE_STICKY_SELECT_BORDER = 48,
+    PALETTE_BUTTON_TEXT = 49,
+    PALETTE_BUTTON_HOT_TEXT = 50,
+    PALETTE_BUTTON_DISABLED_TEXT = 51,
+    PALETTE_TOOLBAR_HOT_GRADIENT_1 = 52,  // a hot button's face, top to bottom
+    PALETTE_TOOLBAR_HOT_GRADIENT_2 = 53,
+    PALETTE_TOOLBAR_SEPARATOR = 54,
+    PALETTE_TOOLBAR_SEPARATOR_SHADOW = 55,
+};
+
 // One cached drawing of a role at one size (the list mode of drawUIStyleElement).
 struct BlitCache {
     HDC dc;          // memory DC, 0 once released
@@ -101,6 +163,11 @@ int64_t getOfficePaletteColour(int64_t style, int role, int flags);
 // The Whidbey twin: the colour for roles 0-4, 20, 27, 29, a cached brush for the
 // others, the scheme number for a negative role; -1 / 0 brush above 55.
 int64_t getWhidbeyPaletteColour(int64_t style, int role);
+
+// The cached solid brush of a role (never delete it): from the Whidbey palette
+// for UISTYLE_WHIDBEY, else from the Office palette of the style, which lends
+// a black brush to a style it does not know.
+HBRUSH paletteBrush(int64_t style, PaletteRole role);
 
 // True for the roles that SetUIColour stores and GetUIColour returns unchanged.
 bool isDirectColourRole(int role);

@@ -104,7 +104,8 @@ bool validRole(int role)
 
 bool isWhidbeyColourRole(int role)
 {
-    return (role >= 0 && role <= 4) || role == 20 || role == 27 || role == 29;
+    return (role >= PALETTE_MENU_TITLE_TEXT && role <= PALETTE_MENU_TEXT) || role == PALETTE_MENU_DROP_SHADOW ||
+           role == PALETTE_SELECTED_TEXT || role == PALETTE_DISABLED_TEXT;
 }
 
 // ARGB (top byte not 0) to the COLORREF of its red, green and blue; a COLORREF stays.
@@ -251,10 +252,38 @@ int64_t getWhidbeyPaletteColour(int64_t style, int role)
     return roleBrush(role, int32_t(value));
 }
 
+HBRUSH paletteBrush(int64_t style, PaletteRole role)
+{
+    const int64_t brush =
+        style == UISTYLE_WHIDBEY ? getWhidbeyPaletteColour(style, role) : getOfficePaletteColour(style, role, 0);
+    return reinterpret_cast<HBRUSH>(intptr_t(brush));
+}
+
 bool isDirectColourRole(int role)
 {
-    static const int direct[] = {5, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 25, 26, 28, 30, 42, 43, 49, 50, 51, 54, 55};
-    for (int d : direct)
+    static const PaletteRole direct[] = {PALETTE_MENU_HOT,
+                                         PALETTE_MENU_HOT_BORDER,
+                                         PALETTE_MENU_HELD,
+                                         PALETTE_MENU_HELD_BORDER,
+                                         PALETTE_MENU_BAR,
+                                         PALETTE_CHECK_BOX,
+                                         PALETTE_CHECK_BOX_BORDER,
+                                         PALETTE_CHECK_BOX_SELECTED,
+                                         PALETTE_CHECK_BOX_SELECTED_BORDER,
+                                         PALETTE_CHECK_BOX_DISABLED,
+                                         PALETTE_CHECK_BOX_DISABLED_BORDER,
+                                         PALETTE_SEPARATOR_BAR,
+                                         PALETTE_SELECTED,
+                                         PALETTE_SELECTED_BORDER,
+                                         PALETTE_BACKGROUND,
+                                         PALETTE_GRIPPER_SOLID,
+                                         PALETTE_GRIPPER_SHADOW,
+                                         PALETTE_BUTTON_TEXT,
+                                         PALETTE_BUTTON_HOT_TEXT,
+                                         PALETTE_BUTTON_DISABLED_TEXT,
+                                         PALETTE_TOOLBAR_SEPARATOR,
+                                         PALETTE_TOOLBAR_SEPARATOR_SHADOW};
+    for (PaletteRole d : direct)
         if (d == role)
             return true;
     return false;
@@ -270,7 +299,7 @@ INT64 GetUIColour(int style, int role, int mode)
     if (style == UISTYLE_WHIDBEY) {
         // Mode 0 reads the custom column of the current scheme.
         if (mode == UICOLOURMODE_DEFAULT)
-            mode = int(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0));
+            mode = currentSchemeNumber();
         if (mode >= 1 && mode <= 4)
             value = whidbeyPaletteArray[role].colours[mode - 1];
         else if (mode >= 6 && mode <= 9)
@@ -302,7 +331,7 @@ int SetUIColour(int style, int role, int colour, int mode, BYTE noRedraw)
     if (!validRole(role))
         return 0;
     if (mode == UICOLOURMODE_CUSTOM)
-        mode = int(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0));
+        mode = currentSchemeNumber();
     int32_t stored = colour;
     if (!isDirectColourRole(role))
         stored = int32_t(packARGB(255, colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff));
@@ -322,7 +351,7 @@ INT64 GetUIColourMode(void)
 
 int GetUIColourScheme(void)
 {
-    int scheme = int(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0));
+    int scheme = currentSchemeNumber();
     return currentColourMode == UICOLOURMODE_CUSTOM ? scheme : scheme - 5;
 }
 

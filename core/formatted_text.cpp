@@ -4,6 +4,7 @@
 // into the list its caller hands over.
 #include "core/formatted_text.h"
 #include "core/portable/format_codes.h"
+#include "runtime/selected_object.h"
 #include <algorithm>
 #include <cwchar>
 
@@ -83,7 +84,10 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
 
     UINT format = drawFormat(flags);
     const bool measureOnly = (flags & FORMATTEXT_MEASURE) != 0;
-    HFONT previous = font ? HFONT(SelectObject(dc, font)) : HFONT(GetCurrentObject(dc, OBJ_FONT));
+    // The DC's font is selected again on every way out: the style codes
+    // select fonts of their own, with or without a font given.
+    const HFONT previous = HFONT(GetCurrentObject(dc, OBJ_FONT));
+    SelectedObject selected(dc, font ? font : previous);
     FontSwitch fonts{dc, font ? font : previous};
     GetObjectW(fonts.base, sizeof(LOGFONTW), &fonts.baseLog);
     const COLORREF baseColour = GetTextColor(dc);
@@ -96,7 +100,6 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
             DrawTextW(dc, text, -1, rect, format);
         if (flags & FORMATTEXT_STRIP)
             result = text;
-        SelectObject(dc, previous);
         return result;
     }
 
@@ -189,7 +192,7 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
         }
     }
 
-    SelectObject(dc, previous);
+    selected.restore();
     if (fonts.created)
         DeleteObject(fonts.created);
     if (measureOnly)

@@ -6,7 +6,7 @@
 // Pixels are always fetched at 32 bits per pixel, whatever the source depth,
 // so that no buffer is ever sized for one depth and filled at another.
 #include "core/image_convert.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "core/system_access.h"
 #include "runtime/image.h"
 #include "runtime/no_exceptions.h"

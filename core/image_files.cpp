@@ -8,7 +8,7 @@
 #include "core/image_files.h"
 #include "core/image_convert.h"
 #include "core/control_ids.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "runtime/image.h"
 #include "runtime/no_exceptions.h"
 #include "runtime/portable/output_paths.h"

@@ -1,17 +1,17 @@
 // small_routines.cpp - see small_routines.h.
 #include "core/small_routines.h"
+#include "runtime/selected_object.h"
 
 int drawDropDownArrow(HDC dc, int x, int y, int width, int height, COLORREF colour)
 {
     HPEN pen = CreatePen(PS_SOLID, 0, colour);
     HBRUSH brush = CreateSolidBrush(colour);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    int w = width - 1, h = height - 1;
-    POINT corners[3] = {{x + w / 2, y + h}, {x, y}, {x + w, y}};
-    Polygon(dc, corners, 3);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
+    {
+        SelectedObject penIn(dc, pen), brushIn(dc, brush);
+        int w = width - 1, h = height - 1;
+        POINT corners[3] = {{x + w / 2, y + h}, {x, y}, {x + w, y}};
+        Polygon(dc, corners, 3);
+    }
     DeleteObject(brush);
     DeleteObject(pen);
     return 0;

@@ -286,3 +286,12 @@ FARPROC getProcAddressByName(HMODULE module, const wchar_t *name)
         return nullptr;
     }
 }
+
+RECT monitorWorkArea(HMONITOR monitor)
+{
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info))
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
+    return info.rcWork;
+}

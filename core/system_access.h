@@ -414,3 +414,6 @@ int stopGdiPlus();
 // GetProcAddress with a wide name (one byte per character); 0 when the module
 // does not export it.
 FARPROC getProcAddressByName(HMODULE module, const wchar_t *name);
+// The work area of a monitor (MonitorFromPoint or MonitorFromRect with
+// MONITOR_DEFAULTTONEAREST); the system's work area when it cannot be read.
+RECT monitorWorkArea(HMONITOR monitor);

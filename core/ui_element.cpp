@@ -54,21 +54,26 @@ void paintWithGdiPlus(HDC dc, int style, int role, int w, int h)
     if (gp.GdipCreateFromHDC(dc, &graphics) != GpOk || !graphics)
         return;
     switch (role) {
-    case 6:
-    case 10:
-    case 44:
-    case 52:
+    case PALETTE_MENU_HOT_GRADIENT_1:
+    case PALETTE_MENU_HELD_GRADIENT_1:
+    case PALETTE_SELECT_GRADIENT_1:
+    case PALETTE_TOOLBAR_HOT_GRADIENT_1:
+        // Each of these gradients ends in the role that follows it.
         fillLinear(graphics, style, {0, 0}, role, {0, h - 1}, role + 1, 0, 0, w, h);
         break;
-    case 13:
-        fillLinear(graphics, style, {0, 0}, 21, {w / 2 - 1, 0}, 22, 0, 0, w / 2, h);
-        fillLinear(graphics, style, {w / 2, 0}, 23, {w - 1, 0}, 24, w / 2, 0, w / 2 + 1, h);
+    case PALETTE_MENU_BAR:
+        fillLinear(graphics, style, {0, 0}, PALETTE_BAR_GRADIENT_1, {w / 2 - 1, 0}, PALETTE_BAR_GRADIENT_2, 0, 0, w / 2,
+                   h);
+        fillLinear(graphics, style, {w / 2, 0}, PALETTE_BAR_GRADIENT_3, {w - 1, 0}, PALETTE_BAR_GRADIENT_4, w / 2, 0,
+                   w / 2 + 1, h);
         break;
-    case 33: {
-        fillLinear(graphics, style, {0, 0}, 33, {0, h / 2}, 34, 0, 0, w, h / 2 + 1);
-        fillLinear(graphics, style, {0, h / 2 + 1}, 35, {0, h - 2}, 36, 0, h / 2 + 1, w, h / 2 - 1);
+    case PALETTE_TOOLSTRIP_BACKGROUND_1: {
+        fillLinear(graphics, style, {0, 0}, PALETTE_TOOLSTRIP_BACKGROUND_1, {0, h / 2}, PALETTE_TOOLSTRIP_BACKGROUND_2,
+                   0, 0, w, h / 2 + 1);
+        fillLinear(graphics, style, {0, h / 2 + 1}, PALETTE_TOOLSTRIP_BACKGROUND_3, {0, h - 2},
+                   PALETTE_TOOLSTRIP_BACKGROUND_4, 0, h / 2 + 1, w, h / 2 - 1);
         GpBrush *shadow = nullptr;
-        if (gp.GdipCreateSolidFill(roleColour(style, 41), &shadow) == GpOk && shadow) {
+        if (gp.GdipCreateSolidFill(roleColour(style, PALETTE_TOOLSTRIP_SHADOW), &shadow) == GpOk && shadow) {
             gp.GdipFillRectangleI(graphics, shadow, 0, h - 1, w, 1);
             gp.GdipDeleteBrush(shadow);
         }
@@ -79,12 +84,12 @@ void paintWithGdiPlus(HDC dc, int style, int role, int w, int h)
 }
 
 // A framed check-box face with GDI brushes of the palette.
-void paintFramedBox(HDC dc, int style, int frameRole, int insideRole, int w, int h)
+void paintFramedBox(HDC dc, int style, PaletteRole frameRole, PaletteRole insideRole, int w, int h)
 {
     RECT r = {0, 0, w, h};
-    FrameRect(dc, &r, HBRUSH(getOfficePaletteColour(style, frameRole, 0)));
+    FrameRect(dc, &r, paletteBrush(style, frameRole));
     InflateRect(&r, -1, -1);
-    FillRect(dc, &r, HBRUSH(getOfficePaletteColour(style, insideRole, 0)));
+    FillRect(dc, &r, paletteBrush(style, insideRole));
 }
 
 void paintCache(HDC target, CacheRef cache, int style, int role, int w, int h)
@@ -100,18 +105,18 @@ void paintCache(HDC target, CacheRef cache, int style, int role, int w, int h)
     cache.height = h;
     SelectObject(cache.dc, cache.bitmap);
     switch (role) {
-    case 15:
-        paintFramedBox(cache.dc, style, 15, 14, w, h);
+    case PALETTE_CHECK_BOX_BORDER:
+        paintFramedBox(cache.dc, style, PALETTE_CHECK_BOX_BORDER, PALETTE_CHECK_BOX, w, h);
         break;
-    case 17:
-        paintFramedBox(cache.dc, style, 17, 16, w, h);
+    case PALETTE_CHECK_BOX_SELECTED_BORDER:
+        paintFramedBox(cache.dc, style, PALETTE_CHECK_BOX_SELECTED_BORDER, PALETTE_CHECK_BOX_SELECTED, w, h);
         break;
-    case 6:
-    case 10:
-    case 13:
-    case 33:
-    case 44:
-    case 52:
+    case PALETTE_MENU_HOT_GRADIENT_1:
+    case PALETTE_MENU_HELD_GRADIENT_1:
+    case PALETTE_MENU_BAR:
+    case PALETTE_TOOLSTRIP_BACKGROUND_1:
+    case PALETTE_SELECT_GRADIENT_1:
+    case PALETTE_TOOLBAR_HOT_GRADIENT_1:
         paintWithGdiPlus(cache.dc, style, role, w, h);
         break;
     default:

@@ -15,6 +15,7 @@
 #include "runtime/app_window.h"
 #include "runtime/current_parent.h"
 #include "runtime/gadgets.h"
+#include "runtime/selected_object.h"
 
 #include <string>
 
@@ -55,12 +56,13 @@ void buildControlsOfContainer6()
         HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
         FillRect(dc, &square, red);
         DeleteObject(red);
-        HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        SetTextColor(dc, rt::DEFAULT_FRONT_COLOUR);
-        SetBkColor(dc, rt::DEFAULT_BACK_COLOUR);
-        SetBkMode(dc, OPAQUE);
-        TextOutW(dc, 0, 0, L"Canvas", 6);
-        SelectObject(dc, oldFont);
+        {
+            SelectedObject font(dc, GetStockObject(DEFAULT_GUI_FONT));
+            SetTextColor(dc, rt::DEFAULT_FRONT_COLOUR);
+            SetBkColor(dc, rt::DEFAULT_BACK_COLOUR);
+            SetBkMode(dc, OPAQUE);
+            TextOutW(dc, 0, 0, L"Canvas", 6);
+        }
         rt::canvasDrawn(34);
     }
     rt::createButton(12, 10, 594, 200, 200, L"Test yay!");

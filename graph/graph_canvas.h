@@ -4,7 +4,7 @@
 // makes for one call. Shared by graph/graph_drawing.cpp and graph/graph_text.cpp.
 #pragma once
 #include "graph/graph_drawing.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "graph/graph_fonts.h"
 #include "graph/portable/graph_guard.h"
 #include <algorithm>

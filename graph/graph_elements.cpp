@@ -206,18 +206,17 @@ GraphLabel *AddGraphLabel(INT_PTR value, const wchar_t *text, DWORD colour, Grap
     }
 }
 
-// cppcheck-suppress funcArgOrderDifferent ; value is the graph handle here, as in every function of this file
-GraphMarkerLine *AddGraphMarkerLine(INT_PTR value, double lineValue, int orientation, const wchar_t *text, DWORD colour,
+GraphMarkerLine *AddGraphMarkerLine(INT_PTR handle, double value, int orientation, const wchar_t *text, DWORD colour,
                                     INT64 width, INT64 dashStyle, GraphFont *font, int noRedraw)
 {
-    Graph *graph = findGraph(value);
+    Graph *graph = findGraph(handle);
     if (!graph || !isAcceptableFont(font))
         return nullptr;
     try {
         GraphMarkerLine line;
         line.label = textOrEmpty(text);
         line.orientation = uint8_t(orientation);
-        line.value = lineValue;
+        line.value = value;
         line.colour = colour;
         line.width = width <= 0 ? 1 : width;
         line.dashStyle = dashStyle;

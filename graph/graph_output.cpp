@@ -19,7 +19,7 @@
 #include "ostrel.h"
 #include "core/image_convert.h"
 #include "core/message_boxes.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "graph/graph_support.h"
 #include "runtime/clipboard.h"
 #include "runtime/requesters.h"

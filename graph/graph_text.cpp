@@ -3,7 +3,7 @@
 // drawn pictures that keep a pan or zoom from measuring and drawing the same
 // labels again.
 #include "graph/graph_canvas.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 #include <algorithm>

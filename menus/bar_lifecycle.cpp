@@ -19,7 +19,7 @@ static const LocksAtLoad barLocks{&menuLock, &menuBarCreateLock, &shortcutLock};
 static void barsPaletteChanged(bool redrawWindows)
 {
     renderOfficeBackgrounds(1);
-    refreshDisabledImages(0, 0);
+    refreshDisabledImages(0, DisabledImageRefresh::Everything);
     if (redrawWindows)
         for (const SubclassEntry &entry : subclassedWindowList)
             if (entry.window)

@@ -203,16 +203,16 @@ struct ShadowLook {
     int strength;
 };
 
-// Colour and strength by the record's UI style: role 20 ("menudropshadow") of
-// the Office or Whidbey palette, an ARGB value whose alpha is the strength.
+// Colour and strength by the record's UI style: the drop-shadow role of the
+// Office or Whidbey palette, an ARGB value whose alpha is the strength.
 ShadowLook shadowLookOf(const MenuRecord *record)
 {
     int64_t value;
     const int32_t style = record ? record->uiStyle : 0;
     if (style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2007)
-        value = getOfficePaletteColour(style, 20, 1);
+        value = getOfficePaletteColour(style, PALETTE_MENU_DROP_SHADOW, 1);
     else if (style == UISTYLE_WHIDBEY)
-        value = getWhidbeyPaletteColour(style, 20);
+        value = getWhidbeyPaletteColour(style, PALETTE_MENU_DROP_SHADOW);
     else
         return ShadowLook{RGB(0, 0, 0), 40};
     const uint32_t argb = uint32_t(value);

@@ -20,6 +20,7 @@
 #include "core/control_ids.h"
 #include "core/system_access.h"
 #include "runtime/menu.h"
+#include "runtime/selected_object.h"
 #include "menus/bar_lifecycle.h"
 
 #include <vector>
@@ -171,10 +172,11 @@ void sizeMenuBarTitleButton(const MenuTitleToSize &title, TitleSizing how)
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, ensureMenuItemFont());
     RECT r = {0, 0, 0, 0};
-    DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
-    SelectObject(dc, old);
+    {
+        SelectedObject font(dc, ensureMenuItemFont());
+        DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    }
     DeleteDC(dc);
     int width = r.right - r.left + 18;
     int height = r.bottom - r.top;
@@ -303,15 +305,6 @@ MenuRecord *findButtonRecord(HWND toolbar, int command)
     return nullptr;
 }
 
-RECT workAreaOf(const RECT &r)
-{
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor))
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
-    return monitor.rcWork;
-}
-
 void redrawUpdateArea(MenuLockHolder &lock, HWND toolbar, UINT flags)
 {
     SendMessageW(toolbar, WM_SETREDRAW, TRUE, 0);
@@ -387,7 +380,7 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         session.menuBarFilterHook =
             SetWindowsHookExW(WH_MSGFILTER, menuBarFilterHookProc, nullptr, GetWindowThreadProcessId(toolbar, nullptr));
 
-    const RECT work = workAreaOf(r);
+    const RECT work = monitorWorkArea(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST));
     if (r.left < work.left) {
         session.dropDownTitleOffset = r.left - work.left;
         r.left = work.left;
@@ -469,8 +462,9 @@ bool trackPlacedDropDown(MenuLockHolder &lock, HWND toolbar, const PlacedDropDow
         flags |= TPM_NOANIMATION;
     if (session.dropDownSource == DropDownSource::MenuButton) {
         const ToolbarRecord *bar = findToolbarOfWindow(barKeys.activeBarWindow);
-        session.heldButtonBorderBrush =
-            reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(bar ? bar->uiStyle : 0, 12, 0)));
+        // The border comes from an Office palette only; a bar of any other style lends black.
+        const int64_t style = bar && bar->uiStyle != UISTYLE_WHIDBEY ? bar->uiStyle : 0;
+        session.heldButtonBorderBrush = paletteBrush(style, PALETTE_MENU_HELD_BORDER);
     }
     HMENU trackedHandle = tracked->handle;
     lock.release();

@@ -122,11 +122,7 @@ void castHeldShadows(HWND toolbar, const RECT &r, int32_t style)
         ClientToScreen(toolbar, &E);
         const LONG P = LONG(menuSession().rootPopupX);
         const RECT probe = {P, S.y, P + 1, S.y + 1};
-        MONITORINFO monitor = {};
-        monitor.cbSize = sizeof monitor;
-        if (!GetMonitorInfoW(MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST), &monitor))
-            SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
-        const LONG Xw = monitor.rcWork.right;
+        const LONG Xw = monitorWorkArea(MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST)).right;
         int longer = 0;
         if (S.x > Xw) {
             pair.edgeShadow = createDropShadowWindow(Xw, E.y, S.x - Xw + 4, 5, colour, strength, SHADOW_FADE_OUT_ONLY);

@@ -36,6 +36,7 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "core/ui_element.h"
+#include "runtime/selected_object.h"
 #include "menus/bar_lifecycle.h"
 
 #include <vsstyle.h>
@@ -66,24 +67,24 @@ bool themedSystemLook()
     return visualStylesActive == 1 && version61 && menuTheme && drawThemeBackgroundProc;
 }
 
-HBRUSH whidbeyBrush(int role)
+HBRUSH whidbeyBrush(PaletteRole role)
 {
-    return reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role)));
+    return paletteBrush(UISTYLE_WHIDBEY, role);
 }
 
-COLORREF whidbeyColour(int role)
+COLORREF whidbeyColour(PaletteRole role)
 {
     return COLORREF(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role));
 }
 
-HBRUSH officeBrush(const ItemLook &look, int role)
+HBRUSH officeBrush(const ItemLook &look, PaletteRole role)
 {
-    return reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(look.menu->uiStyle, role, 0)));
+    return paletteBrush(look.menu->uiStyle, role);
 }
 
 // Office text colours are read as COLORREF: a colour given through
 // SetUIColour is stored as ARGB, which SetTextColor would misread.
-COLORREF officeColour(const ItemLook &look, int role)
+COLORREF officeColour(const ItemLook &look, PaletteRole role)
 {
     return COLORREF(getOfficePaletteColour(look.menu->uiStyle, role, 2));
 }
@@ -306,11 +307,10 @@ void drawScrollTriangle(const ItemLook &look, int right, int upOffset, int downO
     }
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    Polygon(dc, points, 3);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
+    {
+        SelectedObject penIn(dc, pen), brushIn(dc, brush);
+        Polygon(dc, points, 3);
+    }
     DeleteObject(brush);
     DeleteObject(pen);
 }
@@ -406,8 +406,8 @@ void whidbeyBackground(const ItemLook &look)
 {
     HDC dc = look.draw->hDC;
     const RECT &r = look.draw->rcItem;
-    fillBox(dc, r.left + look.column + 1, r.top, r.right, r.bottom, whidbeyBrush(30));
-    fillBox(dc, r.left, r.top, r.left + look.column + 1, r.bottom, whidbeyBrush(13));
+    fillBox(dc, r.left + look.column + 1, r.top, r.right, r.bottom, whidbeyBrush(PALETTE_BACKGROUND));
+    fillBox(dc, r.left, r.top, r.left + look.column + 1, r.bottom, whidbeyBrush(PALETTE_MENU_BAR));
 }
 
 RECT styledTextRect(const ItemLook &look)
@@ -421,42 +421,6 @@ int styledImageX(const ItemLook &look)
     return look.draw->rcItem.left + look.column / 2 - look.item->imageWidth / 2;
 }
 
-void drawSelectedWhidbey(const ItemLook &look)
-{
-    if (isSeparator(look.item)) {
-        passOverSelectedSeparator(look);
-        return;
-    }
-    const int itemTop = look.draw->rcItem.top;
-    {
-        ItemCanvas canvas(look.draw, CANVAS_PLAIN);
-        HDC dc = look.draw->hDC;
-        const RECT r = look.draw->rcItem;
-        if (isScrollItem(look.item)) {
-            whidbeyBackground(look);
-            drawScrollTriangle(look, r.right, 1, -1);
-            return;
-        }
-        fillBox(dc, r.left + look.column + 1, r.bottom - 1, r.right, r.bottom, whidbeyBrush(30));
-        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
-        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(26));
-        SetTextColor(dc, whidbeyColour(27));
-        drawItemText(look, styledTextRect(look), 0);
-        fillBox(dc, r.left, r.bottom - 1, r.left + look.column + 1, r.bottom, whidbeyBrush(13));
-        if (look.draw->itemState & ODS_CHECKED) {
-            drawStyledCheck(look, false, selectedImageIndex(look.item), 0, [](HDC boxDC, RECT box) {
-                FrameRect(boxDC, &box, whidbeyBrush(17));
-                InflateRect(&box, -1, -1);
-                FillRect(boxDC, &box, whidbeyBrush(16));
-            });
-        } else if (int index = selectedImageIndex(look.item); index >= 0) {
-            drawItemImage(look, index, styledImageX(look), imageTop(look) - 1);
-        }
-    }
-    drawFrameArrow(look, BY_POSITION, -1);
-    menuSession().lastSelectedItemTop = itemTop;
-}
-
 void drawGreyedWhidbey(const ItemLook &look)
 {
     const int itemTop = look.draw->rcItem.top;
@@ -467,23 +431,23 @@ void drawGreyedWhidbey(const ItemLook &look)
         const RECT r = look.draw->rcItem;
         whidbeyBackground(look);
         if (selected && menuBarKeys().arrowNavigation) {
-            frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(28));
-            fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(30));
+            frameBox(dc, r.left, r.top, r.right, r.bottom - 1, whidbeyBrush(PALETTE_SELECTED_BORDER));
+            fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, whidbeyBrush(PALETTE_BACKGROUND));
         }
-        SetTextColor(dc, whidbeyColour(29));
+        SetTextColor(dc, whidbeyColour(PALETTE_DISABLED_TEXT));
         drawItemText(look, styledTextRect(look), FORMATTEXT_NOCOLOUR);
         const int disabled = look.item->normalImage ? IMAGE_DISABLED : -1;
         if (look.draw->itemState & ODS_CHECKED) {
             drawStyledCheck(look, true, disabled, -1, [](HDC boxDC, RECT box) {
-                FrameRect(boxDC, &box, whidbeyBrush(19));
+                FrameRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_DISABLED_BORDER));
                 InflateRect(&box, -1, -1);
-                FillRect(boxDC, &box, whidbeyBrush(18));
+                FillRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_DISABLED));
             });
         } else if (disabled >= 0) {
             drawItemImage(look, disabled, styledImageX(look) + 1, imageTop(look));
         }
     }
-    drawFrameArrow(look, BY_COMMAND, whidbeyColour(29));
+    drawFrameArrow(look, BY_COMMAND, whidbeyColour(PALETTE_DISABLED_TEXT));
     if (menuSession().menuPaintState == MenuPaintState::LaterPaint)
         menuSession().lastSelectedItemTop = itemTop;
 }
@@ -501,22 +465,22 @@ void drawNormalWhidbey(const ItemLook &look)
             return;
         }
         if (isSeparator(look.item)) {
-            fillBox(dc, r.left + c + 1, r.top, r.left + c + 9, r.top + 1, whidbeyBrush(30));
-            fillBox(dc, r.right - 1, r.top, r.right, r.top + 1, whidbeyBrush(30));
-            fillBox(dc, r.left + c + 1, r.top + 1, r.right, r.top + 2, whidbeyBrush(30));
-            fillBox(dc, r.left, r.top, r.left + c + 1, r.bottom, whidbeyBrush(13));
-            fillBox(dc, r.left + c + 9, r.top, r.right - 1, r.top + 1, whidbeyBrush(25));
+            fillBox(dc, r.left + c + 1, r.top, r.left + c + 9, r.top + 1, whidbeyBrush(PALETTE_BACKGROUND));
+            fillBox(dc, r.right - 1, r.top, r.right, r.top + 1, whidbeyBrush(PALETTE_BACKGROUND));
+            fillBox(dc, r.left + c + 1, r.top + 1, r.right, r.top + 2, whidbeyBrush(PALETTE_BACKGROUND));
+            fillBox(dc, r.left, r.top, r.left + c + 1, r.bottom, whidbeyBrush(PALETTE_MENU_BAR));
+            fillBox(dc, r.left + c + 9, r.top, r.right - 1, r.top + 1, whidbeyBrush(PALETTE_SEPARATOR_BAR));
             return;
         }
         whidbeyBackground(look);
-        SetTextColor(dc, whidbeyColour(4));
+        SetTextColor(dc, whidbeyColour(PALETTE_MENU_TEXT));
         drawItemText(look, styledTextRect(look), 0);
         const int normal = look.item->normalImage ? IMAGE_NORMAL : -1;
         if (look.draw->itemState & ODS_CHECKED) {
             drawStyledCheck(look, false, normal, 0, [](HDC boxDC, RECT box) {
-                FrameRect(boxDC, &box, whidbeyBrush(15));
+                FrameRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_BORDER));
                 InflateRect(&box, -1, -1);
-                FillRect(boxDC, &box, whidbeyBrush(14));
+                FillRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX));
             });
         } else if (normal >= 0) {
             drawItemImage(look, normal, styledImageX(look) + 1, imageTop(look));
@@ -534,39 +498,56 @@ void officeBackground(const ItemLook &look)
 {
     HDC dc = look.draw->hDC;
     const RECT &r = look.draw->rcItem;
-    fillBox(dc, r.left + look.column + 1, r.top, r.right, r.bottom, officeBrush(look, 30));
+    fillBox(dc, r.left + look.column + 1, r.top, r.right, r.bottom, officeBrush(look, PALETTE_BACKGROUND));
     RECT column = {r.left - 1, r.top, r.left + look.column + 1, r.bottom};
-    drawUIStyleElement(dc, look.menu->uiStyle, 13, &column, BLIT_MATCH_WIDTH);
+    drawUIStyleElement(dc, look.menu->uiStyle, PALETTE_MENU_BAR, &column, BLIT_MATCH_WIDTH);
 }
 
-void drawSelectedOffice(const ItemLook &look)
+// A selected item in the Whidbey or an Office look. They differ in the
+// canvas, the background under a scroll item, the Whidbey look's bottom row
+// (background, then the column's colour), the check box (brushes or the
+// cached element) and the image one pixel higher in the Whidbey look.
+void drawSelectedStyled(const ItemLook &look)
 {
     if (isSeparator(look.item)) {
         passOverSelectedSeparator(look);
         return;
     }
+    const int style = look.menu->uiStyle;
+    const bool whidbey = style == UISTYLE_WHIDBEY;
     const int itemTop = look.draw->rcItem.top;
     {
-        ItemCanvas canvas(look.draw, CANVAS_SELECTED_OFFICE);
+        ItemCanvas canvas(look.draw, whidbey ? CANVAS_PLAIN : CANVAS_SELECTED_OFFICE);
         HDC dc = look.draw->hDC;
         const RECT r = look.draw->rcItem;
         if (isScrollItem(look.item)) {
-            if (canvas.offscreen())
+            if (whidbey)
+                whidbeyBackground(look);
+            else if (canvas.offscreen())
                 officeBackground(look);
-            drawScrollTriangle(look, canvas.offscreen() ? r.right - 1 : r.right, 1, -1);
+            drawScrollTriangle(look, !whidbey && canvas.offscreen() ? r.right - 1 : r.right, 1, -1);
             return;
         }
-        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
-        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 26));
-        SetTextColor(dc, officeColour(look, 27));
+        if (whidbey)
+            fillBox(dc, r.left + look.column + 1, r.bottom - 1, r.right, r.bottom, whidbeyBrush(PALETTE_BACKGROUND));
+        frameBox(dc, r.left, r.top, r.right, r.bottom - 1, paletteBrush(style, PALETTE_SELECTED_BORDER));
+        fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, paletteBrush(style, PALETTE_SELECTED));
+        SetTextColor(dc, whidbey ? whidbeyColour(PALETTE_SELECTED_TEXT) : officeColour(look, PALETTE_SELECTED_TEXT));
         drawItemText(look, styledTextRect(look), 0);
+        if (whidbey)
+            fillBox(dc, r.left, r.bottom - 1, r.left + look.column + 1, r.bottom, whidbeyBrush(PALETTE_MENU_BAR));
         if (look.draw->itemState & ODS_CHECKED) {
-            const int style = look.menu->uiStyle;
-            drawStyledCheck(look, false, selectedImageIndex(look.item), 0, [style](HDC boxDC, RECT box) {
-                drawUIStyleElement(boxDC, style, 17, &box, BLIT_MATCH_SIZE);
+            drawStyledCheck(look, false, selectedImageIndex(look.item), 0, [style, whidbey](HDC boxDC, RECT box) {
+                if (!whidbey) {
+                    drawUIStyleElement(boxDC, style, PALETTE_CHECK_BOX_SELECTED_BORDER, &box, BLIT_MATCH_SIZE);
+                    return;
+                }
+                FrameRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_SELECTED_BORDER));
+                InflateRect(&box, -1, -1);
+                FillRect(boxDC, &box, whidbeyBrush(PALETTE_CHECK_BOX_SELECTED));
             });
         } else if (int index = selectedImageIndex(look.item); index >= 0) {
-            drawItemImage(look, index, styledImageX(look), imageTop(look));
+            drawItemImage(look, index, styledImageX(look), imageTop(look) - (whidbey ? 1 : 0));
         }
     }
     drawFrameArrow(look, BY_POSITION, -1);
@@ -585,21 +566,21 @@ void drawGreyedOffice(const ItemLook &look)
         look.draw->rcItem.bottom -= 1;
         const RECT r = look.draw->rcItem;
         if (selected && menuBarKeys().arrowNavigation) {
-            frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, 28));
-            fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, 30));
+            frameBox(dc, r.left, r.top, r.right, r.bottom - 1, officeBrush(look, PALETTE_SELECTED_BORDER));
+            fillBox(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 2, officeBrush(look, PALETTE_BACKGROUND));
         }
-        SetTextColor(dc, officeColour(look, 29));
+        SetTextColor(dc, officeColour(look, PALETTE_DISABLED_TEXT));
         drawItemText(look, styledTextRect(look), FORMATTEXT_NOCOLOUR);
         const int disabled = look.item->normalImage ? IMAGE_DISABLED : -1;
         if (look.draw->itemState & ODS_CHECKED) {
-            HBRUSH border = officeBrush(look, 19);
+            HBRUSH border = officeBrush(look, PALETTE_CHECK_BOX_DISABLED_BORDER);
             drawStyledCheck(look, true, disabled, -1,
                             [border](HDC boxDC, RECT box) { FrameRect(boxDC, &box, border); });
         } else if (disabled >= 0) {
             drawItemImage(look, disabled, styledImageX(look), imageTop(look));
         }
     }
-    drawFrameArrow(look, BY_COMMAND, officeColour(look, 29));
+    drawFrameArrow(look, BY_COMMAND, officeColour(look, PALETTE_DISABLED_TEXT));
     if (menuSession().menuPaintState == MenuPaintState::LaterPaint)
         menuSession().lastSelectedItemTop = itemTop;
 }
@@ -618,17 +599,18 @@ void drawNormalOffice(const ItemLook &look)
         }
         if (isSeparator(look.item)) {
             const RECT &r = look.draw->rcItem;
-            fillBox(dc, r.left + look.column + 9, r.top, r.right + 1, r.top + 1, officeBrush(look, 25));
+            fillBox(dc, r.left + look.column + 9, r.top, r.right + 1, r.top + 1,
+                    officeBrush(look, PALETTE_SEPARATOR_BAR));
             return;
         }
         look.draw->rcItem.bottom -= 1;
-        SetTextColor(dc, officeColour(look, 4));
+        SetTextColor(dc, officeColour(look, PALETTE_MENU_TEXT));
         drawItemText(look, styledTextRect(look), 0);
         const int normal = look.item->normalImage ? IMAGE_NORMAL : -1;
         if (look.draw->itemState & ODS_CHECKED) {
             const int style = look.menu->uiStyle;
             drawStyledCheck(look, false, normal, 0, [style](HDC boxDC, RECT box) {
-                drawUIStyleElement(boxDC, style, 15, &box, BLIT_MATCH_SIZE);
+                drawUIStyleElement(boxDC, style, PALETTE_CHECK_BOX_BORDER, &box, BLIT_MATCH_SIZE);
             });
         } else if (normal >= 0) {
             drawItemImage(look, normal, styledImageX(look), imageTop(look));
@@ -827,7 +809,7 @@ void drawItemLook(const ItemLook &look)
     const int32_t style = look.menu->uiStyle;
     const bool whidbey = style == UISTYLE_WHIDBEY, office = isOfficeMenuStyle(style);
     if ((state & ODS_SELECTED) && !(state & ODS_DISABLED))
-        whidbey ? drawSelectedWhidbey(look) : office ? drawSelectedOffice(look) : drawSelectedSystem(look);
+        whidbey || office ? drawSelectedStyled(look) : drawSelectedSystem(look);
     else if (state & ODS_DISABLED)
         whidbey ? drawGreyedWhidbey(look) : office ? drawGreyedOffice(look) : drawGreyedSystem(look);
     else

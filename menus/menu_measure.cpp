@@ -12,6 +12,7 @@
 #include "toolbars/toolbars_for_menus.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
+#include "runtime/selected_object.h"
 #include "menus/bar_lifecycle.h"
 
 #include <cmath>
@@ -166,10 +167,9 @@ int measureMenuWidth(HMENU menu)
             info.cch = UINT(text.size());
             GetMenuItemInfoW(menu, UINT(position), TRUE, &info);
             MeasureDC dc;
-            HGDIOBJ old = SelectObject(dc.get(), ensureMenuItemFont());
+            SelectedObject font(dc.get(), ensureMenuItemFont());
             RECT rect = {0, 0, 0, 0};
             DrawTextW(dc.get(), text.c_str(), -1, &rect, DT_CALCRECT | DT_SINGLELINE);
-            SelectObject(dc.get(), old);
             width = int(std::lround(checkWidth * 2.5 + 12)) + (rect.right - rect.left);
         }
         if (width > widest)
@@ -193,7 +193,7 @@ int remeasureMenuItems(HMENU menu)
         SetMenuItemInfoW(menu, UINT(position), TRUE, &info);
     }
     EnterCriticalSection(&menuLock);
-    refreshDisabledImages(reinterpret_cast<intptr_t>(menu), 2);
+    refreshDisabledImages(reinterpret_cast<intptr_t>(menu), DisabledImageRefresh::ItemsOfMenu);
     return 1;
 }
 

@@ -112,14 +112,14 @@ bool cacheIsValid(const MenuRecord *record)
     return record->cachedDC && record->cachedWidth == record->openWidth && record->cachedHeight == record->openHeight;
 }
 
-HBRUSH whidbeyBrush(int role)
+HBRUSH whidbeyBrush(PaletteRole role)
 {
-    return reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role)));
+    return paletteBrush(UISTYLE_WHIDBEY, role);
 }
 
-HBRUSH officeBrush(const MenuRecord *record, int role)
+HBRUSH officeBrush(const MenuRecord *record, PaletteRole role)
 {
-    return reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(record->uiStyle, role, 0)));
+    return paletteBrush(record->uiStyle, role);
 }
 
 void setSelectionFade(BOOL on)
@@ -313,15 +313,6 @@ LRESULT onSelectItem(MenuLockHolder &lock, HWND window, PopupMenuState *state, W
 
 // ---- Positioning ---------------------------------------------------------------------------
 
-RECT workAreaNear(int x, int y)
-{
-    MONITORINFO monitor = {};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromPoint(POINT{x, y}, MONITOR_DEFAULTTONEAREST), &monitor))
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &monitor.rcWork, 0);
-    return monitor.rcWork;
-}
-
 // Lets the bar repaint the parts of the drop-down's previous rectangle that
 // the popup has left.
 void repaintBarBehind(HWND window)
@@ -386,7 +377,7 @@ LRESULT onPositionChanging(MenuLockHolder &lock, HWND window, PopupMenuState *st
     }
 
     const SIZE size = windowSizeOf(window);
-    const RECT workArea = workAreaNear(pos->x, pos->y);
+    const RECT workArea = monitorWorkArea(MonitorFromPoint(POINT{pos->x, pos->y}, MONITOR_DEFAULTTONEAREST));
     switch (popupLookOf(record)) {
     case LOOK_SYSTEM: {
         LRESULT result = callClassProcedure(window, WM_WINDOWPOSCHANGING, wParam, lParam);
@@ -480,7 +471,7 @@ void drawWhidbeyFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record, 
 {
     const int w = size.cx, h = size.cy;
     noteFramePainted(window);
-    frameBox(dc, 1, 1, w - 1, h - 1, whidbeyBrush(30));
+    frameBox(dc, 1, 1, w - 1, h - 1, whidbeyBrush(PALETTE_BACKGROUND));
     // A 2-pixel band in the background colour inside the border.
     BitBlt(dc, 0, 2, w, 1, dc, 0, 1, SRCCOPY);
     BitBlt(dc, 2, 0, 1, h, dc, 1, 0, SRCCOPY);
@@ -489,23 +480,23 @@ void drawWhidbeyFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record, 
     HBRUSH border = nullptr;
     if (printing && menuSession().dropDownSource == DropDownSource::MenuButton)
         border = barBorderBrush();
-    frameBox(dc, 0, 0, w, h,
-             border ? border : reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(record->uiStyle, 12))));
+    frameBox(dc, 0, 0, w, h, border ? border : paletteBrush(record->uiStyle, PALETTE_MENU_HELD_BORDER));
     if (border)
         DeleteObject(border);
     const int64_t b = jointOffset(2);
-    drawTitleJoint(window, dc, h, b + 1, menuSession().dropDownTitleWidth + b - 5, whidbeyBrush(13));
+    drawTitleJoint(window, dc, h, b + 1, menuSession().dropDownTitleWidth + b - 5, whidbeyBrush(PALETTE_MENU_BAR));
 }
 
 void drawOfficeFrame(HWND window, HDC dc, SIZE size, const MenuRecord *record)
 {
     const int w = size.cx, h = size.cy;
     noteFramePainted(window);
-    frameBox(dc, 1, 1, w - 1, 2, officeBrush(record, 30));
-    frameBox(dc, 1, h - 2, w - 1, h - 1, officeBrush(record, 30));
-    frameBox(dc, 0, 0, w, h, officeBrush(record, 12));
+    frameBox(dc, 1, 1, w - 1, 2, officeBrush(record, PALETTE_BACKGROUND));
+    frameBox(dc, 1, h - 2, w - 1, h - 1, officeBrush(record, PALETTE_BACKGROUND));
+    frameBox(dc, 0, 0, w, h, officeBrush(record, PALETTE_MENU_HELD_BORDER));
     const int64_t b = jointOffset(4);
-    drawTitleJoint(window, dc, h, b + 1, menuSession().dropDownTitleWidth - 1 + b, officeBrush(record, 30));
+    drawTitleJoint(window, dc, h, b + 1, menuSession().dropDownTitleWidth - 1 + b,
+                   officeBrush(record, PALETTE_BACKGROUND));
 }
 
 // WM_PRINT paints client and frame into one DC: the frame is 1 pixel wide at
@@ -517,23 +508,23 @@ void drawOfficePrintFrame(HWND window, HDC dc, SIZE size, const PopupMenuState *
     const int gutter = gutterWidth(state, record);
     noteFramePainted(window);
     RECT top = {1, 2, gutter + 3, 3};
-    drawUIStyleElement(dc, record->uiStyle, 13, &top, BLIT_MATCH_WIDTH);
+    drawUIStyleElement(dc, record->uiStyle, PALETTE_MENU_BAR, &top, BLIT_MATCH_WIDTH);
     if (cacheIsValid(record)) {
         BitBlt(dc, 1, 3, 2, record->cachedHeight, record->cachedDC, 0, 0, SRCCOPY);
     } else {
         RECT band = {1, 3, 3, h - 3};
-        drawUIStyleElement(dc, record->uiStyle, 13, &band, 0);
+        drawUIStyleElement(dc, record->uiStyle, PALETTE_MENU_BAR, &band, 0);
     }
-    fillBox(dc, gutter + 3, 2, w, 3, officeBrush(record, 30));
-    frameBox(dc, 0, 1, w - 1, h - 1, officeBrush(record, 30));
+    fillBox(dc, gutter + 3, 2, w, 3, officeBrush(record, PALETTE_BACKGROUND));
+    frameBox(dc, 0, 1, w - 1, h - 1, officeBrush(record, PALETTE_BACKGROUND));
     BitBlt(dc, 0, h - 3, w, 1, dc, 0, 2, SRCCOPY);
     BitBlt(dc, w - 3, 0, 2, h, dc, w - 5, 0, SRCCOPY);
     frameBox(dc, 0, 0, w, h,
              session.dropDownSource == DropDownSource::MenuButton && session.heldButtonBorderBrush
                  ? session.heldButtonBorderBrush
-                 : officeBrush(record, 12));
+                 : officeBrush(record, PALETTE_MENU_HELD_BORDER));
     const int64_t b = jointOffset(4);
-    drawTitleJoint(window, dc, h, b + 1, session.dropDownTitleWidth - 1 + b, officeBrush(record, 30));
+    drawTitleJoint(window, dc, h, b + 1, session.dropDownTitleWidth - 1 + b, officeBrush(record, PALETTE_BACKGROUND));
 }
 
 // Items left to the captured image during a first paint are not drawn. The
@@ -575,16 +566,16 @@ LRESULT onEraseBackground(HDC dc, SIZE size, const PopupMenuState *state, const 
         break;
     case LOOK_WHIDBEY: {
         const int gutter = gutterWidth(state, record);
-        fillBox(dc, gutter + 1, 0, w, h, whidbeyBrush(30));
-        fillBox(dc, 0, 0, gutter + 1, h, whidbeyBrush(13));
+        fillBox(dc, gutter + 1, 0, w, h, whidbeyBrush(PALETTE_BACKGROUND));
+        fillBox(dc, 0, 0, gutter + 1, h, whidbeyBrush(PALETTE_MENU_BAR));
         break;
     }
     case LOOK_OFFICE: {
         const int gutter = gutterWidth(state, record);
         RECT column = {0, 0, gutter + 2, h - 4};
-        drawUIStyleElement(dc, record->uiStyle, 13, &column, BLIT_MATCH_WIDTH);
+        drawUIStyleElement(dc, record->uiStyle, PALETTE_MENU_BAR, &column, BLIT_MATCH_WIDTH);
         // The background is one colour: a solid fill of the role.
-        fillBox(dc, gutter + 2, 0, w - 2, h - 4, officeBrush(record, 30));
+        fillBox(dc, gutter + 2, 0, w - 2, h - 4, officeBrush(record, PALETTE_BACKGROUND));
         break;
     }
     case LOOK_NONE:

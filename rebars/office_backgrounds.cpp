@@ -20,7 +20,7 @@ int widestMonitorWidth = 0;
 
 namespace {
 
-enum { ROLE_REBAR_BACKGROUND_1 = 31, ROLE_REBAR_BACKGROUND_2 = 32, BACKGROUND_HEIGHT = 256 };
+enum { BACKGROUND_HEIGHT = 256 };
 
 BOOL CALLBACK raiseWidestMonitor(HMONITOR, HDC, LPRECT rect, LPARAM)
 {
@@ -34,8 +34,8 @@ rt::Image *renderBackground(int64_t uiStyle, int width, int height)
     rt::Image *image = rt::createImage(width, height, 24);
     if (!image)
         return nullptr;
-    auto colour = [uiStyle](int role) { return COLORREF(getOfficePaletteColour(uiStyle, role, 2)); };
-    COLORREF from = colour(ROLE_REBAR_BACKGROUND_1), to = colour(ROLE_REBAR_BACKGROUND_2);
+    auto colour = [uiStyle](PaletteRole role) { return COLORREF(getOfficePaletteColour(uiStyle, role, 2)); };
+    COLORREF from = colour(PALETTE_REBAR_BACKGROUND_1), to = colour(PALETTE_REBAR_BACKGROUND_2);
     auto *row = static_cast<unsigned char *>(image->bits);
     int half = width / 2;
     for (int x = 0; x < width; ++x) {

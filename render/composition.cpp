@@ -47,7 +47,7 @@
 // Sections: frames of a visit / repaint decisions / kinds / caret /
 // composeTrackedChildren / composeScrollBarBox / printGroupBox.
 #include "render/composition.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "core/toolkit.h"
 #include "render/caret.h"
 #include "render/dib_target.h"

@@ -35,7 +35,7 @@
 #include "core/gradient.h"
 #include "core/image_convert.h"
 #include "core/image_files.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "render/dib_target.h"

@@ -17,7 +17,7 @@
 // system asks for does not drop areas it did not know about.
 #include "render/panelex.h"
 #include "core/border_images.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "core/toolkit.h"
 #include "render/auto_scroll.h"
 #include "render/dirty_region.h"

@@ -37,7 +37,7 @@
 // capture to another, when it is destroyed, and from the hook when its window
 // is gone; the hook, the timer and the state go together.
 #include "render/scroll_bars.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "render/diverted_dc.h"
 #include "render/window_tracking.h"
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "runtime/app_window.h"
 #include "runtime/current_parent.h"
 #include "runtime/library.h"
+#include "runtime/selected_object.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -175,11 +176,12 @@ LRESULT CALLBACK hyperLinkWindowProc(HWND window, UINT message, WPARAM wParam, L
         FillRect(dc, &r, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
         wchar_t text[512];
         GetWindowTextW(window, text, 512);
-        HGDIOBJ old = SelectObject(dc, link && link->underlined ? link->underlined : defaultFont());
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, link ? link->colour : RGB(0, 0, 255));
-        DrawTextW(dc, text, -1, &r, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE);
-        SelectObject(dc, old);
+        {
+            SelectedObject font(dc, link && link->underlined ? link->underlined : defaultFont());
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, link ? link->colour : RGB(0, 0, 255));
+            DrawTextW(dc, text, -1, &r, DT_LEFT | DT_TOP | DT_NOPREFIX | DT_SINGLELINE);
+        }
         EndPaint(window, &ps);
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "runtime/image.h"
 #include "runtime/image_internal.h"
 #include "runtime/live_objects.h"
+#include "runtime/selected_object.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -225,11 +226,10 @@ Image *copyImageRect(const Image *image, int x, int y, int width, int height)
     } else {
         HDC source = CreateCompatibleDC(nullptr);
         HDC target = CreateCompatibleDC(nullptr);
-        HGDIOBJ oldSource = SelectObject(source, image->bitmap);
-        HGDIOBJ oldTarget = SelectObject(target, copy->bitmap);
-        BitBlt(target, 0, 0, right - left, bottom - top, image->dc ? image->dc : source, left, top, SRCCOPY);
-        SelectObject(source, oldSource);
-        SelectObject(target, oldTarget);
+        {
+            SelectedObject sourceBitmap(source, image->bitmap), targetBitmap(target, copy->bitmap);
+            BitBlt(target, 0, 0, right - left, bottom - top, image->dc ? image->dc : source, left, top, SRCCOPY);
+        }
         DeleteDC(source);
         DeleteDC(target);
     }

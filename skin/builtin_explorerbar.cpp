@@ -6,6 +6,7 @@
 
 #include "core/system_access.h"
 #include "core/toolkit.h"
+#include "runtime/selected_object.h"
 #include "skin/skin_tree.h"
 
 #include <cmath>
@@ -140,11 +141,12 @@ XBarTextLook menuFontLook()
         if (height > 0) {
             // A cell height: take the character height the font really has.
             HDC dc = CreateCompatibleDC(nullptr);
-            HGDIOBJ old = SelectObject(dc, font);
-            TEXTMETRICW tm = {};
-            if (GetTextMetricsW(dc, &tm))
-                height = tm.tmHeight - tm.tmInternalLeading;
-            SelectObject(dc, old);
+            {
+                SelectedObject selected(dc, font);
+                TEXTMETRICW tm = {};
+                if (GetTextMetricsW(dc, &tm))
+                    height = tm.tmHeight - tm.tmInternalLeading;
+            }
             DeleteDC(dc);
         }
         look.size = roundHalfEven(std::abs(height) * 72.0 / screenDpiY());

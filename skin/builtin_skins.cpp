@@ -41,15 +41,14 @@ void setSkinImageProperty(INT_PTR skin, const wchar_t *component, const wchar_t 
     setSkinPropertyObject(skin, component, state, property, uint64_t(reinterpret_cast<uintptr_t>(image)));
 }
 
-ImagePainter::ImagePainter(const rt::Image *image)
-    : dc(CreateCompatibleDC(nullptr)), old(SelectObject(dc, rt::imageBitmap(image)))
+ImagePainter::ImagePainter(const rt::Image *image) : dc(CreateCompatibleDC(nullptr)), bitmap(dc, rt::imageBitmap(image))
 {
 }
 
 ImagePainter::~ImagePainter()
 {
     GdiFlush();
-    SelectObject(dc, old);
+    bitmap.restore();
     DeleteDC(dc);
 }
 

@@ -8,6 +8,7 @@
 #include <uxtheme.h>
 
 #include "runtime/image.h"
+#include "runtime/selected_object.h"
 
 // Builds the built-in skin of that name (request name, any case) unless a skin of
 // that name exists; always 0. Afterwards the skin's global below holds its handle.
@@ -49,13 +50,14 @@ bool startSkinImageDrawing(rt::Image *image);
 void setSkinImageProperty(INT_PTR skin, const wchar_t *component, const wchar_t *state, const wchar_t *property,
                           HBITMAP image);
 
-// A memory DC on an image for GDI and theme drawing; the image is deselected
-// (and GDI flushed) when the painter goes. Not rt::imageDC: that keeps the
-// bitmap selected until the image is freed, and a bitmap selected in one DC
-// cannot be selected into the DC a skinned control paints it from.
+// A memory DC of its own with an image's bitmap selected: GDI is flushed,
+// the bitmap deselected and the DC deleted when the painter goes. Not
+// rt::imageDC: that keeps the bitmap selected until the image is freed, and a
+// bitmap selected in one DC cannot be selected into the DC a skinned control
+// paints it from.
 struct ImagePainter {
     HDC dc;
-    HGDIOBJ old;
+    SelectedObject bitmap;  // the image's bitmap in dc
     explicit ImagePainter(const rt::Image *image);
     ~ImagePainter();
     ImagePainter(const ImagePainter &) = delete;

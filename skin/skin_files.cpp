@@ -25,6 +25,7 @@
 #include "runtime/portable/output_paths.h"
 #include "runtime/portable/strings.h"
 #include "runtime/zip.h"
+#include "runtime/selected_object.h"
 
 #include <memory>
 #include <vector>
@@ -199,18 +200,18 @@ bool readFontFile(HFONT font, std::vector<unsigned char> &data)
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc)
         return false;
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    if (!old) {  // without the font selected, GetFontData would read the DC's default font
-        DeleteDC(dc);
-        return false;
-    }
     bool ok = false;
-    const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
-    if (size != GDI_ERROR && size > 0) {
-        data.assign(size, 0);
-        ok = GetFontData(dc, 0, 0, &data[0], size) == size;
+    {
+        SelectedObject selected(dc, font);
+        // Without the font selected, GetFontData would read the DC's default font.
+        if (selected.previous()) {
+            const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+            if (size != GDI_ERROR && size > 0) {
+                data.assign(size, 0);
+                ok = GetFontData(dc, 0, 0, &data[0], size) == size;
+            }
+        }
     }
-    SelectObject(dc, old);
     DeleteDC(dc);
     return ok;
 }

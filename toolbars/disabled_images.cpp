@@ -2,21 +2,21 @@
 // generated from normal images, made anew in their UI style after the style
 // or the palette changed.
 //
-//   mode  target                 menu items                       toolbar buttons
-//   0     -                      every eligible one               every eligible one
-//   1     MenuRecord address     of that record, style changed    -
-//   2     native menu handle     of that menu, style changed      -
-//   3     -                      -                                every eligible one
-//   4     toolbar id             -                                of that toolbar, style changed
+//   mode                target              menu items                      toolbar buttons
+//   Everything          -                   every eligible one              every eligible one
+//   ItemsOfMenuRecord   MenuRecord address  of that record, style changed   -
+//   ItemsOfMenu         native menu handle  of that menu, style changed     -
+//   EveryToolbarButton  -                   -                               every eligible one
+//   ButtonsOfToolbar    toolbar id          -                               of that toolbar, style changed
 //
 // Eligible: a menu item with its own normal image and no own disabled image;
 // a toolbar button whose disabled image was generated. A toolbar keeps its
-// disabled list of each style it leaves (mode 4), and a switch back to that
-// style sets the kept list; any change of its images, and a palette change
-// (modes 0 and 3), drops what was kept. The menu scroll thread
-// changes menu items while it runs, so the items are walked under menuLock
-// (taken again by the mode-2 caller, which holds it). Cursors of the lists
-// stay where they are.
+// disabled list of each style it leaves (ButtonsOfToolbar), and a switch back
+// to that style sets the kept list; any change of its images, and a palette
+// change (Everything, EveryToolbarButton), drops what was kept. The menu
+// scroll thread changes menu items while it runs, so the items are walked
+// under menuLock (taken again by the ItemsOfMenu caller, which holds it).
+// Cursors of the lists stay where they are.
 #include "menus/menus_for_toolbars.h"
 #include "toolbars/toolbar.h"
 #include "core/image_adjust.h"
@@ -40,7 +40,7 @@ void regenerate(HIMAGELIST source, int from, HIMAGELIST list, int to, int32_t st
     DestroyIcon(normal);
 }
 
-void refreshMenuItems(int64_t target, int mode)
+void refreshMenuItems(int64_t target, DisabledImageRefresh mode)
 {
     MenuLockHolder lock;
     for (MenuItemRecord &item : menuItemList) {
@@ -49,16 +49,18 @@ void refreshMenuItems(int64_t target, int mode)
         if (!isMenuRecord(item.menuRecord))
             continue;
         const int32_t style = item.menuRecord->uiStyle;
-        if (mode == 1 && (reinterpret_cast<intptr_t>(item.menuRecord) != target || item.generatedStyle == style))
+        if (mode == DisabledImageRefresh::ItemsOfMenuRecord &&
+            (reinterpret_cast<intptr_t>(item.menuRecord) != target || item.generatedStyle == style))
             continue;
-        if (mode == 2 && (reinterpret_cast<intptr_t>(item.menu) != target || item.generatedStyle == style))
+        if (mode == DisabledImageRefresh::ItemsOfMenu &&
+            (reinterpret_cast<intptr_t>(item.menu) != target || item.generatedStyle == style))
             continue;
         regenerate(item.imageList, 0, item.imageList, 2, style);
         item.generatedStyle = style;
     }
 }
 
-// Mode 4, a toolbar whose style changed: its list for the new style when one
+// ButtonsOfToolbar, a toolbar whose style changed: its list for the new style when one
 // was kept (the current list is kept for the style it is in), answering
 // true; else false, after keeping a copy of the current list when all its
 // generated images are in one style, so that the images are made once per
@@ -91,9 +93,9 @@ bool switchToKeptList(ToolbarRecord *toolbar)
     return true;
 }
 
-void refreshToolbarButtons(int64_t target, int mode)
+void refreshToolbarButtons(int64_t target, DisabledImageRefresh mode)
 {
-    if (mode == 4) {
+    if (mode == DisabledImageRefresh::ButtonsOfToolbar) {
         ToolbarRecord *toolbar = findToolbar(target);
         if (!toolbar || switchToKeptList(toolbar))
             return;
@@ -106,7 +108,8 @@ void refreshToolbarButtons(int64_t target, int mode)
         ToolbarRecord *toolbar = button.toolbar;
         if (!button.disabledGenerated || !toolbar || !toolbar->normalImages || !toolbar->disabledImages)
             continue;
-        if (mode == 4 && (button.toolbarId != target || button.generatedStyle == toolbar->uiStyle))
+        if (mode == DisabledImageRefresh::ButtonsOfToolbar &&
+            (button.toolbarId != target || button.generatedStyle == toolbar->uiStyle))
             continue;
         int index = int(SendMessageW(toolbar->window, TB_COMMANDTOINDEX, WPARAM(button.commandId), 0));
         if (index < 0)
@@ -115,17 +118,21 @@ void refreshToolbarButtons(int64_t target, int mode)
         button.generatedStyle = toolbar->uiStyle;
     }
     for (ToolbarRecord &toolbar : toolbarList)
-        if (mode != 4 || toolbar.id == target)
+        if (mode != DisabledImageRefresh::ButtonsOfToolbar || toolbar.id == target)
             toolbar.disabledListStyle = toolbar.uiStyle;
 }
 
 }  // namespace
 
-int refreshDisabledImages(int64_t target, int mode)
+int refreshDisabledImages(int64_t target, DisabledImageRefresh mode)
 {
-    if (mode >= 0 && mode <= 2)
+    const bool items = mode == DisabledImageRefresh::Everything || mode == DisabledImageRefresh::ItemsOfMenuRecord ||
+                       mode == DisabledImageRefresh::ItemsOfMenu;
+    const bool buttons = mode == DisabledImageRefresh::Everything || mode == DisabledImageRefresh::EveryToolbarButton ||
+                         mode == DisabledImageRefresh::ButtonsOfToolbar;
+    if (items)
         refreshMenuItems(target, mode);
-    if ((mode == 0 || mode == 3 || mode == 4) && !toolbarButtonList.empty())
+    if (buttons && !toolbarButtonList.empty())
         refreshToolbarButtons(target, mode);
     return 0;
 }

@@ -802,7 +802,7 @@ int SetToolbarUIStyle(INT_PTR toolbarArgument, int uiStyle)
         return 0;
     toolbar->uiStyle = uiStyle;
     HWND window = toolbar->window;
-    refreshDisabledImages(toolbar->id, 4);
+    refreshDisabledImages(toolbar->id, DisabledImageRefresh::ButtonsOfToolbar);
     RedrawWindow(GetAncestor(window, GA_ROOT), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     return 1;
 }

@@ -46,7 +46,7 @@
 #include "core/colour.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "core/small_routines.h"
 #include "core/system_access.h"
 #include "core/ui_element.h"
@@ -61,7 +61,6 @@ namespace {
 constexpr int ROLE_MENUHOTBORDER = 8;
 constexpr int ROLE_MENUHELDGRADIENT1 = 10;
 constexpr int ROLE_MENUHELDBORDER = 12;
-constexpr int ROLE_SEPARATORBAR = 25;
 constexpr int ROLE_TOOLSTRIPBACKGROUND1 = 33;
 constexpr int ROLE_GRIPPERSOLID = 42;
 constexpr int ROLE_GRIPPERSHADOW = 43;
@@ -319,8 +318,7 @@ void drawSystemSeparator(const Notification &n)
         return;
     }
     const int m = r.left + (r.right - r.left) / 2;
-    fillBox(dc, m - 1, r.top + 3, m, r.bottom - 4,
-            reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, ROLE_SEPARATORBAR))));
+    fillBox(dc, m - 1, r.top + 3, m, r.bottom - 4, paletteBrush(UISTYLE_WHIDBEY, PALETTE_SEPARATOR_BAR));
     fillBox(dc, m, r.top + 4, m + 1, r.bottom - 3, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 

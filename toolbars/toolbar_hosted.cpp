@@ -80,7 +80,7 @@ int32_t lookStyle(const ToolbarButtonRecord *button)
     return 0;
 }
 
-HBRUSH paletteBrush(int32_t style, int role)
+HBRUSH officeFrameBrush(int32_t style, PaletteRole role)
 {
     // A style without an Office palette has no colour: the frame is then black.
     HBRUSH brush = reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(style, role, 0)));
@@ -128,7 +128,7 @@ LRESULT paintComboBox(TrackedWindow *tracked, HWND window, const ToolbarButtonRe
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     if (button->state & (HOSTED_HOT | HOSTED_DROPPED))
-        frameBox(dc, 0, 0, w, h, paletteBrush(style, 8));  // menuhotborder
+        frameBox(dc, 0, 0, w, h, officeFrameBrush(style, PALETTE_MENU_HOT_BORDER));
     if (edit) {
         fillWhite(dc, 1, 1, e.left, h - 1);
         fillWhite(dc, e.left, 1, e.right, e.top);
@@ -142,10 +142,11 @@ LRESULT paintComboBox(TrackedWindow *tracked, HWND window, const ToolbarButtonRe
     const bool hot = button->state & HOSTED_HOT, dropped = button->state & HOSTED_DROPPED;
     if (hot || dropped) {
         RECT part = {w - 14, 1, w - 1, h - 1};
-        // Hot: toolbarhotgradientcolor1; dropped: selectgradientcolor1.
-        drawUIStyleElement(dc, style, dropped ? 44 : 52, &part, BLIT_MATCH_HEIGHT | BLIT_CACHE_LIST);
+        drawUIStyleElement(dc, style, dropped ? PALETTE_SELECT_GRADIENT_1 : PALETTE_TOOLBAR_HOT_GRADIENT_1, &part,
+                           BLIT_MATCH_HEIGHT | BLIT_CACHE_LIST);
         framed = {w - 15, 0, w, h};
-        frameBox(dc, framed.left, framed.top, framed.right, framed.bottom, paletteBrush(style, 8));
+        frameBox(dc, framed.left, framed.top, framed.right, framed.bottom,
+                 officeFrameBrush(style, PALETTE_MENU_HOT_BORDER));
     } else {
         framed = {w - 14, 1, w - 1, h - 1};
         frameBox(dc, framed.left, framed.top, framed.right, framed.bottom,

@@ -50,11 +50,16 @@ LRESULT handleToolbarHostedControl(TrackedWindow *tracked, HWND window, UINT mes
 
 // ---- Generated disabled images (disabled_images.cpp) ----------------------------------
 
+// What refreshDisabledImages makes anew, and what its target names.
+enum class DisabledImageRefresh {
+    Everything,          // every menu item and toolbar button (target 0): the palette changed
+    ItemsOfMenuRecord,   // the items of the MenuRecord at address target, where the style changed
+    ItemsOfMenu,         // the items of the native menu target, where the style changed
+    EveryToolbarButton,  // every toolbar button (target 0)
+    ButtonsOfToolbar,    // the buttons of toolbar id target, where the style changed
+};
 // Makes anew the disabled images the toolkit generated for menu items (those
 // with their own normal image and no own disabled one) and toolbar buttons,
-// in their menu's or toolbar's UI style. mode 0: all of them (target 0);
-// 1: the items of the MenuRecord at address target, 2: the items of the native
-// menu target, 4: the buttons of toolbar id target, each only where the style
-// changed since; 3: every toolbar button. Other modes do nothing. Takes
-// menuLock for the items. Returns 0.
-int refreshDisabledImages(int64_t target, int mode);
+// in their menu's or toolbar's UI style. Takes menuLock for the items.
+// Returns 0.
+int refreshDisabledImages(int64_t target, DisabledImageRefresh mode);

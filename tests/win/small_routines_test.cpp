@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "testsupport.h"
-#include "core/selected_object.h"
+#include "runtime/selected_object.h"
 #include "core/small_routines.h"
 
 using namespace testsupport;

@@ -722,7 +722,7 @@ TEST_F(Toolbars, SetToolbarUIStyleRegeneratesOnlyItsGeneratedImages)
 
     // A palette change (mode 0) regenerates every generated image in its toolbar's style.
     second.record()->uiStyle = UISTYLE_WHIDBEY;
-    refreshDisabledImages(0, 0);
+    refreshDisabledImages(0, DisabledImageRefresh::Everything);
     EXPECT_EQ(imageRgb(second.record()->disabledImages, 0), disabledRgb(RED, UISTYLE_WHIDBEY));
     EXPECT_EQ(imageRgb(first.record()->disabledImages, 1), YELLOW);
 }
@@ -776,7 +776,7 @@ TEST_F(Toolbars, RefreshingDisabledImagesWalksMenuItemsUnderMenuLock)
     });
     while (phase.load() == 0)
         Sleep(1);
-    refreshDisabledImages(0, 0);
+    refreshDisabledImages(0, DisabledImageRefresh::Everything);
     refreshed = true;
     holder.join();
     EXPECT_FALSE(refreshedWhileHeld);
@@ -786,7 +786,7 @@ TEST_F(Toolbars, RefreshingDisabledImagesWalksMenuItemsUnderMenuLock)
     // Mode 2 regenerates the items of that menu only when the style changed.
     item->generatedStyle = UISTYLE_OFFICE2007;
     ImageList_ReplaceIcon(item->imageList, 2, red);
-    refreshDisabledImages(reinterpret_cast<intptr_t>(popup), 2);
+    refreshDisabledImages(reinterpret_cast<intptr_t>(popup), DisabledImageRefresh::ItemsOfMenu);
     EXPECT_EQ(imageRgb(item->imageList, 2), RED) << "made for this style already";
     DestroyIcon(red);
 }
