@@ -554,6 +554,12 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     MenuBarKeys &barKeys = menuBarKeys();
     auto *notification = reinterpret_cast<NMTOOLBARW *>(header);
     HWND toolbar = header->hwndFrom;
+    // The press that closed this title's drop-down, come to the toolbar after
+    // the menu: the person closed the menu and does not want it back.
+    const bool closingPress =
+        barKeys.closingPressTitle != NO_TITLE && barKeys.closingPressTime == GetMessageTime() &&
+        SendMessageW(toolbar, TB_COMMANDTOINDEX, WPARAM(notification->iItem), 0) == barKeys.closingPressTitle;
+    barKeys.closingPressTitle = NO_TITLE;
     MenuLockHolder lock;
     MenuRecord *matched = findButtonRecord(toolbar, notification->iItem);
     MenuRecord *show = matched && matched->menuButton ? menuToShowForLink(matched) : matched;
@@ -564,7 +570,7 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     if (menuSession().trackedMenu || barKeys.menuBarLoopActive)
         return true;
     barKeys.activeBarWindow = toolbar;
-    if (barKeys.switchTitleIndex != NO_TITLE) {
+    if (barKeys.switchTitleIndex != NO_TITLE || closingPress) {
         barKeys.switchTitleIndex = NO_TITLE;
         if (barKeys.focusBeforeMenu) {
             SetFocus(barKeys.focusBeforeMenu);

@@ -235,6 +235,24 @@ void onFilterMouseMove(const MSG *message)
     barKeys.lastInputWasKey = false;
 }
 
+// Notes a left press on the title whose drop-down is open (see
+// MenuBarKeys::closingPressTitle); any other press clears the note.
+void onFilterButtonDown(const MSG *message)
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    barKeys.closingPressTitle = NO_TITLE;
+    HWND bar = barKeys.activeBarWindow;
+    const bool left = message->message == WM_LBUTTONDOWN || message->message == WM_LBUTTONDBLCLK;
+    if (!left || !bar || barKeys.hotTitleIndex < 0 || WindowFromPoint(message->pt) != bar)
+        return;
+    POINT client = message->pt;
+    ScreenToClient(bar, &client);
+    if (SendMessageW(bar, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&client)) != barKeys.hotTitleIndex)
+        return;
+    barKeys.closingPressTitle = barKeys.hotTitleIndex;
+    barKeys.closingPressTime = message->time;
+}
+
 // True when the key was taken (the menu does not see it).
 bool onFilterKeyDown(WPARAM key)
 {
@@ -310,7 +328,9 @@ LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
             }
             break;
         case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
+            onFilterButtonDown(message);
             giveFocusBack();
             menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
             break;

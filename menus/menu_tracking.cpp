@@ -41,6 +41,8 @@ void MenuBarKeys::reset(BarKeysReset at)
         nextTitleIndex = NO_TITLE;
         hotTitleIndex = NO_TITLE;
     }
+    if (at == BarKeysReset::ToolkitStart)
+        closingPressTitle = NO_TITLE;
     switchTitleIndex = NO_TITLE;
 }
 

@@ -197,10 +197,18 @@ struct MenuBarKeys {
     int64_t nextTitleIndex = NO_TITLE;
     int64_t hotTitleIndex = NO_TITLE;
     int64_t switchTitleIndex = NO_TITLE;  // title under the pointer; NO_TITLE at every reset
-    int64_t hotTitleShown = 0;            // title whose hot look was last forced; never reset
-    bool lastInputWasKey = false;         // set by a key, cleared by a pointer move; never reset
-    bool arrowNavigation = false;         // set by Up or Down, cleared by a pointer move; never reset
-    bool menuBarLoopActive = false;       // a drop-down handler tracks menus (switches go to its loop); cleared by it
+    // A left press on the open title while its drop-down was tracked: the
+    // title and the press's message time. The menu closes on that press and
+    // the press then reaches the toolbar, which may ask for the title's
+    // drop-down again; that one opens nothing. Set or cleared by every press
+    // the drop-down's filter sees, cleared by every drop-down asked for and
+    // at ToolkitStart; kept by the other resets (the menu closes first).
+    int64_t closingPressTitle = NO_TITLE;
+    LONG closingPressTime = 0;
+    int64_t hotTitleShown = 0;       // title whose hot look was last forced; never reset
+    bool lastInputWasKey = false;    // set by a key, cleared by a pointer move; never reset
+    bool arrowNavigation = false;    // set by Up or Down, cleared by a pointer move; never reset
+    bool menuBarLoopActive = false;  // a drop-down handler tracks menus (switches go to its loop); cleared by it
     HWND focusBeforeMenu = nullptr;  // window that gets the focus back when the menu closes; cleared when given back
 
     void reset(BarKeysReset at);

@@ -27,6 +27,9 @@
 #   graph_random_values_test  GraphRandomValues.* (seeded extreme numbers through every numeric
 #                                      Graph function, a paint after each) OSTREL_GRAPH_NUMBER_CALLS (2000 a seed)
 # passes when every child ended by itself with its own exit code.
+#   menu_input_test    MenuInput.AClickOnTheOpenTitleClosesItsMenuForGood (real clicks: File opened
+#                                      and closed by a second click on its title, idle and beside a
+#                                      busy thread; passes when it never opens again) OSTREL_TITLE_CLICK_CYCLES (400 each)
 # Then the long fuzzing (scripts/fuzz.sh): each fuzz target for FUZZ_SECONDS
 # (default 300) from a fresh random seed, its findings under build/fuzz/findings/;
 # OSTREL_SKIP_FUZZ=1 leaves it out.
@@ -83,6 +86,7 @@ export OSTREL_EXIT_RUNS=${OSTREL_EXIT_RUNS:-50}
 soak process_exit_test.exe 'ProcessExit.*'
 OSTREL_SAVE_CYCLES=${OSTREL_SAVE_CYCLES:-300} soak file_saves_test.exe 'FileSaves.WritersAndAReaderInOtherProcessesAllSucceed'
 OSTREL_GRAPH_NUMBER_CALLS=${OSTREL_GRAPH_NUMBER_CALLS:-2000} soak graph_random_values_test.exe 'GraphRandomValues.*'
+OSTREL_TITLE_CLICK_CYCLES=${OSTREL_TITLE_CLICK_CYCLES:-400} soak menu_input_test.exe 'MenuInput.AClickOnTheOpenTitleClosesItsMenuForGood'
 stop_wine_session
 trap - EXIT
 

@@ -746,3 +746,55 @@ TEST(MenuInput, ASubmenuArrowIsDrawnCleanly)
         EXPECT_TRUE(waitForPopup(false));
     });
 }
+
+// A click on the title whose drop-down is open closes the drop-down, and it
+// stays closed: the click must not open it again. Many times in a row, idle
+// and with a busy thread loading the machine, as a reopening was rare.
+// OSTREL_TITLE_CLICK_CYCLES (20) openings per case; soak.sh gives more.
+TEST(MenuInput, AClickOnTheOpenTitleClosesItsMenuForGood)
+{
+    int cycles = 20;
+    if (const char *wanted = std::getenv("OSTREL_TITLE_CLICK_CYCLES"))
+        cycles = std::max(1, std::atoi(wanted));
+    MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+    for (bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "a busy thread beside" : "idle");
+        std::atomic<bool> stop{false};
+        std::thread busy;
+        if (loaded)
+            busy = std::thread([&stop] {
+                volatile uint64_t spins = 0;
+                while (!stop)
+                    spins = spins + 1;
+            });
+        int reopened = 0, stayedOpen = 0;
+        asAPerson([&] {
+            for (int cycle = 0; cycle < cycles; ++cycle) {
+                w.clickTitle(0);
+                ASSERT_TRUE(titleMenuShown(w, 0)) << "cycle " << cycle << ": a click on File opens nothing";
+                w.clickTitle(0);
+                const DWORD clicked = GetTickCount();
+                if (!waitForPopup(false)) {
+                    ++stayedOpen;
+                } else if (waitUntil([] { return shownPopup() != nullptr; }, 300)) {
+                    ++reopened;
+                }
+                // Closed by hand if it came back, and the next click well
+                // after this one: two clicks are not read as a double click.
+                if (shownPopup())
+                    tapKey(VK_ESCAPE);
+                ASSERT_TRUE(waitForPopup(false));
+                moveMouseTo(w.owner, 400, 200);
+                const DWORD since = GetTickCount() - clicked;
+                if (since < GetDoubleClickTime() + 50)
+                    Sleep(GetDoubleClickTime() + 50 - since);
+            }
+        });
+        stop = true;
+        if (busy.joinable())
+            busy.join();
+        EXPECT_EQ(reopened, 0) << "the menu opened again after the click that closed it, of " << cycles;
+        EXPECT_EQ(stayedOpen, 0) << "the menu did not close on a click on its title, of " << cycles;
+    }
+    EXPECT_TRUE(commandsSeen().empty());
+}
