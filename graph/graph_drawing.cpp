@@ -77,6 +77,16 @@ const GpPointF *guardedFigure(const GraphGuardBox &box, const GpPointF *points, 
     return asPointFs(storage.data());
 }
 
+// The dash style a pen is given: one of the five GDI+ draws from the style
+// alone (solid, dash, dot, dash-dot, dash-dot-dot). Any other number, from
+// the caller's 64-bit field, is drawn solid: GDI+ was handed it unchecked
+// (a custom style without its dash array, or a number cut to 32 bits).
+GpDashStyle drawnDashStyle(int64_t dashStyle)
+{
+    return dashStyle >= GpDashStyleSolid && dashStyle <= GpDashStyleDashDotDot ? GpDashStyle(dashStyle)
+                                                                               : GpDashStyleSolid;
+}
+
 }  // namespace
 
 // ---- Rectangles, bars and lines -------------------------------------------------------------
@@ -308,7 +318,7 @@ int drawGraphLine(HDC dc, float x1, float y1, float x2, float y2, float width, D
     if (!pen.pen)
         return 0;
     if (dashStyle != 0)
-        gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+        gp.GdipSetPenDashStyle(pen.pen, drawnDashStyle(dashStyle));
     gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(ax), pixel(ay), pixel(bx), pixel(by));
     return 0;
 }
@@ -328,7 +338,7 @@ static int drawStraightLine(HDC dc, float x, float y, float dx, float dy, float 
     Pen pen(colour, w, true);
     if (!pen.pen)
         return 0;
-    gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+    gp.GdipSetPenDashStyle(pen.pen, drawnDashStyle(dashStyle));
     gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(ax), pixel(ay), pixel(bx), pixel(by));
     return 0;
 }
@@ -360,7 +370,7 @@ int drawGraphPolyline(HDC dc, const RECT *, const GpPointF *points, int count, f
     Pen pen(colour, width * qualityScale(), true);
     if (!pen.pen)
         return 0;
-    gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+    gp.GdipSetPenDashStyle(pen.pen, drawnDashStyle(dashStyle));
     gp.GdipDrawLines(canvas.graphics(), pen.pen, drawn, count);
     return 0;
 }
@@ -380,7 +390,7 @@ int drawGraphPolylines(HDC dc, const GraphPolylinePiece *pieces, size_t count, f
     Pen pen(colour, s, true);
     if (!pen.pen)
         return 0;
-    gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+    gp.GdipSetPenDashStyle(pen.pen, drawnDashStyle(dashStyle));
     static std::vector<GraphPixelPoint> storage;
     for (size_t i = 0; i < count; ++i) {
         const GraphPolylinePiece &piece = pieces[i];
@@ -588,7 +598,7 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
     Brush brush(fillColour);
     Pen pen(lineColour, lineWidth * qualityScale(), false);
     if (pen.pen)
-        gp.GdipSetPenDashStyle(pen.pen, GpDashStyle(dashStyle));
+        gp.GdipSetPenDashStyle(pen.pen, drawnDashStyle(dashStyle));
     Path outline, polygon;
     GpPath *captionClip = nullptr;
     if (outline.path) {

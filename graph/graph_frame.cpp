@@ -32,6 +32,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 // ---- Layout ----------------------------------------------------------------------------------
 
@@ -198,6 +200,61 @@ void foldPan(double &pan, double &min, double &max, int64_t spacing, double step
 
 // ---- Painting --------------------------------------------------------------------------------
 
+// The tick marks of one side of the plot, as spans along the axis cut to the
+// clip [low, high): marks that overlap (a width at least their spacing) are
+// filled once as one band, so the marks of a paint cost at most the clip's
+// area whatever sizes they are given (thousands of marks of a huge width
+// each filled the whole picture, for minutes). Marks of no or negative size
+// draw nothing.
+class TickMarkSpans {
+public:
+    TickMarkSpans(int64_t low, int64_t high) : low_(low), high_(high) {}
+    void add(int64_t from, int64_t length)
+    {
+        if (length <= 0)
+            return;
+        int64_t to = 0;
+        if (__builtin_add_overflow(from, length, &to))
+            to = INT64_MAX;
+        from = std::max(from, low_);
+        to = std::min(to, high_);
+        if (from < to)
+            spans_.push_back({from, to});
+    }
+    // The spans in order, those that overlap or touch joined.
+    std::vector<std::pair<int64_t, int64_t>> joined()
+    {
+        std::sort(spans_.begin(), spans_.end());
+        std::vector<std::pair<int64_t, int64_t>> out;
+        for (const auto &span : spans_) {
+            if (!out.empty() && span.first <= out.back().second)
+                out.back().second = std::max(out.back().second, span.second);
+            else
+                out.push_back(span);
+        }
+        return out;
+    }
+
+private:
+    int64_t low_, high_;
+    std::vector<std::pair<int64_t, int64_t>> spans_;
+};
+
+// A mark's extent across its axis, [from, from + length), cut to [low, high).
+// False when nothing of it is left.
+bool cutAcross(double from, double length, double low, double high, float &start, float &size)
+{
+    if (!(length > 0))
+        return false;
+    double to = std::min(from + length, high);
+    from = std::max(from, low);
+    if (!(from < to))
+        return false;
+    start = float(from);
+    size = float(to - from);
+    return true;
+}
+
 struct FramePainter {
     Graph &graph;
     HWND window;
@@ -330,13 +387,22 @@ struct FramePainter {
             // One clip for every mark: the marks lie within the plot's columns.
             GraphClipRect clip(dc, int(left), 0, int(right), int(layout.clientHeight));
             int64_t last = nearestGraphInt(double(left) + width + double(tickWidth));
+            TickMarkSpans marks(left, right);
             for (int64_t i = from; i <= to; ++i) {
                 int64_t px = place(i);
-                if (left <= px + tickWidth && px + tickWidth <= last) {
-                    fillGraphVBar(dc, float(px), float(top), float(tickLength), float(tickWidth), graph.tickColour, 0);
-                    fillGraphVBar(dc, float(px), float(double(top) + height - double(tickLength)), float(tickLength),
-                                  float(tickWidth), graph.tickColour, 0);
-                }
+                if (left <= px + tickWidth && px + tickWidth <= last)
+                    marks.add(px, tickWidth);
+            }
+            double low = 0, high = double(layout.clientHeight), length = double(tickLength);
+            float y1 = 0, y2 = 0, h1 = 0, h2 = 0;
+            bool upper = cutAcross(double(top), length, low, high, y1, h1);
+            bool lower = cutAcross(double(top) + height - length, length, low, high, y2, h2);
+            for (const auto &span : marks.joined()) {
+                float x = float(span.first), w = float(span.second - span.first);
+                if (upper)
+                    fillGraphVBar(dc, x, y1, h1, w, graph.tickColour, 0);
+                if (lower)
+                    fillGraphVBar(dc, x, y2, h2, w, graph.tickColour, 0);
             }
         }
         int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
@@ -369,14 +435,23 @@ struct FramePainter {
         if (graph.tickMarksShown) {
             GraphClipRect clip(dc, 0, int(top), int(layout.clientWidth), int(bottom));
             int64_t last = nearestGraphInt(double(top) + height + double(tickWidth));
-            int64_t rightEdge = nearestGraphInt(double(left) + width) - tickLength;
+            TickMarkSpans marks(top, bottom);
             for (int64_t i = from; i <= to; ++i) {
                 int64_t py = place(i);
-                if (top <= py + tickWidth && py + tickWidth <= last) {
-                    fillGraphHBar(dc, float(left), float(py), float(tickLength), float(tickWidth), graph.tickColour, 0);
-                    fillGraphHBar(dc, float(rightEdge), float(py), float(tickLength), float(tickWidth),
-                                  graph.tickColour, 0);
-                }
+                if (top <= py + tickWidth && py + tickWidth <= last)
+                    marks.add(py, tickWidth);
+            }
+            double low = 0, high = double(layout.clientWidth), length = double(tickLength);
+            double rightEdge = double(nearestGraphInt(double(left) + width)) - length;
+            float x1 = 0, x2 = 0, w1 = 0, w2 = 0;
+            bool leftSide = cutAcross(double(left), length, low, high, x1, w1);
+            bool rightSide = cutAcross(rightEdge, length, low, high, x2, w2);
+            for (const auto &span : marks.joined()) {
+                float y = float(span.first), h = float(span.second - span.first);
+                if (leftSide)
+                    fillGraphHBar(dc, x1, y, w1, h, graph.tickColour, 0);
+                if (rightSide)
+                    fillGraphHBar(dc, x2, y, w2, h, graph.tickColour, 0);
             }
         }
         int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);

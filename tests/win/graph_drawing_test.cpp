@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 #include "testsupport.h"
@@ -196,6 +197,46 @@ TEST(GraphDrawing, OutlinesFollowTheirGeometry)
     drawGraphHLine(wide.dc(), 20, 30, 60, 2, BLACK, 0, 1);
     Ink ink = inkOf(wide);
     EXPECT_NEAR(ink.height(), 12, 1);
+}
+
+TEST(GraphDrawing, DashStylesGdiPlusCannotDrawFromTheStyleAloneAreDrawnSolid)
+{
+    // Every primitive that takes a dash style, drawn across a picture with a
+    // pen of 3 pixels; the style comes from the caller's 64-bit field.
+    const GpPointF path[] = {{5, 10}, {115, 10}, {115, 50}, {5, 50}};
+    const GraphPolylinePiece piece = {path, 4};
+    const std::function<void(HDC, int64_t)> primitives[] = {
+        [](HDC dc, int64_t dash) { drawGraphLine(dc, 5, 30, 115, 30, 3, BLACK, dash, 0); },
+        [](HDC dc, int64_t dash) { drawGraphHLine(dc, 5, 30, 110, 3, BLACK, dash, 1); },
+        [](HDC dc, int64_t dash) { drawGraphVLine(dc, 60, 5, 50, 3, BLACK, dash, 1); },
+        [&](HDC dc, int64_t dash) { drawGraphPolyline(dc, nullptr, path, 4, 3, BLACK, dash); },
+        [&](HDC dc, int64_t dash) { drawGraphPolylines(dc, &piece, 1, 3, BLACK, dash); },
+        [&](HDC dc, int64_t dash) {
+            drawGraphRegion(dc, RECT{0, 0, 120, 60}, path, 4, WHITE, BLACK, 3, dash, 0, 1, L"", nullptr);
+        },
+    };
+    // A custom style (5) has no dash array; the others are no style at all,
+    // the last two a dash (1) and a dot (2) when cut to 32 bits.
+    const int64_t unknown[] = {5, 6, -1, INT64_MIN, INT64_MAX, (int64_t(1) << 32) | 1, (int64_t(1) << 40) | 2};
+    for (size_t p = 0; p < std::size(primitives); ++p) {
+        Dib solid(120, 60), dashed(120, 60);
+        solid.fill(WHITE);
+        dashed.fill(WHITE);
+        primitives[p](solid.dc(), 0);
+        primitives[p](dashed.dc(), 1);
+        ASSERT_TRUE(inkOf(solid).any()) << "primitive " << p;
+        ASSERT_LT(inkOf(dashed).count, inkOf(solid).count) << "primitive " << p << ": a dash leaves gaps";
+        for (int64_t dash : unknown) {
+            Dib drawn(120, 60);
+            drawn.fill(WHITE);
+            primitives[p](drawn.dc(), dash);
+            int differing = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 120; ++x)
+                    differing += drawn.pixel(x, y) != solid.pixel(x, y);
+            EXPECT_EQ(differing, 0) << "primitive " << p << ", dash style " << dash;
+        }
+    }
 }
 
 TEST(GraphDrawing, LinesAreHardEdgedBetweenIntegerPoints)

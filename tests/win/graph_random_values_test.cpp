@@ -84,8 +84,10 @@ std::vector<NumbersRun> numberRuns()
             return {{uint64_t(std::atoll(wanted)), calls}};
     std::vector<NumbersRun> runs = {{1, calls}, {2, calls}, {3, calls}};
     // Seed 3, call 508: a series marker far larger than its surface, drawn
-    // whole by GDI+, ran the UI thread out of stack.
-    const NumbersRun wedged[] = {{3, 510}};
+    // whole by GDI+, ran the UI thread out of stack. Seed 3, call 683: tick
+    // marks of a huge width and length, a tick every pixel, each filled the
+    // whole picture (minutes for one paint).
+    const NumbersRun wedged[] = {{3, 510}, {3, 684}};
     for (const NumbersRun &run : wedged)
         if (run.calls > calls)
             runs.push_back(run);
