@@ -30,26 +30,6 @@ namespace {
 
 const auto *started = ::testing::AddGlobalTestEnvironment(new panelfixtures::TrackingToolkit);
 
-
-// What the screen shows over a window's client area, read as a person sees
-// it (the screen's device context), 0x00RRGGBB.
-std::vector<uint32_t> screenOver(HWND window)
-{
-    RECT r = {};
-    GetClientRect(window, &r);
-    POINT origin = {0, 0};
-    ClientToScreen(window, &origin);
-    Dib dib(r.right, r.bottom);
-    HDC screen = GetDC(nullptr);
-    BitBlt(dib.dc(), 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    GdiFlush();
-    std::vector<uint32_t> pixels(dib.bits(), dib.bits() + size_t(r.right) * r.bottom);
-    for (uint32_t &p : pixels)
-        p &= 0xFFFFFF;
-    return pixels;
-}
-
 // A shown Graph, range 0..100 on both axes, with a wave.
 struct ShownGraph : TestGraph {
     ShownGraph() : TestGraph(400, 300)
@@ -116,13 +96,13 @@ TEST(GraphInput, MenuZoomCommandsActAsOneWheelNotchAtThePlotsCentre)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         double span = g.xSpan(), centre = g.valueAt(middle);
-        std::vector<uint32_t> before = screenOver(g.frame());
+        std::vector<uint32_t> before = screenOfClient(g.frame());
         asAPerson([&] { pickFromMenu(g, step.click.x, step.click.y, step.downs); });
         ASSERT_TRUE(g.zoomedFrom(span)) << "the command zoomed";
         pumpUntilIdle();
         EXPECT_NEAR(g.xSpan() / span, step.ratio, 0.01);
         EXPECT_NEAR(g.valueAt(middle), centre, span / double(r.plotWidth)) << "the middle stays";
-        EXPECT_NE(screenOver(g.frame()), before) << "the screen shows the zoom";
+        EXPECT_NE(screenOfClient(g.frame()), before) << "the screen shows the zoom";
     }
 }
 
@@ -153,10 +133,10 @@ TEST(GraphInput, AWheelNotchEndsOnceThePictureStopsMoving)
     EXPECT_NEAR(g.xSpan() / span, 0.641, 0.005) << "the easing's end";
     EXPECT_NEAR(g.valueAt(at.x), under, span / double(r.plotWidth)) << "the value under the pointer stays";
     EXPECT_LT(frames, 112u) << "frames that moved nothing visible were run";
-    std::vector<uint32_t> shown = screenOver(g.frame());
+    std::vector<uint32_t> shown = screenOfClient(g.frame());
     RefreshGraph(g.id());
     pumpUntilIdle();
-    EXPECT_EQ(screenOver(g.frame()), shown) << "the last frame shows the zoom's end";
+    EXPECT_EQ(screenOfClient(g.frame()), shown) << "the last frame shows the zoom's end";
 }
 
 namespace {
