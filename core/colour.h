@@ -148,18 +148,23 @@ void storeColourSchemeName(const std::wstring &name);
 // InitialiseToolkit calls it once. Returns 0.
 int initialiseColourTables();
 
+// What getOfficePaletteColour returns for a role.
+enum PaletteRead : int {
+    PALETTE_READ_BRUSH = 0,     // a cached solid brush, as an integer; never delete it
+    PALETTE_READ_STORED = 1,    // the cell as stored: a COLORREF, or ARGB with its alpha
+    PALETTE_READ_COLORREF = 2,  // the cell as a COLORREF (ARGB cells converted)
+};
+
 // A role of an Office palette (style 6, UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007)
-// under the current colour mode. flags 1: the stored value; 2: as COLORREF;
-// 0: a cached solid brush (as an integer; never delete it). A negative role
-// gives the scheme number 6 to 9; a role above 55 gives -1 (no colour), or a 0
-// brush with flags 0.
+// under the current colour mode, read as `read` asks. A negative role gives the
+// scheme number 6 to 9; a role above 55 gives -1 (no colour) in every read.
 //
 // Brushes are cached per role and colour, shared by every style and both
 // readers, and live until the process ends: a brush handed out to one thread
 // is never deleted because another asks for the role in another colour. The
 // palettes hold a few dozen colours per role at most (custom colours add one
 // each), so the cache stays small. Both readers may be called on any thread.
-int64_t getOfficePaletteColour(int64_t style, int role, int flags);
+int64_t getOfficePaletteColour(int64_t style, int role, PaletteRead read);
 // The Whidbey twin: the colour for roles 0-4, 20, 27, 29, a cached brush for the
 // others, the scheme number for a negative role; -1 / 0 brush above 55.
 int64_t getWhidbeyPaletteColour(int64_t style, int role);

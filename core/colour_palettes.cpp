@@ -221,7 +221,7 @@ int initialiseColourTables()
 
 // ---- Internal readers -------------------------------------------------------------
 
-int64_t getOfficePaletteColour(int64_t style, int role, int flags)
+int64_t getOfficePaletteColour(int64_t style, int role, PaletteRead read)
 {
     PaletteEntry *palette = isOffice2003(style)           ? office2003PaletteArray
                             : style == UISTYLE_OFFICE2007 ? office2007PaletteArray
@@ -231,10 +231,10 @@ int64_t getOfficePaletteColour(int64_t style, int role, int flags)
     if (!validRole(role))
         return -1;  // no colour rather than a read outside the table
     int64_t value = palette ? int64_t(palette[role].colours[currentColumn()]) : 0;
-    if (flags & 1)
+    if (read == PALETTE_READ_STORED)
         return value;
     value = toColourRef(value);
-    if (flags & 2)
+    if (read == PALETTE_READ_COLORREF)
         return value;
     return roleBrush(role, int32_t(value));
 }
@@ -254,8 +254,8 @@ int64_t getWhidbeyPaletteColour(int64_t style, int role)
 
 HBRUSH paletteBrush(int64_t style, PaletteRole role)
 {
-    const int64_t brush =
-        style == UISTYLE_WHIDBEY ? getWhidbeyPaletteColour(style, role) : getOfficePaletteColour(style, role, 0);
+    const int64_t brush = style == UISTYLE_WHIDBEY ? getWhidbeyPaletteColour(style, role)
+                                                   : getOfficePaletteColour(style, role, PALETTE_READ_BRUSH);
     return reinterpret_cast<HBRUSH>(intptr_t(brush));
 }
 
@@ -313,7 +313,7 @@ INT64 GetUIColour(int style, int role, int mode)
         else if (mode >= 6 && mode <= 9)
             value = palette[role].colours[mode - 2];
         else
-            value = getOfficePaletteColour(style, role, 1);
+            value = getOfficePaletteColour(style, role, PALETTE_READ_STORED);
     } else {
         return 0;
     }

@@ -160,11 +160,14 @@ HICON createDisabledImage(HANDLE image, int uiStyle)
     if (uiStyle == UISTYLE_WHIDBEY) {
         result = AdjustImage(image, 80, 0, 0, 0, 0, ADJUSTIMAGE_ICON);
     } else if (uiStyle == UISTYLE_OFFICE2003_MENU || uiStyle == UISTYLE_OFFICE2003) {
-        COLORREF tint = COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, PALETTE_TOOLSTRIP_BACKGROUND_4, 2));
+        COLORREF tint =
+            COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, PALETTE_TOOLSTRIP_BACKGROUND_4, PALETTE_READ_COLORREF));
         result = colouriseImage(image, 255, tint, 0, 0.64f, RGB(210, 210, 210), 110, ADJUSTIMAGE_ICON);
     } else if (uiStyle == UISTYLE_OFFICE2007) {
-        COLORREF tint = COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2007, PALETTE_MENU_HELD_GRADIENT_2, 2));
-        COLORREF second = COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2007, PALETTE_MENU_HELD_GRADIENT_1, 2));
+        COLORREF tint =
+            COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2007, PALETTE_MENU_HELD_GRADIENT_2, PALETTE_READ_COLORREF));
+        COLORREF second =
+            COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2007, PALETTE_MENU_HELD_GRADIENT_1, PALETTE_READ_COLORREF));
         result = colouriseImage(image, 190, tint, -0.1f, 0.49f, second, 80, ADJUSTIMAGE_ICON);
     } else {
         result = AdjustImage(image, 120, 0, 0, 0, 0, ADJUSTIMAGE_GREYSCALE | ADJUSTIMAGE_ICON);

@@ -25,7 +25,7 @@ struct CacheRef {
 
 ARGB roleColour(int style, int role)
 {
-    return ARGB(getOfficePaletteColour(style, role, 1));
+    return ARGB(getOfficePaletteColour(style, role, PALETTE_READ_STORED));
 }
 
 // A vertical or horizontal two-colour gradient filling one rectangle.

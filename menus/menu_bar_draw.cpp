@@ -22,21 +22,6 @@ rt::CursorList<TitleShadowPair> menuTitleShadowList;
 
 namespace {
 
-enum : int {
-    ROLE_TITLE_TEXT = 0,
-    ROLE_TITLE_HOT_TEXT = 1,
-    ROLE_TITLE_HELD_TEXT = 2,
-    ROLE_TITLE_INACTIVE_TEXT = 3,
-    ROLE_HOT_COLOUR = 5,
-    ROLE_HOT_GRADIENT1 = 6,
-    ROLE_HOT_BORDER = 8,
-    ROLE_HELD_COLOUR = 9,
-    ROLE_HELD_GRADIENT1 = 10,
-    ROLE_HELD_GRADIENT2 = 11,
-    ROLE_HELD_BORDER = 12,
-    ROLE_DROP_SHADOW = 20,
-};
-
 bool isOfficeLook(int32_t style)
 {
     return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2007;
@@ -48,18 +33,11 @@ int64_t paletteStyle(int32_t style)
     return style == UISTYLE_OFFICE2003_MENU ? UISTYLE_OFFICE2003 : style;
 }
 
-HBRUSH paletteBrush(int32_t style, int role)
-{
-    if (style == UISTYLE_WHIDBEY)
-        return reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role)));
-    return reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(paletteStyle(style), role, 0)));
-}
-
-COLORREF paletteText(int32_t style, int role)
+COLORREF paletteText(int32_t style, PaletteRole role)
 {
     if (style == UISTYLE_WHIDBEY)
         return COLORREF(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role));
-    return COLORREF(getOfficePaletteColour(paletteStyle(style), role, 1));
+    return COLORREF(getOfficePaletteColour(paletteStyle(style), role, PALETTE_READ_STORED));
 }
 
 TitleShadowPair *findPair(HWND owner, int x, int y)
@@ -98,8 +76,10 @@ void castHeldShadows(HWND toolbar, const RECT &r, int32_t style)
             return;
         destroyPair(kept);
     }
-    const int64_t value = style == UISTYLE_WHIDBEY ? getWhidbeyPaletteColour(UISTYLE_WHIDBEY, ROLE_DROP_SHADOW)
-                                                   : getOfficePaletteColour(paletteStyle(style), ROLE_DROP_SHADOW, 1);
+    const int64_t value =
+        style == UISTYLE_WHIDBEY
+            ? getWhidbeyPaletteColour(UISTYLE_WHIDBEY, PALETTE_MENU_DROP_SHADOW)
+            : getOfficePaletteColour(paletteStyle(style), PALETTE_MENU_DROP_SHADOW, PALETTE_READ_STORED);
     const uint32_t argb = uint32_t(value);
     const COLORREF colour = RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
     const int strength = int(argb >> 24);
@@ -215,10 +195,10 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
         if (style <= 1 && inactive)
             textColour = GetSysColor(COLOR_GRAYTEXT);
         if (style == UISTYLE_WHIDBEY) {
-            textColour = paletteText(style, inactive ? ROLE_TITLE_INACTIVE_TEXT : ROLE_TITLE_TEXT);
+            textColour = paletteText(style, inactive ? PALETTE_MENU_TITLE_INACTIVE_TEXT : PALETTE_MENU_TITLE_TEXT);
             text = RECT{L, T, Rr - 4, B};
         } else if (isOfficeLook(style)) {
-            textColour = paletteText(style, inactive ? ROLE_TITLE_INACTIVE_TEXT : ROLE_TITLE_TEXT);
+            textColour = paletteText(style, inactive ? PALETTE_MENU_TITLE_INACTIVE_TEXT : PALETTE_MENU_TITLE_TEXT);
             text = cd.rc;
         }
     } else if (style == 0 && visualStylesActive == 1 && toolbarTheme && drawThemeBackgroundProc) {
@@ -251,27 +231,27 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
         B -= 1;
         Rr -= 4;
         RECT r = {L, T, Rr, B};
-        FillRect(dc, &r, paletteBrush(style, held ? ROLE_HELD_COLOUR : ROLE_HOT_COLOUR));
-        FrameRect(dc, &r, paletteBrush(style, held ? ROLE_HELD_BORDER : ROLE_HOT_BORDER));
+        FillRect(dc, &r, paletteBrush(style, held ? PALETTE_MENU_HELD : PALETTE_MENU_HOT));
+        FrameRect(dc, &r, paletteBrush(style, held ? PALETTE_MENU_HELD_BORDER : PALETTE_MENU_HOT_BORDER));
         if (held) {
-            drawJoiningLine(dc, L, T, Rr, B, paletteBrush(style, ROLE_HELD_COLOUR));
+            drawJoiningLine(dc, L, T, Rr, B, paletteBrush(style, PALETTE_MENU_HELD));
             castHeldShadows(toolbar, r, style);
         }
-        textColour = paletteText(style, held ? ROLE_TITLE_HELD_TEXT : ROLE_TITLE_HOT_TEXT);
+        textColour = paletteText(style, held ? PALETTE_MENU_TITLE_HELD_TEXT : PALETTE_MENU_TITLE_HOT_TEXT);
         text = RECT{L, T, Rr, cd.rc.bottom};
     } else {
         const int paletteOf = int(paletteStyle(style));
         RECT inner = {L + 1, T + 1, Rr - 1, B - 1};
         if (held) {
-            FrameRect(dc, &cd.rc, paletteBrush(style, ROLE_HELD_BORDER));
-            drawJoiningLine(dc, L, T, Rr, B, paletteBrush(style, ROLE_HELD_GRADIENT2));
-            drawUIStyleElement(dc, paletteOf, ROLE_HELD_GRADIENT1, &inner, 4096);
+            FrameRect(dc, &cd.rc, paletteBrush(style, PALETTE_MENU_HELD_BORDER));
+            drawJoiningLine(dc, L, T, Rr, B, paletteBrush(style, PALETTE_MENU_HELD_GRADIENT_2));
+            drawUIStyleElement(dc, paletteOf, PALETTE_MENU_HELD_GRADIENT_1, &inner, 4096);
             castHeldShadows(toolbar, cd.rc, style);
         } else {
-            drawUIStyleElement(dc, paletteOf, ROLE_HOT_GRADIENT1, &inner, 4096);
-            FrameRect(dc, &cd.rc, paletteBrush(style, ROLE_HOT_BORDER));
+            drawUIStyleElement(dc, paletteOf, PALETTE_MENU_HOT_GRADIENT_1, &inner, 4096);
+            FrameRect(dc, &cd.rc, paletteBrush(style, PALETTE_MENU_HOT_BORDER));
         }
-        textColour = paletteText(style, held ? ROLE_TITLE_HELD_TEXT : ROLE_TITLE_HOT_TEXT);
+        textColour = paletteText(style, held ? PALETTE_MENU_TITLE_HELD_TEXT : PALETTE_MENU_TITLE_HOT_TEXT);
         text = cd.rc;
     }
 

@@ -86,7 +86,7 @@ HBRUSH officeBrush(const ItemLook &look, PaletteRole role)
 // SetUIColour is stored as ARGB, which SetTextColor would misread.
 COLORREF officeColour(const ItemLook &look, PaletteRole role)
 {
-    return COLORREF(getOfficePaletteColour(look.menu->uiStyle, role, 2));
+    return COLORREF(getOfficePaletteColour(look.menu->uiStyle, role, PALETTE_READ_COLORREF));
 }
 
 void themePart(HDC dc, int part, int state, int left, int top, int right, int bottom)

@@ -34,7 +34,9 @@ rt::Image *renderBackground(int64_t uiStyle, int width, int height)
     rt::Image *image = rt::createImage(width, height, 24);
     if (!image)
         return nullptr;
-    auto colour = [uiStyle](PaletteRole role) { return COLORREF(getOfficePaletteColour(uiStyle, role, 2)); };
+    auto colour = [uiStyle](PaletteRole role) {
+        return COLORREF(getOfficePaletteColour(uiStyle, role, PALETTE_READ_COLORREF));
+    };
     COLORREF from = colour(PALETTE_REBAR_BACKGROUND_1), to = colour(PALETTE_REBAR_BACKGROUND_2);
     auto *row = static_cast<unsigned char *>(image->bits);
     int half = width / 2;

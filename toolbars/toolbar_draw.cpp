@@ -58,21 +58,6 @@ namespace {
 
 // ---- Helpers --------------------------------------------------------------------------------
 
-constexpr int ROLE_MENUHOTBORDER = 8;
-constexpr int ROLE_MENUHELDGRADIENT1 = 10;
-constexpr int ROLE_MENUHELDBORDER = 12;
-constexpr int ROLE_TOOLSTRIPBACKGROUND1 = 33;
-constexpr int ROLE_GRIPPERSOLID = 42;
-constexpr int ROLE_GRIPPERSHADOW = 43;
-constexpr int ROLE_SELECTGRADIENT1 = 44;
-constexpr int ROLE_STICKYSELECTGRADIENT1 = 46;
-constexpr int ROLE_STICKYSELECTBORDER = 48;
-constexpr int ROLE_BUTTONTEXT = 49;
-constexpr int ROLE_BUTTONHOTTEXT = 50;
-constexpr int ROLE_BUTTONDISABLEDTEXT = 51;
-constexpr int ROLE_TOOLBARHOTGRADIENT1 = 52;
-constexpr int ROLE_TOOLBARSEPARATOR = 54;
-constexpr int ROLE_TOOLBARSEPARATORSHADOW = 55;
 
 constexpr UINT STATE_CHECKED = CDIS_CHECKED;                                     // 8
 constexpr UINT STATE_HOT = CDIS_HOT;                                             // 0x40
@@ -91,20 +76,22 @@ bool isOffice(int64_t style)
     return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
 }
 
-HBRUSH officeBrush(int64_t style, int role)
+// The Office palettes only, unlike paletteBrush: any other style, a Whidbey
+// bar's included, reads black (a disabled arrow on a themed Whidbey bar).
+HBRUSH officeBrush(int64_t style, PaletteRole role)
 {
-    return reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(style, role, 0)));
+    return reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(style, role, PALETTE_READ_BRUSH)));
 }
 
-COLORREF officeColour(int64_t style, int role)
+COLORREF officeColour(int64_t style, PaletteRole role)
 {
-    return COLORREF(getOfficePaletteColour(style, role, 2));
+    return COLORREF(getOfficePaletteColour(style, role, PALETTE_READ_COLORREF));
 }
 
 // A palette value for GDI+: stored ARGB as it is, a COLORREF made opaque ARGB.
 ARGB officeArgb(int64_t style, int role)
 {
-    uint32_t value = uint32_t(getOfficePaletteColour(style, role, 1));
+    uint32_t value = uint32_t(getOfficePaletteColour(style, role, PALETTE_READ_STORED));
     if (value >> 24)
         return value;
     return 0xFF000000u | (value & 0xFF) << 16 | (value & 0xFF00) | (value >> 16 & 0xFF);
@@ -176,7 +163,8 @@ void drawToolbarBackground(const Notification &n)
     const int bottom = item.bottom;
     const COLORREF oldTop = GetPixel(dc, w - 1, 0), oldBottom = GetPixel(dc, w - 1, bottom - 1);
     RECT strip = {0, 0, w, h};
-    drawUIStyleElement(dc, n.toolbar->uiStyle, ROLE_TOOLSTRIPBACKGROUND1, &strip, BLIT_MATCH_HEIGHT | BLIT_CACHE_LIST);
+    drawUIStyleElement(dc, n.toolbar->uiStyle, PALETTE_TOOLSTRIP_BACKGROUND_1, &strip,
+                       BLIT_MATCH_HEIGHT | BLIT_CACHE_LIST);
     const COLORREF newTop = GetPixel(dc, w - 1, 0), newBottom = GetPixel(dc, w - 1, bottom - 1);
     SetPixel(dc, w - 1, 0, oldTop);
     SetPixel(dc, w - 2, 0, cornerBlend(newTop, oldTop));
@@ -256,7 +244,8 @@ void drawBandHeader(const Notification &n)
         const int left = item.left, top = item.top, bottom = item.bottom;
         const COLORREF oldTop = GetPixel(dc, left, top), oldTop1 = GetPixel(dc, left, top + 1),
                        oldBottom = GetPixel(dc, left, bottom - 1);
-        drawUIStyleElement(dc, toolbar->uiStyle, ROLE_TOOLSTRIPBACKGROUND1, &item, BLIT_MATCH_HEIGHT | BLIT_CACHE_LIST);
+        drawUIStyleElement(dc, toolbar->uiStyle, PALETTE_TOOLSTRIP_BACKGROUND_1, &item,
+                           BLIT_MATCH_HEIGHT | BLIT_CACHE_LIST);
         const COLORREF newTop1 = GetPixel(dc, left, top + 1), newBottom2 = GetPixel(dc, left, bottom - 2);
         const COLORREF darker = COLORREF(darkenColour(7, newBottom2));
         SetPixel(dc, left, top, oldTop);
@@ -287,7 +276,8 @@ void drawBandHeader(const Notification &n)
         dots = 2;
         y0 += 1;
     }
-    HBRUSH shadow = officeBrush(n.barStyle, ROLE_GRIPPERSHADOW), solid = officeBrush(n.barStyle, ROLE_GRIPPERSOLID);
+    HBRUSH shadow = officeBrush(n.barStyle, PALETTE_GRIPPER_SHADOW),
+           solid = officeBrush(n.barStyle, PALETTE_GRIPPER_SOLID);
     for (int i = 0; i <= dots; ++i) {
         const int x = item.left + width / 2, y = y0 + 4 * i - 2;
         fillBox(dc, x + 1, y + 1, x + 3, y + 3, shadow);
@@ -327,8 +317,8 @@ void drawOfficeSeparator(const Notification &n)
     HDC dc = n.draw->nmcd.hdc;
     const RECT &r = n.draw->nmcd.rc;
     const int m = r.left + (r.right - r.left) / 2;
-    fillBox(dc, m - 1, r.top + 5, m, r.bottom - 6, officeBrush(n.barStyle, ROLE_TOOLBARSEPARATOR));
-    fillBox(dc, m, r.top + 6, m + 1, r.bottom - 5, officeBrush(n.barStyle, ROLE_TOOLBARSEPARATORSHADOW));
+    fillBox(dc, m - 1, r.top + 5, m, r.bottom - 6, officeBrush(n.barStyle, PALETTE_TOOLBAR_SEPARATOR));
+    fillBox(dc, m, r.top + 6, m + 1, r.bottom - 5, officeBrush(n.barStyle, PALETTE_TOOLBAR_SEPARATOR_SHADOW));
 }
 
 // ---- Buttons ----------------------------------------------------------------------------------------
@@ -367,15 +357,15 @@ int officeGradientRole(UINT state, BYTE kind)
 {
     switch (state) {
     case STATE_CHECKED:
-        return ROLE_STICKYSELECTGRADIENT1;
+        return PALETTE_STICKY_SELECT_GRADIENT_1;
     case STATE_HOT:
-        return menuSession().dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDGRADIENT1
-                                                                          : ROLE_TOOLBARHOTGRADIENT1;
+        return menuSession().dropDownSource == DropDownSource::MenuButton ? PALETTE_MENU_HELD_GRADIENT_1
+                                                                          : PALETTE_TOOLBAR_HOT_GRADIENT_1;
     case STATE_PRESSED:
-        return kind == WHOLE_DROPDOWN ? ROLE_MENUHELDGRADIENT1 : ROLE_SELECTGRADIENT1;
+        return kind == WHOLE_DROPDOWN ? PALETTE_MENU_HELD_GRADIENT_1 : PALETTE_SELECT_GRADIENT_1;
     case STATE_HOT_CHECKED:
     case STATE_PRESSED_CHECKED:
-        return ROLE_SELECTGRADIENT1;
+        return PALETTE_SELECT_GRADIENT_1;
     default:
         return 0;
     }
@@ -530,9 +520,9 @@ void setButtonTextColour(const ButtonPaint &b)
     if (b.look == Look::Themed)
         SetTextColor(b.dc, GetSysColor(b.disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     else
-        SetTextColor(b.dc, officeColour(b.toolbar->uiStyle, b.disabled ? ROLE_BUTTONDISABLEDTEXT
-                                                            : b.hotBit ? ROLE_BUTTONHOTTEXT
-                                                                       : ROLE_BUTTONTEXT));
+        SetTextColor(b.dc, officeColour(b.toolbar->uiStyle, b.disabled ? PALETTE_BUTTON_DISABLED_TEXT
+                                                            : b.hotBit ? PALETTE_BUTTON_HOT_TEXT
+                                                                       : PALETTE_BUTTON_TEXT));
     SetBkMode(b.dc, TRANSPARENT);
 }
 
@@ -549,10 +539,11 @@ void drawButtonBackground(ButtonPaint &b)
     } else if (int role = officeGradientRole(b.state, b.kind)) {
         b.gradient = true;
         fillOfficeGradient(b.dc, n.barStyle, role, b.L, b.T, b.Rr, b.B, b.T0);
-        int frameRole = b.kind && b.session.dropDownSource == DropDownSource::MenuButton ? ROLE_MENUHELDBORDER
-                        : b.kind                                                         ? ROLE_MENUHOTBORDER
-                        : b.state == STATE_CHECKED                                       ? ROLE_STICKYSELECTBORDER
-                                                                                         : ROLE_MENUHOTBORDER;
+        PaletteRole frameRole = b.kind && b.session.dropDownSource == DropDownSource::MenuButton
+                                    ? PALETTE_MENU_HELD_BORDER
+                                : b.kind                   ? PALETTE_MENU_HOT_BORDER
+                                : b.state == STATE_CHECKED ? PALETTE_STICKY_SELECT_BORDER
+                                                           : PALETTE_MENU_HOT_BORDER;
         frameBox(b.dc, trimmed, officeBrush(n.barStyle, frameRole));
     }
     if (b.look == Look::Office && b.kind) {
@@ -593,7 +584,7 @@ void placeButtonContent(ButtonPaint &b)
         b.boxLeft = b.L;
         b.textTop = b.iy + b.ih + 1;
     }
-    b.arrowColour = b.disabled ? officeColour(b.n.barStyle, ROLE_BUTTONDISABLEDTEXT) : RGB(0, 0, 0);
+    b.arrowColour = b.disabled ? officeColour(b.n.barStyle, PALETTE_BUTTON_DISABLED_TEXT) : RGB(0, 0, 0);
 }
 
 // A whole drop-down: the arrow beside the image, which moves left for it.
@@ -636,7 +627,7 @@ void drawSplitDropDown(ButtonPaint &b)
     } else {
         drawDropDownArrow(b.dc, Rr - 9, int(std::ceil(b.iy + (b.ih + b.th + 2) / 2.0 - 2)), 5, 3, b.arrowColour);
         if (b.gradient && b.session.dropDownSource != DropDownSource::MenuButton)
-            frameBox(b.dc, RECT{Rr - 13, b.T, Rr, b.B}, officeBrush(b.n.barStyle, ROLE_MENUHOTBORDER));
+            frameBox(b.dc, RECT{Rr - 13, b.T, Rr, b.B}, officeBrush(b.n.barStyle, PALETTE_MENU_HOT_BORDER));
     }
 }
 

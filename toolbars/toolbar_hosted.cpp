@@ -83,7 +83,7 @@ int32_t lookStyle(const ToolbarButtonRecord *button)
 HBRUSH officeFrameBrush(int32_t style, PaletteRole role)
 {
     // A style without an Office palette has no colour: the frame is then black.
-    HBRUSH brush = reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(style, role, 0)));
+    HBRUSH brush = reinterpret_cast<HBRUSH>(intptr_t(getOfficePaletteColour(style, role, PALETTE_READ_BRUSH)));
     return brush ? brush : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
 }
 

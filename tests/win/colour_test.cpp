@@ -220,8 +220,8 @@ TEST_F(Colour, DirectRolesComeBackAsStored)
 TEST_F(Colour, AutomaticModesFollowTheThemeColour)
 {
     // Without a scrollbar theme: grey.
-    EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, 3, 2), kRgbC(10, 36, 106));
-    EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0), 9);
+    EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, 3, PALETTE_READ_COLORREF), kRgbC(10, 36, 106));
+    EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, PALETTE_READ_BRUSH), 9);
     struct Case {
         COLORREF theme;
         int scheme;
@@ -233,15 +233,16 @@ TEST_F(Colour, AutomaticModesFollowTheThemeColour)
     for (const Case &c : cases) {
         fakeTheme(c.theme);
         currentColourMode = 0;
-        EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0), c.scheme);
-        EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003_MENU, -5, 1), c.scheme);
+        EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, PALETTE_READ_BRUSH), c.scheme);
+        EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003_MENU, -5, PALETTE_READ_STORED), c.scheme);
         EXPECT_EQ(GetUIColourScheme(), c.scheme - 5);
         // Mode 0 reads the scheme's default column, mode 5 its custom column.
         int column = c.scheme - 6;
-        EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2007, 12, 1), office2007PaletteArray[12].colours[column]);
+        EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2007, 12, PALETTE_READ_STORED),
+                  office2007PaletteArray[12].colours[column]);
         currentColourMode = 5;
         office2007PaletteArray[12].colours[column + 4] = 0x123456;
-        EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2007, 12, 1), 0x123456);
+        EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2007, 12, PALETTE_READ_STORED), 0x123456);
         EXPECT_EQ(GetUIColourScheme(), c.scheme);
         EXPECT_EQ(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, -1), c.scheme);
     }
@@ -250,7 +251,7 @@ TEST_F(Colour, AutomaticModesFollowTheThemeColour)
     currentColourMode = 9;
     EXPECT_EQ(GetUIColourScheme(), 4);
     currentColourMode = 1;
-    EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, 0), 6);
+    EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, -1, PALETTE_READ_BRUSH), 6);
 }
 
 TEST_F(Colour, GetUIColourModesAndStyles)
@@ -292,18 +293,18 @@ TEST_F(Colour, ReadersGiveNoColourForRolesOutsideTheTable)
     // outside the palette or the brush cache.
     const int roles[] = {56, 57, 1000, INT_MAX};
     for (int role : roles) {
-        for (int flags : {0, 1, 2}) {
-            EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, role, flags), -1) << role;
-            EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2007, role, flags), -1) << role;
+        for (PaletteRead read : {PALETTE_READ_BRUSH, PALETTE_READ_STORED, PALETTE_READ_COLORREF}) {
+            EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2003, role, read), -1) << role;
+            EXPECT_EQ(getOfficePaletteColour(UISTYLE_OFFICE2007, role, read), -1) << role;
         }
         EXPECT_EQ(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role), -1) << role;
     }
     // A negative role with a style the reader does not serve has no scheme either.
-    EXPECT_EQ(getOfficePaletteColour(0, -1, 0), -1);
-    EXPECT_EQ(getOfficePaletteColour(UISTYLE_WHIDBEY, INT_MIN, 1), -1);
+    EXPECT_EQ(getOfficePaletteColour(0, -1, PALETTE_READ_BRUSH), -1);
+    EXPECT_EQ(getOfficePaletteColour(UISTYLE_WHIDBEY, INT_MIN, PALETTE_READ_STORED), -1);
     EXPECT_EQ(getWhidbeyPaletteColour(UISTYLE_OFFICE2003, -1), -1);
     // A style without palette reads black for a valid role.
-    EXPECT_EQ(getOfficePaletteColour(0, 3, 1), 0);
+    EXPECT_EQ(getOfficePaletteColour(0, 3, PALETTE_READ_STORED), 0);
     EXPECT_EQ(getWhidbeyPaletteColour(0, 3), 0);
 }
 
@@ -314,22 +315,22 @@ TEST_F(Colour, BrushCacheKeepsEveryBrushItHandedOut)
         LOGBRUSH lb{};
         return GetObjectW(brush, sizeof lb, &lb) == int(sizeof lb) ? lb.lbColor : COLORREF(-1);
     };
-    HBRUSH a = reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 25, 0));
+    HBRUSH a = reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 25, PALETTE_READ_BRUSH));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(colourOf(a), COLORREF(kRgbC(0x6A, 0x8C, 0xCB)));
     // The same colour again: the same brush, no new GDI object.
-    EXPECT_EQ(reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 25, 0)), a);
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 25, PALETTE_READ_BRUSH)), a);
     // Other colours of the role (the other style, the Whidbey reader) get brushes
     // of their own; the one handed out first is still alive and still answers.
     HBRUSH b = reinterpret_cast<HBRUSH>(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 25));
-    HBRUSH c = reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2007, 25, 0));
+    HBRUSH c = reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2007, 25, PALETTE_READ_BRUSH));
     EXPECT_EQ(colourOf(b), COLORREF(kRgbC(0xC6, 0xC5, 0xBA)));
     EXPECT_EQ(colourOf(c), COLORREF(kRgbC(0x9A, 0xC6, 0xFF)));
     EXPECT_EQ(colourOf(a), COLORREF(kRgbC(0x6A, 0x8C, 0xCB)));
-    EXPECT_EQ(reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 25, 0)), a);
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 25, PALETTE_READ_BRUSH)), a);
     EXPECT_EQ(reinterpret_cast<HBRUSH>(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 25)), b);
     // A converted role's brush is made from the COLORREF of its ARGB cell.
-    HBRUSH d = reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 6, 0));
+    HBRUSH d = reinterpret_cast<HBRUSH>(getOfficePaletteColour(UISTYLE_OFFICE2003, 6, PALETTE_READ_BRUSH));
     EXPECT_EQ(colourOf(d), COLORREF(kRgbC(255, 244, 204)));
 }
 

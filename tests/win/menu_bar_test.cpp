@@ -870,8 +870,8 @@ TEST_F(MenuBarTest, AHeldTitleIsOpenWhereItsMenuTouchesItAndKeepsOneShadowPair)
         int rightInset, bottomInset;  // the look's trimmed edges
         COLORREF border, joint;
     } cases[] = {
-        {UISTYLE_OFFICE2003, 0, 0, COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, 12, 2)),
-         COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, 11, 2))},
+        {UISTYLE_OFFICE2003, 0, 0, COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, 12, PALETTE_READ_COLORREF)),
+         COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, 11, PALETTE_READ_COLORREF))},
         {UISTYLE_WHIDBEY, 4, 1,
          brushColour(reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12)))),
          brushColour(reinterpret_cast<HBRUSH>(intptr_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 9))))},

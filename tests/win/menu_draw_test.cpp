@@ -45,7 +45,7 @@ uint32_t whidbey(int role)
 
 uint32_t office(int style, int role)
 {
-    return rgbOf(COLORREF(getOfficePaletteColour(style, role, 2)));
+    return rgbOf(COLORREF(getOfficePaletteColour(style, role, PALETTE_READ_COLORREF)));
 }
 
 uint32_t system(int index)

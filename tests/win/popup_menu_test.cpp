@@ -85,7 +85,7 @@ uint32_t whidbey(int role)
 
 uint32_t office(int role)
 {
-    return rgbOf(COLORREF(getOfficePaletteColour(6, role, 2)));
+    return rgbOf(COLORREF(getOfficePaletteColour(6, role, PALETTE_READ_COLORREF)));
 }
 
 class PopupMenu : public ::testing::Test {
@@ -545,7 +545,9 @@ TEST_F(PopupMenu, TheBackgroundIsPaintedInTheStyleOrCopiedFromTheCapturedImage)
             drawUIStyleElement(element.dc(), stored, 13, &r, BLIT_MATCH_WIDTH);
             GdiFlush();
             EXPECT_LE(rgbDistance(dib.pixel(3, 40), element.pixel(3, 40)), 8) << "column";
-            EXPECT_LE(rgbDistance(dib.pixel(column, 40), rgbOf(COLORREF(getOfficePaletteColour(stored, 30, 2)))), 8);
+            EXPECT_LE(rgbDistance(dib.pixel(column, 40),
+                                  rgbOf(COLORREF(getOfficePaletteColour(stored, 30, PALETTE_READ_COLORREF)))),
+                      8);
             EXPECT_EQ(dib.pixel(column, 77), 0xFF123456u) << "the bottom rows are left";
         }
         // A valid captured image is copied instead.
@@ -851,8 +853,8 @@ TEST_F(PopupShadows, ShadowColoursComeFromTheStylesPalette)
         uint32_t argb;
     } cases[] = {
         {UISTYLE_WHIDBEY, uint32_t(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 20))},
-        {UISTYLE_OFFICE2003, uint32_t(getOfficePaletteColour(6, 20, 1))},
-        {UISTYLE_OFFICE2007, uint32_t(getOfficePaletteColour(UISTYLE_OFFICE2007, 20, 1))},
+        {UISTYLE_OFFICE2003, uint32_t(getOfficePaletteColour(6, 20, PALETTE_READ_STORED))},
+        {UISTYLE_OFFICE2007, uint32_t(getOfficePaletteColour(UISTYLE_OFFICE2007, 20, PALETTE_READ_STORED))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.style);

@@ -582,8 +582,8 @@ TEST_F(Rebars, OfficeRebarsShareOneGradientImagePerStyle)
     EXPECT_EQ(image->height, 256);
     EXPECT_GE(widestMonitorWidth, GetSystemMetrics(SM_CXSCREEN));
 
-    uint32_t from = uint32_t(getOfficePaletteColour(UISTYLE_OFFICE2003, 31, 2));
-    uint32_t to = uint32_t(getOfficePaletteColour(UISTYLE_OFFICE2003, 32, 2));
+    uint32_t from = uint32_t(getOfficePaletteColour(UISTYLE_OFFICE2003, 31, PALETTE_READ_COLORREF));
+    uint32_t to = uint32_t(getOfficePaletteColour(UISTYLE_OFFICE2003, 32, PALETTE_READ_COLORREF));
     auto rgbOf = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
     std::vector<uint32_t> pixels = bitmapPixels(image->bitmap);
     const int w = image->width;

@@ -140,12 +140,13 @@ TEST(ThreadProbes, PaletteBrushesHandedOutStayAlive)
     // One role, two colours: the Office 2003 blue column and the Whidbey one.
     const int role = 25;
     currentColourMode = UICOLOURMODE_DEFAULT_BLUE;
-    const COLORREF expected[2] = {COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, role, 2)),
+    const COLORREF expected[2] = {COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, role, PALETTE_READ_COLORREF)),
                                   COLORREF(whidbeyPaletteArray[role].colours[0])};
     ASSERT_NE(expected[0], expected[1]);
     long wrong = runOnTwoThreads([&](int t, long) {
-        auto brush = reinterpret_cast<HBRUSH>(t == 0 ? getOfficePaletteColour(UISTYLE_OFFICE2003, role, 0)
-                                                     : getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role));
+        auto brush =
+            reinterpret_cast<HBRUSH>(t == 0 ? getOfficePaletteColour(UISTYLE_OFFICE2003, role, PALETTE_READ_BRUSH)
+                                            : getWhidbeyPaletteColour(UISTYLE_WHIDBEY, role));
         LOGBRUSH read{};
         return GetObjectW(brush, sizeof read, &read) == int(sizeof read) && read.lbColor == expected[t];
     });
@@ -157,7 +158,7 @@ TEST(ThreadProbes, BlitCachesWhileAnotherThreadFreesThem)
 {
     // A framed check-box face: its inside has the colour of role 14.
     currentColourMode = UICOLOURMODE_DEFAULT_BLUE;
-    COLORREF inside = COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, 14, 2));
+    COLORREF inside = COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, 14, PALETTE_READ_COLORREF));
     const uint32_t expected = uint32_t(GetRValue(inside)) << 16 | GetGValue(inside) << 8 | GetBValue(inside);
     Dib targets[2] = {Dib(12, 12), Dib(16, 16)};
     // The second thread frees the caches on every eighth call and draws on the others.

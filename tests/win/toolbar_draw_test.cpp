@@ -50,7 +50,7 @@ uint32_t rgbOf(COLORREF c)
 
 uint32_t officeRgb(int64_t style, int role)
 {
-    return rgbOf(COLORREF(getOfficePaletteColour(style, role, 2)));
+    return rgbOf(COLORREF(getOfficePaletteColour(style, role, PALETTE_READ_COLORREF)));
 }
 
 // Sends one NM_CUSTOMDRAW of the toolbar to the page that hosts it, drawing on dc.

@@ -14,7 +14,7 @@ namespace {
 // The colour of a role as 0xRRGGBB, as it reads in a DIB.
 uint32_t roleRgb(int style, int role)
 {
-    uint32_t c = uint32_t(getOfficePaletteColour(style, role, 2));
+    uint32_t c = uint32_t(getOfficePaletteColour(style, role, PALETTE_READ_COLORREF));
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
