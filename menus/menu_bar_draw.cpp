@@ -15,6 +15,7 @@
 #include "core/colour.h"
 #include "core/system_access.h"
 #include "core/ui_element.h"
+#include "runtime/selected_object.h"
 
 #include <vssym32.h>
 
@@ -256,11 +257,10 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
     }
 
     const std::wstring caption = buttonText(toolbar, cd.dwItemSpec);
-    HGDIOBJ oldFont = SelectObject(dc, ensureMenuItemFont());
+    SelectedObject font(dc, ensureMenuItemFont());
     SetTextColor(dc, textColour);
     SetBkMode(dc, TRANSPARENT);
     DrawTextW(dc, caption.c_str(), int(caption.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-    SelectObject(dc, oldFont);
     *result = CDRF_SKIPDEFAULT;
     return true;
 }

@@ -48,6 +48,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 ImageSet *themedButtonImagesState0 = nullptr;
 ImageSet *themedButtonImagesHot = nullptr;
@@ -855,17 +856,16 @@ void blendBorderBands(HDC dc, const BorderCache &cache, const RECT &paint)
     const bool direct = cache.anyOpaque && openDibTarget(dc, paint, nullptr, target);
     static HDC source = CreateCompatibleDC(nullptr);  // user-interface thread only
     const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    HGDIOBJ old = nullptr;
+    // One of the two band bitmaps at a time; the DC's own is back at the end.
+    std::optional<SelectedObject> selected;
     bool acrossSelected = false;
     for (const BandRun &run : cache.runs) {
         if (run.opaque && direct) {
             copyRunDirectly(target, cache, run);
             continue;
         }
-        if (!old || run.fromAcross != acrossSelected) {
-            HGDIOBJ previous = SelectObject(source, run.fromAcross ? cache.across : cache.down);
-            if (!old)
-                old = previous;
+        if (!selected || run.fromAcross != acrossSelected) {
+            selected.emplace(source, run.fromAcross ? cache.across : cache.down);
             acrossSelected = run.fromAcross;
         }
         const int x = paint.left + run.x, y = paint.top + run.y;
@@ -874,8 +874,6 @@ void blendBorderBands(HDC dc, const BorderCache &cache, const RECT &paint)
         else
             alphaBlend(dc, x, y, run.width, run.height, source, run.sourceX, run.sourceY, run.width, run.height, blend);
     }
-    if (old)
-        SelectObject(source, old);
 }
 
 // ---- The two look steps -------------------------------------------------------------------
