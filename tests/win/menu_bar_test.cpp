@@ -408,35 +408,88 @@ TEST_F(MenuBarTest, AltOrF10ThenDownOpensTheFirstTitleAndRightSwitchesWithPosted
     }
 }
 
-TEST_F(MenuBarTest, F10IsIgnoredWhileDisabledAndAltReachesOnlyTheFocusedWindowsBar)
+TEST_F(MenuBarTest, TheKeyboardHookAnswersEachKeyAsItsTableSays)
 {
+    // Two windows with bars; the second has the focus, so its bar is the one
+    // the keys act on.
     Bar first(0, L"first owner");
-    Bar second(0, L"second owner");
-    SetForegroundWindow(second.owner);
-    SetFocus(second.owner);
-
-    DisableMenuBarF10(1);
-    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_F10, f10FirstPress), 0);
-    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
-    DisableMenuBarF10(0);
-
-    // A repeat of a held Alt is no first press.
-    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRepeat), 0);
-    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
-
-    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
-    EXPECT_EQ(menuBarKeys().activeBarWindow, second.toolbar) << "not the first bar of the list";
-    // Pressed again, Alt leaves the bar mode and gives the focus back.
-    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
-    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
-    EXPECT_EQ(GetFocus(), second.owner);
-    EXPECT_EQ(SendMessageW(second.toolbar, TB_GETHOTITEM, 0, 0), -1);
-
-    // Escape in bar mode leaves it and passes the key on.
-    menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress);
-    EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_ESCAPE, escapePress), 0);
-    EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
-    EXPECT_EQ(GetFocus(), second.owner);
+    Bar bar(0, L"second owner");
+    SetForegroundWindow(bar.owner);
+    enum class Start { Off, BarMode };
+    const LRESULT taken = 1, passedOn = 0;
+    const auto off = BarKeyboardMode::Off, active = BarKeyboardMode::Active, handedOver = BarKeyboardMode::HandedOver;
+    const UINT scanLeft = 0x4B, scanRight = 0x4D, scanUp = 0x48, scanE = 0x12, scanShift = 0x2A;
+    struct Row {
+        const char *name;
+        Start start;
+        int hotBefore;  // the hot title in bar mode (Alt makes the first one hot)
+        WPARAM key;
+        LPARAM data;
+        bool f10Disabled;
+        LRESULT answer;
+        BarKeyboardMode modeAfter;
+        int hotAfter;     // the bar's hot item
+        bool focusOnBar;  // else back on the bar's owner
+        int opens;        // the title whose drop-down is posted; -1: none
+    } rows[] = {
+        {"Alt, first press", Start::Off, -1, VK_MENU, altFirstPress, false, taken, active, 0, true, -1},
+        {"F10, first press", Start::Off, -1, VK_F10, f10FirstPress, false, taken, active, 0, true, -1},
+        {"F10 while disabled", Start::Off, -1, VK_F10, f10FirstPress, true, passedOn, off, -1, false, -1},
+        {"a held Alt's repeat", Start::Off, -1, VK_MENU, altRepeat, false, passedOn, off, -1, false, -1},
+        {"an access key outside bar mode", Start::Off, -1, 'E', keyData(scanE), false, passedOn, off, -1, false, -1},
+        {"Escape outside bar mode", Start::Off, -1, VK_ESCAPE, escapePress, false, passedOn, off, -1, false, -1},
+        {"Alt again leaves the bar mode", Start::BarMode, 0, VK_MENU, altFirstPress, false, taken, off, -1, false, -1},
+        {"Escape leaves it and goes on", Start::BarMode, 0, VK_ESCAPE, escapePress, false, passedOn, off, -1, false, -1},
+        {"Down opens the hot title", Start::BarMode, 2, VK_DOWN, downPress, false, taken, handedOver, 2, true, 2},
+        {"Down with no title hot opens the first", Start::BarMode, -1, VK_DOWN, downPress, false, taken, handedOver, 0,
+         true, 0},
+        {"Enter opens the hot title", Start::BarMode, 1, VK_RETURN, keyData(SCAN_CODE_ENTER), false, taken, handedOver,
+         1, true, 1},
+        {"the keypad's Down is no dedicated Down", Start::BarMode, 0, VK_DOWN, keyData(SCAN_CODE_DOWN), false, passedOn,
+         active, 0, true, -1},
+        {"Right moves to the next title", Start::BarMode, 0, VK_RIGHT, keyData(scanRight, KF_EXTENDED), false, taken,
+         active, 1, true, -1},
+        {"Right on the last title goes round", Start::BarMode, 2, VK_RIGHT, keyData(scanRight, KF_EXTENDED), false,
+         taken, active, 0, true, -1},
+        {"Left on the first title goes round", Start::BarMode, 0, VK_LEFT, keyData(scanLeft, KF_EXTENDED), false, taken,
+         active, 2, true, -1},
+        {"an access key opens its title", Start::BarMode, 0, 'E', keyData(scanE), false, taken, handedOver, 1, true, 1},
+        {"a key of no title leaves and goes on", Start::BarMode, 0, 'Z', zPress, false, passedOn, off, -1, false, -1},
+        {"Up leaves and is kept from the bar", Start::BarMode, 1, VK_UP, keyData(scanUp, KF_EXTENDED), false, taken,
+         off, -1, false, -1},
+        {"Shift alone does nothing", Start::BarMode, 0, VK_SHIFT, keyData(scanShift), false, passedOn, active, 0, true,
+         -1},
+        {"a released key does nothing", Start::BarMode, 0, VK_DOWN, keyData(SCAN_CODE_DOWN, KF_EXTENDED | KF_UP), false,
+         passedOn, active, 0, true, -1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SetFocus(bar.owner);
+        if (row.start == Start::BarMode) {
+            ASSERT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
+            SendMessageW(bar.toolbar, TB_SETHOTITEM, WPARAM(row.hotBefore), 0);
+        }
+        DisableMenuBarF10(row.f10Disabled ? 1 : 0);
+        EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, row.key, row.data), row.answer);
+        DisableMenuBarF10(0);
+        EXPECT_EQ(menuBarKeys().barKeyboardMode, row.modeAfter);
+        if (row.modeAfter != off) {
+            EXPECT_EQ(menuBarKeys().activeBarWindow, bar.toolbar) << "the focused window's, not the first listed";
+        }
+        EXPECT_EQ(SendMessageW(bar.toolbar, TB_GETHOTITEM, 0, 0), row.hotAfter);
+        EXPECT_EQ(SendMessageW(first.toolbar, TB_GETHOTITEM, 0, 0), -1) << "the other window's bar";
+        EXPECT_EQ(GetFocus(), row.focusOnBar ? bar.toolbar : bar.owner);
+        const PendingDropDown pending = menuSession().pendingDropDown;
+        EXPECT_EQ(pending.timer != 0, row.opens >= 0);
+        if (row.opens >= 0) {
+            EXPECT_EQ(pending.toolbar, bar.toolbar);
+            EXPECT_EQ(pending.command, bar.command(row.opens));
+        }
+        // Nothing pumped: the posted drop-down goes with the session.
+        endMenuSession();
+        resetMenuKeyboardState();
+        SendMessageW(bar.toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
+    }
     expectNoKeyDown();
 }
 
