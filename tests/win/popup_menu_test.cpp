@@ -116,24 +116,71 @@ protected:
         menuRun().innermostPopupState = nullptr;
     }
 
+    // What a case's tracking differs in from a plain root menu: what the
+    // toolkit records in the session before the first popup appears. Only
+    // trackMenu writes it there.
+    struct Tracking {
+        explicit Tracking(int style, int width = 120) : style(style), width(width) {}
+        // The root popup was pushed back this far from the work area's right edge.
+        Tracking &pushedBack(int64_t shift) { return set(rootShift, shift); }
+        // The root popup stands at this screen x.
+        Tracking &rootAt(int64_t x) { return set(rootX, x); }
+        // The menu is a title's drop-down, held while it is open.
+        Tracking &heldDropDown() { return set(dropDown, true); }
+        // The drop-down hangs from a title this wide whose left edge is at
+        // anchorX, offset pixels right of the drop-down's left edge; upward:
+        // the drop-down opens above it.
+        Tracking &hangingFrom(int64_t titleWidth, int64_t offset = 0, int64_t anchorX = 0, bool upward = false)
+        {
+            hang = {titleWidth, offset, anchorX};
+            return set(opensUpward, upward);
+        }
+        // The menu is the overflow copy of a longer one.
+        Tracking &overflowCopy() { return set(overflow, true); }
+        // The menu loop drew an item selected at this top before the popup appears.
+        Tracking &itemSelectedAt(int64_t top) { return set(selectedTop, top); }
+
+        template <typename T>
+        Tracking &set(T &field, T value)
+        {
+            field = value;
+            return *this;
+        }
+        int style, width;
+        int64_t rootShift = 0, rootX = 0, selectedTop = 0;
+        struct {
+            int64_t width = 0, offset = 0, anchorX = 0;
+        } hang;
+        bool dropDown = false, opensUpward = false, overflow = false;
+    };
+
     // A toolkit menu with three items, tracked as the root menu in a fresh
-    // session, as the toolkit sets one up before TrackPopupMenuEx; a test
-    // then sets what its case needs of the session.
-    HMENU trackMenu(int style, int width = 120)
+    // session, as the toolkit sets one up before TrackPopupMenuEx.
+    HMENU trackMenu(const Tracking &t)
     {
-        HMENU menu = CreateStyledPopupMenu(Ostrel_Any, style);
+        HMENU menu = CreateStyledPopupMenu(Ostrel_Any, t.style);
         AddMenuItem(601, L"One", nullptr, nullptr, nullptr, 0);
         AddMenuItem(602, L"Two", nullptr, nullptr, nullptr, 0);
         AddMenuItem(603, L"Three", nullptr, nullptr, nullptr, 0);
         MenuRecord *record = findMenuRecord(reinterpret_cast<INT_PTR>(menu));
         record->open = true;
-        record->openWidth = width;
+        record->openWidth = t.width;
+        record->dropDown = t.dropDown;
         MenuSession &session = beginMenuSession();
         session.trackedMenu = menu;
         session.trackedMenuRecord = record;
-        session.rootPopupWidth = width;
+        session.rootPopupWidth = t.width;
+        session.rootPopupShift = t.rootShift;
+        session.rootPopupX = t.rootX;
+        session.lastSelectedItemTop = t.selectedTop;
+        session.dropDownTitleWidth = t.hang.width;
+        session.dropDownTitleOffset = t.hang.offset;
+        session.dropDownAnchorX = t.hang.anchorX;
+        session.dropDownOpensUpward = t.opensUpward;
+        session.overflowMenu = t.overflow ? menu : nullptr;
         return menu;
     }
+    HMENU trackMenu(int style, int width = 120) { return trackMenu(Tracking(style, width)); }
 
     // The next popup to appear shows this submenu, as after the menu loop
     // selected the item that opens it.
@@ -170,9 +217,7 @@ TEST_F(PopupMenu, PopupsStackTheirStatesAndASubmenuBorrowsTheRootStyle)
     HMENU submenu = CreateStyledPopupMenu(Ostrel_Any, 0);
     AddMenuItem(650, L"Inner", nullptr, nullptr, nullptr, 0);
     MenuRecord *subRecord = findMenuRecord(reinterpret_cast<INT_PTR>(submenu));
-    trackMenu(UISTYLE_WHIDBEY);
-    menuSession().lastSelectedItemTop = 11;
-    menuSession().lastPopupX = 0;
+    trackMenu(Tracking(UISTYLE_WHIDBEY).itemSelectedAt(11));
 
     HWND root = openPopup();
     ASSERT_EQ(menuRun().popupMenuList.count(), 1u);
@@ -318,12 +363,12 @@ TEST_F(PopupMenu, SelectingAnItemWithASubmenuPreparesItAndClearsItsOtherPopup)
 
 TEST_F(PopupMenu, ScrollItemsOfTheOverflowCopyStartTheScrollSteps)
 {
-    HMENU menu = trackMenu(UISTYLE_WHIDBEY);
+    HMENU menu = trackMenu(Tracking(UISTYLE_WHIDBEY).overflowCopy());
     INT_PTR id = reinterpret_cast<INT_PTR>(menu);
+    // Positions: 0 up, 1-3 items, 4 spacer, 5 down.
     InsertMenuItemAt(id, 0, 670, L"", nullptr, nullptr, nullptr, SCROLL_MARKER_UP);
     InsertMenuItemAt(id, -1, 671, L"", nullptr, nullptr, nullptr, SCROLL_MARKER_SPACER);
     InsertMenuItemAt(id, -1, 672, L"", nullptr, nullptr, nullptr, SCROLL_MARKER_DOWN);
-    menuSession().overflowMenu = menu;  // positions: 0 up, 1-3 items, 4 spacer, 5 down
     HWND popup = openPopup();
     EXPECT_EQ(menuSession().overflowPopupWindow, popup);
 
@@ -376,11 +421,9 @@ TEST_F(PopupMenu, TheRootPopupIsPushedBackAndGivenItsMeasuredWidth)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << " shift " << c.shift);
-        trackMenu(c.style, 150);
+        trackMenu(Tracking(c.style, 150).pushedBack(c.shift));
         PopupMenuState state;
         state.menuRecord = menuSession().trackedMenuRecord;
-        menuSession().rootPopupShift = c.shift;
-        menuSession().lastPopupX = 0;
         // Windows sizes the popup, then moves it.
         WINDOWPOS sizing = {nullptr, nullptr, 0, 0, 140, 90, SWP_NOMOVE};
         positionPopupMenu(&state, &sizing, SIZE{0, 0}, work);
@@ -401,10 +444,9 @@ TEST_F(PopupMenu, TheRootPopupIsPushedBackAndGivenItsMeasuredWidth)
 TEST_F(PopupMenu, SubmenusArePlacedBesideTheirParentInsideTheWorkArea)
 {
     const RECT work = {0, 0, 1000, 800};
-    trackMenu(UISTYLE_WHIDBEY, 150);
+    trackMenu(Tracking(UISTYLE_WHIDBEY, 150).rootAt(400));
     HMENU nested = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_WHIDBEY);
     MenuRecord *nestedRecord = findMenuRecord(reinterpret_cast<INT_PTR>(nested));
-    menuSession().rootPopupX = 400;
     PopupMenuState root;
     root.menuRecord = menuSession().trackedMenuRecord;
     menuRun().popupMenuList.append(root);
@@ -461,8 +503,7 @@ TEST_F(PopupMenu, SubmenusArePlacedBesideTheirParentInsideTheWorkArea)
 
 TEST_F(PopupMenu, PassesThroughTheWindowProcedurePlaceAStandInPopup)
 {
-    trackMenu(UISTYLE_WHIDBEY, 150);
-    menuSession().rootPopupShift = 3;
+    trackMenu(Tracking(UISTYLE_WHIDBEY, 150).pushedBack(3));
     HWND popup = openPopup(0, 0, 10, 10);
     // The two passes Windows makes for a new popup.
     SetWindowPos(popup, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -480,8 +521,8 @@ TEST_F(PopupMenu, PassesThroughTheWindowProcedurePlaceAStandInPopup)
 
 TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPass)
 {
-    trackMenu(UISTYLE_WHIDBEY, 150);
-    menuSession().trackedMenuRecord->dropDown = true;
+    const Tracking dropDown = Tracking(UISTYLE_WHIDBEY, 150).heldDropDown();
+    trackMenu(dropDown);
     HWND popup = openPopup(0, 0, 10, 10);
     SetWindowPos(popup, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_FALSE(menuSession().moveRepaintPending);
@@ -507,7 +548,7 @@ TEST_F(PopupMenu, AMovingDropDownRecordsWhereItWasAndKeepsTheMeaningOfItsLastPas
 
     // With composition on the system keeps the screen behind: nothing is held.
     compositionEnabled = TRUE;
-    menuSession().previousPopupWidth = 0;
+    trackMenu(dropDown);
     HWND composed = openPopup(0, 0, 10, 10);
     SetWindowPos(composed, nullptr, 0, 0, 140, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(composed, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
@@ -577,13 +618,7 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
         GdiFlush();
     };
     // The drop-down hangs from a title 60 pixels wide at its left edge.
-    auto hangFromTitle = [] {
-        menuSession().dropDownTitleWidth = 60;
-        menuSession().dropDownTitleOffset = 0;
-    };
-
-    trackMenu(UISTYLE_WHIDBEY);
-    hangFromTitle();
+    trackMenu(Tracking(UISTYLE_WHIDBEY).hangingFrom(60));
     HWND first = openPopup(100, 100, 120, 80);
     HWND second = openPopup(300, 100, 120, 80);
     Dib dib(120, 80);
@@ -608,8 +643,7 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
     FreeMenu(-1);
 
     // Office: its own thin frame; WM_NCPAINT never reaches the class procedure.
-    trackMenu(UISTYLE_OFFICE2003);
-    hangFromTitle();
+    trackMenu(Tracking(UISTYLE_OFFICE2003).hangingFrom(60));
     HWND officePopup = openPopup(100, 100, 120, 80);
     classCalls().clear();
     SendMessageW(officePopup, WM_NCPAINT, 1, 0);
@@ -913,9 +947,6 @@ TEST_F(PopupShadows, ASubmenuLeftOfItsParentAndReachingBelowItJoinsTheParentsSha
 
 TEST_F(PopupShadows, AnUpwardDropDownLeavesTheEdgeAboveItsTitleUnshadowed)
 {
-    trackMenu(0, 200);
-    menuSession().dropDownOpensUpward = true;
-    menuSession().dropDownTitleWidth = 60;
     struct Case {
         const char *name;
         int64_t anchorX, offset;
@@ -930,8 +961,7 @@ TEST_F(PopupShadows, AnUpwardDropDownLeavesTheEdgeAboveItsTitleUnshadowed)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        menuSession().dropDownAnchorX = c.anchorX;
-        menuSession().dropDownTitleOffset = c.offset;
+        trackMenu(Tracking(0, 200).hangingFrom(60, c.offset, c.anchorX, true));
         HWND popup = placePopup(100, 50, 200, 300);
         const PopupShadowSet *set = shadowSetOf(popup);
         ASSERT_NE(set, nullptr);
@@ -947,6 +977,7 @@ TEST_F(PopupShadows, AnUpwardDropDownLeavesTheEdgeAboveItsTitleUnshadowed)
         }
         watchPopupMenuDestroy(popup);
         DestroyWindow(popup);
+        FreeMenu(-1);
     }
 }
 
