@@ -7,6 +7,7 @@
 // key left down after any path (GetAsyncKeyState). The menus are tracked by
 // the system's menu loop, which this test drives with posted messages from a
 // thread timer, as the user's input would reach it.
+// OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "menu_fixtures.h"
 #include "menus/menu_bar.h"
 #include "menus/menu_tracking.h"
