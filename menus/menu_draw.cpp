@@ -351,21 +351,21 @@ void drawFrameArrow(const ItemLook &look, SubmenuLookup lookup, int64_t colour)
         HDC arrowDC = CreateCompatibleDC(dc);
         HBITMAP arrow = arrowDC ? CreateCompatibleBitmap(dc, width, height) : nullptr;
         if (arrow) {
-            HGDIOBJ old = SelectObject(arrowDC, arrow);
+            SelectedObject selected(arrowDC, arrow);
             RECT box = {0, 0, width, height};
             DrawFrameControl(arrowDC, &box, DFC_MENU, DFCS_MENUARROW);
             TransparentBlt(dc, r.right - width, r.top + 3, width, height, arrowDC, 0, 0, width, height,
                            RGB(255, 255, 255));
-            SelectObject(arrowDC, old);
+            selected.restore();
             DeleteObject(arrow);
         }
         if (arrowDC)
             DeleteDC(arrowDC);
         if (colour >= 0) {
             HBRUSH brush = CreateSolidBrush(COLORREF(colour));
-            HGDIOBJ old = SelectObject(dc, brush);
+            SelectedObject selected(dc, brush);
             ExtFloodFill(dc, r.right - width + width / 2 - 1, r.top + height / 2 + 2, RGB(0, 0, 0), FLOODFILLSURFACE);
-            SelectObject(dc, old);
+            selected.restore();
             DeleteObject(brush);
         }
     }
