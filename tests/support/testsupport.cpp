@@ -444,8 +444,14 @@ std::wstring testDataFolder(const wchar_t *name)
 
 HWND shownPopup()
 {
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    return popup && IsWindowVisible(popup) ? popup : nullptr;
+    // Every popup-menu window, not only the first in the z-order: a hidden
+    // one (a submenu's not yet shown, one on its way out) may lie above the
+    // one shown.
+    for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+         popup = FindWindowExW(nullptr, popup, L"#32768", nullptr))
+        if (IsWindowVisible(popup))
+            return popup;
+    return nullptr;
 }
 
 void asAPerson(const std::function<void()> &part)
