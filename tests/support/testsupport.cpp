@@ -7,6 +7,7 @@
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace testsupport {
 
@@ -331,7 +332,7 @@ void typeText(const wchar_t *text)
         SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
-void sendKey(WORD key, bool down)
+static INPUT keyInput(WORD key, bool down)
 {
     INPUT input = {};
     input.type = INPUT_KEYBOARD;
@@ -353,7 +354,19 @@ void sendKey(WORD key, bool down)
     }
     if (!down)
         input.ki.dwFlags |= KEYEVENTF_KEYUP;
+    return input;
+}
+
+void sendKey(WORD key, bool down)
+{
+    INPUT input = keyInput(key, down);
     SendInput(1, &input, sizeof(INPUT));
+}
+
+void pressChord(WORD modifier, WORD key)
+{
+    INPUT inputs[] = {keyInput(modifier, true), keyInput(key, true), keyInput(key, false), keyInput(modifier, false)};
+    SendInput(UINT(std::size(inputs)), inputs, sizeof(INPUT));
 }
 
 void tapKey(WORD key)
