@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -163,15 +164,37 @@ POINT centreOf(const RECT &r)
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-void sendKey(WORD key, bool up)
+INPUT keyInput(WORD key, bool up)
 {
     INPUT input = {};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = key;
     input.ki.wScan = WORD(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
     input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-    Sleep(20);
+    return input;
+}
+
+// Presses a modifier and a key and lets both go.
+//
+// Under Wine's X11 driver a pointer move also reaches the program as X
+// crossing events, read only when its queue has run empty, and with each comes
+// the X server's view of the keyboard. That view never holds a key given
+// through SendInput, so Wine lets go of a modifier held at that moment and the
+// key after it arrives bare. A person's keys pass through the X server, so the
+// loss is the harness's own: the program is first left to go idle (sent
+// messages answered and some time with nothing queued, so that the crossing
+// events of the last clicks are read), then the four key events are given at
+// once, leaving no empty queue between the modifier and the key.
+void pressChord(WORD modifier, WORD key)
+{
+    HWND main = FindWindowW(L"OstrelExampleWindow", L"Ostrel Example");
+    for (int round = 0; round < 4 && main; ++round) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
+        Sleep(50);
+    }
+    INPUT inputs[] = {keyInput(modifier, false), keyInput(key, false), keyInput(key, true), keyInput(modifier, true)};
+    SendInput(UINT(std::size(inputs)), inputs, sizeof(INPUT));
 }
 
 // ---- The screen -----------------------------------------------------------------------
@@ -438,10 +461,7 @@ int run(const std::wstring &exe, const std::wstring &logPath)
     {
         // ---- A keyboard shortcut ----
         size_t from = program.lineCount();
-        sendKey(VK_CONTROL, false);
-        sendKey('O', false);
-        sendKey('O', true);
-        sendKey(VK_CONTROL, true);
+        pressChord(VK_CONTROL, 'O');
         check(!waitForLine(program, L"command Open", from).empty(), L"Ctrl+O runs Open");
     }
     {

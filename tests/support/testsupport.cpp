@@ -7,6 +7,7 @@
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace testsupport {
 
@@ -331,7 +332,7 @@ void typeText(const wchar_t *text)
         SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
-void sendKey(WORD key, bool down)
+static INPUT keyInput(WORD key, bool down)
 {
     INPUT input = {};
     input.type = INPUT_KEYBOARD;
@@ -353,7 +354,19 @@ void sendKey(WORD key, bool down)
     }
     if (!down)
         input.ki.dwFlags |= KEYEVENTF_KEYUP;
+    return input;
+}
+
+void sendKey(WORD key, bool down)
+{
+    INPUT input = keyInput(key, down);
     SendInput(1, &input, sizeof(INPUT));
+}
+
+void pressChord(WORD modifier, WORD key)
+{
+    INPUT inputs[] = {keyInput(modifier, true), keyInput(key, true), keyInput(key, false), keyInput(modifier, false)};
+    SendInput(UINT(std::size(inputs)), inputs, sizeof(INPUT));
 }
 
 void tapKey(WORD key)
@@ -444,8 +457,14 @@ std::wstring testDataFolder(const wchar_t *name)
 
 HWND shownPopup()
 {
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    return popup && IsWindowVisible(popup) ? popup : nullptr;
+    // Every popup-menu window, not only the first in the z-order: a hidden
+    // one (a submenu's not yet shown, one on its way out) may lie above the
+    // one shown.
+    for (HWND popup = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); popup;
+         popup = FindWindowExW(nullptr, popup, L"#32768", nullptr))
+        if (IsWindowVisible(popup))
+            return popup;
+    return nullptr;
 }
 
 void asAPerson(const std::function<void()> &part)

@@ -148,6 +148,13 @@ void typeText(const wchar_t *text);
 void sendKey(WORD key, bool down);
 // Presses and releases a key.
 void tapKey(WORD key);
+// Presses a modifier and a key and lets both go, the four events queued at
+// once. Under Wine's X11 driver the X crossing events of an earlier pointer
+// move, read whenever the program's queue runs empty, bring the X server's
+// keyboard state, which never holds a key given through SendInput: read
+// between the modifier and the key, they let go of the modifier. A person's
+// keys pass through the X server, so that loss is the harness's own.
+void pressChord(WORD modifier, WORD key);
 
 // ---- A person at the keyboard and mouse -----------------------------------
 

@@ -369,9 +369,7 @@ TEST(MenuInput, TheKeyboardWorksTheBarAndEnterSendsTheChosenItemOnce)
         ASSERT_TRUE(waitForPopup(false));
 
         // Alt+F opens File with its first item selected and every item shown.
-        sendKey(VK_MENU, true);
-        tapKey('F');
-        sendKey(VK_MENU, false);
+        pressChord(VK_MENU, 'F');
         ASSERT_TRUE(waitForPopup(true)) << "Alt+F opens nothing";
         EXPECT_LE(std::abs(w.popupLeftToTitle(shownPopup(), 0)), 2);
         std::vector<int> ink = itemInk(w, shownPopup(), 0, fileItems.size());
@@ -537,9 +535,7 @@ TEST(MenuInput, KeysWorkADropDownOpenedWithThePointerAndNoTitleStaysHot)
             tapKey(VK_ESCAPE);
             ASSERT_TRUE(waitForPopup(false));
             if (c.altFOpensFileAfter) {
-                sendKey(VK_MENU, true);
-                tapKey('F');
-                sendKey(VK_MENU, false);
+                pressChord(VK_MENU, 'F');
                 EXPECT_TRUE(titleMenuShown(w, 0)) << "Alt+F opens nothing afterwards";
                 tapKey(VK_ESCAPE);
                 EXPECT_TRUE(waitForPopup(false));
@@ -553,11 +549,7 @@ TEST(MenuInput, NoShortcutFiresWhileAMenuIsOpen)
 {
     MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
     asAPerson([&] {
-        const auto ctrlN = [] {
-            sendKey(VK_CONTROL, true);
-            tapKey('N');
-            sendKey(VK_CONTROL, false);
-        };
+        const auto ctrlN = [] { pressChord(VK_CONTROL, 'N'); };
         // Closed, Ctrl+N sends New: the shortcut is there.
         ctrlN();
         EXPECT_EQ(commandsAfterChoice(), std::vector<UINT>{101});
@@ -651,9 +643,7 @@ TEST(MenuInput, ATitleLooksHeldWhileItsDropDownIsOpen)
                     if (way == Opening::Click) {
                         w.clickTitle(0);
                     } else {
-                        sendKey(VK_MENU, true);
-                        tapKey('F');
-                        sendKey(VK_MENU, false);
+                        pressChord(VK_MENU, 'F');
                     }
                     ASSERT_TRUE(titleMenuShown(w, 0)) << name << ", opening " << opening;
                     waitUntil([&] { return title() != rest && title() != hot; }, 3000);

@@ -90,8 +90,7 @@ void runWhileOpen(HWND owner, HMENU menu, std::function<void()> whileOpen)
     // The action runs once the popup window shows (on a loaded machine that
     // can take longer than any fixed delay), or after about 10 s without it.
     SetTimer(owner, 7, 20, [](HWND window, UINT, UINT_PTR, DWORD) {
-        HWND popup = FindWindowW(L"#32768", nullptr);
-        if (!(popup && IsWindowVisible(popup)) && ++openMenuWaits < 500)
+        if (!shownPopup() && ++openMenuWaits < 500)
             return;
         KillTimer(window, 7);
         if (openMenuAction)
