@@ -151,12 +151,16 @@ void moveTo(int x, int y)
     Sleep(30);
 }
 
+// The press and the release carry the point, as a mouse's own do: under
+// Wine's X11 driver the X crossing events of a window that appeared or went
+// away can put the pointer back where the X server last had it, after the
+// move and before the press.
 void clickAt(int x, int y)
 {
     moveTo(x, y);
-    sendMouse(MOUSEEVENTF_LEFTDOWN);
+    sendMouse(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, x, y);
     Sleep(30);
-    sendMouse(MOUSEEVENTF_LEFTUP);
+    sendMouse(MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, x, y);
 }
 
 POINT centreOf(const RECT &r)
