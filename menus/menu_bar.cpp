@@ -633,32 +633,29 @@ namespace {
 // paints), the container composes the bar again, the title at rest in it:
 // the whole bar, as a recomposition of the title's area alone still showed
 // the old look with visual styles on.
-struct PendingRecompose {
-    HWND container = nullptr;  // the container of the bar whose title left the look
-    UINT_PTR timer = 0;
-};
-PendingRecompose pendingRecompose;
-
 void CALLBACK pendingRecomposeProc(HWND, UINT, UINT_PTR timer, DWORD)
 {
     KillTimer(nullptr, timer);
-    const PendingRecompose pending = pendingRecompose;
-    pendingRecompose = PendingRecompose{};
-    if (pending.container && IsWindow(pending.container))
-        RedrawWindow(pending.container, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    MenuRun &run = menuRun();
+    HWND container = run.recomposeContainer;
+    run.recomposeContainer = nullptr;
+    run.recomposeTimer = 0;
+    if (container && IsWindow(container))
+        RedrawWindow(container, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void recomposeBarLater(HWND toolbar)
 {
+    MenuRun &run = menuRun();
     HWND container = GetParent(GetParent(toolbar));
-    if (!container || (pendingRecompose.timer && pendingRecompose.container == container))
+    if (!container || (run.recomposeTimer && run.recomposeContainer == container))
         return;
-    if (pendingRecompose.timer) {
-        KillTimer(nullptr, pendingRecompose.timer);
+    if (run.recomposeTimer) {
+        KillTimer(nullptr, run.recomposeTimer);
         pendingRecomposeProc(nullptr, 0, 0, 0);
     }
-    pendingRecompose.container = container;
-    pendingRecompose.timer = SetTimer(nullptr, 0, 0, pendingRecomposeProc);
+    run.recomposeContainer = container;
+    run.recomposeTimer = SetTimer(nullptr, 0, 0, pendingRecomposeProc);
 }
 
 }  // namespace

@@ -255,6 +255,11 @@ struct MenuRun {
     // opens, read after it closed, so it outlives that menu's session.
     RECT chevronRect = {};        // screen rectangle of the open chevron
     bool chevronPressed = false;  // the left button went down inside it
+    // The container of a bar whose title left the hot or held look, composed
+    // again at the zero timer that comes after the toolbar's paint
+    // (menus/menu_bar.cpp); 0 and no timer when none waits.
+    HWND recomposeContainer = nullptr;
+    UINT_PTR recomposeTimer = 0;
 };
 
 // The accessors of the three records of the user-interface thread (menuLock),
