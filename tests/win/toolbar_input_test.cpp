@@ -4,8 +4,9 @@
 // the pointer, stays hot on its edit child, and loses the look when the
 // pointer leaves or its list closes elsewhere; a toolbar that grows as its
 // buttons come shows every button once idle, with no input; drop-down buttons
-// show their arrows, a button held down with the mouse looks pressed, and a
-// hot button is seen whole to its bottom edge. OSTREL_ALSO_CLASSIC.
+// show their arrows, a button held down with the mouse looks pressed, a hot
+// button is seen whole to its bottom edge, and buttons inserted and removed
+// leave no picture behind. OSTREL_ALSO_CLASSIC.
 #include "toolbar_fixtures.h"
 #include "render/window_tracking.h"
 #include <algorithm>
@@ -339,6 +340,70 @@ TEST_F(ToolbarInput, AHotButtonIsSeenWholeToItsBottomEdge)
             return changed > 3;
         });
         EXPECT_GT(changed, 3) << "the hot look does not reach the button's bottom rows";
+        FreeToolbar(id);
+        DestroyWindow(window);
+    }
+}
+
+// Buttons inserted and removed while the toolbar is shown: once it is idle,
+// the screen shows each button's image in that button alone, and nothing of
+// a removed button or of a button where it stood before the others moved.
+TEST_F(ToolbarInput, InsertedAndRemovedButtonsLeaveNoPictureBehind)
+{
+    for (int look : {0, int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007)}) {
+        SCOPED_TRACE(look);
+        HWND window = createTestWindow(560, 120, L"insert and remove");
+        SetForegroundWindow(window);
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        IconSet icon;
+        INT_PTR id = CreateToolbar(-1, window, 16, 16, TBSTYLE_LIST | look);
+        HWND toolbar = GetToolbarHandle(int(id));
+        struct Shown {
+            int command;
+            uint32_t colour;
+        };
+        std::vector<Shown> shown;
+        for (const uint32_t colour : {RED, GREEN, BLUE}) {
+            const wchar_t *text = colour == RED ? L"Red" : colour == GREEN ? L"Green" : L"Blue";
+            shown.push_back({AddToolbarButton(-1, text, icon(colour), nullptr, nullptr, 0), colour});
+        }
+        const std::vector<uint32_t> colours = {RED, GREEN, BLUE, YELLOW};
+        const auto check = [&](const char *step) {
+            SCOPED_TRACE(step);
+            std::string wrong;
+            const bool right = waitFor([&] {
+                int width = 0;
+                const std::vector<uint32_t> picture = screenOfClient(window, &width);
+                const int height = width > 0 ? int(picture.size()) / width : 0;
+                wrong.clear();
+                for (const uint32_t colour : colours) {
+                    const auto button =
+                        std::find_if(shown.begin(), shown.end(), [&](const Shown &s) { return s.colour == colour; });
+                    const RECT own = button == shown.end() ? RECT{} : buttonInWindow(toolbar, window, button->command);
+                    int inside = 0, outside = 0;
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            if (rgbDistance(picture[size_t(y) * width + x], colour) < 40)
+                                ++(PtInRect(&own, POINT{x, y}) ? inside : outside);
+                    if (button != shown.end() && inside < 100)
+                        wrong += " a shown button's image is missing (" + std::to_string(inside) + " px);";
+                    if (outside > 0)
+                        wrong += " " + std::to_string(outside) + " px of an image outside its button;";
+                }
+                return wrong.empty();
+            });
+            EXPECT_TRUE(right) << wrong;
+        };
+        check("added");
+        shown.insert(shown.begin(),
+                     {InsertToolbarButton(id, 0, -1, L"Yellow, wider", icon(YELLOW), nullptr, nullptr, 0), YELLOW});
+        check("inserted first");
+        ASSERT_EQ(RemoveToolbarButton(id, shown[1].command, 0), 1);
+        shown.erase(shown.begin() + 1);
+        check("the second removed");
+        ASSERT_EQ(RemoveToolbarButton(id, 0, 1), 1);
+        shown.erase(shown.begin());
+        check("the first removed");
         FreeToolbar(id);
         DestroyWindow(window);
     }
