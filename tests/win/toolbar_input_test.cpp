@@ -408,3 +408,64 @@ TEST_F(ToolbarInput, InsertedAndRemovedButtonsLeaveNoPictureBehind)
         DestroyWindow(window);
     }
 }
+
+// The pointer going over each button in turn: only the button under it
+// changes on the screen, and once the pointer has left the toolbar shows
+// exactly its idle picture again.
+TEST_F(ToolbarInput, AHotButtonChangesItsOwnRectangleAloneAndLeavesNothingBehind)
+{
+    for (int look : {0, int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007)}) {
+        SCOPED_TRACE(look);
+        HWND window = createTestWindow(400, 120, L"hot buttons");
+        SetForegroundWindow(window);
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        IconSet icon;
+        INT_PTR id = CreateToolbar(-1, window, 16, 16, TBSTYLE_LIST | look);
+        HWND toolbar = GetToolbarHandle(int(id));
+        std::vector<int> buttons;
+        for (const uint32_t colour : {RED, GREEN, BLUE})
+            buttons.push_back(AddToolbarButton(-1, L"Button", icon(colour), nullptr, nullptr, 0));
+        RECT bar = {};
+        GetClientRect(toolbar, &bar);
+        MapWindowPoints(toolbar, window, reinterpret_cast<POINT *>(&bar), 2);
+        pumpUntilIdle(100, 1000);
+        std::vector<uint32_t> idle = shownIn(window, bar);
+        waitFor([&] {
+            std::vector<uint32_t> now = shownIn(window, bar);
+            const bool same = now == idle;
+            idle = std::move(now);
+            return same;
+        });
+        const int barWidth = bar.right - bar.left;
+        // Pixels of the bar that differ from idle outside one rectangle.
+        const auto changedOutside = [&](const std::vector<uint32_t> &now, RECT own) {
+            int n = 0;
+            for (size_t i = 0; i < std::min(now.size(), idle.size()); ++i) {
+                const POINT at = {bar.left + LONG(i % barWidth), bar.top + LONG(i / barWidth)};
+                if (!PtInRect(&own, at) && rgbDistance(now[i], idle[i]) > 24)
+                    ++n;
+            }
+            return n;
+        };
+        for (size_t b = 0; b < buttons.size(); ++b) {
+            const RECT own = buttonInWindow(toolbar, window, buttons[b]);
+            const POINT at = centreOf(toolbar, buttons[b]);
+            moveMouseTo(toolbar, at.x, at.y);
+            std::vector<uint32_t> hot;
+            EXPECT_TRUE(waitFor([&] {
+                hot = shownIn(window, bar);
+                return differing(hot, idle) > 0 && changedOutside(hot, own) == 0;
+            })) << "button "
+                << b << ": " << changedOutside(hot, own) << " px changed outside it";
+        }
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        std::vector<uint32_t> after;
+        EXPECT_TRUE(waitFor([&] {
+            after = shownIn(window, bar);
+            return differing(after, idle) == 0;
+        })) << differing(after, idle)
+            << " px differ from idle after the pointer left";
+        FreeToolbar(id);
+        DestroyWindow(window);
+    }
+}
