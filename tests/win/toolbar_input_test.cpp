@@ -5,8 +5,9 @@
 // pointer leaves or its list closes elsewhere; a toolbar that grows as its
 // buttons come shows every button once idle, with no input; drop-down buttons
 // show their arrows, a button held down with the mouse looks pressed, a hot
-// button is seen whole to its bottom edge, and buttons inserted and removed
-// leave no picture behind. OSTREL_ALSO_CLASSIC.
+// button is seen whole to its bottom edge and changes nothing beside it,
+// buttons inserted and removed leave no picture behind, and a toolbar grown
+// past its first width shows one background. OSTREL_ALSO_CLASSIC.
 #include "toolbar_fixtures.h"
 #include "render/window_tracking.h"
 #include <algorithm>
@@ -468,4 +469,46 @@ TEST_F(ToolbarInput, AHotButtonChangesItsOwnRectangleAloneAndLeavesNothingBehind
         FreeToolbar(id);
         DestroyWindow(window);
     }
+}
+
+// A toolbar that grows far past the width it was made with shows one
+// background: the part it first covered looks like the rest.
+TEST_F(ToolbarInput, AGrownToolbarShowsOneBackgroundAllAlong)
+{
+    HWND window = createTestWindow(560, 120, L"one background");
+    SetForegroundWindow(window);
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    IconSet icon;
+    INT_PTR id = CreateToolbar(-1, window, 16, 16, TBSTYLE_LIST);
+    HWND toolbar = GetToolbarHandle(int(id));
+    std::vector<int> buttons;
+    for (const uint32_t colour : {RED, GREEN, BLUE, YELLOW})
+        buttons.push_back(AddToolbarButton(-1, L"A button", icon(colour), nullptr, nullptr, 0));
+    const RECT first = buttonInWindow(toolbar, window, buttons.front());
+    const RECT last = buttonInWindow(toolbar, window, buttons.back());
+    // The toolbar as it is seen: cut by the container it stands in.
+    RECT bar = {}, container = {};
+    GetWindowRect(toolbar, &bar);
+    GetWindowRect(GetParent(GetParent(toolbar)), &container);
+    IntersectRect(&bar, &bar, &container);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&bar), 2);
+    ASSERT_GT(last.right, 200) << "the toolbar does not grow";
+    ASSERT_LT(last.right + 8, bar.right - 4) << "no room right of the buttons";
+    // Background pixels: a corner of the first button at rest, beside the
+    // last button, and near the toolbar's bottom right.
+    const POINT points[] = {
+        {first.left + 2, first.top + 2}, {last.right + 6, first.top + 2}, {bar.right - 4, bar.bottom - 3}};
+    std::vector<uint32_t> seen;
+    const bool one = waitFor([&] {
+        int width = 0;
+        const std::vector<uint32_t> picture = screenOfClient(window, &width);
+        seen.clear();
+        for (const POINT &p : points)
+            seen.push_back(picture[size_t(p.y) * width + p.x]);
+        return rgbDistance(seen[0], seen[1]) <= 8 && rgbDistance(seen[1], seen[2]) <= 8;
+    });
+    EXPECT_TRUE(one) << std::hex << "first button " << seen[0] << ", beside the last " << seen[1] << ", bottom right "
+                     << seen[2];
+    FreeToolbar(id);
+    DestroyWindow(window);
 }
