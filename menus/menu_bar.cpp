@@ -253,7 +253,20 @@ void layoutMenuBar(HWND toolbar)
     // its parent with room for a divider it does not draw, 2 pixels above the
     // container, where its top rows are cut off.
     SetWindowPos(toolbar, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT before = {}, after = {};
+    GetWindowRect(container, &before);
     SetWindowPos(container, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(container, &after);
+    // New rows (or fewer) are drawn whole: the toolbar grew while its
+    // container still cut it, so nothing asked it to paint the rows that
+    // came, and the window under a bar that lost a row is painted again
+    // where the row stood.
+    if (!EqualRect(&before, &after)) {
+        RECT both = {};
+        UnionRect(&both, &before, &after);
+        MapWindowPoints(nullptr, GetParent(container), reinterpret_cast<POINT *>(&both), 2);
+        RedrawWindow(GetParent(container), &both, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
 }
 
 void layoutMenuBarsOn(HWND window)

@@ -472,8 +472,14 @@ void composeToolbar(const Visit &v, TrackedWindow *child, const Placed &p)
     RECT area = clientArea(child);
     if (windowBuffer && owner && owner->bufferDC && IntersectRect(&part, &p.part, &area)) {
         RECT underRoot = offsetRect(child->clientRect, {v.toRootPage.x, v.toRootPage.y});
+        // The buffer keeps the clip of the toolbar's last real DC, which a
+        // toolbar that grew since has outgrown: outside it the background
+        // would stay what the buffer first held.
+        SaveDC(windowBuffer);
+        SelectClipRgn(windowBuffer, nullptr);
         BitBlt(windowBuffer, part.left, part.top, width(part), height(part), owner->bufferDC,
                underRoot.left + part.left, underRoot.top + part.top, SRCCOPY);
+        RestoreDC(windowBuffer, -1);
     }
     if (child->inCustomDrawRefresh == 0) {
         RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);

@@ -8,6 +8,7 @@
 // CDRF_NOTIFYITEMDRAW. Then these steps run in order:
 //
 //   step  when                                              draws                     result
+//   0     pre-paint (a cycle starts), toolbar, diverted     cycle's area background   -
 //   1     pre-erase, toolbar, diverted                      strip background          0x20
 //   2     item pre-paint, toolbar, diverted                 background behind items   -
 //   3     item pre-paint, Office bar style                  (widest monitor, GDI+)    -
@@ -25,10 +26,11 @@
 //
 // A toolbar is diverted when it paints into the buffer of an outermost
 // PanelEx: its background comes from its window buffer, which the composition
-// fills with what lies behind the toolbar. The background behind the items is
-// refreshed once per paint cycle over the area the cycle paints (the first
-// item of a cycle asks for one composition of that area, without the toolbar
-// repainting; every item then copies its own rectangle), so a repaint costs
+// fills with what lies behind the toolbar. The background is refreshed once
+// per paint cycle over the area the cycle paints (the cycle's start asks for
+// one composition of that area, without the toolbar repainting, and copies
+// all of it, the parts no item covers included; every item then copies its
+// own rectangle), so a repaint costs
 // in proportion to the area painted, not to items x area: a hot button
 // costs the same in a toolbar of 10 buttons as in one of 200. The button font (the system
 // message font) is kept until the non-client metrics change.
@@ -148,12 +150,12 @@ void copyBackground(HDC dc, const RECT &r, const TrackedWindow *tracked)
 
 // ---- Backgrounds ----------------------------------------------------------------------------
 
-// Step 1: the composed background, then the strip of an Office toolbar with
-// its right end softened.
-void drawToolbarBackground(const Notification &n)
+// Step 1: the composed background over an area (the notification's
+// rectangle), then the strip of an Office toolbar with its right end softened.
+void drawToolbarBackground(const Notification &n, const RECT &area)
 {
     HDC dc = n.draw->nmcd.hdc;
-    const RECT item = n.draw->nmcd.rc;
+    const RECT item = area;
     copyBackground(dc, item, n.tracked);
     if (!isOffice(n.toolbar->uiStyle))
         return;  // only the Office styles have a strip
@@ -174,36 +176,77 @@ void drawToolbarBackground(const Notification &n)
     SetPixel(dc, w - 1, bottom - 2, cornerBlend(newBottom, oldBottom));
 }
 
-// Step 2: the composition renders what lies behind the toolbar into its
-// window buffer (without asking the toolbar to repaint) once per paint cycle,
-// over the cycle's area and the first item's rectangle; an item reaching
-// past what was refreshed so far refreshes once more. Every item then starts
-// from its own rectangle of it. A full repaint so costs one composition of
-// the toolbar, and a hot button changing one of the two buttons' area.
-void drawItemBackground(const Notification &n)
+// The composition renders what lies behind the toolbar into its window
+// buffer over an area (toolbar client coordinates), without asking the
+// toolbar to repaint; the area joins what the cycle has refreshed.
+void refreshBackground(const Notification &n, RECT area)
 {
     TrackedWindow *tracked = n.tracked;
+    const RECT whole = trackedClientRectIn(tracked, tracked->rootPageWindow);
+    UnionRect(&n.toolbar->refreshedBackground, &n.toolbar->refreshedBackground, &area);
+    OffsetRect(&area, whole.left, whole.top);
+    IntersectRect(&area, &area, &whole);
+    tracked->inCustomDrawRefresh = 1;
+    RefreshPanelEx(reinterpret_cast<INT_PTR>(tracked->rootPanelExWindow), &area, 0);
+    tracked->inCustomDrawRefresh = 0;
+}
+
+// What a paint cycle paints: the box of the clipping region its paint
+// selected (a diverted paint's update box), else the notification's
+// rectangle. This window system gives the toolbar's size at its last layout
+// there, not the update box: a toolbar grown by a row since paints that row
+// outside it.
+RECT paintedArea(const NMCUSTOMDRAW &draw)
+{
+    RECT area = draw.rc;
+    if (HRGN clip = CreateRectRgn(0, 0, 0, 0)) {
+        if (GetClipRgn(draw.hdc, clip) == 1)
+            GetRgnBox(clip, &area);
+        DeleteObject(clip);
+    }
+    return area;
+}
+
+// The whole toolbar, or the paint cycle's area when it has one.
+RECT cycleArea(const Notification &n)
+{
+    if (!IsRectEmpty(&n.toolbar->paintArea))
+        return n.toolbar->paintArea;
+    const RECT whole = trackedClientRectIn(n.tracked, n.tracked->rootPageWindow);
+    return RECT{0, 0, whole.right - whole.left, whole.bottom - whole.top};
+}
+
+// A paint cycle starts from the composed background over all of its area:
+// the items cover only part of it, and the rest of the toolbar's buffer would
+// keep whatever was drawn there before, such as a title that stood there
+// before the toolbar wrapped or the strip's old end after it grew.
+void drawCycleBackground(const Notification &n)
+{
+    const RECT area = cycleArea(n);
+    refreshBackground(n, area);
+    drawToolbarBackground(n, area);
+}
+
+// Step 2: every item starts from its own rectangle of the background the
+// cycle refreshed; an item reaching past what was refreshed so far (the
+// cycle's area and the first item's rectangle when the cycle began without
+// one) refreshes once more. A full repaint so costs one composition of the
+// toolbar, and a hot button changing one of the two buttons' area.
+void drawItemBackground(const Notification &n)
+{
     ToolbarRecord *toolbar = n.toolbar;
     const RECT &item = n.draw->nmcd.rc;
     RECT covered = {};
     if (!IsRectEmpty(&item) &&
         (!IntersectRect(&covered, &toolbar->refreshedBackground, &item) || !EqualRect(&covered, &item))) {
-        RECT whole = trackedClientRectIn(tracked, tracked->rootPageWindow);
         RECT area = item;
         if (IsRectEmpty(&toolbar->refreshedBackground)) {
-            if (IsRectEmpty(&toolbar->paintArea))
-                area = RECT{0, 0, whole.right - whole.left, whole.bottom - whole.top};
-            else
-                UnionRect(&area, &area, &toolbar->paintArea);
+            const RECT cycle = cycleArea(n);
+            UnionRect(&area, &area, &cycle);
         }
-        UnionRect(&toolbar->refreshedBackground, &toolbar->refreshedBackground, &area);
-        OffsetRect(&area, whole.left, whole.top);
-        IntersectRect(&area, &area, &whole);
-        tracked->inCustomDrawRefresh = 1;
-        RefreshPanelEx(reinterpret_cast<INT_PTR>(tracked->rootPanelExWindow), &area, 0);
-        tracked->inCustomDrawRefresh = 0;
+        refreshBackground(n, area);
     }
-    copyBackground(n.draw->nmcd.hdc, item, tracked);
+    copyBackground(n.draw->nmcd.hdc, item, n.tracked);
 }
 
 BOOL CALLBACK widestMonitorProc(HMONITOR, HDC, LPRECT bounds, LPARAM)
@@ -725,12 +768,14 @@ bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result)
 
     if (stage == CDDS_PREPAINT && n.toolbar) {
         // A paint cycle starts.
-        n.toolbar->paintArea = draw->nmcd.rc;
+        n.toolbar->paintArea = paintedArea(draw->nmcd);
         n.toolbar->refreshedBackground = RECT{};
+        if (n.tracked)
+            drawCycleBackground(n);
     }
     // 1, 2
     if (stage == CDDS_PREERASE && n.toolbar && n.tracked) {
-        drawToolbarBackground(n);
+        drawToolbarBackground(n, draw->nmcd.rc);
         *result = CDRF_NOTIFYITEMDRAW;
         set = true;
     }

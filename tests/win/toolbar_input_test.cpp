@@ -4,8 +4,10 @@
 // the pointer, stays hot on its edit child, and loses the look when the
 // pointer leaves or its list closes elsewhere; a toolbar that grows as its
 // buttons come shows every button once idle, with no input; drop-down buttons
-// show their arrows, a button held down with the mouse looks pressed, and a
-// hot button is seen whole to its bottom edge. OSTREL_ALSO_CLASSIC.
+// show their arrows, a button held down with the mouse looks pressed, a hot
+// button is seen whole to its bottom edge and changes nothing beside it,
+// buttons inserted and removed leave no picture behind, and a toolbar grown
+// past its first width shows one background. OSTREL_ALSO_CLASSIC.
 #include "toolbar_fixtures.h"
 #include "render/window_tracking.h"
 #include <algorithm>
@@ -342,4 +344,171 @@ TEST_F(ToolbarInput, AHotButtonIsSeenWholeToItsBottomEdge)
         FreeToolbar(id);
         DestroyWindow(window);
     }
+}
+
+// Buttons inserted and removed while the toolbar is shown: once it is idle,
+// the screen shows each button's image in that button alone, and nothing of
+// a removed button or of a button where it stood before the others moved.
+TEST_F(ToolbarInput, InsertedAndRemovedButtonsLeaveNoPictureBehind)
+{
+    for (int look : {0, int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007)}) {
+        SCOPED_TRACE(look);
+        HWND window = createTestWindow(560, 120, L"insert and remove");
+        SetForegroundWindow(window);
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        IconSet icon;
+        INT_PTR id = CreateToolbar(-1, window, 16, 16, TBSTYLE_LIST | look);
+        HWND toolbar = GetToolbarHandle(int(id));
+        struct Shown {
+            int command;
+            uint32_t colour;
+        };
+        std::vector<Shown> shown;
+        for (const uint32_t colour : {RED, GREEN, BLUE}) {
+            const wchar_t *text = colour == RED ? L"Red" : colour == GREEN ? L"Green" : L"Blue";
+            shown.push_back({AddToolbarButton(-1, text, icon(colour), nullptr, nullptr, 0), colour});
+        }
+        const std::vector<uint32_t> colours = {RED, GREEN, BLUE, YELLOW};
+        const auto check = [&](const char *step) {
+            SCOPED_TRACE(step);
+            std::string wrong;
+            const bool right = waitFor([&] {
+                int width = 0;
+                const std::vector<uint32_t> picture = screenOfClient(window, &width);
+                const int height = width > 0 ? int(picture.size()) / width : 0;
+                wrong.clear();
+                for (const uint32_t colour : colours) {
+                    const auto button =
+                        std::find_if(shown.begin(), shown.end(), [&](const Shown &s) { return s.colour == colour; });
+                    const RECT own = button == shown.end() ? RECT{} : buttonInWindow(toolbar, window, button->command);
+                    int inside = 0, outside = 0;
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            if (rgbDistance(picture[size_t(y) * width + x], colour) < 40)
+                                ++(PtInRect(&own, POINT{x, y}) ? inside : outside);
+                    if (button != shown.end() && inside < 100)
+                        wrong += " a shown button's image is missing (" + std::to_string(inside) + " px);";
+                    if (outside > 0)
+                        wrong += " " + std::to_string(outside) + " px of an image outside its button;";
+                }
+                return wrong.empty();
+            });
+            EXPECT_TRUE(right) << wrong;
+        };
+        check("added");
+        shown.insert(shown.begin(),
+                     {InsertToolbarButton(id, 0, -1, L"Yellow, wider", icon(YELLOW), nullptr, nullptr, 0), YELLOW});
+        check("inserted first");
+        ASSERT_EQ(RemoveToolbarButton(id, shown[1].command, 0), 1);
+        shown.erase(shown.begin() + 1);
+        check("the second removed");
+        ASSERT_EQ(RemoveToolbarButton(id, 0, 1), 1);
+        shown.erase(shown.begin());
+        check("the first removed");
+        FreeToolbar(id);
+        DestroyWindow(window);
+    }
+}
+
+// The pointer going over each button in turn: only the button under it
+// changes on the screen, and once the pointer has left the toolbar shows
+// exactly its idle picture again.
+TEST_F(ToolbarInput, AHotButtonChangesItsOwnRectangleAloneAndLeavesNothingBehind)
+{
+    for (int look : {0, int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007)}) {
+        SCOPED_TRACE(look);
+        HWND window = createTestWindow(400, 120, L"hot buttons");
+        SetForegroundWindow(window);
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        IconSet icon;
+        INT_PTR id = CreateToolbar(-1, window, 16, 16, TBSTYLE_LIST | look);
+        HWND toolbar = GetToolbarHandle(int(id));
+        std::vector<int> buttons;
+        for (const uint32_t colour : {RED, GREEN, BLUE})
+            buttons.push_back(AddToolbarButton(-1, L"Button", icon(colour), nullptr, nullptr, 0));
+        RECT bar = {};
+        GetClientRect(toolbar, &bar);
+        MapWindowPoints(toolbar, window, reinterpret_cast<POINT *>(&bar), 2);
+        pumpUntilIdle(100, 1000);
+        std::vector<uint32_t> idle = shownIn(window, bar);
+        waitFor([&] {
+            std::vector<uint32_t> now = shownIn(window, bar);
+            const bool same = now == idle;
+            idle = std::move(now);
+            return same;
+        });
+        const int barWidth = bar.right - bar.left;
+        // Pixels of the bar that differ from idle outside one rectangle.
+        const auto changedOutside = [&](const std::vector<uint32_t> &now, RECT own) {
+            int n = 0;
+            for (size_t i = 0; i < std::min(now.size(), idle.size()); ++i) {
+                const POINT at = {bar.left + LONG(i % barWidth), bar.top + LONG(i / barWidth)};
+                if (!PtInRect(&own, at) && rgbDistance(now[i], idle[i]) > 24)
+                    ++n;
+            }
+            return n;
+        };
+        for (size_t b = 0; b < buttons.size(); ++b) {
+            const RECT own = buttonInWindow(toolbar, window, buttons[b]);
+            const POINT at = centreOf(toolbar, buttons[b]);
+            moveMouseTo(toolbar, at.x, at.y);
+            std::vector<uint32_t> hot;
+            EXPECT_TRUE(waitFor([&] {
+                hot = shownIn(window, bar);
+                return differing(hot, idle) > 0 && changedOutside(hot, own) == 0;
+            })) << "button "
+                << b << ": " << changedOutside(hot, own) << " px changed outside it";
+        }
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        std::vector<uint32_t> after;
+        EXPECT_TRUE(waitFor([&] {
+            after = shownIn(window, bar);
+            return differing(after, idle) == 0;
+        })) << differing(after, idle)
+            << " px differ from idle after the pointer left";
+        FreeToolbar(id);
+        DestroyWindow(window);
+    }
+}
+
+// A toolbar that grows far past the width it was made with shows one
+// background: the part it first covered looks like the rest.
+TEST_F(ToolbarInput, AGrownToolbarShowsOneBackgroundAllAlong)
+{
+    HWND window = createTestWindow(560, 120, L"one background");
+    SetForegroundWindow(window);
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    IconSet icon;
+    INT_PTR id = CreateToolbar(-1, window, 16, 16, TBSTYLE_LIST);
+    HWND toolbar = GetToolbarHandle(int(id));
+    std::vector<int> buttons;
+    for (const uint32_t colour : {RED, GREEN, BLUE, YELLOW})
+        buttons.push_back(AddToolbarButton(-1, L"A button", icon(colour), nullptr, nullptr, 0));
+    const RECT first = buttonInWindow(toolbar, window, buttons.front());
+    const RECT last = buttonInWindow(toolbar, window, buttons.back());
+    // The toolbar as it is seen: cut by the container it stands in.
+    RECT bar = {}, container = {};
+    GetWindowRect(toolbar, &bar);
+    GetWindowRect(GetParent(GetParent(toolbar)), &container);
+    IntersectRect(&bar, &bar, &container);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&bar), 2);
+    ASSERT_GT(last.right, 200) << "the toolbar does not grow";
+    ASSERT_LT(last.right + 8, bar.right - 4) << "no room right of the buttons";
+    // Background pixels: a corner of the first button at rest, beside the
+    // last button, and near the toolbar's bottom right.
+    const POINT points[] = {
+        {first.left + 2, first.top + 2}, {last.right + 6, first.top + 2}, {bar.right - 4, bar.bottom - 3}};
+    std::vector<uint32_t> seen;
+    const bool one = waitFor([&] {
+        int width = 0;
+        const std::vector<uint32_t> picture = screenOfClient(window, &width);
+        seen.clear();
+        for (const POINT &p : points)
+            seen.push_back(picture[size_t(p.y) * width + p.x]);
+        return rgbDistance(seen[0], seen[1]) <= 8 && rgbDistance(seen[1], seen[2]) <= 8;
+    });
+    EXPECT_TRUE(one) << std::hex << "first button " << seen[0] << ", beside the last " << seen[1] << ", bottom right "
+                     << seen[2];
+    FreeToolbar(id);
+    DestroyWindow(window);
 }
