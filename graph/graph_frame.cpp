@@ -411,6 +411,13 @@ struct FramePainter {
                     fillGraphVBar(dc, x, y2, h2, w, graph.tickColour, 0);
             }
         }
+        // A label is centred on its tick whatever the mark's width: only the
+        // ticks whose middles lie within a frame's width of the frame are
+        // labelled (with marks a billion pixels wide, every tick of the axis
+        // is near enough for its mark, and making and measuring ten thousand
+        // labels took seconds a paint).
+        x.indexesWithin(-double(layout.clientWidth) - double(left) - view.panX,
+                        2 * double(layout.clientWidth) - double(left) - view.panX, count, from, to);
         int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
         for (int64_t i = from; i <= to; ++i) {
             int64_t px = place(i);
@@ -460,6 +467,8 @@ struct FramePainter {
                     fillGraphHBar(dc, x2, y, w2, h, graph.tickColour, 0);
             }
         }
+        // Labelled: the ticks whose middles lie within a frame's height of it.
+        y.indexesWithin(base - 2 * double(layout.clientHeight), base + double(layout.clientHeight), count, from, to);
         int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
         for (int64_t i = from; i <= to; ++i) {
             int64_t py = place(i);
