@@ -127,11 +127,19 @@ struct Axis {
     double min, max;
     int64_t wanted;
     double length;  // W or H
+    // The labels are made in one walk for the range above and kept: a paint
+    // asks each tick's value several times, and a tick's sum builds on the
+    // one before it.
+    mutable GraphTickLabels labels;
 
-    double value(int64_t index) const { return graphTickValue(min, max, wanted, index); }
+    Axis(double min, double max, int64_t wanted, double length)
+        : min(min), max(max), wanted(wanted), length(length), labels(min, max, wanted)
+    {
+    }
+    double value(int64_t index) const { return labels.value(index); }
     std::wstring label(int64_t index) const
     {
-        std::wstring text = graphTickLabelText(min, max, wanted, index);
+        std::wstring text = labels.text(index);
         // A label of (nearly) zero reached by additions keeps its error: show "0".
         if (float(graphTextValue(text)) == 0.0f)
             text = L"0";
@@ -142,14 +150,14 @@ struct Axis {
     // The indexes in [-1, count] of the ticks whose offset can lie within
     // [from, to]: found from the ticks' even steps, with a step to spare at
     // each end (a label read back from its text lies within a rounding of its
-    // step). A plot far larger than its frame has thousands of ticks, each
-    // label made by as many additions as its index: only those that can show
-    // are made. The whole range when the steps give no answer.
+    // step). A plot far larger than its frame has thousands of ticks: only
+    // those that can show are measured and drawn. The whole range when the
+    // steps give no answer.
     void indexesWithin(double from, double to, int64_t count, int64_t &first, int64_t &last) const
     {
         first = -1;
         last = count;
-        GraphTickStep tick = computeGraphTickStep(min, max, wanted);
+        const GraphTickStep &tick = labels.step();
         double pixelsPerTick = length / (max - min) * tick.step;
         double start = offset(tick.graphMin);
         if (!tick.valid || !(pixelsPerTick > 0) || !std::isfinite(pixelsPerTick) || !std::isfinite(start))
@@ -324,8 +332,8 @@ struct FramePainter {
         int64_t tickWidth = scaledGraphSize(double(graph.tickWidth), scale);
         int64_t labelGap = scaledGraphSize(double(graph.tickLabelGap), scale);
 
-        Axis x = {view.xMin, view.xMax, wantedTickCount(width, want), width};
-        Axis y = {view.yMin, view.yMax, wantedTickCount(height, want), height};
+        Axis x(view.xMin, view.xMax, wantedTickCount(width, want), width);
+        Axis y(view.yMin, view.yMax, wantedTickCount(height, want), height);
         if (!computeGraphTickStep(x.min, x.max, x.wanted).valid || !computeGraphTickStep(y.min, y.max, y.wanted).valid)
             return false;
         int64_t countX = std::max<int64_t>(2, computeGraphTickCount(x.min, x.max, x.wanted));
@@ -351,10 +359,8 @@ struct FramePainter {
             graph.panY += folded.panY - view.panY;
         }
         view = folded;
-        x.min = view.xMin;
-        x.max = view.xMax;
-        y.min = view.yMin;
-        y.max = view.yMax;
+        x = Axis(view.xMin, view.xMax, x.wanted, width);
+        y = Axis(view.yMin, view.yMax, y.wanted, height);
 
         graph.firstXTickValue = x.value(-1);
         graph.lastXTickValue = x.value(countX);
@@ -405,6 +411,13 @@ struct FramePainter {
                     fillGraphVBar(dc, x, y2, h2, w, graph.tickColour, 0);
             }
         }
+        // A label is centred on its tick whatever the mark's width: only the
+        // ticks whose middles lie within a frame's width of the frame are
+        // labelled (with marks a billion pixels wide, every tick of the axis
+        // is near enough for its mark, and making and measuring ten thousand
+        // labels took seconds a paint).
+        x.indexesWithin(-double(layout.clientWidth) - double(left) - view.panX,
+                        2 * double(layout.clientWidth) - double(left) - view.panX, count, from, to);
         int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
         for (int64_t i = from; i <= to; ++i) {
             int64_t px = place(i);
@@ -454,6 +467,8 @@ struct FramePainter {
                     fillGraphHBar(dc, x2, y, w2, h, graph.tickColour, 0);
             }
         }
+        // Labelled: the ticks whose middles lie within a frame's height of it.
+        y.indexesWithin(base - 2 * double(layout.clientHeight), base + double(layout.clientHeight), count, from, to);
         int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
         for (int64_t i = from; i <= to; ++i) {
             int64_t py = place(i);

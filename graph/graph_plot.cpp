@@ -127,12 +127,14 @@ void eraseGrid(Graph &graph, HDC dc, const PlotMapping &m)
     int64_t cx = computeGraphTickCount(v.xMin, v.xMax, nx);
     int64_t cy = computeGraphTickCount(v.yMin, v.yMax, ny);
 
-    // Tick values -1 .. count + 1, each read back from its label.
+    // Tick values -1 .. count + 1, each read back from its label (made in one
+    // walk: a label's sum builds on the one before it).
     auto values = [](double min, double max, int64_t wantedCount, int64_t count) {
+        GraphTickLabels labels(min, max, wantedCount);
         std::vector<double> out;
         out.reserve(size_t(count + 3));
         for (int64_t i = -1; i <= count + 1; ++i)
-            out.push_back(graphTickValue(min, max, wantedCount, i));
+            out.push_back(labels.value(i));
         return out;
     };
     std::vector<double> vx = values(v.xMin, v.xMax, nx, cx), vy = values(v.yMin, v.yMax, ny, cy);

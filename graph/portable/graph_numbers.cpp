@@ -286,15 +286,25 @@ int64_t computeGraphTickCount(double min, double max, int64_t wanted)
     return tick.valid ? tick.count : 1;
 }
 
+namespace {
+
+// Decimals of the labels of a step: max(0, -floor(log10 d)).
+int64_t tickLabelDecimals(double step)
+{
+    // A step is 1, 2 or 5 times a power of ten: its logarithm's fraction is 0,
+    // .301 or .699, so a little slack keeps a log10 that falls just below a
+    // whole number (not every C library is exact there) from adding a decimal.
+    double decimals = -std::floor(std::log10(step) + 1e-9);
+    return decimals > 0 ? int64_t(decimals) : 0;
+}
+
+}  // namespace
+
 std::wstring graphTickLabelText(double min, double max, int64_t wanted, int64_t index)
 {
     GraphTickStep tick = computeGraphTickStep(min, max, wanted);
     if (!tick.valid)
         return L"";
-    // A step is 1, 2 or 5 times a power of ten: its logarithm's fraction is 0,
-    // .301 or .699, so a little slack keeps a log10 that falls just below a
-    // whole number (not every C library is exact there) from adding a decimal.
-    double decimals = -std::floor(std::log10(tick.step) + 1e-9);
     double value = tick.graphMin;
     // One addition at a time, as the labels always were: a label near zero keeps
     // the error it gathered and reads back as (nearly) zero.
@@ -305,12 +315,66 @@ std::wstring graphTickLabelText(double min, double max, int64_t wanted, int64_t 
         for (int64_t i = 0; i > index; --i)
             value -= tick.step;
     }
-    return graphNumberText(value, decimals > 0 ? int64_t(decimals) : 0);
+    return graphNumberText(value, tickLabelDecimals(tick.step));
 }
 
 double graphTickValue(double min, double max, int64_t wanted, int64_t index)
 {
     return graphTextValue(graphTickLabelText(min, max, wanted, index));
+}
+
+GraphTickLabels::GraphTickLabels(double min, double max, int64_t wanted) : tick_(computeGraphTickStep(min, max, wanted))
+{
+    if (tick_.valid)
+        decimals_ = tickLabelDecimals(tick_.step);
+}
+
+// The sums of graphTickLabelText, one addition at a time; a sum made once is
+// kept, and the walk goes on from the furthest kept sum on the index's side.
+GraphTickLabels::Tick &GraphTickLabels::tick(int64_t index)
+{
+    const size_t kept = size_t(GRAPH_TICK_COUNT_LIMIT + 2);
+    bool up = index >= 0;
+    std::vector<Tick> &side = up ? above_ : below_;
+    // Position on its side: 0 for index 0 (above) or -1 (below).
+    uint64_t at = up ? uint64_t(index) : uint64_t(-(index + 1));
+    double step = up ? tick_.step : -tick_.step;
+    if (side.empty()) {
+        double first = up ? tick_.graphMin : tick_.graphMin - tick_.step;
+        additions_ += up ? 0 : 1;
+        side.push_back(Tick{first, 0, false});
+    }
+    while (side.size() <= at && side.size() < kept) {
+        side.push_back(Tick{side.back().sum + step, 0, false});
+        ++additions_;
+    }
+    if (at < side.size())
+        return side[size_t(at)];
+    beyond_ = Tick{side.back().sum, 0, false};
+    for (uint64_t i = side.size() - 1; i < at; ++i) {
+        beyond_.sum += step;
+        ++additions_;
+    }
+    return beyond_;
+}
+
+std::wstring GraphTickLabels::text(int64_t index)
+{
+    if (!tick_.valid)
+        return L"";
+    return graphNumberText(tick(index).sum, decimals_);
+}
+
+double GraphTickLabels::value(int64_t index)
+{
+    if (!tick_.valid)
+        return 0;
+    Tick &t = tick(index);
+    if (!t.read) {
+        t.readBack = graphTextValue(graphNumberText(t.sum, decimals_));
+        t.read = true;
+    }
+    return t.readBack;
 }
 
 // ---- Heat-map cell texts ----------------------------------------------------------------

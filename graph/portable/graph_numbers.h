@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Ticks an axis may have; larger counts are cut to this.
 constexpr int64_t GRAPH_TICK_COUNT_LIMIT = 10000;
@@ -63,11 +64,43 @@ int64_t computeGraphTickCount(double min, double max, int64_t wanted);
 // Text of the tick with that index (0 the first at or below min, negative below
 // it): graphMin with the step added (or subtracted) |index| times one at a time,
 // written with max(0, -floor(log10 d)) decimals. n below 2 is taken as 2; "" when
-// no step can be derived. The index is meant for -1 to count; larger ones cost
-// one addition each.
+// no step can be derived. The index is meant for -1 to count; one label costs an
+// addition per step of its index (GraphTickLabels makes many for one each).
 std::wstring graphTickLabelText(double min, double max, int64_t wanted, int64_t index);
 // The value its label reads back as (0 when no step can be derived).
 double graphTickValue(double min, double max, int64_t wanted, int64_t index);
+
+// The tick labels of one range and wanted count, made in one walk: the same
+// texts and values as graphTickLabelText and graphTickValue, but each sum of
+// the walk is kept, so a label costs one addition past the furthest one made
+// and none when a nearer one was made before. Every label of an axis (-1 to
+// count + 1) costs count + 2 additions, not one per index for each label.
+// Sums are kept for up to GRAPH_TICK_COUNT_LIMIT + 2 indexes on either side of
+// 0; a label beyond them is walked to from the furthest one kept.
+class GraphTickLabels {
+public:
+    GraphTickLabels(double min, double max, int64_t wanted);
+    const GraphTickStep &step() const { return tick_; }
+    std::wstring text(int64_t index);
+    double value(int64_t index);
+    // Additions and subtractions of the step made so far.
+    int64_t additions() const { return additions_; }
+
+private:
+    struct Tick {
+        double sum;       // graphMin plus the step index times, one at a time
+        double readBack;  // the value of its text, once made
+        bool read;
+    };
+    Tick &tick(int64_t index);
+
+    GraphTickStep tick_;
+    int64_t decimals_ = 0;
+    std::vector<Tick> above_;  // index 0, 1, 2, ...
+    std::vector<Tick> below_;  // index -1, -2, ...
+    Tick beyond_ = {};         // a tick past the kept ones, made afresh each time
+    int64_t additions_ = 0;
+};
 
 // ---- Heat-map cell texts ----------------------------------------------------------------
 // Measures a text in the cell's font and answers its width in pixels.

@@ -72,14 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (step.graphMin > min + slack || step.graphMax < max - slack)
             std::abort();
         // The labels the frame asks for: one beyond each end (a few, to stay fast).
+        // The frame's walk over them, from the end down, gives the same texts.
         int64_t last = count < 40 ? count : 40;
-        for (int64_t i = -1; i <= last; ++i) {
+        GraphTickLabels walk(min, max, wanted);
+        for (int64_t i = last; i >= -1; --i) {
             std::wstring label = graphTickLabelText(min, max, wanted, i);
             if (!isNumberText(label) || label[0] == L'N' || label[1] == L'I')
                 std::abort();
             if (!std::isfinite(graphTextValue(label)))
                 std::abort();
+            if (walk.text(i) != label || walk.value(i) != graphTextValue(label))
+                std::abort();
         }
+        if (walk.additions() > last + 2)
+            std::abort();
     } else if (count != 1 || !graphTickLabelText(min, max, wanted, 0).empty()) {
         std::abort();
     }

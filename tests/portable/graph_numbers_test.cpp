@@ -231,6 +231,78 @@ TEST(GraphNumbers, TickRulesAcrossMagnitudes)
     }
 }
 
+TEST(GraphNumbers, TickLabelsOfOneWalkAreTheLabelsMadeOneAtATimeAtOneAdditionEach)
+{
+    // Ordinary ranges, ranges whose sums gather error (near zero, tiny and
+    // huge steps) and the largest counts. The walk is asked out of order (from
+    // the end down in strides, then every tick up): each text and value must
+    // be the one graphTickLabelText and graphTickValue make alone, and all of
+    // them together cost at most an addition per tick.
+    struct Case {
+        double min, max;
+        int64_t wanted;
+        int64_t index;  // one label to check as text
+        const wchar_t *text;
+    };
+    const Case cases[] = {
+        {0, 100, 11, 7, L"70"},
+        {0.1, 0.87, 5, 3, L"0.6"},
+        {-0.3, 0.3, 11, 3, L"-0.0"},  // -2.8e-17 after three additions
+        {-1, 1, 20, 10, L"-0.0"},
+        {1e-5, 3e-5, 7, 2, L"0.000020"},
+        {1000, 1000.5, 9, 4, L"1000.20"},
+        {-2.5e6, 7.1e6, 13, 0, L"-3000000"},
+        {1e16, 1e16 + 4, 11, 8, L"10000000000000000.0"},  // the step adds nothing
+        {-123.456, 789.01, 400, 250, L"376"},
+        {-7.3, -7.1, 3, 1, L"-7.2"},
+        {0, 1, 5000, 5000, L"1.0000"},
+        {0, 10, 10000, 9999, L"9.999"},
+        {-0.7, 0.7, 3000, 1400, L"-0.0000"},
+        {-1e-300, 1e-300, 8, 0, nullptr},
+        {5e-324, 1e-320, 50, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        GraphTickStep step = computeGraphTickStep(c.min, c.max, c.wanted);
+        ASSERT_TRUE(step.valid) << c.min << ".." << c.max;
+        int64_t count = computeGraphTickCount(c.min, c.max, c.wanted);
+        GraphTickLabels labels(c.min, c.max, c.wanted);
+        for (int64_t i = count + 1; i >= -1; i -= 7)
+            EXPECT_EQ(labels.value(i), graphTickValue(c.min, c.max, c.wanted, i))
+                << c.min << ".." << c.max << " #" << i;
+        for (int64_t i = -1; i <= count + 1; ++i) {
+            ASSERT_EQ(labels.text(i), graphTickLabelText(c.min, c.max, c.wanted, i))
+                << c.min << ".." << c.max << " #" << i;
+            ASSERT_EQ(labels.value(i), graphTickValue(c.min, c.max, c.wanted, i))
+                << c.min << ".." << c.max << " #" << i;
+        }
+        EXPECT_LE(labels.additions(), count + 2) << c.min << ".." << c.max;
+        if (c.text) {
+            EXPECT_EQ(labels.text(c.index), c.text) << c.min << ".." << c.max;
+        }
+    }
+
+    // The largest axis: its labels again cost nothing more, and a label past
+    // the kept sums is still the one made alone.
+    GraphTickLabels labels(-0.5, 0.5, GRAPH_TICK_COUNT_LIMIT);
+    int64_t count = computeGraphTickCount(-0.5, 0.5, GRAPH_TICK_COUNT_LIMIT);
+    for (int64_t i = -1; i <= count + 1; ++i)
+        labels.value(i);
+    int64_t made = labels.additions();
+    EXPECT_LE(made, count + 2);
+    for (int64_t i = count + 1; i >= -1; --i)
+        labels.text(i);
+    EXPECT_EQ(labels.additions(), made);
+    int64_t far = GRAPH_TICK_COUNT_LIMIT + 40;
+    EXPECT_EQ(labels.text(far), graphTickLabelText(-0.5, 0.5, GRAPH_TICK_COUNT_LIMIT, far));
+    EXPECT_EQ(labels.text(-far), graphTickLabelText(-0.5, 0.5, GRAPH_TICK_COUNT_LIMIT, -far));
+
+    // No step, no labels.
+    GraphTickLabels none(5, 5, 10);
+    EXPECT_FALSE(none.step().valid);
+    EXPECT_EQ(none.text(0), L"");
+    EXPECT_EQ(none.value(3), 0.0);
+}
+
 TEST(GraphNumbers, CellTextsFitTheirWidth)
 {
     struct Case {

@@ -13,12 +13,15 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "graph_fixtures.h"
 #include "ostrel.h"
 #include "graph/graph.h"
+#include "core/system_access.h"
 
 using namespace testsupport;
 using namespace graphfixtures;
@@ -55,9 +59,11 @@ GraphBar barOf(double valueFrom, double valueTo, double positionFrom, double pos
 const wchar_t *const numbersSharedVariable = L"OSTREL_GRAPH_NUMBERS_SHARED";
 
 struct NumbersProgress {
-    volatile LONG calls;     // calls made (and painted after) so far
-    volatile LONG finished;  // the child ran every call to its end
-    wchar_t last[512];       // the call being made
+    volatile LONG calls;         // calls made (and painted after) so far
+    volatile LONG finished;      // the child ran every call to its end
+    wchar_t last[512];           // the call being made
+    volatile LONG slowestTicks;  // the longest a call and its paint took, ms
+    wchar_t slowest[512];        // that call
 };
 
 int64_t numberCallsPerSeed()
@@ -348,6 +354,40 @@ void addEveryElement(INT_PTR g)
 
 }  // namespace
 
+// The texts GDI+ is asked to measure while an instance lives (each label a
+// paint makes is measured to be placed), on every thread.
+class CountMeasuredTexts {
+public:
+    using Entry = decltype(GdiPlusVectorEntries::GdipMeasureString);
+    CountMeasuredTexts()
+    {
+        original = gdiPlusVectorEntries.GdipMeasureString;
+        count = 0;
+        if (original)
+            gdiPlusVectorEntries.GdipMeasureString = counted;
+    }
+    ~CountMeasuredTexts()
+    {
+        if (original)
+            gdiPlusVectorEntries.GdipMeasureString = original;
+    }
+    CountMeasuredTexts(const CountMeasuredTexts &) = delete;
+    CountMeasuredTexts &operator=(const CountMeasuredTexts &) = delete;
+    bool counting() const { return original != nullptr; }
+    long measured() const { return count; }
+
+private:
+    static inline Entry original = nullptr;
+    static inline std::atomic<long> count{0};
+    static GpStatus WINAPI counted(GpGraphics *graphics, const WCHAR *text, INT length, const GpFont *font,
+                                   const GpRectF *layout, const GpStringFormat *format, GpRectF *box, INT *fitted,
+                                   INT *lines)
+    {
+        ++count;
+        return original(graphics, text, length, font, layout, format, box, fitted, lines);
+    }
+};
+
 // Started by the test below in a child process.
 TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
 {
@@ -382,14 +422,37 @@ TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
     wchar_t countText[32] = {};
     GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_CALLS", countText, 32);
     int64_t count = _wtoi64(countText);
+    // Where the time goes, by function (calls, ms), for the soak's figures.
+    std::map<std::wstring, std::pair<int64_t, int64_t>> spent;
     for (int64_t i = 0; i < count; ++i) {
+        ULONGLONG began = GetTickCount64();
+        report(*progress, L"a paint only");  // a call that makes nothing says so
         calls[size_t(numbers.pick(int(calls.size())))](g.id(), g.record(), numbers, *progress);
         // The paint after each call: laid out and painted whole on this
         // thread, then whatever the call and the animations queued.
         RefreshGraph(g.id());
         pumpUntilIdle(0, 100);
+        LONG took = LONG(GetTickCount64() - began);
+        std::wstring name(progress->last);
+        name = name.substr(0, name.find(L'('));
+        spent[name].first += 1;
+        spent[name].second += took;
+        if (took > 2000) {
+            std::string call(progress->last, progress->last + wcslen(progress->last));
+            std::printf("  call %d took %d ms: %s\n", int(i + 1), int(took), call.c_str());
+            std::fflush(stdout);
+        }
+        if (took > progress->slowestTicks) {
+            wcsncpy(progress->slowest, progress->last, std::size(progress->slowest) - 1);
+            InterlockedExchange(&progress->slowestTicks, took);
+        }
         InterlockedExchange(&progress->calls, LONG(i + 1));
     }
+    for (const auto &entry : spent) {
+        std::string name(entry.first.begin(), entry.first.end());
+        std::printf("  %-24s %5d calls %8d ms\n", name.c_str(), int(entry.second.first), int(entry.second.second));
+    }
+    std::fflush(stdout);
     EXPECT_TRUE(IsWindow(g.frame()));
     InterlockedExchange(&progress->finished, 1);
     UnmapViewOfFile(progress);
@@ -431,6 +494,7 @@ TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWe
             SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits));
             AssignProcessToJobObject(job, child.hProcess);
         }
+        DWORD began = GetTickCount();
         ResumeThread(child.hThread);
 
         // A call and the paint after it get a generous half minute: one
@@ -453,8 +517,14 @@ TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWe
         }
         DWORD code = 0;
         GetExitCodeProcess(child.hProcess, &code);
-        std::wstring last(progress->last);
+        std::wstring last(progress->last), slowest(progress->slowest);
         std::string lastCall(last.begin(), last.end());
+        // For the soak's figures: how long the seed took and its slowest call.
+        std::string slowestCall(slowest.begin(), slowest.end());
+        std::printf("seed %d: %d of %d calls in %d s; the slowest with its paint %d ms: %s\n", int(seed),
+                    int(progress->calls), int(run.calls), int((GetTickCount() - began) / 1000),
+                    int(progress->slowestTicks), slowestCall.c_str());
+        std::fflush(stdout);
         EXPECT_FALSE(wedged) << "wedged after " << progress->calls << " calls, in or after " << lastCall;
         EXPECT_EQ(code, 0u) << "the child ended with " << code << " after " << progress->calls << " calls, in or after "
                             << lastCall;
@@ -466,5 +536,30 @@ TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWe
             CloseHandle(job);
         UnmapViewOfFile(progress);
         CloseHandle(mapping);
+    }
+}
+
+// Marks of a huge width reach the frame from every tick of the axis, however
+// far; labels are centred on their ticks and do not. Only the ticks near the
+// frame are labelled: with marks 2^31 pixels wide on a plot two million
+// pixels wide (10,000 ticks), each paint made and measured every label of
+// the axis, seconds a paint, and the random run's paints after a
+// SetGraphTicks(133, 2^31 - 1, 97) came within a few seconds of its limit.
+TEST(GraphExtremeSizes, MarksOfAHugeWidthLeaveTheLabelsFarFromTheFrameUnmade)
+{
+    TestGraph g(400, 300);
+    SetGraphRanges(g.id(), 0, 10, 0, 10, 1);
+    SetGraphMargins(g.id(), -1000000, 6, 10, 1);
+    const int64_t widths[] = {2, INT32_MAX, int64_t(1) << 40, -(int64_t(1) << 40)};
+    for (int64_t width : widths) {
+        SCOPED_TRACE("tick width " + std::to_string(width));
+        SetGraphTicks(g.id(), 8, width, 40, 1);
+        CountMeasuredTexts texts;
+        ASSERT_TRUE(texts.counting());
+        RefreshGraph(g.id());
+        pumpUntilIdle(0, 100);
+        // Ten thousand ticks per axis; a few dozen lie near the frame.
+        EXPECT_LT(texts.measured(), 400);
+        EXPECT_GT(g.record().lastXTickValue - g.record().firstXTickValue, 9.0);
     }
 }
