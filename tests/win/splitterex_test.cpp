@@ -527,6 +527,129 @@ TEST(SplitterExGripper, AnAttributePlacementLeavesAnotherSplittersDragAlone)
     FreeSplitterEx(b);
 }
 
+namespace {
+
+// A pane that fills its client area with its colour and marks the side next
+// to the gripper with a band of markColour: a picture kept from before a
+// resize would show the band where the edge was.
+struct EdgePane {
+    COLORREF colour;
+    bool markRight;
+    static constexpr int band = 4;
+    static constexpr COLORREF markColour = RGB(0xF0, 0xE0, 0x10);
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        const auto *pane = reinterpret_cast<const EdgePane *>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message == WM_ERASEBKGND)
+            return 1;
+        if (message != WM_PAINT || !pane)
+            return DefWindowProcW(window, message, wParam, lParam);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT r;
+        GetClientRect(window, &r);
+        HBRUSH fill = CreateSolidBrush(pane->colour), mark = CreateSolidBrush(markColour);
+        FillRect(dc, &r, fill);
+        RECT edge = r;
+        if (pane->markRight)
+            edge.left = r.right - band;
+        else
+            edge.right = r.left + band;
+        FillRect(dc, &edge, mark);
+        DeleteObject(fill);
+        DeleteObject(mark);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    HWND make(HWND parent) const
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"OstrelSplitterEdgePane";
+        RegisterClassW(&wc);  // fails harmlessly once registered
+        HWND w = CreateWindowExW(0, wc.lpszClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent, nullptr,
+                                 wc.hInstance, nullptr);
+        SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        return w;
+    }
+};
+
+}  // namespace
+
+// A drag by real input, step by step: the screen shows each pane at its new
+// size with its edge band beside the gripper's new place and none left where
+// the edges were, and the drag puts the panes back above a sibling that was
+// raised over them (each placement puts gripper and panes on top).
+TEST(SplitterExGripper, ADragShowsThePanesResizedAndOnTop)
+{
+    const uint32_t gripColour = 0x2050A0;
+    const INT_PTR skin = CreateSkin(L"splitter drag looks");
+    SetSkinAutoUpdate(skin, 0);
+    SetSkinProperty(skin, L"splitterex", L"normal", L"gripper size", L"width: 8; height: 0;");
+    for (const wchar_t *state : {L"normal", L"hot", L"pressed"})
+        SetSkinProperty(skin, L"splitterex", state, L"gripper background", L"rgb(32,80,160);");
+    SetSkinAutoUpdate(skin, 1);
+    const EdgePane firstLook{RGB(0x30, 0xA0, 0x30), true}, secondLook{RGB(0xA0, 0x30, 0x90), false},
+        siblingLook{RGB(0x10, 0x10, 0x10), false};
+    TopWindow top(400, 200);
+    HWND first = firstLook.make(top), second = secondLook.make(top);
+    const INT_PTR splitter = CreateSplitterEx(top, Ostrel_Any, 0, 0, 400, 200, first, second, skin, 0);
+    ASSERT_NE(splitter, 0);
+    const SplitterEx *s = getSplitterEx(splitter);
+    HWND shown = GetSplitterExHandle(INT32(splitter));
+    // A sibling in the splitter's page, raised over the first pane.
+    HWND sibling = siblingLook.make(s->page);
+    SetWindowPos(sibling, HWND_TOP, 20, 20, 40, 40, 0);
+    RefreshPanelEx(INT_PTR(shown), nullptr, 0);
+    SetForegroundWindow(top);
+    pumpUntilIdle();
+    const int g = int(GetSplitterExAttribute(splitter, SPLITTEREX_ATTR_POSITION));
+    const uint32_t firstColour = rgbOf(firstLook.colour), secondColour = rgbOf(secondLook.colour),
+                   siblingColour = rgbOf(siblingLook.colour), markColour = rgbOf(EdgePane::markColour);
+    {
+        const Screen before(shown);
+        ASSERT_TRUE(closeTo(before.at(g + 4, 100), gripColour, 8)) << std::hex << before.at(g + 4, 100);
+        ASSERT_TRUE(closeTo(before.at(g - 2, 100), markColour, 8));
+        ASSERT_TRUE(closeTo(before.at(40, 40), siblingColour, 8));
+    }
+    leftButtonAt(shown, g + 4, 100, true);
+    pumpUntilIdle();
+    for (int step = 1; step <= 6; ++step) {
+        moveMouseTo(shown, g + 4 + 10 * step, 100);
+        pumpUntilIdle();
+    }
+    leftButtonAt(shown, g + 64, 100, false);
+    pumpUntilIdle();
+    moveMouseTo(top, -40, -40);
+    pumpUntilIdle();
+    ASSERT_EQ(GetSplitterExAttribute(splitter, SPLITTEREX_ATTR_POSITION), g + 60);
+    const int n = g + 60;  // the gripper's new near edge
+    struct Spot {
+        int x;
+        uint32_t colour;
+        const char *what;
+    };
+    const Spot spots[] = {
+        {n + 4, gripColour, "the gripper at its new place"},
+        {n - 2, markColour, "the first pane's band beside it"},
+        {n - EdgePane::band - 2, firstColour, "the first pane left of its band"},
+        {g - 2, firstColour, "no band where the first pane's edge was"},
+        {g + 4, firstColour, "the first pane where the gripper was"},
+        {g + 8 + 2, firstColour, "no band where the second pane's edge was"},
+        {n + 8 + 1, markColour, "the second pane's band beside the gripper"},
+        {n + 8 + EdgePane::band + 2, secondColour, "the second pane right of its band"},
+    };
+    const Screen after(shown);
+    for (const Spot &spot : spots)
+        EXPECT_TRUE(closeTo(after.at(spot.x, 100), spot.colour, 8))
+            << spot.what << ": " << std::hex << after.at(spot.x, 100);
+    EXPECT_TRUE(closeTo(after.at(40, 40), firstColour, 8)) << "the first pane above the raised sibling";
+    DestroyWindow(sibling);
+    FreeSplitterEx(splitter);
+    FreeSkin(skin);
+}
+
 // ---- Skin -------------------------------------------------------------------------------------
 
 namespace {
