@@ -10,14 +10,7 @@ using namespace testsupport;
 
 namespace {
 
-struct RealToolkit : ::testing::Environment {
-    void SetUp() override
-    {
-        ASSERT_EQ(InitialiseToolkit(), 0);
-        ASSERT_EQ(StartDivertedRendering(), 0);
-    }
-};
-const auto *started = ::testing::AddGlobalTestEnvironment(new RealToolkit);
+const auto *started = ::testing::AddGlobalTestEnvironment(new menufixtures::RealToolkit);
 
 const std::vector<std::wstring> titleTexts = {L"&File",   L"&Edit",  L"&View",  L"&Insert",
                                               L"F&ormat", L"&Tools", L"T&able", L"&Help"};

@@ -35,6 +35,16 @@ struct StartedToolkit : ::testing::Environment {
     }
 };
 
+// The toolkit as a program starts it: with diverted rendering on, for tests
+// that read the screen as a person sees it.
+struct RealToolkit : ::testing::Environment {
+    void SetUp() override
+    {
+        ASSERT_EQ(InitialiseToolkit(), 0);
+        ASSERT_EQ(StartDivertedRendering(), 0);
+    }
+};
+
 // A 16 x 16 opaque icon of one colour (0xRRGGBB).
 inline HICON solidIcon(uint32_t rgb, int size = 16)
 {

@@ -22,14 +22,7 @@ using namespace testsupport;
 
 namespace {
 
-struct RealToolkit : ::testing::Environment {
-    void SetUp() override
-    {
-        ASSERT_EQ(InitialiseToolkit(), 0);
-        ASSERT_EQ(StartDivertedRendering(), 0);
-    }
-};
-const auto *started = ::testing::AddGlobalTestEnvironment(new RealToolkit);
+const auto *started = ::testing::AddGlobalTestEnvironment(new menufixtures::RealToolkit);
 
 // The commands the window received (written on the window's thread, read on
 // the person's).
