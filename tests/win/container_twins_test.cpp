@@ -305,8 +305,6 @@ struct Row {
     std::function<HWND(HWND parent, RECT r)> make;
     std::vector<Step> steps;
     Known known = Known::None;
-    // A difference known on every page kind but the opaque page, not mended: what it is.
-    const char *knownBeyondOpaque = nullptr;
     // The control's look follows the pointer (a box lit under it): see restPointer.
     bool followsPointer = false;
 };
@@ -537,7 +535,6 @@ std::vector<Row> rows()
              {"click again", [](HWND b) { clickAt(b, 40, 12); }},
          },
          Known::None,
-         "the focus rectangle after a second click, and a box lit under the pointer",
          true},
         {"radio button",
          {20, 20, 220, 44},
@@ -546,7 +543,6 @@ std::vector<Row> rows()
              {"click", [](HWND b) { clickAt(b, 8, 12); }},
          },
          Known::None,
-         "the focus rectangle, and a button lit under the pointer",
          true},
         {"trackbar",
          {20, 20, 300, 60},
@@ -751,8 +747,6 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
             dumpPicture(panel, name + "-panel");
         }
     };
-    const char *knownForKind = kind == PageKind::Opaque ? nullptr : row.knownBeyondOpaque;
-    knownWhole = knownForKind;
     check("nothing", see(*sides[0], row.area), *sides[1]);
 
     for (const Step &step : row.steps) {
@@ -773,7 +767,7 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
             if (i == 0)
                 plain = see(side, row.area);
         }
-        knownWhole = step.known ? step.known : knownForKind;
+        knownWhole = step.known;
         check(step.what, plain, *sides[1]);
     }
     for (int i = 0; i < 2; ++i)
