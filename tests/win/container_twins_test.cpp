@@ -295,9 +295,9 @@ struct Step {
 };
 
 // Differences known to come from faults outside this harness's mends: the
-// caret of a diverted edit, the client edge of a diverted list box. Their
-// pixels are left out of the comparison and reported on the output.
-enum class Known { None, Caret, ClientEdge };
+// client edge of a diverted list box. Their pixels are left out of the
+// comparison and reported on the output.
+enum class Known { None, ClientEdge };
 
 struct Row {
     const char *name;
@@ -483,8 +483,7 @@ std::vector<Row> rows()
                   keys({VK_RIGHT, VK_RIGHT});
                   sendKey(VK_SHIFT, false);
               }},
-         },
-         Known::Caret},
+         }},
         {"multi-line edit",
          {20, 20, 260, 200},
          makeMultiLineEdit,
@@ -500,8 +499,7 @@ std::vector<Row> rows()
                   sendKey(VK_SHIFT, false);
               }},
              {"wheel down", [](HWND e) { wheelAt(e, 60, 60, 2); }},
-         },
-         Known::Caret},
+         }},
         {"list box",
          {20, 20, 220, 260},
          makeListBox,
@@ -599,8 +597,7 @@ std::vector<Row> rows()
                   // too, at the same moments): what stays is compared.
                   pumpUntilIdle(400);
               }},
-         },
-         Known::Caret},
+         }},
         {"progress bar",
          {20, 20, 300, 44},
          [](HWND parent, RECT r) { return make(PROGRESS_CLASSW, L"", 0, 0, r, parent); },
@@ -617,8 +614,7 @@ std::vector<Row> rows()
              {"click into it", [](HWND e) { clickAt(e, 20, 10); }},
              {"type two lines", [](HWND) { typeText(L"Rich text here\rand a second line"); }},
              {"select to the start", [](HWND) { chord(VK_SHIFT, VK_HOME); }},
-         },
-         Known::Caret},
+         }},
     };
 }
 
@@ -631,24 +627,15 @@ std::vector<HWND> childrenOf(HWND parent)
     return list;
 }
 
-// What the screen shows of the area, and where the keyboard's caret stands
-// in it (area coordinates), when the caret is the side's.
+// What the screen shows of the area, the caret included.
 struct Seen {
     Picture picture;
-    RECT caret = {};
 };
 
 Seen see(const Side &side, const RECT &area)
 {
     Seen s;
     s.picture = screenPicture(Twins::onScreen(side, area));
-    POINT at;
-    HWND focus = GetFocus();
-    if (focus && IsChild(side.top, focus) && GetCaretPos(&at)) {
-        MapWindowPoints(focus, side.top, &at, 1);
-        const int x = at.x - area.left, y = at.y - area.top;
-        s.caret = {x - 1, y, x + 3, y + 20};
-    }
     return s;
 }
 
@@ -700,8 +687,6 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
         std::vector<RECT> areas;
         if (knownWhole)
             areas.push_back(whole);
-        if (row.known == Known::Caret && !IsRectEmpty(&plain.caret))
-            areas.push_back(plain.caret);
         if (row.known == Known::ClientEdge)
             for (const RECT &ring : {RECT{0, 0, whole.right, 2}, RECT{0, whole.bottom - 2, whole.right, whole.bottom},
                                      RECT{0, 0, 2, whole.bottom}, RECT{whole.right - 2, 0, whole.right, whole.bottom}})
@@ -737,10 +722,7 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
                                << "," << d.box.bottom << ") of the control's area";
         if (known)
             std::printf("known difference, not mended here: %s, %s, after \"%s\": %d pixels (%s)\n", row.name,
-                        nameOf(kind), step, known,
-                        knownWhole                  ? knownWhole
-                        : row.known == Known::Caret ? "the caret"
-                                                    : "the client edge");
+                        nameOf(kind), step, known, knownWhole ? knownWhole : "the client edge");
         if (d.pixels || known) {
             const std::string name = std::string(row.name) + "-" + nameOf(kind) + "-" + step;
             dumpPicture(plain.picture, name + "-plain");
