@@ -294,17 +294,11 @@ struct Step {
     const char *known = nullptr;  // a difference of this step known and not mended: what it is
 };
 
-// Differences known to come from faults outside this harness's mends: the
-// client edge of a diverted list box. Their pixels are left out of the
-// comparison and reported on the output.
-enum class Known { None, ClientEdge };
-
 struct Row {
     const char *name;
     RECT area;  // where the control (and what belongs to it) lies: client coordinates of the top-level
     std::function<HWND(HWND parent, RECT r)> make;
     std::vector<Step> steps;
-    Known known = Known::None;
     // The control's look follows the pointer (a box lit under it): see restPointer.
     bool followsPointer = false;
 };
@@ -512,8 +506,7 @@ std::vector<Row> rows()
              {"page down", [](HWND) { keys({VK_NEXT}); }},
              {"wheel down", [](HWND l) { wheelAt(l, 40, 40, 2); }},
              {"to the end", [](HWND) { keys({VK_END}); }},
-         },
-         Known::ClientEdge},
+         }},
         {"list view (report)",
          {20, 20, 260, 260},
          makeListView,
@@ -532,7 +525,6 @@ std::vector<Row> rows()
              {"space", [](HWND) { keys({VK_SPACE}); }},
              {"click again", [](HWND b) { clickAt(b, 40, 12); }},
          },
-         Known::None,
          true},
         {"radio button",
          {20, 20, 220, 44},
@@ -540,7 +532,6 @@ std::vector<Row> rows()
          {
              {"click", [](HWND b) { clickAt(b, 8, 12); }},
          },
-         Known::None,
          true},
         {"trackbar",
          {20, 20, 300, 60},
@@ -681,22 +672,18 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
 
     const int tolerance = 8;
     const RECT whole = {0, 0, row.area.right - row.area.left, row.area.bottom - row.area.top};
-    // Known differences (see Row::known): left out of the comparison and reported.
+    // A known difference (see Step::known): left out of the comparison and reported.
     const char *knownWhole = nullptr;  // the step's whole area is a known difference: what it is
-    auto knownAreas = [&](const Seen &plain) {
+    auto knownAreas = [&] {
         std::vector<RECT> areas;
         if (knownWhole)
             areas.push_back(whole);
-        if (row.known == Known::ClientEdge)
-            for (const RECT &ring : {RECT{0, 0, whole.right, 2}, RECT{0, whole.bottom - 2, whole.right, whole.bottom},
-                                     RECT{0, 0, 2, whole.bottom}, RECT{whole.right - 2, 0, whole.right, whole.bottom}})
-                areas.push_back(ring);
         return areas;
     };
     auto differ = [&](const Seen &plain, Picture panel, int *known) {
         *known = 0;
         Picture masked = plain.picture;
-        for (const RECT &a : knownAreas(plain))
+        for (const RECT &a : knownAreas())
             for (int y = std::max<LONG>(a.top, 0); y < std::min<LONG>(a.bottom, masked.height); ++y)
                 for (int x = std::max<LONG>(a.left, 0); x < std::min<LONG>(a.right, masked.width); ++x) {
                     uint32_t &m = masked.pixels[size_t(y) * masked.width + x];
@@ -722,7 +709,7 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
                                << "," << d.box.bottom << ") of the control's area";
         if (known)
             std::printf("known difference, not mended here: %s, %s, after \"%s\": %d pixels (%s)\n", row.name,
-                        nameOf(kind), step, known, knownWhole ? knownWhole : "the client edge");
+                        nameOf(kind), step, known, knownWhole);
         if (d.pixels || known) {
             const std::string name = std::string(row.name) + "-" + nameOf(kind) + "-" + step;
             dumpPicture(plain.picture, name + "-plain");
