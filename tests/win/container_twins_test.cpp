@@ -291,7 +291,8 @@ private:
 struct Step {
     const char *what;
     std::function<void(HWND control)> act;
-    const char *known = nullptr;  // a difference of this step known and not mended: what it is
+    // A difference of this step known on every page kind but the opaque page, not mended: what it is.
+    const char *known = nullptr;
 };
 
 struct Row {
@@ -432,6 +433,10 @@ HWND upDownOf(HWND buddy)
     return nullptr;
 }
 
+// Seen in about 1 run in 8 on the scrolled page: the plain twin read before
+// the system's hover lit its box, the page twin lit.
+const char *const hoverAfterClick = "a box lit under the pointer after the first click, by the hover's timing";
+
 std::vector<Row> rows()
 {
     return {
@@ -521,7 +526,7 @@ std::vector<Row> rows()
          {20, 20, 220, 44},
          [](HWND parent, RECT r) { return make(L"BUTTON", L"Check me", BS_AUTOCHECKBOX, 0, r, parent); },
          {
-             {"click", [](HWND b) { clickAt(b, 8, 12); }},
+             {"click", [](HWND b) { clickAt(b, 8, 12); }, hoverAfterClick},
              {"space", [](HWND) { keys({VK_SPACE}); }},
              {"click again", [](HWND b) { clickAt(b, 40, 12); }},
          },
@@ -530,7 +535,7 @@ std::vector<Row> rows()
          {20, 20, 220, 44},
          [](HWND parent, RECT r) { return make(L"BUTTON", L"Pick me", BS_AUTORADIOBUTTON, 0, r, parent); },
          {
-             {"click", [](HWND b) { clickAt(b, 8, 12); }},
+             {"click", [](HWND b) { clickAt(b, 8, 12); }, hoverAfterClick},
          },
          true},
         {"trackbar",
@@ -736,7 +741,7 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
             if (i == 0)
                 plain = see(side, row.area);
         }
-        knownWhole = step.known;
+        knownWhole = kind == PageKind::Opaque ? nullptr : step.known;
         check(step.what, plain, *sides[1]);
     }
     for (int i = 0; i < 2; ++i)
