@@ -228,3 +228,18 @@ VOID CALLBACK caretBlinkTimerProc(HWND, UINT, UINT_PTR, DWORD)
     if (t->composing == 0 && t->suspendCount == 0)
         reportCaretArea(t, caretState.position);
 }
+
+void moveCaretWithScroll(TrackedWindow *t, int dx, int dy, const RECT *scrolled)
+{
+    if (!t || t->window != caretState.window || !caretRecord(t->window) || (dx == 0 && dy == 0))
+        return;
+    const RECT caret = {caretState.position.x, caretState.position.y, caretState.position.x + caretState.width,
+                        caretState.position.y + caretState.height};
+    RECT area = {0, 0, t->clientRect.right - t->clientRect.left, t->clientRect.bottom - t->clientRect.top};
+    RECT meets;
+    if (scrolled)
+        area = *scrolled;
+    if (!IntersectRect(&meets, &caret, &area))
+        return;
+    detourSetCaretPos(caretState.position.x + dx, caretState.position.y + dy);
+}

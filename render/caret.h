@@ -30,3 +30,9 @@ VOID CALLBACK caretBlinkTimerProc(HWND window, UINT message, UINT_PTR id, DWORD 
 // True when the composition draws the caret over this window: it is the
 // caret's window, the caret is shown, in its visible phase and not hidden.
 bool caretDrawnOver(const TrackedWindow *record);
+
+// A scroll of the caret's window (the ScrollWindowEx detour, which moves
+// nothing on the screen) takes the caret along, as the window system's
+// scroll does: when the caret meets the scrolled area (client coordinates;
+// 0 for the whole client area), it moves by dx, dy and shows at once there.
+void moveCaretWithScroll(TrackedWindow *record, int dx, int dy, const RECT *scrolled);

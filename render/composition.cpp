@@ -417,10 +417,39 @@ bool backdropUnchanged(const Visit &v, const TrackedWindow *child, const Placed 
     return true;
 }
 
-// A new background brush for a static, cut from the picture composed so far;
-// the brush it has is kept while the picture under it has not changed (a
-// repaint of the whole page would otherwise make and free a bitmap, a DC and
-// a brush per static).
+// What this pass has painted of the drawing DC, in the child's client
+// coordinates: *part is cut to the DC's clip box, and the DC's clip region
+// comes back moved there (0 when the DC has none). The visit's clip can reach
+// past the DC's (over the strips of a page's scroll bars); there the DC still
+// holds the last pass's picture, the child's own old look included.
+HRGN paintedNow(const Visit &v, const Placed &p, RECT *part)
+{
+    RECT box;
+    if (GetClipBox(v.dc, &box) == ERROR)
+        box = {};
+    OffsetRect(&box, -p.client.left, -p.client.top);
+    if (!IntersectRect(part, part, &box))
+        *part = {};
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (region && GetClipRgn(v.dc, region) != 1) {
+        DeleteObject(region);
+        return nullptr;
+    }
+    if (region) {
+        POINT origin = {p.client.left, p.client.top};
+        LPtoDP(v.dc, &origin, 1);  // the clip region is in device units
+        OffsetRgn(region, -origin.x, -origin.y);
+    }
+    return region;
+}
+
+// A new background brush for a static, cut from the picture composed so far
+// where this pass painted it; the brush it has is kept while the picture
+// under it has not changed (a repaint of the whole page would otherwise make
+// and free a bitmap, a DC and a brush per static). A brush cut from pixels
+// this pass left alone would hand the static its own old look as background,
+// and a control that inverts what it draws over it (a focus rectangle) would
+// wipe its new look out there.
 void renewStaticBrush(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     const RECT area = clientArea(child);
@@ -433,25 +462,29 @@ void renewStaticBrush(const Visit &v, TrackedWindow *child, const Placed &p)
         rt::freeImage(backdrop);
         backdrop = nullptr;
     }
-    if (backdrop && backdropUnchanged(v, child, p, part))
-        return;
+    HRGN painted = paintedNow(v, p, &part);
+    const bool keep = backdrop && backdropUnchanged(v, child, p, part);
     const bool fresh = !backdrop;
-    if (fresh && !(backdrop = rt::createImage(w, h, 32)))
-        return;
-    HDC memory = rt::imageDC(backdrop);
-    if (!memory)
-        return;
-    if (fresh && !EqualRect(&part, &area)) {
-        // What is not visible now keeps what the old brush shows.
-        SelectedObject brush(memory, child->staticBrush);
-        PatBlt(memory, 0, 0, w, h, PATCOPY);
+    HDC memory = nullptr;
+    if (!keep && (!fresh || (backdrop = rt::createImage(w, h, 32))))
+        memory = rt::imageDC(backdrop);
+    if (memory) {
+        if (fresh && !EqualRect(&part, &area)) {
+            // What is not painted now keeps what the old brush shows.
+            SelectedObject brush(memory, child->staticBrush);
+            PatBlt(memory, 0, 0, w, h, PATCOPY);
+        }
+        SelectClipRgn(memory, painted);
+        BitBlt(memory, part.left, part.top, width(part), height(part), v.dc, p.client.left + part.left,
+               p.client.top + part.top, SRCCOPY);
+        SelectClipRgn(memory, nullptr);
+        if (HBRUSH made = CreatePatternBrush(backdrop->bitmap)) {
+            DeleteObject(child->staticBrush);
+            child->staticBrush = made;
+        }
     }
-    BitBlt(memory, part.left, part.top, width(part), height(part), v.dc, p.client.left + part.left,
-           p.client.top + part.top, SRCCOPY);
-    if (HBRUSH made = CreatePatternBrush(backdrop->bitmap)) {
-        DeleteObject(child->staticBrush);
-        child->staticBrush = made;
-    }
+    if (painted)
+        DeleteObject(painted);
 }
 
 void composeStatic(const Visit &v, TrackedWindow *child, const Placed &p)

@@ -52,6 +52,7 @@
 #include "render/diverted_dc.h"
 #include "core/system_access.h"
 #include "render/api_hooks.h"
+#include "render/caret.h"
 #include "render/dirty_region.h"
 #include "render/panelex.h"
 #include "render/scroll_bars.h"
@@ -747,6 +748,7 @@ int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll,
     if ((flags & SW_SCROLLCHILDREN) && (dx || dy))
         scrollChildren(window, dx, dy, scroll);
     eraseScrolledArea(t, scroll, clip);
+    moveCaretWithScroll(t, dx, dy, scroll);
     InvalidateRect(window, nullptr, TRUE);
     RECT area = {0, 0, clientWidth(t), clientHeight(t)};
     if (updateRect)

@@ -291,22 +291,15 @@ private:
 struct Step {
     const char *what;
     std::function<void(HWND control)> act;
-    const char *known = nullptr;  // a difference of this step known and not mended: what it is
+    // A difference of this step known on every page kind but the opaque page, not mended: what it is.
+    const char *known = nullptr;
 };
-
-// Differences known to come from faults outside this harness's mends: the
-// caret of a diverted edit, the client edge of a diverted list box. Their
-// pixels are left out of the comparison and reported on the output.
-enum class Known { None, Caret, ClientEdge };
 
 struct Row {
     const char *name;
     RECT area;  // where the control (and what belongs to it) lies: client coordinates of the top-level
     std::function<HWND(HWND parent, RECT r)> make;
     std::vector<Step> steps;
-    Known known = Known::None;
-    // A difference known on every page kind but the opaque page, not mended: what it is.
-    const char *knownBeyondOpaque = nullptr;
     // The control's look follows the pointer (a box lit under it): see restPointer.
     bool followsPointer = false;
 };
@@ -440,6 +433,10 @@ HWND upDownOf(HWND buddy)
     return nullptr;
 }
 
+// Seen in about 1 run in 8 on the scrolled page: the plain twin read before
+// the system's hover lit its box, the page twin lit.
+const char *const hoverAfterClick = "a box lit under the pointer after the first click, by the hover's timing";
+
 std::vector<Row> rows()
 {
     return {
@@ -485,8 +482,7 @@ std::vector<Row> rows()
                   keys({VK_RIGHT, VK_RIGHT});
                   sendKey(VK_SHIFT, false);
               }},
-         },
-         Known::Caret},
+         }},
         {"multi-line edit",
          {20, 20, 260, 200},
          makeMultiLineEdit,
@@ -502,8 +498,7 @@ std::vector<Row> rows()
                   sendKey(VK_SHIFT, false);
               }},
              {"wheel down", [](HWND e) { wheelAt(e, 60, 60, 2); }},
-         },
-         Known::Caret},
+         }},
         {"list box",
          {20, 20, 220, 260},
          makeListBox,
@@ -516,8 +511,7 @@ std::vector<Row> rows()
              {"page down", [](HWND) { keys({VK_NEXT}); }},
              {"wheel down", [](HWND l) { wheelAt(l, 40, 40, 2); }},
              {"to the end", [](HWND) { keys({VK_END}); }},
-         },
-         Known::ClientEdge},
+         }},
         {"list view (report)",
          {20, 20, 260, 260},
          makeListView,
@@ -532,21 +526,17 @@ std::vector<Row> rows()
          {20, 20, 220, 44},
          [](HWND parent, RECT r) { return make(L"BUTTON", L"Check me", BS_AUTOCHECKBOX, 0, r, parent); },
          {
-             {"click", [](HWND b) { clickAt(b, 8, 12); }},
+             {"click", [](HWND b) { clickAt(b, 8, 12); }, hoverAfterClick},
              {"space", [](HWND) { keys({VK_SPACE}); }},
              {"click again", [](HWND b) { clickAt(b, 40, 12); }},
          },
-         Known::None,
-         "the focus rectangle after a second click, and a box lit under the pointer",
          true},
         {"radio button",
          {20, 20, 220, 44},
          [](HWND parent, RECT r) { return make(L"BUTTON", L"Pick me", BS_AUTORADIOBUTTON, 0, r, parent); },
          {
-             {"click", [](HWND b) { clickAt(b, 8, 12); }},
+             {"click", [](HWND b) { clickAt(b, 8, 12); }, hoverAfterClick},
          },
-         Known::None,
-         "the focus rectangle, and a button lit under the pointer",
          true},
         {"trackbar",
          {20, 20, 300, 60},
@@ -603,8 +593,7 @@ std::vector<Row> rows()
                   // too, at the same moments): what stays is compared.
                   pumpUntilIdle(400);
               }},
-         },
-         Known::Caret},
+         }},
         {"progress bar",
          {20, 20, 300, 44},
          [](HWND parent, RECT r) { return make(PROGRESS_CLASSW, L"", 0, 0, r, parent); },
@@ -621,8 +610,7 @@ std::vector<Row> rows()
              {"click into it", [](HWND e) { clickAt(e, 20, 10); }},
              {"type two lines", [](HWND) { typeText(L"Rich text here\rand a second line"); }},
              {"select to the start", [](HWND) { chord(VK_SHIFT, VK_HOME); }},
-         },
-         Known::Caret},
+         }},
     };
 }
 
@@ -635,24 +623,15 @@ std::vector<HWND> childrenOf(HWND parent)
     return list;
 }
 
-// What the screen shows of the area, and where the keyboard's caret stands
-// in it (area coordinates), when the caret is the side's.
+// What the screen shows of the area, the caret included.
 struct Seen {
     Picture picture;
-    RECT caret = {};
 };
 
 Seen see(const Side &side, const RECT &area)
 {
     Seen s;
     s.picture = screenPicture(Twins::onScreen(side, area));
-    POINT at;
-    HWND focus = GetFocus();
-    if (focus && IsChild(side.top, focus) && GetCaretPos(&at)) {
-        MapWindowPoints(focus, side.top, &at, 1);
-        const int x = at.x - area.left, y = at.y - area.top;
-        s.caret = {x - 1, y, x + 3, y + 20};
-    }
     return s;
 }
 
@@ -698,24 +677,18 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
 
     const int tolerance = 8;
     const RECT whole = {0, 0, row.area.right - row.area.left, row.area.bottom - row.area.top};
-    // Known differences (see Row::known): left out of the comparison and reported.
+    // A known difference (see Step::known): left out of the comparison and reported.
     const char *knownWhole = nullptr;  // the step's whole area is a known difference: what it is
-    auto knownAreas = [&](const Seen &plain) {
+    auto knownAreas = [&] {
         std::vector<RECT> areas;
         if (knownWhole)
             areas.push_back(whole);
-        if (row.known == Known::Caret && !IsRectEmpty(&plain.caret))
-            areas.push_back(plain.caret);
-        if (row.known == Known::ClientEdge)
-            for (const RECT &ring : {RECT{0, 0, whole.right, 2}, RECT{0, whole.bottom - 2, whole.right, whole.bottom},
-                                     RECT{0, 0, 2, whole.bottom}, RECT{whole.right - 2, 0, whole.right, whole.bottom}})
-                areas.push_back(ring);
         return areas;
     };
     auto differ = [&](const Seen &plain, Picture panel, int *known) {
         *known = 0;
         Picture masked = plain.picture;
-        for (const RECT &a : knownAreas(plain))
+        for (const RECT &a : knownAreas())
             for (int y = std::max<LONG>(a.top, 0); y < std::min<LONG>(a.bottom, masked.height); ++y)
                 for (int x = std::max<LONG>(a.left, 0); x < std::min<LONG>(a.right, masked.width); ++x) {
                     uint32_t &m = masked.pixels[size_t(y) * masked.width + x];
@@ -741,18 +714,13 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
                                << "," << d.box.bottom << ") of the control's area";
         if (known)
             std::printf("known difference, not mended here: %s, %s, after \"%s\": %d pixels (%s)\n", row.name,
-                        nameOf(kind), step, known,
-                        knownWhole                  ? knownWhole
-                        : row.known == Known::Caret ? "the caret"
-                                                    : "the client edge");
+                        nameOf(kind), step, known, knownWhole);
         if (d.pixels || known) {
             const std::string name = std::string(row.name) + "-" + nameOf(kind) + "-" + step;
             dumpPicture(plain.picture, name + "-plain");
             dumpPicture(panel, name + "-panel");
         }
     };
-    const char *knownForKind = kind == PageKind::Opaque ? nullptr : row.knownBeyondOpaque;
-    knownWhole = knownForKind;
     check("nothing", see(*sides[0], row.area), *sides[1]);
 
     for (const Step &step : row.steps) {
@@ -773,7 +741,7 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
             if (i == 0)
                 plain = see(side, row.area);
         }
-        knownWhole = step.known ? step.known : knownForKind;
+        knownWhole = kind == PageKind::Opaque ? nullptr : step.known;
         check(step.what, plain, *sides[1]);
     }
     for (int i = 0; i < 2; ++i)
