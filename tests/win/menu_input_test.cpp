@@ -15,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -153,6 +154,24 @@ struct MenuWindow {
         DestroyIcon(red);
         DestroyIcon(green);
         pumpUntilIdle(20, 1000);
+    }
+    // The pointer, the window under it and the foreground window, as text.
+    std::string whereThePointerIs() const
+    {
+        POINT at = {};
+        GetCursorPos(&at);
+        ScreenToClient(owner, &at);
+        POINT screen = at;
+        ClientToScreen(owner, &screen);
+        HWND under = WindowFromPoint(screen);
+        char text[160];
+        snprintf(text, sizeof text, "pointer at (%ld,%ld) of the owner, over %s, the owner %s the foreground window",
+                 at.x, at.y,
+                 under == toolbar ? "the bar"
+                 : under == owner ? "the owner"
+                                  : "another window",
+                 GetForegroundWindow() == owner ? "is" : "is not");
+        return text;
     }
     // Title t's rectangle in the owner's client area.
     RECT titleRect(int t) const
@@ -577,7 +596,9 @@ TEST(MenuInput, OfficePopupsShowTheirImageColumn)
         asAPerson([&] {
             for (int opening = 1; opening <= 2; ++opening) {
                 w.clickTitle(1);
-                ASSERT_TRUE(waitForPopup(true));
+                // What the person's thread saw, for a run where no menu came.
+                ASSERT_TRUE(waitForPopup(true))
+                    << "style " << style << ", opening " << opening << ": " << w.whereThePointerIs();
                 HWND popup = shownPopup();
                 int width = 0, height = 0;
                 const std::vector<uint32_t> picture = settledPicture(popup, &width, &height);
