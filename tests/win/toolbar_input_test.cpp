@@ -29,6 +29,22 @@ LRESULT CALLBACK recordCommandsProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     return DefWindowProcW(w, m, wp, lp);
 }
 
+// Puts the pointer in the screen's far corner, away from every test window.
+void parkPointer()
+{
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+}
+
+// A test window in front, the pointer parked away from it: a button under the
+// pointer would show hot.
+HWND windowInFront(int width, int height, const wchar_t *title, WNDPROC proc = nullptr)
+{
+    HWND window = createTestWindow(width, height, title, proc);
+    SetForegroundWindow(window);
+    parkPointer();
+    return window;
+}
+
 // Waits (pumping) until the condition holds or 3 s have passed.
 bool waitFor(const std::function<bool()> &condition)
 {
@@ -184,7 +200,7 @@ TEST_F(ToolbarInput, AToolbarThatGrowsShowsEveryButtonOnceIdleWithoutInput)
     HWND window = createTestWindow(560, 220, L"grown");
     SetForegroundWindow(window);
     // The pointer rests away from the window: nothing hovers, nothing is input.
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    parkPointer();
     IconSet icon;
     INT_PTR id = CreateToolbar(-1, window, 16, 16, 0);
     HWND toolbar = GetToolbarHandle(int(id));
@@ -250,9 +266,7 @@ TEST_F(ToolbarInput, AToolbarThatGrowsShowsEveryButtonOnceIdleWithoutInput)
 // (their images are yellow: no other ink is dark).
 TEST_F(ToolbarInput, DropDownButtonsShowTheirArrows)
 {
-    HWND window = createTestWindow(400, 120, L"arrows");
-    SetForegroundWindow(window);
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    HWND window = windowInFront(400, 120, L"arrows");
     IconSet icon;
     INT_PTR id = CreateToolbar(-1, window, 16, 16, 0);
     HWND toolbar = GetToolbarHandle(int(id));
@@ -285,9 +299,7 @@ TEST_F(ToolbarInput, DropDownButtonsShowTheirArrows)
 // A button held down with the mouse looks neither idle nor hot.
 TEST_F(ToolbarInput, AButtonHeldDownLooksPressed)
 {
-    HWND window = createTestWindow(400, 120, L"pressed", recordCommandsProc);
-    SetForegroundWindow(window);
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    HWND window = windowInFront(400, 120, L"pressed", recordCommandsProc);
     IconSet icon;
     INT_PTR id = CreateToolbar(-1, window, 16, 16, 0);
     HWND toolbar = GetToolbarHandle(int(id));
@@ -321,9 +333,7 @@ TEST_F(ToolbarInput, AHotButtonIsSeenWholeToItsBottomEdge)
 {
     for (int look : {0, int(UISTYLE_OFFICE2003)}) {
         SCOPED_TRACE(look);
-        HWND window = createTestWindow(400, 120, L"whole");
-        SetForegroundWindow(window);
-        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        HWND window = windowInFront(400, 120, L"whole");
         IconSet icon;
         INT_PTR id = CreateToolbar(-1, window, 16, 16, look);
         HWND toolbar = GetToolbarHandle(int(id));
@@ -353,9 +363,7 @@ TEST_F(ToolbarInput, InsertedAndRemovedButtonsLeaveNoPictureBehind)
 {
     for (int look : {0, int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007)}) {
         SCOPED_TRACE(look);
-        HWND window = createTestWindow(560, 120, L"insert and remove");
-        SetForegroundWindow(window);
-        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        HWND window = windowInFront(560, 120, L"insert and remove");
         IconSet icon;
         INT_PTR id = CreateToolbar(-1, window, 16, 16, TBSTYLE_LIST | look);
         HWND toolbar = GetToolbarHandle(int(id));
@@ -417,9 +425,7 @@ TEST_F(ToolbarInput, AHotButtonChangesItsOwnRectangleAloneAndLeavesNothingBehind
 {
     for (int look : {0, int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007)}) {
         SCOPED_TRACE(look);
-        HWND window = createTestWindow(400, 120, L"hot buttons");
-        SetForegroundWindow(window);
-        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        HWND window = windowInFront(400, 120, L"hot buttons");
         IconSet icon;
         INT_PTR id = CreateToolbar(-1, window, 16, 16, TBSTYLE_LIST | look);
         HWND toolbar = GetToolbarHandle(int(id));
@@ -459,7 +465,7 @@ TEST_F(ToolbarInput, AHotButtonChangesItsOwnRectangleAloneAndLeavesNothingBehind
             })) << "button "
                 << b << ": " << changedOutside(hot, own) << " px changed outside it";
         }
-        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        parkPointer();
         std::vector<uint32_t> after;
         EXPECT_TRUE(waitFor([&] {
             after = shownIn(window, bar);
@@ -475,9 +481,7 @@ TEST_F(ToolbarInput, AHotButtonChangesItsOwnRectangleAloneAndLeavesNothingBehind
 // background: the part it first covered looks like the rest.
 TEST_F(ToolbarInput, AGrownToolbarShowsOneBackgroundAllAlong)
 {
-    HWND window = createTestWindow(560, 120, L"one background");
-    SetForegroundWindow(window);
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    HWND window = windowInFront(560, 120, L"one background");
     IconSet icon;
     INT_PTR id = CreateToolbar(-1, window, 16, 16, TBSTYLE_LIST);
     HWND toolbar = GetToolbarHandle(int(id));
