@@ -418,11 +418,12 @@ bool backdropUnchanged(const Visit &v, const TrackedWindow *child, const Placed 
 }
 
 // What this pass has painted of the drawing DC, in the child's client
-// coordinates: *part is cut to the DC's clip box, and the DC's clip region
-// comes back moved there (0 when the DC has none). The visit's clip can reach
-// past the DC's (over the strips of a page's scroll bars); there the DC still
-// holds the last pass's picture, the child's own old look included.
-HRGN paintedNow(const Visit &v, const Placed &p, RECT *part)
+// coordinates. The visit's clip can reach past the DC's (over the strips of a
+// page's scroll bars); there the DC still holds the last pass's picture, the
+// child's own old look included. cutToPaintedBox cuts *part to the DC's clip
+// box; paintedRegion gives the DC's clip region moved there (0 when the DC
+// has none), needed only when a brush is made.
+void cutToPaintedBox(const Visit &v, const Placed &p, RECT *part)
 {
     RECT box;
     if (GetClipBox(v.dc, &box) == ERROR)
@@ -430,6 +431,10 @@ HRGN paintedNow(const Visit &v, const Placed &p, RECT *part)
     OffsetRect(&box, -p.client.left, -p.client.top);
     if (!IntersectRect(part, part, &box))
         *part = {};
+}
+
+HRGN paintedRegion(const Visit &v, const Placed &p)
+{
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     if (region && GetClipRgn(v.dc, region) != 1) {
         DeleteObject(region);
@@ -462,13 +467,15 @@ void renewStaticBrush(const Visit &v, TrackedWindow *child, const Placed &p)
         rt::freeImage(backdrop);
         backdrop = nullptr;
     }
-    HRGN painted = paintedNow(v, p, &part);
-    const bool keep = backdrop && backdropUnchanged(v, child, p, part);
+    cutToPaintedBox(v, p, &part);
+    if (backdrop && backdropUnchanged(v, child, p, part))
+        return;
     const bool fresh = !backdrop;
-    HDC memory = nullptr;
-    if (!keep && (!fresh || (backdrop = rt::createImage(w, h, 32))))
-        memory = rt::imageDC(backdrop);
-    if (memory) {
+    if (fresh && !(backdrop = rt::createImage(w, h, 32)))
+        return;
+    HRGN painted = nullptr;
+    if (HDC memory = rt::imageDC(backdrop)) {
+        painted = paintedRegion(v, p);
         if (fresh && !EqualRect(&part, &area)) {
             // What is not painted now keeps what the old brush shows.
             SelectedObject brush(memory, child->staticBrush);
