@@ -26,79 +26,16 @@
 #include <cstdint>
 #include <string>
 #include "runtime/cursor_list.h"
-#include "menus/menus_for_bars.h"
-
-namespace rt {
-struct PopupMenu;
-}
-
-// One toolkit menu: a popup menu, a menu-bar title, the bare record of a new
-// menu bar, or a toolbar menu button. "None" is 0 for every handle field.
-struct MenuRecord {
-    int32_t id = 0;                        // control ID; every record of one menu bar carries the bar's
-    HWND ownerWindow = nullptr;            // window owning the menu bar; 0 for popups and menu buttons
-    HWND barToolbar = nullptr;             // toolbar of the menu bar or menu button; 0 for a popup menu
-    HMENU handle = nullptr;                // the native menu; 0 for the bare bar record
-    rt::PopupMenu *runtimeMenu = nullptr;  // the runtime object that owns the native menu; 0 when not ours
-    int32_t titleButtonId = -1;            // command of the title's (or menu button's) toolbar button
-    bool popup = true;                     // false for the records of a menu bar
-    // A menu button's link: what it opens when dropped down. MENU_SOURCE_RECORD:
-    // the menu whose ID is sourceMenuId and whose native menu is `handle`
-    // (found again at each drop-down, so a freed menu opens nothing);
-    // MENU_SOURCE_SELF: `handle` itself; MENU_SOURCE_NONE: nothing. 0 for other kinds.
-    int64_t sourceMenu = 0;
-    int32_t sourceMenuId = 0;
-    bool menuButton = false;  // the link record of a toolbar menu button
-    bool inactive = false;    // the owner window is inactive
-    bool dropDown = false;    // shown as the drop-down of its title or button
-    int32_t uiStyle = 0;      // 0-4 system, 5 Whidbey, 6 Office 2003, 0x2000000 Office 2007
-    int32_t openWidth = 0;    // size when last opened as the root menu of a tracking
-    int32_t openHeight = 0;
-    bool open = false;               // shown as the root menu
-    HDC cachedDC = nullptr;          // memory DC holding the captured image of the open menu
-    HBITMAP cachedBitmap = nullptr;  // the bitmap selected into it
-    // Size the captured image was made for. 0 x 0 means stale: the menu is
-    // measured and drawn afresh. Every change of a menu's items, font or
-    // style sets it to 0; the colour functions clear it without menuLock.
-    int32_t cachedWidth = 0;
-    int32_t cachedHeight = 0;
-    // The overflow copy of a drop-down: its items carry the original's
-    // commands, so they register no shortcuts and remove none when freed.
-    bool scrollCopy = false;
-};
-
-// Values of MenuRecord::sourceMenu for menu-button links.
-enum : int64_t {
-    MENU_SOURCE_NONE = -1,   // the menu was no toolkit menu when the button was made: nothing opens
-    MENU_SOURCE_SELF = 0,    // the link's own native menu opens
-    MENU_SOURCE_RECORD = 1,  // the toolkit menu of sourceMenuId and the link's native menu opens
-};
+// What the sibling folders use of this one (MenuRecord and MenuItemRecord
+// among it) is declared in its seams.
+#include "menus/menus_for_toolbars.h"
+#include "menus/menus_for_rebars.h"
 
 // Scroll markers of the items of an overflowing menu copy.
 enum : int32_t {
     SCROLL_MARKER_DOWN = -1,
     SCROLL_MARKER_UP = -2,
     SCROLL_MARKER_SPACER = -3,
-};
-
-// One owner-drawn item; its address is the native item's item data.
-struct MenuItemRecord {
-    MenuRecord *menuRecord = nullptr;  // the record the item was added through
-    HMENU menu = nullptr;              // the native menu holding the item
-    std::wstring text;                 // as given, with the shortcut after "$"; empty for separators
-    int32_t position = 0;              // position in its native menu, renumbered on inserts and deletes
-    UINT commandId = 0;                // its command; held in the shared set of command IDs (control_ids.h)
-    uint8_t normalImage = 0;           // 255 when the normal image was put into the image list
-    uint8_t hotImage = 0;              // 255 when a hot image was given and accepted
-    uint8_t disabledImage = 0;         // 255 when a disabled image was given and accepted
-    int32_t generatedStyle = 0;        // UI style the generated disabled image was made for
-    HIMAGELIST imageList = nullptr;    // owned: 0 normal, 1 hot, 2 disabled; 0 when the item has no image
-    int32_t imageHeight = 0;           // menuImageHeight when the item was made (or given new images)
-    int32_t imageWidth = 0;
-    uint8_t imageCheck = 0;  // 1: the item's image stands in its check box
-    uint8_t radio = 0;       // 1 once the item belongs to a radio group
-    int32_t radioGroup = 0;
-    int32_t scrollMarker = 0;  // 0 for an ordinary item, else SCROLL_MARKER_...
 };
 
 // True while the address is a live record of the lists (any thread).
@@ -204,8 +141,3 @@ void destroyTitleShadows();
 bool onMenuBarDropDown(HWND host, NMHDR *header);
 // TBN_HOTITEMCHANGE; true when it sets *result (0 or 2).
 bool onMenuBarHotItemChange(HWND host, NMHDR *header, LRESULT *result);
-
-
-// What the sibling folders use of this one is declared in its seams.
-#include "menus/menus_for_toolbars.h"
-#include "menus/menus_for_rebars.h"

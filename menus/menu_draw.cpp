@@ -27,7 +27,6 @@
 //
 // Sections: helpers / canvas (off-screen drawing) / parts shared by the looks /
 // Whidbey looks / Office looks / system looks / onDrawItem.
-#include "menus/box_drawing.h"
 #include "menus/menu.h"
 #include "menus/menu_tracking.h"
 #include "menus/portable/shortcut_text.h"

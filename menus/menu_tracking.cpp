@@ -20,6 +20,36 @@ MenuRun &menuRun()
     return run;
 }
 
+bool trackingMenuButtonDropDown()
+{
+    return session.dropDownSource == DropDownSource::MenuButton;
+}
+
+void setActiveBarWindow(HWND toolbar)
+{
+    barKeys.activeBarWindow = toolbar;
+}
+
+void setChevronMenuRect(const RECT &chevron)
+{
+    run.chevronRect = chevron;
+}
+
+RECT chevronMenuRect()
+{
+    return run.chevronRect;
+}
+
+bool chevronMenuPressed()
+{
+    return run.chevronPressed;
+}
+
+void clearChevronMenuPress()
+{
+    run.chevronPressed = false;
+}
+
 namespace {
 
 void killTimer(UINT_PTR timer)

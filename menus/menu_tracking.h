@@ -5,8 +5,9 @@
 // the popup window procedure (popup_menu.cpp), the drop shadows
 // (drop_shadow.cpp), the window-watch branches (menu_watch.cpp), the menu bars
 // (menu_bar.cpp, menu_bar_hooks.cpp, menu_overflow.cpp, menu_repaint.cpp,
-// menu_bar_draw.cpp), the styled popup menus (styled_popup.cpp) and the held
-// look of toolbar buttons (toolbar_draw.cpp).
+// menu_bar_draw.cpp), the styled popup menus (styled_popup.cpp), and through
+// the seams' functions the held look of toolbar buttons (toolbar_draw.cpp)
+// and the chevron menu of rebar bands (rebar_chevron.cpp).
 //
 // One menu is tracked at a time. ShowStyledPopupMenu and the menu-bar drop-down
 // handler fill the session before TrackPopupMenuEx; the popup procedure, the
@@ -23,8 +24,10 @@
 #include <string>
 #include <vector>
 #include "runtime/cursor_list.h"
+// What the sibling folders use of this one is declared in its seams.
+#include "menus/menus_for_toolbars.h"
+#include "menus/menus_for_rebars.h"
 
-struct MenuRecord;
 enum class MenuScrollDirection : int8_t;  // menus/menu_bar.h
 
 // The pass of a popup's item paint the next item belongs to.
@@ -262,10 +265,12 @@ struct MenuRun {
     UINT_PTR recomposeTimer = 0;
 };
 
-// The accessors of the three records of the user-interface thread (menuLock),
-// menuSession(), menuBarKeys() and menuRun(), are declared with the calls
-// the toolbars and rebars make (menus_for_toolbars.h, menus_for_rebars.h,
-// included at the end). Tests reach the state through them too.
+// The three records of the user-interface thread (menuLock). Tests reach the
+// state through them too; the toolbars and rebars reach the little they use
+// through the functions of their seams.
+MenuSession &menuSession();
+MenuBarKeys &menuBarKeys();
+MenuRun &menuRun();
 
 // A fresh session for a menu about to be tracked (no toolkit menu is tracked).
 // A drop-down still pending carries into it.
@@ -291,7 +296,3 @@ inline bool isRootPopupState(const PopupMenuState *state)
 LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 // Makes the windows below repaint what a moved drop-down popup uncovered; returns 0.
 int repaintUncoveredMenuArea(HWND popup);
-
-// What the sibling folders use of this one is declared in its seams.
-#include "menus/menus_for_toolbars.h"
-#include "menus/menus_for_rebars.h"

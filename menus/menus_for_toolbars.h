@@ -1,23 +1,45 @@
 // menus_for_toolbars.h - what the toolbars use of the menus and of the bar
-// host: the menu records a menu button links into its drop-down, the menu
-// font and menu-bar titles a toolbar lays out and draws, the shadows of held
-// drop-down buttons, the session state the held look reads, and the host
-// subclass and thread hooks every toolbar's parent gets. menuLock and
-// MenuLockHolder guard the records as in menus/menu.h; the box helpers are
-// shared with the menu drawing.
+// host: the menu records a menu button links into its drop-down, the item
+// records whose disabled images the toolbar code makes anew, the menu font
+// and menu-bar titles a toolbar lays out and draws, the shadows of held
+// drop-down buttons, whether a menu button's drop-down is the tracked menu
+// (the held look), and the host subclass and thread hooks every toolbar's
+// parent gets. menuLock and MenuLockHolder guard the records as in
+// menus/menu.h; the box helpers are shared with the menu drawing.
 //
 // A file of toolbars/ includes this header, never another header of menus/;
-// what rebars/ uses too is declared once, in menus_for_bars.h.
+// what rebars/ uses too is declared once, in menus_for_bars.h. This header
+// includes no other header of menus/ but that one: what it hands out is
+// defined or declared here, and the menus' own headers include it.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
-#include "menus/box_drawing.h"
-#include "menus/menu.h"
-#include "menus/menu_tracking.h"
+#include <cstdint>
+#include <string>
 #include "menus/menus_for_bars.h"
 #include "runtime/cursor_list.h"
 
 // ---- Menu records (menu.cpp) ----------------------------------------------------------
+
+// One owner-drawn item; its address is the native item's item data.
+struct MenuItemRecord {
+    MenuRecord *menuRecord = nullptr;  // the record the item was added through
+    HMENU menu = nullptr;              // the native menu holding the item
+    std::wstring text;                 // as given, with the shortcut after "$"; empty for separators
+    int32_t position = 0;              // position in its native menu, renumbered on inserts and deletes
+    UINT commandId = 0;                // its command; held in the shared set of command IDs (control_ids.h)
+    uint8_t normalImage = 0;           // 255 when the normal image was put into the image list
+    uint8_t hotImage = 0;              // 255 when a hot image was given and accepted
+    uint8_t disabledImage = 0;         // 255 when a disabled image was given and accepted
+    int32_t generatedStyle = 0;        // UI style the generated disabled image was made for
+    HIMAGELIST imageList = nullptr;    // owned: 0 normal, 1 hot, 2 disabled; 0 when the item has no image
+    int32_t imageHeight = 0;           // menuImageHeight when the item was made (or given new images)
+    int32_t imageWidth = 0;
+    uint8_t imageCheck = 0;  // 1: the item's image stands in its check box
+    uint8_t radio = 0;       // 1 once the item belongs to a radio group
+    int32_t radioGroup = 0;
+    int32_t scrollMarker = 0;  // 0 for an ordinary item, else SCROLL_MARKER_... (menus/menu.h)
+};
 
 extern rt::CursorList<MenuItemRecord> menuItemList;
 // True while the address is a live record of the lists (any thread).
@@ -54,12 +76,28 @@ void dropHeldButtonShadows(HWND toolbar, int x, int y);
 
 // ---- The tracked menu (menu_tracking.cpp) ---------------------------------------------
 
-// The session record of the user-interface thread (menuLock): which button is
-// held and dropped down.
-MenuSession &menuSession();
+// True while the tracked menu is the drop-down of a toolbar menu button
+// (menuLock): the button it hangs from is drawn held.
+bool trackingMenuButtonDropDown();
 
 // ---- The bar host (bar_host.cpp) ------------------------------------------------------
 
 // Installs the window-creation hook and menuKeyboardHookProc on a thread
 // where they are not installed yet.
 void installBarThreadHooks(DWORD thread);
+
+// ---- Boxes (shared with the menu drawing) ---------------------------------------------
+
+// A box given by its four edges, filled or framed with a brush: how the menu
+// and toolbar drawing code paints most of its parts.
+inline void fillBox(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
+{
+    RECT r = {left, top, right, bottom};
+    FillRect(dc, &r, brush);
+}
+
+inline void frameBox(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
+{
+    RECT r = {left, top, right, bottom};
+    FrameRect(dc, &r, brush);
+}

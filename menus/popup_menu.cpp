@@ -33,7 +33,6 @@
 // painting / the window procedure.
 #include "menus/popup_menu.h"
 #include "menus/drop_shadow.h"
-#include "menus/box_drawing.h"
 #include "menus/menu.h"
 #include "menus/menu_bar.h"
 #include "menus/menu_tracking.h"

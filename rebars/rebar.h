@@ -100,9 +100,9 @@ LRESULT CALLBACK bandResizeCursorHookProc(int code, WPARAM wParam, LPARAM lParam
 LRESULT CALLBACK rebarDragMouseHookProc(int code, WPARAM wParam, LPARAM lParam);
 
 // The chevron menu runs with chevronMenuFilterHookProc, a menu hook of the
-// menu code (menus/menus_for_rebars.h, menu_bar_hooks.cpp): while the menu is tracked, a
-// left-button press inside MenuRun::chevronRect (screen coordinates, edges
-// included) sets chevronPressed, any other press clears it.
+// menu code (menus/menus_for_rebars.h, menu_bar_hooks.cpp): while the menu is
+// tracked, a left-button press inside chevronMenuRect() (screen coordinates,
+// edges included) sets chevronMenuPressed(), any other press clears it.
 
 // Subclass of every toolkit rebar (comctl32 subclass): after each paint it
 // paints every chevron with the toolkit's glyph (rebar_chevron.cpp).

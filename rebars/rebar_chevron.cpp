@@ -224,9 +224,9 @@ LRESULT CALLBACK rebarChevronSubclassProc(HWND window, UINT message, WPARAM wPar
 void onRebarChevronPushed(HWND host, NMHDR *header)
 {
     (void)host;
-    if (menuRun().chevronPressed) {
+    if (chevronMenuPressed()) {
         // The click on the chevron closed its open menu.
-        menuRun().chevronPressed = false;
+        clearChevronMenuPress();
         return;
     }
     HWND rebar = header->hwndFrom;
@@ -237,13 +237,13 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
     SendMessageW(rebar, RB_GETRECT, chevron->uBand, reinterpret_cast<LPARAM>(&band));
     MapWindowPoints(rebar, nullptr, reinterpret_cast<POINT *>(&band), 2);
     MapWindowPoints(rebar, nullptr, reinterpret_cast<POINT *>(&chevron->rc), 2);
-    menuRun().chevronRect = chevron->rc;
+    setChevronMenuRect(chevron->rc);
 
     REBARBANDINFOW info;
     if (!getRebarBand(rebar, int(chevron->uBand), RBBIM_CHILD, &info) || !isToolbarWindow(info.hwndChild))
         return;
     HWND toolbar = info.hwndChild;
-    menuBarKeys().activeBarWindow = toolbar;
+    setActiveBarWindow(toolbar);
 
     HMENU menu = CreateStyledPopupMenu(Ostrel_Any, 0);
     if (!menu)
@@ -254,12 +254,13 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
 
     HHOOK filter =
         SetWindowsHookExW(WH_MSGFILTER, chevronMenuFilterHookProc, nullptr, GetWindowThreadProcessId(toolbar, nullptr));
-    menuRun().chevronPressed = false;
+    clearChevronMenuPress();
 
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromRect(&menuRun().chevronRect, MONITOR_DEFAULTTONEAREST), &monitor);
-    int x = std::max(menuRun().chevronRect.left, monitor.rcWork.left);
+    const RECT chevronRect = chevronMenuRect();
+    GetMonitorInfoW(MonitorFromRect(&chevronRect, MONITOR_DEFAULTTONEAREST), &monitor);
+    int x = std::max(chevronRect.left, monitor.rcWork.left);
     if (x + measureMenuWidth(menu) > monitor.rcWork.right)
         x = monitor.rcWork.right;
     const int bandIndex = int(chevron->uBand);
@@ -267,7 +268,7 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
         record->chevronMenuBand = bandIndex;
         repaintChevron(rebar, bandIndex);
     }
-    ShowStyledPopupMenu(reinterpret_cast<INT_PTR>(menu), rebar, x, menuRun().chevronRect.bottom);
+    ShowStyledPopupMenu(reinterpret_cast<INT_PTR>(menu), rebar, x, chevronMenuRect().bottom);
     if (RebarRecord *record = findRebarOfWindow(rebar)) {
         record->chevronMenuBand = -1;
         repaintChevron(rebar, bandIndex);
@@ -279,8 +280,8 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
     // when the menu loop left it in the queue; a flag no press is coming for
     // would swallow the next real click on the chevron.
     MSG pending;
-    if (menuRun().chevronPressed && !PeekMessageW(&pending, rebar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE))
-        menuRun().chevronPressed = false;
+    if (chevronMenuPressed() && !PeekMessageW(&pending, rebar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE))
+        clearChevronMenuPress();
     // The drop-down menus belong to their buttons: take them out before the
     // chevron menu is freed with its items.
     int items = GetMenuItemCount(menu);

@@ -402,8 +402,7 @@ int officeGradientRole(UINT state, BYTE kind)
     case STATE_CHECKED:
         return PALETTE_STICKY_SELECT_GRADIENT_1;
     case STATE_HOT:
-        return menuSession().dropDownSource == DropDownSource::MenuButton ? PALETTE_MENU_HELD_GRADIENT_1
-                                                                          : PALETTE_TOOLBAR_HOT_GRADIENT_1;
+        return trackingMenuButtonDropDown() ? PALETTE_MENU_HELD_GRADIENT_1 : PALETTE_TOOLBAR_HOT_GRADIENT_1;
     case STATE_PRESSED:
         return kind == WHOLE_DROPDOWN ? PALETTE_MENU_HELD_GRADIENT_1 : PALETTE_SELECT_GRADIENT_1;
     case STATE_HOT_CHECKED:
@@ -519,7 +518,6 @@ UINT pressedUnderPointer(UINT state)
 // out and hand on.
 struct ButtonPaint {
     const Notification &n;
-    const MenuSession &session;  // whose drop-down is open decides the held looks
     Look look;
     HDC dc;
     const ToolbarRecord *toolbar;
@@ -538,7 +536,7 @@ struct ButtonPaint {
     COLORREF arrowColour = 0;
 
     ButtonPaint(const Notification &notification, Look buttonLook)
-        : n(notification), session(menuSession()), look(buttonLook), dc(n.draw->nmcd.hdc), toolbar(n.toolbar),
+        : n(notification), look(buttonLook), dc(n.draw->nmcd.hdc), toolbar(n.toolbar),
           state(pressedUnderPointer(n.draw->nmcd.uItemState)), disabled(state & CDIS_DISABLED),
           hotBit(state & CDIS_HOT), L(n.draw->nmcd.rc.left), T0(n.draw->nmcd.rc.top), Rr(n.draw->nmcd.rc.right),
           B0(n.draw->nmcd.rc.bottom), T(T0), B(B0)
@@ -582,15 +580,14 @@ void drawButtonBackground(ButtonPaint &b)
     } else if (int role = officeGradientRole(b.state, b.kind)) {
         b.gradient = true;
         fillOfficeGradient(b.dc, n.barStyle, role, b.L, b.T, b.Rr, b.B, b.T0);
-        PaletteRole frameRole = b.kind && b.session.dropDownSource == DropDownSource::MenuButton
-                                    ? PALETTE_MENU_HELD_BORDER
-                                : b.kind                   ? PALETTE_MENU_HOT_BORDER
-                                : b.state == STATE_CHECKED ? PALETTE_STICKY_SELECT_BORDER
-                                                           : PALETTE_MENU_HOT_BORDER;
+        PaletteRole frameRole = b.kind && trackingMenuButtonDropDown() ? PALETTE_MENU_HELD_BORDER
+                                : b.kind                               ? PALETTE_MENU_HOT_BORDER
+                                : b.state == STATE_CHECKED             ? PALETTE_STICKY_SELECT_BORDER
+                                                                       : PALETTE_MENU_HOT_BORDER;
         frameBox(b.dc, trimmed, officeBrush(n.barStyle, frameRole));
     }
     if (b.look == Look::Office && b.kind) {
-        if (b.gradient && b.session.dropDownSource == DropDownSource::MenuButton)
+        if (b.gradient && trackingMenuButtonDropDown())
             keepHeldButtonShadows(n.sender, trimmed, int(n.barStyle));
         else if (!b.gradient)
             dropHeldButtonShadows(n.sender, b.L, b.T);
@@ -661,7 +658,7 @@ void drawSplitDropDown(ButtonPaint &b)
         int first, second;
         if (b.state == STATE_HOT) {
             first = TS_HOT;
-            second = b.session.dropDownSource == DropDownSource::MenuButton ? TS_PRESSED : TS_HOT;
+            second = trackingMenuButtonDropDown() ? TS_PRESSED : TS_HOT;
         } else {
             first = second = b.disabled ? TS_DISABLED : b.state == STATE_PRESSED ? TS_PRESSED : TS_NORMAL;
         }
@@ -669,7 +666,7 @@ void drawSplitDropDown(ButtonPaint &b)
         themePart(b.dc, TP_SPLITBUTTONDROPDOWN, second, Rr - 13, b.T, Rr, b.B);
     } else {
         drawDropDownArrow(b.dc, Rr - 9, int(std::ceil(b.iy + (b.ih + b.th + 2) / 2.0 - 2)), 5, 3, b.arrowColour);
-        if (b.gradient && b.session.dropDownSource != DropDownSource::MenuButton)
+        if (b.gradient && !trackingMenuButtonDropDown())
             frameBox(b.dc, RECT{Rr - 13, b.T, Rr, b.B}, officeBrush(b.n.barStyle, PALETTE_MENU_HOT_BORDER));
     }
 }
