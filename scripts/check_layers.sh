@@ -15,6 +15,10 @@
 #  - no file of a folder includes a header of a folder it may not use (a
 #    public header ostrel*.h counts as include/), and no file of a bar folder
 #    includes a header of another bar folder but that folder's seam for it;
+#  - a seam is a wall: USED/USED_for_USER.h includes no header of its own
+#    folder but USED/USED_for_bars.h, and that one none, so including a seam
+#    never brings in the folder behind it (the folder's headers include its
+#    seams instead);
 #  - with OBJECT_DIR (the library's objects, one subfolder per folder, as
 #    CMake lays them out), no object of a folder refers to a name defined only
 #    in folders it may not use, except the start and end table
@@ -81,7 +85,12 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
       if (index(target, "/")) top = substr(target, 1, index(target, "/") - 1)
       else if (target ~ /^ostrel.*\.h$/) top = "include"
       else next
-      if ((top in known) && !((here ":" top) in may)) {
+      seam = ""
+      if ((here in bar) && file ~ ("^" here "/" here "_for_[A-Za-z0-9_]+\\.h$")) seam = file
+      if (seam != "" && top == here && (target != here "/" here "_for_bars.h" || seam == target)) {
+        printf "%s:%s: the seam %s includes %s, a header of its own folder\n", file, line, seam, target
+        bad = 1
+      } else if ((top in known) && !((here ":" top) in may)) {
         printf "%s:%s: %s/ includes %s, a header of %s/, which it may not use\n", file, line, here, target, top
         bad = 1
       } else if ((here in bar) && (top in bar) && here != top && target != top "/" top "_for_" here ".h") {
@@ -167,6 +176,8 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   printf '#include "menus/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
   printf '#include <windows.h>\n#include "ostrel_core.h"\nint FreePublic(int x);\n' >"$tmp/include/ostrel/fine.h"
   printf '#include "menus/menus_for_toolbars.h"\n#include "rebars/rebars_for_toolbars.h"\n#include "toolbars/toolbar.h"\n' >"$tmp/toolbars/fine.cpp"
+  # A seam may include the seam for both and headers of folders its own may use.
+  printf '#include <windows.h>\n#include "menus/menus_for_bars.h"\n#include "runtime/cursor_list.h"\n' >"$tmp/menus/menus_for_rebars.h"
   check_includes "$tmp" >/dev/null || { echo "self-test: an allowed include was refused"; ok=0; }
   printf '#include "menus/menu.h"\n' >"$tmp/render/up.cpp"
   printf '#  include <../../graph/graph.h>\n' >"$tmp/toolbars/up.h"
@@ -178,13 +189,20 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   # A bar folder may use its sibling, but only through the seam made for it.
   printf '#include "menus/menu.h"\n' >"$tmp/toolbars/past_seam.cpp"
   printf '#include "menus/menus_for_toolbars.h"\n' >"$tmp/rebars/other_seam.cpp"
+  # A seam is a wall: it brings in no header of its own folder, not even the
+  # seam for another user, and the seam for both brings in none at all.
+  printf '#include "menus/menus_for_bars.h"\n#include "menus/menu.h"\n' >"$tmp/menus/menus_for_toolbars.h"
+  printf '#include "toolbars/toolbars_for_menus.h"\n' >"$tmp/toolbars/toolbars_for_rebars.h"
+  printf '#include "rebars/rebars_for_bars.h"\n' >"$tmp/rebars/rebars_for_bars.h"
   local found
   found=$(check_includes "$tmp" || true)
   for planted in render/up.cpp toolbars/up.h runtime/up.cpp include/ostrel/inward.h rebars/beside.cpp \
-                 toolbars/past_seam.cpp rebars/other_seam.cpp; do
+                 toolbars/past_seam.cpp rebars/other_seam.cpp menus/menus_for_toolbars.h:2 \
+                 toolbars/toolbars_for_rebars.h rebars/rebars_for_bars.h; do
     grep -q "^$planted:" <<<"$found" || { echo "self-test: the forbidden include of $planted was not found"; ok=0; }
   done
-  grep -q "fine\.\(cpp\|h\)" <<<"$found" && { echo "self-test: an allowed include was refused"; ok=0; }
+  grep -q "fine\.\(cpp\|h\)\|^menus/menus_for_rebars\.h:\|^menus/menus_for_toolbars\.h:1:" <<<"$found" &&
+    { echo "self-test: an allowed include was refused"; ok=0; }
   if command -v x86_64-w64-mingw32-g++ >/dev/null; then
     printf 'void startBars();\nvoid endBars();\n' >"$tmp/core/core_seam.h"
     printf 'void startBars();\nvoid endBars();\nvoid freeAll();\nvoid table() { startBars(); endBars(); }\nvoid other() { freeAll(); }\n' >"$tmp/core/toolkit.cpp"
