@@ -1,6 +1,8 @@
-// menu.h - toolkit menus: the menu and item records beside each native menu,
-// their lists and registries, the current menu, the menu font and settings,
-// and measuring. The state of the tracked menu is kept in menu_tracking.h.
+// menu.h - toolkit menus: the menu and item records beside each native menu
+// (defined in the seams the toolbars and rebars use them through,
+// menus_for_bars.h and menus_for_toolbars.h), their lists and registries, the
+// current menu, the menu font and settings, and measuring. The state of the
+// tracked menu is kept in menu_tracking.h.
 //
 // Every item of a toolkit menu is a native owner-drawn item whose item data is
 // the address of its MenuItemRecord; an item with an empty text is a native
