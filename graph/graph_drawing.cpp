@@ -9,6 +9,7 @@
 #include "graph/graph_support.h"
 #include "graph/portable/graph_guard.h"
 #include "graph/portable/graph_numbers.h"
+#include "graph/portable/straight_strokes.h"
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -85,6 +86,46 @@ GpDashStyle drawnDashStyle(int64_t dashStyle)
 {
     return dashStyle >= GpDashStyleSolid && dashStyle <= GpDashStyleDashDotDot ? GpDashStyle(dashStyle)
                                                                                : GpDashStyleSolid;
+}
+
+// A horizontal or vertical line between the integer points with a pen far
+// wider than what the context shows, drawn as what shows of it
+// (straight_strokes.h): nothing, or a solid line of a narrower pen. false
+// when the line is to be drawn as given.
+bool drewWhatShows(const Canvas &canvas, INT x1, INT y1, INT x2, INT y2, float width, DWORD colour,
+                   GpDashStyle dashStyle)
+{
+    bool horizontal = y1 == y2;
+    if (!graphDrawingShortcuts || horizontal == (x1 == x2))
+        return false;
+    const RECT &shown = canvas.slot().shown;
+    // The window takes in every pixel that meets the shown rectangle, at
+    // either pixel offset. GDI+ takes the integers as single-precision values.
+    double left = double(shown.left) - 1, right = double(shown.right) + 1;
+    double top = double(shown.top) - 1, bottom = double(shown.bottom) + 1;
+    GraphStraightStroke stroke;
+    stroke.from = double(float(horizontal ? x1 : y1));
+    stroke.to = double(float(horizontal ? x2 : y2));
+    stroke.across = double(float(horizontal ? y1 : x1));
+    stroke.width = width;
+    stroke.dashStyle = int(dashStyle);
+    GraphStrokeWindow window =
+        horizontal ? GraphStrokeWindow{left, right, top, bottom} : GraphStrokeWindow{top, bottom, left, right};
+    GraphStrokeChoice choice = chooseGraphStroke(stroke, window);
+    if (choice.drawing == GraphStrokeDrawing::AsGiven)
+        return false;
+    if (choice.drawing == GraphStrokeDrawing::StandIn) {
+        const GraphStraightStroke &line = choice.standIn;
+        Pen pen(colour, float(line.width), true);
+        INT from = INT(line.from), to = INT(line.to), across = INT(line.across);
+        if (pen.pen) {
+            if (horizontal)
+                gp.GdipDrawLineI(canvas.graphics(), pen.pen, from, across, to, across);
+            else
+                gp.GdipDrawLineI(canvas.graphics(), pen.pen, across, from, across, to);
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -314,11 +355,14 @@ int drawGraphLine(HDC dc, float x1, float y1, float x2, float y2, float width, D
     double ax = x1, ay = y1, bx = x2, by = y2;
     if (!clipGraphSegment(ax, ay, bx, by, canvas.guard(double(width) * qualityScale())))
         return 0;
+    GpDashStyle dash = dashStyle != 0 ? drawnDashStyle(dashStyle) : GpDashStyleSolid;
+    if (drewWhatShows(canvas, pixel(ax), pixel(ay), pixel(bx), pixel(by), width * qualityScale(), colour, dash))
+        return 0;
     Pen pen(colour, width * qualityScale(), true);
     if (!pen.pen)
         return 0;
     if (dashStyle != 0)
-        gp.GdipSetPenDashStyle(pen.pen, drawnDashStyle(dashStyle));
+        gp.GdipSetPenDashStyle(pen.pen, dash);
     gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(ax), pixel(ay), pixel(bx), pixel(by));
     return 0;
 }
@@ -334,6 +378,8 @@ static int drawStraightLine(HDC dc, float x, float y, float dx, float dy, float 
     float w = scale == 1 ? width * qualityScale() : width;
     double ax = x, ay = y, bx = double(x) + dx, by = double(y) + dy;
     if (!clipGraphSegment(ax, ay, bx, by, canvas.guard(w)))
+        return 0;
+    if (drewWhatShows(canvas, pixel(ax), pixel(ay), pixel(bx), pixel(by), w, colour, drawnDashStyle(dashStyle)))
         return 0;
     Pen pen(colour, w, true);
     if (!pen.pen)

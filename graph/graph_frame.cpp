@@ -334,7 +334,7 @@ struct FramePainter {
 
         Axis x(view.xMin, view.xMax, wantedTickCount(width, want), width);
         Axis y(view.yMin, view.yMax, wantedTickCount(height, want), height);
-        if (!computeGraphTickStep(x.min, x.max, x.wanted).valid || !computeGraphTickStep(y.min, y.max, y.wanted).valid)
+        if (!x.labels.step().valid || !y.labels.step().valid)
             return false;
         int64_t countX = std::max<int64_t>(2, computeGraphTickCount(x.min, x.max, x.wanted));
         int64_t countY = std::max<int64_t>(2, computeGraphTickCount(y.min, y.max, y.wanted));

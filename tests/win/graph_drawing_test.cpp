@@ -608,3 +608,160 @@ TEST(GraphDrawing, ShortcutsDrawWhatGdiPlusDraws)
         for (int x = 0; x < 320; ++x)
             ASSERT_EQ(quick.pixel(x, y) & 0xFFFFFF, plain.pixel(x, y) & 0xFFFFFF) << "at " << x << "," << y;
 }
+
+namespace {
+
+// The widest pen made through GDI+ while an instance lives. A pen wider than
+// the limit is made a pixel wide instead, so that a run handing GDI+ such a
+// pen fails quickly rather than waiting seconds on each line.
+class WidestPen {
+public:
+    using Entry = decltype(GdiPlusVectorEntries::GdipCreatePen1);
+    explicit WidestPen(float limit)
+    {
+        original = gdiPlusVectorEntries.GdipCreatePen1;
+        widest = 0;
+        pens = 0;
+        WidestPen::limit = limit;
+        gdiPlusVectorEntries.GdipCreatePen1 = made;
+    }
+    ~WidestPen() { gdiPlusVectorEntries.GdipCreatePen1 = original; }
+    WidestPen(const WidestPen &) = delete;
+    WidestPen &operator=(const WidestPen &) = delete;
+    float width() const { return widest; }
+    int made() const { return pens; }
+
+private:
+    static inline Entry original = nullptr;
+    static inline float widest = 0, limit = 0;
+    static inline int pens = 0;
+    static GpStatus WINAPI made(ARGB colour, REAL width, GpUnit unit, GpPen **pen)
+    {
+        widest = std::max(widest, width);
+        ++pens;
+        return original(colour, width > limit ? 1 : width, unit, pen);
+    }
+};
+
+}  // namespace
+
+// Lines of pens far wider than the picture are drawn as what shows of them:
+// the same pixels as GDI+ draws from the line itself, for solid lines and
+// each dash style, across the picture, starting or ending in it, starting far
+// outside in a dash or a gap, beside it, with a side or a dash's end within
+// it, unsmoothed and smooth, translucent, and clipped. The widths are ones
+// GDI+ draws in little time.
+TEST(GraphDrawing, WidePensDrawWhatGdiPlusDraws)
+{
+    struct Case {
+        const char *what;
+        float width;
+        bool narrowed;  // drawn without a pen of the width
+        std::function<void(HDC, float)> draw;
+    };
+    const DWORD TRANSLUCENT = 0x80FF0000;
+    const Case cases[] = {
+        {"solid, across", 3000, true, [](HDC dc, float w) { drawGraphHLine(dc, 0, 40, 120, w, BLACK, 0, 1); }},
+        {"dashed, across", 3000, true, [](HDC dc, float w) { drawGraphHLine(dc, 0, 40, 120, w, BLACK, 1, 1); }},
+        {"dotted, across", 3000, true, [](HDC dc, float w) { drawGraphHLine(dc, 0, 40, 120, w, BLACK, 2, 1); }},
+        {"dash-dot, across", 3000, true, [](HDC dc, float w) { drawGraphHLine(dc, 0, 40, 120, w, BLACK, 3, 1); }},
+        {"dash-dot-dot, across", 3000, true, [](HDC dc, float w) { drawGraphHLine(dc, 0, 40, 120, w, BLACK, 4, 1); }},
+        {"solid, from mid picture", 3000, true,
+         [](HDC dc, float w) { drawGraphHLine(dc, 60, 40, 5000, w, BLACK, 0, 1); }},
+        {"dashed, from mid picture", 3000, true,
+         [](HDC dc, float w) { drawGraphHLine(dc, 60, 40, 5000, w, BLACK, 1, 1); }},
+        {"dotted, to mid picture", 4000, true,
+         [](HDC dc, float w) { drawGraphHLine(dc, -3000, 40, 3060, w, BLACK, 2, 1); }},
+        {"dotted, from far outside, a dash over the picture", 3000, true,
+         [](HDC dc, float w) { drawGraphHLine(dc, -20000, 40, 30000, w, BLACK, 2, 1); }},
+        {"dotted, from far outside, a gap over the picture", 3000, true,
+         [](HDC dc, float w) { drawGraphHLine(dc, -17000, 40, 30000, w, BLACK, 2, 1); }},
+        {"dotted, a dash's end within the picture", 3000, false,
+         [](HDC dc, float w) { drawGraphHLine(dc, -2950, 40, 5000, w, BLACK, 2, 1); }},
+        {"solid, its side within the picture", 3000, false,
+         [](HDC dc, float w) { drawGraphHLine(dc, 0, -1460, 120, w, BLACK, 0, 1); }},
+        {"solid, beside the picture", 3000, true,
+         [](HDC dc, float w) { drawGraphHLine(dc, 0, 5040, 120, w, BLACK, 0, 1); }},
+        {"dash-dot, down", 5000, true, [](HDC dc, float w) { drawGraphVLine(dc, 60, 0, 80, w, BLACK, 3, 1); }},
+        {"dash-dot-dot, down from mid picture", 3000, true,
+         [](HDC dc, float w) { drawGraphVLine(dc, 60, 40, 5000, w, BLACK, 4, 1); }},
+        {"dotted, up to mid picture, unsmoothed", 3000, true,
+         [](HDC dc, float w) { drawGraphLine(dc, 60, 1000, 60, 40, w, BLACK, 2, 0); }},
+        {"dashed, from mid picture, smooth", 3000, true,
+         [](HDC dc, float w) { drawGraphLine(dc, 30, 40, 5000, 40, w, BLACK, 1, 1); }},
+        {"solid, across, smooth", 3000, true,
+         [](HDC dc, float w) { drawGraphLine(dc, 0, 40, 120, 40, w, BLACK, 0, 1); }},
+        {"translucent, across", 3000, true,
+         [=](HDC dc, float w) { drawGraphHLine(dc, 0, 40, 120, w, TRANSLUCENT, 0, 1); }},
+        {"dashed, from mid picture, clipped", 3000, true,
+         [](HDC dc, float w) {
+             GraphClipRect clip(dc, 30, 10, 90, 70);
+             drawGraphHLine(dc, 60, 40, 5000, w, BLACK, 1, 1);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dib plain(120, 80), quick(120, 80);
+        auto drawOn = [&](Dib &dib, int shortcuts) {
+            graphDrawingShortcuts = shortcuts;
+            dib.fill(WHITE);
+            GraphPaintScope scope(dib.dc());
+            c.draw(dib.dc(), c.width);
+        };
+        drawOn(plain, 0);
+        {
+            WidestPen pens(1e9f);
+            drawOn(quick, 1);
+            EXPECT_EQ(pens.width() < c.width, c.narrowed) << "the widest pen: " << pens.width();
+        }
+        graphDrawingShortcuts = 1;
+        int differing = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
+                    ADD_FAILURE() << "first at " << x << "," << y;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Lines of pens 2^31 - 1 pixels wide and more, as a Graph's zero axes,
+// marker lines and legend get from a caller's numbers: GDI+ widened each into
+// a shape of that size and took seconds over it. What shows of them is drawn with pens not much
+// wider than the picture.
+TEST(GraphDrawing, LinesOfPensBillionsOfPixelsWideHandGdiPlusNoSuchPen)
+{
+    const float huge = 2147483647.0f;
+    struct Case {
+        const char *what;
+        std::function<void(HDC)> draw;
+        int ink;
+    };
+    const int all = 400 * 300;
+    const Case cases[] = {
+        {"a dotted zero axis across", [=](HDC dc) { drawGraphHLine(dc, 0, 150, 400, huge, BLACK, 2, 1); }, all},
+        {"a dotted zero axis down", [=](HDC dc) { drawGraphVLine(dc, 200, 0, 300, huge, BLACK, 2, 1); }, all},
+        {"a dashed marker line cut by its label",
+         [=](HDC dc) {
+             drawGraphLine(dc, 200, 0, 200, 120, huge, BLACK, 1, 0);
+             drawGraphLine(dc, 200, 180, 200, 300, huge, BLACK, 1, 0);
+         },
+         all},
+        {"a legend's smooth sample line 2^40 wide",
+         [=](HDC dc) { drawGraphLine(dc, 10, 150, 40, 150, 1099511627776.0f, BLACK, 3, 1); }, all},
+        // (Places are kept within 2^30 pixels: a pen of 2^31 reaches the picture from any.)
+        {"a solid line 2^28 wide beside the picture",
+         [=](HDC dc) { drawGraphHLine(dc, 0, huge / 4, 400, huge / 8, BLACK, 0, 1); }, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dib dib(400, 300);
+        dib.fill(WHITE);
+        WidestPen pens(1e6f);
+        {
+            GraphPaintScope scope(dib.dc());
+            c.draw(dib.dc());
+        }
+        EXPECT_LE(pens.width(), 1e5f);
+        EXPECT_EQ(inkOf(dib).count, c.ink);
+    }
+}
