@@ -467,6 +467,10 @@ HWND shownPopup()
     return nullptr;
 }
 
+// Passes of asAPerson's loop that found the window's thread with nothing
+// queued (see waitForWindowThread).
+static std::atomic<unsigned> windowThreadIdlePasses{0};
+
 void asAPerson(const std::function<void()> &part)
 {
     std::atomic<bool> done{false};
@@ -480,7 +484,15 @@ void asAPerson(const std::function<void()> &part)
         done = true;
         PostThreadMessageW(uiThread, WM_NULL, 0, 0);
     });
-    pumpUntil([&] { return done.load(); }, 100000);
+    for (const DWORD start = GetTickCount(); !done && GetTickCount() - start < 100000;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        ++windowThreadIdlePasses;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
     person.join();
 }
 
@@ -490,6 +502,14 @@ bool waitUntil(const std::function<bool()> &condition, DWORD ms)
         if (condition())
             return true;
     return condition();
+}
+
+bool waitForWindowThread(DWORD ms)
+{
+    // A pass counted after this call began found everything given before it
+    // taken: the first pass seen may have looked at the queue before.
+    const unsigned start = windowThreadIdlePasses;
+    return waitUntil([start] { return windowThreadIdlePasses - start >= 2; }, ms);
 }
 
 }  // namespace testsupport

@@ -167,6 +167,14 @@ void asAPerson(const std::function<void()> &part);
 bool waitUntil(const std::function<bool()> &condition, DWORD ms = 15000);
 // The open popup menu: the visible popup-menu window, 0 when none shows.
 HWND shownPopup();
+// Waits (on the person's thread) until the window's thread is back in
+// asAPerson's loop and finds nothing queued: everything given before has been
+// taken and its handlers have returned. A menu bar's drop-down runs inside
+// the toolbar's press, and the toolbar drops every press queued for it when
+// the drop-down returns (so that a click on the open title closes it): a
+// person clicks again once the window has finished with the closed menu. Not
+// while a menu is open (its modal loop runs instead).
+bool waitForWindowThread(DWORD ms = 15000);
 
 // ---- Message boxes --------------------------------------------------------
 

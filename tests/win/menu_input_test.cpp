@@ -192,6 +192,10 @@ struct MenuWindow {
     }
     void clickTitle(int t) const
     {
+        // With no menu open, the person clicks once the window has finished
+        // with the last one (see waitForWindowThread).
+        if (!shownPopup() && GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId())
+            waitForWindowThread();
         const RECT r = titleRect(t);
         clickAt(owner, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     }
