@@ -808,14 +808,16 @@ TEST(MenuInput, AClickOnTheOpenTitleClosesItsMenuForGood)
 // ---- The pointer moved as a person's mouse moves it -----------------------
 //
 // Under Wine's X11 driver the X server's pointer is the pointer: GetCursorPos
-// reads it once the system's position is 100 ms old, and Wine moves the
-// system's position to it when a menu's pointer grab ends. SendInput moves the
-// X pointer too, by a warp that needs the pointer grab, and while a menu is
-// open its thread holds that grab: a glide given through SendInput leaves the
-// X pointer at the last click, and the pointer jumps back there whenever a
-// title's menu closes. A person's mouse moves the X pointer itself. So a glide
-// is given to the X server as device motion (XTEST, through xdotool), which
-// Wine turns into mouse input exactly as it does a real mouse's.
+// reads it once the system's position is a moment old, and Wine moves the
+// system's position to it whenever the pointer enters one of its windows, as
+// it does when a title's menu closes. SendInput moves the X pointer too, by a
+// warp that needs the pointer grab, and while a menu is open its thread holds
+// that grab ("refusing to warp pointer without exclusive grab"): a glide given
+// through SendInput leaves the X pointer at the last click, and the pointer
+// jumps back there at every switch of titles. A person's mouse moves the X
+// pointer itself. So a glide is given to the X server as device motion
+// (XTEST, through xdotool), which Wine turns into mouse input exactly as it
+// does a real mouse's.
 
 namespace {
 
