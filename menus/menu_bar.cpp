@@ -526,8 +526,9 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         clearDropDown(lock, placed);
 }
 
-// The menu bar's state once its last menu closed without a move to another title.
-void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
+// The menu bar's state once its last menu closed without a move to another
+// title. switched: that menu was opened by a move from another title.
+void endMenuBarMode(MenuLockHolder &lock, HWND toolbar, bool switched)
 {
     MenuBarKeys &barKeys = menuBarKeys();
     SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
@@ -543,7 +544,18 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar)
         lock.take();
     }
     flushMenuRedrawRect();
-    redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_NOERASE);
+    // The bar's drawing is off while a drop-down is open, and a move to
+    // another title makes titles hot and leaves them on the way: the repaints
+    // the toolbar asked for then were lost, and the update area no longer
+    // covers the title last drawn hot. The whole bar is painted again.
+    if (switched) {
+        SendMessageW(toolbar, WM_SETREDRAW, TRUE, 0);
+        lock.release();
+        RedrawWindow(toolbar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOERASE);
+        lock.take();
+    } else {
+        redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_NOERASE);
+    }
 }
 
 }  // namespace
@@ -603,6 +615,7 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     beginMenuSession();
     barKeys.menuBarLoopActive = true;
     trackDropDown(lock, toolbar, show, notification->iItem, false);
+    bool switched = false;
     // Moves to other titles, each opened here rather than inside the
     // notification of the menu before.
     while (title && barKeys.nextTitleIndex >= 0 && IsWindow(toolbar)) {
@@ -618,6 +631,7 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         else
             barKeys.menuKeyboardState = MenuKeyboardState::Pointer;
         SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(index), 0);
+        switched = true;
         trackDropDown(lock, toolbar, next, next->titleButtonId, true);
     }
     barKeys.menuBarLoopActive = false;
@@ -627,7 +641,7 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     }
     if (title) {
         if (barKeys.nextTitleIndex == NO_TITLE && barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
-            endMenuBarMode(lock, toolbar);
+            endMenuBarMode(lock, toolbar, switched);
     } else {
         flushMenuRedrawRect();
     }

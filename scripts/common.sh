@@ -14,7 +14,7 @@ export WINEARCH=win64
 APT_PACKAGES="g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine xvfb xauth
   libz-mingw-w64-dev cmake ninja-build fonts-wine imagemagick x11-apps nasm
   clang libclang-rt-14-dev libexpat1-dev libarchive-dev libcapstone-dev dpkg-dev
-  libgtest-dev libgmock-dev googletest x11-utils cppcheck clang-format"
+  libgtest-dev libgmock-dev googletest x11-utils cppcheck clang-format xdotool"
 
 log() { printf '== %s\n' "$*" >&2; }
 

@@ -1,11 +1,13 @@
 // Menu bars used as a person uses them, with real input only (pointer moves,
-// clicks and keys through SendInput) and nothing sent that the window system
-// would not send itself; what counts is what the windows show. Titles are
-// seen whole; a drop-down opens at the bar's visible bottom and shows every
-// item at its first, second and fifth opening alike; six titles are all
-// visible and each opens its own menu on a click; Alt+letter, F10, Left,
-// Right, Down, Enter and Escape work the bar, and an item chosen with Enter
-// sends its command once and no other command reaches the window.
+// clicks and keys through SendInput, glides of the pointer through the X
+// server) and nothing sent that the window system would not send itself;
+// what counts is what the windows show. Titles are seen whole; a drop-down
+// opens at the bar's visible bottom and shows every item at its first, second
+// and fifth opening alike; six titles are all visible and each opens its own
+// menu on a click; Alt+letter, F10, Left, Right, Down, Enter and Escape work
+// the bar, and an item chosen with Enter sends its command once and no other
+// command reaches the window; a glide along the titles opens each title's
+// menu in turn.
 // OSTREL_ALSO_CLASSIC.
 #include "menu_fixtures.h"
 #include "menus/menu.h"
@@ -803,6 +805,209 @@ TEST(MenuInput, AClickOnTheOpenTitleClosesItsMenuForGood)
             busy.join();
         EXPECT_EQ(reopened, 0) << "the menu opened again after the click that closed it, of " << cycles;
         EXPECT_EQ(stayedOpen, 0) << "the menu did not close on a click on its title, of " << cycles;
+    }
+    EXPECT_TRUE(commandsSeen().empty());
+}
+
+// ---- The pointer moved as a person's mouse moves it -----------------------
+//
+// Under Wine's X11 driver the X server's pointer is the pointer: GetCursorPos
+// reads it once the system's position is a moment old, and Wine moves the
+// system's position to it whenever the pointer enters one of its windows, as
+// it does when a title's menu closes. SendInput moves the X pointer too, by a
+// warp that needs the pointer grab, and while a menu is open its thread holds
+// that grab ("refusing to warp pointer without exclusive grab"): a glide given
+// through SendInput leaves the X pointer at the last click, and the pointer
+// jumps back there at every switch of titles. A person's mouse moves the X
+// pointer itself. So a glide is given to the X server as device motion
+// (XTEST, through xdotool), which Wine turns into mouse input exactly as it
+// does a real mouse's.
+
+namespace {
+
+// Glides the pointer in a straight line from one point of a window's client
+// area to another, `pixels` at a time, one step every periodMs; waits until it
+// is there. False when it did not get there.
+bool glide(HWND window, POINT from, POINT to, int pixels, int periodMs)
+{
+    ClientToScreen(window, &from);
+    ClientToScreen(window, &to);
+    const int steps = std::max(1, int(std::max(std::abs(to.x - from.x), std::abs(to.y - from.y))) / pixels);
+    std::wstring line = L"/usr/bin/xdotool";
+    wchar_t step[96];
+    for (int s = 1; s <= steps; ++s) {
+        const long x = from.x + (to.x - from.x) * s / steps, y = from.y + (to.y - from.y) * s / steps;
+        swprintf(step, 96, L" mousemove %ld %ld sleep %d.%03d", x, y, periodMs / 1000, periodMs % 1000);
+        line += step;
+    }
+    STARTUPINFOW start = {};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process)) {
+        ADD_FAILURE() << "xdotool could not be started (error " << GetLastError() << ")";
+        return false;
+    }
+    // A Unix program's process handle is not waited on here: the pointer is.
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return waitUntil(
+        [&] {
+            POINT at = {};
+            return GetCursorPos(&at) && at.x == to.x && at.y == to.y;
+        },
+        DWORD(steps * periodMs + 15000));
+}
+
+// Whether the pointer is at a point of a window's client area.
+bool pointerAt(HWND window, POINT p)
+{
+    ClientToScreen(window, &p);
+    POINT at = {};
+    return GetCursorPos(&at) && at.x == p.x && at.y == p.y;
+}
+
+POINT middleOf(const RECT &r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// Whether the bar shows as it did at rest, no title drawn hot or held; a
+// repaint of the themed bar's background may shift its shading by a level.
+bool barLooksAtRest(const MenuWindow &w, const std::vector<uint32_t> &rest)
+{
+    return waitUntil(
+        [&] {
+            const std::vector<uint32_t> now = screenPicture(w.owner, w.visibleBar());
+            if (now.size() != rest.size())
+                return false;
+            for (size_t i = 0; i < now.size(); ++i)
+                if (rgbDistance(now[i], rest[i]) > 8)
+                    return false;
+            return true;
+        },
+        3000);
+}
+
+// The title whose menu the open drop-down shows: it hangs from that title and
+// holds that menu's first item; -1 when no popup shows, -2 when it is none.
+int dropDownShown(const MenuWindow &w)
+{
+    HWND popup = shownPopup();
+    if (!popup)
+        return -1;
+    RECT shown = {};
+    GetWindowRect(popup, &shown);
+    for (int t = 0; t < int(w.menus.size()); ++t) {
+        RECT item = {};
+        if (std::abs(w.popupLeftToTitle(popup, t)) <= 2 && GetMenuItemRect(nullptr, w.menus[size_t(t)], 0, &item) &&
+            item.left >= shown.left && item.right <= shown.right && item.top >= shown.top &&
+            item.bottom <= shown.bottom)
+            return t;
+    }
+    return -2;
+}
+
+}  // namespace
+
+// The pointer glides along the titles with a drop-down open, slowly and fast:
+// on each title the open drop-down is that title's menu, and back again.
+TEST(MenuInput, GlidingAlongTheTitlesOpensEachTitlesMenu)
+{
+    struct Pace {
+        const char *name;
+        int pixels, periodMs;
+    };
+    const Pace paces[] = {{"slow", 3, 100}, {"fast", 4, 10}};
+    for (int style : {0, UISTYLE_WHIDBEY, UISTYLE_OFFICE2003}) {
+        MenuWindow w({L"&File", L"&Edit", L"&View"}, {fileItems, editItems, viewItems});
+        SetMenuUIStyle(w.id, style);
+        for (const Pace &pace : paces) {
+            const std::string where = std::string("style ") + std::to_string(style) + ", " + pace.name;
+            asAPerson([&] {
+                SCOPED_TRACE(where);
+                w.clickTitle(0);
+                ASSERT_TRUE(waitUntil([&] { return dropDownShown(w) == 0; })) << "a click on File opens nothing";
+                const int row = middleOf(w.titleRect(0)).y;
+                int from = middleOf(w.titleRect(0)).x;
+                for (int t : {1, 2, 0}) {
+                    const RECT title = w.titleRect(t);
+                    // A few pixels off the middle, so that no leg passes over it.
+                    const POINT to = {(title.left + title.right) / 2 + (t == 0 ? 2 : 0), row};
+                    ASSERT_TRUE(glide(w.owner, {from, row}, to, pace.pixels, pace.periodMs)) << "to title " << t;
+                    from = to.x;
+                    EXPECT_TRUE(waitUntil([&] { return dropDownShown(w) == t; }))
+                        << "on title " << t << " the drop-down shown is " << dropDownShown(w)
+                        << "'s (-1 none, -2 another menu)";
+                    EXPECT_TRUE(pointerAt(w.owner, to))
+                        << "the pointer left title " << t << ": " << w.whereThePointerIs();
+                }
+                tapKey(VK_ESCAPE);
+                EXPECT_TRUE(waitForPopup(false));
+            });
+        }
+    }
+    EXPECT_TRUE(commandsSeen().empty());
+}
+
+// Escape closes a drop-down opened with a click and entered with the pointer:
+// no title is left drawn hot, Right and Down then open nothing, and the
+// keyboard still opens the bar's menus.
+TEST(MenuInput, EscapeFromAClickedDropDownLeavesNoTitleHot)
+{
+    struct Case {
+        const char *name;
+        int title;    // the title the pointer goes down from
+        bool aslant;  // to the middle of File's first item, over Edit's title
+    };
+    const Case cases[] = {
+        {"down into File's drop-down", 0, false},
+        {"along to Edit, down into its drop-down", 1, false},
+        {"from File aslant into the first item, over Edit", 0, true},
+    };
+    for (int style : {0, UISTYLE_OFFICE2003}) {
+        MenuWindow w({L"&File", L"&Edit", L"&View"}, {fileItems, editItems, viewItems});
+        SetMenuUIStyle(w.id, style);
+        for (const Case &c : cases) {
+            const std::string where = std::string("style ") + std::to_string(style) + ", " + c.name;
+            asAPerson([&] {
+                SCOPED_TRACE(where);
+                moveMouseTo(w.owner, 400, 200);
+                ASSERT_TRUE(waitForPopup(false));
+                // The bar at rest, once two reads 100 ms apart agree.
+                std::vector<uint32_t> rest = screenPicture(w.owner, w.visibleBar());
+                waitUntil([&] {
+                    Sleep(100);
+                    std::vector<uint32_t> now = screenPicture(w.owner, w.visibleBar());
+                    const bool same = now == rest;
+                    rest = std::move(now);
+                    return same;
+                });
+                w.clickTitle(0);
+                ASSERT_TRUE(waitUntil([&] { return dropDownShown(w) == 0; }));
+                const POINT title = middleOf(w.titleRect(c.title));
+                if (c.title != 0) {
+                    ASSERT_TRUE(glide(w.owner, middleOf(w.titleRect(0)), title, 3, 20));
+                    ASSERT_TRUE(waitUntil([&] { return dropDownShown(w) == c.title; }));
+                }
+                HWND popup = shownPopup();
+                const POINT first = middleOf(mapRect(w.itemRect(popup, c.title, 0), popup, w.owner));
+                const POINT item = c.aslant ? first : POINT{title.x, first.y};
+                ASSERT_TRUE(glide(w.owner, title, item, 3, 20));
+                tapKey(VK_ESCAPE);
+                ASSERT_TRUE(waitForPopup(false));
+                EXPECT_TRUE(pointerAt(w.owner, item)) << w.whereThePointerIs();
+                EXPECT_TRUE(barLooksAtRest(w, rest)) << "Escape: a title is still drawn hot";
+                tapKey(VK_RIGHT);
+                tapKey(VK_DOWN);
+                Sleep(300);
+                EXPECT_EQ(shownPopup(), nullptr) << "Right, Down opened a menu";
+                EXPECT_TRUE(barLooksAtRest(w, rest)) << "Escape, Right, Down: a title is drawn hot";
+                pressChord(VK_MENU, 'E');
+                EXPECT_TRUE(waitUntil([&] { return dropDownShown(w) == 1; })) << "Alt+E opens nothing afterwards";
+                tapKey(VK_ESCAPE);
+                EXPECT_TRUE(waitForPopup(false));
+            });
+        }
     }
     EXPECT_TRUE(commandsSeen().empty());
 }
