@@ -9,7 +9,9 @@
 // call that did it. OSTREL_GRAPH_NUMBER_CALLS sets the calls per seed (CI: a
 // few hundred in all; scripts/soak.sh runs thousands); OSTREL_GRAPH_NUMBER_SEED
 // runs that one seed alone (to follow up a report). Runs that once wedged are
-// replayed as fixed cases. OSTREL_ALSO_CLASSIC.
+// replayed as fixed cases; each call and its paint has its own half-minute
+// limit, and the three seeds and the replays together take minutes on a busy
+// machine (OSTREL_LONG_LOOP: a longer time-out). OSTREL_ALSO_CLASSIC.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <algorithm>
