@@ -531,6 +531,8 @@ void trackDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
 void endMenuBarMode(MenuLockHolder &lock, HWND toolbar, bool switched)
 {
     MenuBarKeys &barKeys = menuBarKeys();
+    const bool fromKeyboard =
+        barKeys.menuKeyboardState != MenuKeyboardState::Pointer || barKeys.barKeyboardMode != BarKeyboardMode::Off;
     SendMessageW(toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
     // The keyboard session is over. No drop-down is swallowed after it: with
     // no keys synthesised, none arrives late from the toolbar, and the next
@@ -545,10 +547,11 @@ void endMenuBarMode(MenuLockHolder &lock, HWND toolbar, bool switched)
     }
     flushMenuRedrawRect();
     // The bar's drawing is off while a drop-down is open, and a move to
-    // another title makes titles hot and leaves them on the way: the repaints
-    // the toolbar asked for then were lost, and the update area no longer
-    // covers the title last drawn hot. The whole bar is painted again.
-    if (switched) {
+    // another title makes titles hot and leaves them on the way, as the
+    // keyboard's access does (the focused toolbar makes its first title hot):
+    // the repaints the toolbar asked for then were lost, and the update area
+    // no longer covers the title last drawn hot. The whole bar is painted again.
+    if (switched || fromKeyboard) {
         SendMessageW(toolbar, WM_SETREDRAW, TRUE, 0);
         lock.release();
         RedrawWindow(toolbar, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_NOERASE);

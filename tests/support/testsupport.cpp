@@ -296,6 +296,36 @@ void moveMouseTo(HWND window, int x, int y)
     SendInput(1, &input, sizeof(INPUT));
 }
 
+bool glidePointer(HWND window, POINT from, POINT to, int pixels, int periodMs)
+{
+    ClientToScreen(window, &from);
+    ClientToScreen(window, &to);
+    const int steps = std::max(1, int(std::max(std::abs(to.x - from.x), std::abs(to.y - from.y))) / pixels);
+    std::wstring line = L"/usr/bin/xdotool";
+    wchar_t step[96];
+    for (int s = 1; s <= steps; ++s) {
+        const long x = from.x + (to.x - from.x) * s / steps, y = from.y + (to.y - from.y) * s / steps;
+        swprintf(step, 96, L" mousemove %ld %ld sleep %d.%03d", x, y, periodMs / 1000, periodMs % 1000);
+        line += step;
+    }
+    STARTUPINFOW start = {};
+    start.cb = sizeof start;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process)) {
+        std::fprintf(stderr, "xdotool could not be started (error %lu)\n", GetLastError());
+        return false;
+    }
+    // A Unix program's process handle is not waited on here: the pointer is.
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return waitUntil(
+        [&] {
+            POINT at = {};
+            return GetCursorPos(&at) && at.x == to.x && at.y == to.y;
+        },
+        DWORD(steps * periodMs + 15000));
+}
+
 void clickAt(HWND window, int x, int y, bool right)
 {
     moveMouseTo(window, x, y);

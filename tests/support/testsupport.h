@@ -156,6 +156,25 @@ void tapKey(WORD key);
 // keys pass through the X server, so that loss is the harness's own.
 void pressChord(WORD modifier, WORD key);
 
+// A glide of the pointer as a person's mouse gives it.
+//
+// Under Wine's X11 driver the X server's pointer is the pointer: GetCursorPos
+// reads it once the system's position is a moment old, and Wine moves the
+// system's position to it whenever the pointer enters one of its windows, as
+// it does when a title's menu closes. SendInput moves the X pointer too, by a
+// warp that needs the pointer grab, and while a menu is open its thread holds
+// that grab ("refusing to warp pointer without exclusive grab"): a glide given
+// through SendInput leaves the X pointer at the last click, and the pointer
+// jumps back there at every switch of titles. A person's mouse moves the X
+// pointer itself. So a glide is given to the X server as device motion
+// (XTEST, through xdotool), which Wine turns into mouse input exactly as it
+// does a real mouse's.
+
+// Glides the pointer in a straight line from one point of a window's client
+// area to another, `pixels` at a time, one step every periodMs; waits until it
+// is there. False when it did not get there.
+bool glidePointer(HWND window, POINT from, POINT to, int pixels, int periodMs);
+
 // ---- A person at the keyboard and mouse -----------------------------------
 
 // Runs the person's part on a thread of its own, giving input and reading the

@@ -674,21 +674,22 @@ TEST(MenuInput, ATitleLooksHeldWhileItsDropDownIsOpen)
                         held = seen;
                     else
                         EXPECT_EQ(seen, held) << name << ", opening " << opening << ": not the held look";
-                    // Closed by a click in the window, which is also where the
-                    // system puts the pointer back when the menu goes.
+                    // Closed by a click in the window. The person's mouse
+                    // goes there first, so the pointer is still there when the
+                    // menu goes (a move given through SendInput while the menu
+                    // holds the pointer grab leaves the X pointer on the title).
+                    POINT now = {};
+                    GetCursorPos(&now);
+                    ScreenToClient(w.owner, &now);
+                    ASSERT_TRUE(glidePointer(w.owner, now, {400, 200}, 40, 10));
                     clickAt(w.owner, 400, 200);
                     ASSERT_TRUE(waitForPopup(false));
-                    // The system may put the pointer back on the title when
-                    // the menu goes: the person moves it away, and sees the bar.
-                    const auto awayAndAtRest = [&] {
-                        POINT at = {}, away = {400, 200};
-                        ClientToScreen(w.owner, &away);
-                        if (GetCursorPos(&at) && (at.x != away.x || at.y != away.y))
-                            moveMouseTo(w.owner, 400, 200);
-                        return title() == rest;
-                    };
-                    EXPECT_TRUE(waitUntil(awayAndAtRest, 3000))
-                        << name << ", opening " << opening << ": the title is not at rest after the menu closed";
+                    EXPECT_TRUE(waitUntil([&] { return title() == rest; }, 3000))
+                        << name << ", opening " << opening
+                        << ": the title is not at rest after the menu closed but looks "
+                        << (title() == hot    ? "hot"
+                            : title() == held ? "held"
+                                              : "otherwise");
                 }
             }
         });
@@ -809,54 +810,7 @@ TEST(MenuInput, AClickOnTheOpenTitleClosesItsMenuForGood)
     EXPECT_TRUE(commandsSeen().empty());
 }
 
-// ---- The pointer moved as a person's mouse moves it -----------------------
-//
-// Under Wine's X11 driver the X server's pointer is the pointer: GetCursorPos
-// reads it once the system's position is a moment old, and Wine moves the
-// system's position to it whenever the pointer enters one of its windows, as
-// it does when a title's menu closes. SendInput moves the X pointer too, by a
-// warp that needs the pointer grab, and while a menu is open its thread holds
-// that grab ("refusing to warp pointer without exclusive grab"): a glide given
-// through SendInput leaves the X pointer at the last click, and the pointer
-// jumps back there at every switch of titles. A person's mouse moves the X
-// pointer itself. So a glide is given to the X server as device motion
-// (XTEST, through xdotool), which Wine turns into mouse input exactly as it
-// does a real mouse's.
-
 namespace {
-
-// Glides the pointer in a straight line from one point of a window's client
-// area to another, `pixels` at a time, one step every periodMs; waits until it
-// is there. False when it did not get there.
-bool glide(HWND window, POINT from, POINT to, int pixels, int periodMs)
-{
-    ClientToScreen(window, &from);
-    ClientToScreen(window, &to);
-    const int steps = std::max(1, int(std::max(std::abs(to.x - from.x), std::abs(to.y - from.y))) / pixels);
-    std::wstring line = L"/usr/bin/xdotool";
-    wchar_t step[96];
-    for (int s = 1; s <= steps; ++s) {
-        const long x = from.x + (to.x - from.x) * s / steps, y = from.y + (to.y - from.y) * s / steps;
-        swprintf(step, 96, L" mousemove %ld %ld sleep %d.%03d", x, y, periodMs / 1000, periodMs % 1000);
-        line += step;
-    }
-    STARTUPINFOW start = {};
-    start.cb = sizeof start;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process)) {
-        ADD_FAILURE() << "xdotool could not be started (error " << GetLastError() << ")";
-        return false;
-    }
-    // A Unix program's process handle is not waited on here: the pointer is.
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return waitUntil(
-        [&] {
-            POINT at = {};
-            return GetCursorPos(&at) && at.x == to.x && at.y == to.y;
-        },
-        DWORD(steps * periodMs + 15000));
-}
 
 // Whether the pointer is at a point of a window's client area.
 bool pointerAt(HWND window, POINT p)
@@ -933,7 +887,7 @@ TEST(MenuInput, GlidingAlongTheTitlesOpensEachTitlesMenu)
                     const RECT title = w.titleRect(t);
                     // A few pixels off the middle, so that no leg passes over it.
                     const POINT to = {(title.left + title.right) / 2 + (t == 0 ? 2 : 0), row};
-                    ASSERT_TRUE(glide(w.owner, {from, row}, to, pace.pixels, pace.periodMs)) << "to title " << t;
+                    ASSERT_TRUE(glidePointer(w.owner, {from, row}, to, pace.pixels, pace.periodMs)) << "to title " << t;
                     from = to.x;
                     EXPECT_TRUE(waitUntil([&] { return dropDownShown(w) == t; }))
                         << "on title " << t << " the drop-down shown is " << dropDownShown(w)
@@ -986,13 +940,13 @@ TEST(MenuInput, EscapeFromAClickedDropDownLeavesNoTitleHot)
                 ASSERT_TRUE(waitUntil([&] { return dropDownShown(w) == 0; }));
                 const POINT title = middleOf(w.titleRect(c.title));
                 if (c.title != 0) {
-                    ASSERT_TRUE(glide(w.owner, middleOf(w.titleRect(0)), title, 3, 20));
+                    ASSERT_TRUE(glidePointer(w.owner, middleOf(w.titleRect(0)), title, 3, 20));
                     ASSERT_TRUE(waitUntil([&] { return dropDownShown(w) == c.title; }));
                 }
                 HWND popup = shownPopup();
                 const POINT first = middleOf(mapRect(w.itemRect(popup, c.title, 0), popup, w.owner));
                 const POINT item = c.aslant ? first : POINT{title.x, first.y};
-                ASSERT_TRUE(glide(w.owner, title, item, 3, 20));
+                ASSERT_TRUE(glidePointer(w.owner, title, item, 3, 20));
                 tapKey(VK_ESCAPE);
                 ASSERT_TRUE(waitForPopup(false));
                 EXPECT_TRUE(pointerAt(w.owner, item)) << w.whereThePointerIs();
