@@ -715,7 +715,12 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
             dumpPicture(panel, name + "-panel");
         }
     };
-    check("nothing", settled(*sides[0], row.area), *sides[1]);
+    // A look that follows the pointer changes by the system's timers: the
+    // plain twin of such a row is read once it has settled (see settled).
+    auto plainSeen = [&](const Side &side) {
+        return row.followsPointer ? settled(side, row.area) : see(side, row.area);
+    };
+    check("nothing", plainSeen(*sides[0]), *sides[1]);
 
     for (const Step &step : row.steps) {
         Seen plain;
@@ -733,7 +738,7 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
             pause();
             side.focus = GetFocus();
             if (i == 0)
-                plain = settled(side, row.area);
+                plain = plainSeen(side);
         }
         check(step.what, plain, *sides[1]);
     }
