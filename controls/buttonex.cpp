@@ -566,30 +566,42 @@ int FreeButtonEx(INT_PTR value)
 // do nothing. A press or release asks for it too when hover is 0: a button
 // that slid under a resting pointer (an ExplorerBar item while groups move)
 // gets them with no move before, and would otherwise keep its hot or pressed
-// look when the pointer goes. A press does not capture, so a release over the button is a
+// look when the pointer goes. A move, press or release handled once the
+// pointer is over another window shows no hot or pressed look (see
+// trackPointerLeave). A press does not capture, so a release over the button is a
 // click wherever the press began. Each click posts WM_COMMAND (the ID, 0) to
 // the window the button was created in.
 
 namespace {
 
-// The pointer is over the button: asks to be told when it leaves, once.
-void trackPointerLeave(ButtonEx *button, HWND window)
+// Asks to be told when the pointer leaves the button, once; false when the
+// pointer is not over the button any more. A mouse message is handled after
+// the pointer made it, and a quick pointer may be over another window by
+// then: the system keeps one leave request per thread, and a request for a
+// window the pointer is not over ends the one that stands without a word to
+// its window (which would keep its hot look for good) and starts none.
+bool trackPointerLeave(ButtonEx *button, HWND window)
 {
     if (button->hover)
-        return;
+        return true;
+    POINT at;
+    if (!GetCursorPos(&at) || WindowFromPoint(at) != window)
+        return false;
     TRACKMOUSEEVENT track = {};
     track.cbSize = sizeof(track);
     track.dwFlags = TME_LEAVE;
     track.hwndTrack = window;
     TrackMouseEvent(&track);
     button->hover = 1;
+    return true;
 }
 
 void onMouseMove(ButtonEx *button, HWND window)
 {
     if (button->disabled || button->hover)
         return;
-    trackPointerLeave(button, window);
+    if (!trackPointerLeave(button, window))
+        return;
     button->drawnState = hotState[button->toggleState];
     showButtonExState(button);
 }
@@ -598,8 +610,8 @@ void onLButtonDown(ButtonEx *button, HWND window)
 {
     if (button->disabled)
         return;
-    trackPointerLeave(button, window);
-    button->drawnState = pressedState[button->toggleState];
+    const bool over = trackPointerLeave(button, window);
+    button->drawnState = over ? pressedState[button->toggleState] : restingState[button->toggleState];
     showButtonExState(button);
 }
 
@@ -607,7 +619,7 @@ void onLButtonUp(ButtonEx *button, HWND window)
 {
     if (button->disabled)
         return;
-    trackPointerLeave(button, window);
+    const bool over = trackPointerLeave(button, window);
     if (!button->toggleCapable) {
         button->drawnState = BUTTONEX_STATE_HOT;
     } else if (button->radioMember) {
@@ -629,6 +641,8 @@ void onLButtonUp(ButtonEx *button, HWND window)
         button->toggleState = BUTTONEX_TOGGLE_ON;
         button->drawnState = BUTTONEX_STATE_SELECTEDHOT;
     }
+    if (!over)
+        button->drawnState = restingState[button->toggleState];
     showButtonExState(button);
     PostMessageW(GetParent(button->window), WM_COMMAND, WPARAM(uint32_t(button->id)), 0);
 }

@@ -191,6 +191,54 @@ TEST(ButtonExInput, EachKindFollowsThePointerAndReportsClicks)
     FreeSkin(skin);
 }
 
+// A quick flick from one button to the next and back with a key tapped on
+// the way (the key keeps the two moves from being merged into one): all of
+// it is in the queue before the first move is handled, so the second button
+// hears of the pointer after it has gone back to the first. Only the button
+// under the pointer shows hot, and when the pointer leaves both, neither does.
+TEST(ButtonExInput, AFlickToTheNextButtonAndBackLeavesOneHot)
+{
+    INT_PTR skin = colourSkin(L"flickColours");
+    NotifiedWindow w;
+    w.pointerAway();
+    const INT_PTR buttons[2] = {
+        CreateButtonEx(w.top, Ostrel_Any, bx, by, bw, bh, L"", nullptr, nullptr, nullptr, nullptr, skin),
+        CreateButtonEx(w.top, Ostrel_Any, bx, by + 40, bw, bh, L"", nullptr, nullptr, nullptr, nullptr, skin)};
+    ASSERT_TRUE(buttons[0] && buttons[1]);
+    pumpUntilIdle();
+    auto shown = [&](int i) { return shownAt(w.top, bx + bw / 2, by + 40 * i + bh / 2); };
+    auto shows = [&](int i, int state) { return closeTo(shown(i), stateColours[state], 4); };
+
+    moveMouseTo(w.top, bx + bw / 2, by + bh / 2);
+    ASSERT_TRUE(pumpUntil([&] { return shows(0, 1); })) << "the first button hot";
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    INPUT flick[4] = {};
+    for (int i : {0, 3}) {
+        POINT at = {bx + bw / 2, by + (i == 0 ? 40 : 0) + bh / 2};
+        ClientToScreen(w.top, &at);
+        flick[i].type = INPUT_MOUSE;
+        flick[i].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        flick[i].mi.dx = LONG((at.x * 65536 + screenWidth / 2) / screenWidth);
+        flick[i].mi.dy = LONG((at.y * 65536 + screenHeight / 2) / screenHeight);
+    }
+    for (int i : {1, 2}) {
+        flick[i].type = INPUT_KEYBOARD;
+        flick[i].ki.wVk = VK_SHIFT;
+        flick[i].ki.dwFlags = i == 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(4, flick, sizeof(INPUT));
+    pumpUntilIdle(200);
+    EXPECT_TRUE(shows(0, 1)) << std::hex << shown(0);
+    EXPECT_TRUE(shows(1, 0)) << "the pointer went on: " << std::hex << shown(1);
+
+    w.pointerAway();
+    EXPECT_TRUE(pumpUntil([&] { return shows(0, 0) && shows(1, 0); }))
+        << "after the pointer left both: " << std::hex << shown(0) << " " << shown(1);
+    for (INT_PTR b : buttons)
+        FreeButtonEx(b);
+    FreeSkin(skin);
+}
+
 TEST(ButtonExInput, ARadioGroupStaysExclusive)
 {
     INT_PTR skin = colourSkin(L"radioColours");

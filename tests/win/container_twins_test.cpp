@@ -291,8 +291,6 @@ private:
 struct Step {
     const char *what;
     std::function<void(HWND control)> act;
-    // A difference of this step known on every page kind but the opaque page, not mended: what it is.
-    const char *known = nullptr;
 };
 
 struct Row {
@@ -433,10 +431,6 @@ HWND upDownOf(HWND buddy)
     return nullptr;
 }
 
-// Seen in about 1 run in 8 on the scrolled page: the plain twin read before
-// the system's hover lit its box, the page twin lit.
-const char *const hoverAfterClick = "a box lit under the pointer after the first click, by the hover's timing";
-
 std::vector<Row> rows()
 {
     return {
@@ -526,7 +520,7 @@ std::vector<Row> rows()
          {20, 20, 220, 44},
          [](HWND parent, RECT r) { return make(L"BUTTON", L"Check me", BS_AUTOCHECKBOX, 0, r, parent); },
          {
-             {"click", [](HWND b) { clickAt(b, 8, 12); }, hoverAfterClick},
+             {"click", [](HWND b) { clickAt(b, 8, 12); }},
              {"space", [](HWND) { keys({VK_SPACE}); }},
              {"click again", [](HWND b) { clickAt(b, 40, 12); }},
          },
@@ -535,7 +529,7 @@ std::vector<Row> rows()
          {20, 20, 220, 44},
          [](HWND parent, RECT r) { return make(L"BUTTON", L"Pick me", BS_AUTORADIOBUTTON, 0, r, parent); },
          {
-             {"click", [](HWND b) { clickAt(b, 8, 12); }, hoverAfterClick},
+             {"click", [](HWND b) { clickAt(b, 8, 12); }},
          },
          true},
         {"trackbar",
@@ -635,6 +629,33 @@ Seen see(const Side &side, const RECT &area)
     return s;
 }
 
+// What the screen shows of the area once it has stopped changing: read
+// again and again until it has stayed the same for longer than the system's
+// hover time. The plain twin is read this way, once, before its window gives
+// the foreground up to the container twin's (it would show the look of an
+// inactive window after): a look that the system's own timers bring late (a
+// box lit by the hover under a resting pointer) is then in it, and the
+// container twin must come to show the same within its time-out. A look that
+// never stops changing is taken as it is after a few seconds.
+Seen settled(const Side &side, const RECT &area)
+{
+    UINT hover = 400;
+    SystemParametersInfoW(SPI_GETMOUSEHOVERTIME, 0, &hover, 0);
+    const DWORD quiet = hover + 100, longest = 4000;
+    Seen s = see(side, area);
+    const DWORD start = GetTickCount();
+    DWORD changed = start;
+    while (GetTickCount() - changed < quiet && GetTickCount() - start < longest) {
+        pumpUntilIdle(20, 60);
+        Seen again = see(side, area);
+        if (compare(s.picture, again.picture, 0).pixels) {
+            s = std::move(again);
+            changed = GetTickCount();
+        }
+    }
+    return s;
+}
+
 // A look that follows the pointer is lit when the system posts
 // WM_MOUSEHOVER, from its own tracking timer: after a click that comes on one
 // twin, on both or on neither, run by run, on the plain window as in a
@@ -676,52 +697,30 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
     pumpUntilIdle();
 
     const int tolerance = 8;
-    const RECT whole = {0, 0, row.area.right - row.area.left, row.area.bottom - row.area.top};
-    // A known difference (see Step::known): left out of the comparison and reported.
-    const char *knownWhole = nullptr;  // the step's whole area is a known difference: what it is
-    auto knownAreas = [&] {
-        std::vector<RECT> areas;
-        if (knownWhole)
-            areas.push_back(whole);
-        return areas;
-    };
-    auto differ = [&](const Seen &plain, Picture panel, int *known) {
-        *known = 0;
-        Picture masked = plain.picture;
-        for (const RECT &a : knownAreas())
-            for (int y = std::max<LONG>(a.top, 0); y < std::min<LONG>(a.bottom, masked.height); ++y)
-                for (int x = std::max<LONG>(a.left, 0); x < std::min<LONG>(a.right, masked.width); ++x) {
-                    uint32_t &m = masked.pixels[size_t(y) * masked.width + x];
-                    uint32_t &q = panel.pixels[size_t(y) * panel.width + x];
-                    if (rgbDistance(m, q) > tolerance)
-                        ++*known;
-                    m = q;
-                }
-        return compare(masked, panel, tolerance);
-    };
     auto check = [&](const char *step, const Seen &plain, const Side &panelSide) {
         Picture panel = screenPicture(Twins::onScreen(panelSide, row.area));
-        int known = 0;
-        Difference d = differ(plain, panel, &known);
+        Difference d = compare(plain.picture, panel, tolerance);
         const DWORD start = GetTickCount();
         while (d.pixels && GetTickCount() - start < 1500) {
             pumpUntilIdle(20, 100);
             panel = screenPicture(Twins::onScreen(panelSide, row.area));
-            d = differ(plain, panel, &known);
+            d = compare(plain.picture, panel, tolerance);
         }
         EXPECT_EQ(d.pixels, 0) << row.name << ", " << nameOf(kind) << ", after \"" << step << "\": " << d.pixels
                                << " pixels differ within (" << d.box.left << "," << d.box.top << ")-(" << d.box.right
                                << "," << d.box.bottom << ") of the control's area";
-        if (known)
-            std::printf("known difference, not mended here: %s, %s, after \"%s\": %d pixels (%s)\n", row.name,
-                        nameOf(kind), step, known, knownWhole);
-        if (d.pixels || known) {
+        if (d.pixels) {
             const std::string name = std::string(row.name) + "-" + nameOf(kind) + "-" + step;
             dumpPicture(plain.picture, name + "-plain");
             dumpPicture(panel, name + "-panel");
         }
     };
-    check("nothing", see(*sides[0], row.area), *sides[1]);
+    // A look that follows the pointer changes by the system's timers: the
+    // plain twin of such a row is read once it has settled (see settled).
+    auto plainSeen = [&](const Side &side) {
+        return row.followsPointer ? settled(side, row.area) : see(side, row.area);
+    };
+    check("nothing", plainSeen(*sides[0]), *sides[1]);
 
     for (const Step &step : row.steps) {
         Seen plain;
@@ -739,9 +738,8 @@ void runRow(Twins &twins, const Row &row, PageKind kind)
             pause();
             side.focus = GetFocus();
             if (i == 0)
-                plain = see(side, row.area);
+                plain = plainSeen(side);
         }
-        knownWhole = kind == PageKind::Opaque ? nullptr : step.known;
         check(step.what, plain, *sides[1]);
     }
     for (int i = 0; i < 2; ++i)
