@@ -104,10 +104,19 @@ TEST(BarServices, FreeOneToolbarHidesAndReparentsHostedWindows)
     DestroyWindow(parent);
 }
 
+namespace {
+
+// The styles a menu bar gives its toolbar (0x10 is CCS_NOHILITE, which the
+// headers no longer define).
+constexpr DWORD menuBarToolbarStyles =
+    TBSTYLE_LIST | TBSTYLE_FLAT | TBSTYLE_WRAPABLE | CCS_NODIVIDER | 0x10 | CCS_NORESIZE;
+
+}  // namespace
+
 TEST(BarServices, FreeOneMenuByHandleWithItsItemsAndBarToolbar)
 {
     HWND parent = createTestWindow(200, 100);
-    HWND barToolbar = GetToolbarHandle(int(CreateToolbar(-1, parent, 0, 0, 0x1A54)));
+    HWND barToolbar = GetToolbarHandle(int(CreateToolbar(-1, parent, 0, 0, menuBarToolbarStyles)));
     ASSERT_NE(barToolbar, nullptr);
     // A menu-bar title record as the menu-bar code makes it, and a popup menu.
     rt::PopupMenu *titleMenu = rt::createPopupMenu();

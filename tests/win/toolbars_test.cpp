@@ -60,6 +60,11 @@ DWORD toolbarStyle(HWND toolbar)
     return DWORD(SendMessageW(toolbar, TB_GETSTYLE, 0, 0));
 }
 
+// The styles a menu bar gives its toolbar (0x10 is CCS_NOHILITE, which the
+// headers no longer define).
+constexpr DWORD menuBarToolbarStyles =
+    TBSTYLE_LIST | TBSTYLE_FLAT | TBSTYLE_WRAPABLE | CCS_NODIVIDER | 0x10 | CCS_NORESIZE;
+
 }  // namespace
 
 // ---- Creation -------------------------------------------------------------------------------
@@ -67,7 +72,7 @@ DWORD toolbarStyle(HWND toolbar)
 TEST_F(Toolbars, CreateToolbarPutsARuntimeToolbarOnPageZeroOfItsOwnContainer)
 {
     HWND window = createTestWindow(300, 100);
-    INT_PTR id = CreateToolbar(-1, window, 0, 0, 0x1A54);
+    INT_PTR id = CreateToolbar(-1, window, 0, 0, menuBarToolbarStyles);
     ASSERT_NE(id, 0);
     HWND toolbar = GetToolbarHandle(int(id));
     ASSERT_NE(toolbar, nullptr);
@@ -78,7 +83,7 @@ TEST_F(Toolbars, CreateToolbarPutsARuntimeToolbarOnPageZeroOfItsOwnContainer)
     EXPECT_EQ(currentToolbarId, id);
     EXPECT_EQ(record->normalImages, nullptr) << "no image size: no image lists of its own";
     EXPECT_EQ(record->rowCount, 1);
-    EXPECT_EQ(record->styleFlags, 0x1A54u | TBSTYLE_TOOLTIPS);
+    EXPECT_EQ(record->styleFlags, menuBarToolbarStyles | TBSTYLE_TOOLTIPS);
 
     // Page 0 of a container on the parent; the page is subclassed with the bar host.
     EXPECT_EQ(GetParent(record->container), window);
@@ -92,7 +97,7 @@ TEST_F(Toolbars, CreateToolbarPutsARuntimeToolbarOnPageZeroOfItsOwnContainer)
     EXPECT_NE(menuItemFont, nullptr);
 
     DWORD style = toolbarStyle(toolbar);
-    for (DWORD bit : {DWORD(0x1A54), DWORD(TBSTYLE_TOOLTIPS), DWORD(TBSTYLE_CUSTOMERASE), DWORD(TBSTYLE_FLAT)})
+    for (DWORD bit : {menuBarToolbarStyles, DWORD(TBSTYLE_TOOLTIPS), DWORD(TBSTYLE_CUSTOMERASE), DWORD(TBSTYLE_FLAT)})
         EXPECT_EQ(style & bit, bit) << std::hex << bit;
     EXPECT_TRUE(GetWindowLongPtrW(toolbar, GWL_STYLE) & CCS_NODIVIDER)
         << "the window watch gives new toolbars no divider";
