@@ -48,6 +48,7 @@
 // composeTrackedChildren / composeScrollBarBox / printGroupBox.
 #include "render/composition.h"
 #include "runtime/selected_object.h"
+#include "core/system_access.h"
 #include "core/toolkit.h"
 #include "render/caret.h"
 #include "render/dib_target.h"
@@ -160,6 +161,26 @@ void copyClientPart(const Visit &v, const TrackedWindow *child, const Placed &p)
         makeOpaque(v.dc, offsetRect(part, {p.client.left, p.client.top}));
 }
 
+// True when the frame the window system draws for the child without visual
+// styles is one plain edge that drawFrameEdges draws alike, filling the whole
+// non-client area (no caption, no thick frame, no standard scroll bars).
+bool systemFrameDrawnAlike(const TrackedWindow *child, POINT d, const RECT &outer, const RECT &inner)
+{
+    if (visualStylesActive != 0)
+        return false;
+    const LONG_PTR style = GetWindowLongPtrW(child->window, GWL_STYLE);
+    const LONG_PTR ex = GetWindowLongPtrW(child->window, GWL_EXSTYLE);
+    if ((style & (WS_DLGFRAME | WS_THICKFRAME | WS_HSCROLL | WS_VSCROLL)) ||
+        (ex & (WS_EX_WINDOWEDGE | WS_EX_DLGMODALFRAME)))
+        return false;
+    const int edges =
+        ((ex & WS_EX_CLIENTEDGE) ? 1 : 0) + ((ex & WS_EX_STATICEDGE) ? 1 : 0) + ((style & WS_BORDER) ? 1 : 0);
+    if (edges != 1)
+        return false;  // drawFrameEdges draws the first of several edges only
+    const int width = (ex & WS_EX_CLIENTEDGE) ? 2 : 1;
+    return d.x == width && d.y == width && outer.right - inner.right == width && outer.bottom - inner.bottom == width;
+}
+
 // The frame of a diverted child: copied from its window buffer where that
 // buffer holds it, left to the screen elsewhere.
 void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
@@ -179,6 +200,11 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
                             {0, d.y, d.x, bottom},
                             {right, d.y, outer.right, bottom}};
     const bool noBarZone = inner.right >= right && inner.bottom >= bottom;
+    // A translucent page blends what it composes: a frame the system drew on
+    // the screen would show there at full strength. A plain edge is drawn
+    // into the window buffer instead, as the system draws it, and blended.
+    if (v.alphaTarget && !child->frameInBuffer && systemFrameDrawnAlike(child, d, outer, inner))
+        drawFrameEdges(child);
     const bool haveBuffer = child->windowImage && child->windowDC;
     auto copyPart = [&](RECT r) {
         if (!IntersectRect(&r, &r, &partWindow))

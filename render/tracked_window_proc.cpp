@@ -272,35 +272,6 @@ LRESULT validateOnly(HWND window, RECT *painted)
     return 1;
 }
 
-// The non-client edges of the two kinds whose frames the toolkit draws itself,
-// into the window buffer, by the first matching extended style.
-void drawFrameEdges(TrackedWindow *record)
-{
-    HDC dc = getDivertedDC(record, nullptr, BUFFER_WINDOW, 0, 0);
-    if (!dc || dc == record->nullDC)
-        return;
-    RECT r = {0, 0, record->windowRect.right - record->windowRect.left,
-              record->windowRect.bottom - record->windowRect.top};
-    const LONG_PTR ex = GetWindowLongPtrW(record->window, GWL_EXSTYLE);
-    if (ex & WS_EX_CLIENTEDGE) {
-        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-        DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT | BF_ADJUST);
-        DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT | BF_FLAT);
-    } else if (ex & WS_EX_STATICEDGE) {
-        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
-    } else if (ex & WS_EX_WINDOWEDGE) {
-        DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_RECT | BF_ADJUST);
-        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
-        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT | BF_FLAT);
-    } else if (ex & WS_EX_DLGMODALFRAME) {
-        // nothing
-    } else if (GetWindowLongPtrW(record->window, GWL_STYLE) & WS_BORDER) {
-        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_MONO);
-    }
-    if (dc == record->windowDC)
-        record->frameInBuffer = 1;
-}
-
 LRESULT onNcPaint(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 {
     if (record->suspendCount != 0)
@@ -380,6 +351,36 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
+
+// The plain non-client edges of a window, into its window buffer, by the first
+// matching extended style: the frames of the two kinds the toolkit draws
+// itself, and the system's edges under a translucent page (the composition).
+void drawFrameEdges(TrackedWindow *record)
+{
+    HDC dc = getDivertedDC(record, nullptr, BUFFER_WINDOW, 0, 0);
+    if (!dc || dc == record->nullDC)
+        return;
+    RECT r = {0, 0, record->windowRect.right - record->windowRect.left,
+              record->windowRect.bottom - record->windowRect.top};
+    const LONG_PTR ex = GetWindowLongPtrW(record->window, GWL_EXSTYLE);
+    if (ex & WS_EX_CLIENTEDGE) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
+        DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT | BF_ADJUST);
+        DrawEdge(dc, &r, BDR_SUNKENINNER, BF_RECT | BF_FLAT);
+    } else if (ex & WS_EX_STATICEDGE) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT);
+    } else if (ex & WS_EX_WINDOWEDGE) {
+        DrawEdge(dc, &r, BDR_RAISEDOUTER, BF_RECT | BF_ADJUST);
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT | BF_ADJUST);
+        DrawEdge(dc, &r, BDR_RAISEDINNER, BF_RECT | BF_FLAT);
+    } else if (ex & WS_EX_DLGMODALFRAME) {
+        // nothing
+    } else if (GetWindowLongPtrW(record->window, GWL_STYLE) & WS_BORDER) {
+        DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_MONO);
+    }
+    if (dc == record->windowDC)
+        record->frameInBuffer = 1;
+}
 
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

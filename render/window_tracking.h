@@ -233,6 +233,11 @@ int setTrackedRedraw(HWND window, int redraw);
 // The subclass procedure of every tracked window.
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Draws the window's plain non-client edges (sunken, static, raised or thin
+// border, by its styles) into its window buffer, as the system draws them
+// without visual styles; frameInBuffer is set when they went there.
+void drawFrameEdges(TrackedWindow *record);
+
 // ---- Walking the records ---------------------------------------------------
 
 // T's children in z-order, topmost first (the order is brought up to date first).

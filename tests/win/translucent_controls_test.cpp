@@ -30,7 +30,9 @@ uint32_t blended(uint32_t source, uint32_t destination, int opacity)
 }  // namespace
 
 // An outer page of one colour holds two nested containers side by side, each
-// with a static and an edit at the same places; one of them is translucent.
+// with a static and an edit with a sunken client edge at the same places; one
+// of them is translucent. Without visual styles the window system draws that
+// edge itself, and it must blend like the rest.
 TEST(TranslucentPage, ControlsBlendAsTheirOpaqueTwinAtThePagesOpacity)
 {
     const uint32_t beneath = 0x3050A0, ground = 0xE8E0C8;
@@ -44,7 +46,7 @@ TEST(TranslucentPage, ControlsBlendAsTheirOpaqueTwinAtThePagesOpacity)
     for (INT_PTR panel : {twin, translucent}) {
         HWND page = AddPanelExPage(panel, pageFill.value());
         makeChild(L"STATIC", L"Static text", SS_LEFT, 0, {8, 8, 150, 28}, page);
-        makeChild(L"EDIT", L"Edit text", ES_AUTOHSCROLL, 0, {8, 40, 150, 64}, page);
+        makeChild(L"EDIT", L"Edit text", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {8, 40, 150, 64}, page);
     }
     SetPanelExPageOpacity(translucent, 0, opacity, 0);
     SetForegroundWindow(GetAncestor(outer.page, GA_ROOT));
