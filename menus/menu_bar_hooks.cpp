@@ -639,11 +639,8 @@ LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lPara
 {
     const MSG *message = reinterpret_cast<const MSG *>(lParam);
     if (code == MSGF_MENU && message && message->message == WM_LBUTTONDOWN) {
-        menuRun().chevronPressed = false;
-        const int x = int16_t(LOWORD(message->lParam)), y = int16_t(HIWORD(message->lParam));
-        if (x >= menuRun().chevronRect.left && x <= menuRun().chevronRect.right && y >= menuRun().chevronRect.top &&
-            y <= menuRun().chevronRect.bottom)
-            menuRun().chevronPressed = true;
+        const POINT at = {int16_t(LOWORD(message->lParam)), int16_t(HIWORD(message->lParam))};
+        setChevronMenuPress(chevronMenuHolds(at));
     }
     CallNextHookEx(nullptr, code, wParam, lParam);
     return 0;

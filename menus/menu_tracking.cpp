@@ -50,6 +50,17 @@ void clearChevronMenuPress()
     run.chevronPressed = false;
 }
 
+bool chevronMenuHolds(POINT screen)
+{
+    const RECT &r = run.chevronRect;
+    return screen.x >= r.left && screen.x <= r.right && screen.y >= r.top && screen.y <= r.bottom;
+}
+
+void setChevronMenuPress(bool pressed)
+{
+    run.chevronPressed = pressed;
+}
+
 namespace {
 
 void killTimer(UINT_PTR timer)

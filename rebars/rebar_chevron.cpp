@@ -278,10 +278,15 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
         UnhookWindowsHookEx(filter);
     // The click on the chevron that closed the menu comes to the rebar only
     // when the menu loop left it in the queue; a flag no press is coming for
-    // would swallow the next real click on the chevron.
+    // would swallow the next real click on the chevron. On a busy program the
+    // release that ends the menu can be read before its press, which the
+    // filter then never saw: a press left queued inside the chevron is that
+    // click, and must not open the menu again.
     MSG pending;
-    if (chevronMenuPressed() && !PeekMessageW(&pending, rebar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE))
+    if (!PeekMessageW(&pending, rebar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE))
         clearChevronMenuPress();
+    else
+        setChevronMenuPress(chevronMenuHolds(pending.pt));
     // The drop-down menus belong to their buttons: take them out before the
     // chevron menu is freed with its items.
     int items = GetMenuItemCount(menu);

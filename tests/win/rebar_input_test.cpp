@@ -4,8 +4,9 @@
 // last row's bottom edge grows the window, and a click on a toolbar button in
 // a band still reaches the window the toolbar was made on; a click on a band's
 // chevron opens its menu and keeps it open, a second click on the chevron
-// closes it and a click on an item runs that item; a narrow band shows its
-// chevron at rest and a pressed look while its menu is open. OSTREL_ALSO_CLASSIC.
+// closes it (also when the program is busy as it comes) and a click on an
+// item runs that item; a narrow band shows its chevron at rest and a pressed
+// look while its menu is open. OSTREL_ALSO_CLASSIC.
 #include "rebar_fixtures.h"
 #include <algorithm>
 #include <climits>
@@ -231,6 +232,79 @@ TEST_F(RebarInput, AClickOnTheChevronOpensItsMenuUntilTheNextClick)
         }
         leftButtonAt(GetDesktopWindow(), 0, 0, false);
     }
+}
+
+// A window of the program whose thread works for a while at a posted message,
+// as a program busy with its own work when a person clicks.
+class BusyWindow {
+public:
+    BusyWindow()
+    {
+        WNDCLASSW type = {};
+        type.lpfnWndProc = proc;
+        type.hInstance = GetModuleHandleW(nullptr);
+        type.lpszClassName = L"RebarInputBusy";
+        RegisterClassW(&type);
+        window =
+            CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
+        started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~BusyWindow()
+    {
+        DestroyWindow(window);
+        CloseHandle(started);
+    }
+    // From another thread: the window's thread works for ms and this returns
+    // once that work has begun.
+    bool workFor(DWORD ms)
+    {
+        ResetEvent(started);
+        PostMessageW(window, WM_APP, reinterpret_cast<WPARAM>(started), LPARAM(ms));
+        return WaitForSingleObject(started, 15000) == WAIT_OBJECT_0;
+    }
+
+private:
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message != WM_APP)
+            return DefWindowProcW(window, message, wParam, lParam);
+        SetEvent(reinterpret_cast<HANDLE>(wParam));
+        Sleep(DWORD(lParam));
+        return 0;
+    }
+    HWND window = nullptr;
+    HANDLE started = nullptr;
+};
+
+// A second click on the chevron given while the program is busy reaches its
+// thread whole: the release ends the menu before the menu loop has read the
+// press, and that press, left for the rebar, must not open the menu again.
+TEST_F(RebarInput, AChevronClickGivenWhileTheProgramIsBusyClosesItsMenu)
+{
+    ChevronBand bar;
+    BusyWindow busy;
+    const POINT chevron = bar.chevron();
+    bool opened = false, busied = false, closed = false, reopened = true;
+    asAPerson([&] {
+        clickAt(bar.host.rebar(), chevron.x, chevron.y);
+        opened = waitUntil([] { return shownPopup() != nullptr; });
+        if (!opened)
+            return;
+        busied = busy.workFor(3000);
+        clickAt(bar.host.rebar(), chevron.x, chevron.y);
+        closed = waitUntil([] { return shownPopup() == nullptr; });
+        waitForWindowThread();
+        reopened = shownPopup() != nullptr;
+        if (reopened) {
+            tapKey(VK_ESCAPE);
+            waitUntil([] { return shownPopup() == nullptr; });
+        }
+    });
+    ASSERT_TRUE(opened && busied);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(reopened) << "the busy program's chevron click opened the menu again";
+    pumpUntilIdle();
+    EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
 }
 
 // A disabled button's image looks the same after each drag of its band by the
