@@ -718,8 +718,15 @@ bool hiddenBelowOpaqueSibling(const Visit &v, const std::vector<TrackedWindow *>
 void visitChild(const Visit &v, TrackedWindow *child)
 {
     const Placed p = place(v, child);
-    if (!meetsInclusive(p.window, v.clip) || !RectVisible(v.dc, &p.window))
+    if (!meetsInclusive(p.window, v.clip) || !RectVisible(v.dc, &p.window)) {
+        // A report of what the child drew spares the next pass its repaint.
+        // A pass that cannot show the child composes nothing of it: the
+        // report is dropped here, or the pass that first shows the child
+        // (scrolled in from under a bar) would copy a buffer lacking what
+        // it could not draw while out of sight, such as its frame.
+        child->skipNextRedraw = 0;
         return;
+    }
     RECT inRoot = offsetRect(child->windowRect, v.toRootPage);
     if (v.owner && !isRectDirty(v.owner, &inRoot))
         return;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 using namespace testsupport;
@@ -90,8 +91,9 @@ void chord(WORD modifier, WORD key)
 
 // Presses at `from`, moves to `to` in steps and releases there, all queued
 // at once: a control that runs its own loop while the button is down (a
-// scroll bar's thumb) takes the moves and the release from the queue.
-void drag(HWND window, POINT from, POINT to)
+// scroll bar's thumb) takes the moves and the release from the queue. With
+// release false the button stays down.
+void drag(HWND window, POINT from, POINT to, bool release = true)
 {
     moveMouseTo(window, from.x, from.y);
     pause();
@@ -111,7 +113,7 @@ void drag(HWND window, POINT from, POINT to)
     }
     inputs.back().type = INPUT_MOUSE;
     inputs.back().mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+    SendInput(UINT(inputs.size()) - (release ? 0 : 1), inputs.data(), sizeof(INPUT));
 }
 
 POINT centreOf(const RECT &r)
@@ -857,45 +859,122 @@ TEST(ContainerTwinsScrolling, AnAutoScrolledPageShowsItsBarsAndItsEditsAsAPlainW
     pumpUntilIdle();
 
     const RECT area = {0, 0, w, h};
-    auto expectSame = [&](const char *step) {
-        pumpUntilIdle(60);
-        const Picture plain = screenPicture(Twins::onScreen({plainTop}, area));
-        const Picture composed = screenPicture(Twins::onScreen({panelTop}, area));
+    auto differenceWithin = [&](const char *step, const RECT &part, bool keep) {
+        const Picture plain = screenPicture(Twins::onScreen({plainTop}, part));
+        const Picture composed = screenPicture(Twins::onScreen({panelTop}, part));
         const Difference d = compare(plain, composed, 8);
-        EXPECT_EQ(d.pixels, 0) << "after \"" << step << "\": " << d.pixels << " pixels differ within (" << d.box.left
-                               << "," << d.box.top << ")-(" << d.box.right << "," << d.box.bottom << ")";
-        if (d.pixels) {
+        if (d.pixels && keep) {
             dumpPicture(plain, std::string("scrolling-") + step + "-plain");
             dumpPicture(composed, std::string("scrolling-") + step + "-panel");
         }
+        return d;
+    };
+    auto expectSame = [&](const char *step) {
+        // The bars follow the pointer's leaving by the system's timers.
+        pumpUntilIdle(60);
+        Difference d = differenceWithin(step, area, false);
+        const DWORD start = GetTickCount();
+        while (d.pixels && GetTickCount() - start < 1500) {
+            pumpUntilIdle(20, 100);
+            d = differenceWithin(step, area, false);
+        }
+        if (d.pixels)
+            d = differenceWithin(step, area, true);
+        EXPECT_EQ(d.pixels, 0) << "after \"" << step << "\": " << d.pixels << " pixels differ within (" << d.box.left
+                               << "," << d.box.top << ")-(" << d.box.right << "," << d.box.bottom << ")";
     };
     expectSame("nothing");
 
-    // Drag the vertical thumb 64 pixels down.
+    // The program's own scrolling of the plain twin, to where the page is.
+    std::vector<RECT> plainRects;
+    for (HWND child : plainChildren)
+        plainRects.push_back(rectInParent(child));
+    auto pageOffset = [&] {
+        POINT at = {};
+        MapWindowPoints(page, panelWindow, &at, 1);
+        return at;
+    };
+    auto followPage = [&](POINT pageAt) {
+        for (size_t i = 0; i < plainChildren.size(); ++i)
+            SetWindowPos(plainChildren[i], nullptr, plainRects[i].left + pageAt.x, plainRects[i].top + pageAt.y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        matchBars();
+        RedrawWindow(plainTop, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    };
+
+    // Drag the vertical thumb 64 pixels down and hold the button. The bar
+    // runs its own loop while the button is down; a timer's ticks, dispatched
+    // by that loop, wait for the page to stop, move the plain twin's children
+    // alike, compare the page's area (leaving out the bars, whose look follows
+    // the pointer on one side only) and then let go of the button.
     SetForegroundWindow(panelTop);
     pause();
     SCROLLBARINFO info = {};
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetScrollBarInfo(bars[0], OBJID_CLIENT, &info));
-    RECT barOnScreen;
-    GetWindowRect(bars[0], &barOnScreen);
     const POINT grab = {(info.rcScrollBar.right - info.rcScrollBar.left) / 2,
                         info.xyThumbTop + (info.xyThumbBottom - info.xyThumbTop) / 2};
-    drag(bars[0], grab, {grab.x, grab.y + 64});
+    const RECT besideBar = {0, 0, rectInParent(bars[0]).left, rectInParent(bars[1]).top};
+    enum class Held { Scrolling, Comparing, Released };
+    struct HeldState {
+        std::function<void()> tick;
+        Held phase = Held::Scrolling;
+        POINT lastAt = {};
+        DWORD since = 0;
+        Difference seen;
+        bool compared = false;
+    };
+    static HeldState *heldState = nullptr;
+    HeldState held;
+    auto release = [&] {
+        INPUT up = {};
+        up.type = INPUT_MOUSE;
+        up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(1, &up, sizeof up);
+        held.phase = Held::Released;
+    };
+    held.since = GetTickCount();
+    held.tick = [&] {
+        const POINT at = pageOffset();
+        if (held.phase == Held::Scrolling) {
+            const bool still = at.y < 0 && at.x == held.lastAt.x && at.y == held.lastAt.y;
+            held.lastAt = at;
+            if (still) {
+                followPage(at);
+                held.phase = Held::Comparing;
+                held.since = GetTickCount();
+            } else if (GetTickCount() - held.since > 10000) {
+                release();
+            }
+        } else if (held.phase == Held::Comparing) {
+            const bool last = GetTickCount() - held.since > 1500;
+            held.seen = differenceWithin("holding-the-thumb", besideBar, last);
+            held.compared = true;
+            if (held.seen.pixels == 0 || last)
+                release();
+        }
+    };
+    heldState = &held;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (heldState && heldState->phase != Held::Released)
+            heldState->tick();
+    });
+    drag(bars[0], grab, {grab.x, grab.y + 64}, false);
+    pumpUntil([&] { return held.phase == Held::Released; }, 20000);
+    KillTimer(nullptr, timer);
+    heldState = nullptr;
+    if (held.phase != Held::Released)
+        release();
+    ASSERT_TRUE(held.compared) << "the drag scrolled the page";
+    EXPECT_EQ(held.seen.pixels, 0) << "while the thumb is held: " << held.seen.pixels << " pixels differ within ("
+                                   << held.seen.box.left << "," << held.seen.box.top << ")-(" << held.seen.box.right
+                                   << "," << held.seen.box.bottom << ")";
+
     moveMouseTo(GetDesktopWindow(), 0, 0);
     pumpUntilIdle(60);
-    POINT pageAt = {};
-    MapWindowPoints(page, panelWindow, &pageAt, 1);
+    const POINT pageAt = pageOffset();
     ASSERT_LT(pageAt.y, 0) << "the drag scrolled the page";
-
-    // The program's own scrolling of the plain twin, to where the page is.
-    for (HWND child : plainChildren) {
-        RECT r = rectInParent(child);
-        SetWindowPos(child, nullptr, r.left + pageAt.x, r.top + pageAt.y, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    matchBars();
-    RedrawWindow(plainTop, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    followPage(pageAt);
     SetForegroundWindow(panelTop);
     expectSame("dragging the thumb 64 pixels");
     FreePanelEx(panel);
