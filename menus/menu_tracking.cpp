@@ -45,11 +45,6 @@ bool chevronMenuPressed()
     return run.chevronPressed;
 }
 
-void clearChevronMenuPress()
-{
-    run.chevronPressed = false;
-}
-
 bool chevronMenuHolds(POINT screen)
 {
     const RECT &r = run.chevronRect;

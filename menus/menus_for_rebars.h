@@ -34,7 +34,6 @@ RECT chevronMenuRect();
 // clears it.
 LRESULT CALLBACK chevronMenuFilterHookProc(int code, WPARAM wParam, LPARAM lParam);
 bool chevronMenuPressed();
-void clearChevronMenuPress();
 void setChevronMenuPress(bool pressed);
 // Whether a screen point lies inside the chevron's rectangle, edges included.
 bool chevronMenuHolds(POINT screen);

@@ -226,7 +226,7 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
     (void)host;
     if (chevronMenuPressed()) {
         // The click on the chevron closed its open menu.
-        clearChevronMenuPress();
+        setChevronMenuPress(false);
         return;
     }
     HWND rebar = header->hwndFrom;
@@ -254,7 +254,7 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
 
     HHOOK filter =
         SetWindowsHookExW(WH_MSGFILTER, chevronMenuFilterHookProc, nullptr, GetWindowThreadProcessId(toolbar, nullptr));
-    clearChevronMenuPress();
+    setChevronMenuPress(false);
 
     MONITORINFO monitor = {};
     monitor.cbSize = sizeof monitor;
@@ -284,7 +284,7 @@ void onRebarChevronPushed(HWND host, NMHDR *header)
     // click, and must not open the menu again.
     MSG pending;
     if (!PeekMessageW(&pending, rebar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE))
-        clearChevronMenuPress();
+        setChevronMenuPress(false);
     else
         setChevronMenuPress(chevronMenuHolds(pending.pt));
     // The drop-down menus belong to their buttons: take them out before the
