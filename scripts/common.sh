@@ -136,6 +136,14 @@ make_session_prefix() {  # make_session_prefix SHARED PRIVATE
   ln -s "$shared/drive_c" "$private/drive_c"
   ln -s ../drive_c "$private/dosdevices/c:"
   ln -s / "$private/dosdevices/z:"
+  # A Temp folder of its own: drive C is shared, the tests name their folders
+  # in Temp by process id, and every wineserver counts process ids afresh, so
+  # two sessions running at once would otherwise write into one folder.
+  mkdir -p "$private/temp"
+  local temp
+  temp=$(cd "$private/temp" && pwd)
+  TEMP_FOLDER="Z:${temp//\//\\\\}" awk '/^"(TEMP|TMP)"=/ { sub(/=.*/, ""); print $0 "=\"" ENVIRON["TEMP_FOLDER"] "\""; next } { print }' \
+    "$shared/user.reg" >"$private/user.reg"
 }
 
 SESSION_FOLDERS=()
