@@ -19,6 +19,8 @@
 
 #include <vssym32.h>
 
+#include <cstdlib>
+
 rt::CursorList<TitleShadowPair> menuTitleShadowList;
 
 namespace {
@@ -164,6 +166,30 @@ bool drawnStyle(int32_t style)
     return (style >= 0 && style <= 6) || style == UISTYLE_OFFICE2007;
 }
 
+int luminance(COLORREF c)
+{
+    return (299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000;
+}
+
+// The text colour of an Office title at rest, readable over what the bar
+// shows behind it. The palette's title colours are made for the bar's band
+// background: white titles of the grey scheme (the one taken without visual
+// styles) go with its dark band. Where the bar shows something else (a rebar
+// that paints no band bitmap, a bar on the window itself), a title colour
+// too close to the bar gives way to the look's menu text colour.
+COLORREF readableTitleColour(HDC dc, const RECT &title, int32_t style, COLORREF colour)
+{
+    const COLORREF behind = GetPixel(dc, title.left + 1, (title.top + title.bottom) / 2);
+    if (behind == CLR_INVALID)
+        return colour;
+    enum { LEAST_READABLE_DIFFERENCE = 96 };
+    const COLORREF other = paletteText(style, PALETTE_MENU_TEXT);
+    const int seen = std::abs(luminance(colour) - luminance(behind));
+    if (seen >= LEAST_READABLE_DIFFERENCE || std::abs(luminance(other) - luminance(behind)) <= seen)
+        return colour;
+    return other;
+}
+
 }  // namespace
 
 bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
@@ -199,7 +225,9 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
             textColour = paletteText(style, inactive ? PALETTE_MENU_TITLE_INACTIVE_TEXT : PALETTE_MENU_TITLE_TEXT);
             text = RECT{L, T, Rr - 4, B};
         } else if (isOfficeLook(style)) {
-            textColour = paletteText(style, inactive ? PALETTE_MENU_TITLE_INACTIVE_TEXT : PALETTE_MENU_TITLE_TEXT);
+            textColour = readableTitleColour(
+                dc, cd.rc, style,
+                paletteText(style, inactive ? PALETTE_MENU_TITLE_INACTIVE_TEXT : PALETTE_MENU_TITLE_TEXT));
             text = cd.rc;
         }
     } else if (style == 0 && visualStylesActive == 1 && toolbarTheme && drawThemeBackgroundProc) {

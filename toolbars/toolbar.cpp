@@ -350,6 +350,13 @@ INT_PTR addToolbarString(HWND window, std::wstring plain)
 // once per toolbar, image-only buttons take the size of the images.
 void sizeButtonsAfterAdd(ToolbarRecord *toolbar)
 {
+    // A toolbar made plain and given TBSTYLE_FLAT afterwards can keep the
+    // top margin of the plain style, its buttons 2 pixels lower than its
+    // window is high, until its button size is set again.
+    RECT first = {};
+    if ((SendMessageW(toolbar->window, TB_GETSTYLE, 0, 0) & TBSTYLE_FLAT) &&
+        SendMessageW(toolbar->window, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)) && first.top > 0)
+        SendMessageW(toolbar->window, TB_SETBUTTONSIZE, 0, SendMessageW(toolbar->window, TB_GETBUTTONSIZE, 0, 0));
     if (isOfficeStyle(toolbar->uiStyle) && toolbar->buttonHeight == 0) {
         LRESULT size = SendMessageW(toolbar->window, TB_GETBUTTONSIZE, 0, 0);
         int height = HIWORD(size) + 3;

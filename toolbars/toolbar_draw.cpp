@@ -603,6 +603,10 @@ void measureButtonContent(ButtonPaint &b)
         b.ih = imageInfo.rcImage.bottom - imageInfo.rcImage.top;
     }
     b.text = nativeButtonText(b.n);
+    // No text takes no room: measured, an empty text is one line high, and
+    // the image would be placed above the middle for a line that is not there.
+    if (b.text.empty())
+        return;
     RECT measured = {0, 0, 0, 0};
     DrawTextW(b.dc, b.text.c_str(), int(b.text.size()), &measured, DT_CALCRECT);
     b.tw = measured.right - measured.left;

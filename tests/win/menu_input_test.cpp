@@ -563,6 +563,60 @@ TEST(MenuInput, KeysWorkADropDownOpenedWithThePointerAndNoTitleStaysHot)
     EXPECT_TRUE(commandsSeen().empty());
 }
 
+// Office titles at rest are read against what the bar shows behind them: the
+// grey scheme (the automatic choice without visual styles) has white titles
+// meant for its dark band, which a bar on the window, or in a rebar that
+// paints no band bitmap, does not show.
+TEST(MenuInput, OfficeTitlesAtRestStandOutFromTheBarBehindThem)
+{
+    enum class Place { OnTheWindow, InARebar };
+    for (Place place : {Place::OnTheWindow, Place::InARebar})
+        for (int style : {UISTYLE_OFFICE2003, UISTYLE_OFFICE2007})
+            for (int mode : {UICOLOURMODE_DEFAULT, UICOLOURMODE_DEFAULT_GREY}) {
+                SCOPED_TRACE(std::string(place == Place::InARebar ? "in a rebar" : "on the window") + ", style " +
+                             std::to_string(style) + ", colour mode " + std::to_string(mode));
+                SetUIColourMode(mode);
+                MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+                SetMenuUIStyle(w.id, style);
+                INT_PTR rebar = 0;
+                if (place == Place::InARebar) {
+                    rebar = CreateRebar(Ostrel_Any, w.owner, nullptr, RBS_VARHEIGHT | style, 0);
+                    AddRebarBand(reinterpret_cast<INT_PTR>(w.toolbar), L"", 0, 0, 0, nullptr, RBBS_NOGRIPPER);
+                    SendMessageW(w.owner, WM_SIZE, SIZE_RESTORED, MAKELPARAM(520, 260));
+                }
+                RedrawWindow(w.owner, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                pumpUntilIdle(50, 3000);
+                for (int t = 0; t < 2; ++t) {
+                    const RECT r = w.titleRect(t);
+                    const int width = r.right - r.left, height = r.bottom - r.top;
+                    // The bar's colour: the one most of the title shows.
+                    std::vector<uint32_t> picture;
+                    uint32_t bar = 0;
+                    waitUntil(
+                        [&] {
+                            picture = screenPicture(w.owner, r);
+                            std::vector<uint32_t> sorted = picture;
+                            std::sort(sorted.begin(), sorted.end());
+                            size_t best = 0;
+                            for (size_t i = 0, run = 0; i < sorted.size(); ++i) {
+                                run = i > 0 && sorted[i] == sorted[i - 1] ? run + 1 : 1;
+                                if (run > best) {
+                                    best = run;
+                                    bar = sorted[i];
+                                }
+                            }
+                            return inkIn(picture, width, height, {0, 0, width, height}, bar) >= 12;
+                        },
+                        2000);
+                    EXPECT_GE(inkIn(picture, width, height, {0, 0, width, height}, bar), 12)
+                        << "title " << t << ": its text hardly differs from the bar's " << std::hex << bar;
+                }
+                if (rebar)
+                    FreeRebar(rebar);
+            }
+    SetUIColourMode(UICOLOURMODE_DEFAULT);
+}
+
 TEST(MenuInput, NoShortcutFiresWhileAMenuIsOpen)
 {
     MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});

@@ -11,7 +11,9 @@
 #include "toolbar_fixtures.h"
 #include "render/window_tracking.h"
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 using namespace testsupport;
 using namespace toolbarfixtures;
@@ -328,17 +330,33 @@ TEST_F(ToolbarInput, AButtonHeldDownLooksPressed)
 }
 
 // The button under the pointer is whole inside the toolbar as the screen shows
-// it: its hot look reaches its bottom rows, in every look of the toolbar.
+// it: its hot look reaches its bottom rows, and its image (a button without
+// text) sits in its middle, in every look of the toolbar, flat or not.
 TEST_F(ToolbarInput, AHotButtonIsSeenWholeToItsBottomEdge)
 {
-    for (int look : {0, int(UISTYLE_OFFICE2003)}) {
-        SCOPED_TRACE(look);
+    // rebar: -1 none, else the UI style of the rebar whose band holds the toolbar.
+    struct Case {
+        int look, rebar;
+    } cases[] = {{0, -1},
+                 {TBSTYLE_FLAT, -1},
+                 {TBSTYLE_FLAT, 0},
+                 {int(UISTYLE_OFFICE2003), -1},
+                 {int(UISTYLE_OFFICE2003) | TBSTYLE_FLAT, int(UISTYLE_OFFICE2003)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.look) +
+                     (c.rebar < 0 ? " alone" : " in a rebar of style " + std::to_string(c.rebar)));
         HWND window = windowInFront(400, 120, L"whole");
         IconSet icon;
-        INT_PTR id = CreateToolbar(-1, window, 16, 16, look);
+        INT_PTR id = CreateToolbar(-1, window, 16, 16, c.look);
         HWND toolbar = GetToolbarHandle(int(id));
         const int command = AddToolbarButton(-1, L"", icon(YELLOW), nullptr, nullptr, 0);
         AddToolbarButton(-1, L"", icon(YELLOW), nullptr, nullptr, 0);
+        INT_PTR rebar = 0;
+        if (c.rebar >= 0) {
+            rebar = CreateRebar(Ostrel_Any, window, nullptr, RBS_VARHEIGHT | c.rebar, 0);
+            AddRebarBand(id, L"", 0, 0, 0, nullptr, RBBS_NOGRIPPER);
+            SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(400, 120));
+        }
         pumpUntilIdle(100, 1000);
         const RECT r = buttonInWindow(toolbar, window, command);
         const RECT bottom = {r.left, r.bottom - 4, r.right, r.bottom};
@@ -351,6 +369,27 @@ TEST_F(ToolbarInput, AHotButtonIsSeenWholeToItsBottomEdge)
             return changed > 3;
         });
         EXPECT_GT(changed, 3) << "the hot look does not reach the button's bottom rows";
+        // The rows of the visible button (inside the toolbar's window) that
+        // show the image, read from the screen.
+        RECT shown = {};
+        GetWindowRect(toolbar, &shown);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&shown), 2);
+        IntersectRect(&shown, &shown, &r);
+        int first = -1, last = -1;
+        for (LONG y = shown.top; y < shown.bottom; ++y) {
+            const std::vector<uint32_t> row = shownIn(window, RECT{shown.left, y, shown.right, y + 1});
+            if (std::any_of(row.begin(), row.end(), [](uint32_t p) { return rgbDistance(p, YELLOW) < 24; })) {
+                first = first < 0 ? int(y) : first;
+                last = int(y);
+            }
+        }
+        EXPECT_EQ(last - first + 1, 16) << "the image is cut: rows " << first << " to " << last << " of " << shown.top
+                                        << " to " << shown.bottom;
+        EXPECT_LE(std::abs((first + last + 1) - int(shown.top + shown.bottom)), 3)
+            << "the image's middle (rows " << first << " to " << last << ") is off the button's middle (" << shown.top
+            << " to " << shown.bottom << ")";
+        if (rebar)
+            FreeRebar(rebar);
         FreeToolbar(id);
         DestroyWindow(window);
     }
