@@ -163,7 +163,11 @@ int64_t gripperExtent(const SplitterDragState &state)
 
 // Adds a window to the batch; a pane that is no window is left out, so that
 // it cannot make the whole batch fail.
-HDWP deferWindow(HDWP batch, HWND window, int64_t x, int64_t y, int64_t w, int64_t h, UINT flags = SWP_NOREDRAW)
+// The batch invalidates nothing (SWP_NOREDRAW), so the window system is not
+// asked to erase the page after each window (SWP_DEFERERASE): the page's own
+// paint handles whatever it still had pending.
+HDWP deferWindow(HDWP batch, HWND window, int64_t x, int64_t y, int64_t w, int64_t h,
+                 UINT flags = SWP_NOREDRAW | SWP_DEFERERASE)
 {
     if (!batch || !IsWindow(window))
         return batch;
@@ -207,7 +211,7 @@ void placeSplitterWindows(const SplitterDragState &s, int64_t p, int64_t W, int6
     setTrackedRedraw(s.secondPane, 0);
     HDWP batch = BeginDeferWindowPos(3);
     // The gripper is ours: its move asks for no WM_CHILDACTIVATE.
-    batch = deferWindow(batch, s.gripperWindow, gx, gy, gw, gh, SWP_NOREDRAW | SWP_NOACTIVATE);
+    batch = deferWindow(batch, s.gripperWindow, gx, gy, gw, gh, SWP_NOREDRAW | SWP_DEFERERASE | SWP_NOACTIVATE);
     batch = deferWindow(batch, s.firstPane, f[0], f[1], f[2], f[3]);
     batch = deferWindow(batch, s.secondPane, t[0], t[1], t[2], t[3]);
     if (batch)

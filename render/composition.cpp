@@ -381,9 +381,12 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
     if (!changed && child->clientImage)
         redrawFrameMissing(child, p);
     if (changed || !child->clientImage) {
+        // A window without a frame is asked for none: a frame paint would take
+        // a window DC of its own, which every move of the window then resets.
+        const bool frame = !missing && hasNonClientArea(child);
         forceRepaint(child, nullptr, changed && missing ? missing : nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_NOINTERNALPAINT | RDW_NOCHILDREN | RDW_UPDATENOW |
-                         (missing ? 0 : RDW_FRAME));
+                         (frame ? RDW_FRAME : 0));
         if (child->kind == TRACKED_TAB && child->clientImage)
             RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
     } else if (owner && owner->systemPaint) {

@@ -332,11 +332,13 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
         return passOn(record, window, WM_SIZE, wParam, lParam);
     // Already suspended (a splitter resizing its panes in one batch does so):
     // of the suspension's message pair only its last validation would count,
-    // and nothing but the tracking would see the messages.
+    // and nothing but the tracking would see the messages. A suspension made
+    // on this window itself validates it when it ends, after this resize:
+    // validating here as well would be a second request for the same.
     if (record->suspendCount > 0 &&
         GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(trackedWindowProc)) {
         LRESULT result = passOn(record, window, WM_SIZE, wParam, lParam);
-        if (trackedWindowOf(window) == record)
+        if (trackedWindowOf(window) == record && record->ownSuspendCount == 0)
             RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_FRAME);
         return result;
     }

@@ -744,8 +744,15 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
     if (flag == 1) {
         if (record->suspendCount < INT8_MAX)
             record->suspendCount++;
+        if (!nested && record->ownSuspendCount < INT8_MAX)
+            record->ownSuspendCount++;
     } else if (record->suspendCount > 0) {
         record->suspendCount--;
+        if (!nested && record->ownSuspendCount > 0)
+            record->ownSuspendCount--;
+        // Unpaired ends (an ancestor resumed more than it suspended) leave no
+        // own suspension deeper than the whole.
+        record->ownSuspendCount = std::min(record->ownSuspendCount, record->suspendCount);
         // Nothing drawn while suspended reached the buffers: none of them
         // counts as holding the window's picture any more.
         if (record->suspendCount == 0 && record->validRegion)

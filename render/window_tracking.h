@@ -112,6 +112,9 @@ struct TrackedWindow {
     HDC nullDC = nullptr;
     HRGN nullClipRegion = nullptr;
     int8_t suspendCount = 0;  // redraw suspension depth, never below 0
+    // (ours) The part of suspendCount asked for on this window itself, not
+    // through an ancestor: each of those ends by validating the window.
+    int8_t ownSuspendCount = 0;
     RECT lastComposedRect = {};
     uint8_t webHost = 0;  // kinds 25 to 28
     uint8_t noErase = 0;

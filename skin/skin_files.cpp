@@ -426,9 +426,12 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
         writer.prefix = targetFolder + base + L"\\";
     }
     // A document that could not replace the one there (read-only, open
-    // elsewhere, a folder of that name) fails the save before anything is written.
+    // elsewhere, a folder of that name) fails the save before anything is
+    // written. A pack is built in memory and written once, by a write that
+    // makes this same check first; the folder form writes the named files
+    // before its document, so it checks here.
     const std::wstring documentName = writer.pack ? targetFolder + base + L".sknz" : writer.prefix + base + L".skn";
-    if (rt::writeTargetAt(documentName) == rt::WriteTarget::Refused)
+    if (!writer.pack && rt::writeTargetAt(documentName) == rt::WriteTarget::Refused)
         return 0;
 
     skindoc::DocSkin doc{base, skin->author, skin->date, skin->version, skin->url, {}};
