@@ -504,6 +504,25 @@ int freeBarRecords(rt::CursorList<Record> &list, int64_t argument, Matches match
     return argument == -1 || found ? 1 : 0;
 }
 
+// True while the chevron subclass is the outermost procedure of the rebar:
+// the procedure lives in the common controls, the module of the rebar class
+// itself, so nobody subclassed the rebar after it (the tracking procedure
+// lies under it). Removing the last subclass entry sets the window procedure
+// back to the one found at the first SetWindowSubclass, which would cut out a
+// procedure an application put on top of it afterwards.
+static bool chevronSubclassIsOutermost(HWND window)
+{
+    const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+    HMODULE procedureModule = nullptr, classModule = nullptr;
+    const auto procedure = reinterpret_cast<LPCWSTR>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+    const auto classProcedure = reinterpret_cast<LPCWSTR>(GetClassLongPtrW(window, GCLP_WNDPROC));
+    if (!procedure || procedure == classProcedure || !GetModuleHandleExW(flags, procedure, &procedureModule))
+        return false;
+    if (!classProcedure || !GetModuleHandleExW(flags, classProcedure, &classModule))
+        return false;
+    return procedureModule == classModule;
+}
+
 static void freeRebarRecord(const RebarRecord &rebar)
 {
     HWND window = rebar.window;
@@ -522,6 +541,14 @@ static void freeRebarRecord(const RebarRecord &rebar)
         // as before, and no deletion moves a band. The rebar is destroyed at
         // the end anyway.
         ShowWindow(window, SW_HIDE);
+        // Every message to a window subclassed through the common controls
+        // looks its subclass chain up in a window property, a round trip to
+        // the window server under Wine, and taking the bands apart sends the
+        // rebar several messages per band. The hidden rebar paints no
+        // chevron any more, so the chevron subclass goes first, unless an
+        // application procedure sits on top of it.
+        if (chevronSubclassIsOutermost(window))
+            RemoveWindowSubclass(window, rebarChevronSubclassProc, 0);
         const int count = int(SendMessageW(window, RB_GETBANDCOUNT, 0, 0));
         for (int i = count - 1; i >= 0; --i) {
             REBARBANDINFOW band;

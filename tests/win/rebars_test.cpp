@@ -1273,6 +1273,41 @@ TEST_F(Rebars, FreeRebarTellsOfEachBandFirstToLastAndMovesNone)
     EXPECT_EQ(bandMoves, 0);
 }
 
+// The rebar's own chevron subclass is taken off before its bands go, but a
+// procedure the application put on the rebar after it must stay on to the end:
+// removing the last subclass entry sets the rebar's procedure back to the one
+// under the first entry, past any procedure put on top meanwhile.
+namespace {
+WNDPROC applicationRebarProcedure = nullptr;
+int applicationBandDeletions = 0;
+bool applicationSawNcDestroy = false;
+LRESULT CALLBACK applicationRebarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCDESTROY)
+        applicationSawNcDestroy = true;
+    const LRESULT result = CallWindowProcW(applicationRebarProcedure, window, message, wParam, lParam);
+    if (message == RB_DELETEBAND && result)
+        ++applicationBandDeletions;  // the bands removed, not the last request that finds none
+    return result;
+}
+}  // namespace
+
+TEST_F(Rebars, FreeRebarKeepsAnApplicationProcedureOnTheRebarToTheEnd)
+{
+    RebarWindow host;
+    const int count = 4;
+    for (int i = 0; i < count; ++i)
+        AddRebarBand(reinterpret_cast<INT_PTR>(host.child(40, 20)), NO_TEXT, 80, 40, 0, nullptr, 0);
+    pumpUntilIdle();
+    applicationRebarProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(host.rebar(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(applicationRebarProc)));
+    applicationBandDeletions = 0;
+    applicationSawNcDestroy = false;
+    EXPECT_EQ(FreeRebar(host.id()), 1);
+    EXPECT_EQ(applicationBandDeletions, count);
+    EXPECT_TRUE(applicationSawNcDestroy);
+}
+
 TEST_F(Rebars, CreateAndFreeCyclesLeaveNoObjects)
 {
     auto cycle = [] {
