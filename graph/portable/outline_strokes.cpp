@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 namespace {
 
@@ -124,7 +125,8 @@ bool graphFigureStrokeMissesWindow(const GraphPixelPoint *points, size_t count, 
     if (!points || count == 0 || !finiteWindow(window, largest) || !std::isfinite(penWidth) ||
         !std::isfinite(miterLimit) || !farWider(penWidth, window))
         return false;
-    double left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
+    const double none = std::numeric_limits<double>::infinity();
+    double left = none, right = -none, top = none, bottom = -none;
     for (size_t i = 0; i < count; ++i) {
         double px = points[i].x, py = points[i].y;
         if (!std::isfinite(px) || !std::isfinite(py))
