@@ -11,6 +11,9 @@ namespace {
 // is far wider, and narrower pens than the least are drawn as given.
 const double widerThanWindow = 8;
 const double narrowestWide = 1024;
+// The farthest GDI+ is seen to draw the edge of a wide outline at, in pixels
+// from the origin: under Wine an outline reaching 2^25 pixels draws nothing.
+const double farthestDrawn = 16777216;
 
 // A few units in the last place of single precision at the largest number,
 // and a few pixels for how GDI+ rounds an edge to pixels.
@@ -73,6 +76,11 @@ GraphRectStrokeChoice chooseGraphRectStroke(const GraphRectStroke &stroke, const
     if (!(outerLeft < window.left - margin && outerRight > window.right + margin && outerTop < window.top - margin &&
           outerBottom > window.bottom + margin))
         return asGiven;
+    // A shape reaching farther is GDI+'s to draw by its own rules (under
+    // Wine: nothing, at once); a fill or a stand-in would show what it does not.
+    for (float edge : {outerLeft, outerTop, outerRight, outerBottom})
+        if (!(std::fabs(edge) <= farthestDrawn))
+            return asGiven;
 
     // The hole: the pen narrower than the rectangle each way. Inner edges
     // that meet exactly (in single precision a pen of 2^31 round a plot of a

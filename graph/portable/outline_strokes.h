@@ -17,7 +17,9 @@
 // allows) the window lies in the hole (nothing), in the band (all of it), or
 // over inner edges: then the same inner edges are stroked with a pen just
 // wide enough to reach past the window, its numbers chosen so that GDI+
-// computes each inner edge to the same single-precision value.
+// computes each inner edge to the same single-precision value. An outline
+// reaching beyond 2^24 pixels from the origin is drawn as given unless none
+// of it shows: GDI+ under Wine draws nothing of such a shape, and quickly.
 //
 // A figure (a polyline, flat caps, mitred joins) reaches no farther from its
 // points than the miter limit times half the pen: a window beyond that shows

@@ -811,6 +811,9 @@ TEST(GraphDrawing, WideOutlinesDrawWhatGdiPlusDraws)
          [=](HDC dc, float w) { drawGraphRectOutline(dc, 1560, -2000, 6000, 6000, w, FRAME, 0); }},
         {"a pen wider than its rectangle", 3000, false,
          [=](HDC dc, float w) { drawGraphRectOutline(dc, 20, 15, 80, 50, w, FRAME, 0); }},
+        // A frame reaching farther than GDI+ draws (under Wine, nothing) is its own.
+        {"a frame 2^26 wide", 67108864, false,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 20, 15, 80, 50, w, FRAME, 1); }},
         {"a region's outline beyond the picture", 3000, true,
          [=](HDC dc, float w) {
              drawGraphRegion(dc, RECT{-100000, -100000, 100000, 100000}, farTriangle, 3, 0, FRAME, w, 1, 0, 1,
@@ -849,7 +852,7 @@ TEST(GraphDrawing, WideOutlinesDrawWhatGdiPlusDraws)
 // A frame's outline 65,536 pixels wide and wider, as a Graph's frame width
 // from a caller's numbers gives it, round a plot in the picture and beyond
 // it, translucent (no GDI shortcut of its own): GDI+ turned each into scan
-// lines, most of a second a paint. What shows is drawn with pens not much
+// lines, up to a second a paint for a pen of 2^23. What shows is drawn with pens not much
 // wider than the picture; a region's outline far beyond the picture with none.
 TEST(GraphDrawing, OutlinesOfPensTensOfThousandsOfPixelsWideHandGdiPlusNoSuchPen)
 {
@@ -864,10 +867,8 @@ TEST(GraphDrawing, OutlinesOfPensTensOfThousandsOfPixelsWideHandGdiPlusNoSuchPen
     const Case cases[] = {
         {"a frame 65,536 wide round the plot",
          [=](HDC dc) { drawGraphRectOutline(dc, 50, 50, 300, 200, 65536, FRAME, 1); }, all - plot},
-        // (Beside a pen of 2^31 single precision moves the plot's corners to
-        // whole multiples of 256: the hole GDI+ is given is (0, 0)-(256, 256).)
-        {"a frame 2^31 wide round the plot",
-         [=](HDC dc) { drawGraphRectOutline(dc, 50, 50, 300, 200, 2147483648.0f, FRAME, 1); }, all - 256 * 256},
+        {"a frame 2^23 wide round the plot",
+         [=](HDC dc) { drawGraphRectOutline(dc, 50, 50, 300, 200, 8388608, FRAME, 1); }, all - plot},
         {"a frame 65,536 wide round a plot larger than the picture",
          [=](HDC dc) { drawGraphRectOutline(dc, -5000, -1000000, 5300, 2000000, 65536, FRAME, 1); }, 100 * 300},
         {"a region's outline 65,536 wide far above",
