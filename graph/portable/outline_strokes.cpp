@@ -83,26 +83,26 @@ GraphRectStrokeChoice chooseGraphRectStroke(const GraphRectStroke &stroke, const
             return asGiven;
 
     // The hole: the pen narrower than the rectangle each way. Inner edges
-    // that meet exactly (in single precision a pen of 2^31 round a plot of a
-    // few hundred pixels is as wide as the rectangle) leave a hole of no area.
-    // Inner edges turned over are left to GDI+'s rules.
+    // that meet exactly (a pen of 2^24 round a plot of a few hundred pixels
+    // is as wide as the rectangle in single precision) leave a hole of no area.
     const bool hole = double(innerRight) - innerLeft > 2 * margin && double(innerBottom) - innerTop > 2 * margin;
     const bool closedUp = exactHalf && innerRight >= innerLeft && innerBottom >= innerTop &&
                           (innerRight == innerLeft || innerBottom == innerTop);
     if (closedUp)
         return fill;
-    if (!hole)
-        return asGiven;
-    if (window.left > innerLeft + margin && window.right < innerRight - margin && window.top > innerTop + margin &&
-        window.bottom < innerBottom - margin)
+    if (hole && window.left > innerLeft + margin && window.right < innerRight - margin &&
+        window.top > innerTop + margin && window.bottom < innerBottom - margin)
         return nothing;
-    if (window.right < innerLeft - margin || window.left > innerRight + margin || window.bottom < innerTop - margin ||
-        window.top > innerBottom + margin)
+    if (hole && (window.right < innerLeft - margin || window.left > innerRight + margin ||
+                 window.bottom < innerTop - margin || window.top > innerBottom + margin))
         return fill;
 
-    // Inner edges near the window: the same inner edges, with a pen whose
-    // outer edges lie past the window; half of it a power of two (so the
-    // stand-in's own offsets are exact), narrower than the pen given.
+    // Inner edges near the window, or turned over (a plot of a negative
+    // height): the same inner edges, with a pen whose outer edges lie past
+    // the window. The inner figure is then the same as GDI+ would fill by its
+    // own rules, whatever they are, turned over or not. Half the stand-in's
+    // pen a power of two (so its own offsets are exact), narrower than the
+    // pen given.
     const double pad = 16;
     double reach = std::max({double(innerLeft) - window.left, window.right - double(innerRight),
                              double(innerTop) - window.top, window.bottom - double(innerBottom), 0.0}) +
@@ -118,6 +118,8 @@ GraphRectStrokeChoice chooseGraphRectStroke(const GraphRectStroke &stroke, const
     r.y = innerTop - standInHalf;
     r.width = (innerRight + standInHalf) - r.x;
     r.height = (innerBottom + standInHalf) - r.y;
+    if (!(r.width > 0 && r.height > 0))
+        return asGiven;
     // Each inner edge as GDI+ will reach it from the stand-in: the same
     // values, or the stand-in would move it.
     if (r.x + standInHalf != innerLeft || r.y + standInHalf != innerTop ||

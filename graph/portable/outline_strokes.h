@@ -11,13 +11,13 @@
 // A rectangle stroked with mitred corners covers the band between the
 // rectangle grown by half the pen and the rectangle shrunk by half the pen,
 // when the pen is narrower than the rectangle; a wider pen turns the inner
-// edges over, which GDI+ fills by its own rules, so that is drawn as given
-// unless the window lies clear of the whole shape. With the outer edges
-// beyond the window (by a margin for single precision, as straight_strokes.h
+// figure over, which GDI+ fills by its own rules. With the outer edges beyond
+// the window (by a margin for single precision, as straight_strokes.h
 // allows) the window lies in the hole (nothing), in the band (all of it), or
-// over inner edges: then the same inner edges are stroked with a pen just
-// wide enough to reach past the window, its numbers chosen so that GDI+
-// computes each inner edge to the same single-precision value. An outline
+// over inner edges, turned over or not: then the same inner edges are
+// stroked with a pen just wide enough to reach past the window, its numbers
+// chosen so that GDI+ computes each inner edge to the same single-precision
+// value and so fills the same inner figure by the same rules. An outline
 // reaching beyond 2^24 pixels from the origin is drawn as given unless none
 // of it shows: GDI+ under Wine draws nothing of such a shape, and quickly.
 //

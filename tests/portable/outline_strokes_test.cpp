@@ -3,7 +3,7 @@
 // the plot, the window in the hole, in the band or beside it, outer edges in
 // view, pens wider than the rectangle, numbers no pen is drawn with), and
 // random outlines whose choice must cover each point of the window as the
-// outline itself covers it.
+// outline itself covers it, or keep its inner edges.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>
@@ -24,6 +24,26 @@ bool covers(const GraphRectStroke &r, double x, double y)
     bool outer = x >= r.x - d && x <= double(r.x) + r.width + d && y >= r.y - d && y <= double(r.y) + r.height + d;
     bool inner = x > r.x + d && x < double(r.x) + r.width - d && y > r.y + d && y < double(r.y) + r.height - d;
     return outer && !inner;
+}
+
+// The stand-in has the inner edges of the outline, as GDI+ reaches them in
+// single precision (turned over or not), and its outer edges lie past the window.
+bool sameInnerEdges(const GraphRectStroke &given, const GraphRectStroke &standIn)
+{
+    auto inner = [](const GraphRectStroke &r, float out[4]) {
+        float h = r.penWidth / 2;
+        out[0] = r.x + h;
+        out[1] = r.y + h;
+        out[2] = (r.x + r.width) - h;
+        out[3] = (r.y + r.height) - h;
+    };
+    float a[4], b[4];
+    inner(given, a);
+    inner(standIn, b);
+    float h = standIn.penWidth / 2;
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3] && standIn.x - h < window.left &&
+           standIn.y - h<window.top &&double(standIn.x) + standIn.width + h> window.right &&
+           double(standIn.y) + standIn.height + h > window.bottom;
 }
 
 }  // namespace
@@ -47,7 +67,8 @@ TEST(OutlineStrokes, ChosenRectangles)
         {"the window in the hole", {-5000 - wide / 2, -5000 - wide / 2, 10000 + wide, 10000 + wide, wide}, D::Nothing},
         {"the window beside the outline", {-300000, 0, 1000, 1000, wide}, D::Nothing},
         {"an outer edge in view", {200 + wide / 2, -1000, 400000, 500000, wide}, D::AsGiven},
-        {"a pen wider than the rectangle", {-10000, -10000, 20000, 20000, wide}, D::AsGiven},
+        {"a pen wider than the rectangle, the window beside it", {-10000, -10000, 20000, 20000, wide}, D::AsGiven},
+        {"a frame round a plot of a negative height", {-32350, -32537, 65705, 65432, wide}, D::StandIn},
         {"a pen exactly as wide as the rectangle", {-1000, -2000, 4096, 8192, 4096}, D::Fill},
         {"a pen exactly as wide as the rectangle, reaching 2^24",
          {-8388608, -8388608, 16777216, 16777216, 16777216},
@@ -56,7 +77,7 @@ TEST(OutlineStrokes, ChosenRectangles)
          {-1073741824.0f, -1073741824.0f, 2147483648.0f, 2147483648.0f, 2147483648.0f},
          D::AsGiven},
         {"a frame 2^31 wide far beside the window", {-1e10f, 0, 1000, 1000, 2147483648.0f}, D::Nothing},
-        {"as wide as the rectangle, half the pen not a power of two", {-1000, -2000, 4000, 8000, 4000}, D::AsGiven},
+        {"as wide as the rectangle, half the pen not a power of two", {-1000, -2000, 4000, 8000, 4000}, D::StandIn},
         {"a pen not far wider than the window", {60 - 1000, 40 - 1000, 2320, 2220, 2000}, D::AsGiven},
         {"no width", {0, 0, 0, 100, wide}, D::AsGiven},
         {"a negative height", {0, 0, 100, -100, wide}, D::AsGiven},
@@ -68,16 +89,8 @@ TEST(OutlineStrokes, ChosenRectangles)
         GraphRectStrokeChoice choice = chooseGraphRectStroke(c.stroke, window);
         EXPECT_EQ(int(choice.drawing), int(c.drawing));
         if (choice.drawing == D::StandIn) {
-            const GraphRectStroke &s = choice.standIn;
-            // The same inner edges, the outer ones past the window, a pen far narrower.
-            float h = s.penWidth / 2;
-            EXPECT_EQ(s.x + h, 60.0f);
-            EXPECT_EQ(s.y + h, 40.0f);
-            EXPECT_EQ((s.x + s.width) - h, 380.0f);
-            EXPECT_EQ((s.y + s.height) - h, 260.0f);
-            EXPECT_LT(s.x - h, window.left);
-            EXPECT_GT(s.x + s.width + h, window.right);
-            EXPECT_LE(s.penWidth, 2048);
+            EXPECT_TRUE(sameInnerEdges(c.stroke, choice.standIn));
+            EXPECT_LE(choice.standIn.penWidth, 2048);
         }
     }
     GraphOutlineWindow open = {0, 0, infinity, 300};
@@ -105,10 +118,13 @@ TEST(OutlineStrokes, RandomRectanglesCoverTheWindowAsTheOutlineDoes)
         ++chosen[int(choice.drawing)];
         if (choice.drawing == GraphOutlineDrawing::AsGiven)
             continue;
-        if (choice.drawing != GraphOutlineDrawing::Nothing) {  // a band round a hole
-            ASSERT_GT(double(r.width), pen);
-            ASSERT_GT(double(r.height), pen);
+        if (choice.drawing == GraphOutlineDrawing::StandIn) {
+            ASSERT_TRUE(sameInnerEdges(r, choice.standIn))
+                << "outline " << r.x << "," << r.y << " " << r.width << "x" << r.height << " pen " << pen;
         }
+        // Over a hole turned over GDI+ fills by its own rules: the same inner edges are all that can be asked.
+        if (!(double(r.width) > pen && double(r.height) > pen))
+            continue;
         for (double y = window.top; y <= window.bottom; y += 7.5)
             for (double x = window.left; x <= window.right; x += 7.5) {
                 bool given = covers(r, x, y);

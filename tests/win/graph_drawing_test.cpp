@@ -809,6 +809,10 @@ TEST(GraphDrawing, WideOutlinesDrawWhatGdiPlusDraws)
          [=](HDC dc, float w) { drawGraphRectOutline(dc, 5000, 0, 100, 100, w, FRAME, 0); }},
         {"an outer edge within the picture", 3000, false,
          [=](HDC dc, float w) { drawGraphRectOutline(dc, 1560, -2000, 6000, 6000, w, FRAME, 0); }},
+        {"a frame round a plot of a negative height", 4000, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 20, 50, 80, -20, w, FRAME, 1); }},
+        {"a frame round a plot turned over both ways", 4000, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 100, 50, -80, -20, w, FRAME, 1); }},
         {"a pen wider than its rectangle", 3000, false,
          [=](HDC dc, float w) { drawGraphRectOutline(dc, 20, 15, 80, 50, w, FRAME, 0); }},
         // A frame reaching farther than GDI+ draws (under Wine, nothing) is its own.
