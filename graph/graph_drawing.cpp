@@ -9,6 +9,7 @@
 #include "graph/graph_support.h"
 #include "graph/portable/graph_guard.h"
 #include "graph/portable/graph_numbers.h"
+#include "graph/portable/outline_strokes.h"
 #include "graph/portable/straight_strokes.h"
 #include <algorithm>
 #include <cmath>
@@ -475,6 +476,28 @@ GpRectF guardedRect(const GraphGuardBox &box, GpRectF r)
     return {r.X, r.Y, x2 - r.X, y2 - r.Y};
 }
 
+// The miter limit of a pen GDI+ makes: the Graph's pens keep it.
+const float defaultMiterLimit = 10;
+
+// What a pen far wider than the context shows may be judged over: every
+// pixel that meets the shown rectangle, at either pixel offset.
+GraphOutlineWindow windowOf(const Canvas &canvas)
+{
+    const RECT &shown = canvas.slot().shown;
+    return {double(shown.left) - 1, double(shown.top) - 1, double(shown.right) + 1, double(shown.bottom) + 1};
+}
+
+// A stroke that covers all of what shows, drawn as the fill of it (a little
+// beyond, so every pixel is inside the fill and none at its edge).
+void fillWindow(const Canvas &canvas, DWORD colour)
+{
+    GraphOutlineWindow w = windowOf(canvas);
+    Brush brush(colour);
+    if (brush.brush)
+        gp.GdipFillRectangle(canvas.graphics(), brush.brush, float(w.left - 2), float(w.top - 2),
+                             float(w.right - w.left + 4), float(w.bottom - w.top + 4));
+}
+
 }  // namespace
 
 int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, float lineWidth, DWORD colour,
@@ -486,10 +509,24 @@ int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, fl
     if (!canvas)
         return 0;
     float s = lineWidth * qualityScale();
+    GpRectF r = guardedRect(canvas.guard(s), strokeRect(x, y, width, height, s, outside == 1, false));
+    if (graphDrawingShortcuts) {
+        GraphRectStrokeChoice choice = chooseGraphRectStroke({r.X, r.Y, r.Width, r.Height, s}, windowOf(canvas));
+        if (choice.drawing == GraphOutlineDrawing::Nothing)
+            return 0;
+        if (choice.drawing == GraphOutlineDrawing::Fill) {
+            fillWindow(canvas, colour);
+            return 0;
+        }
+        if (choice.drawing == GraphOutlineDrawing::StandIn) {
+            const GraphRectStroke &standIn = choice.standIn;
+            r = {standIn.x, standIn.y, standIn.width, standIn.height};
+            s = standIn.penWidth;
+        }
+    }
     Pen pen(colour, s, true);
     if (!pen.pen)
         return 0;
-    GpRectF r = guardedRect(canvas.guard(s), strokeRect(x, y, width, height, s, outside == 1, false));
     // An opaque unsmoothed stroke of an even whole width along whole pixels
     // covers exactly the four bands of half the width on each side of the
     // rectangle's edges, corners included. Under Wine GDI+ works over the box
@@ -642,9 +679,20 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
     int lineCount = linePoints == points ? count : int(lineStorage.size());
     int areaCount = areaPoints == points ? count : int(areaStorage.size());
     Brush brush(fillColour);
-    Pen pen(lineColour, lineWidth * qualityScale(), false);
-    if (pen.pen)
-        gp.GdipSetPenDashStyle(pen.pen, drawnDashStyle(dashStyle));
+    // An outline of a pen far wider than what shows, lying wholly beyond it,
+    // is not handed to GDI+ (outline_strokes.h); its path still clips the caption.
+    const float s = lineWidth * qualityScale();
+    bool stroked = lineWidth > 0;
+    if (stroked && graphDrawingShortcuts &&
+        graphFigureStrokeMissesWindow(asPixelPoints(linePoints), size_t(lineCount), s, defaultMiterLimit,
+                                      windowOf(canvas)))
+        stroked = false;
+    std::optional<Pen> pen;
+    if (stroked) {
+        pen.emplace(lineColour, s, false);
+        if (pen->pen)
+            gp.GdipSetPenDashStyle(pen->pen, drawnDashStyle(dashStyle));
+    }
     Path outline, polygon;
     GpPath *captionClip = nullptr;
     if (outline.path) {
@@ -658,8 +706,9 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
         gp.GdipFillPath(canvas.graphics(), brush.brush, polygon.path);
         captionClip = polygon.path;
     }
-    if (lineWidth > 0 && outline.path && pen.pen) {
-        gp.GdipDrawPath(canvas.graphics(), pen.pen, outline.path);
+    if (lineWidth > 0 && outline.path && (!stroked || pen->pen)) {
+        if (stroked)
+            gp.GdipDrawPath(canvas.graphics(), pen->pen, outline.path);
         captionClip = outline.path;
     }
     if (caption && *caption) {

@@ -765,3 +765,133 @@ TEST(GraphDrawing, LinesOfPensBillionsOfPixelsWideHandGdiPlusNoSuchPen)
         EXPECT_EQ(inkOf(dib).count, c.ink);
     }
 }
+
+// Outlines of pens far wider than the picture are drawn as what shows of
+// them: the same pixels as GDI+ draws from the outline itself, for a frame's
+// outline round a plot in the picture (opaque, translucent, off whole pixels,
+// clipped), the picture in the hole, in the band or beside the outline, an
+// outer edge within it, a pen wider than its rectangle, and a region's
+// outline beyond the picture. The widths are ones GDI+ draws in little time.
+TEST(GraphDrawing, WideOutlinesDrawWhatGdiPlusDraws)
+{
+    struct Case {
+        const char *what;
+        float width;
+        bool narrowed;  // drawn without a pen of the width
+        std::function<void(HDC, float)> draw;
+    };
+    const DWORD TRANSLUCENT = 0x80FF0000, FRAME = 0xDBD40221;
+    const GpPointF farTriangle[] = {{60, -30000}, {100, -30000}, {80, -29000}};
+    const GpPointF acrossTriangle[] = {{-200, 40}, {300, 40}, {60, 3000}};
+    const Case cases[] = {
+        {"a frame's outline round the plot", 4000, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 20, 15, 80, 50, w, FRAME, 1); }},
+        {"an opaque frame's outline", 4000, true,
+         [](HDC dc, float w) { drawGraphRectOutline(dc, 20, 15, 80, 50, w, BLACK, 1); }},
+        {"a translucent outline round a rectangle off whole pixels", 3000, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 20.5f, 15.25f, 80.5f, 50.75f, w, TRANSLUCENT, 1); }},
+        {"a frame's outline, an inner edge outside the picture", 5000, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 20, -40, 80, 300, w, FRAME, 1); }},
+        {"a frame's outline, clipped", 4000, true,
+         [=](HDC dc, float w) {
+             GraphClipRect clip(dc, 10, 10, 90, 70);
+             drawGraphRectOutline(dc, 20, 15, 80, 50, w, FRAME, 1);
+         }},
+        {"the picture in the hole", 3000, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, -3000, -3000, 6120, 6080, w, FRAME, 0); }},
+        {"the picture in the band", 4000, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, -1000, -2000, 8000, 8000, w, FRAME, 0); }},
+        {"the picture in the band, opaque", 4000, true,
+         [](HDC dc, float w) { drawGraphRectOutline(dc, -1000, -2000, 8000, 8000, w, BLUE, 0); }},
+        {"a pen as wide as its rectangle: no hole", 4096, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, -1000, -1000, 4096, 4096, w, FRAME, 0); }},
+        {"the picture beside the outline", 3000, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 5000, 0, 100, 100, w, FRAME, 0); }},
+        {"an outer edge within the picture", 3000, false,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 1560, -2000, 6000, 6000, w, FRAME, 0); }},
+        {"a frame round a plot of a negative height", 4000, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 20, 50, 80, -20, w, FRAME, 1); }},
+        {"a frame round a plot turned over both ways", 4000, true,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 100, 50, -80, -20, w, FRAME, 1); }},
+        {"a pen wider than its rectangle", 3000, false,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 20, 15, 80, 50, w, FRAME, 0); }},
+        // A frame reaching farther than GDI+ draws (under Wine, nothing) is its own.
+        {"a frame 2^26 wide", 67108864, false,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 20, 15, 80, 50, w, FRAME, 1); }},
+        {"a region's outline beyond the picture", 3000, true,
+         [=](HDC dc, float w) {
+             drawGraphRegion(dc, RECT{-100000, -100000, 100000, 100000}, farTriangle, 3, 0, FRAME, w, 1, 0, 1,
+                             L"Caption", nullptr);
+         }},
+        {"a region's outline across the picture", 3000, false,
+         [=](HDC dc, float w) {
+             drawGraphRegion(dc, RECT{0, 0, 120, 80}, acrossTriangle, 3, 0, FRAME, w, 0, 0, 0, L"", nullptr);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dib plain(120, 80), quick(120, 80);
+        auto drawOn = [&](Dib &dib, int shortcuts) {
+            graphDrawingShortcuts = shortcuts;
+            dib.fill(WHITE);
+            GraphPaintScope scope(dib.dc());
+            c.draw(dib.dc(), c.width);
+        };
+        drawOn(plain, 0);
+        {
+            WidestPen pens(1e9f);
+            drawOn(quick, 1);
+            EXPECT_EQ(pens.width() < c.width, c.narrowed) << "the widest pen: " << pens.width();
+        }
+        graphDrawingShortcuts = 1;
+        int differing = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
+                    ADD_FAILURE() << "first at " << x << "," << y;
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// A frame's outline 65,536 pixels wide and wider, as a Graph's frame width
+// from a caller's numbers gives it, round a plot in the picture and beyond
+// it, translucent (no GDI shortcut of its own): GDI+ turned each into scan
+// lines, up to a second a paint for a pen of 2^23. What shows is drawn with pens not much
+// wider than the picture; a region's outline far beyond the picture with none.
+TEST(GraphDrawing, OutlinesOfPensTensOfThousandsOfPixelsWideHandGdiPlusNoSuchPen)
+{
+    const DWORD FRAME = 0xDBD40221;
+    struct Case {
+        const char *what;
+        std::function<void(HDC)> draw;
+        int ink;
+    };
+    const int all = 400 * 300, plot = 300 * 200;
+    const GpPointF farLine[] = {{200, -2000000}, {300, -2100000}};
+    const Case cases[] = {
+        {"a frame 65,536 wide round the plot",
+         [=](HDC dc) { drawGraphRectOutline(dc, 50, 50, 300, 200, 65536, FRAME, 1); }, all - plot},
+        {"a frame 2^23 wide round the plot",
+         [=](HDC dc) { drawGraphRectOutline(dc, 50, 50, 300, 200, 8388608, FRAME, 1); }, all - plot},
+        {"a frame 65,536 wide round a plot larger than the picture",
+         [=](HDC dc) { drawGraphRectOutline(dc, -5000, -1000000, 5300, 2000000, 65536, FRAME, 1); }, 100 * 300},
+        {"a region's outline 65,536 wide far above",
+         [=](HDC dc) {
+             drawGraphRegion(dc, RECT{-3000000, -3000000, 400, 300}, farLine, 2, 0, FRAME, 65536, 0, 0, 0, L"",
+                             nullptr);
+         },
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dib dib(400, 300);
+        dib.fill(WHITE);
+        WidestPen pens(1e6f);
+        {
+            GraphPaintScope scope(dib.dc());
+            c.draw(dib.dc());
+        }
+        EXPECT_LE(pens.width(), 1e4f);
+        EXPECT_EQ(inkOf(dib, WHITE, 10).count, c.ink);
+    }
+}
