@@ -577,26 +577,33 @@ MenuRecord *menuBarTitleAt(HWND toolbar, int index)
 
 // ---- The handlers ------------------------------------------------------------------------------
 
-bool onMenuBarDropDown(HWND, NMHDR *header)
+namespace {
+
+// What a drop-down handler did with the drop-down asked for.
+enum class DropDownAnswer : int8_t {
+    NotMine,     // no menu of the toolkit hangs from the button
+    Nested,      // asked for while a toolkit menu is tracked: nothing opened
+    TitleDone,   // a title's drop-down was tracked and closed, or a press that closed one was taken
+    ButtonDone,  // a menu button's drop-down was tracked and closed
+};
+
+// Opens and tracks the drop-down of a button (a title and every title moved
+// to from it) until the last of them closes. closingPress: the press being
+// answered is the one that closed this title's drop-down.
+DropDownAnswer answerDropDown(HWND toolbar, int command, bool closingPress)
 {
     MenuBarKeys &barKeys = menuBarKeys();
-    auto *notification = reinterpret_cast<NMTOOLBARW *>(header);
-    HWND toolbar = header->hwndFrom;
-    // The press that closed this title's drop-down, come to the toolbar after
-    // the menu: the person closed the menu and does not want it back.
-    const bool closingPress =
-        barKeys.closingPressTitle != NO_TITLE && barKeys.closingPressTime == GetMessageTime() &&
-        SendMessageW(toolbar, TB_COMMANDTOINDEX, WPARAM(notification->iItem), 0) == barKeys.closingPressTitle;
-    barKeys.closingPressTitle = NO_TITLE;
     MenuLockHolder lock;
-    MenuRecord *matched = findButtonRecord(toolbar, notification->iItem);
+    MenuRecord *matched = findButtonRecord(toolbar, command);
     MenuRecord *show = matched && matched->menuButton ? menuToShowForLink(matched) : matched;
     if (!show || !show->handle)
-        return false;
+        return DropDownAnswer::NotMine;
     // One toolkit menu at a time: a drop-down asked for while one is tracked
     // (a nested notification) opens nothing.
     if (menuSession().trackedMenu || barKeys.menuBarLoopActive)
-        return true;
+        return DropDownAnswer::Nested;
+    const bool title = !show->popup;
+    const DropDownAnswer done = title ? DropDownAnswer::TitleDone : DropDownAnswer::ButtonDone;
     barKeys.activeBarWindow = toolbar;
     if (barKeys.switchTitleIndex != NO_TITLE || closingPress) {
         barKeys.switchTitleIndex = NO_TITLE;
@@ -607,17 +614,16 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         menuSession().dropDownSource = DropDownSource::None;
         flushMenuRedrawRect();
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
-        return true;
+        return done;
     }
     if (barKeys.menuKeyboardState != MenuKeyboardState::Keyboard && barKeys.nextTitleIndex == NO_TITLE)
         barKeys.focusBeforeMenu = GetFocus();
 
-    const bool title = !show->popup;
     // One session for the drop-down and every title moved to from it: the
     // pointer and scroll bookkeeping carries from one title's menu to the next.
     beginMenuSession();
     barKeys.menuBarLoopActive = true;
-    trackDropDown(lock, toolbar, show, notification->iItem, false);
+    trackDropDown(lock, toolbar, show, command, false);
     bool switched = false;
     // Moves to other titles, each opened here rather than inside the
     // notification of the menu before.
@@ -640,7 +646,7 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     barKeys.menuBarLoopActive = false;
     if (!IsWindow(toolbar)) {
         endMenuSession();
-        return true;
+        return done;
     }
     if (title) {
         if (barKeys.nextTitleIndex == NO_TITLE && barKeys.menuKeyboardState != MenuKeyboardState::KeyboardTitleSwitch)
@@ -652,6 +658,82 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
     if (barKeys.menuKeyboardState == MenuKeyboardState::KeyboardTitleSwitch)
         barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
     endMenuSession();
+    return done;
+}
+
+// The first left press, plain or double, the window system has queued for
+// the bar; false when none is. Which of two presses is a double click is
+// decided as each is read, and a read that asks for one kind passes over a
+// press of the other: both kinds are looked at and the earlier taken.
+bool firstQueuedPress(HWND toolbar, MSG &press)
+{
+    MSG down = {}, twice = {};
+    const bool hasDown = PeekMessageW(&down, toolbar, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE | PM_NOYIELD);
+    const bool hasTwice = PeekMessageW(&twice, toolbar, WM_LBUTTONDBLCLK, WM_LBUTTONDBLCLK, PM_NOREMOVE | PM_NOYIELD);
+    if (!hasDown && !hasTwice)
+        return false;
+    press = hasDown && (!hasTwice || LONG(down.time - twice.time) <= 0) ? down : twice;
+    return true;
+}
+
+// After a title's last drop-down closed: the command of the title the person
+// pressed on since, taken from the queue; 0 when no such press waits. The
+// toolbar throws away every press queued when its drop-down handler returns,
+// which is how the press that closed the menu on its own title is kept from
+// opening it again; a later press, one the window system delivered while the
+// menu was closing, would go with it. That closing press (the drop-down's
+// filter noted its time) is taken and dropped here, and the next press on a
+// title is answered as the toolbar would have answered it. A press beside the
+// titles opens nothing and is left to the toolbar; any press after the one
+// taken stays queued for the menu it opens.
+int takeTitlePress(HWND toolbar)
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    MSG press;
+    while (firstQueuedPress(toolbar, press)) {
+        const bool closing = barKeys.closingPressTitle != NO_TITLE && LONG(press.time) == barKeys.closingPressTime;
+        int command = 0;
+        if (!closing) {
+            POINT at = {int16_t(LOWORD(press.lParam)), int16_t(HIWORD(press.lParam))};
+            const int index = int(SendMessageW(toolbar, TB_HITTEST, 0, reinterpret_cast<LPARAM>(&at)));
+            MenuLockHolder lock;
+            if (const MenuRecord *title = menuBarTitleAt(toolbar, index))
+                command = title->titleButtonId;
+            if (!command)
+                return 0;
+        }
+        MSG taken;
+        PeekMessageW(&taken, toolbar, press.message, press.message, PM_REMOVE | PM_NOYIELD);
+        barKeys.closingPressTitle = NO_TITLE;
+        if (command)
+            return command;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool onMenuBarDropDown(HWND, NMHDR *header)
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    auto *notification = reinterpret_cast<NMTOOLBARW *>(header);
+    HWND toolbar = header->hwndFrom;
+    // The press that closed this title's drop-down, come to the toolbar after
+    // the menu: the person closed the menu and does not want it back.
+    const bool closingPress =
+        barKeys.closingPressTitle != NO_TITLE && barKeys.closingPressTime == GetMessageTime() &&
+        SendMessageW(toolbar, TB_COMMANDTOINDEX, WPARAM(notification->iItem), 0) == barKeys.closingPressTitle;
+    barKeys.closingPressTitle = NO_TITLE;
+    DropDownAnswer answer = answerDropDown(toolbar, notification->iItem, closingPress);
+    if (answer == DropDownAnswer::NotMine)
+        return false;
+    while (answer == DropDownAnswer::TitleDone && IsWindow(toolbar)) {
+        const int command = takeTitlePress(toolbar);
+        if (!command)
+            break;
+        barKeys.closingPressTitle = NO_TITLE;
+        answer = answerDropDown(toolbar, command, false);
+    }
     return true;
 }
 

@@ -202,10 +202,10 @@ struct MenuBarKeys {
     int64_t switchTitleIndex = NO_TITLE;  // title under the pointer; NO_TITLE at every reset
     // A left press on the open title while its drop-down was tracked: the
     // title and the press's message time. The menu closes on that press and
-    // the press then reaches the toolbar, which may ask for the title's
-    // drop-down again; that one opens nothing. Set or cleared by every press
-    // the drop-down's filter sees, cleared by every drop-down asked for and
-    // at ToolkitStart; kept by the other resets (the menu closes first).
+    // leaves it queued: the drop-down handler takes it and drops it (one that
+    // reaches the toolbar first asks for a drop-down that opens nothing). Set
+    // or cleared by every press the filter sees; cleared by every drop-down
+    // asked for, the press taken and ToolkitStart; the other resets keep it.
     int64_t closingPressTitle = NO_TITLE;
     LONG closingPressTime = 0;
     int64_t hotTitleShown = 0;       // title whose hot look was last forced; never reset

@@ -190,7 +190,8 @@ HWND shownPopup();
 // asAPerson's loop and finds nothing queued: everything given before has been
 // taken and its handlers have returned. A menu bar's drop-down runs inside
 // the toolbar's press, and the toolbar drops every press queued for it when
-// the drop-down returns (so that a click on the open title closes it): a
+// the drop-down returns; the drop-down answers the presses it finds queued
+// as the menu closes, but not one given in the moment after it looked: a
 // person clicks again once the window has finished with the closed menu. Not
 // while a menu is open (its modal loop runs instead).
 bool waitForWindowThread(DWORD ms = 15000);

@@ -7,7 +7,8 @@
 // menu on a click; Alt+letter, F10, Left, Right, Down, Enter and Escape work
 // the bar, and an item chosen with Enter sends its command once and no other
 // command reaches the window; a glide along the titles opens each title's
-// menu in turn.
+// menu in turn; a click on the open title closes its menu, and a quick click
+// after it opens the menu again.
 // OSTREL_ALSO_CLASSIC.
 #include "menu_fixtures.h"
 #include "menus/menu.h"
@@ -1015,6 +1016,77 @@ TEST(MenuInput, EscapeFromAClickedDropDownLeavesNoTitleHot)
                 tapKey(VK_ESCAPE);
                 EXPECT_TRUE(waitForPopup(false));
             });
+        }
+    }
+    EXPECT_TRUE(commandsSeen().empty());
+}
+
+// Clicks on a title are each answered as the window system gives them, however
+// soon one follows the menu's closing: a click on the title whose menu is open
+// closes it, and a click right after opens it again. The two clicks come one
+// after the other, nothing waited for between them. File's menu is open, from
+// a click on File or from Edit's with the pointer then moved onto File.
+TEST(MenuInput, AQuickClickAfterTheOneThatClosedATitlesMenuOpensItAgain)
+{
+    struct Case {
+        const char *name;
+        int clicked;  // the title clicked first
+    };
+    const Case cases[] = {{"File clicked", 0}, {"Edit clicked, the pointer then on File", 1}};
+    MenuWindow w({L"&File", L"&Edit"}, {fileItems, editItems});
+    for (const Case &c : cases) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            bool opened = false, reopened = false;
+            std::vector<int> ink;
+            asAPerson([&] {
+                w.clickTitle(c.clicked);
+                opened = waitUntil([&] { return dropDownShown(w) == c.clicked; });
+                const POINT file = middleOf(w.titleRect(0));
+                if (opened && c.clicked != 0)
+                    opened = glidePointer(w.owner, middleOf(w.titleRect(c.clicked)), file, 3, 20) &&
+                             waitUntil([&] { return dropDownShown(w) == 0; });
+                if (!opened)
+                    return;
+                HWND before = shownPopup();
+                clickAt(w.owner, file.x, file.y);
+                clickAt(w.owner, file.x, file.y);
+                // The menu shown before is gone and File's shows in a new popup.
+                reopened = waitUntil(
+                    [&] {
+                        HWND now = shownPopup();
+                        return now && now != before && !IsWindowVisible(before) && dropDownShown(w) == 0;
+                    },
+                    15000);
+                // Every item shows on the screen once the popup has been drawn.
+                const auto itemInkSeen = [&] {
+                    HWND popup = shownPopup();
+                    int width = 0;
+                    const std::vector<uint32_t> seen = popup ? screenOfClient(popup, &width) : std::vector<uint32_t>();
+                    const int height = width ? int(seen.size()) / width : 0;
+                    ink.clear();
+                    for (size_t i = 0; i < fileItems.size() && popup; ++i)
+                        ink.push_back(inkIn(seen, width, height, w.itemRect(popup, 0, int(i)), sysColour(COLOR_MENU)));
+                    for (size_t i = 0; i < ink.size(); ++i)
+                        if (!fileItems[i].empty() && ink[i] <= 20)
+                            return false;
+                    return !ink.empty();
+                };
+                if (reopened)
+                    waitUntil(itemInkSeen, 5000);
+                if (shownPopup())
+                    tapKey(VK_ESCAPE);
+                waitForPopup(false);
+                // The next round's first click is not read as a double click.
+                moveMouseTo(w.owner, 400, 200);
+                Sleep(GetDoubleClickTime() + 50);
+            });
+            ASSERT_TRUE(opened) << "File's menu did not open";
+            EXPECT_TRUE(reopened) << "the click after the one that closed File's menu did not open it again";
+            for (size_t i = 0; i < ink.size(); ++i)
+                if (!fileItems[i].empty()) {
+                    EXPECT_GT(ink[i], 20) << "item " << i << " of the menu opened again shows nothing";
+                }
         }
     }
     EXPECT_TRUE(commandsSeen().empty());
