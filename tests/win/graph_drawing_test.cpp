@@ -643,6 +643,56 @@ private:
     }
 };
 
+// A drawing with a pen far wider than the picture, and whether what shows of
+// it is drawn without a pen of that width.
+struct WideCase {
+    const char *what;
+    float width;
+    bool narrowed;  // drawn without a pen of the width
+    std::function<void(HDC, float)> draw;
+};
+
+// Draws a case as GDI+ draws it and with the drawing's shortcuts, and
+// compares the two pictures pixel for pixel.
+void expectDrawnAsGdiPlusDraws(const WideCase &c)
+{
+    Dib plain(120, 80), quick(120, 80);
+    auto drawOn = [&](Dib &dib, int shortcuts) {
+        graphDrawingShortcuts = shortcuts;
+        dib.fill(WHITE);
+        GraphPaintScope scope(dib.dc());
+        c.draw(dib.dc(), c.width);
+    };
+    drawOn(plain, 0);
+    {
+        WidestPen pens(1e9f);
+        drawOn(quick, 1);
+        EXPECT_EQ(pens.width() < c.width, c.narrowed) << "the widest pen: " << pens.width();
+    }
+    graphDrawingShortcuts = 1;
+    int differing = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
+                ADD_FAILURE() << "first at " << x << "," << y;
+    EXPECT_EQ(differing, 0);
+}
+
+// Draws into a 400x300 picture: no pen wider than `widest` may reach GDI+,
+// and the picture must hold `ink` pixels apart from white by `threshold`.
+void expectNoPenWiderThan(const std::function<void(HDC)> &draw, float widest, int ink, int threshold)
+{
+    Dib dib(400, 300);
+    dib.fill(WHITE);
+    WidestPen pens(1e6f);
+    {
+        GraphPaintScope scope(dib.dc());
+        draw(dib.dc());
+    }
+    EXPECT_LE(pens.width(), widest);
+    EXPECT_EQ(inkOf(dib, WHITE, threshold).count, ink);
+}
+
 }  // namespace
 
 // Lines of pens far wider than the picture are drawn as what shows of them:
@@ -653,12 +703,7 @@ private:
 // GDI+ draws in little time.
 TEST(GraphDrawing, WidePensDrawWhatGdiPlusDraws)
 {
-    struct Case {
-        const char *what;
-        float width;
-        bool narrowed;  // drawn without a pen of the width
-        std::function<void(HDC, float)> draw;
-    };
+    using Case = WideCase;
     const DWORD TRANSLUCENT = 0x80FF0000;
     const Case cases[] = {
         {"solid, across", 3000, true, [](HDC dc, float w) { drawGraphHLine(dc, 0, 40, 120, w, BLACK, 0, 1); }},
@@ -701,26 +746,7 @@ TEST(GraphDrawing, WidePensDrawWhatGdiPlusDraws)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Dib plain(120, 80), quick(120, 80);
-        auto drawOn = [&](Dib &dib, int shortcuts) {
-            graphDrawingShortcuts = shortcuts;
-            dib.fill(WHITE);
-            GraphPaintScope scope(dib.dc());
-            c.draw(dib.dc(), c.width);
-        };
-        drawOn(plain, 0);
-        {
-            WidestPen pens(1e9f);
-            drawOn(quick, 1);
-            EXPECT_EQ(pens.width() < c.width, c.narrowed) << "the widest pen: " << pens.width();
-        }
-        graphDrawingShortcuts = 1;
-        int differing = 0;
-        for (int y = 0; y < 80; ++y)
-            for (int x = 0; x < 120; ++x)
-                if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
-                    ADD_FAILURE() << "first at " << x << "," << y;
-        EXPECT_EQ(differing, 0);
+        expectDrawnAsGdiPlusDraws(c);
     }
 }
 
@@ -754,15 +780,7 @@ TEST(GraphDrawing, LinesOfPensBillionsOfPixelsWideHandGdiPlusNoSuchPen)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Dib dib(400, 300);
-        dib.fill(WHITE);
-        WidestPen pens(1e6f);
-        {
-            GraphPaintScope scope(dib.dc());
-            c.draw(dib.dc());
-        }
-        EXPECT_LE(pens.width(), 1e5f);
-        EXPECT_EQ(inkOf(dib).count, c.ink);
+        expectNoPenWiderThan(c.draw, 1e5f, c.ink, 60);
     }
 }
 
@@ -774,12 +792,7 @@ TEST(GraphDrawing, LinesOfPensBillionsOfPixelsWideHandGdiPlusNoSuchPen)
 // outline beyond the picture. The widths are ones GDI+ draws in little time.
 TEST(GraphDrawing, WideOutlinesDrawWhatGdiPlusDraws)
 {
-    struct Case {
-        const char *what;
-        float width;
-        bool narrowed;  // drawn without a pen of the width
-        std::function<void(HDC, float)> draw;
-    };
+    using Case = WideCase;
     const DWORD TRANSLUCENT = 0x80FF0000, FRAME = 0xDBD40221;
     const GpPointF farTriangle[] = {{60, -30000}, {100, -30000}, {80, -29000}};
     const GpPointF acrossTriangle[] = {{-200, 40}, {300, 40}, {60, 3000}};
@@ -830,26 +843,7 @@ TEST(GraphDrawing, WideOutlinesDrawWhatGdiPlusDraws)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Dib plain(120, 80), quick(120, 80);
-        auto drawOn = [&](Dib &dib, int shortcuts) {
-            graphDrawingShortcuts = shortcuts;
-            dib.fill(WHITE);
-            GraphPaintScope scope(dib.dc());
-            c.draw(dib.dc(), c.width);
-        };
-        drawOn(plain, 0);
-        {
-            WidestPen pens(1e9f);
-            drawOn(quick, 1);
-            EXPECT_EQ(pens.width() < c.width, c.narrowed) << "the widest pen: " << pens.width();
-        }
-        graphDrawingShortcuts = 1;
-        int differing = 0;
-        for (int y = 0; y < 80; ++y)
-            for (int x = 0; x < 120; ++x)
-                if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
-                    ADD_FAILURE() << "first at " << x << "," << y;
-        EXPECT_EQ(differing, 0);
+        expectDrawnAsGdiPlusDraws(c);
     }
 }
 
@@ -884,14 +878,6 @@ TEST(GraphDrawing, OutlinesOfPensTensOfThousandsOfPixelsWideHandGdiPlusNoSuchPen
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Dib dib(400, 300);
-        dib.fill(WHITE);
-        WidestPen pens(1e6f);
-        {
-            GraphPaintScope scope(dib.dc());
-            c.draw(dib.dc());
-        }
-        EXPECT_LE(pens.width(), 1e4f);
-        EXPECT_EQ(inkOf(dib, WHITE, 10).count, c.ink);
+        expectNoPenWiderThan(c.draw, 1e4f, c.ink, 10);
     }
 }
