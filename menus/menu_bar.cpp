@@ -731,7 +731,6 @@ bool onMenuBarDropDown(HWND, NMHDR *header)
         const int command = takeTitlePress(toolbar);
         if (!command)
             break;
-        barKeys.closingPressTitle = NO_TITLE;
         answer = answerDropDown(toolbar, command, false);
     }
     return true;
