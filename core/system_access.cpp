@@ -23,6 +23,7 @@ GetThemeColorFn getThemeColorProc = nullptr;
 GetThemeFontFn getThemeFontProc = nullptr;
 SetWindowThemeFn setWindowThemeProc = nullptr;
 GetCurrentThemeNameFn getCurrentThemeNameProc = nullptr;
+GetWindowThemeFn getWindowThemeProc = nullptr;
 
 int visualStylesActive = 0;
 COLORREF themeColour = 0;
@@ -72,6 +73,7 @@ HMODULE loadUxTheme()
     resolve(uxThemeModule, L"GetThemeFont", getThemeFontProc);
     resolve(uxThemeModule, L"SetWindowTheme", setWindowThemeProc);
     resolve(uxThemeModule, L"GetCurrentThemeName", getCurrentThemeNameProc);
+    resolve(uxThemeModule, L"GetWindowTheme", getWindowThemeProc);
 
     wchar_t themeName[100] = {};
     if (getCurrentThemeNameProc)
@@ -156,6 +158,7 @@ int unloadUxTheme()
     getThemeFontProc = nullptr;
     setWindowThemeProc = nullptr;
     getCurrentThemeNameProc = nullptr;
+    getWindowThemeProc = nullptr;
     visualStylesActive = 0;
     return 0;
 }

@@ -29,6 +29,7 @@ using GetThemeFontFn = HRESULT(WINAPI *)(HTHEME theme, HDC dc, int part, int sta
 using SetWindowThemeFn = HRESULT(WINAPI *)(HWND window, LPCWSTR subAppName, LPCWSTR subIdList);
 using GetCurrentThemeNameFn = HRESULT(WINAPI *)(LPWSTR themeFile, int themeFileChars, LPWSTR colour, int colourChars,
                                                 LPWSTR size, int sizeChars);
+using GetWindowThemeFn = HTHEME(WINAPI *)(HWND window);
 
 extern HMODULE uxThemeModule;  // 0 while UxTheme.dll is not loaded
 
@@ -42,6 +43,7 @@ extern GetThemeColorFn getThemeColorProc;
 extern GetThemeFontFn getThemeFontProc;
 extern SetWindowThemeFn setWindowThemeProc;
 extern GetCurrentThemeNameFn getCurrentThemeNameProc;
+extern GetWindowThemeFn getWindowThemeProc;
 
 extern int visualStylesActive;  // 1 when a visual-styles theme is in use
 extern COLORREF themeColour;    // COLOR_ACTIVECAPTION of the scrollbar theme, read when that theme opens

@@ -282,7 +282,8 @@ TEST(ToolkitStart, VisualStylesFollowTheSystemTheme)
         EXPECT_EQ(theme != nullptr, themed);
     for (void *entry : {(void *)openThemeDataProc, (void *)closeThemeDataProc, (void *)drawThemeBackgroundProc,
                         (void *)drawThemeParentBackgroundProc, (void *)getThemeSysColorProc, (void *)getThemeColorProc,
-                        (void *)getThemeFontProc, (void *)setWindowThemeProc, (void *)getCurrentThemeNameProc})
+                        (void *)getThemeFontProc, (void *)setWindowThemeProc, (void *)getCurrentThemeNameProc,
+                        (void *)getWindowThemeProc})
         EXPECT_NE(entry, nullptr);
 
     // A second load returns the module without opening the handles anew.
@@ -518,6 +519,7 @@ TEST(SystemAccess, UnloadersClearWhatTheyReleaseSoALaterLoadStartsAfresh)
     EXPECT_EQ(uxThemeModule, nullptr);
     EXPECT_EQ(scrollbarTheme, nullptr);
     EXPECT_EQ(getCurrentThemeNameProc, nullptr);
+    EXPECT_EQ(getWindowThemeProc, nullptr);
     EXPECT_EQ(unloadUxTheme(), 0);
     ASSERT_NE(loadUxTheme(), nullptr);
     EXPECT_EQ(visualStylesActive, themed ? 1 : 0);
