@@ -161,12 +161,17 @@ void copyClientPart(const Visit &v, const TrackedWindow *child, const Placed &p)
         makeOpaque(v.dc, offsetRect(part, {p.client.left, p.client.top}));
 }
 
-// True when the frame the window system draws for the child without visual
-// styles is one plain edge that drawFrameEdges draws alike, filling the whole
-// non-client area (no caption, no thick frame, no standard scroll bars).
+// True when the frame the window system draws for the child is one plain
+// edge that drawFrameEdges draws alike, filling the whole non-client area (no
+// caption, no thick frame, no standard scroll bars). That depends on the
+// window, not on whether visual styles are on: a window with a theme open
+// (a themed common control) may frame itself with its theme's picture, which
+// a plain edge would not match, and is left as it is; a window without one
+// (visual styles off for it, a class that opens none, or no visual styles at
+// all) gets the system's plain edge.
 bool systemFrameDrawnAlike(const TrackedWindow *child, POINT d, const RECT &outer, const RECT &inner)
 {
-    if (visualStylesActive != 0)
+    if (visualStylesActive != 0 && (!getWindowThemeProc || getWindowThemeProc(child->window)))
         return false;
     const LONG_PTR style = GetWindowLongPtrW(child->window, GWL_STYLE);
     const LONG_PTR ex = GetWindowLongPtrW(child->window, GWL_EXSTYLE);

@@ -237,8 +237,8 @@ int setTrackedRedraw(HWND window, int redraw);
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Draws the window's plain non-client edges (sunken, static, raised or thin
-// border, by its styles) into its window buffer, as the system draws them
-// without visual styles; frameInBuffer is set when they went there.
+// border, by its styles) into its window buffer, as the system draws them for
+// a window that has no theme open; frameInBuffer is set when they went there.
 void drawFrameEdges(TrackedWindow *record);
 
 // ---- Walking the records ---------------------------------------------------

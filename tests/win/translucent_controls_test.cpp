@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "diverted_fixtures.h"
+#include "core/system_access.h"
 
 using namespace testsupport;
 using namespace divertedfixtures;
@@ -30,16 +31,18 @@ uint32_t blended(uint32_t source, uint32_t destination, int opacity)
 }  // namespace
 
 // An outer page of one colour holds two nested containers side by side, each
-// with a static and an edit with a sunken client edge at the same places; one
-// of them is translucent. Without visual styles the window system draws that
-// edge itself, and it must blend like the rest.
+// with the same controls at the same places; one of them is translucent. The
+// edits have a sunken client edge: one as the system gives it (with visual
+// styles its control draws a themed frame itself), one with visual styles
+// turned off for it, whose plain edge the window system draws even while
+// visual styles are on. Either frame must blend like the rest.
 TEST(TranslucentPage, ControlsBlendAsTheirOpaqueTwinAtThePagesOpacity)
 {
     const uint32_t beneath = 0x3050A0, ground = 0xE8E0C8;
     Fill outerFill(0xFF000000u | beneath), pageFill(0xFF000000u | ground);
-    OnePage outer(360, 120);
+    OnePage outer(360, 150);
     SetPanelExPageBackground(outer.panel, 0, outerFill.value(), nullptr, 0, 0, 0, 0, 0, 0);
-    const int width = 160, height = 80, twinX = 10, translucentX = 190, top = 20;
+    const int width = 160, height = 110, twinX = 10, translucentX = 190, top = 20;
     INT_PTR twin = CreatePanelEx(Ostrel_Any, outer.page, twinX, top, width, height, nullptr);
     INT_PTR translucent = CreatePanelEx(Ostrel_Any, outer.page, translucentX, top, width, height, nullptr);
     const int opacity = 128;
@@ -47,6 +50,10 @@ TEST(TranslucentPage, ControlsBlendAsTheirOpaqueTwinAtThePagesOpacity)
         HWND page = AddPanelExPage(panel, pageFill.value());
         makeChild(L"STATIC", L"Static text", SS_LEFT, 0, {8, 8, 150, 28}, page);
         makeChild(L"EDIT", L"Edit text", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {8, 40, 150, 64}, page);
+        HWND plain = makeChild(L"EDIT", L"Plain edit", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {8, 76, 150, 100}, page);
+        // A list naming no class: an empty one would leave Wine's edit themed.
+        ASSERT_NE(setWindowThemeProc, nullptr);
+        setWindowThemeProc(plain, L" ", L" ");
     }
     SetPanelExPageOpacity(translucent, 0, opacity, 0);
     SetForegroundWindow(GetAncestor(outer.page, GA_ROOT));
