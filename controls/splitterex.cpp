@@ -207,8 +207,8 @@ void placeSplitterWindows(const SplitterDragState &s, int64_t p, int64_t W, int6
     }
     // Panes in a PanelEx tree are suspended by the tracking directly: the
     // message would reach no procedure of theirs (see setTrackedRedraw).
-    setTrackedRedraw(s.firstPane, 0);
-    setTrackedRedraw(s.secondPane, 0);
+    setTrackedRedraw(s.firstPane, 0, SuspendValidation::EndOnly);
+    setTrackedRedraw(s.secondPane, 0, SuspendValidation::EndOnly);
     HDWP batch = BeginDeferWindowPos(3);
     // The gripper is ours: its move asks for no WM_CHILDACTIVATE.
     batch = deferWindow(batch, s.gripperWindow, gx, gy, gw, gh, SWP_NOREDRAW | SWP_DEFERERASE | SWP_NOACTIVATE);

@@ -342,7 +342,7 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
             RedrawWindow(window, nullptr, nullptr, RDW_VALIDATE | RDW_FRAME);
         return result;
     }
-    setTrackedRedraw(window, 0);
+    setTrackedRedraw(window, 0, SuspendValidation::EndOnly);
     LRESULT result = passOn(record, window, WM_SIZE, wParam, lParam);
     if (trackedWindowOf(window) != record)
         return result;  // destroyed meanwhile

@@ -739,7 +739,7 @@ int setControlTransparent(HWND window, int on, int depth)
     return 0;
 }
 
-int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
+int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested, SuspendValidation validation)
 {
     if (flag == 1) {
         if (record->suspendCount < INT8_MAX)
@@ -758,7 +758,7 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
         if (record->suspendCount == 0 && record->validRegion)
             SetRectRgn(record->validRegion, 0, 0, 0, 0);
     }
-    if (!nested) {
+    if (!nested && (flag != 1 || validation == SuspendValidation::BothEnds)) {
         // Drops the pending paint of the outer window, client area and frame
         // in one request (a ValidateRect before it would validate a part of the same).
         RedrawWindow(record->window, nullptr, nullptr, RDW_VALIDATE | RDW_FRAME);
@@ -768,12 +768,12 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested)
     return 0;
 }
 
-int setTrackedRedraw(HWND window, int redraw)
+int setTrackedRedraw(HWND window, int redraw, SuspendValidation validation)
 {
     TrackedWindow *record = trackedWindowOf(window);
     if (record && record->bufferOwner &&
         GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(trackedWindowProc))
-        return suspendTrackedRedraw(record, redraw ? 0 : 1, 0);
+        return suspendTrackedRedraw(record, redraw ? 0 : 1, 0, validation);
     SendMessageW(window, WM_SETREDRAW, WPARAM(redraw), 0);
     return 0;
 }

@@ -225,13 +225,19 @@ HWND WINAPI detourSetParent(HWND child, HWND newParent);
 
 // Sets or clears WS_EX_TRANSPARENT on a tracked window and its tracked descendants.
 int setControlTransparent(HWND window, int on, int depth);
+// When a suspension validates its window: at both ends, as WM_SETREDRAW does;
+// or only as it ends, for the toolkit's own short suspensions around a move or
+// resize, in which nothing paints: the end's validation drops everything the
+// beginning's would have, and each costs a request to the window server.
+enum class SuspendValidation { BothEnds, EndOnly };
 // Raises (flag 1) or lowers the redraw suspension of T and every tracked window below it.
-int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested);
+int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested,
+                         SuspendValidation validation = SuspendValidation::BothEnds);
 // What WM_SETREDRAW (wParam `redraw`) does to a window: for a window in a
 // PanelEx tree whose outermost procedure is the tracking's, the suspension
 // itself, without sending the message (which no procedure but the tracking
 // would see); for any other window the message.
-int setTrackedRedraw(HWND window, int redraw);
+int setTrackedRedraw(HWND window, int redraw, SuspendValidation validation = SuspendValidation::BothEnds);
 
 // The subclass procedure of every tracked window.
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
