@@ -85,9 +85,11 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
     UINT format = drawFormat(flags);
     const bool measureOnly = (flags & FORMATTEXT_MEASURE) != 0;
     // The DC's font is selected again on every way out: the style codes
-    // select fonts of their own, with or without a font given.
+    // select fonts of their own, with or without a font given. A font that
+    // is already the DC's is not selected again: under some window systems
+    // every selection of a font is dear, and most texts have no codes.
     const HFONT previous = HFONT(GetCurrentObject(dc, OBJ_FONT));
-    SelectedObject selected(dc, font ? font : previous);
+    SelectedObject selected(dc, font && font != previous ? font : nullptr);
     FontSwitch fonts{dc, font ? font : previous};
     GetObjectW(fonts.base, sizeof(LOGFONTW), &fonts.baseLog);
     const COLORREF baseColour = GetTextColor(dc);
@@ -193,6 +195,8 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
     }
 
     selected.restore();
+    if (HFONT(GetCurrentObject(dc, OBJ_FONT)) != previous)
+        SelectObject(dc, previous);
     if (fonts.created)
         DeleteObject(fonts.created);
     if (measureOnly)

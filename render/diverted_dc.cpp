@@ -246,6 +246,13 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
         }
         if (returnReal)
             return real;
+        // Drawing suspended: the caller is handed the DC that draws nothing,
+        // so neither buffer nor its clip is touched. Resetting a buffer DC
+        // re-selects its font, which costs Wine a look-up of the X resources
+        // each time, and a toolbar laying itself out takes a DC for every
+        // button it measures.
+        if (t->suspendCount != 0 && t->nullDC && pushed && (client || windowBuffer))
+            return t->nullDC;
         if (client || windowBuffer) {
             HRGN region = client ? visibleRegionOf(real, clientWidth(t), clientHeight(t))
                                  : visibleRegionOf(real, windowWidth(t), windowHeight(t));
@@ -297,6 +304,8 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
     }
     if (t->suspendCount != 0 && t->nullDC)
         return t->nullDC;
+    if (bufferDC)
+        t->bufferDCsHandedOut = 1;
     return bufferDC;
 }
 
@@ -594,6 +603,23 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
     TrackedWindow *t = trackedWindowOf(window);
     if (!t || !t->bufferOwner || t->dcStackCount == 0)
         return trampolineReleaseDC(window, dc);
+    if (dc == t->nullDC) {
+        // Handed out while drawing was suspended: nothing reached the buffers
+        // and there is nothing to report. The buffer DCs are reset only when
+        // another drawing was handed one meanwhile and left that to this
+        // release, the last.
+        t->dcStackCount--;
+        HDC real = t->dcStack[t->dcStackCount];
+        t->dcStack[t->dcStackCount] = nullptr;
+        t->dcStackMode[t->dcStackCount] = 0;
+        const int result = trampolineReleaseDC(window, real);
+        if (t->paintStackCount == 0 && t->dcStackCount == 0 && t->bufferDCsHandedOut) {
+            resetDC(t->clientDC, t->clientDCSaved);
+            resetDC(t->windowDC, t->windowDCSaved);
+            t->bufferDCsHandedOut = 0;
+        }
+        return result;
+    }
     // Before its first client paint a window has only its window buffer: a
     // frame painted then (a themed list box's) is taken back like any other;
     // every other DC of such a window stays the system's.
@@ -618,6 +644,7 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
     if (t->paintStackCount == 0 && t->dcStackCount == 0) {
         resetDC(t->clientDC, t->clientDCSaved);
         resetDC(t->windowDC, t->windowDCSaved);
+        t->bufferDCsHandedOut = 0;
     }
     if (drawn) {
         // A caller handed the real DC (DCX_CACHE) drew on the screen, past

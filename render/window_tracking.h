@@ -149,6 +149,10 @@ struct TrackedWindow {
     RECT barRects[3] = {};      // horizontal, vertical, corner
     uint8_t clientDCSaved = 0;  // 1 when the client DC's default state is saved at level 1
     uint8_t windowDCSaved = 0;
+    // 1 from the moment a buffer DC is handed out to a drawing until both are
+    // reset when the last DC comes back: a DC handed out while drawing is
+    // suspended (nullDC) leaves the buffers alone and needs no reset of its own.
+    uint8_t bufferDCsHandedOut = 0;
     // Application timer procedures by timer ID (the SetTimer detour).
     std::vector<std::pair<UINT_PTR, TIMERPROC>> timerProcs;
 };

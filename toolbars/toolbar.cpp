@@ -945,7 +945,8 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
     }
 
     RECT client = {};
-    GetClientRect(GetParent(toolbar->container), &client);
+    HWND parent = GetParent(toolbar->container);
+    GetClientRect(parent, &client);
     SIZE ideal = {client.right - client.left, 0};
     SendMessageW(toolbar->window, TB_GETIDEALSIZE, TRUE, reinterpret_cast<LPARAM>(&ideal));
     // Some toolbars put their buttons below a top margin that the ideal
@@ -959,13 +960,24 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
         if (first.top > 0 && last.bottom + first.top > ideal.cy)
             ideal.cy = last.bottom + first.top;
     }
+    const RECT wanted = {0, 0, client.right - client.left, ideal.cy};
+    // A container already in place, at that size and on top of its siblings
+    // (the usual case after an add) is left alone: SetWindowPos would still
+    // send its messages, and the tracking composes the container's area
+    // again at every request of a place in the z-order. Its rectangle is
+    // read from its tracking record, which follows every move.
+    const TrackedWindow *tracked = trackedWindowOf(toolbar->container);
+    if (tracked && EqualRect(&tracked->windowRect, &wanted) && GetWindow(parent, GW_CHILD) == toolbar->container) {
+        if (toolbar->menuBar == 1)
+            layoutMenuBar(toolbar->window);
+        return;
+    }
     RECT before = {};
     GetWindowRect(toolbar->container, &before);
-    SetWindowPos(toolbar->container, HWND_TOP, 0, 0, client.right - client.left, ideal.cy,
-                 SWP_NOOWNERZORDER | SWP_NOREDRAW);
+    SetWindowPos(toolbar->container, HWND_TOP, 0, 0, wanted.right, wanted.bottom, SWP_NOOWNERZORDER | SWP_NOREDRAW);
     // Moved without a redraw (adds come in runs): a container that changed
     // size is painted whole, toolbar included, at its next paint.
-    if (before.right - before.left != client.right - client.left || before.bottom - before.top != ideal.cy)
+    if (before.right - before.left != wanted.right || before.bottom - before.top != wanted.bottom)
         RedrawWindow(toolbar->container, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
     if (toolbar->menuBar == 1)
         layoutMenuBar(toolbar->window);
