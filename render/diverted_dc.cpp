@@ -218,6 +218,31 @@ bool pushDC(TrackedWindow *t, HDC real, int mode)
     return true;
 }
 
+// The DC handed out last, taken off the stack: the real DC it stands for and its buffer mode.
+struct PoppedDC {
+    HDC real;
+    int mode;
+};
+PoppedDC popDC(TrackedWindow *t)
+{
+    t->dcStackCount--;
+    const PoppedDC popped = {t->dcStack[t->dcStackCount], t->dcStackMode[t->dcStackCount]};
+    t->dcStack[t->dcStackCount] = nullptr;
+    t->dcStackMode[t->dcStackCount] = 0;
+    return popped;
+}
+
+// Both buffer DCs back to their saved state once no paint or DC holds one:
+// the composition reads the buffers in their own coordinates.
+void resetBufferDCsWhenFree(TrackedWindow *t)
+{
+    if (t->paintStackCount != 0 || t->dcStackCount != 0)
+        return;
+    resetDC(t->clientDC, t->clientDCSaved);
+    resetDC(t->windowDC, t->windowDCSaved);
+    t->bufferDCsHandedOut = 0;
+}
+
 }  // namespace
 
 // ---- getDivertedDC ---------------------------------------------------------------------------
@@ -608,16 +633,9 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
         // and there is nothing to report. The buffer DCs are reset only when
         // another drawing was handed one meanwhile and left that to this
         // release, the last.
-        t->dcStackCount--;
-        HDC real = t->dcStack[t->dcStackCount];
-        t->dcStack[t->dcStackCount] = nullptr;
-        t->dcStackMode[t->dcStackCount] = 0;
-        const int result = trampolineReleaseDC(window, real);
-        if (t->paintStackCount == 0 && t->dcStackCount == 0 && t->bufferDCsHandedOut) {
-            resetDC(t->clientDC, t->clientDCSaved);
-            resetDC(t->windowDC, t->windowDCSaved);
-            t->bufferDCsHandedOut = 0;
-        }
+        const int result = trampolineReleaseDC(window, popDC(t).real);
+        if (t->bufferDCsHandedOut)
+            resetBufferDCsWhenFree(t);
         return result;
     }
     // Before its first client paint a window has only its window buffer: a
@@ -629,11 +647,9 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
     if (dc != top && !isOurBufferDC(t, dc))
         return trampolineReleaseDC(window, dc);  // not the DC handed out last: the caller's own business
 
-    t->dcStackCount--;
-    HDC real = t->dcStack[t->dcStackCount];
-    const int mode = t->dcStackMode[t->dcStackCount];
-    t->dcStack[t->dcStackCount] = nullptr;
-    t->dcStackMode[t->dcStackCount] = 0;
+    const PoppedDC popped = popDC(t);
+    const HDC real = popped.real;
+    const int mode = popped.mode;
     const int result = trampolineReleaseDC(window, real);
 
     RECT box;
@@ -641,11 +657,7 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
     if (!client && mode == BUFFER_WINDOW && dc == t->windowDC)
         t->frameInBuffer = 1;  // the window drew its own frame into the window buffer
     const bool drawn = clipBoxInClient(t, client, &box);
-    if (t->paintStackCount == 0 && t->dcStackCount == 0) {
-        resetDC(t->clientDC, t->clientDCSaved);
-        resetDC(t->windowDC, t->windowDCSaved);
-        t->bufferDCsHandedOut = 0;
-    }
+    resetBufferDCsWhenFree(t);
     if (drawn) {
         // A caller handed the real DC (DCX_CACHE) drew on the screen, past
         // the buffers: its whole box is composed again.

@@ -967,18 +967,17 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
     // again at every request of a place in the z-order. Its rectangle is
     // read from its tracking record, which follows every move.
     const TrackedWindow *tracked = trackedWindowOf(toolbar->container);
-    if (tracked && EqualRect(&tracked->windowRect, &wanted) && GetWindow(parent, GW_CHILD) == toolbar->container) {
-        if (toolbar->menuBar == 1)
-            layoutMenuBar(toolbar->window);
-        return;
+    const bool inPlace =
+        tracked && EqualRect(&tracked->windowRect, &wanted) && GetWindow(parent, GW_CHILD) == toolbar->container;
+    if (!inPlace) {
+        RECT before = {};
+        GetWindowRect(toolbar->container, &before);
+        SetWindowPos(toolbar->container, HWND_TOP, 0, 0, wanted.right, wanted.bottom, SWP_NOOWNERZORDER | SWP_NOREDRAW);
+        // Moved without a redraw (adds come in runs): a container that changed
+        // size is painted whole, toolbar included, at its next paint.
+        if (before.right - before.left != wanted.right || before.bottom - before.top != wanted.bottom)
+            RedrawWindow(toolbar->container, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
     }
-    RECT before = {};
-    GetWindowRect(toolbar->container, &before);
-    SetWindowPos(toolbar->container, HWND_TOP, 0, 0, wanted.right, wanted.bottom, SWP_NOOWNERZORDER | SWP_NOREDRAW);
-    // Moved without a redraw (adds come in runs): a container that changed
-    // size is painted whole, toolbar included, at its next paint.
-    if (before.right - before.left != wanted.right || before.bottom - before.top != wanted.bottom)
-        RedrawWindow(toolbar->container, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_ERASE);
     if (toolbar->menuBar == 1)
         layoutMenuBar(toolbar->window);
 }
