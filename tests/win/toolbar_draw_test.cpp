@@ -23,6 +23,9 @@ const auto *started = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
 
 class ToolbarDraw : public ::testing::Test {
 protected:
+    // The pointer away from the windows: a button left under it turns hot and,
+    // on a slow run, shows its tooltip, which makes fonts of its own.
+    void SetUp() override { SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1); }
     void TearDown() override
     {
         FreeToolbar(-1);
