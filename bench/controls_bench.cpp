@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include "ostrel.h"
 #include "bench/bench_support.h"
+#include "tests/support/file_fixtures.h"
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -99,35 +100,11 @@ void ButtonExSkinApply(benchmark::State &state)
 
 // ---- Fifty buttons switching skins ------------------------------------------------------------
 
-// A 24-bit BMP file: a frame of `edge` pixels in `frame` around `fill`.
 void writeFramedBmp(const std::wstring &path, int w, int h, int edge, uint32_t frame, uint32_t fill)
 {
-    const int stride = (w * 3 + 3) & ~3;
-    std::vector<unsigned char> b(54 + size_t(stride) * h, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = (unsigned char)(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    b[26] = 1;
-    b[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const bool inFrame = x < edge || y < edge || x >= w - edge || y >= h - edge;
-            const uint32_t c = inFrame ? frame : fill;
-            unsigned char *px = &b[54 + size_t(y) * stride + size_t(x) * 3];
-            px[0] = (unsigned char)(c & 0xFF);
-            px[1] = (unsigned char)((c >> 8) & 0xFF);
-            px[2] = (unsigned char)((c >> 16) & 0xFF);
-        }
+    const std::string bytes = filefixtures::bmpFile(w, h, edge, frame, fill);
     if (FILE *f = _wfopen(path.c_str(), L"wb")) {
-        fwrite(b.data(), 1, b.size(), f);
+        fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
     }
 }

@@ -53,35 +53,7 @@ void writeBytes(const std::wstring &path, const std::string &data)
     }
 }
 
-// A 24-bit BMP file: a frame of `edge` pixels in `frame` around `fill`.
-std::string framedBmp(int w, int h, int edge, uint32_t frame, uint32_t fill)
-{
-    const int stride = (w * 3 + 3) & ~3;
-    std::string b(54 + size_t(stride) * h, '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = char(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(w));
-    put32(22, uint32_t(h));
-    b[26] = 1;
-    b[28] = 24;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const bool inFrame = x < edge || y < edge || x >= w - edge || y >= h - edge;
-            const uint32_t c = inFrame ? frame : fill;
-            char *px = &b[54 + size_t(y) * stride + size_t(x) * 3];
-            px[0] = char(c & 0xFF);
-            px[1] = char((c >> 8) & 0xFF);
-            px[2] = char((c >> 16) & 0xFF);
-        }
-    return b;
-}
+using filefixtures::bmpFile;
 
 // A scratch skin folder with "good.sknz": a pack the toolkit saved of a skin
 // whose states name layer, border, mask and state images and a font.
@@ -95,11 +67,11 @@ public:
         folderfixtures::removeTree(folder_);
         CreateDirectoryW(folder_.c_str(), nullptr);
         SetSkinFolder(folder_.c_str());
-        writeBytes(folder_ + L"back.bmp", framedBmp(32, 24, 0, 0, 0x3050A0));
-        writeBytes(folder_ + L"over.bmp", framedBmp(8, 8, 0, 0, 0xC0C0C0));
-        writeBytes(folder_ + L"border.bmp", framedBmp(12, 12, 3, 0x203040, 0xFFFFFF));
-        writeBytes(folder_ + L"mask.bmp", framedBmp(12, 12, 2, 0x000000, 0xFFFFFF));
-        writeBytes(folder_ + L"glyph.bmp", framedBmp(16, 16, 4, 0x00FF00, 0x802020));
+        writeBytes(folder_ + L"back.bmp", bmpFile(32, 24, 0, 0, 0x3050A0));
+        writeBytes(folder_ + L"over.bmp", bmpFile(8, 8, 0, 0, 0xC0C0C0));
+        writeBytes(folder_ + L"border.bmp", bmpFile(12, 12, 3, 0x203040, 0xFFFFFF));
+        writeBytes(folder_ + L"mask.bmp", bmpFile(12, 12, 2, 0x000000, 0xFFFFFF));
+        writeBytes(folder_ + L"glyph.bmp", bmpFile(16, 16, 4, 0x00FF00, 0x802020));
         const INT_PTR skin = CreateSkin(L"made");
         SetSkinAutoUpdate(skin, 0);
         for (const wchar_t *state : {L"normal", L"hot", L"disabled"}) {
