@@ -184,6 +184,7 @@ void releaseButtonRecord(ButtonEx *button)
             held = nullptr;
         }
     }
+    dropSkinReading(button->reading);
     delete button;
 }
 
@@ -1089,17 +1090,23 @@ struct StateReading {
     INT_PTR cursor = 0;      // the cursor value, 0 for none
 };
 
+}  // namespace
+
 // All ten states of a component as read from one skin. Every button given
-// that skin and component reads the same, so the reading is kept and shared:
-// it holds while the skin has the same serial and change count and the
-// colour scheme is the same (the skin is not changed meanwhile, nor freed,
-// so that every object the reading names is still the skin's).
+// that skin and component reads the same, so the reading is shared by the
+// buttons that hold it and goes with the last of them. A reading is taken
+// again only while the skin has the same serial and change count and the
+// colour scheme is the same: the skin is neither changed nor freed since, so
+// every object the reading names is still the skin's.
 struct SkinReading {
     INT_PTR skin = 0;
     uint64_t serial = 0, changes = 0;
     std::wstring component, scheme;
     StateReading states[BUTTONEX_STATE_COUNT];
+    long holders = 0;  // buttons whose record holds it
 };
+
+namespace {
 
 void readState(const StateReader &read, StateReading &state)
 {
@@ -1118,34 +1125,25 @@ void readState(const StateReader &read, StateReading &state)
     state.cursor = readCursor(read);
 }
 
-// The readings kept, the last used first; a few, for the skins a program
-// switches between. Under the skin tree's lock.
-std::vector<std::unique_ptr<SkinReading>> &keptReadings()
+// The readings some button holds. Under the skin tree's lock.
+std::vector<SkinReading *> &heldReadings()
 {
-    static auto *readings = new std::vector<std::unique_ptr<SkinReading>>;
+    static auto *readings = new std::vector<SkinReading *>;
     return *readings;
 }
 
-// The reading of a component of a skin (under the skin tree's lock): the
-// kept one while it holds, else read now and kept.
-const SkinReading *readSkin(INT_PTR skin, const std::wstring &component)
+// The reading of a component of a skin, with one more holder (under the skin
+// tree's lock): one a button holds already while it still holds, else read now.
+SkinReading *holdSkinReading(INT_PTR skin, const std::wstring &component)
 {
     const std::wstring scheme = schemeNameForSkins();
-    std::vector<std::unique_ptr<SkinReading>> &kept = keptReadings();
-    // Readings of skins freed or changed since go: a freed skin leaves nothing here.
-    kept.erase(std::remove_if(kept.begin(), kept.end(),
-                              [](const std::unique_ptr<SkinReading> &r) {
-                                  return skinSerial(r->skin) != r->serial || skinChanges(r->skin) != r->changes;
-                              }),
-               kept.end());
-    const uint64_t serial = skinSerial(skin);
-    for (size_t i = 0; i < kept.size(); ++i) {
-        SkinReading &r = *kept[i];
-        if (r.skin == skin && r.serial == serial && r.component == component && r.scheme == scheme) {
-            std::rotate(kept.begin(), kept.begin() + long(i), kept.begin() + long(i) + 1);
-            return kept.front().get();
+    const uint64_t serial = skinSerial(skin), changes = skinChanges(skin);
+    for (SkinReading *r : heldReadings())
+        if (r->skin == skin && r->serial == serial && r->changes == changes && r->component == component &&
+            r->scheme == scheme) {
+            ++r->holders;
+            return r;
         }
-    }
     auto reading = std::make_unique<SkinReading>();
     reading->skin = skin;
     reading->serial = serial;
@@ -1158,14 +1156,28 @@ const SkinReading *readSkin(INT_PTR skin, const std::wstring &component)
         readState(StateReader{skin, component, skinStateNames[s]}, state);
         carry = state.carry;
     }
-    // Read after the reading: making a one-colour fill stores it in the skin.
+    // Taken after the reading: making a one-colour fill stores it in the skin.
     reading->changes = skinChanges(skin);
-    const size_t keep = 8;
-    if (kept.size() >= keep)
-        kept.pop_back();
-    kept.insert(kept.begin(), std::move(reading));
-    return kept.front().get();
+    reading->holders = 1;
+    heldReadings().push_back(reading.get());
+    return reading.release();
 }
+
+}  // namespace
+
+void dropSkinReading(SkinReading *reading)
+{
+    if (!reading)
+        return;
+    SkinTreeLock lock;
+    if (--reading->holders > 0)
+        return;
+    std::vector<SkinReading *> &held = heldReadings();
+    held.erase(std::remove(held.begin(), held.end(), reading), held.end());
+    delete reading;
+}
+
+namespace {
 
 // Puts the working look of a state on the page at once (no redraw).
 void applyWorkingLook(ButtonEx *button, const WorkingState &work, const BorderCarry &carry)
@@ -1247,7 +1259,7 @@ int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, i
         if (component.empty())
             component = L"buttonex";
 
-        const SkinReading *reading = readSkin(skin, component);
+        SkinReading *reading = holdSkinReading(skin, component);
         for (int s = 0; s < BUTTONEX_STATE_COUNT; ++s) {
             const StateReading &state = reading->states[s];
             if (state.image)
@@ -1275,6 +1287,8 @@ int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, i
         }
         button->skin = skin;
         button->skinSerial = skinSerial(skin);
+        dropSkinReading(button->reading);
+        button->reading = reading;
     }
     if ((flags & 0xFF) == 0)
         refreshWholeButton(button);

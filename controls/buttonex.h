@@ -49,6 +49,7 @@ struct ButtonExInsets {
 struct ButtonEx;
 struct SkinObjectShare;
 struct ImageDerivative;
+struct SkinReading;
 
 // The objects of a skin that one state of a look names, each held while the
 // record names it (skin/skin_objects.h).
@@ -103,6 +104,9 @@ struct ButtonEx {
     // (ours) Holds on the skin objects each state names (images, mask, font),
     // so that none is freed while the record may still show it.
     SkinObjectShare *heldObjects[BUTTONEX_STATE_COUNT][HELD_OBJECT_COUNT] = {};
+    // (ours) The reading of the skin last applied, shared with the buttons
+    // given the same skin and component (held; see SetButtonExSkin).
+    SkinReading *reading = nullptr;
     // (ours) The background and overlay image last handed to the page. The
     // page makes an image list from every image it is given, which costs
     // milliseconds under Wine; the same skin image again is not handed over.
@@ -122,5 +126,7 @@ extern RadioGroup *currentRadioGroup;
 ButtonEx *getButtonEx(INT_PTR button);
 // Puts the look of the drawn state on the page and redraws the button.
 void showButtonExState(ButtonEx *button);
+// Lets a record's hold on a skin reading go.
+void dropSkinReading(SkinReading *reading);
 // The user callback of every ButtonEx's PanelEx.
 LRESULT CALLBACK buttonExWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
