@@ -272,6 +272,8 @@ TEST(SkinLifetime, LoadApplySwitchFreeCyclesLeaveNothingBehind)
     EXPECT_EQ(after.skins, before.skins);
     // A few bytes of noise (a table grown once), never a loss per cycle.
     const double heapPerCycle = (double(after.heap) - double(before.heap)) / cycles;
+    std::printf("%d cycles: heap %+lld bytes, GDI objects %+ld\n", cycles,
+                (long long)after.heap - (long long)before.heap, change.total());
     EXPECT_LT(heapPerCycle, 32.0) << "heap bytes per cycle";
     for (INT_PTR button : buttons)
         FreeButtonEx(button);
