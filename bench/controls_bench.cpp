@@ -3,7 +3,11 @@
 //    state changes: looks put on the page, two repaints), against two plain
 //    repaints of the same button.
 //  - ButtonExSkin: reading all ten states of a skin into a button (no
-//    repaint), against one repaint of the button.
+//    repaint), against one repaint of the button. SwitchBetweenTwoSkins:
+//    fifty buttons switched from a skin file with seventeen images (layer,
+//    border, mask and state images) to the built-in button skin or back, each
+//    button repainted as SetButtonExSkin does (against one button's repaint;
+//    the counter refreshes_of_fifty gives it against a refresh of all fifty).
 //  - TextControlPaint: a repaint of a TextControl with three hyperlinks
 //    (reduce, measure, record the links, draw), against a repaint of a
 //    container of the same size with nothing on it.
@@ -11,6 +15,10 @@
 #include <benchmark/benchmark.h>
 #include "ostrel.h"
 #include "bench/bench_support.h"
+#include "tests/support/file_fixtures.h"
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +98,115 @@ void ButtonExSkinApply(benchmark::State &state)
         SetButtonExSkin(b.button, b.skin, L"", 1);
 }
 
+// ---- Fifty buttons switching skins ------------------------------------------------------------
+
+void writeFramedBmp(const std::wstring &path, int w, int h, int edge, uint32_t frame, uint32_t fill)
+{
+    const std::string bytes = filefixtures::bmpFile(w, h, edge, frame, fill);
+    if (FILE *f = _wfopen(path.c_str(), L"wb")) {
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+}
+
+// "switchskin\switchskin.skn" in the temporary folder: four states of a
+// button, each with its own background, overlay, border and state image, and
+// one border mask for all: seventeen images.
+INT_PTR loadSwitchSkin()
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring root = std::wstring(temp) + L"ostrel_switch_bench\\";
+    const std::wstring folder = root + L"switchskin\\";
+    CreateDirectoryW(root.c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const wchar_t *states[4] = {L"normal", L"hot", L"pressed", L"disabled"};
+    std::string document = "<Skin><Name id=\"switchskin\"/><Component id=\"buttonex\">";
+    for (int s = 0; s < 4; ++s) {
+        const std::wstring n = std::to_wstring(s);
+        const uint32_t tint = 0x202020u * uint32_t(s + 1);
+        writeFramedBmp(folder + L"back" + n + L".bmp", 32, 24, 0, 0, 0x4060A0 + tint);
+        writeFramedBmp(folder + L"over" + n + L".bmp", 8, 8, 0, 0, 0xC0C0C0 - tint);
+        writeFramedBmp(folder + L"border" + n + L".bmp", 12, 12, 3, 0x203040 + tint, 0xFFFFFF);
+        writeFramedBmp(folder + L"glyph" + n + L".bmp", 16, 16, 4, 0x00FF00, 0x802020 + tint);
+        const std::string state(states[s], states[s] + wcslen(states[s])), m = std::to_string(s);
+        document +=
+            "<State id=\"" + state + "\">" + "<Property id=\"background image\">back" + m + ".bmp</Property>" +
+            "<Property id=\"background position\">stretch: true;</Property>" + "<Property id=\"overlay image\">over" +
+            m + ".bmp</Property>" + "<Property id=\"overlay position\">right: 4; top: 4;</Property>" +
+            "<Property id=\"border image\">border" + m + ".bmp; top: 3; left: 3; bottom: 3; right: 3;</Property>" +
+            "<Property id=\"border mask\">mask.bmp; top: 3; left: 3; bottom: 3; right: 3;</Property>" +
+            "<Property id=\"image\">glyph" + m + ".bmp</Property>" +
+            "<Property id=\"image position\">x: 4; y: centre;</Property>" +
+            "<Property id=\"text\">font: tahoma, 8, bold; colour: rgb(255,255,255);</Property>" +
+            "<Property id=\"text position\">x: centre; y: centre;</Property></State>";
+    }
+    writeFramedBmp(folder + L"mask.bmp", 12, 12, 2, 0x000000, 0xFFFFFF);
+    document += "</Component></Skin>";
+    if (FILE *f = _wfopen((folder + L"switchskin.skn").c_str(), L"wb")) {
+        fwrite(document.data(), 1, document.size(), f);
+        fclose(f);
+    }
+    SetSkinFolder(root.c_str());
+    return LoadSkin(L"switchskin");
+}
+
+// Fifty buttons on one window, first with the built-in button skin.
+struct SwitchBench {
+    HWND top = nullptr;
+    std::vector<INT_PTR> buttons;
+    INT_PTR fileSkin = 0, builtIn = 0;
+    bool onFile = false;
+    SwitchBench()
+    {
+        benchsupport::startToolkit();
+        top = benchsupport::makeWindow(560, 300);
+        for (int i = 0; i < 50; ++i)
+            buttons.push_back(CreateButtonEx(top, Ostrel_Any, 10 + (i % 5) * 110, 10 + (i / 5) * 28, 100, 24, L"Switch",
+                                             nullptr, nullptr, nullptr, nullptr, 0));
+        builtIn = GetButtonExSkin(buttons[0]);
+        fileSkin = loadSwitchSkin();
+        pump();
+    }
+};
+
+SwitchBench &switchBench()
+{
+    static SwitchBench *made = new SwitchBench;
+    return *made;
+}
+
+// Each switch is timed by hand, and so is a refresh of the fifty buttons in
+// the skin just given, outside the benchmark's timing: the counter
+// refreshes_of_fifty is the switch over that refresh.
+void ButtonExSkinSwitchBetweenTwoSkins(benchmark::State &state)
+{
+    SwitchBench &b = switchBench();
+    if (b.fileSkin <= 0) {
+        state.SkipWithError("the skin file did not load");
+        return;
+    }
+    double switching = 0, refreshing = 0;
+    for (auto _ : state) {
+        b.onFile = !b.onFile;
+        const INT_PTR skin = b.onFile ? b.fileSkin : b.builtIn;
+        const double start = benchsupport::secondsNow();
+        for (INT_PTR button : b.buttons)
+            SetButtonExSkin(button, skin, L"", 0);
+        switching += benchsupport::secondsNow() - start;
+        state.PauseTiming();
+        const double refreshStart = benchsupport::secondsNow();
+        for (INT_PTR button : b.buttons)
+            RefreshPanelEx(button, nullptr, 0);
+        refreshing += benchsupport::secondsNow() - refreshStart;
+        state.ResumeTiming();
+    }
+    pump();
+    if (refreshing > 0)
+        state.counters["refreshes_of_fifty"] = switching / refreshing;
+    state.counters["refresh_of_fifty_ms"] = refreshing * 1000.0 / double(state.iterations());
+}
+
 void TextControlPaintBaseline(benchmark::State &state)
 {
     Bench &b = bench();
@@ -110,6 +227,11 @@ BENCHMARK(ButtonExStateBaseline)->Name("ButtonExState/Baseline")->Unit(benchmark
 BENCHMARK(ButtonExStateHotAndBack)->Name("ButtonExState/HotAndBack")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(ButtonExSkinBaseline)->Name("ButtonExSkin/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(ButtonExSkinApply)->Name("ButtonExSkin/Apply")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(ButtonExSkinSwitchBetweenTwoSkins)
+    ->Name("ButtonExSkin/SwitchBetweenTwoSkins")
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5);
 BENCHMARK(TextControlPaintBaseline)->Name("TextControlPaint/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(TextControlPaintLinks)->Name("TextControlPaint/Links")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 

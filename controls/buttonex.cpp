@@ -36,6 +36,7 @@
 #include "controls/buttonex.h"
 #include "controls/skin_looks.h"
 #include "controls/window_text.h"
+#include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
@@ -46,11 +47,16 @@
 #include "core/toolkit.h"
 #include "render/window_records.h"
 #include "runtime/font.h"
+#include "core/image_derivatives.h"
 #include "skin/builtin_skins.h"
+#include "skin/skin_objects.h"
 #include "skin/skin_tree.h"
 #include "skin/style_language.h"
 #include "controls/control_lifecycle.h"
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <new>
 
 RadioGroup *currentRadioGroup = nullptr;
@@ -141,6 +147,30 @@ void refreshWholeButton(ButtonEx *button)
 
 // Releases what the record holds and frees it (WM_NCDESTROY, or a creation
 // that failed after the record was made).
+// Lets a state's image list go: the hold on a shared one, else the list itself.
+void releaseStateList(ButtonEx *button, int s)
+{
+    if (button->sharedImageLists[s])
+        dropImageDerivative(button->sharedImageLists[s]);
+    else if (button->imageLists[s])
+        ImageList_Destroy(button->imageLists[s]);
+    button->imageLists[s] = nullptr;
+    button->sharedImageLists[s] = nullptr;
+}
+
+// A state's list the record may change (add to, empty): a shared one is
+// replaced by a list of the record's own of the same size first.
+HIMAGELIST ownStateList(ButtonEx *button, int s)
+{
+    if (!button->sharedImageLists[s])
+        return button->imageLists[s];
+    int width = 0, height = 0;
+    ImageList_GetIconSize(button->imageLists[s], &width, &height);
+    releaseStateList(button, s);
+    button->imageLists[s] = makeStateList(width, height);
+    return button->imageLists[s];
+}
+
 void releaseButtonRecord(ButtonEx *button)
 {
     for (int s = 0; s < BUTTONEX_STATE_COUNT; ++s) {
@@ -148,9 +178,13 @@ void releaseButtonRecord(ButtonEx *button)
                          button->lookFillSerial[0][s]);
         dropGradientFill(reinterpret_cast<const void *>(intptr_t(button->look[LOOK_OVERLAY_FILL][s])),
                          button->lookFillSerial[1][s]);
-        if (button->imageLists[s])
-            ImageList_Destroy(button->imageLists[s]);
+        releaseStateList(button, s);
+        for (SkinObjectShare *&held : button->heldObjects[s]) {
+            dropSkinObject(held);
+            held = nullptr;
+        }
     }
+    dropSkinReading(button->reading);
     delete button;
 }
 
@@ -462,7 +496,7 @@ int SetButtonExImages(INT_PTR value, HANDLE normal, HANDLE hot, HANDLE pressed, 
     for (const Slot &slot : slots) {
         if (!slot.image || (slot.toggleOnly && !button->toggleCapable))
             continue;
-        HIMAGELIST list = button->imageLists[slot.state];
+        HIMAGELIST list = ownStateList(button, slot.state);
         if (list)
             ImageList_Remove(list, -1);
         if (addStateImage(list, slot.image) == -1)
@@ -526,10 +560,11 @@ const wchar_t *GetButtonExText(INT_PTR value)
     return returnPublicText(caption);
 }
 
+// A freed skin is none: its handle may name another skin by now.
 INT_PTR GetButtonExSkin(INT_PTR value)
 {
     ButtonEx *button = getButtonEx(value);
-    return button ? button->skin : 0;
+    return button && button->skin && skinSerial(button->skin) == button->skinSerial ? button->skin : 0;
 }
 
 HWND GetButtonExHandle(INT32 id)
@@ -663,6 +698,9 @@ void onPointerGone(ButtonEx *button)
 
 void onSkinChanged(ButtonEx *button, LPARAM skin)
 {
+    // A freed skin's handle may name a new skin now, which is not this button's.
+    if (!button->skin || skinSerial(button->skin) != button->skinSerial)
+        return;
     if ((skin == 0 || skin == button->skin) && GetSkinAutoUpdate(button->skin) == 1)
         SetButtonExSkin(reinterpret_cast<INT_PTR>(button->window), button->skin, L"", 1);
 }
@@ -861,8 +899,13 @@ void paintButton(ButtonEx *button, HWND window, HDC dc)
 
 // ---- Skin application -----------------------------------------------------------------------------
 //
-// All ten states are read on every call (some sixty property reads each) and
-// stored, so that state changes read no skin. A state the skin leaves out
+// All ten states are read (some sixty property reads each) and stored, so
+// that state changes read no skin; the reading of a skin and component is
+// kept for the next button given them while the skin stays as it was
+// (SkinReading). What a state names is shared too: the image lists of steady
+// skin images and the cuts of their borders are made once for every button
+// (core/image_derivatives.h), and the record holds the skin objects it names
+// (skin/skin_objects.h), so that none is freed while it may still show them. A state the skin leaves out
 // gets background fill 0, overlay fill -1, blankImage as both layer images,
 // no border image, zero positions and paddings, the menu font and the system
 // text colour; its image list, border insets and cursor keep what they held.
@@ -911,12 +954,15 @@ ButtonExPadding readPadding(const StateReader &read, const wchar_t *property)
     return p;
 }
 
-// The font a "text" property made: its runtime font's handle, or a font handle stored there.
-HFONT readTextFont(const StateReader &read)
+// The font a "text" property made: its runtime font's handle, or a font
+// handle stored there; `object` gets the skin's object it came from.
+HFONT readTextFont(const StateReader &read, uint64_t &object)
 {
+    object = 0;
     if (countSkinItemParameters(read.skin, read.component, read.state, L"text", L"font") <= 1)
         return nullptr;
-    HFONT font = resolveFontHandle(reinterpret_cast<HFONT>(read.object(L"text")));
+    object = read.object(L"text");
+    HFONT font = resolveFontHandle(reinterpret_cast<HFONT>(object));
     return font && GetObjectType(font) == OBJ_FONT ? font : nullptr;
 }
 
@@ -948,6 +994,7 @@ struct WorkingState {
     ButtonExPlacement image, text;
     ButtonExPadding imagePadding, textPadding;
     HFONT font = nullptr;
+    uint64_t fontObject = 0;  // the skin's object the font came from (held with the look)
     int64_t textColour = 0;
 };
 
@@ -1002,23 +1049,135 @@ void readStateLook(const StateReader &read, WorkingState &work, BorderCarry &car
     work.borderMask = INT_PTR(look.borderMask);
 }
 
-// A state whose skin gives an image gets a new image list of that image.
-void readStateImage(const StateReader &read, ButtonEx *button, int s, WorkingState &work)
+void releaseStateImageList(void *list)
 {
-    if (const uint64_t image = read.object(L"image")) {
-        HANDLE handle = reinterpret_cast<HANDLE>(image);
-        int64_t width = 0, height = 0;
-        getImageSize(handle, &width, &height);
-        button->imageWidth = int32_t(width);
-        button->imageHeight = int32_t(height);
-        if (button->imageLists[s])
-            ImageList_Destroy(button->imageLists[s]);
-        button->imageLists[s] = makeStateList(button->imageWidth, button->imageHeight);
-        addStateImage(button->imageLists[s], handle);
+    ImageList_Destroy(static_cast<HIMAGELIST>(list));
+}
+
+// A state whose skin gives an image gets an image list of that image: the
+// image's shared list when the skin's image is steady, else one of its own.
+void applyStateImage(ButtonEx *button, int s, HANDLE image)
+{
+    const int64_t params[4] = {};
+    ImageDerivative *shared = holdImageDerivative(image, DERIVED_STATE_LIST, params);
+    HIMAGELIST list = static_cast<HIMAGELIST>(imageDerivativeObject(shared));
+    int width = 0, height = 0;
+    if (list) {
+        ImageList_GetIconSize(list, &width, &height);
+    } else {
+        int64_t w = 0, h = 0;
+        getImageSize(image, &w, &h);
+        width = int(w);
+        height = int(h);
+        list = makeStateList(width, height);
+        addStateImage(list, image);
+        if (list && isSteadyImage(image))
+            shared = addImageDerivative(image, DERIVED_STATE_LIST, params, list, releaseStateImageList);
     }
+    button->imageWidth = int32_t(width);
+    button->imageHeight = int32_t(height);
+    releaseStateList(button, s);
+    button->imageLists[s] = list;
+    button->sharedImageLists[s] = shared;
+}
+
+// What one state reads from the skin, and what the reading carries on to
+// the states after it (the border's insets and stretched sides).
+struct StateReading {
+    WorkingState work;
+    BorderCarry carry;
+    HANDLE image = nullptr;  // the state image, 0 when the skin gives none
+    INT_PTR cursor = 0;      // the cursor value, 0 for none
+};
+
+}  // namespace
+
+// All ten states of a component as read from one skin. Every button given
+// that skin and component reads the same, so the reading is shared by the
+// buttons that hold it and goes with the last of them. A reading is taken
+// again only while the skin has the same serial and change count and the
+// colour scheme is the same: the skin is neither changed nor freed since, so
+// every object the reading names is still the skin's.
+struct SkinReading {
+    INT_PTR skin = 0;
+    uint64_t serial = 0, changes = 0;
+    std::wstring component, scheme;
+    StateReading states[BUTTONEX_STATE_COUNT];
+    long holders = 0;  // buttons whose record holds it
+};
+
+namespace {
+
+void readState(const StateReader &read, StateReading &state)
+{
+    WorkingState &work = state.work;
+    readStateLook(read, work, state.carry);
+    if (const uint64_t image = read.object(L"image"))
+        state.image = reinterpret_cast<HANDLE>(image);
     if (trimSkinSpaces(read.item(L"image", L"noclip")) == L"true")
         work.look[LOOK_BACKGROUND_FLAGS] |= BUTTONEX_NOCLIP;
+    readItemPosition(read, L"image position", work.image);
+    work.imagePadding = readPadding(read, L"image padding");
+    work.font = readTextFont(read, work.fontObject);
+    work.textColour = read.number(L"text", L"colour");
+    readItemPosition(read, L"text position", work.text);
+    work.textPadding = readPadding(read, L"text padding");
+    state.cursor = readCursor(read);
 }
+
+// The readings some button holds. Under the skin tree's lock.
+std::vector<SkinReading *> &heldReadings()
+{
+    static auto *readings = new std::vector<SkinReading *>;
+    return *readings;
+}
+
+// The reading of a component of a skin, with one more holder (under the skin
+// tree's lock): one a button holds already while it still holds, else read now.
+SkinReading *holdSkinReading(INT_PTR skin, const std::wstring &component)
+{
+    const std::wstring scheme = schemeNameForSkins();
+    const uint64_t serial = skinSerial(skin), changes = skinChanges(skin);
+    for (SkinReading *r : heldReadings())
+        if (r->skin == skin && r->serial == serial && r->changes == changes && r->component == component &&
+            r->scheme == scheme) {
+            ++r->holders;
+            return r;
+        }
+    auto reading = std::make_unique<SkinReading>();
+    reading->skin = skin;
+    reading->serial = serial;
+    reading->component = component;
+    reading->scheme = scheme;
+    BorderCarry carry;
+    for (int s = 0; s < BUTTONEX_STATE_COUNT; ++s) {
+        StateReading &state = reading->states[s];
+        state.carry = carry;
+        readState(StateReader{skin, component, skinStateNames[s]}, state);
+        carry = state.carry;
+    }
+    // Taken after the reading: making a one-colour fill stores it in the skin.
+    reading->changes = skinChanges(skin);
+    reading->holders = 1;
+    heldReadings().push_back(reading.get());
+    return reading.release();
+}
+
+}  // namespace
+
+void dropSkinReading(SkinReading *reading)
+{
+    if (!reading)
+        return;
+    SkinTreeLock lock;
+    if (--reading->holders > 0)
+        return;
+    std::vector<SkinReading *> &held = heldReadings();
+    held.erase(std::remove(held.begin(), held.end(), reading), held.end());
+    delete reading;
+}
+
+namespace {
 
 // Puts the working look of a state on the page at once (no redraw).
 void applyWorkingLook(ButtonEx *button, const WorkingState &work, const BorderCarry &carry)
@@ -1039,9 +1198,19 @@ void applyWorkingLook(ButtonEx *button, const WorkingState &work, const BorderCa
                               carry.insets.set ? &slice : nullptr, carry.stretch, 1);
 }
 
-// Stores the working values as state s; the look holds the fills it names.
+// Stores the working values as state s; the look holds the fills and the
+// skin objects it names.
 void storeState(ButtonEx *button, int s, const WorkingState &work, const BorderCarry &carry)
 {
+    const uint64_t named[HELD_OBJECT_COUNT] = {
+        uint64_t(work.look[LOOK_BACKGROUND_IMAGE]), uint64_t(work.look[LOOK_OVERLAY_IMAGE]),
+        uint64_t(work.look[LOOK_BORDER_IMAGE]), uint64_t(work.borderMask), work.fontObject};
+    for (int n = 0; n < HELD_OBJECT_COUNT; ++n) {
+        // The new hold first: the same object again never reaches zero holders.
+        SkinObjectShare *held = holdSkinObject(named[n]);
+        dropSkinObject(button->heldObjects[s][n]);
+        button->heldObjects[s][n] = held;
+    }
     const int fills[2] = {LOOK_BACKGROUND_FILL, LOOK_OVERLAY_FILL};
     for (int layer = 0; layer < 2; ++layer) {
         int64_t &stored = button->look[fills[layer]][s];
@@ -1090,18 +1259,11 @@ int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, i
         if (component.empty())
             component = L"buttonex";
 
-        BorderCarry carry;
+        SkinReading *reading = holdSkinReading(skin, component);
         for (int s = 0; s < BUTTONEX_STATE_COUNT; ++s) {
-            const StateReader read{skin, component, skinStateNames[s]};
-            WorkingState work;
-            readStateLook(read, work, carry);
-            readStateImage(read, button, s, work);
-            readItemPosition(read, L"image position", work.image);
-            work.imagePadding = readPadding(read, L"image padding");
-            work.font = readTextFont(read);
-            work.textColour = read.number(L"text", L"colour");
-            readItemPosition(read, L"text position", work.text);
-            work.textPadding = readPadding(read, L"text padding");
+            const StateReading &state = reading->states[s];
+            if (state.image)
+                applyStateImage(button, s, state.image);
 
             // The state the button rests in goes on the page at once; for a
             // disabled button that is on or in between, state 4 or 7 comes
@@ -1111,19 +1273,22 @@ int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, i
                                  (s == BUTTONEX_STATE_INBETWEEN && button->toggleState == BUTTONEX_TOGGLE_INBETWEEN) ||
                                  (s == BUTTONEX_STATE_DISABLED && button->disabled);
             if (resting)
-                applyWorkingLook(button, work, carry);
+                applyWorkingLook(button, state.work, state.carry);
 
-            if (INT_PTR cursor = readCursor(read)) {
-                HCURSOR stored = SetPanelExPageCursor(reinterpret_cast<INT_PTR>(button->window), 0, cursor);
+            if (state.cursor) {
+                HCURSOR stored = SetPanelExPageCursor(reinterpret_cast<INT_PTR>(button->window), 0, state.cursor);
                 button->cursor[s] = stored;
             }
-            storeState(button, s, work, carry);
+            storeState(button, s, state.work, state.carry);
         }
         try {
             button->component = component;
         } catch (const std::bad_alloc &) {
         }
         button->skin = skin;
+        button->skinSerial = skinSerial(skin);
+        dropSkinReading(button->reading);
+        button->reading = reading;
     }
     if ((flags & 0xFF) == 0)
         refreshWholeButton(button);

@@ -47,6 +47,20 @@ struct ButtonExInsets {
 };
 
 struct ButtonEx;
+struct SkinObjectShare;
+struct ImageDerivative;
+struct SkinReading;
+
+// The objects of a skin that one state of a look names, each held while the
+// record names it (skin/skin_objects.h).
+enum ButtonExHeldObject : int {
+    HELD_BACKGROUND_IMAGE,
+    HELD_OVERLAY_IMAGE,
+    HELD_BORDER_IMAGE,
+    HELD_BORDER_MASK,
+    HELD_FONT,
+    HELD_OBJECT_COUNT
+};
 
 // The members of one radio group, shared by them; the last member to go frees it.
 struct RadioGroup {
@@ -59,13 +73,17 @@ struct ButtonEx {
     int32_t id = 0;                                    // the button's control ID (its ControlIdEntry names the window)
     HWND window = nullptr;                             // the PanelEx window
     HWND pageWindow = nullptr;                         // the container's only page
-    HIMAGELIST imageLists[BUTTONEX_STATE_COUNT] = {};  // state images (owned); 0 where none was made
-    int32_t imageWidth = 0, imageHeight = 0;           // layout size of the state image
-    HWND tooltip = nullptr;                            // (owned) 0 until the first SetButtonExToolTip
+    HIMAGELIST imageLists[BUTTONEX_STATE_COUNT] = {};  // state images (owned unless shared); 0 where none was made
+    // (ours) A state's list that is a steady skin image's shared one
+    // (core/image_derivatives.h), held instead of owned; 0 where the list is the record's.
+    ImageDerivative *sharedImageLists[BUTTONEX_STATE_COUNT] = {};
+    int32_t imageWidth = 0, imageHeight = 0;  // layout size of the state image
+    HWND tooltip = nullptr;                   // (owned) 0 until the first SetButtonExToolTip
     uint8_t disabled = 0;
     uint8_t toggleState = 0;  // BUTTONEX_TOGGLE_
     uint8_t drawnState = 0;   // the state last shown
     INT_PTR skin = 0;         // the skin last applied, 0 before
+    uint64_t skinSerial = 0;  // (ours) its serial: the skin is gone when the handle no longer has it
     std::wstring component;   // the component last applied, "" before
     std::wstring text;        // the caption, with formatting codes
     // The layer and border look of each state, value by value
@@ -83,6 +101,12 @@ struct ButtonEx {
     HFONT font[BUTTONEX_STATE_COUNT] = {};          // 0: menuFont
     int64_t textColour[BUTTONEX_STATE_COUNT] = {};  // COLORREF; 0: the system colour
     HCURSOR cursor[BUTTONEX_STATE_COUNT] = {};      // 0: none
+    // (ours) Holds on the skin objects each state names (images, mask, font),
+    // so that none is freed while the record may still show it.
+    SkinObjectShare *heldObjects[BUTTONEX_STATE_COUNT][HELD_OBJECT_COUNT] = {};
+    // (ours) The reading of the skin last applied, shared with the buttons
+    // given the same skin and component (held; see SetButtonExSkin).
+    SkinReading *reading = nullptr;
     // (ours) The background and overlay image last handed to the page. The
     // page makes an image list from every image it is given, which costs
     // milliseconds under Wine; the same skin image again is not handed over.
@@ -102,5 +126,7 @@ extern RadioGroup *currentRadioGroup;
 ButtonEx *getButtonEx(INT_PTR button);
 // Puts the look of the drawn state on the page and redraws the button.
 void showButtonExState(ButtonEx *button);
+// Lets a record's hold on a skin reading go.
+void dropSkinReading(SkinReading *reading);
 // The user callback of every ButtonEx's PanelEx.
 LRESULT CALLBACK buttonExWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

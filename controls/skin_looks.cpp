@@ -13,6 +13,7 @@
 #include "controls/skin_looks.h"
 #include "core/gradient.h"
 #include "core/toolkit.h"
+#include "skin/skin_objects.h"
 #include "skin/style_language.h"
 
 namespace {
@@ -188,4 +189,21 @@ void dropPageLookFills(const PageLook &look, uint64_t serials[2])
     dropGradientFill(reinterpret_cast<const void *>(intptr_t(look.background)), serials[0]);
     dropGradientFill(reinterpret_cast<const void *>(intptr_t(look.overlay)), serials[1]);
     serials[0] = serials[1] = 0;
+}
+
+void holdPageLookObjects(const PageLook &look, SkinObjectShare *held[PAGE_LOOK_OBJECTS])
+{
+    const uint64_t named[PAGE_LOOK_OBJECTS] = {reinterpret_cast<uint64_t>(look.backgroundImage),
+                                               reinterpret_cast<uint64_t>(look.overlayImage),
+                                               reinterpret_cast<uint64_t>(look.borderImage), uint64_t(look.borderMask)};
+    for (int n = 0; n < PAGE_LOOK_OBJECTS; ++n)
+        held[n] = holdSkinObject(named[n]);
+}
+
+void dropPageLookObjects(SkinObjectShare *held[PAGE_LOOK_OBJECTS])
+{
+    for (int n = 0; n < PAGE_LOOK_OBJECTS; ++n) {
+        dropSkinObject(held[n]);
+        held[n] = nullptr;
+    }
 }

@@ -87,3 +87,8 @@ void applyPageLook(INT_PTR container, const PageLook &look, const RECT *slice, P
 // drop of such holds: a stored look keeps what it names alive.
 void holdPageLookFills(const PageLook &look, uint64_t serials[2]);
 void dropPageLookFills(const PageLook &look, uint64_t serials[2]);
+// The same for the skin objects the look names (its two layer images, its
+// border image and mask; skin/skin_objects.h): holds into `held`.
+enum { PAGE_LOOK_OBJECTS = 4 };
+void holdPageLookObjects(const PageLook &look, SkinObjectShare *held[PAGE_LOOK_OBJECTS]);
+void dropPageLookObjects(SkinObjectShare *held[PAGE_LOOK_OBJECTS]);

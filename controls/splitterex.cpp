@@ -290,8 +290,10 @@ void layoutSplitter(SplitterEx *splitter, int64_t W, int64_t H)
 
 void releaseSplitterRecord(SplitterEx *splitter)
 {
-    for (int s = 0; s < SPLITTEREX_LOOK_COUNT; ++s)
+    for (int s = 0; s < SPLITTEREX_LOOK_COUNT; ++s) {
         dropPageLookFills(splitter->gripperLooks[s], splitter->gripperLookFills[s]);
+        dropPageLookObjects(splitter->gripperLookObjects[s]);
+    }
     delete splitter;
 }
 
@@ -807,6 +809,10 @@ int SetSplitterExSkin(INT_PTR control, INT_PTR skin, const wchar_t *componentTex
             uint64_t held[2];
             holdPageLookFills(look, held);  // held before the old ones go: the same fill never reaches 0
             dropPageLookFills(stored, splitter->gripperLookFills[s]);
+            SkinObjectShare *objects[PAGE_LOOK_OBJECTS];
+            holdPageLookObjects(look, objects);
+            dropPageLookObjects(splitter->gripperLookObjects[s]);
+            std::copy(objects, objects + PAGE_LOOK_OBJECTS, splitter->gripperLookObjects[s]);
             const int32_t kept[4] = {stored.borderInsets[0], stored.borderInsets[1], stored.borderInsets[2],
                                      stored.borderInsets[3]};
             stored = look;

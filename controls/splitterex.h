@@ -43,6 +43,8 @@ struct SplitterEx {
     SplitterExLook gripperLooks[SPLITTEREX_LOOK_COUNT];
     // (ours) Holds of the fills each stored look names ([0] background, [1] overlay).
     uint64_t gripperLookFills[SPLITTEREX_LOOK_COUNT][2] = {};
+    // (ours) Holds on the skin objects each gripper look names (skin/skin_objects.h).
+    SkinObjectShare *gripperLookObjects[SPLITTEREX_LOOK_COUNT][PAGE_LOOK_OBJECTS] = {};
     // (ours) The images the gripper page shows, so a state change does not hand them over again.
     PageImageCache gripperImages;
 };

@@ -16,11 +16,13 @@
 #include "core/border_images.h"
 #include "core/border_masks.h"
 #include "core/image_convert.h"
+#include "core/image_derivatives.h"
 #include "core/image_files.h"
 #include "ostrel.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 #include "runtime/crc32.h"
 #include "runtime/selected_object.h"
@@ -88,6 +90,13 @@ static int dropHolder(ImageSet *set, bool *last)
     for (auto &entry : set->maskSets) {
         freeMaskHandles(entry.second);
         ++freed;
+    }
+    for (auto *shared : {&set->sharedPieces, &set->sharedMasks}) {
+        for (auto &entry : *shared) {
+            dropImageDerivative(entry.second);
+            ++freed;
+        }
+        shared->clear();
     }
     set->pieceSets.clear();
     set->maskSets.clear();
@@ -432,16 +441,15 @@ static void makeTileStrip(BorderPiece &piece, bool horizontal)
     piece.stripLength = length;
 }
 
-// Cuts the image into the piece set under key.
-static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, const std::wstring &key, SliceRect &slice,
-                     bool &haveSlice)
+// Cuts the image into `pieces` (whose handles are freed first). Without a
+// slice in hand it detects one, which then is in hand.
+static bool cutImageInto(HBITMAP image, const BitmapFacts &facts, SliceRect &slice, bool &haveSlice,
+                         BorderPieceSet &pieces)
 {
     std::vector<uint32_t> pixels;
     if (!readBitmapPixels32(image, facts.width, facts.height, pixels))
         return false;
-    auto found = set->pieceSets.find(key);
-    if (found != set->pieceSets.end())
-        freePieceHandles(found->second);
+    freePieceHandles(pieces);
     if (!haveSlice) {
         detectBorderInsets(image, &slice);
         if (slice.right < slice.left) {
@@ -460,10 +468,8 @@ static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, con
         slice.bottom = std::clamp(slice.bottom, slice.top, facts.height);
         haveSlice = true;
     }
-    BorderPieceSet &pieces = set->pieceSets[key];
     pieces.sliceRect = slice;
     pieces.checksum = bitmapChecksum(facts);
-    set->imageKey = key;
     // A source without alpha, or whose alpha is 0 throughout (drawn by GDI),
     // is opaque, as an image list would take it.
     bool opaque = facts.bitsPerPixel != 32 ||
@@ -486,28 +492,24 @@ static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, con
     return true;
 }
 
-// Cuts a mask source into the mask set under key. The source is the border
-// image (derived) or a mask bitmap.
-static bool cutMask(ImageSet *set, HBITMAP source, const std::wstring &key, SliceRect &slice, bool &haveSlice)
+// Cuts a mask source (the border image's derived mask, or a mask bitmap) into
+// `mask` (whose handles are freed first).
+static bool cutMaskInto(HBITMAP source, SliceRect &slice, bool &haveSlice, BorderMaskSet &mask)
 {
     BitmapFacts facts = {};
     std::vector<uint32_t> pixels;
     if (!source || !getBitmapFacts(source, &facts) || facts.width < 1 || facts.height < 1 ||
         !readBitmapPixels32(source, facts.width, facts.height, pixels))
         return false;
-    auto found = set->maskSets.find(key);
-    if (found != set->maskSets.end())
-        freeMaskHandles(found->second);
+    freeMaskHandles(mask);
     if (!haveSlice) {
         detectBorderInsets(source, &slice);
         haveSlice = true;
     }
     if (!facts.bits || !sliceFits(slice, facts.width, facts.height))
         return false;
-    BorderMaskSet &mask = set->maskSets[key];
     mask.sliceRect = slice;
     mask.checksum = bitmapChecksum(facts);
-    set->maskKey = key;
     for (int i = 0; i < PIECE_COUNT; ++i) {
         RECT rc;
         pieceRect(slice, facts.width, facts.height, i, &rc);
@@ -517,6 +519,190 @@ static bool cutMask(ImageSet *set, HBITMAP source, const std::wstring &key, Slic
         piece.handle = regionFromPixels(pixels.data(), facts.width, rc, 0);
     }
     return true;
+}
+
+// Cuts the image into the set's own piece set under key.
+static bool cutImage(ImageSet *set, HBITMAP image, const BitmapFacts &facts, const std::wstring &key, SliceRect &slice,
+                     bool &haveSlice)
+{
+    BorderPieceSet cut;
+    if (!cutImageInto(image, facts, slice, haveSlice, cut))
+        return false;
+    auto found = set->pieceSets.find(key);
+    if (found != set->pieceSets.end())
+        freePieceHandles(found->second);
+    set->pieceSets[key] = cut;
+    set->imageKey = key;
+    return true;
+}
+
+// Cuts a mask source into the set's own mask set under key.
+static bool cutMask(ImageSet *set, HBITMAP source, const std::wstring &key, SliceRect &slice, bool &haveSlice)
+{
+    BorderMaskSet cut;
+    if (!cutMaskInto(source, slice, haveSlice, cut)) {
+        freeMaskHandles(cut);
+        return false;
+    }
+    auto found = set->maskSets.find(key);
+    if (found != set->maskSets.end())
+        freeMaskHandles(found->second);
+    set->maskSets[key] = cut;
+    set->maskKey = key;
+    return true;
+}
+
+// ---- Shared cuts of steady images --------------------------------------------------------
+
+namespace {
+
+void releaseSharedPieces(void *object)
+{
+    auto *pieces = static_cast<BorderPieceSet *>(object);
+    freePieceHandles(*pieces);
+    delete pieces;
+}
+
+void releaseSharedMask(void *object)
+{
+    auto *mask = static_cast<BorderMaskSet *>(object);
+    freeMaskHandles(*mask);
+    delete mask;
+}
+
+void sliceParams(const SliceRect *slice, int64_t params[4])
+{
+    params[0] = slice ? slice->left : -1;
+    params[1] = slice ? slice->top : -1;
+    params[2] = slice ? slice->right : -1;
+    params[3] = slice ? slice->bottom : -1;
+}
+
+// The set holds `derivative` under key in `held` (the hold passes to the set)
+// and lets the one it held there before go.
+void holdUnderKey(std::unordered_map<std::wstring, ImageDerivative *> &held, const std::wstring &key,
+                  ImageDerivative *derivative)
+{
+    ImageDerivative *&slot = held[key];
+    if (slot)
+        dropImageDerivative(slot);
+    slot = derivative;
+}
+
+// Lets go the shared cut held under key, if any.
+void dropSharedUnder(std::unordered_map<std::wstring, ImageDerivative *> &held, const std::wstring &key)
+{
+    auto found = held.find(key);
+    if (found == held.end())
+        return;
+    dropImageDerivative(found->second);
+    held.erase(found);
+}
+
+// Lets go the shared cuts the set's keys no longer name.
+void dropUnshown(std::unordered_map<std::wstring, ImageDerivative *> &held, const std::wstring &shown)
+{
+    for (auto at = held.begin(); at != held.end();) {
+        if (at->first == shown) {
+            ++at;
+            continue;
+        }
+        dropImageDerivative(at->second);
+        at = held.erase(at);
+    }
+}
+
+// The shared cut of a steady image: the one the set shows under key when no
+// slice is given or it was cut along the given one, else the image's cut
+// along that slice (or the detected one), made now when the image has none.
+// Within the set, key then names it. With a slice made now, it is in hand.
+bool shareImageCut(ImageSet *set, HBITMAP image, const BitmapFacts &facts, const std::wstring &key, SliceRect &slice,
+                   bool &haveSlice)
+{
+    auto held = set->sharedPieces.find(key);
+    if (held != set->sharedPieces.end()) {
+        const auto *pieces = static_cast<const BorderPieceSet *>(imageDerivativeObject(held->second));
+        if (!haveSlice || sameSlice(slice, pieces->sliceRect))
+            return true;
+    }
+    int64_t params[4];
+    sliceParams(haveSlice ? &slice : nullptr, params);
+    ImageDerivative *cut = holdImageDerivative(image, DERIVED_BORDER_CUT, params);
+    if (!cut) {
+        auto *pieces = new (std::nothrow) BorderPieceSet;
+        if (!pieces || !cutImageInto(image, facts, slice, haveSlice, *pieces)) {
+            if (pieces)
+                releaseSharedPieces(pieces);
+            return false;
+        }
+        cut = addImageDerivative(image, DERIVED_BORDER_CUT, params, pieces, releaseSharedPieces);
+        if (!cut) {
+            releaseSharedPieces(pieces);
+            return false;
+        }
+    }
+    holdUnderKey(set->sharedPieces, key, cut);
+    return true;
+}
+
+// The shared cut of a mask of a steady source (a mask bitmap, or the edge of
+// a border image), under key in the set's masks.
+bool shareMaskCut(ImageSet *set, HBITMAP source, bool derived, const std::wstring &key, SliceRect &slice,
+                  bool &haveSlice)
+{
+    auto held = set->sharedMasks.find(key);
+    if (held != set->sharedMasks.end()) {
+        const auto *mask = static_cast<const BorderMaskSet *>(imageDerivativeObject(held->second));
+        if (!haveSlice || sameSlice(slice, mask->sliceRect))
+            return true;
+    }
+    const ImageDerivativeKind kind = derived ? DERIVED_EDGE_MASK : DERIVED_BORDER_MASK;
+    int64_t params[4];
+    sliceParams(haveSlice ? &slice : nullptr, params);
+    ImageDerivative *cut = holdImageDerivative(source, kind, params);
+    if (!cut) {
+        auto *mask = new (std::nothrow) BorderMaskSet;
+        HBITMAP maskSource = derived ? createEdgeMaskImage(source) : source;
+        const bool made = mask && maskSource && cutMaskInto(maskSource, slice, haveSlice, *mask);
+        if (derived && maskSource)
+            DeleteObject(maskSource);
+        if (!made) {
+            if (mask)
+                releaseSharedMask(mask);
+            return false;
+        }
+        cut = addImageDerivative(source, kind, params, mask, releaseSharedMask);
+        if (!cut) {
+            releaseSharedMask(mask);
+            return false;
+        }
+    }
+    holdUnderKey(set->sharedMasks, key, cut);
+    return true;
+}
+
+}  // namespace
+
+const BorderPieceSet *borderPiecesOf(const ImageSet *set, const std::wstring &key)
+{
+    if (!set || key.empty())
+        return nullptr;
+    auto shared = set->sharedPieces.find(key);
+    if (shared != set->sharedPieces.end())
+        return static_cast<const BorderPieceSet *>(imageDerivativeObject(shared->second));
+    auto own = set->pieceSets.find(key);
+    return own != set->pieceSets.end() ? &own->second : nullptr;
+}
+
+BorderMaskSet *borderMaskOf(ImageSet *set, const std::wstring &key)
+{
+    if (!set || key.empty())
+        return nullptr;
+    auto shared = set->sharedMasks.find(key);
+    if (shared != set->sharedMasks.end())
+        return static_cast<BorderMaskSet *>(imageDerivativeObject(shared->second));
+    auto own = set->maskSets.find(key);
+    return own != set->maskSets.end() ? &own->second : nullptr;
 }
 
 static bool isMaskBitmap(INT_PTR mask)
@@ -541,28 +727,45 @@ int prepareBorderImage(ImageSet *set, HBITMAP image, INT_PTR mask, const SliceRe
         if (!isUsableDib(image, &facts) || (haveSlice && !sliceFits(slice, facts.width, facts.height)))
             return 0;
         imageKey = handleKey(image);
-        bool cut = true;
-        auto cached = set->pieceSets.find(imageKey);
-        if (cached != set->pieceSets.end() && !(haveSlice && !sameSlice(slice, cached->second.sliceRect)) &&
-            bitmapChecksum(facts) == cached->second.checksum) {
+        if (isSteadyImage(image)) {
+            // Its pixels never change: no checksum, and the cut is the image's, shared.
+            if (!shareImageCut(set, image, facts, imageKey, slice, haveSlice))
+                return 0;
             set->imageKey = imageKey;
-            cut = false;
-        }
-        if (cut) {
-            if (!cutImage(set, image, facts, imageKey, slice, haveSlice))
-                return 0;
-        }
-        // The derived mask is cut with the image; a cached image that never had
-        // one cut (first prepared without it) gets it now, along its own slice.
-        if (derivedMask && (cut || !set->maskSets.count(imageKey))) {
-            SliceRect imageSlice = set->pieceSets[imageKey].sliceRect;
-            bool have = true;
-            HBITMAP derived = createEdgeMaskImage(image);
-            bool ok = derived && cutMask(set, derived, imageKey, imageSlice, have);
-            if (derived)
-                DeleteObject(derived);
-            if (!ok)
-                return 0;
+            if (derivedMask) {
+                SliceRect imageSlice = borderPiecesOf(set, imageKey)->sliceRect;
+                bool have = true;
+                if (!shareMaskCut(set, image, true, imageKey, imageSlice, have))
+                    return 0;
+                set->maskKey = imageKey;
+            }
+        } else {
+            // A shared cut under this key was a retired image's, whose handle this bitmap now has.
+            dropSharedUnder(set->sharedPieces, imageKey);
+            dropSharedUnder(set->sharedMasks, imageKey);
+            bool cut = true;
+            auto cached = set->pieceSets.find(imageKey);
+            if (cached != set->pieceSets.end() && !(haveSlice && !sameSlice(slice, cached->second.sliceRect)) &&
+                bitmapChecksum(facts) == cached->second.checksum) {
+                set->imageKey = imageKey;
+                cut = false;
+            }
+            if (cut) {
+                if (!cutImage(set, image, facts, imageKey, slice, haveSlice))
+                    return 0;
+            }
+            // The derived mask is cut with the image; a cached image that never had
+            // one cut (first prepared without it) gets it now, along its own slice.
+            if (derivedMask && (cut || !set->maskSets.count(imageKey))) {
+                SliceRect imageSlice = set->pieceSets[imageKey].sliceRect;
+                bool have = true;
+                HBITMAP derived = createEdgeMaskImage(image);
+                bool ok = derived && cutMask(set, derived, imageKey, imageSlice, have);
+                if (derived)
+                    DeleteObject(derived);
+                if (!ok)
+                    return 0;
+            }
         }
     }
 
@@ -573,8 +776,15 @@ int prepareBorderImage(ImageSet *set, HBITMAP image, INT_PTR mask, const SliceRe
             return 0;
         std::wstring maskKey = handleKey(maskBitmap);
         auto cached = set->maskSets.find(maskKey);
-        if (cached != set->maskSets.end() && !(haveSlice && !sameSlice(slice, cached->second.sliceRect)) &&
-            bitmapChecksum(facts) == cached->second.checksum) {
+        const bool steady = isSteadyImage(maskBitmap);
+        if (!steady)
+            dropSharedUnder(set->sharedMasks, maskKey);
+        if (steady) {
+            if (!shareMaskCut(set, maskBitmap, false, maskKey, slice, haveSlice))
+                return 0;
+            set->maskKey = maskKey;
+        } else if (cached != set->maskSets.end() && !(haveSlice && !sameSlice(slice, cached->second.sliceRect)) &&
+                   bitmapChecksum(facts) == cached->second.checksum) {
             set->maskKey = maskKey;
         } else if (!cutMask(set, maskBitmap, maskKey, slice, haveSlice)) {
             return 0;
@@ -591,6 +801,9 @@ int prepareBorderImage(ImageSet *set, HBITMAP image, INT_PTR mask, const SliceRe
     } else if (mask == BORDERMASK_NONE) {
         set->maskKey.clear();
     }
+    // Shared cuts are held while shown only: the image keeps them for the next showing.
+    dropUnshown(set->sharedPieces, set->imageKey);
+    dropUnshown(set->sharedMasks, set->maskKey);
     return 1;
 }
 
@@ -696,12 +909,10 @@ void drawEdge(HDC dc, PieceSource &source, const BorderPiece &piece, bool horizo
 
 int drawBorderImage(HDC dc, const ImageSet *set, int left, int top, int right, int bottom)
 {
-    if (!set || set->imageKey.empty())
+    const BorderPieceSet *shown = set ? borderPiecesOf(set, set->imageKey) : nullptr;
+    if (!shown)
         return 0;
-    auto found = set->pieceSets.find(set->imageKey);
-    if (found == set->pieceSets.end())
-        return 0;
-    const BorderPiece *p = found->second.pieces;
+    const BorderPiece *p = shown->pieces;
     const int w = right - left, h = bottom - top;
     const BorderPiece &tl = p[PIECE_TOPLEFT], &tr = p[PIECE_TOPRIGHT];
     const BorderPiece &bl = p[PIECE_BOTTOMLEFT], &br = p[PIECE_BOTTOMRIGHT];

@@ -70,14 +70,26 @@ struct BorderMaskSet {
     BorderPiece pieces[PIECE_COUNT];
 };
 
+struct ImageDerivative;
+
 // The border image and mask of one holder; its address is its handle.
+// Cuts of a steady image (core/image_derivatives.h) are the image's own,
+// shared by every set that shows them: the set holds those its keys name and
+// lets each go when its key moves on. Cuts of any other bitmap are the set's
+// own, kept under their keys until the set is released.
 struct ImageSet {
     std::wstring imageKey;  // key of the piece set to draw; empty: none
     std::wstring maskKey;   // key of the mask set that shapes the holder; empty: none
     std::unordered_map<std::wstring, BorderPieceSet> pieceSets;
     std::unordered_map<std::wstring, BorderMaskSet> maskSets;
+    std::unordered_map<std::wstring, ImageDerivative *> sharedPieces;  // held, under the key they are shown by
+    std::unordered_map<std::wstring, ImageDerivative *> sharedMasks;
     int32_t stretchEdges[4] = {0, 0, 0, 0};  // left, top, right, bottom: 1 stretches, 0 tiles
 };
+
+// The piece set or mask set a set shows under a key (shared or its own); null when none.
+const BorderPieceSet *borderPiecesOf(const ImageSet *set, const std::wstring &key);
+BorderMaskSet *borderMaskOf(ImageSet *set, const std::wstring &key);
 
 // Every image set (addresses stay put), and holders per set address (decimal text).
 extern std::list<ImageSet> imageSetList;

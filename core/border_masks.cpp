@@ -214,10 +214,10 @@ HRGN getBorderMaskRegion(ImageSet *set, int left, int top, int right, int bottom
 {
     if (!set || set->maskKey.empty())
         return nullptr;
-    auto found = set->maskSets.find(set->maskKey);
-    if (found == set->maskSets.end())
+    BorderMaskSet *shown = borderMaskOf(set, set->maskKey);
+    if (!shown)
         return nullptr;
-    BorderMaskSet &mask = found->second;
+    BorderMaskSet &mask = *shown;
     const int w = right - left, h = bottom - top;
     if (mask.shapeRegion && mask.shapeWidth == w && mask.shapeHeight == h)
         return mask.shapeRegion;

@@ -10,6 +10,7 @@
 // in the program / system values / steps of the core / the start and end
 // table / small services.
 #include "core/toolkit.h"
+#include "core/image_derivatives.h"
 #include "ostrel.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
@@ -195,6 +196,8 @@ namespace {
 void makeStoredImages()
 {
     blankImage = iconFromIcoData(blankIconData, 1, 1);
+    // Shown by every skinned layer that names no image: one list of it for all.
+    markSteadyImage(blankImage);
 }
 
 void loadCursors()

@@ -34,6 +34,7 @@
 #include "core/border_masks.h"
 #include "core/gradient.h"
 #include "core/image_convert.h"
+#include "core/image_derivatives.h"
 #include "core/image_files.h"
 #include "runtime/selected_object.h"
 #include "core/system_access.h"
@@ -263,6 +264,56 @@ HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked,
     return list;
 }
 
+namespace {
+
+// A steady image's list as a page layer draws it, with the size it was made at.
+struct SharedLayerList {
+    HIMAGELIST list;
+    int width, height;
+};
+
+void releaseSharedLayerList(void *object)
+{
+    auto *shared = static_cast<SharedLayerList *>(object);
+    if (shared->list)
+        ImageList_Destroy(shared->list);
+    delete shared;
+}
+
+}  // namespace
+
+HIMAGELIST layerImageList(HANDLE image, int *width, int *height, bool masked, ImageDerivative **shared)
+{
+    *shared = nullptr;
+    const int64_t params[4] = {*width, *height, masked ? 1 : 0, 0};
+    if (ImageDerivative *found = holdImageDerivative(image, DERIVED_PAGE_LIST, params)) {
+        const auto *list = static_cast<const SharedLayerList *>(imageDerivativeObject(found));
+        *width = list->width;
+        *height = list->height;
+        *shared = found;
+        return list->list;
+    }
+    HIMAGELIST list = makePageImageList(image, width, height, masked, true);
+    if (!list || !isSteadyImage(image))
+        return list;
+    auto *made = new (std::nothrow) SharedLayerList{list, *width, *height};
+    if (!made)
+        return list;
+    if (!(*shared = addImageDerivative(image, DERIVED_PAGE_LIST, params, made, releaseSharedLayerList)))
+        delete made;  // the layer keeps the list as its own
+    return list;
+}
+
+void releaseLayerImage(HIMAGELIST &list, ImageDerivative *&shared)
+{
+    if (shared)
+        dropImageDerivative(shared);
+    else if (list)
+        ImageList_Destroy(list);
+    list = nullptr;
+    shared = nullptr;
+}
+
 // ---- Setters ---------------------------------------------------------------------------------
 
 namespace {
@@ -295,6 +346,7 @@ int SetPanelExPageBackground(INT_PTR panelArgument, INT_PTR pageArgument, INT_PT
     int64_t &layerBackground = second ? page->secondBackground : page->background;
     uint64_t &layerSerial = second ? page->secondBackgroundFill : page->backgroundFill;
     HIMAGELIST &layerImage = second ? page->secondImage : page->image;
+    ImageDerivative *&layerShared = second ? page->secondImageShared : page->imageShared;
     int32_t &layerX = second ? page->secondImageX : page->imageX;
     int32_t &layerY = second ? page->secondImageY : page->imageY;
     int32_t &layerWidth = second ? page->secondImageWidth : page->imageWidth;
@@ -318,10 +370,13 @@ int SetPanelExPageBackground(INT_PTR panelArgument, INT_PTR pageArgument, INT_PT
 
     const INT_PTR imageValue = reinterpret_cast<INT_PTR>(image);
     if (image && imageValue != keep) {
-        if (layerImage)
-            ImageList_Destroy(layerImage);
         int w = width, h = height;
-        layerImage = makePageImageList(image, &w, &h, flags != PANELEXPAGE_KEEP && (flags & PANELEXPAGE_MASKED), true);
+        ImageDerivative *shared = nullptr;
+        HIMAGELIST list =
+            layerImageList(image, &w, &h, flags != PANELEXPAGE_KEEP && (flags & PANELEXPAGE_MASKED), &shared);
+        releaseLayerImage(layerImage, layerShared);
+        layerImage = list;
+        layerShared = shared;
         layerWidth = w;
         layerHeight = h;
     } else if (imageValue == keep && (width != 0 || height != 0)) {
@@ -756,8 +811,8 @@ const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
     const ImageSet *set = page->borderImages;
     if (!set || set->imageKey.empty() || int64_t(width) * height < 256 * 256)
         return nullptr;
-    auto found = set->pieceSets.find(set->imageKey);
-    if (found == set->pieceSets.end())
+    const BorderPieceSet *shown = borderPiecesOf(set, set->imageKey);
+    if (!shown)
         return nullptr;
     if (BorderCache *cache = page->borderCache)
         if (cache->looksVersion == page->looksVersion && cache->width == width && cache->height == height)
@@ -765,7 +820,7 @@ const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
     delete page->borderCache;
     page->borderCache = nullptr;
 
-    const BorderPiece *p = found->second.pieces;
+    const BorderPiece *p = shown->pieces;
     auto most = [](int a, int b, int c) { return std::max(a, std::max(b, c)); };
     auto cache = std::make_unique<BorderCache>();
     cache->looksVersion = page->looksVersion;

@@ -10,6 +10,7 @@
 struct PanelExPage;
 struct ImageSet;
 struct GradientFill;
+struct ImageDerivative;
 
 // Themed border images, built once from the theme while visual styles are
 // active, never rebuilt; they give the masks of backgrounds 0 and 8 to 11.
@@ -45,6 +46,14 @@ POINT placePageImage(int W, int H, int w, int h, int x, int y, uint32_t flags);
 // size used. 0 when the list cannot be made (an image it refuses leaves an
 // empty list).
 HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked, bool copyMaskedBitmap);
+
+// The list of a layer showing `image` at width x height (0: the image's own
+// size; written back), white transparent in a bitmap when masked: for a
+// steady image its shared list (the layer then holds `shared`), else a new
+// list of the layer's own (makePageImageList with a copy of a masked bitmap).
+HIMAGELIST layerImageList(HANDLE image, int *width, int *height, bool masked, ImageDerivative **shared);
+// Lets a layer's list go: the hold on a shared one, else the list itself.
+void releaseLayerImage(HIMAGELIST &list, ImageDerivative *&shared);
 
 // Everything the look steps need from the paint in progress.
 struct LookPaint {

@@ -23,6 +23,7 @@
 struct ImageSet;
 struct TrackedWindow;
 struct PanelEx;
+struct ImageDerivative;
 namespace rt {
 struct Image;
 }
@@ -37,7 +38,7 @@ struct PanelExPage {
     // First layer. background: -1 none, 0..11 a built-in face, else the address
     // of a GradientFill (drawn only while that fill is the live one, see backgroundFill).
     int64_t background = 0;
-    HIMAGELIST image = nullptr;  // one-image list; 0 = none (owned)
+    HIMAGELIST image = nullptr;  // one-image list; 0 = none (owned, unless imageShared)
     int32_t imageX = 0, imageY = 0, imageWidth = 0, imageHeight = 0;
     uint32_t flags = 0;        // image position flags of the first layer and the page flags
     HCURSOR cursor = nullptr;  // > 0 set on mouse messages, 0 the arrow, negative left alone
@@ -64,9 +65,13 @@ struct PanelExPage {
 
     // Second layer; background -1 (none) at creation.
     int64_t secondBackground = -1;
-    HIMAGELIST secondImage = nullptr;  // (owned)
+    HIMAGELIST secondImage = nullptr;  // (owned, unless secondImageShared)
     int32_t secondImageX = 0, secondImageY = 0, secondImageWidth = 0, secondImageHeight = 0;
     uint32_t secondFlags = 0;
+
+    // (ours) When a layer shows a steady image (core/image_derivatives.h), its
+    // list is the image's shared one and the page holds it instead of owning it.
+    ImageDerivative *imageShared = nullptr, *secondImageShared = nullptr;
 
     ImageSet *borderImages = nullptr;  // border image and mask; one holder, released with the page
     uint16_t opacity = 255;            // 255 and above opaque

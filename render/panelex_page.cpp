@@ -400,10 +400,8 @@ LRESULT onNcDestroy(PanelEx *panel, PanelExPage *page, HWND window)
         newCurrent = next ? next : previous;
         panel->currentPage = newCurrent;
     }
-    if (page->image)
-        ImageList_Destroy(page->image);
-    if (page->secondImage)
-        ImageList_Destroy(page->secondImage);
+    releaseLayerImage(page->image, page->imageShared);
+    releaseLayerImage(page->secondImage, page->secondImageShared);
     releaseImageSet(page->borderImages);
     dropLayerFill(page->background, page->backgroundFill);
     dropLayerFill(page->secondBackground, page->secondBackgroundFill);

@@ -9,6 +9,10 @@
 #   graph_output_test  GraphOutput.OutputCyclesAreFlatOnTheLedger            OSTREL_OUTPUT_CYCLES (300)
 #   buttonex_test      ButtonExResources.CreateFreeCyclesAreFlat             OSTREL_CONTROL_CYCLES (1000)
 #   buttonex_test      ButtonExFills.SkinChangesLeaveTheFillCountFlat        OSTREL_SKIN_CHANGES (1000)
+#   skin_lifetime_test SkinLifetime.LoadApplySwitchFreeCyclesLeaveNothingBehind (saved and damaged packs
+#                                      loaded, applied to three buttons, left and freed) OSTREL_SKIN_PACK_CYCLES (20000)
+#   skin_lifetime_test SkinLifetime.ASkinFreedUnderItsButtonsIsNeverReadFreed (a loader thread frees
+#                                      what this thread applies)                 OSTREL_SKIN_FREE_SECONDS (120)
 #   diverted_resources_test  CompositionResources.PagesOfStandardControlsGiveBackEveryObject
 #                                                                            OSTREL_DIVERTED_CYCLES (1000)
 #   text_control_test  TextControlResources.CreateFreeCyclesAreFlat          OSTREL_CONTROL_CYCLES (1000)
@@ -75,6 +79,8 @@ export OSTREL_EXPLORERBAR_FREES=${OSTREL_EXPLORERBAR_FREES:-200}
 soak explorerbar_test.exe 'ExplorerBarLifetime.FreeingBarsMidAnimationNeitherCrashesNorLeaks'
 export OSTREL_SKIN_CHANGES=${OSTREL_SKIN_CHANGES:-1000}
 soak buttonex_test.exe 'ButtonExFills.SkinChangesLeaveTheFillCountFlat'
+OSTREL_SKIN_PACK_CYCLES=${OSTREL_SKIN_PACK_CYCLES:-20000} soak skin_lifetime_test.exe 'SkinLifetime.LoadApplySwitchFreeCyclesLeaveNothingBehind'
+OSTREL_SKIN_FREE_SECONDS=${OSTREL_SKIN_FREE_SECONDS:-120} soak skin_lifetime_test.exe 'SkinLifetime.ASkinFreedUnderItsButtonsIsNeverReadFreed'
 # The toolbar cycles read the menus' count variable too.
 OSTREL_MENU_CYCLES=${OSTREL_TOOLBAR_CYCLES:-500} soak toolbars_test.exe 'Toolbars.CreateFreeCyclesAreFlatOnTheLedger'
 OSTREL_REBAR_CYCLES=${OSTREL_REBAR_CYCLES:-1000} soak rebars_test.exe 'Rebars.CreateAndFreeCyclesLeaveNoObjects'

@@ -11,6 +11,7 @@
 //   5. createDefaultSkin
 #include "skin/builtin_skins.h"
 
+#include "core/image_derivatives.h"
 #include "core/system_access.h"
 #include "skin/skin_tree.h"
 
@@ -71,6 +72,8 @@ void loadDefaultSkinImages()
         const EmbeddedImage &png = explorerBarPngImages[i];
         defaultSkinImageData[i] = rt::decodeImage(png.data, png.size, rt::ImageStraightAlpha);
         defaultSkinImages[i] = rt::imageBitmap(defaultSkinImageData[i]);
+        // Kept until the process ends, never drawn on again: what is made from them is shared.
+        markSteadyImage(defaultSkinImages[i]);
     }
     defaultSkinImagesLoaded = 1;
 }
@@ -142,6 +145,7 @@ static HBITMAP drawButtonGlyph(bool radio, const GlyphLook &look)
         }
     }
     rt::stopDrawing();
+    markSteadyImage(rt::imageBitmap(image));
     return rt::imageBitmap(image);
 }
 

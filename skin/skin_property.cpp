@@ -9,6 +9,7 @@
 // Sections: skin folder and paths - the skin's pack - finding and loading files -
 // gradient and font steps - the two setters.
 #include "skin/skin_property.h"
+#include "skin/skin_objects.h"
 #include "skin/style_language.h"
 #include "core/colour.h"
 #include "core/gradient.h"
@@ -667,11 +668,8 @@ static void fontStep(Skin &skin, SkinProperty *property, const std::vector<SkinO
     // A gradient made a moment ago by this same value was never handed out: the
     // font takes its place, so it is released instead of left behind.
     if (property->share && property->share->kind == SKINOBJ_GRADIENT && property->share->holders == 1 &&
-        property->share->object == property->object) {
-        releaseSkinObject(SKINOBJ_GRADIENT, property->object);
-        delete property->share;
-        property->share = nullptr;
-    }
+        property->share->object == property->object)
+        retireSkinObject(*property);
     storeSkinObject(skin, property, SKINPROP_OBJECT, SKINOBJ_FONT, reinterpret_cast<uint64_t>(font), 0);
 }
 

@@ -1,9 +1,11 @@
 // skin_tree.cpp - the skin tree: skinList and its records, the node lookups
 // (find, find-or-add, colour-scheme qualification), the public skin functions
-// and the storage of objects with their reference-counted shares.
+// and the readers and setters of objects and tags. How long the objects live
+// is skin_objects.cpp's.
 //
 // Sections: globals and text helpers - lookups - objects and tags - public skin functions.
 #include "skin/skin_tree.h"
+#include "skin/skin_objects.h"
 #include "core/colour.h"
 #include "core/gradient.h"
 #include "runtime/font.h"
@@ -54,6 +56,28 @@ std::wstring normaliseSkinComponentName(const std::wstring &component)
     size_t second = component.find(L':', colon + 1);
     size_t end = second == std::wstring::npos ? component.size() : second;
     return rt::trim(component.substr(0, colon)) + L":" + rt::trim(component.substr(colon + 1, end - colon - 1));
+}
+
+uint64_t nextSkinSerial()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
+
+uint64_t skinSerial(INT_PTR skin)
+{
+    SkinTreeLock lock;
+    SkinListCursorGuard keep;
+    const Skin *found = skinList.select(reinterpret_cast<const Skin *>(skin)) ? currentSkin() : nullptr;
+    return found ? found->serial : 0;
+}
+
+uint64_t skinChanges(INT_PTR skin)
+{
+    SkinTreeLock lock;
+    SkinListCursorGuard keep;
+    const Skin *found = skinList.select(reinterpret_cast<const Skin *>(skin)) ? currentSkin() : nullptr;
+    return found ? found->changes : 0;
 }
 
 // ---- Lookups ------------------------------------------------------------------------
@@ -111,6 +135,8 @@ int findOrAddSkinProperty(const std::wstring &component, const std::wstring &sta
     Skin *skin = currentSkin();
     if (!skin)
         return 0;
+    // Every writer comes here before it writes: the skin is changing.
+    ++skin->changes;
     SkinComponent *c = walkToNameOrAppend(skin->components, component);
     SkinState *s = walkToNameOrAppend(c->states, state);
     walkToNameOrAppend(s->properties, property);
@@ -143,116 +169,6 @@ std::wstring qualifySkinComponentName(const std::wstring &component, const std::
 }
 
 // ---- Objects and tags -------------------------------------------------------------
-
-void releaseSkinObject(SkinObjectKind kind, uint64_t object)
-{
-    if (!object)
-        return;
-    switch (kind) {
-    case SKINOBJ_ICON:
-        DestroyIcon(reinterpret_cast<HICON>(object));
-        break;
-    case SKINOBJ_IMAGE:
-        rt::freeImage(reinterpret_cast<rt::Image *>(object));
-        break;
-    case SKINOBJ_FONT:
-        rt::freeFont(reinterpret_cast<rt::Font *>(object));
-        break;
-    // A fill goes back to the fill registry, which frees it once no button
-    // look or page layer holds it any more (core/gradient.h).
-    case SKINOBJ_GRADIENT:
-        releaseGradientFillWhenUnused(reinterpret_cast<const void *>(object));
-        break;
-    case SKINOBJ_RAW:
-        std::free(reinterpret_cast<void *>(object));
-        break;
-    case SKINOBJ_NONE:
-    case SKINOBJ_FOREIGN:
-        break;
-    }
-}
-
-// One holder of a share goes; the last one releases the object.
-static void releaseShare(SkinObjectShare *share)
-{
-    if (share && --share->holders == 0) {
-        releaseSkinObject(share->kind, share->object);
-        delete share;
-    }
-}
-
-// The property stops holding its object. The object is not released here: a
-// control may still use what it read. The share moves to the skin's retired
-// objects, whose holder it stays until FreeSkin.
-// Fills are the exception: holders of a fill count themselves in the fill
-// registry, so a fill no other property shares is let go at once and lives
-// on only while a look or page still holds it. (Controls make a one-colour
-// fill at every skin application; kept until FreeSkin they would pile up.)
-static void retireSkinObject(Skin &skin, SkinProperty &property)
-{
-    SkinObjectShare *share = property.share;
-    property.share = nullptr;
-    if (!share)
-        return;
-    if (share->kind == SKINOBJ_GRADIENT && share->holders == 1) {
-        releaseGradientFillWhenUnused(reinterpret_cast<const void *>(share->object));
-        delete share;
-        return;
-    }
-    skin.retiredObjects.push_back(share);
-}
-
-// The share of an object a caller stored and now hands to the skin: the
-// retired one when the object comes back (so that it is never counted, nor
-// released, twice), else a new one.
-static SkinObjectShare *adoptShare(Skin &skin, SkinObjectKind kind, uint64_t object)
-{
-    for (auto at = skin.retiredObjects.begin(); at != skin.retiredObjects.end(); ++at)
-        if ((*at)->object == object) {
-            SkinObjectShare *share = *at;
-            skin.retiredObjects.erase(at);
-            return share;
-        }
-    // A fill let go before (still drawn by some holder) is the skin's again.
-    if (kind == SKINOBJ_GRADIENT)
-        keepGradientFill(reinterpret_cast<const void *>(object));
-    return new SkinObjectShare{kind, object, 1};
-}
-
-void storeSkinObject(Skin &skin, SkinProperty *property, int64_t kind, SkinObjectKind objectKind, uint64_t object,
-                     int64_t tag)
-{
-    const bool same = object && property->object == object;
-    if (!same)
-        retireSkinObject(skin, *property);
-    property->kind = kind;
-    property->object = object;
-    property->tag = tag;
-    // Objects of the owned kinds come here just made, so no share of them exists yet.
-    if (!same && object && objectKind != SKINOBJ_FOREIGN && objectKind != SKINOBJ_NONE)
-        property->share = new SkinObjectShare{objectKind, object, 1};
-}
-
-// A copied property refers to the same object: one more holder.
-static void shareSkinObject(SkinProperty &copy, const SkinProperty &source)
-{
-    copy.value = source.value;
-    copy.kind = source.kind;
-    copy.object = source.object;
-    copy.tag = source.tag;
-    copy.share = source.share;
-    if (copy.share)
-        ++copy.share->holders;
-}
-
-// Gives every property of a freshly copied component its own count on the shares.
-static void retainComponentObjects(SkinComponent &component)
-{
-    for (SkinState &state : component.states)
-        for (SkinProperty &property : state.properties)
-            if (property.share)
-                ++property.share->holders;
-}
 
 static SkinProperty *findPropertyForObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                                            const std::wstring &property)
@@ -333,7 +249,7 @@ int setSkinPropertyTag(INT_PTR skin, const std::wstring &component, const std::w
     // A fill that a caller stored and marked as a gradient is the skin's to free
     // from now on; objects the skin made itself keep the kind they were made with.
     if (tag == SKINPROP_TAG_GRADIENT && !found->share && found->object && found->kind == SKINPROP_OBJECT)
-        found->share = adoptShare(*currentSkin(), SKINOBJ_GRADIENT, found->object);
+        found->share = adoptShare(SKINOBJ_GRADIENT, found->object);
     return 1;
 }
 
@@ -345,6 +261,7 @@ INT_PTR CreateSkin(const wchar_t *name)
     try {
         Skin &skin = skinList.append();
         skin.name = name ? name : L"";
+        skin.serial = nextSkinSerial();
         return reinterpret_cast<INT_PTR>(&skin);
     } catch (const std::bad_alloc &) {
         return 0;
@@ -359,7 +276,8 @@ INT_PTR CopySkin(INT_PTR skin)
         return 0;
     try {
         Skin copy(*source);  // texts and nodes duplicated by the deep copy
-        copy.retiredObjects.clear();
+        copy.serial = nextSkinSerial();
+        copy.changes = 0;
         for (SkinComponent &component : copy.components)
             retainComponentObjects(component);
         Skin &added = skinList.append(std::move(copy));
@@ -381,9 +299,6 @@ int FreeSkin(INT_PTR skin)
                 releaseShare(property.share);
                 property.share = nullptr;
             }
-    for (SkinObjectShare *share : found->retiredObjects)
-        releaseShare(share);
-    found->retiredObjects.clear();
     skinList.deleteCurrent();
     return 1;
 }
@@ -464,6 +379,7 @@ int CopySkinComponent(INT_PTR skin, const wchar_t *component, const wchar_t *new
     retainComponentObjects(copy);
     // Inserted after the component the cursor stood on when the call began.
     found->components.addAfterCurrent(std::move(copy));
+    ++found->changes;
     return 1;
 }
 
@@ -492,7 +408,7 @@ int CopySkinProperties(INT_PTR source, INT_PTR destination)
                 skinList.select(reinterpret_cast<const Skin *>(destination));
                 SkinProperty *target = currentSkinProperty();
                 if (target->share != property.share || target->object != property.object) {
-                    retireSkinObject(*currentSkin(), *target);
+                    retireSkinObject(*target);
                     shareSkinObject(*target, property);
                 } else {
                     target->value = property.value;

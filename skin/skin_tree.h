@@ -47,8 +47,9 @@ enum SkinObjectKind {
     SKINOBJ_RAW,       // raw-data block from malloc, free
 };
 
-// One object held by one or more properties (a skin and its copies share it).
-// The last holder to be freed releases the object.
+// One object made from or stored for a value, with its holders: the
+// properties that name it (a skin and its copies) and the controls that show
+// it. The last holder to go releases the object (skin/skin_objects.h).
 struct SkinObjectShare {
     SkinObjectKind kind;
     uint64_t object;
@@ -93,16 +94,23 @@ struct Skin {
     std::wstring author, date, version, url;
     rt::NamedCursorList<SkinComponent> components;
     uint8_t autoUpdate = 1;
-    // Objects that properties of this skin held before a new value replaced
-    // them. A control may still draw with what it read, so they stay until
-    // FreeSkin, which counts them as holders like the properties' own objects.
-    // A copy of the skin does not take them over. Fills are not kept here:
-    // their holders count in the fill registry (retireSkinObject).
-    std::vector<SkinObjectShare *> retiredObjects;
+    // (ours) Never the same for two skins of the process, also when one is
+    // made at a freed one's address: a control that keeps a skin's handle
+    // keeps its serial too, and tells a freed skin by it.
+    uint64_t serial = 0;
+    // (ours) Raised by every change of a node, value, object or tag, so that
+    // what a control read from the skin can tell whether it still holds.
+    uint64_t changes = 0;
 };
 
 // Every skin in creation order.
 extern rt::CursorList<Skin> skinList;
+// A serial no skin had before (under the skin tree's lock).
+uint64_t nextSkinSerial();
+// The serial of the skin with this handle, 0 when the handle is no skin.
+uint64_t skinSerial(INT_PTR skin);
+// The change count of the skin with this handle, 0 when the handle is no skin.
+uint64_t skinChanges(INT_PTR skin);
 // 1 while a skin file is loaded or a built-in skin is built: SetSkinProperty then
 // does not broadcast, and names of files in values are confined to the skin folder.
 extern int skinLoading;
@@ -166,7 +174,7 @@ int64_t getSkinPropertyTag(INT_PTR skin, const std::wstring &component, const st
                            const std::wstring &property);
 // Stores an object the caller keeps ownership of (kind SKINPROP_OBJECT), e.g. the
 // native bitmaps of the built-in skins. A later tag SKINPROP_TAG_GRADIENT makes it
-// a GradientFill that the skin releases. The replaced object is retired (see
+// a GradientFill that the skin releases. The replaced object is let go (see
 // storeSkinObject).
 int setSkinPropertyObject(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                           const std::wstring &property, uint64_t object);
@@ -183,9 +191,8 @@ struct GradientFill *getSkinPropertyFill(INT_PTR skin, const std::wstring &compo
 
 // Stores an object in a property of the skin, with its public kind and tag;
 // an object of an owned kind (one the skin engine has just made) is released
-// by FreeSkin of its last holder.
-// The object the property held before is kept among the skin's retired
-// objects until FreeSkin (storing the same object again keeps it in place).
+// with its last holder. The property lets the object it held before go
+// (storing the same object again keeps it in place): see skin/skin_objects.h.
 void storeSkinObject(Skin &skin, SkinProperty *property, int64_t kind, SkinObjectKind objectKind, uint64_t object,
                      int64_t tag);
 // Releases an object by its kind (used when the last holder goes).

@@ -78,7 +78,8 @@ OSTREL_API int SetButtonExToolTip(INT_PTR button, const wchar_t *text);
 OSTREL_API int SetButtonExText(INT_PTR button, const wchar_t *text);
 /* A text getter (see ostrel.h); "" for no button. */
 OSTREL_API const wchar_t *GetButtonExText(INT_PTR button);
-/* The skin last applied; 0 for none or no button. */
+/* The skin last applied; 0 for none, no button, or when that skin was freed
+   since (the button keeps its look until it is given another skin). */
 OSTREL_API INT_PTR GetButtonExSkin(INT_PTR button);
 /* The window of the ButtonEx with this control ID; 0 otherwise (also for a window handle). */
 OSTREL_API HWND GetButtonExHandle(INT32 id);

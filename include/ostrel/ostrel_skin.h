@@ -23,7 +23,9 @@ extern "C" {
 OSTREL_API INT_PTR CreateSkin(const wchar_t *name);
 /* A copy with every component, state and property; 0 when the skin is absent. */
 OSTREL_API INT_PTR CopySkin(INT_PTR skin);
-/* Releases the skin with its objects; 1, or 0 when absent. Sends no notification. */
+/* Releases the skin with its objects; 1, or 0 when absent. Sends no notification:
+   controls that show the skin keep their look, and the objects it needs, until
+   they are given another skin or go. */
 OSTREL_API int FreeSkin(INT_PTR skin);
 /* The first skin whose name matches (lower-cased, spaces trimmed); 0 when none. */
 OSTREL_API INT_PTR FindSkin(const wchar_t *name);

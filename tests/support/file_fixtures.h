@@ -1,6 +1,7 @@
-// file_fixtures.h - fixtures shared by the runtime and skin-file tests: zip
-// packs built in memory with any entry names (hostile ones included, which the
-// toolkit's own writer refuses), and, on Windows, whole files read back by wide path.
+// file_fixtures.h - fixtures shared by the runtime and skin-file tests (and
+// the skin benchmarks): zip packs built in memory with any entry names
+// (hostile ones included, which the toolkit's own writer refuses), 24-bit BMP
+// files, and, on Windows, whole files read back by wide path.
 #pragma once
 #include <archive.h>
 #include <archive_entry.h>
@@ -11,6 +12,37 @@
 #include <vector>
 
 namespace filefixtures {
+
+// The bytes of a 24-bit BMP file of w x h pixels: a frame `edge` pixels wide
+// in `frame` around `fill` (0xRRGGBB each; edge 0 for one colour).
+inline std::string bmpFile(int w, int h, int edge, unsigned frame, unsigned fill)
+{
+    const int stride = (w * 3 + 3) & ~3;
+    std::string b(54 + size_t(stride) * size_t(h), '\0');
+    auto put32 = [&](size_t at, unsigned v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, unsigned(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, unsigned(w));
+    put32(22, unsigned(h));
+    b[26] = 1;
+    b[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inFrame = x < edge || y < edge || x >= w - edge || y >= h - edge;
+            const unsigned c = inFrame ? frame : fill;
+            char *px = &b[54 + size_t(y) * size_t(stride) + size_t(x) * 3];
+            px[0] = char(c & 0xFF);
+            px[1] = char((c >> 8) & 0xFF);
+            px[2] = char((c >> 16) & 0xFF);
+        }
+    return b;
+}
 
 // A zip in memory, entries in the order given, names stored as given.
 inline std::string makeZip(const std::vector<std::pair<std::string, std::string>> &files)

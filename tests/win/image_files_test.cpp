@@ -8,6 +8,7 @@
 #include <png.h>
 #include <cstring>
 #include <gtest/gtest.h>
+#include "tests/support/file_fixtures.h"
 #include <string>
 #include <vector>
 #include "testsupport.h"
@@ -56,29 +57,8 @@ protected:
     // A 24-bit BMP file of a solid colour (0xRRGGBB).
     void writeBmp(const wchar_t *name, int w, int h, uint32_t rgb)
     {
-        int stride = (w * 3 + 3) & ~3;
-        std::vector<uint8_t> b(54 + size_t(stride) * h, 0);
-        auto put32 = [&](size_t at, uint32_t v) {
-            for (int i = 0; i < 4; ++i)
-                b[at + i] = uint8_t(v >> (8 * i));
-        };
-        b[0] = 'B';
-        b[1] = 'M';
-        put32(2, uint32_t(b.size()));
-        put32(10, 54);
-        put32(14, 40);
-        put32(18, uint32_t(w));
-        put32(22, uint32_t(h));
-        b[26] = 1;
-        b[28] = 24;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint8_t *p = &b[54 + size_t(y) * stride + size_t(x) * 3];
-                p[0] = uint8_t(rgb);
-                p[1] = uint8_t(rgb >> 8);
-                p[2] = uint8_t(rgb >> 16);
-            }
-        writeBytes(name, b);
+        const std::string b = filefixtures::bmpFile(w, h, 0, 0, rgb);
+        writeBytes(name, std::vector<uint8_t>(b.begin(), b.end()));
     }
 
     // A one-image 32-bit ICO file of a solid colour with an all-opaque mask.

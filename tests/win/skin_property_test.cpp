@@ -4,6 +4,7 @@
 // from values; copies and frees of skins holding every kind of object; the
 // current directory kept.
 #include "skin/portable/skin_document.h"
+#include "skin/skin_objects.h"
 #include "skin/skin_property.h"
 #include "skin/style_language.h"
 #include "core/colour.h"
@@ -15,6 +16,7 @@
 #include "runtime/strings.h"
 #include "runtime/zip.h"
 #include "render/detours.h"
+#include "gdi_ledger.h"
 #include "testsupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -610,9 +612,9 @@ TEST_F(SkinFiles, OnlyFillsAreReadAsFills)
     EXPECT_EQ(getSkinPropertyFill(0, L"c", L"hot", L"background"), nullptr);
 }
 
-TEST_F(SkinFiles, ReplacedObjectsLiveAsLongAsTheirSkin)
+TEST_F(SkinFiles, ReplacedObjectsGoUnlessAControlShowsThem)
 {
-    const size_t fontsBefore = rt::liveFontCount();
+    ASSERT_TRUE(testsupport::GdiLedger::install());
     INT_PTR skin = CreateSkin(L"myskin");
     SetSkinAutoUpdate(skin, 0);
     ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"font", L"font: arial, 8"), 1);
@@ -621,23 +623,36 @@ TEST_F(SkinFiles, ReplacedObjectsLiveAsLongAsTheirSkin)
     SkinProperty *image = property(skin, L"c", L"normal", L"image");
     void *firstImage = reinterpret_cast<void *>(image->object);
     ASSERT_TRUE(rt::isImage(firstImage));
+    const size_t fontsBefore = rt::liveFontCount();
+    const testsupport::GdiCounts before = testsupport::GdiLedger::snapshot();
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"font", L"font: arial, 8"), 1);
     ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"image", L"pic.png"), 1);
-    // A control may still hold what it read before: nothing dies while the skin lives.
-    EXPECT_TRUE(rt::isFont(first));
-    EXPECT_TRUE(rt::isImage(firstImage));
-    EXPECT_EQ(rt::liveFontCount(), fontsBefore + 1001);
-    // A copy shares the current objects; freeing the source keeps those, not the replaced ones.
+    // Nothing showed them: each replaced font and image went at once.
+    EXPECT_FALSE(rt::isFont(first));
+    EXPECT_FALSE(rt::isImage(firstImage));
+    EXPECT_EQ(rt::liveFontCount(), fontsBefore);
+    const testsupport::GdiCounts change = testsupport::GdiLedger::snapshot() - before;
+    EXPECT_TRUE(change.zero()) << "1000 fonts set: " << change.describe();
+
+    // A control that shows a font holds it: it outlives its replacement until the control lets it go.
+    const uint64_t shown = getSkinPropertyObject(skin, L"c", L"normal", L"font");
+    SkinObjectHold hold = holdSkinObject(shown);
+    ASSERT_NE(hold, nullptr);
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"font", L"font: arial, 9"), 1);
+    EXPECT_TRUE(rt::isFont(reinterpret_cast<void *>(shown)));
+    dropSkinObject(hold);
+    EXPECT_FALSE(rt::isFont(reinterpret_cast<void *>(shown)));
+    EXPECT_EQ(holdSkinObject(12345), nullptr) << "a number is no object";
+
+    // A copy shares the current objects; freeing the source keeps them for the copy.
     INT_PTR copy = CopySkin(skin);
     void *current = reinterpret_cast<void *>(getSkinPropertyObject(copy, L"c", L"normal", L"font"));
     ASSERT_EQ(FreeSkin(skin), 1);
-    EXPECT_FALSE(rt::isFont(first));
-    EXPECT_FALSE(rt::isImage(firstImage));
     EXPECT_TRUE(rt::isFont(current));
-    EXPECT_EQ(rt::liveFontCount(), fontsBefore + 1);
+    EXPECT_EQ(rt::liveFontCount(), fontsBefore);
     ASSERT_EQ(FreeSkin(copy), 1);
-    EXPECT_EQ(rt::liveFontCount(), fontsBefore) << "every font went with its skin";
+    EXPECT_EQ(rt::liveFontCount(), fontsBefore - 1) << "every font went with its skin";
 }
 
 TEST_F(SkinFiles, ReplacedFillsGoWithTheirLastHolder)
