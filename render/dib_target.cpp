@@ -174,3 +174,46 @@ bool makeTargetOpaque(HDC dc, const RECT &area)
         }
     return true;
 }
+
+namespace {
+
+uint32_t settledPixel(uint32_t p, bool clearMarks)
+{
+    const uint32_t a = p >> 24;
+    if (a == 0) {
+        if (p == clearAlphaPixel)
+            return clearMarks ? 0 : p;
+        return p | 0xFF000000u;
+    }
+    if (a == 0xFF)
+        return p;
+    const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    if (r <= a && g <= a && b <= a)
+        return p;
+    // A blend over the mark adds at most 1 to blue; more means the pixel
+    // beneath was one that GDI drew, opaque in truth.
+    if (r > a || g > a || b > a + 1)
+        return p | 0xFF000000u;
+    return (p & 0xFFFFFF00u) | a;
+}
+
+}  // namespace
+
+bool settleAlphaTarget(HDC dc, const RECT &area, bool clearMarks)
+{
+    DibTarget target;
+    if (!openDibTarget(dc, area, nullptr, target))
+        return false;
+    for (const RECT &r : target.rects)
+        for (int y = r.top; y < r.bottom; ++y) {
+            uint32_t *row = target.row(y);
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t p = row[x];
+                // Most pixels are opaque already, or clear and staying so.
+                if ((p >> 24) == 0xFF || (p == clearAlphaPixel && !clearMarks))
+                    continue;
+                row[x] = settledPixel(p, clearMarks);
+            }
+        }
+    return true;
+}
