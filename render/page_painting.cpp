@@ -18,7 +18,17 @@
 // size when only the power would exceed it), never shrinking, so resizing does
 // not make a buffer per size step. A translucent page is drawn into a second,
 // alpha buffer and blended over the picture beneath; only that page's area is
-// blended, since a full-screen blend costs many copies.
+// blended, since a full-screen blend costs many copies. What GDI draws into
+// that buffer has alpha 0, as does what Wine's GDI+ draws over pixels it takes
+// as RGB (the Graph's drawing): taken as premultiplied, such pixels would be
+// added to what lies beneath, and overflow into the next channel. So while the
+// page is painted the buffer's clear pixels carry a mark (dib_target.h), and
+// after the steps that may draw with GDI (the looks with the user callback's
+// WM_ERASEBKGND, the border with its WM_PAINT) every drawn pixel of alpha 0 is
+// made opaque, before a later step blends anything over it (steps that draw
+// only fills and the border, which write their alpha, are left alone); the
+// marks go back to 0 just before the blend. The composition makes what it copies opaque
+// itself.
 //
 // The copy to the screen leaves out what the composition reports as the
 // window system's own (excludeFromScreenCopy): the frames of diverted windows
@@ -609,13 +619,13 @@ int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND co
 
     drawFirstLooks(p, translucent, alpha.alphaArea);
     callPaintCallback(panel, page, WM_ERASEBKGND, p.drawing, p.paint);
-    if (p.nestedAlpha)
+    if (p.nestedAlpha && (panel->callback || pageLayersDrawWithGdi(page)))
         settleDrawnAlpha(p.drawing);
     paintPageContent(p);
     drawPageLooksSecondHalf(p.looks);
     callPaintCallback(panel, page, WM_PAINT, p.drawing, p.paint);
     // A translucent page's own alpha buffer is settled once, before its blend.
-    if (p.nestedAlpha && !translucent)
+    if (p.nestedAlpha && !translucent && panel->callback)
         settleDrawnAlpha(p.drawing);
     RECT copyArea = composeScrollBars(p);
 
