@@ -140,11 +140,21 @@ TEST(TranslucentPage, ControlsBlendAsTheirOpaqueTwinAtThePagesOpacity)
 
 // The page's ground is the built-in face a program gives a page of
 // controls (the tab pane with visual styles, the button face without): the
-// page and the check box on it fade alike, towards what lies beneath.
+// page and the check box on it fade alike, towards what lies beneath; also
+// with a half-transparent second layer blended over the face.
 TEST(TranslucentPage, ABuiltInFaceAndTheControlsOnItBlendAsTheirOpaqueTwin)
 {
-    TranslucentTwins twins(160, 140, 0, makeControls);
-    twins.expectBlendedAt(150, showsDarkText);
+    const Fill tint(0x80C03060);
+    for (bool tinted : {false, true}) {
+        SCOPED_TRACE(tinted ? "a tint over the face" : "the face alone");
+        TranslucentTwins twins(160, 140, 0, [&](HWND page) {
+            if (tinted)
+                SetPanelExPageBackground(reinterpret_cast<INT_PTR>(GetParent(page)), reinterpret_cast<INT_PTR>(page),
+                                         tint.value(), nullptr, 0, 0, 0, 0, PANELEXPAGE_SECONDLAYER, 1);
+            makeControls(page);
+        });
+        twins.expectBlendedAt(150, showsDarkText);
+    }
 }
 
 // A Graph (frame, plot and legend, all drawn through GDI+) on a translucent
