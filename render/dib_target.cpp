@@ -161,7 +161,12 @@ void copyPixels(uint32_t *to, const uint32_t *from, int count)
         to[x] = from[x];
 }
 
-bool makeTargetOpaque(HDC dc, const RECT &area)
+namespace {
+
+// Replaces every pixel of `area` (logical coordinates of dc) that drawing may
+// reach by what `change` makes of it. False when dc is no target.
+template <typename Change>
+bool changeTargetPixels(HDC dc, const RECT &area, Change change)
 {
     DibTarget target;
     if (!openDibTarget(dc, area, nullptr, target))
@@ -169,24 +174,26 @@ bool makeTargetOpaque(HDC dc, const RECT &area)
     for (const RECT &r : target.rects)
         for (int y = r.top; y < r.bottom; ++y) {
             uint32_t *row = target.row(y);
-            for (int x = r.left; x < r.right; ++x)
-                row[x] |= 0xFF000000u;
+            for (int x = r.left; x < r.right; ++x) {
+                // Most pixels stay as they are: only changed ones are written.
+                const uint32_t changed = change(row[x]);
+                if (changed != row[x])
+                    row[x] = changed;
+            }
         }
     return true;
 }
 
-namespace {
-
 uint32_t settledPixel(uint32_t p, bool clearMarks)
 {
     const uint32_t a = p >> 24;
+    if (a == 0xFF)
+        return p;
     if (a == 0) {
         if (p == clearAlphaPixel)
             return clearMarks ? 0 : p;
         return p | 0xFF000000u;
     }
-    if (a == 0xFF)
-        return p;
     const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
     if (r <= a && g <= a && b <= a)
         return p;
@@ -199,21 +206,12 @@ uint32_t settledPixel(uint32_t p, bool clearMarks)
 
 }  // namespace
 
+bool makeTargetOpaque(HDC dc, const RECT &area)
+{
+    return changeTargetPixels(dc, area, [](uint32_t p) { return p | 0xFF000000u; });
+}
+
 bool settleAlphaTarget(HDC dc, const RECT &area, bool clearMarks)
 {
-    DibTarget target;
-    if (!openDibTarget(dc, area, nullptr, target))
-        return false;
-    for (const RECT &r : target.rects)
-        for (int y = r.top; y < r.bottom; ++y) {
-            uint32_t *row = target.row(y);
-            for (int x = r.left; x < r.right; ++x) {
-                const uint32_t p = row[x];
-                // Most pixels are opaque already, or clear and staying so.
-                if ((p >> 24) == 0xFF || (p == clearAlphaPixel && !clearMarks))
-                    continue;
-                row[x] = settledPixel(p, clearMarks);
-            }
-        }
-    return true;
+    return changeTargetPixels(dc, area, [clearMarks](uint32_t p) { return settledPixel(p, clearMarks); });
 }
