@@ -3,7 +3,9 @@
 //  - PanelPaint: a full-HD page with a gradient and an image layer, a border
 //    image and 10 nested containers, repainted through RefreshPanelEx, against
 //    one BitBlt of a full-HD picture onto the same window; FirstPaint draws
-//    the layers anew every time (a look changed), Repaint copies them.
+//    the layers anew every time (a look changed), Repaint copies them;
+//    TranslucentRepaint repaints the same page at opacity 150, drawn into
+//    the alpha buffer and blended over the window's background.
 //  - PanelRefresh: a 20 x 20 refresh on a page holding 1,000 tracked child
 //    windows, against the same on a page holding 10.
 //  - PanelCreate: creating and showing 1,000 containers on a page, against 100.
@@ -121,6 +123,17 @@ void PanelPaintRepaint(benchmark::State &state)
     }
 }
 
+void PanelPaintTranslucentRepaint(benchmark::State &state)
+{
+    PaintScene scene;
+    SetPanelExPageOpacity(scene.root, 0, 150, 0);
+    pump();
+    for (auto _ : state) {
+        RefreshPanelEx(scene.root, nullptr, 0);
+        GdiFlush();
+    }
+}
+
 void PanelPaintFirstPaint(benchmark::State &state)
 {
     PaintScene scene;
@@ -201,6 +214,10 @@ void PanelCreate1000(benchmark::State &state)
 
 BENCHMARK(PanelPaintBaseline)->Name("PanelPaint/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(PanelPaintRepaint)->Name("PanelPaint/Repaint")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(PanelPaintTranslucentRepaint)
+    ->Name("PanelPaint/TranslucentRepaint")
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
 BENCHMARK(PanelPaintFirstPaint)->Name("PanelPaint/FirstPaint")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(PanelRefreshBaseline)->Name("PanelRefresh/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(PanelRefresh1000Children)->Name("PanelRefresh/1000Children")->Unit(benchmark::kMicrosecond)->Repetitions(5);

@@ -19,8 +19,11 @@
 //   atomic exchange (a flag read and then cleared would lose the mark of a tick
 //   that sets it in between, and a job that finished in that tick would never
 //   be released), calls ANIMATION_RENDER once per group and sends
-//   WM_RENDERPANELEX to each outermost PanelEx it put into render mode that
-//   has collected areas; the paint runs on the user-interface thread.
+//   WM_RENDERPANELEX to each outermost PanelEx that has collected areas and
+//   that it put into render mode or its render calls refreshed (a detached
+//   animation names no window, but its refresh may land in a tree another
+//   animation put into render mode); the paint runs on the user-interface
+//   thread.
 // - Job records pass between the threads by address: the animation thread
 //   hands an accepted job over (ADD_RENDER_JOB) and withdraws a stopped one
 //   (REMOVE_RENDER_JOB); the render thread answers RENDER_JOB_REMOVED exactly

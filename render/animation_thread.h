@@ -135,7 +135,8 @@ DWORD WINAPI animationThreadMain(void *parameter);
 DWORD WINAPI renderThreadMain(void *parameter);
 
 // ---- Seam to the containers ------------------------------------------------------------
-// The render thread reaches PanelEx trees only through these two, with window
+// The render thread reaches PanelEx trees only through these two (and the
+// roots its refreshes collected areas for, dirty_region.h), with window
 // handles: it keeps no container record, which the user-interface thread may
 // free at any time, and looks records up only under recordFreeLock
 // (window_tracking.h), under which that thread frees them.

@@ -161,7 +161,12 @@ void copyPixels(uint32_t *to, const uint32_t *from, int count)
         to[x] = from[x];
 }
 
-bool makeTargetOpaque(HDC dc, const RECT &area)
+namespace {
+
+// Replaces every pixel of `area` (logical coordinates of dc) that drawing may
+// reach by what `change` makes of it. False when dc is no target.
+template <typename Change>
+bool changeTargetPixels(HDC dc, const RECT &area, Change change)
 {
     DibTarget target;
     if (!openDibTarget(dc, area, nullptr, target))
@@ -169,8 +174,44 @@ bool makeTargetOpaque(HDC dc, const RECT &area)
     for (const RECT &r : target.rects)
         for (int y = r.top; y < r.bottom; ++y) {
             uint32_t *row = target.row(y);
-            for (int x = r.left; x < r.right; ++x)
-                row[x] |= 0xFF000000u;
+            for (int x = r.left; x < r.right; ++x) {
+                // Most pixels stay as they are: only changed ones are written.
+                const uint32_t changed = change(row[x]);
+                if (changed != row[x])
+                    row[x] = changed;
+            }
         }
     return true;
+}
+
+uint32_t settledPixel(uint32_t p, bool clearMarks)
+{
+    const uint32_t a = p >> 24;
+    if (a == 0xFF)
+        return p;
+    if (a == 0) {
+        if (p == clearAlphaPixel)
+            return clearMarks ? 0 : p;
+        return p | 0xFF000000u;
+    }
+    const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    if (r <= a && g <= a && b <= a)
+        return p;
+    // A blend over the mark adds at most 1 to blue; more means the pixel
+    // beneath was one that GDI drew, opaque in truth.
+    if (r > a || g > a || b > a + 1)
+        return p | 0xFF000000u;
+    return (p & 0xFFFFFF00u) | a;
+}
+
+}  // namespace
+
+bool makeTargetOpaque(HDC dc, const RECT &area)
+{
+    return changeTargetPixels(dc, area, [](uint32_t p) { return p | 0xFF000000u; });
+}
+
+bool settleAlphaTarget(HDC dc, const RECT &area, bool clearMarks)
+{
+    return changeTargetPixels(dc, area, [clearMarks](uint32_t p) { return settledPixel(p, clearMarks); });
 }

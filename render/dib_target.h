@@ -34,3 +34,20 @@ void copyPixels(uint32_t *to, const uint32_t *from, int count);
 // reach opaque (alpha 255), colours unchanged: GDI leaves alpha 0 behind. True
 // when dc is a target as openDibTarget takes it; false (nothing done) otherwise.
 bool makeTargetOpaque(HDC dc, const RECT &area);
+
+// An alpha buffer (the buffer a translucent page is painted into) marks its
+// clear pixels with `clearAlphaPixel` while a page is painted into it: alpha
+// 0, as clear, but a colour that GDI never leaves behind, so that what GDI
+// draws there, which GDI writes with alpha 0 (and Wine's GDI+ over pixels
+// taken as RGB), can be told from what nothing drew.
+constexpr uint32_t clearAlphaPixel = 0x00000001u;
+
+// Settles what drawing left in `area` (logical coordinates of dc) of an
+// alpha buffer into premultiplied pixels: a pixel of alpha 0 other than the
+// mark was drawn by GDI and is made opaque; a pixel whose colour exceeds its
+// alpha was blended over such a pixel and is made opaque too, or, when it
+// exceeds it only by the mark's rounding, is cut to its alpha. With
+// `clearMarks` the marks become 0, transparent black, for the blend. Only
+// what the DC's clip lets drawing reach is touched. True when dc is a target
+// as openDibTarget takes it; false (nothing done) otherwise.
+bool settleAlphaTarget(HDC dc, const RECT &area, bool clearMarks);

@@ -36,6 +36,11 @@
 //    would otherwise wait for the next animation frame, which may never come
 //    once animations stop: it posts one WM_RENDERPANELEX to the root
 //    (renderPaintPosted coalesces them until that paint starts).
+//  - An area collected on the render thread is painted by the frame being
+//    rendered: the render thread sends WM_RENDERPANELEX to the roots of its
+//    jobs' windows and to every root its render calls refreshed, since an
+//    animation bound to no window (a Graph's zoom) refreshes a tree that
+//    another animation (an explorer bar's) put into render mode for good.
 //
 // Geometry comes from the tracked windows' own rectangles
 // (window_tracking.h), so a refresh costs a few record steps, not a
@@ -46,6 +51,7 @@
 #include "render/panelex.h"
 #include "render/window_tracking.h"
 #include "render/render_lifecycle.h"
+#include <algorithm>
 
 std::atomic<DWORD> renderThreadId{0};
 
@@ -213,14 +219,41 @@ HRGN frameUpdateWithinContainers(TrackedWindow *record, WPARAM update)
     return region;
 }
 
+namespace {
+
+// The roots the render thread's own refreshes collected areas for since the
+// render thread last took them (render thread only).
+std::vector<HWND> &rootsRefreshedOnRenderThread()
+{
+    thread_local std::vector<HWND> roots;
+    return roots;
+}
+
+}  // namespace
+
 bool queueDirtyRect(PanelEx *root, const RECT *rect)
 {
     if (!root->renderMode.load())
         return false;
     root->dirtyRects.push_back(*rect);
-    if (GetCurrentThreadId() == renderThreadId.load())
+    if (GetCurrentThreadId() == renderThreadId.load()) {
+        // The frame that is rendering sends the paint, also to a root that
+        // none of its animations names (a detached animation's refresh).
+        std::vector<HWND> &roots = rootsRefreshedOnRenderThread();
+        if (std::find(roots.begin(), roots.end(), root->window) == roots.end())
+            roots.push_back(root->window);
         return false;
+    }
     return root->renderPaintPosted.exchange(1) == 0;
+}
+
+void takeRootsRefreshedOnRenderThread(std::vector<HWND> &into)
+{
+    std::vector<HWND> &roots = rootsRefreshedOnRenderThread();
+    for (HWND root : roots)
+        if (std::find(into.begin(), into.end(), root) == into.end())
+            into.push_back(root);
+    roots.clear();
 }
 
 int isRectDirty(PanelEx *root, const RECT *rect)

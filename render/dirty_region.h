@@ -29,6 +29,10 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report = false);
 // holds dirtyRegionLock. Returns true when the caller must post the root one
 // WM_RENDERPANELEX (an area collected outside the render thread, none posted yet).
 bool queueDirtyRect(PanelEx *root, const RECT *rect);
+// On the render thread: adds to `into` (once each) the windows of the roots
+// for which RefreshPanelEx collected areas on this thread since the last
+// call, and forgets them.
+void takeRootsRefreshedOnRenderThread(std::vector<HWND> &into);
 // The part of T's client area visible through every enclosing PanelEx, in
 // root-page coordinates; nonzero when the walk reached the outermost PanelEx
 // with a non-empty result. keepScrollBars 0 takes the shown bars off.

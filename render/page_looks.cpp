@@ -750,6 +750,11 @@ bool pageLooksAreOpaque(const PanelExPage *page)
     return !set || set->maskKey.empty();
 }
 
+bool pageLayersDrawWithGdi(const PanelExPage *page)
+{
+    return isBuiltInFace(page->background) || page->image || isBuiltInFace(page->secondBackground) || page->secondImage;
+}
+
 void freeLayerCache(PanelExPage *page)
 {
     delete page->layerCache;

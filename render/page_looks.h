@@ -82,6 +82,11 @@ void drawPageLooksSecondHalf(LookPaint &paint);
 // opaque and no mask cuts it.
 bool pageLooksAreOpaque(const PanelExPage *page);
 
+// True when the page's layers draw with GDI (a built-in face or an image),
+// which leaves alpha 0 in what it draws into an alpha buffer; fills and the
+// border write their alpha.
+bool pageLayersDrawWithGdi(const PanelExPage *page);
+
 // Frees a page's rendered layers and border.
 void freeLayerCache(PanelExPage *page);
 

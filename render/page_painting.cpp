@@ -18,7 +18,17 @@
 // size when only the power would exceed it), never shrinking, so resizing does
 // not make a buffer per size step. A translucent page is drawn into a second,
 // alpha buffer and blended over the picture beneath; only that page's area is
-// blended, since a full-screen blend costs many copies.
+// blended, since a full-screen blend costs many copies. What GDI draws into
+// that buffer has alpha 0, as does what Wine's GDI+ draws over pixels it takes
+// as RGB (the Graph's drawing): taken as premultiplied, such pixels would be
+// added to what lies beneath, and overflow into the next channel. So while the
+// page is painted the buffer's clear pixels carry a mark (dib_target.h), and
+// after the steps that may draw with GDI (the looks with the user callback's
+// WM_ERASEBKGND, the border with its WM_PAINT) every drawn pixel of alpha 0 is
+// made opaque, before a later step blends anything over it (steps that draw
+// only fills and the border, which write their alpha, are left alone); the
+// marks go back to 0 just before the blend. The composition makes what it copies opaque
+// itself.
 //
 // The copy to the screen leaves out what the composition reports as the
 // window system's own (excludeFromScreenCopy): the frames of diverted windows
@@ -35,6 +45,7 @@
 #include "core/border_images.h"
 #include "core/toolkit.h"
 #include "render/composition.h"
+#include "render/dib_target.h"
 #include "render/dirty_region.h"
 #include "render/diverted_dc.h"
 #include "render/page_looks.h"
@@ -172,8 +183,10 @@ bool growBuffer(rt::Image *&image, HDC &dc, int32_t &width, int32_t &height, int
     return dc != nullptr;
 }
 
-// Clears all four channels of the alpha buffer over (0, 0, width, height).
-void clearAlphaBuffer(PanelEx *panel, int width, int height)
+// Sets every pixel of the alpha buffer over (0, 0, width, height) to `pixel`:
+// 0 (all four channels) after a blend, the clear mark (see dib_target.h)
+// before a page is painted into it.
+void fillAlphaBuffer(PanelEx *panel, int width, int height, uint32_t pixel)
 {
     rt::Image *image = panel->alphaImage;
     if (!image)
@@ -182,7 +195,19 @@ void clearAlphaBuffer(PanelEx *panel, int width, int height)
     width = std::min(width, image->width);
     height = std::min(height, image->height);
     for (int y = 0; y < height; ++y)
-        std::memset(static_cast<uint8_t *>(image->bits) + size_t(y) * image->stride, 0, size_t(width) * 4);
+        fillPixels(reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(image->bits) + size_t(y) * image->stride), pixel,
+                   width);
+}
+
+// After a step of the paint that may have drawn with GDI into an alpha buffer
+// (the looks, a user callback): what it drew is made opaque before anything
+// is blended over it, within what the drawing DC's clip let it reach.
+void settleDrawnAlpha(HDC drawing)
+{
+    RECT reach;
+    const int kind = GetClipBox(drawing, &reach);
+    if (kind != NULLREGION && kind != ERROR)
+        settleAlphaTarget(drawing, reach, false);
 }
 
 // The record of a window that takes part in the paint, from what the paint
@@ -474,6 +499,7 @@ bool beginTranslucentPage(PagePaint &p, TranslucentPage &t)
             RestoreDC(panel->bufferDC, -1);
         return false;
     }
+    fillAlphaBuffer(panel, area.right - area.left, area.bottom - area.top, clearAlphaPixel);
     p.drawing = panel->alphaDC;
     SetWindowOrgEx(p.drawing, area.left, area.top, nullptr);
     SelectClipRgn(p.drawing, t.clipCopy);
@@ -497,13 +523,16 @@ void endTranslucentPage(PagePaint &p, TranslucentPage &t)
     const RECT &area = t.alphaArea;
     const int alphaWidth = area.right - area.left, alphaHeight = area.bottom - area.top;
     SetWindowOrgEx(panel->alphaDC, 0, 0, nullptr);
+    // The whole area, clipped or not: its clear marks must not reach the blend.
+    SelectClipRgn(panel->alphaDC, nullptr);
+    settleAlphaTarget(panel->alphaDC, {0, 0, alphaWidth, alphaHeight}, true);
     // Opacity 0 blends nothing: what lies beneath shows as it is.
     if (p.page->opacity > 0) {
         BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(p.page->opacity), AC_SRC_ALPHA};
         alphaBlend(destination, t.blendOrigin.x + area.left, t.blendOrigin.y + area.top, alphaWidth, alphaHeight,
                    panel->alphaDC, 0, 0, alphaWidth, alphaHeight, blend);
     }
-    clearAlphaBuffer(panel, alphaWidth, alphaHeight);
+    fillAlphaBuffer(panel, alphaWidth, alphaHeight, 0);
     if (p.topLevel) {
         RECT box = {};
         GetClipBox(p.targetDC, &box);
@@ -590,9 +619,14 @@ int paintPanelExPage(PanelExPage *page, HDC targetDC, HWND targetWindow, HWND co
 
     drawFirstLooks(p, translucent, alpha.alphaArea);
     callPaintCallback(panel, page, WM_ERASEBKGND, p.drawing, p.paint);
+    if (p.nestedAlpha && (panel->callback || pageLayersDrawWithGdi(page)))
+        settleDrawnAlpha(p.drawing);
     paintPageContent(p);
     drawPageLooksSecondHalf(p.looks);
     callPaintCallback(panel, page, WM_PAINT, p.drawing, p.paint);
+    // A translucent page's own alpha buffer is settled once, before its blend.
+    if (p.nestedAlpha && !translucent && panel->callback)
+        settleDrawnAlpha(p.drawing);
     RECT copyArea = composeScrollBars(p);
 
     if (translucent)

@@ -121,6 +121,9 @@ void RenderThread::renderFrame()
                         roots_.push_back(root);
         for (const AnimationJob &copy : snapshot_)
             callPhase(copy, ANIMATION_RENDER);
+        // And the roots of trees in render mode that the render calls
+        // refreshed without an animation of this frame naming them.
+        takeRootsRefreshedOnRenderThread(roots_);
         // The paint runs on the thread that owns the container; this one waits for it.
         for (HWND root : roots_)
             if (renderRootHasDirtyAreas(root))

@@ -218,3 +218,71 @@ TEST(GraphInput, DialogsAnswerEnterAndEscape)
     EXPECT_EQ(requesterCalls, 1) << "Okay ran the save";
     rt::setSaveFileRequesterHandler(previous);
 }
+
+// An explorer bar and a Graph on a page side by side in one splitter, as a
+// program lays out a tool pane beside a chart: a click on a group header
+// animates the bar, which leaves the splitter's tree painting in the render
+// thread's frames from then on. After the header is clicked twice (the group
+// collapses and expands again), one wheel notch over the plot zooms, and the
+// screen must show it, as it does without the clicks.
+TEST(GraphInput, AWheelNotchAfterAnExplorerBarToggleBesideTheGraphIsShown)
+{
+    panelfixtures::TopWindow top(820, 420);
+    const INT_PTR bar = CreateExplorerBar(top, Ostrel_Any, 0, 0, 200, 420, 0);
+    ASSERT_NE(bar, 0);
+    const INT_PTR header = AddExplorerBarGroup(bar, L"Sources", 0);
+    for (int i = 0; i < 3; ++i)
+        AddExplorerBarItem(bar, 0, 1000 + i, (L"Item " + std::to_wstring(i)).c_str());
+    const INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 200, 0, 620, 420, nullptr);
+    const HWND page = AddPanelExPage(panel, 0);
+    const INT_PTR graph = CreateGraph(page, Ostrel_Any, 0, 0, 600, 400, nullptr);
+    ASSERT_NE(graph, 0);
+    std::vector<double> wave;
+    for (int i = 0; i <= 2000; ++i) {
+        wave.push_back(i * 0.05);
+        wave.push_back(50 + 40 * std::sin(i * 0.01));
+    }
+    AddGraphSeries(graph, wave.data(), 2001, 0xFF1060C0, 2, 0, L"wave", 0, 0, 0, 1, 0, 1);
+    SetGraphRanges(graph, 0, 100, 0, 100, 0);
+    const INT_PTR splitter = CreateSplitterEx(top, Ostrel_Any, 0, 0, 820, 420, GetExplorerBarHandle(INT32(bar)),
+                                              GetPanelExWindow(panel, -1), 1, 0);
+    ASSERT_NE(splitter, 0);
+    pumpUntilIdle();
+    Graph &record = *findGraph(graph);
+    HWND headerWindow = GetButtonExHandle(INT32(header));
+    ASSERT_TRUE(headerWindow);
+    auto span = [&] {
+        GraphViewLock hold(record);
+        return record.viewXMax - record.viewXMin;
+    };
+    const double before = span();
+    HWND plotPage = GetPanelExWindow(reinterpret_cast<INT_PTR>(record.plotWindow), 0);
+    RECT plot = {};
+    GetClientRect(plotPage, &plot);
+
+    bool shown = false;
+    asAPerson([&] {
+        RECT r = {};
+        GetClientRect(headerWindow, &r);
+        for (int collapsed : {1, 0}) {
+            clickAt(headerWindow, r.right / 2, r.bottom / 2);
+            ASSERT_TRUE(waitUntil([&] {
+                return GetExplorerBarGroupState(bar, 0) == collapsed && animationCounters.jobs.load() == 0;
+            })) << "the group "
+                << (collapsed ? "collapsed" : "expanded");
+        }
+        moveMouseTo(plotPage, plot.right / 2, plot.bottom / 2);
+        Sleep(100);
+        const std::vector<uint32_t> still = screenOfClient(GetGraphWindow(graph));
+        INPUT wheel = {};
+        wheel.type = INPUT_MOUSE;
+        wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        wheel.mi.mouseData = WHEEL_DELTA;
+        SendInput(1, &wheel, sizeof(INPUT));
+        shown = waitUntil([&] { return screenOfClient(GetGraphWindow(graph)) != still; }, 10000);
+    });
+    EXPECT_LT(span(), before) << "the notch zoomed";
+    EXPECT_TRUE(shown) << "the screen shows the zoom";
+    pumpUntil([] { return animationCounters.jobs.load() == 0; }, 20000);
+    FreeSplitterEx(splitter);
+}
