@@ -18,7 +18,7 @@
 #include "skin/skin_log.h"
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
-#include "core/colour.h"
+#include "skin/style_language.h"
 
 #include "runtime/files.h"
 #include "runtime/font.h"
@@ -109,11 +109,6 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
     load.packBytes.swap(bytes);
     load.packTried = true;
     return true;
-}
-
-int64_t colourOfText(const std::wstring &text)
-{
-    return parseColourValue(std::wstring_view(text));
 }
 
 // ---- Saving -----------------------------------------------------------------------
@@ -344,7 +339,7 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
             // Only a value with a "." may name a file. The place of the value in
             // the file is spelt out only for a line the log may get.
             const bool mayNameFile = e.value.find(L'.') != std::wstring::npos;
-            const std::vector<std::wstring> problems = skinValueProblems(e.value, colourOfText);
+            const std::vector<std::wstring> problems = skinValueProblems(e.value, skinColourOfText);
             std::wstring where, fileName;
             if (mayNameFile || !problems.empty())
                 where = source + L"(" + std::to_wstring(e.line) + L"): " + e.component + L" / " + e.state + L" / " +
@@ -446,7 +441,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
                     const std::wstring fileName = getSkinValueFileName(property.value);
                     std::wstring face;
                     std::vector<unsigned char> data;
-                    if (namesSkinFile(fileName)) {
+                    if (namesSkinFile(fileName, skinColourOfText)) {
                         const std::wstring part = skinFilePart(fileName);
                         text = reducedFileValue(property.value, fileName);
                         const bool already = writer.pack && writer.zip.has(part);

@@ -337,7 +337,7 @@ int locateSkinFile(const std::wstring &value)
     if (value.find(L'.') == std::wstring::npos)
         return 0;  // names no file (and costs no copy)
     std::wstring f = getSkinValueFileName(value);
-    if (!namesSkinFile(f))
+    if (!namesSkinFile(f, skinColourOfText))
         return 0;
     if (usableFile(f) || usableFile(skin->name + L"\\" + rt::pathFilePart(f)))
         return 1;

@@ -206,7 +206,19 @@ bool isUsableSkinFileName(const std::wstring &name)
     return true;
 }
 
-bool namesSkinFile(const std::wstring &f)
+bool isWholeColourFunction(const std::wstring &text, int64_t (*parseColour)(const std::wstring &))
+{
+    const std::wstring t = rt::lowerCase(rt::trim(text));
+    const size_t open = t.find(L'(');
+    if (open == std::wstring::npos || t.find(L')') != t.size() - 1)
+        return false;
+    const std::wstring name = rt::trim(t.substr(0, open));
+    if (name != L"rgba" && name != L"rgb" && name != L"getuicolour")
+        return false;
+    return parseColour(t) != -1;
+}
+
+bool namesSkinFile(const std::wstring &f, int64_t (*parseColour)(const std::wstring &))
 {
     size_t dot = f.find(L'.');
     if (dot == std::wstring::npos || dot == 0)
@@ -215,7 +227,7 @@ bool namesSkinFile(const std::wstring &f)
     size_t end = second == std::wstring::npos ? f.size() : second;
     if (end == dot + 1)
         return false;
-    if (isPlainNumber(f))
+    if (isPlainNumber(f) || isWholeColourFunction(f, parseColour))
         return false;
     return isUsableSkinFileName(rt::pathFilePart(f));
 }

@@ -69,9 +69,15 @@ inline std::wstring skinFilePart(const std::wstring &path)
 }
 // True when the name is not empty and has no control character and none of " * / : < > ? \ |.
 bool isUsableSkinFileName(const std::wstring &name);
+// Whether a text is one colour written whole: a colour function ("rgba",
+// "rgb", "getuicolour") whose first ")" ends the text, and which the colour
+// parser (text -> colour or -1) accepts. Such a text may hold a "." (an
+// opacity of 0.5) and still never names a file.
+bool isWholeColourFunction(const std::wstring &text, int64_t (*parseColour)(const std::wstring &));
 // Whether a value's first field names a file: it has a ".", text before the first
-// "." and between the first and second ".", is no plain number, and its file part is usable.
-bool namesSkinFile(const std::wstring &fileName);
+// "." and between the first and second ".", is no plain number and no colour
+// written whole (isWholeColourFunction), and its file part is usable.
+bool namesSkinFile(const std::wstring &fileName, int64_t (*parseColour)(const std::wstring &));
 // A relative path that stays inside its base folder: no drive, root, UNC or device
 // prefix, no ":" (streams), no device name, no control or wildcard character, and no
 // ".." step that climbs above the start once "." and ".." are resolved.

@@ -167,12 +167,21 @@ TEST(StyleLanguage, FileNamesInValues)
         {L" ;x.png", L"", false, false},             // first field " " has characters
         {L".", L".", false, false},
         {L"", L"", false, false},
+        // A colour written whole is a colour, though its opacity holds a ".".
+        {L"rgba(85,136,238,0.5)", L"rgba(85,136,238,0.5)", false, false},
+        {L" RGBA ( 85, 136, 238, .5 ) ; x: 1", L"RGBA ( 85, 136, 238, .5 )", false, false},
+        {L"rgb(1.5,2,3)", L"rgb(1.5,2,3)", false, false},
+        // Names that merely hold a colour stay files.
+        {L"rgba(1,2,3,0.5).png", L"rgba(1,2,3,0.5).png", false, true},
+        {L"x.rgba(1,2,3,0.5)", L"x.rgba(1,2,3,0.5)", false, true},
+        {L"rgba(1,2,3,0.5) (2).png", L"rgba(1,2,3,0.5) (2).png", false, true},
+        {L"1.png", L"1.png", false, true},
     };
     for (const Case &c : cases) {
         std::wstring f = getSkinValueFileName(c.value);
         EXPECT_EQ(f, c.fileName) << c.value;
         EXPECT_EQ(isPlainNumber(f), c.plainNumber) << c.value;
-        EXPECT_EQ(namesSkinFile(f), c.namesFile) << c.value;
+        EXPECT_EQ(namesSkinFile(f, parseColour), c.namesFile) << c.value;
     }
     EXPECT_FALSE(isPlainNumber(L"1 .5"));
     EXPECT_TRUE(isPlainNumber(L"..."));

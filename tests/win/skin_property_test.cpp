@@ -110,6 +110,7 @@ const Bytes rawEight = {1, 2, 3, 4, 5, 6, 7, 8};  // tag 8, like a gradient's ta
 // A temporary folder laid out as:
 //   root\outside.png root\x.bin root\evil\pic2.png           (outside the skin folder)
 //   root\skins\pic.png icon.ico data.bin Mixed.PNG             (the skin folder)
+//              rgba(1,2,3,0.5).png 12.png
 //   root\skins\myskin\sub.png Inner.PNG                        (the skin's subfolder)
 //   root\skins\myskin.sknz: packicon.ico packpic.png packdata.bin Upper.png
 class SkinFiles : public ::testing::Test {
@@ -130,6 +131,8 @@ protected:
         write(L"skins\\data.bin", rawEight);
         write(L"skins\\myskin\\sub.png", png);
         write(L"skins\\Mixed.PNG", png);
+        write(L"skins\\rgba(1,2,3,0.5).png", png);  // named like a colour, and a file
+        write(L"skins\\12.png", png);
         write(L"skins\\myskin\\Inner.PNG", png);
         Bytes packData(1000, 0x5A);
         rt::ZipFileWriter pack;
@@ -218,6 +221,12 @@ TEST_F(SkinFiles, FilesLoadFromTheFolderTheSubfolderAndThePack)
         {L"Upper.png", -1, SKINPROP_TEXT, 0, 0},         // lower-cased: the entry is not found
         {L"missing.png", -1, SKINPROP_TEXT, 0, 0},
         {L"1.5", 1, SKINPROP_TEXT, 0, 0},  // a number names no file
+        // A colour written whole names no file, though it holds a ".".
+        {L"rgba(85,136,238,0.5)", 1, SKINPROP_TEXT, 0, 0},
+        {L"rgba(85,136,238,0.5); x: 1", 1, SKINPROP_TEXT, 0, 0},
+        // Names that hold a colour or begin as a number are still files.
+        {L"rgba(1,2,3,0.5).png", 1, SKINPROP_IMAGE, 0, 2},
+        {L"12.png", 1, SKINPROP_IMAGE, 0, 2},
     };
     INT_PTR skin = make(L"myskin");
     const std::wstring document = root + L"\\skins\\myskin.skn";
