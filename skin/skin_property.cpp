@@ -10,6 +10,7 @@
 // gradient and font steps - the two setters.
 #include "skin/skin_property.h"
 #include "skin/style_language.h"
+#include "skin/skin_log.h"
 #include "core/colour.h"
 #include "core/gradient.h"
 #include "runtime/files.h"
@@ -449,6 +450,36 @@ static void *copyToBlock(const std::vector<unsigned char> &data)
     return block;
 }
 
+// A line of the skin log about the value being set on the current property:
+// where it came from (the skin file and line during a load, else the skin),
+// the property, then the text.
+static void logValueProblem(const std::wstring &text)
+{
+    Skin *skin = currentSkin();
+    SkinComponent *component = skin ? skin->components.current() : nullptr;
+    SkinState *state = component ? component->states.current() : nullptr;
+    SkinProperty *property = state ? state->properties.current() : nullptr;
+    if (!property)
+        return;
+    const SkinLoadContext *load = activeSkinLoad();
+    const std::wstring place = load && !load->source.empty()
+                                   ? load->source + L"(" + std::to_wstring(load->line) + L"): "
+                                   : L"skin \"" + skin->name + L"\": ";
+    logSkinProblem(place + component->name + L" / " + state->name + L" / " + property->name + L": " + text);
+}
+
+// True for the name of a file the image loaders are meant for.
+static bool namedAsImage(const std::wstring &fileName)
+{
+    static const wchar_t *const extensions[] = {L"png", L"jpg", L"jpeg", L"jpe", L"bmp",
+                                                L"dib", L"gif", L"ico",  L"cur"};
+    const std::wstring extension = rt::lowerCase(rt::pathExtension(fileName));
+    for (const wchar_t *known : extensions)
+        if (extension == known)
+            return true;
+    return false;
+}
+
 int loadSkinPropertyResource(const std::wstring &value)
 {
     Skin *skin = currentSkin();
@@ -502,6 +533,13 @@ int loadSkinPropertyResource(const std::wstring &value)
         storeSkinObject(*skin, property, SKINPROP_IMAGE, SKINOBJ_IMAGE, reinterpret_cast<uint64_t>(image), 0);
         return 1;
     }
+
+    // The value names an image that none of the loaders took: it ends as raw
+    // data, which no control draws.
+    if (namedAsImage(fileName))
+        logValueProblem(L"the file \"" + fileName +
+                        L"\" is named as an image, but no icon or image loader reads it (damaged, cut short, or a "
+                        L"file of another kind): it is kept as data and draws nothing");
 
     // Raw bytes from the first usable file on disk: the block is as large as
     // what was actually read, never what a pack entry declares.

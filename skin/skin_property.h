@@ -68,6 +68,10 @@ struct SkinLoadContext {
     SkinFileSizes fileSizes;
     // Faces whose private font was looked for already.
     std::set<std::wstring> facesLookedUp;
+    // The document being read and the line of the property being set, for the
+    // debug log's lines about a value.
+    std::wstring source;
+    unsigned long line = 0;
 };
 // The load in progress; set by LoadSkin for the whole load, nullptr otherwise.
 extern SkinLoadContext *skinLoadContext;

@@ -86,9 +86,10 @@ bool isConfinedSkinPath(const std::wstring &path);
 // What in a value the readers cannot read, one text per problem (none: an
 // empty list), for the debug log of skin loads. It finds text after ";;"
 // (never read), a field with no item name, a bracket or quote that is never
-// closed, a parameter written as a colour (rgb(, rgba(, getuicolour(, "#") that
-// the colour parser (text -> colour or -1) refuses, and a "font" or "gradient"
-// item with fewer than the two parameters it needs.
+// closed, a bare word or a parameter written as a colour (rgb(, rgba(,
+// getuicolour(, "#") that the colour parser (text -> colour or -1) refuses, a
+// "colour" item that is neither a colour nor a number, and a "font" or
+// "gradient" item with fewer than the two parameters it needs.
 std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (*parseColour)(const std::wstring &));
 
 // Replaces (in place) or appends one item of a value, the way SetSkinPropertyItem does.

@@ -257,6 +257,10 @@ TEST(StyleLanguage, ProblemsOfValues)
         {L"a: 1;; b: 2", {L"the text after \";;\" is never read: \"b: 2\""}},
         {L": 12; c: #12345", {L"a field without an item name", L"\"#12345\" is no colour"}},
         {L"text: 'left, right", {L"\"'\" is never closed"}},
+        {L"#12345", {L"\"#12345\" is no colour"}},  // a whole value meant as a colour
+        {L"#123456;", {}},
+        {L"font: a, 8; colour: notacolour;", {L"item \"colour\": \"notacolour\" is no colour and no number"}},
+        {L"colour: 255; colour: $ff00; colour: -1; colour: navy", {}},  // numbers and colours read whole
     };
     for (const Case &c : cases) {
         const std::vector<std::wstring> problems = skinValueProblems(c.value, parseColour);
