@@ -468,6 +468,20 @@ static void logValueProblem(const std::wstring &text)
     logSkinProblem(place + component->name + L" / " + state->name + L" / " + property->name + L": " + text);
 }
 
+// An icon size item of a value, within 0 to skinIconSizeCap: a larger size
+// would only stretch a picture, at four bytes a pixel for each of the icon's
+// bitmaps (4096 asked half a gigabyte of the system).
+static int iconSize(const SkinOption &option)
+{
+    const int64_t asked = readTextInteger(option.parameters);
+    if (asked >= 0 && asked <= skinIconSizeCap)
+        return int(asked);
+    const int64_t used = asked < 0 ? 0 : skinIconSizeCap;
+    logValueProblem(L"item \"" + option.name + L"\": " + rt::decimalText(asked) + L" is " +
+                    (asked < 0 ? L"no size: the icon's own size is used" : L"larger than an icon, 256 is used"));
+    return int(used);
+}
+
 // True for the name of a file the image loaders are meant for.
 static bool namedAsImage(const std::wstring &fileName)
 {
@@ -508,9 +522,9 @@ int loadSkinPropertyResource(const std::wstring &value)
     for (size_t i = 1; i < options.size(); ++i) {
         std::wstring name = rt::lowerCase(options[i].name);
         if (name == L"width")
-            width = int(readTextInteger(options[i].parameters));
+            width = iconSize(options[i]);
         else if (name == L"height")
-            height = int(readTextInteger(options[i].parameters));
+            height = iconSize(options[i]);
     }
 
     HICON icon = loadIconFile(f, width, height);
