@@ -16,26 +16,12 @@ them as PNG files (8 bits per channel, RGBA, not interlaced) into docs/skins/:
 
 The test of the reference (tests/win/skin_reference_test.cpp) loads the
 examples with these files and checks the pixels the text promises. Only the
-standard library is used.
+standard library is used (the PNG writer is that of gen_explorerbar_images.py).
 """
 import os
-import struct
 import sys
-import zlib
 
-
-def png(img):
-    h, w = len(img), len(img[0])
-    raw = b"".join(b"\x00" + bytes(c for px in row for c in px) for row in img)
-
-    def chunk(kind, data):
-        return (struct.pack(">I", len(data)) + kind + data +
-                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-
-    return (b"\x89PNG\r\n\x1a\n" +
-            chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw, 9)) +
-            chunk(b"IEND", b""))
+from gen_explorerbar_images import png  # the same PNG writer
 
 
 def opaque(rgb):

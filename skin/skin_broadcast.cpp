@@ -99,7 +99,7 @@ enum class QueueState {
 const ULONGLONG longestRestMs = 250;
 
 struct SkinChangeQueue {
-    rt::Mutex lock;         // guards the fields below; held for no window call
+    rt::Mutex lock;         // guards the fields below; held for no call that waits or calls back
     HWND window = nullptr;  // message-only, on `thread`; 0 before the start and after the end
     DWORD thread = 0;       // the user-interface thread
     QueueState state = QueueState::Idle;

@@ -8,6 +8,7 @@
 #include "testsupport.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,24 +16,16 @@ namespace {
 
 const auto *toolkit = ::testing::AddGlobalTestEnvironment(new panelfixtures::TrackingToolkit);
 
-std::vector<LPARAM> heard;
-WNDPROC heardOriginal;
-LRESULT CALLBACK hearingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_SKINCHANGED)
-        heard.push_back(lParam);
-    return CallWindowProcW(heardOriginal, window, message, wParam, lParam);
-}
-
 TEST(SkinChangeQueue, ASetterOnAnotherThreadReturnsWhileTheInterfaceThreadIsBusy)
 {
     panelfixtures::TopWindow top(200, 100);
     HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, top, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
-    heardOriginal =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hearingProc)));
+    testsupport::MessageRecorder recorder;
+    recorder.watch(child);
+    recorder.onlyMessages({WM_SKINCHANGED});
     testsupport::pumpUntilIdle();
-    heard.clear();
+    recorder.clear();
     const INT_PTR skins[3] = {CreateSkin(L"first"), CreateSkin(L"second"), CreateSkin(L"third")};
 
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -43,11 +36,17 @@ TEST(SkinChangeQueue, ASetterOnAnotherThreadReturnsWhileTheInterfaceThreadIsBusy
     });
     // This thread takes no message meanwhile: a setter that waited for it would never end.
     EXPECT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0) << "the setter waited for the interface thread";
-    testsupport::pumpUntil([&] { return heard.size() >= 3; }, 15000);
+    testsupport::pumpUntil([&] { return recorder.messages().size() >= 3; }, 15000);
     setter.join();
-    EXPECT_EQ(heard, (std::vector<LPARAM>{skins[0], skins[1], skins[2]})) << "told once each, in the order set";
+    std::string why;
+    const unsigned exact = testsupport::MSG_WPARAM | testsupport::MSG_LPARAM;
+    EXPECT_TRUE(recorder.matches(child,
+                                 {{WM_SKINCHANGED, exact, 0, skins[0]},
+                                  {WM_SKINCHANGED, exact, 0, skins[1]},
+                                  {WM_SKINCHANGED, exact, 0, skins[2]}},
+                                 &why))
+        << "told once each, in the order set: " << why;
 
-    SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(heardOriginal));
     CloseHandle(done);
     for (INT_PTR skin : skins)
         FreeSkin(skin);

@@ -183,26 +183,27 @@ void checkClear(const Example &example)
     DeleteObject(brush);
 }
 
-void checkTranslucent(const Example &example)
+// A button of one fill on a white window, which shows `rgb` in its middle.
+void checkFill(const Example &example, uint32_t rgb, const char *what)
 {
     panelfixtures::TopWindow top(200, 80);
     const INT_PTR button =
         CreateButtonEx(top, Ostrel_Any, 10, 10, 100, 28, L"", nullptr, nullptr, nullptr, nullptr, example.skin);
     ASSERT_NE(button, 0);
-    // 0.5 is an opacity of 128 of 255 over white.
-    const auto over = [](int channel) { return (channel * 128 + 255 * 127 + 127) / 255; };
-    EXPECT_TRUE(shows(Screen(top), 30, 20, uint32_t(over(0x55) << 16 | over(0x88) << 8 | over(0xEE)), 3));
+    EXPECT_TRUE(shows(Screen(top), 30, 20, rgb, 3)) << what;
     FreeButtonEx(button);
+}
+
+void checkTranslucent(const Example &example)
+{
+    // 0.5 is an opacity of 128 of 255 over white.
+    const auto over = [](uint32_t channel) { return (channel * 128 + 255 * 127 + 127) / 255; };
+    checkFill(example, over(0x55) << 16 | over(0x88) << 8 | over(0xEE), "half way between #5588ee and white");
 }
 
 void checkSpill(const Example &example)
 {
-    panelfixtures::TopWindow top(200, 80);
-    const INT_PTR button =
-        CreateButtonEx(top, Ostrel_Any, 10, 10, 100, 28, L"", nullptr, nullptr, nullptr, nullptr, example.skin);
-    ASSERT_NE(button, 0);
-    EXPECT_TRUE(shows(Screen(top), 30, 20, 0xFFFB2C)) << "the channels spill: yellow, not red";
-    FreeButtonEx(button);
+    checkFill(example, 0xFFFB2C, "the channels spill: yellow, not red");
 }
 
 // The nine regions of frame.png (docs/skins/), by row and column.
