@@ -22,8 +22,11 @@
 
 // ---- Rows of the start and end table, by folder ---------------------------------------
 
-// skin/skin_broadcast.cpp: fills the skin's part of coreSeam.
+// skin/skin_broadcast.cpp: fills the skin's part of coreSeam and makes the
+// window that takes other threads' skin changes to the user-interface thread;
+// the end destroys it.
 void startSkins();
+void endSkins();
 
 // render/render_lifecycle.cpp: the property atoms of containers, pages and
 // tracked windows, the animation thread's events.

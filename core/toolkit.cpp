@@ -289,7 +289,7 @@ const ToolkitStep toolkitSteps[] = {
     // The runtime's PNG and JPEG decoders and zip packer need no registration.
     {makeStoredImages, nullptr},                 // core: blank image
     {loadCursors, nullptr},                      // core
-    {startSkins, nullptr},                       // skin: its part of the core seam
+    {startSkins, endSkins},                      // skin: its part of the core seam, the change queue's window
     {startRender, endRender},                    // render: property atoms, the animation thread's events
     {startControls, endControls},                // controls: property atoms, cursors, their part of the render seam
     {startBars, nullptr},                        // bars: menu glyphs, cursors, their part of the render seam

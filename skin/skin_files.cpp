@@ -18,7 +18,7 @@
 #include "skin/skin_log.h"
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
-#include "core/colour.h"
+#include "skin/style_language.h"
 
 #include "runtime/files.h"
 #include "runtime/font.h"
@@ -85,35 +85,41 @@ public:
 // Reads the document of the three forms; false when none gives one. A form that
 // exists but is refused (too large, unreadable) ends the search. A pack stays
 // in the load context for the properties that name its entries.
-// source receives the path of the document read, for the debug log.
+// source receives the path of the document read, for the debug log; refused
+// what made a form that exists give no document (empty when none exists).
 bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &document, SkinLoadContext &load,
-                          std::wstring &source)
+                          std::wstring &source, std::wstring &refused)
 {
     const size_t cut = filePartStart(name);
     const std::wstring folder = name.substr(0, cut), part = name.substr(cut), base = baseName(name);
     for (const std::wstring &candidate : {name, folder + base + L"\\" + part}) {
         if (load.fileSizes.size(candidate) > 0) {
             source = pathInFolder(load.folder, candidate);
-            return rt::readWholeFile(source, document, skindoc::kMaxSkinDocumentBytes);
+            if (rt::readWholeFile(source, document, skindoc::kMaxSkinDocumentBytes))
+                return true;
+            refused = source + L": the file could not be read, or is larger than " +
+                      std::to_wstring(skindoc::kMaxSkinDocumentBytes >> 20) + L" MB";
+            return false;
         }
     }
     const std::wstring pack = folder + base + L".sknz", packPath = pathInFolder(load.folder, pack);
     if (load.fileSizes.size(pack) < 1)
         return false;
     std::vector<unsigned char> bytes;
-    if (!rt::readWholeFile(packPath, bytes, rt::maxPackBytes) ||
-        !skindoc::extractPackDocument(bytes.data(), bytes.size(), document))
+    if (!rt::readWholeFile(packPath, bytes, rt::maxPackBytes)) {
+        refused = packPath + L": the pack could not be read, or is larger than " +
+                  std::to_wstring(rt::maxPackBytes >> 20) + L" MB";
         return false;
+    }
+    if (!skindoc::extractPackDocument(bytes.data(), bytes.size(), document)) {
+        refused = packPath + L": " + skindoc::packDocumentProblem(bytes.data(), bytes.size());
+        return false;
+    }
     load.packPath = fullSkinPath(packPath);
     source = load.packPath + L" (" + skindoc::kPackDocumentName + L")";
     load.packBytes.swap(bytes);
     load.packTried = true;
     return true;
-}
-
-int64_t colourOfText(const std::wstring &text)
-{
-    return parseColourValue(std::wstring_view(text));
 }
 
 // ---- Saving -----------------------------------------------------------------------
@@ -315,13 +321,18 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
         name.replace(cut, std::wstring::npos, baseName(name) + L".skn");
 
     std::vector<unsigned char> document;
-    std::wstring source;
-    if (!readSkinDocumentFile(name, document, load, source)) {
-        logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) + L"\": no skin document could be read in \"" +
-                       load.folder + L"\" (looked for \"" + name + L"\", the same in a folder named like it, and \"" +
-                       name.substr(0, filePartStart(name)) + baseName(name) + L".sknz\")");
+    std::wstring source, refused;
+    if (!readSkinDocumentFile(name, document, load, source, refused)) {
+        if (!refused.empty())
+            logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) + L"\": " + refused);
+        else
+            logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) + L"\": no skin document could be read in \"" +
+                           load.folder + L"\" (looked for \"" + name +
+                           L"\", the same in a folder named like it, and \"" + name.substr(0, filePartStart(name)) +
+                           baseName(name) + L".sknz\")");
         return 0;
     }
+    load.source = source;
     std::vector<skindoc::SkinEntry> entries;
     std::string problem;
     const skindoc::ReadResult read = skindoc::readSkinDocument(document.data(), document.size(), entries, &problem);
@@ -344,7 +355,7 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
             // Only a value with a "." may name a file. The place of the value in
             // the file is spelt out only for a line the log may get.
             const bool mayNameFile = e.value.find(L'.') != std::wstring::npos;
-            const std::vector<std::wstring> problems = skinValueProblems(e.value, colourOfText);
+            const std::vector<std::wstring> problems = skinValueProblems(e.value, skinColourOfText);
             std::wstring where, fileName;
             if (mayNameFile || !problems.empty())
                 where = source + L"(" + std::to_wstring(e.line) + L"): " + e.component + L" / " + e.state + L" / " +
@@ -353,6 +364,7 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
                 logSkinProblem(where + p);
             if (mayNameFile)
                 fileName = getSkinValueFileName(e.value);
+            load.line = e.line;
             skinLoading = 1;
             const int r = setSkinPropertyLowered(skin, std::move(e.component), std::move(e.state),
                                                  std::move(e.property), std::move(e.value));
@@ -446,7 +458,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
                     const std::wstring fileName = getSkinValueFileName(property.value);
                     std::wstring face;
                     std::vector<unsigned char> data;
-                    if (namesSkinFile(fileName)) {
+                    if (namesSkinFile(fileName, skinColourOfText)) {
                         const std::wstring part = skinFilePart(fileName);
                         text = reducedFileValue(property.value, fileName);
                         const bool already = writer.pack && writer.zip.has(part);

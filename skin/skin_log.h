@@ -1,11 +1,15 @@
 // skin_log.h - the debug log of skin loads: what LoadSkin could not read
 // (a document that is no skin, a foreign node, a value the readers cannot
-// read, a file a value names that is missing, empty or of no kind the loaders
-// take), one line each, naming the file, the line and the property. The
-// answers of LoadSkin stay as they are; the log says why.
+// read, a file a value names that is missing, empty, no image though named as
+// one, or unreadable), and what SetSkinProperty had to bound (an icon size),
+// one line each, naming the file, the line and the property. The answers of
+// LoadSkin stay as they are; the log says why.
 //
-// Each line goes to the system's debug output (OutputDebugStringW: a debugger,
-// a debug-output viewer, or Wine's "debugstr" channel shows it).
+// Each line goes to the system's debug output as "Ostrel skin: <line>", in the
+// A form (OutputDebugStringA): a debugger or a debug-output viewer shows it,
+// and so does Wine's "debugstr" channel (WINEDEBUG=+debugstr), which prints
+// the A form only, and at most some 290 characters of it: a longer line goes
+// in pieces that Wine prints whole, the line end after the last.
 #pragma once
 #include <string>
 

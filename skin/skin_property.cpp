@@ -11,6 +11,7 @@
 #include "skin/skin_property.h"
 #include "skin/skin_objects.h"
 #include "skin/style_language.h"
+#include "skin/skin_log.h"
 #include "core/colour.h"
 #include "core/gradient.h"
 #include "runtime/files.h"
@@ -338,7 +339,7 @@ int locateSkinFile(const std::wstring &value)
     if (value.find(L'.') == std::wstring::npos)
         return 0;  // names no file (and costs no copy)
     std::wstring f = getSkinValueFileName(value);
-    if (!namesSkinFile(f))
+    if (!namesSkinFile(f, skinColourOfText))
         return 0;
     if (usableFile(f) || usableFile(skin->name + L"\\" + rt::pathFilePart(f)))
         return 1;
@@ -450,6 +451,50 @@ static void *copyToBlock(const std::vector<unsigned char> &data)
     return block;
 }
 
+// A line of the skin log about the value being set on the current property:
+// where it came from (the skin file and line during a load, else the skin),
+// the property, then the text.
+static void logValueProblem(const std::wstring &text)
+{
+    Skin *skin = currentSkin();
+    SkinComponent *component = skin ? skin->components.current() : nullptr;
+    SkinState *state = component ? component->states.current() : nullptr;
+    SkinProperty *property = state ? state->properties.current() : nullptr;
+    if (!property)
+        return;
+    const SkinLoadContext *load = activeSkinLoad();
+    const std::wstring place = load && !load->source.empty()
+                                   ? load->source + L"(" + std::to_wstring(load->line) + L"): "
+                                   : L"skin \"" + skin->name + L"\": ";
+    logSkinProblem(place + component->name + L" / " + state->name + L" / " + property->name + L": " + text);
+}
+
+// An icon size item of a value, within 0 to skinIconSizeCap: a larger size
+// would only stretch a picture, at four bytes a pixel for each of the icon's
+// bitmaps (4096 asked half a gigabyte of the system).
+static int iconSize(const SkinOption &option)
+{
+    const int64_t asked = readTextInteger(option.parameters);
+    if (asked >= 0 && asked <= skinIconSizeCap)
+        return int(asked);
+    const int64_t used = asked < 0 ? 0 : skinIconSizeCap;
+    logValueProblem(L"item \"" + option.name + L"\": " + rt::decimalText(asked) + L" is " +
+                    (asked < 0 ? L"no size: the icon's own size is used" : L"larger than an icon, 256 is used"));
+    return int(used);
+}
+
+// True for the name of a file the image loaders are meant for.
+static bool namedAsImage(const std::wstring &fileName)
+{
+    static const wchar_t *const extensions[] = {L"png", L"jpg", L"jpeg", L"jpe", L"bmp",
+                                                L"dib", L"gif", L"ico",  L"cur"};
+    const std::wstring extension = rt::lowerCase(rt::pathExtension(fileName));
+    for (const wchar_t *known : extensions)
+        if (extension == known)
+            return true;
+    return false;
+}
+
 int loadSkinPropertyResource(const std::wstring &value)
 {
     Skin *skin = currentSkin();
@@ -478,9 +523,9 @@ int loadSkinPropertyResource(const std::wstring &value)
     for (size_t i = 1; i < options.size(); ++i) {
         std::wstring name = rt::lowerCase(options[i].name);
         if (name == L"width")
-            width = int(readTextInteger(options[i].parameters));
+            width = iconSize(options[i]);
         else if (name == L"height")
-            height = int(readTextInteger(options[i].parameters));
+            height = iconSize(options[i]);
     }
 
     HICON icon = loadIconFile(f, width, height);
@@ -503,6 +548,13 @@ int loadSkinPropertyResource(const std::wstring &value)
         storeSkinObject(*skin, property, SKINPROP_IMAGE, SKINOBJ_IMAGE, reinterpret_cast<uint64_t>(image), 0);
         return 1;
     }
+
+    // The value names an image that none of the loaders took: it ends as raw
+    // data, which no control draws.
+    if (namedAsImage(fileName))
+        logValueProblem(L"the file \"" + fileName +
+                        L"\" is named as an image, but no icon or image loader reads it (damaged, cut short, or a "
+                        L"file of another kind): it is kept as data and draws nothing");
 
     // Raw bytes from the first usable file on disk: the block is as large as
     // what was actually read, never what a pack entry declares.

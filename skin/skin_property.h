@@ -68,6 +68,10 @@ struct SkinLoadContext {
     SkinFileSizes fileSizes;
     // Faces whose private font was looked for already.
     std::set<std::wstring> facesLookedUp;
+    // The document being read and the line of the property being set, for the
+    // debug log's lines about a value.
+    std::wstring source;
+    unsigned long line = 0;
 };
 // The load in progress; set by LoadSkin for the whole load, nullptr otherwise.
 extern SkinLoadContext *skinLoadContext;
@@ -113,3 +117,6 @@ int loadSkinPropertyResource(const std::wstring &value);
 
 // The largest raw block, pack entry or file a skin value loads.
 constexpr size_t skinResourceSizeCap = 64u * 1024u * 1024u;
+// The largest width or height a value asks of an icon: an icon file holds
+// pictures of at most 256 x 256 pixels, and a larger size only stretches one.
+constexpr int64_t skinIconSizeCap = 256;

@@ -6,7 +6,7 @@
 #include "core/colour.h"
 #include "runtime/strings.h"
 
-static int64_t parseSkinColour(const std::wstring &text)
+int64_t skinColourOfText(const std::wstring &text)
 {
     return parseColourValue(std::wstring_view(text));
 }
@@ -57,7 +57,7 @@ std::wstring readSkinPropertyText(INT_PTR skin, const std::wstring &component, c
     if (!locateSkinProperty(skin, component, state, property, value))
         return std::wstring();
     int64_t colour;
-    if (isSingleSkinColour(value, parseSkinColour, &colour))
+    if (isSingleSkinColour(value, skinColourOfText, &colour))
         return rt::decimalText(colour);
     return value;
 }
@@ -71,7 +71,7 @@ int64_t readSkinPropertyColour(INT_PTR skin, const std::wstring &component, cons
     int64_t colour;
     if (!locateSkinProperty(skin, component, state, property, value))
         return -1;
-    return isSingleSkinColour(value, parseSkinColour, &colour) ? colour : -1;
+    return isSingleSkinColour(value, skinColourOfText, &colour) ? colour : -1;
 }
 
 // Trims spaces, then ";" characters at both ends.
@@ -101,7 +101,7 @@ std::wstring readSkinPropertyItem(INT_PTR skin, const std::wstring &component, c
     if (!option)
         return std::wstring();
     if (countSkinParameters(option->parameters) == 1) {
-        int64_t colour = parseSkinColour(option->parameters);
+        int64_t colour = skinColourOfText(option->parameters);
         if (colour != -1)
             return rt::decimalText(colour);
     }
@@ -129,7 +129,7 @@ std::wstring readSkinItemParameter(INT_PTR skin, const std::wstring &component, 
         return std::wstring();
     if (!skinParameter(parameters, n, parameter))
         return std::wstring();
-    int64_t colour = parseSkinColour(parameter);
+    int64_t colour = skinColourOfText(parameter);
     return colour != -1 ? rt::decimalText(colour) : parameter;
 }
 
@@ -143,7 +143,7 @@ int64_t readSkinItemColour(INT_PTR skin, const std::wstring &component, const st
         return -1;
     if (!skinParameter(parameters, n, parameter))
         return -1;
-    return parseSkinColour(parameter);
+    return skinColourOfText(parameter);
 }
 
 // ---- Public getters ------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "skin/portable/style_parser.h"
 #include <string>
 
+// parseColourValue of a text: the colour parser the style-language tests take.
+int64_t skinColourOfText(const std::wstring &text);
 // The value text, or the decimal text of its colour when it is one single colour;
 // "" when the property is absent.
 std::wstring readSkinPropertyText(INT_PTR skin, const std::wstring &component, const std::wstring &state,

@@ -61,8 +61,10 @@ OSTREL_API LONGLONG GetSkinItemColour(INT_PTR skin, const wchar_t *component, co
 /* ---- Setting properties -------------------------------------------------- */
 
 /* Stores a value (lower-cased) and makes its object: an icon, image or data from a
-   file it names, a gradient or a font. 1 done; -1 the named file exists nowhere;
-   0 the skin is absent or no loader takes the file. */
+   file it names (a colour written whole, such as rgba(85,136,238,0.5), names no
+   file; an icon's width and height are taken up to 256), a gradient or a font.
+   1 done; -1 the named file exists nowhere; 0 the skin is absent or the file
+   cannot be read. A skin that updates automatically is then broadcast (RefreshSkin). */
 OSTREL_API int SetSkinProperty(INT_PTR skin, const wchar_t *component, const wchar_t *state, const wchar_t *property,
                                const wchar_t *value);
 /* Replaces or adds one item of a property's value, then sets the value; returns 0. */
@@ -72,7 +74,11 @@ OSTREL_API int SetSkinPropertyItem(INT_PTR skin, const wchar_t *component, const
 /* ---- Broadcast ----------------------------------------------------------- */
 
 /* Sends WM_SKINCHANGED to every child window of the process (skin 0: all skins);
-   1, or 0 when the handle is neither 0 nor a skin. */
+   1, or 0 when the handle is neither 0 nor a skin. The calling thread's windows
+   are told before it returns; called on another thread than the one that
+   started the toolkit, it waits for no other thread: that thread's windows are
+   told there, between its paints, each changed skin once and in the order of
+   the changes, and other threads' windows by SendNotifyMessage. */
 OSTREL_API int RefreshSkin(INT_PTR skin);
 
 #ifdef __cplusplus

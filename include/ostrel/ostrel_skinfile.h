@@ -21,7 +21,8 @@ OSTREL_API int SetSkinFolder(const wchar_t *folder);
 /* Loads "<name>.skn", "<name>\<name>.skn" or the pack "<name>.sknz"; the new
    skin's handle, 0 when nothing was found or no skin was read, -1 for a foreign
    node among the components, states or properties, -2 when a property named a
-   file that could not be found. */
+   file that could not be found. What it could not read or use goes to the debug
+   output, one line each (OutputDebugStringA; see docs/skins.md). */
 OSTREL_API INT_PTR LoadSkin(const wchar_t *name);
 
 /* Writes the skin as a folder or (SKINSAVE_PACK) a pack named after the target's

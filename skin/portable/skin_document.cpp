@@ -222,4 +222,33 @@ bool extractPackDocument(const void *pack, size_t size, std::vector<unsigned cha
     return pack && size && rt::ZipReader(pack, size).extract(kPackDocumentName, document, kMaxSkinDocumentBytes);
 }
 
+std::wstring packDocumentProblem(const void *pack, size_t size)
+{
+    std::vector<rt::ZipEntry> entries;
+    const bool whole = pack && size && rt::ZipReader(pack, size).list(entries);
+    if (entries.empty())
+        return whole ? L"the pack holds no entry at all" : L"the pack cannot be read as a zip file";
+    const std::wstring wanted = kPackDocumentName;
+    for (const rt::ZipEntry &entry : entries)
+        if (!entry.isFolder && entry.name == wanted)
+            return L"the pack's entry \"" + wanted + L"\" could not be read, or is larger than " +
+                   rt::decimalText(int64_t(kMaxSkinDocumentBytes >> 20)) + L" MB";
+    // Entries that hold a document under another path or case.
+    std::wstring alike;
+    for (const rt::ZipEntry &entry : entries)
+        if (!entry.isFolder && rt::lowerCase(rt::pathFilePart(entry.name)) == wanted)
+            alike += (alike.empty() ? L"\"" : L", \"") + entry.name + L"\"";
+    std::wstring text = L"the pack holds no entry \"" + wanted +
+                        L"\" at its top (the document is looked for there alone, named exactly so)";
+    if (!alike.empty())
+        return text + L"; it holds " + alike;
+    const size_t shown = 5;
+    text += L"; its entries:";
+    for (size_t i = 0; i < entries.size() && i < shown; ++i)
+        text += (i ? L", \"" : L" \"") + entries[i].name + L"\"";
+    if (entries.size() > shown)
+        text += L" and " + rt::decimalText(int64_t(entries.size() - shown)) + L" more";
+    return text;
+}
+
 }  // namespace skindoc

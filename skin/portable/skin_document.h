@@ -77,4 +77,10 @@ std::string writeSkinDocument(const DocSkin &skin);
 // be read, has no such entry, or the entry is too large.
 bool extractPackDocument(const void *pack, size_t size, std::vector<unsigned char> &document);
 
+// Why a pack gives no document (extractPackDocument was false), for the debug
+// log: it cannot be read, its document entry cannot be read or is too large,
+// or it has none at its top; then the entries named like the document in a
+// folder or in another case, or else the first entries it holds, are named.
+std::wstring packDocumentProblem(const void *pack, size_t size);
+
 }  // namespace skindoc

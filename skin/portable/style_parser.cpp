@@ -206,7 +206,19 @@ bool isUsableSkinFileName(const std::wstring &name)
     return true;
 }
 
-bool namesSkinFile(const std::wstring &f)
+bool isWholeColourFunction(const std::wstring &text, int64_t (*parseColour)(const std::wstring &))
+{
+    const std::wstring t = rt::lowerCase(rt::trim(text));
+    const size_t open = t.find(L'(');
+    if (open == std::wstring::npos || t.find(L')') != t.size() - 1)
+        return false;
+    const std::wstring name = rt::trim(t.substr(0, open));
+    if (name != L"rgba" && name != L"rgb" && name != L"getuicolour")
+        return false;
+    return parseColour(t) != -1;
+}
+
+bool namesSkinFile(const std::wstring &f, int64_t (*parseColour)(const std::wstring &))
 {
     size_t dot = f.find(L'.');
     if (dot == std::wstring::npos || dot == 0)
@@ -215,7 +227,7 @@ bool namesSkinFile(const std::wstring &f)
     size_t end = second == std::wstring::npos ? f.size() : second;
     if (end == dot + 1)
         return false;
-    if (isPlainNumber(f))
+    if (isPlainNumber(f) || isWholeColourFunction(f, parseColour))
         return false;
     return isUsableSkinFileName(rt::pathFilePart(f));
 }
@@ -338,6 +350,25 @@ wchar_t unclosedRun(std::wstring_view parameters)
     return bracket || quote ? opened : 0;
 }
 
+// A text the integer reader takes digits from: after blanks and tabs, an
+// optional sign, then a digit, or "$" and a hexadecimal digit, or "%" and 0 or 1.
+bool startsAsNumber(std::wstring_view text)
+{
+    size_t i = text.find_first_not_of(L" \t");
+    if (i == std::wstring_view::npos)
+        return false;
+    if (text[i] == L'+' || text[i] == L'-')
+        ++i;
+    auto isDigit = [&](size_t at, const wchar_t *digits) {
+        return at < text.size() && std::wstring_view(digits).find(rt::lowerChar(text[at])) != std::wstring_view::npos;
+    };
+    if (i < text.size() && text[i] == L'$')
+        return isDigit(i + 1, L"0123456789abcdef");
+    if (i < text.size() && text[i] == L'%')
+        return isDigit(i + 1, L"01");
+    return isDigit(i, L"0123456789");
+}
+
 std::wstring quoted(std::wstring_view text)
 {
     return L"\"" + std::wstring(text) + L"\"";
@@ -365,11 +396,23 @@ std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (
                 problems.push_back(L"a field without an item name is skipped: " + quoted(rt::trim(field)));
             return true;
         }
+        // A bare word written as a colour is a whole value meant as one ("#12345").
+        if (parameters.empty() && looksLikeColour(name) && parseColour(name) == -1) {
+            problems.push_back(quoted(name) + L" is no colour");
+            return true;
+        }
         if (const wchar_t open = unclosedRun(parameters))
             problems.push_back(L"item " + quoted(name) + L": a " + quoted(std::wstring(1, open)) + L" is never closed");
         // A load checks every value: the parameters are split only where they
         // may hold a colour or must hold two parameters.
         const std::wstring lower = rt::lowerCase(name);
+        // The controls read a "colour" item as a colour, else as a number: a
+        // word that is neither gives black, which they show in the system's colour.
+        if (lower == L"colour" && !parameters.empty() && !looksLikeColour(parameters) &&
+            parseColour(parameters) == -1 && !startsAsNumber(parameters)) {
+            problems.push_back(L"item " + quoted(name) + L": " + quoted(parameters) + L" is no colour and no number");
+            return true;
+        }
         const bool needsTwo = lower == L"font" || lower == L"gradient";
         if (!needsTwo && parameters.find_first_of(L"#(") == std::wstring::npos)
             return true;

@@ -69,9 +69,15 @@ inline std::wstring skinFilePart(const std::wstring &path)
 }
 // True when the name is not empty and has no control character and none of " * / : < > ? \ |.
 bool isUsableSkinFileName(const std::wstring &name);
+// Whether a text is one colour written whole: a colour function ("rgba",
+// "rgb", "getuicolour") whose first ")" ends the text, and which the colour
+// parser (text -> colour or -1) accepts. Such a text may hold a "." (an
+// opacity of 0.5) and still never names a file.
+bool isWholeColourFunction(const std::wstring &text, int64_t (*parseColour)(const std::wstring &));
 // Whether a value's first field names a file: it has a ".", text before the first
-// "." and between the first and second ".", is no plain number, and its file part is usable.
-bool namesSkinFile(const std::wstring &fileName);
+// "." and between the first and second ".", is no plain number and no colour
+// written whole (isWholeColourFunction), and its file part is usable.
+bool namesSkinFile(const std::wstring &fileName, int64_t (*parseColour)(const std::wstring &));
 // A relative path that stays inside its base folder: no drive, root, UNC or device
 // prefix, no ":" (streams), no device name, no control or wildcard character, and no
 // ".." step that climbs above the start once "." and ".." are resolved.
@@ -80,9 +86,10 @@ bool isConfinedSkinPath(const std::wstring &path);
 // What in a value the readers cannot read, one text per problem (none: an
 // empty list), for the debug log of skin loads. It finds text after ";;"
 // (never read), a field with no item name, a bracket or quote that is never
-// closed, a parameter written as a colour (rgb(, rgba(, getuicolour(, "#") that
-// the colour parser (text -> colour or -1) refuses, and a "font" or "gradient"
-// item with fewer than the two parameters it needs.
+// closed, a bare word or a parameter written as a colour (rgb(, rgba(,
+// getuicolour(, "#") that the colour parser (text -> colour or -1) refuses, a
+// "colour" item that is neither a colour nor a number, and a "font" or
+// "gradient" item with fewer than the two parameters it needs.
 std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (*parseColour)(const std::wstring &));
 
 // Replaces (in place) or appends one item of a value, the way SetSkinPropertyItem does.

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int64_t colour;
     isSingleSkinColour(text, parseColour, &colour);
     std::wstring f = getSkinValueFileName(text);
-    namesSkinFile(f);
+    namesSkinFile(f, parseColour);
     // A confined path never starts at a root and never contains a drive or stream colon.
     if (isConfinedSkinPath(f) && (f[0] == L'\\' || f[0] == L'/' || f.find(L':') != std::wstring::npos))
         abort();

@@ -167,12 +167,21 @@ TEST(StyleLanguage, FileNamesInValues)
         {L" ;x.png", L"", false, false},             // first field " " has characters
         {L".", L".", false, false},
         {L"", L"", false, false},
+        // A colour written whole is a colour, though its opacity holds a ".".
+        {L"rgba(85,136,238,0.5)", L"rgba(85,136,238,0.5)", false, false},
+        {L" RGBA ( 85, 136, 238, .5 ) ; x: 1", L"RGBA ( 85, 136, 238, .5 )", false, false},
+        {L"rgb(1.5,2,3)", L"rgb(1.5,2,3)", false, false},
+        // Names that merely hold a colour stay files.
+        {L"rgba(1,2,3,0.5).png", L"rgba(1,2,3,0.5).png", false, true},
+        {L"x.rgba(1,2,3,0.5)", L"x.rgba(1,2,3,0.5)", false, true},
+        {L"rgba(1,2,3,0.5) (2).png", L"rgba(1,2,3,0.5) (2).png", false, true},
+        {L"1.png", L"1.png", false, true},
     };
     for (const Case &c : cases) {
         std::wstring f = getSkinValueFileName(c.value);
         EXPECT_EQ(f, c.fileName) << c.value;
         EXPECT_EQ(isPlainNumber(f), c.plainNumber) << c.value;
-        EXPECT_EQ(namesSkinFile(f), c.namesFile) << c.value;
+        EXPECT_EQ(namesSkinFile(f, parseColour), c.namesFile) << c.value;
     }
     EXPECT_FALSE(isPlainNumber(L"1 .5"));
     EXPECT_TRUE(isPlainNumber(L"..."));
@@ -248,6 +257,10 @@ TEST(StyleLanguage, ProblemsOfValues)
         {L"a: 1;; b: 2", {L"the text after \";;\" is never read: \"b: 2\""}},
         {L": 12; c: #12345", {L"a field without an item name", L"\"#12345\" is no colour"}},
         {L"text: 'left, right", {L"\"'\" is never closed"}},
+        {L"#12345", {L"\"#12345\" is no colour"}},  // a whole value meant as a colour
+        {L"#123456;", {}},
+        {L"font: a, 8; colour: notacolour;", {L"item \"colour\": \"notacolour\" is no colour and no number"}},
+        {L"colour: 255; colour: $ff00; colour: -1; colour: navy", {}},  // numbers and colours read whole
     };
     for (const Case &c : cases) {
         const std::vector<std::wstring> problems = skinValueProblems(c.value, parseColour);

@@ -167,13 +167,15 @@ TEST_F(SkinBroadcast, ANestedBroadcastLeavesEveryChildVisible)
     DestroyWindow(top);
 }
 
-// A window of another thread of the process is told on its own thread.
+// A window of another thread of the process is told on its own thread, and
+// the caller does not wait for that thread to take it.
 TEST_F(SkinBroadcast, WindowsOfAnotherThreadAreToldOnTheirThread)
 {
     static std::atomic<DWORD> toldOn{0};
-    static std::atomic<HWND> other{nullptr};
+    static std::atomic<bool> pumping{false};
     toldOn = 0;
-    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    pumping = false;
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr), hold = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DWORD otherThreadId = 0;
     std::thread owner([&] {
         otherThreadId = GetCurrentThreadId();
@@ -185,8 +187,11 @@ TEST_F(SkinBroadcast, WindowsOfAnotherThreadAreToldOnTheirThread)
                                   toldOn = GetCurrentThreadId();
                               return DefWindowProcW(w, m, wp, lp);
                           }));
-        other = top;
         SetEvent(made);
+        // Busy, taking no message, until the broadcast has returned (or a
+        // caller that waited for this thread gave up).
+        WaitForSingleObject(hold, 10000);
+        pumping = true;
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0)
             DispatchMessageW(&msg);
@@ -194,11 +199,15 @@ TEST_F(SkinBroadcast, WindowsOfAnotherThreadAreToldOnTheirThread)
     });
     ASSERT_EQ(WaitForSingleObject(made, 10000), WAIT_OBJECT_0);
     EXPECT_EQ(RefreshSkin(skin), 1);
+    EXPECT_FALSE(pumping.load()) << "the broadcast waited for the other thread";
+    SetEvent(hold);
+    EXPECT_TRUE(testsupport::waitUntil([] { return toldOn.load() != 0; }, 10000));
     EXPECT_EQ(toldOn.load(), otherThreadId);
     EXPECT_NE(toldOn.load(), GetCurrentThreadId());
     PostThreadMessageW(otherThreadId, WM_QUIT, 0, 0);
     owner.join();
     CloseHandle(made);
+    CloseHandle(hold);
 }
 
 }  // namespace

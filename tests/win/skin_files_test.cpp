@@ -315,8 +315,39 @@ TEST_F(SkinFiles, DebugLogNamesFileLineAndProperty)
          -1,
          {L"foreign.skn: line 5: only Component, State and Property elements"}},
         {"no document", L"", "", 0, {L"LoadSkin \"nothing\": no skin document could be read"}},
+        {"a whole value written as a colour", L"hash.skn", document("#12345"), 1, {L"\"#12345\" is no colour"}},
+        {"a colour item that is no colour",
+         L"word.skn",
+         document("font: arial, 8; colour: notacolour;"),
+         1,
+         {L"word.skn(4): buttonex / normal / text: ", L"item \"colour\": \"notacolour\" is no colour and no number"}},
+        {"a colour with an opacity fraction", L"rgba.skn", document("rgba(85,136,238,0.5)"), 1, {}},
+        {"a PNG cut after 60 bytes",
+         L"cut.skn",
+         document("cut.png"),
+         1,
+         {L"cut.skn(4): buttonex / normal / text: the file \"cut.png\" is named as an image, but no icon or image "
+          L"loader reads it"}},
+        {"a text file named .png",
+         L"text.skn",
+         document("text.png"),
+         1,
+         {L"text.skn(4): ", L"the file \"text.png\" is named as an image"}},
+        {"a pack holding its document in a folder",
+         L"sub.sknz",
+         makeZip({{"sub/define_skin.xml", document("8")}, {"sub/pic.png", pngBytes()}}),
+         0,
+         {L"LoadSkin \"sub\": ", L"sub.sknz: the pack holds no entry \"define_skin.xml\" at its top",
+          L"it holds \"sub/define_skin.xml\""}},
+        {"a pack without a document",
+         L"nodoc.sknz",
+         makeZip({{"pic.png", pngBytes()}}),
+         0,
+         {L"nodoc.sknz: the pack holds no entry \"define_skin.xml\"", L"its entries: \"pic.png\""}},
     };
     writeFile(folder_ + L"empty.png", "");
+    writeFile(folder_ + L"cut.png", pngBytes().substr(0, 60));
+    writeFile(folder_ + L"text.png", "This is a text file, not a picture.\r\n");
     for (const Case &c : cases) {
         const std::wstring file = c.file;
         if (!file.empty())

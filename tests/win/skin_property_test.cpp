@@ -4,6 +4,7 @@
 // from values; copies and frees of skins holding every kind of object; the
 // current directory kept.
 #include "skin/portable/skin_document.h"
+#include "skin/skin_log.h"
 #include "skin/skin_objects.h"
 #include "skin/skin_property.h"
 #include "skin/style_language.h"
@@ -112,6 +113,7 @@ const Bytes rawEight = {1, 2, 3, 4, 5, 6, 7, 8};  // tag 8, like a gradient's ta
 // A temporary folder laid out as:
 //   root\outside.png root\x.bin root\evil\pic2.png           (outside the skin folder)
 //   root\skins\pic.png icon.ico data.bin Mixed.PNG             (the skin folder)
+//              rgba(1,2,3,0.5).png 12.png
 //   root\skins\myskin\sub.png Inner.PNG                        (the skin's subfolder)
 //   root\skins\myskin.sknz: packicon.ico packpic.png packdata.bin Upper.png
 class SkinFiles : public ::testing::Test {
@@ -132,6 +134,8 @@ protected:
         write(L"skins\\data.bin", rawEight);
         write(L"skins\\myskin\\sub.png", png);
         write(L"skins\\Mixed.PNG", png);
+        write(L"skins\\rgba(1,2,3,0.5).png", png);  // named like a colour, and a file
+        write(L"skins\\12.png", png);
         write(L"skins\\myskin\\Inner.PNG", png);
         Bytes packData(1000, 0x5A);
         rt::ZipFileWriter pack;
@@ -220,6 +224,12 @@ TEST_F(SkinFiles, FilesLoadFromTheFolderTheSubfolderAndThePack)
         {L"Upper.png", -1, SKINPROP_TEXT, 0, 0},         // lower-cased: the entry is not found
         {L"missing.png", -1, SKINPROP_TEXT, 0, 0},
         {L"1.5", 1, SKINPROP_TEXT, 0, 0},  // a number names no file
+        // A colour written whole names no file, though it holds a ".".
+        {L"rgba(85,136,238,0.5)", 1, SKINPROP_TEXT, 0, 0},
+        {L"rgba(85,136,238,0.5); x: 1", 1, SKINPROP_TEXT, 0, 0},
+        // Names that hold a colour or begin as a number are still files.
+        {L"rgba(1,2,3,0.5).png", 1, SKINPROP_IMAGE, 0, 2},
+        {L"12.png", 1, SKINPROP_IMAGE, 0, 2},
     };
     INT_PTR skin = make(L"myskin");
     const std::wstring document = root + L"\\skins\\myskin.skn";
@@ -268,6 +278,52 @@ TEST_F(SkinFiles, FilesLoadFromTheFolderTheSubfolderAndThePack)
             EXPECT_EQ(bytes[c.tag - 1], c.tag == 8 ? 8 : 0x5A) << c.value;
         }
     }
+}
+
+// The size an icon value asks for is bounded: a file holds icons of at most
+// 256 x 256 pixels, and a larger size (4096 cost half a gigabyte and seconds,
+// 16384 never returned) or a negative one is not handed to the system. Each
+// size out of bounds gets a line of the skin log.
+TEST_F(SkinFiles, IconSizesAreBounded)
+{
+    struct Case {
+        const wchar_t *value;
+        int width, height;      // of the icon made
+        const wchar_t *logged;  // part of the log line; nullptr: no line
+    };
+    const Case cases[] = {
+        {L"icon.ico", 16, 16, nullptr},  // the icon's own size
+        {L"icon.ico; width: 48; height: 24", 48, 24, nullptr},
+        {L"icon.ico; width: 256; height: 256", 256, 256, nullptr},
+        {L"icon.ico; width: 257; height: 16", 256, 16, L"item \"width\": 257 is larger than an icon, 256 is used"},
+        {L"icon.ico; width: 4096; height: 4096", 256, 256, L"4096 is larger than an icon"},
+        {L"icon.ico; width: 16384; height: 16384", 256, 256, L"16384 is larger than an icon"},
+        {L"icon.ico; width: 99999999999; height: 32", 256, 32, L"99999999999 is larger than an icon"},
+        {L"icon.ico; width: -16384; height: 32", 16, 32, L"-16384 is no size: the icon's own size is used"},
+        {L"packicon.ico; width: 4096; height: 4096", 256, 256, L"4096 is larger than an icon"},  // from memory
+    };
+    struct Log {
+        std::vector<std::wstring> lines;
+    } log;
+    setSkinLogSink([](const std::wstring &line, void *context) { static_cast<Log *>(context)->lines.push_back(line); },
+                   &log);
+    INT_PTR skin = make(L"myskin");
+    for (const Case &c : cases) {
+        log.lines.clear();
+        ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"image", c.value), 1) << testing::PrintToString(c.value);
+        const SIZE size = iconSize(reinterpret_cast<HICON>(getSkinPropertyObject(skin, L"c", L"normal", L"image")));
+        EXPECT_EQ(size.cx, c.width) << testing::PrintToString(c.value);
+        EXPECT_EQ(size.cy, c.height) << testing::PrintToString(c.value);
+        if (!c.logged) {
+            EXPECT_TRUE(log.lines.empty()) << testing::PrintToString(log.lines);
+            continue;
+        }
+        ASSERT_FALSE(log.lines.empty());
+        for (const std::wstring &line : log.lines)
+            EXPECT_EQ(line.find(L"skin \"myskin\": c / normal / image: item "), 0u) << testing::PrintToString(line);
+        EXPECT_NE(log.lines[0].find(c.logged), std::wstring::npos) << testing::PrintToString(log.lines);
+    }
+    setSkinLogSink(nullptr, nullptr);
 }
 
 // Sizes answered from a folder's listing equal the system's, whatever the case
