@@ -170,7 +170,7 @@ INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE com
     // The stock null brush: nothing to make per rebar and nothing to free.
     SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
 
-    SetWindowSubclass(window, rebarChevronSubclassProc, 0, 0);
+    SetWindowSubclass(window, rebarSubclassProc, 0, 0);
     subclassBarHostWindow(parent, true);
     return id == Ostrel_Any ? INT_PTR(record.id) : reinterpret_cast<INT_PTR>(window);
 }
@@ -504,13 +504,13 @@ int freeBarRecords(rt::CursorList<Record> &list, int64_t argument, Matches match
     return argument == -1 || found ? 1 : 0;
 }
 
-// True while the chevron subclass is the outermost procedure of the rebar:
+// True while the toolkit's subclass is the outermost procedure of the rebar:
 // the procedure lives in the common controls, the module of the rebar class
 // itself, so nobody subclassed the rebar after it (the tracking procedure
 // lies under it). Removing the last subclass entry sets the window procedure
 // back to the one found at the first SetWindowSubclass, which would cut out a
 // procedure an application put on top of it afterwards.
-static bool chevronSubclassIsOutermost(HWND window)
+static bool rebarSubclassIsOutermost(HWND window)
 {
     const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
     HMODULE procedureModule = nullptr, classModule = nullptr;
@@ -545,10 +545,10 @@ static void freeRebarRecord(const RebarRecord &rebar)
         // looks its subclass chain up in a window property, a round trip to
         // the window server under Wine, and taking the bands apart sends the
         // rebar several messages per band. The hidden rebar paints no
-        // chevron any more, so the chevron subclass goes first, unless an
-        // application procedure sits on top of it.
-        if (chevronSubclassIsOutermost(window))
-            RemoveWindowSubclass(window, rebarChevronSubclassProc, 0);
+        // chevron and takes no press any more, so the toolkit's subclass
+        // goes first, unless an application procedure sits on top of it.
+        if (rebarSubclassIsOutermost(window))
+            RemoveWindowSubclass(window, rebarSubclassProc, 0);
         const int count = int(SendMessageW(window, RB_GETBANDCOUNT, 0, 0));
         for (int i = count - 1; i >= 0; --i) {
             REBARBANDINFOW band;

@@ -18,6 +18,9 @@
 // band's background, taken from the chevron's first column, and one glyph in
 // the middle of the band's height, sunken while the chevron's menu is open.
 // So one glyph is seen, in the same place, whatever the rebar draws.
+//
+// That subclass is the toolkit's one subclass of a rebar: it hands the
+// messages of the drawn gripper to rebar_gripper.cpp first.
 #include "menus/menus_for_rebars.h"
 #include "rebars/rebar.h"
 #include "toolbars/toolbars_for_rebars.h"
@@ -194,10 +197,12 @@ void repaintChevron(HWND rebar, int index)
 
 }  // namespace
 
-LRESULT CALLBACK rebarChevronSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                          DWORD_PTR data)
+LRESULT CALLBACK rebarSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data)
 {
     (void)data;
+    LRESULT answer = 0;
+    if (rebarGripperMessage(window, message, wParam, lParam, &answer))
+        return answer;
     switch (message) {
     case WM_PAINT: {
         // A chevron that is partly invalid is painted whole, so that the
@@ -215,7 +220,7 @@ LRESULT CALLBACK rebarChevronSubclassProc(HWND window, UINT message, WPARAM wPar
         return result;
     }
     case WM_NCDESTROY:
-        RemoveWindowSubclass(window, rebarChevronSubclassProc, id);
+        RemoveWindowSubclass(window, rebarSubclassProc, id);
         break;
     }
     return DefSubclassProc(window, message, wParam, lParam);
