@@ -204,6 +204,40 @@ static HWND bandChildWindow(INT_PTR child)
     return window;
 }
 
+// The width a band needs to show a toolbar whole: its buttons in one row.
+static UINT toolbarIdealWidth(HWND toolbar)
+{
+    SIZE ideal = {};
+    SendMessageW(toolbar, TB_GETIDEALSIZE, FALSE, reinterpret_cast<LPARAM>(&ideal));
+    return UINT(ideal.cx < 0 ? 0 : ideal.cx);
+}
+
+void syncToolbarBandIdealWidth(HWND toolbar)
+{
+    HWND rebar = toolbar ? GetParent(toolbar) : nullptr;
+    if (!findRebarOfWindow(rebar))
+        return;
+    const int count = int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        REBARBANDINFOW info;
+        if (!getRebarBand(rebar, i, RBBIM_CHILD | RBBIM_IDEALSIZE, &info) || info.hwndChild != toolbar)
+            continue;
+        const UINT ideal = toolbarIdealWidth(toolbar);
+        if (info.cxIdeal != ideal) {
+            info.fMask = RBBIM_IDEALSIZE;
+            info.cxIdeal = ideal;
+            SendMessageW(rebar, RB_SETBANDINFOW, WPARAM(i), reinterpret_cast<LPARAM>(&info));
+            // A new ideal width alone lays nothing out (Wine's rebar), so the
+            // chevron would keep its old state: the rebar lays its bands out
+            // again at its own size, as it does at every WM_SIZE.
+            RECT client = {};
+            GetClientRect(rebar, &client);
+            SendMessageW(rebar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+        }
+        return;
+    }
+}
+
 int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, int height, HBITMAP background,
                  int bandStyle)
 {
@@ -272,6 +306,11 @@ int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, in
     if (toolbarChild) {
         LRESULT toolbarStyle = SendMessageW(childWindow, TB_GETSTYLE, 0, 0);
         SendMessageW(childWindow, TB_SETSTYLE, 0, toolbarStyle | CCS_NODIVIDER | CCS_NORESIZE);
+        // The rebar shows a band's chevron while the band is narrower than its
+        // ideal width: a toolbar's is the width its buttons take, whatever
+        // width the band starts with, so a chevron shows while a button is
+        // cut off and only then. The toolbar keeps it so as its buttons change.
+        band.cxIdeal = toolbarIdealWidth(childWindow);
     }
 
     int at = rebarInsertPosition == -2 ? -1 : rebarInsertPosition;

@@ -55,18 +55,25 @@ std::wstring buttonText(HWND toolbar, int command)
     return text;
 }
 
-// Fills the menu with the buttons whose right edge (plus the chevron's 21
-// pixels) lies beyond the band's right edge.
+// Fills the menu with the buttons the band cuts off: those whose right edge
+// lies beyond what the band shows of its toolbar. The rebar gives the
+// toolbar the band's room left of the chevron, so that is the toolbar
+// window's right edge, within the band's (screen coordinates). A button the
+// band shows whole is not listed, however near the chevron it ends.
 void addClippedButtons(HMENU menu, HWND toolbar, LONG bandRight)
 {
+    RECT window = {};
+    GetWindowRect(toolbar, &window);
+    const LONG shownRight = std::min(window.right, bandRight);
     int count = int(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
     auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0));
     for (int i = 0; i < count; ++i) {
         RECT item = {};
-        SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-        POINT right = {item.right + 21, item.top};
+        if (!SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&item)) || IsRectEmpty(&item))
+            continue;  // a hidden button
+        POINT right = {item.right, item.top};
         MapWindowPoints(toolbar, nullptr, &right, 1);
-        if (right.x <= bandRight)
+        if (right.x <= shownRight)
             continue;
         TBBUTTON button = {};
         SendMessageW(toolbar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&button));

@@ -21,6 +21,7 @@
 // other functions / FreeToolbar / layout and the container callback.
 #include "toolbars/toolbar.h"
 #include "menus/menus_for_toolbars.h"
+#include "rebars/rebars_for_toolbars.h"
 #include "core/control_ids.h"
 #include "core/formatted_text.h"
 #include "core/image_adjust.h"
@@ -705,6 +706,8 @@ int ChangeToolbarButton(INT_PTR toolbarArgument, int command, const wchar_t *tex
     }
     SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(command), reinterpret_cast<LPARAM>(&info));
     button->plainText = plain;
+    // A new text may widen or narrow the button.
+    syncToolbarBandIdealWidth(toolbar->window);
     return 1;
 }
 
@@ -980,6 +983,7 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
     }
     if (toolbar->menuBar == 1)
         layoutMenuBar(toolbar->window);
+    syncToolbarBandIdealWidth(toolbar->window);
 }
 
 LRESULT CALLBACK toolbarContainerCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

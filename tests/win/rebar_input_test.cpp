@@ -236,6 +236,110 @@ TEST_F(RebarInput, AClickOnTheChevronOpensItsMenuUntilTheNextClick)
     }
 }
 
+// A band holding a toolbar shows its chevron while a button is cut off and
+// only then, whatever width the band was given at first; the chevron's menu
+// lists the buttons cut off and no button the band shows whole. The band is
+// given room beyond the toolbar's widest (all buttons shown), then room that
+// cuts off the last button and shows the one before it whole, ending 3
+// pixels short of the chevron, then much less.
+TEST_F(RebarInput, AChevronShowsWhileAButtonIsCutOffAndListsOnlyThose)
+{
+    RebarWindow host(RBS_VARHEIGHT, nullptr, 600, 200);
+    INT_PTR toolbarId = CreateToolbar(-1, host.window(), 16, 16, TBSTYLE_FLAT | TBSTYLE_LIST);
+    HWND toolbar = GetToolbarHandle(int(toolbarId));
+    IconSet icons;
+    const wchar_t *names[] = {L"Open", L"Save", L"Find", L"Graph"};
+    for (int i = 0; i < 4; ++i)
+        AddToolbarButton(861 + i, names[i], icons(i % 2 ? GREEN : BLUE), nullptr, nullptr, 0);
+    currentRebarId = host.id();
+    // Given more than it needs at first, as an application may.
+    AddRebarBand(toolbarId, L"", 400, 40, 0, nullptr, RBBS_USECHEVRON | RBBS_GRIPPERALWAYS);
+    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(60, 22)), L"", 100, 40, 0, nullptr, RBBS_NOGRIPPER);
+    SetForegroundWindow(host.window());
+    SendMessageW(host.window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(600, 200));
+    pumpUntilIdle();
+    HWND rebar = host.rebar();
+    SIZE widest = {};
+    SendMessageW(toolbar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&widest));
+    const auto setBandWidth = [&](LONG cx) {
+        REBARBANDINFOW size = bandInfo(rebar, 0, RBBIM_SIZE);
+        size.fMask = RBBIM_SIZE;
+        size.cx = UINT(cx);
+        SendMessageW(rebar, RB_SETBANDINFOW, 0, reinterpret_cast<LPARAM>(&size));
+        pumpUntilIdle();
+    };
+    const auto buttonRect = [&](int index) {
+        RECT item = {};
+        SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+        return item;
+    };
+    // The band's width around what it shows of its toolbar while its chevron shows.
+    setBandWidth(buttonRect(3).left + 20);
+    RECT shown = {};
+    GetWindowRect(toolbar, &shown);
+    const LONG chrome = bandRect(rebar, 0).right - bandRect(rebar, 0).left - (shown.right - shown.left);
+
+    struct Case {
+        const char *name;
+        LONG cx;
+    };
+    const Case cases[] = {
+        {"24 pixels beyond the toolbar's widest", widest.cx + 24},
+        {"the last button cut off, the one before it 3 pixels short of the chevron", buttonRect(2).right + 3 + chrome},
+        {"80 pixels short of the toolbar's widest", widest.cx - 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setBandWidth(c.cx);
+        ASSERT_EQ(SendMessageW(rebar, RB_GETROWCOUNT, 0, 0), 1);
+        // The buttons the band cuts off, as the screen shows the toolbar.
+        GetWindowRect(toolbar, &shown);
+        std::vector<UINT> cut;
+        for (int i = 0; i < 4; ++i) {
+            RECT item = buttonRect(i);
+            MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&item), 2);
+            if (item.right > shown.right)
+                cut.push_back(UINT(861 + i));
+        }
+        const RECT band = bandRect(rebar, 0), chevron = chevronRect(rebar);
+        const bool chevronShown = chevron.right > chevron.left;
+        EXPECT_EQ(chevronShown, !cut.empty()) << "a chevron while " << cut.size() << " buttons are cut off";
+
+        // A click where the chevron stands, or would stand.
+        const POINT press = chevronShown ? POINT{(chevron.left + chevron.right) / 2, (band.top + band.bottom) / 2}
+                                         : POINT{band.right - 5, (band.top + band.bottom) / 2};
+        std::vector<UINT> listed;
+        bool opened = false;
+        asAPerson([&] {
+            clickAt(rebar, press.x, press.y);
+            opened = waitUntil([] { return shownPopup() != nullptr; }, chevronShown ? 15000 : 1000);
+            if (!opened)
+                return;
+            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(shownPopup(), MN_GETHMENU, 0, 0));
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                listed.push_back(GetMenuItemID(menu, i));
+            tapKey(VK_ESCAPE);
+            waitUntil([] { return shownPopup() == nullptr; });
+        });
+        EXPECT_EQ(opened, chevronShown);
+        EXPECT_EQ(listed, cut) << "the chevron's menu lists other buttons than those cut off";
+    }
+    // The toolbar's buttons change in the band: the chevron follows them.
+    setBandWidth(widest.cx + 24);
+    const auto chevronShows = [&] {
+        const RECT chevron = chevronRect(rebar);
+        return chevron.right > chevron.left;
+    };
+    EXPECT_FALSE(chevronShows());
+    AddToolbarButton(865, L"Help", icons(RED), nullptr, nullptr, 0);
+    pumpUntilIdle();
+    EXPECT_TRUE(chevronShows()) << "a button added beyond the band's end";
+    RemoveToolbarButton(toolbarId, 865, 0);
+    pumpUntilIdle();
+    EXPECT_FALSE(chevronShows()) << "the button beyond the band's end removed";
+    EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
+}
+
 // A window of the program whose thread works for a while at a posted message,
 // as a program busy with its own work when a person clicks.
 class BusyWindow {
