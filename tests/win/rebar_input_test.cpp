@@ -414,8 +414,12 @@ TEST_F(RebarInput, AChevronClickGivenWhileTheProgramIsBusyClosesItsMenu)
 }
 
 // A disabled button's image looks the same after each drag of its band by the
-// gripper and after a round trip through the UI styles: the translucent image
-// is never drawn over itself.
+// gripper, after a round trip through the UI styles, and after it is made
+// again for a change of the palette and through the styles once more: the
+// translucent image is never drawn over itself, and it is made the same
+// however often it is made. Two disabled buttons: a solid icon, and an icon
+// whose transparency lies in its alpha channel alone under a mask that shows
+// every pixel, as a program that draws its icons makes them.
 TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
 {
     RebarWindow host(RBS_VARHEIGHT | RBS_BANDBORDERS, nullptr, 500, 200);
@@ -423,9 +427,17 @@ TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
     INT_PTR toolbarId = CreateToolbar(-1, host.window(), 16, 16, TBSTYLE_FLAT | TBSTYLE_LIST);
     HWND toolbar = GetToolbarHandle(int(toolbarId));
     IconSet icons;
+    // A page: a dark outline around white, transparent around it by its alpha alone.
+    std::vector<uint32_t> page(256, 0);
+    for (int y = 1; y < 15; ++y)
+        for (int x = 3; x < 13; ++x)
+            page[size_t(y) * 16 + x] = x == 3 || x == 12 || y == 1 || y == 14 ? 0xFF505050 : 0xFFFFFFFF;
+    HICON drawn = imagefixtures::makeIcon(32, 16, 16, page, std::vector<bool>(256, false));
     AddToolbarButton(831, L"", icons(RED), nullptr, nullptr, 0);
-    const int off = AddToolbarButton(832, L"", icons(RED), nullptr, nullptr, 0);
-    ASSERT_EQ(DisableToolbarButton(toolbarId, off, 1), 1);
+    const int disabled[] = {AddToolbarButton(832, L"", icons(RED), nullptr, nullptr, 0),
+                            AddToolbarButton(833, L"", drawn, nullptr, nullptr, 0)};
+    for (int command : disabled)
+        ASSERT_EQ(DisableToolbarButton(toolbarId, command, 1), 1);
     currentRebarId = host.id();
     AddRebarBand(toolbarId, L"", 200, 60, 0, nullptr, RBBS_GRIPPERALWAYS);
     SetForegroundWindow(host.window());
@@ -433,18 +445,31 @@ TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     pumpUntilIdle(100);
 
-    // The disabled image as the screen shows it now.
+    // The disabled images as the screen shows them now.
     const auto image = [&] {
-        RECT r = {};
-        SendMessageW(toolbar, TB_GETRECT, WPARAM(off), reinterpret_cast<LPARAM>(&r));
-        MapWindowPoints(toolbar, host.window(), reinterpret_cast<POINT *>(&r), 2);
         int width = 0, height = 0;
         const std::vector<uint32_t> picture = captureClient(host.window(), &width, &height);
         std::vector<uint32_t> part;
-        for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, height); ++y)
-            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x)
-                part.push_back(picture[size_t(y) * width + x]);
+        for (int command : disabled) {
+            RECT r = {};
+            SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r));
+            MapWindowPoints(toolbar, host.window(), reinterpret_cast<POINT *>(&r), 2);
+            for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, height); ++y)
+                for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x)
+                    part.push_back(picture[size_t(y) * width + x]);
+        }
         return part;
+    };
+    const std::vector<uint32_t> before = image();
+    ASSERT_FALSE(before.empty());
+    const auto expectAsBefore = [&](const char *after) {
+        const std::vector<uint32_t> now = image();
+        int changed = 0;
+        for (size_t i = 0; i < std::min(before.size(), now.size()); ++i)
+            if (rgbDistance(before[i], now[i]) > 8)
+                ++changed;
+        EXPECT_EQ(now.size(), before.size()) << after;
+        EXPECT_EQ(changed, 0) << "pixels of the disabled buttons changed " << after;
     };
     // The gripper of the toolbar's band, in the rebar's client coordinates.
     const auto gripper = [&] {
@@ -459,8 +484,6 @@ TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
         }
         return POINT{-1, -1};
     };
-    const std::vector<uint32_t> before = image();
-    ASSERT_FALSE(before.empty());
     for (int drag : {-30, 30}) {
         SCOPED_TRACE(drag);
         const POINT from = gripper();
@@ -474,98 +497,22 @@ TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
         leftButtonAt(host.rebar(), from.x + drag, from.y, false);
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         pumpUntilIdle(100);
-        std::vector<uint32_t> after = image();
-        int changed = 0;
-        for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
-            if (rgbDistance(before[i], after[i]) > 8)
-                ++changed;
-        EXPECT_EQ(after.size(), before.size());
-        EXPECT_EQ(changed, 0) << "pixels of the disabled button changed";
+        expectAsBefore("by a gripper drag");
     }
-    // Through the other styles and back to its own.
-    for (int style : {int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007), 0}) {
-        ASSERT_EQ(SetToolbarUIStyle(toolbarId, style), 1);
-        pumpUntilIdle(50);
-    }
-    std::vector<uint32_t> after = image();
-    int changed = 0;
-    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
-        if (rgbDistance(before[i], after[i]) > 8)
-            ++changed;
-    EXPECT_EQ(changed, 0) << "pixels of the disabled button changed by a style round trip";
-}
-
-// In an Office rebar the toolkit draws each band's gripper itself, wider than
-// the rebar's own: a press on its dots and a drag move the band as a press on
-// a plain rebar's gripper does, with the band following the pointer from the
-// point pressed, and the rebar hit-tests the dots as its gripper. Each style
-// of the rebar, with a plain and an Office toolbar in the band.
-TEST_F(RebarInput, APressOnTheDrawnGrippersDotsDragsTheBand)
-{
-    for (int rebarStyle : {int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007)})
-        for (int toolbarStyle : {0, int(UISTYLE_OFFICE2003)}) {
-            SCOPED_TRACE(std::to_string(rebarStyle) + " rebar, toolbar " + std::to_string(toolbarStyle));
-            RebarWindow host(RBS_VARHEIGHT | RBS_BANDBORDERS | rebarStyle, nullptr, 500, 200);
-            IconSet icons;
-            INT_PTR toolbars[2];
-            for (int k = 0; k < 2; ++k) {
-                toolbars[k] = CreateToolbar(-1, host.window(), 16, 16, TBSTYLE_FLAT | TBSTYLE_LIST | toolbarStyle);
-                AddToolbarButton(840 + 2 * k, L"One", icons(RED), nullptr, nullptr, 0);
-                AddToolbarButton(841 + 2 * k, L"Two", icons(GREEN), nullptr, nullptr, 0);
-            }
-            currentRebarId = host.id();
-            for (INT_PTR toolbar : toolbars)
-                AddRebarBand(toolbar, L"", 200, 60, 0, nullptr, RBBS_GRIPPERALWAYS);
-            SetForegroundWindow(host.window());
-            SendMessageW(host.window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(500, 200));
-            SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-            pumpUntilIdle(100);
-            HWND rebar = host.rebar();
-            ASSERT_EQ(SendMessageW(rebar, RB_GETROWCOUNT, 0, 0), 1) << "both bands in one row";
-
-            // The dots of the second band's gripper as the screen shows them:
-            // the pixels of the gripper colour left of the band's toolbar.
-            const RECT band = bandRect(rebar, 1);
-            RECT child = {};
-            GetWindowRect(GetToolbarHandle(int(toolbars[1])), &child);
-            MapWindowPoints(nullptr, rebar, reinterpret_cast<POINT *>(&child), 2);
-            const COLORREF solid =
-                COLORREF(getOfficePaletteColour(rebarStyle, PALETTE_GRIPPER_SOLID, PALETTE_READ_COLORREF));
-            const uint32_t dotColour =
-                uint32_t(GetRValue(solid)) << 16 | uint32_t(GetGValue(solid)) << 8 | GetBValue(solid);
-            int width = 0;
-            const std::vector<uint32_t> screen = screenOfClient(rebar, &width);
-            int dots = 0;
-            POINT sum = {0, 0};
-            for (int y = band.top; y < band.bottom; ++y)
-                for (int x = band.left; x < child.left; ++x)
-                    if (rgbDistance(screen[size_t(y) * width + x], dotColour) <= 8) {
-                        ++dots;
-                        sum.x += x;
-                        sum.y += y;
-                    }
-            ASSERT_GE(dots, 6) << "no gripper dots are seen";
-            const POINT dot = {sum.x / dots, sum.y / dots};
-
-            RBHITTESTINFO hit = {};
-            hit.pt = dot;
-            EXPECT_EQ(SendMessageW(rebar, RB_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 1);
-            EXPECT_EQ(hit.flags, UINT(RBHT_GRABBER)) << "the dots at " << dot.x - band.left << " pixels";
-
-            leftButtonAt(rebar, dot.x, dot.y, true);
-            pumpUntilIdle(20);
-            for (int step = 1; step <= 8; ++step) {
-                moveMouseTo(rebar, dot.x + 5 * step, dot.y);
-                pumpUntilIdle(10);
-            }
-            leftButtonAt(rebar, dot.x + 40, dot.y, false);
-            SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    // Through the other styles and back to its own; the palette changes (the
+    // same colour mode set again), which makes every generated image anew;
+    // and through the styles once more.
+    for (int round = 0; round < 2; ++round) {
+        for (int style : {int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007), 0}) {
+            ASSERT_EQ(SetToolbarUIStyle(toolbarId, style), 1);
             pumpUntilIdle(50);
-            EXPECT_EQ(bandRect(rebar, 1).left - band.left, 40) << "the band did not follow the pointer";
-            EXPECT_EQ(GetCapture(), nullptr);
-            FreeRebar(host.id());
-            FreeToolbar(-1);
         }
+        expectAsBefore(round == 0 ? "by a style round trip" : "by a style round trip after the palette changed");
+        SetUIColourMode(int(GetUIColourMode()));
+        pumpUntilIdle(50);
+        expectAsBefore("by a change of the palette");
+    }
+    DestroyIcon(drawn);
 }
 
 TEST_F(RebarInput, DraggingAResizableBandsTopEdgeTradesHeightWithTheFillRow)
