@@ -40,13 +40,20 @@ UINT drawFormat(int flags)
 
 // The fonts of one call: the base font, the font it replaced in the DC, and at
 // most one font made by the style codes from the current description.
+//
+// A style code changes the weight, italic, underline or strike-out of the
+// description and nothing else: the made font is the base font's own
+// description with those four taken from it. The text metrics cannot stand in
+// for the rest: their pitch bit means the opposite of the font request's
+// (TMPF_FIXED_PITCH is set for a variable-pitch font), so a font asked for
+// with it is a fixed-pitch one, and their cell height and average width ask
+// for another size and a narrower bold than the base font's.
 struct FontSwitch {
     HDC dc;
     HFONT base;
     HFONT created = nullptr;
     LOGFONTW baseLog = {};
     TEXTMETRICW description = {};
-    wchar_t face[LF_FACESIZE] = {};
 
     void backToBase()
     {
@@ -60,10 +67,12 @@ struct FontSwitch {
     void applyDescription()
     {
         backToBase();
-        const TEXTMETRICW &d = description;
-        created = CreateFontW(d.tmHeight, d.tmAveCharWidth, 0, 0, d.tmWeight, d.tmItalic, d.tmUnderlined, d.tmStruckOut,
-                              d.tmCharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, baseLog.lfQuality,
-                              d.tmPitchAndFamily, face);
+        LOGFONTW styled = baseLog;
+        styled.lfWeight = description.tmWeight;
+        styled.lfItalic = description.tmItalic;
+        styled.lfUnderline = description.tmUnderlined;
+        styled.lfStrikeOut = description.tmStruckOut;
+        created = CreateFontIndirectW(&styled);
         if (created)
             SelectObject(dc, created);
     }
@@ -91,7 +100,9 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
     const HFONT previous = HFONT(GetCurrentObject(dc, OBJ_FONT));
     SelectedObject selected(dc, font && font != previous ? font : nullptr);
     FontSwitch fonts{dc, font ? font : previous};
-    GetObjectW(fonts.base, sizeof(LOGFONTW), &fonts.baseLog);
+    // A font argument that is no font leaves the DC's own in place: the codes then style that one.
+    if (!GetObjectW(fonts.base, sizeof(LOGFONTW), &fonts.baseLog))
+        GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof(LOGFONTW), &fonts.baseLog);
     const COLORREF baseColour = GetTextColor(dc);
     SetBkMode(dc, TRANSPARENT);
 
@@ -105,7 +116,6 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
         return result;
     }
 
-    GetTextFaceW(dc, LF_FACESIZE, fonts.face);
     GetTextMetricsW(dc, &fonts.description);
     const int64_t lineSpacing = wcsstr(text, L"\\|") ? formattedTextLineSpacing : 0;
     const bool colourCodes = !(flags & FORMATTEXT_NOCOLOUR) || measureOnly;

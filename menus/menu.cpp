@@ -14,7 +14,6 @@
 #include "toolbars/toolbars_for_menus.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
-#include "core/image_adjust.h"
 #include "core/image_convert.h"
 #include "runtime/live_objects.h"
 #include "runtime/menu.h"
@@ -239,7 +238,8 @@ void buildMenuItemImages(MenuItemRecord *item, HANDLE image, HANDLE hotImage, HA
     if (disabledImage && addImage(list, disabledImage)) {
         item->disabledImage = 255;
     } else {
-        HICON generated = createDisabledImage(image, uiStyle);
+        // From the normal image as the list holds it, as every later one.
+        HICON generated = disabledImageFromList(list, 0, uiStyle);
         addImage(list, generated);
         if (generated)
             DestroyIcon(generated);

@@ -622,6 +622,9 @@ DropDownAnswer answerDropDown(HWND toolbar, int command, bool closingPress)
     // One session for the drop-down and every title moved to from it: the
     // pointer and scroll bookkeeping carries from one title's menu to the next.
     beginMenuSession();
+    const DWORD asked = GetMessagePos();
+    barKeys.pointerAtOpening = barKeys.pointerInMenu = {int16_t(LOWORD(asked)), int16_t(HIWORD(asked))};
+    barKeys.pointerAroundMenuKnown = title;
     barKeys.menuBarLoopActive = true;
     trackDropDown(lock, toolbar, show, command, false);
     bool switched = false;
@@ -755,6 +758,44 @@ void CALLBACK pendingRecomposeProc(HWND, UINT, UINT_PTR timer, DWORD)
         RedrawWindow(container, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
+// Once a title's drop-down has closed, the toolbar makes the title under the
+// pointer hot (HICF_LMOUSE), asking the window system where the pointer is,
+// and the window system makes up a move where its pointer is (HICF_MOUSE).
+// Under Wine that is the X server's pointer, which the menu's pointer grab
+// kept where the drop-down was asked for (pointer input a program gives moves
+// it only without the grab), though the last pointer input the menu took may
+// lie elsewhere: on the item chosen, or the page. That input is where the
+// person's pointer is: while it lies elsewhere, a title is not made hot from
+// the place the drop-down was asked for, until a move anywhere else shows the
+// person's pointer moving. A title made hot with no move asks to hear of the
+// pointer leaving, which the toolbar asks only from a move over it. True: the
+// change is refused.
+bool refuseHotTitleAfterDropDown(HWND toolbar, const NMTBHOTITEM &hot)
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    if (!(hot.dwFlags & HICF_ENTERING) || (hot.dwFlags & HICF_LEAVING) || !(hot.dwFlags & (HICF_MOUSE | HICF_LMOUSE)))
+        return false;
+    POINT from = {};
+    if (hot.dwFlags & HICF_LMOUSE) {
+        GetCursorPos(&from);
+    } else {
+        const DWORD at = GetMessagePos();
+        from = {int16_t(LOWORD(at)), int16_t(HIWORD(at))};
+    }
+    if (barKeys.pointerAroundMenuKnown) {
+        const POINT opening = barKeys.pointerAtOpening, person = barKeys.pointerInMenu;
+        const bool moved = person.x != opening.x || person.y != opening.y;
+        if (moved && from.x == opening.x && from.y == opening.y)
+            return true;
+        barKeys.pointerAroundMenuKnown = false;
+    }
+    if (hot.dwFlags & HICF_LMOUSE) {
+        TRACKMOUSEEVENT leave = {sizeof leave, TME_LEAVE, toolbar, 0};
+        TrackMouseEvent(&leave);
+    }
+    return false;
+}
+
 void recomposeBarLater(HWND toolbar)
 {
     MenuRun &run = menuRun();
@@ -778,6 +819,10 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     // follows. A move asked for after the loop ended opens from the message
     // loop, never inside this notification.
     auto *hot = reinterpret_cast<NMTBHOTITEM *>(header);
+    if (refuseHotTitleAfterDropDown(header->hwndFrom, *hot)) {
+        *result = 2;
+        return true;
+    }
     if (!(hot->dwFlags & HICF_ENTERING)) {
         bool title = false;
         {

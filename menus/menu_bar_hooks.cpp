@@ -193,6 +193,12 @@ bool submenuOpen()
     return false;
 }
 
+void notePointerInput(POINT at)
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    barKeys.pointerInMenu = at;
+}
+
 void onFilterMouseMove(const MSG *message)
 {
     MenuSession &session = menuSession();
@@ -206,6 +212,7 @@ void onFilterMouseMove(const MSG *message)
     POINT now = {};
     if (GetCursorPos(&now) && (now.x != x || now.y != y))
         return;
+    notePointerInput(message->pt);
     barKeys.arrowNavigation = false;
     HWND bar = barKeys.activeBarWindow;
     const POINT screen = {LONG(x), LONG(y)};
@@ -330,9 +337,14 @@ LRESULT CALLBACK menuBarFilterHookProc(int code, WPARAM wParam, LPARAM lParam)
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
+            notePointerInput(message->pt);
             onFilterButtonDown(message);
             giveFocusBack();
             menuBarKeys().menuKeyboardState = MenuKeyboardState::Pointer;
+            break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+            notePointerInput(message->pt);
             break;
         }
     }

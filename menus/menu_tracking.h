@@ -213,6 +213,16 @@ struct MenuBarKeys {
     bool arrowNavigation = false;    // set by Up or Down, cleared by a pointer move; never reset
     bool menuBarLoopActive = false;  // a drop-down handler tracks menus (switches go to its loop); cleared by it
     HWND focusBeforeMenu = nullptr;  // window that gets the focus back when the menu closes; cleared when given back
+    // The pointer around a title's last drop-down (screen coordinates): where
+    // the input that asked for it lay (the window system keeps its own
+    // pointer there while the menu holds the pointer grab, under Wine), and
+    // where the last pointer input the menu took lay (the person's pointer;
+    // set by the filter at each move and button it passes). Both set when a
+    // drop-down is asked for, and dropped at the first hot title that comes
+    // from anywhere else (the person's pointer moved).
+    POINT pointerAtOpening = {};
+    POINT pointerInMenu = {};
+    bool pointerAroundMenuKnown = false;
 
     void reset(BarKeysReset at);
 };

@@ -170,7 +170,7 @@ INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE com
     // The stock null brush: nothing to make per rebar and nothing to free.
     SetClassLongPtrW(window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
 
-    SetWindowSubclass(window, rebarChevronSubclassProc, 0, 0);
+    SetWindowSubclass(window, rebarSubclassProc, 0, 0);
     subclassBarHostWindow(parent, true);
     return id == Ostrel_Any ? INT_PTR(record.id) : reinterpret_cast<INT_PTR>(window);
 }
@@ -202,6 +202,40 @@ static HWND bandChildWindow(INT_PTR child)
                 return toolbar.window;
             }
     return window;
+}
+
+// The width a band needs to show a toolbar whole: its buttons in one row.
+static UINT toolbarIdealWidth(HWND toolbar)
+{
+    SIZE ideal = {};
+    SendMessageW(toolbar, TB_GETIDEALSIZE, FALSE, reinterpret_cast<LPARAM>(&ideal));
+    return UINT(ideal.cx < 0 ? 0 : ideal.cx);
+}
+
+void syncToolbarBandIdealWidth(HWND toolbar)
+{
+    HWND rebar = toolbar ? GetParent(toolbar) : nullptr;
+    if (!findRebarOfWindow(rebar))
+        return;
+    const int count = int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        REBARBANDINFOW info;
+        if (!getRebarBand(rebar, i, RBBIM_CHILD | RBBIM_IDEALSIZE, &info) || info.hwndChild != toolbar)
+            continue;
+        const UINT ideal = toolbarIdealWidth(toolbar);
+        if (info.cxIdeal != ideal) {
+            info.fMask = RBBIM_IDEALSIZE;
+            info.cxIdeal = ideal;
+            SendMessageW(rebar, RB_SETBANDINFOW, WPARAM(i), reinterpret_cast<LPARAM>(&info));
+            // A new ideal width alone lays nothing out (Wine's rebar), so the
+            // chevron would keep its old state: the rebar lays its bands out
+            // again at its own size, as it does at every WM_SIZE.
+            RECT client = {};
+            GetClientRect(rebar, &client);
+            SendMessageW(rebar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+        }
+        return;
+    }
 }
 
 int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, int height, HBITMAP background,
@@ -272,6 +306,11 @@ int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, in
     if (toolbarChild) {
         LRESULT toolbarStyle = SendMessageW(childWindow, TB_GETSTYLE, 0, 0);
         SendMessageW(childWindow, TB_SETSTYLE, 0, toolbarStyle | CCS_NODIVIDER | CCS_NORESIZE);
+        // The rebar shows a band's chevron while the band is narrower than its
+        // ideal width: a toolbar's is the width its buttons take, whatever
+        // width the band starts with, so a chevron shows while a button is
+        // cut off and only then. The toolbar keeps it so as its buttons change.
+        band.cxIdeal = toolbarIdealWidth(childWindow);
     }
 
     int at = rebarInsertPosition == -2 ? -1 : rebarInsertPosition;
@@ -504,13 +543,13 @@ int freeBarRecords(rt::CursorList<Record> &list, int64_t argument, Matches match
     return argument == -1 || found ? 1 : 0;
 }
 
-// True while the chevron subclass is the outermost procedure of the rebar:
+// True while the toolkit's subclass is the outermost procedure of the rebar:
 // the procedure lives in the common controls, the module of the rebar class
 // itself, so nobody subclassed the rebar after it (the tracking procedure
 // lies under it). Removing the last subclass entry sets the window procedure
 // back to the one found at the first SetWindowSubclass, which would cut out a
 // procedure an application put on top of it afterwards.
-static bool chevronSubclassIsOutermost(HWND window)
+static bool rebarSubclassIsOutermost(HWND window)
 {
     const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
     HMODULE procedureModule = nullptr, classModule = nullptr;
@@ -545,10 +584,10 @@ static void freeRebarRecord(const RebarRecord &rebar)
         // looks its subclass chain up in a window property, a round trip to
         // the window server under Wine, and taking the bands apart sends the
         // rebar several messages per band. The hidden rebar paints no
-        // chevron any more, so the chevron subclass goes first, unless an
-        // application procedure sits on top of it.
-        if (chevronSubclassIsOutermost(window))
-            RemoveWindowSubclass(window, rebarChevronSubclassProc, 0);
+        // chevron and takes no press any more, so the toolkit's subclass
+        // goes first, unless an application procedure sits on top of it.
+        if (rebarSubclassIsOutermost(window))
+            RemoveWindowSubclass(window, rebarSubclassProc, 0);
         const int count = int(SendMessageW(window, RB_GETBANDCOUNT, 0, 0));
         for (int i = count - 1; i >= 0; --i) {
             REBARBANDINFOW band;

@@ -104,10 +104,22 @@ LRESULT CALLBACK rebarDragMouseHookProc(int code, WPARAM wParam, LPARAM lParam);
 // tracked, a left-button press inside chevronMenuRect() (screen coordinates,
 // edges included) sets chevronMenuPressed(), any other press clears it.
 
-// Subclass of every toolkit rebar (comctl32 subclass): after each paint it
-// paints every chevron with the toolkit's glyph (rebar_chevron.cpp).
-LRESULT CALLBACK rebarChevronSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                          DWORD_PTR data);
+// Subclass of every toolkit rebar (comctl32 subclass, rebar_chevron.cpp):
+// the drawn gripper's messages first (rebarGripperMessage), and after each
+// paint every chevron painted with the toolkit's glyph.
+LRESULT CALLBACK rebarSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                   DWORD_PTR data);
+
+// ---- The drawn gripper (rebar_gripper.cpp) ---------------------------------------------
+
+extern HCURSOR rebarGripperCursor;  // pointer over a band's gripper (loadRebarCursors)
+
+// In a rebar with an Office UI style, the band header the toolkit draws grips
+// as a whole: presses there (and the moves and release of the drag they
+// start), RB_HITTEST and WM_SETCURSOR are answered as on the rebar's own
+// gripper. True when the message was answered (*result holds the answer);
+// false leaves it to the rebar.
+bool rebarGripperMessage(HWND rebar, UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result);
 
 // ---- Office backgrounds (office_backgrounds.cpp) --------------------------------------
 

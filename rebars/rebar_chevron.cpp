@@ -18,6 +18,9 @@
 // band's background, taken from the chevron's first column, and one glyph in
 // the middle of the band's height, sunken while the chevron's menu is open.
 // So one glyph is seen, in the same place, whatever the rebar draws.
+//
+// That subclass is the toolkit's one subclass of a rebar: it hands the
+// messages of the drawn gripper to rebar_gripper.cpp first.
 #include "menus/menus_for_rebars.h"
 #include "rebars/rebar.h"
 #include "toolbars/toolbars_for_rebars.h"
@@ -52,18 +55,25 @@ std::wstring buttonText(HWND toolbar, int command)
     return text;
 }
 
-// Fills the menu with the buttons whose right edge (plus the chevron's 21
-// pixels) lies beyond the band's right edge.
+// Fills the menu with the buttons the band cuts off: those whose right edge
+// lies beyond what the band shows of its toolbar. The rebar gives the
+// toolbar the band's room left of the chevron, so that is the toolbar
+// window's right edge, within the band's (screen coordinates). A button the
+// band shows whole is not listed, however near the chevron it ends.
 void addClippedButtons(HMENU menu, HWND toolbar, LONG bandRight)
 {
+    RECT window = {};
+    GetWindowRect(toolbar, &window);
+    const LONG shownRight = std::min(window.right, bandRight);
     int count = int(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
     auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0));
     for (int i = 0; i < count; ++i) {
         RECT item = {};
-        SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-        POINT right = {item.right + 21, item.top};
+        if (!SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&item)) || IsRectEmpty(&item))
+            continue;  // a hidden button
+        POINT right = {item.right, item.top};
         MapWindowPoints(toolbar, nullptr, &right, 1);
-        if (right.x <= bandRight)
+        if (right.x <= shownRight)
             continue;
         TBBUTTON button = {};
         SendMessageW(toolbar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&button));
@@ -194,10 +204,12 @@ void repaintChevron(HWND rebar, int index)
 
 }  // namespace
 
-LRESULT CALLBACK rebarChevronSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                          DWORD_PTR data)
+LRESULT CALLBACK rebarSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data)
 {
     (void)data;
+    LRESULT answer = 0;
+    if (rebarGripperMessage(window, message, wParam, lParam, &answer))
+        return answer;
     switch (message) {
     case WM_PAINT: {
         // A chevron that is partly invalid is painted whole, so that the
@@ -215,7 +227,7 @@ LRESULT CALLBACK rebarChevronSubclassProc(HWND window, UINT message, WPARAM wPar
         return result;
     }
     case WM_NCDESTROY:
-        RemoveWindowSubclass(window, rebarChevronSubclassProc, id);
+        RemoveWindowSubclass(window, rebarSubclassProc, id);
         break;
     }
     return DefSubclassProc(window, message, wParam, lParam);

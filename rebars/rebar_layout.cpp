@@ -27,11 +27,13 @@
 
 HCURSOR rebarEdgeCursor = nullptr;
 HCURSOR rebarSizeNSCursor = nullptr;
+HCURSOR rebarGripperCursor = nullptr;
 
 void loadRebarCursors()
 {
     rebarEdgeCursor = LoadCursorW(nullptr, IDC_SIZENS);
     rebarSizeNSCursor = LoadCursorW(nullptr, IDC_SIZENS);
+    rebarGripperCursor = LoadCursorW(nullptr, IDC_SIZEWE);
 }
 
 namespace {

@@ -22,6 +22,7 @@ struct RebarRecord {
     int8_t composited = 0;                // -1: drawn composited (WS_EX_COMPOSITED), set at the first WM_SIZE
     int8_t firstSized = 0;                // -1 once the host's first WM_SIZE handled the rebar
     int32_t chevronMenuBand = -1;         // band whose chevron menu is open (drawn pressed), -1 for none
+    int32_t gripShift = 0;                // a drag pressed on the drawn gripper: pixels its points are moved left
 };
 
 extern rt::CursorList<RebarRecord> rebarList;

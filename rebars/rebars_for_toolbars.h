@@ -1,6 +1,7 @@
 // rebars_for_toolbars.h - what the toolbars use of the rebars: a toolbar in a
 // styled rebar band draws the band's background behind its buttons and
-// hosted controls, the Office backgrounds being as wide as the widest monitor.
+// hosted controls, the Office backgrounds being as wide as the widest monitor;
+// a toolbar in a band keeps the band's ideal width its own.
 //
 // A file of toolbars/ includes this header, never another header of rebars/;
 // what menus/ uses too is declared once, in rebars_for_bars.h.
@@ -10,3 +11,8 @@
 #include "runtime/cursor_list.h"
 
 extern int widestMonitorWidth;  // of the widest monitor; the Office backgrounds are 4 wider
+
+// A toolbar standing in a band of a toolkit rebar gives the band the width its
+// buttons take as the band's ideal width, which decides whether the band shows
+// its chevron; called after every change of the toolbar's buttons or sizes.
+void syncToolbarBandIdealWidth(HWND toolbar);

@@ -24,20 +24,26 @@
 #include <algorithm>
 #include <vector>
 
+HICON disabledImageFromList(HIMAGELIST source, int index, int32_t style)
+{
+    HICON normal = source ? ImageList_GetIcon(source, index, ILD_TRANSPARENT) : nullptr;
+    if (!normal)
+        return nullptr;
+    HICON disabled = createDisabledImage(normal, style);
+    DestroyIcon(normal);
+    return disabled;
+}
+
 namespace {
 
 // Replaces image `to` of `list` with the disabled form of image `from` of
 // `source` in the style.
 void regenerate(HIMAGELIST source, int from, HIMAGELIST list, int to, int32_t style)
 {
-    HICON normal = ImageList_GetIcon(source, from, ILD_TRANSPARENT);
-    if (!normal)
-        return;
-    if (HICON disabled = createDisabledImage(normal, style)) {
+    if (HICON disabled = disabledImageFromList(source, from, style)) {
         ImageList_ReplaceIcon(list, to, disabled);
         DestroyIcon(disabled);
     }
-    DestroyIcon(normal);
 }
 
 void refreshMenuItems(int64_t target, DisabledImageRefresh mode)

@@ -21,9 +21,9 @@
 // other functions / FreeToolbar / layout and the container callback.
 #include "toolbars/toolbar.h"
 #include "menus/menus_for_toolbars.h"
+#include "rebars/rebars_for_toolbars.h"
 #include "core/control_ids.h"
 #include "core/formatted_text.h"
-#include "core/image_adjust.h"
 #include "core/image_convert.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
@@ -501,17 +501,22 @@ INT_PTR CreateToolbar(int id, HWND parent, int imageWidth, int imageHeight, int 
 
 namespace {
 
-// A button's disabled image: the one given, else one made from the normal
-// image (*generated, which the caller destroys once the lists hold a copy),
-// else the blank image.
-HANDLE disabledImageFor(const ToolbarRecord *toolbar, HANDLE normalIcon, HANDLE disabled, HICON *generated)
+// Puts the disabled form of image `index` of the normal list into the
+// disabled list at that index, in the toolbar's style: a button without a
+// disabled image of its own gets one made from its normal image as the list
+// holds it, as each later one is (disabledImageFromList). False when none was
+// made; the slot then keeps the blank image.
+bool placeGeneratedDisabledImage(const ToolbarRecord *toolbar, HIMAGELIST normalList, HIMAGELIST disabledList,
+                                 int index)
 {
-    *generated = nullptr;
-    if (disabled)
-        return disabled;
-    if (normalIcon != HANDLE(blankImage))
-        *generated = createDisabledImage(normalIcon, toolbar->uiStyle);
-    return *generated ? HANDLE(*generated) : HANDLE(blankImage);
+    if (!normalList || !disabledList || index < 0)
+        return false;
+    HICON generated = disabledImageFromList(normalList, index, toolbar->uiStyle);
+    if (!generated)
+        return false;
+    const bool placed = ImageList_ReplaceIcon(disabledList, index, generated) >= 0;
+    DestroyIcon(generated);
+    return placed;
 }
 
 }  // namespace
@@ -527,14 +532,14 @@ int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HAN
 
     HANDLE normalIcon = normal ? normal : HANDLE(blankImage);
     HANDLE hotIcon = hot ? hot : normalIcon;
-    HICON generated = nullptr;
-    HANDLE disabledIcon = disabledImageFor(toolbar, normalIcon, disabled, &generated);
+    const bool generate = !disabled && normalIcon != HANDLE(blankImage);
 
     int count = int(SendMessageW(toolbar->window, TB_BUTTONCOUNT, 0, 0));
     int position = toolbarAddPosition(count);
-    addToolbarButtonImages(toolbar, normalIcon, hotIcon, disabledIcon, position);
-    if (generated)
-        DestroyIcon(generated);
+    addToolbarButtonImages(toolbar, normalIcon, hotIcon, disabled ? disabled : HANDLE(blankImage), position);
+    const bool generated =
+        generate && placeGeneratedDisabledImage(toolbar, toolbar->normalImages, toolbar->disabledImages,
+                                                position >= 0 ? position : count);
     std::wstring plain = plainToolbarText(text);
     INT_PTR stringIndex = addToolbarString(toolbar->window, plain);
 
@@ -666,8 +671,7 @@ int ChangeToolbarButton(INT_PTR toolbarArgument, int command, const wchar_t *tex
         return 0;
     HANDLE normalIcon = normal ? normal : HANDLE(blankImage);
     HANDLE hotIcon = hot ? hot : HANDLE(blankImage);
-    HICON generated = nullptr;
-    HANDLE disabledIcon = disabledImageFor(toolbar, normalIcon, disabled, &generated);
+    const bool generate = !disabled && normalIcon != HANDLE(blankImage);
 
     int index = int(SendMessageW(toolbar->window, TB_COMMANDTOINDEX, WPARAM(command), 0));
     forgetKeptDisabledImages(toolbar);
@@ -677,14 +681,17 @@ int ChangeToolbarButton(INT_PTR toolbarArgument, int command, const wchar_t *tex
         HANDLE image;
     } lists[] = {{TB_GETIMAGELIST, button->normalIcon, normalIcon},
                  {TB_GETHOTIMAGELIST, button->hotIcon, hotIcon},
-                 {TB_GETDISABLEDIMAGELIST, button->disabledIcon, disabledIcon}};
-    for (const auto &each : lists) {
-        HIMAGELIST list = reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar->window, each.get, 0, 0));
-        if (list && each.field != NO_BUTTON_ICON && index >= 0)
-            replaceButtonImage(list, index, each.image);
+                 {TB_GETDISABLEDIMAGELIST, button->disabledIcon, disabled ? disabled : HANDLE(blankImage)}};
+    HIMAGELIST shown[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        HIMAGELIST list = reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar->window, lists[i].get, 0, 0));
+        if (!list || lists[i].field == NO_BUTTON_ICON || index < 0)
+            continue;
+        shown[i] = list;
+        replaceButtonImage(list, index, lists[i].image);
     }
+    const bool generated = generate && placeGeneratedDisabledImage(toolbar, shown[0], shown[2], index);
     if (generated) {
-        DestroyIcon(generated);
         button->disabledGenerated = 1;
         button->generatedStyle = toolbar->uiStyle;
     } else {
@@ -705,6 +712,8 @@ int ChangeToolbarButton(INT_PTR toolbarArgument, int command, const wchar_t *tex
     }
     SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(command), reinterpret_cast<LPARAM>(&info));
     button->plainText = plain;
+    // A new text may widen or narrow the button.
+    syncToolbarBandIdealWidth(toolbar->window);
     return 1;
 }
 
@@ -980,6 +989,7 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
     }
     if (toolbar->menuBar == 1)
         layoutMenuBar(toolbar->window);
+    syncToolbarBandIdealWidth(toolbar->window);
 }
 
 LRESULT CALLBACK toolbarContainerCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -58,6 +58,13 @@ enum class DisabledImageRefresh {
     EveryToolbarButton,  // every toolbar button (target 0)
     ButtonsOfToolbar,    // the buttons of toolbar id target, where the style changed
 };
+// The disabled form, in a UI style, of image `index` of a list: a new icon
+// the caller destroys, or 0. Every disabled image the toolkit generates is
+// made from the normal image as its list holds it, the first one included:
+// a caller's image may carry its transparency otherwise (in its alpha
+// channel alone, under a mask that shows every pixel) or come at another
+// size, and made from it the first image would differ from every later one.
+HICON disabledImageFromList(HIMAGELIST source, int index, int32_t style);
 // Makes anew the disabled images the toolkit generated for menu items (those
 // with their own normal image and no own disabled one) and toolbar buttons,
 // in their menu's or toolbar's UI style. Takes menuLock for the items.

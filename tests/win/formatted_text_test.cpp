@@ -11,7 +11,9 @@ using namespace testsupport;
 namespace {
 
 struct Fixture : ::testing::Test {
-    HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+    // The size of the system's message font: Wine's Tahoma has a bold of its
+    // own only up to 12 pixels, and draws its regular glyphs for a bold above.
+    HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              NONANTIALIASED_QUALITY, VARIABLE_PITCH, L"Tahoma");
     Dib dib{300, 60};
 

@@ -327,6 +327,40 @@ TEST_F(Menus, ChecksAndRadioGroups)
     EXPECT_EQ(checked(first, 4242), -1);
 }
 
+// A generated disabled image is made the same however often it is made: at
+// the add, again for each UI style the menu goes through, and again when the
+// palette changes. The item's image keeps its transparency in its alpha
+// channel alone, under a mask that shows every pixel, as a program that draws
+// its icons makes them.
+TEST_F(Menus, AGeneratedDisabledImageIsTheSameHoweverOftenItIsMade)
+{
+    std::vector<uint32_t> page(256, 0);
+    for (int y = 1; y < 15; ++y)
+        for (int x = 3; x < 13; ++x)
+            page[size_t(y) * 16 + x] = x == 3 || x == 12 || y == 1 || y == 14 ? 0xFF505050 : 0xFFFFFFFF;
+    HICON drawn = imagefixtures::makeIcon(32, 16, 16, page, std::vector<bool>(256, false));
+    HMENU menu = newPopup(0);
+    ASSERT_EQ(AddMenuItem(1201, L"Drawn", drawn, nullptr, nullptr, 0), 1);
+    MenuItemRecord *item = recordOf(menu, 1201);
+    ASSERT_TRUE(isMenuItemRecord(item));
+    // The disabled image drawn over a mid grey, every pixel.
+    const auto disabledLook = [&] {
+        Dib dib(16, 16);
+        dib.fill(0xFF808080);
+        ImageList_Draw(item->imageList, 2, dib.dc(), 0, 0, ILD_TRANSPARENT);
+        GdiFlush();
+        return std::vector<uint32_t>(dib.bits(), dib.bits() + 256);
+    };
+    const std::vector<uint32_t> made = disabledLook();
+    EXPECT_EQ(rgbDistance(made[0], 0x808080), 0) << "the corner is transparent";
+    for (int style : {int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007), 0})
+        ASSERT_EQ(SetMenuUIStyle(reinterpret_cast<intptr_t>(menu), style), 1);
+    EXPECT_EQ(disabledLook(), made) << "after a round trip through the styles";
+    SetUIColourMode(int(GetUIColourMode()));
+    EXPECT_EQ(disabledLook(), made) << "after a change of the palette";
+    DestroyIcon(drawn);
+}
+
 TEST_F(Menus, DisabledItemsHaveNoShortcutAndOnlyTheirOwnIsRemoved)
 {
     // Two popup menus register the same keys globally; the second item's command wins.

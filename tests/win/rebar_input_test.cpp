@@ -8,10 +8,12 @@
 // item runs that item; a narrow band shows its chevron at rest and a pressed
 // look while its menu is open. OSTREL_ALSO_CLASSIC.
 #include "rebar_fixtures.h"
+#include "core/colour.h"
 #include <algorithm>
 #include <climits>
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 
 using namespace testsupport;
@@ -234,6 +236,110 @@ TEST_F(RebarInput, AClickOnTheChevronOpensItsMenuUntilTheNextClick)
     }
 }
 
+// A band holding a toolbar shows its chevron while a button is cut off and
+// only then, whatever width the band was given at first; the chevron's menu
+// lists the buttons cut off and no button the band shows whole. The band is
+// given room beyond the toolbar's widest (all buttons shown), then room that
+// cuts off the last button and shows the one before it whole, ending 3
+// pixels short of the chevron, then much less.
+TEST_F(RebarInput, AChevronShowsWhileAButtonIsCutOffAndListsOnlyThose)
+{
+    RebarWindow host(RBS_VARHEIGHT, nullptr, 600, 200);
+    INT_PTR toolbarId = CreateToolbar(-1, host.window(), 16, 16, TBSTYLE_FLAT | TBSTYLE_LIST);
+    HWND toolbar = GetToolbarHandle(int(toolbarId));
+    IconSet icons;
+    const wchar_t *names[] = {L"Open", L"Save", L"Find", L"Graph"};
+    for (int i = 0; i < 4; ++i)
+        AddToolbarButton(861 + i, names[i], icons(i % 2 ? GREEN : BLUE), nullptr, nullptr, 0);
+    currentRebarId = host.id();
+    // Given more than it needs at first, as an application may.
+    AddRebarBand(toolbarId, L"", 400, 40, 0, nullptr, RBBS_USECHEVRON | RBBS_GRIPPERALWAYS);
+    AddRebarBand(reinterpret_cast<INT_PTR>(host.child(60, 22)), L"", 100, 40, 0, nullptr, RBBS_NOGRIPPER);
+    SetForegroundWindow(host.window());
+    SendMessageW(host.window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(600, 200));
+    pumpUntilIdle();
+    HWND rebar = host.rebar();
+    SIZE widest = {};
+    SendMessageW(toolbar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&widest));
+    const auto setBandWidth = [&](LONG cx) {
+        REBARBANDINFOW size = bandInfo(rebar, 0, RBBIM_SIZE);
+        size.fMask = RBBIM_SIZE;
+        size.cx = UINT(cx);
+        SendMessageW(rebar, RB_SETBANDINFOW, 0, reinterpret_cast<LPARAM>(&size));
+        pumpUntilIdle();
+    };
+    const auto buttonRect = [&](int index) {
+        RECT item = {};
+        SendMessageW(toolbar, TB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+        return item;
+    };
+    // The band's width around what it shows of its toolbar while its chevron shows.
+    setBandWidth(buttonRect(3).left + 20);
+    RECT shown = {};
+    GetWindowRect(toolbar, &shown);
+    const LONG chrome = bandRect(rebar, 0).right - bandRect(rebar, 0).left - (shown.right - shown.left);
+
+    struct Case {
+        const char *name;
+        LONG cx;
+    };
+    const Case cases[] = {
+        {"24 pixels beyond the toolbar's widest", widest.cx + 24},
+        {"the last button cut off, the one before it 3 pixels short of the chevron", buttonRect(2).right + 3 + chrome},
+        {"80 pixels short of the toolbar's widest", widest.cx - 80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setBandWidth(c.cx);
+        ASSERT_EQ(SendMessageW(rebar, RB_GETROWCOUNT, 0, 0), 1);
+        // The buttons the band cuts off, as the screen shows the toolbar.
+        GetWindowRect(toolbar, &shown);
+        std::vector<UINT> cut;
+        for (int i = 0; i < 4; ++i) {
+            RECT item = buttonRect(i);
+            MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&item), 2);
+            if (item.right > shown.right)
+                cut.push_back(UINT(861 + i));
+        }
+        const RECT band = bandRect(rebar, 0), chevron = chevronRect(rebar);
+        const bool chevronShown = chevron.right > chevron.left;
+        EXPECT_EQ(chevronShown, !cut.empty()) << "a chevron while " << cut.size() << " buttons are cut off";
+
+        // A click where the chevron stands, or would stand.
+        const POINT press = chevronShown ? POINT{(chevron.left + chevron.right) / 2, (band.top + band.bottom) / 2}
+                                         : POINT{band.right - 5, (band.top + band.bottom) / 2};
+        std::vector<UINT> listed;
+        bool opened = false;
+        asAPerson([&] {
+            clickAt(rebar, press.x, press.y);
+            opened = waitUntil([] { return shownPopup() != nullptr; }, chevronShown ? 15000 : 1000);
+            if (!opened)
+                return;
+            HMENU menu = reinterpret_cast<HMENU>(SendMessageW(shownPopup(), MN_GETHMENU, 0, 0));
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                listed.push_back(GetMenuItemID(menu, i));
+            tapKey(VK_ESCAPE);
+            waitUntil([] { return shownPopup() == nullptr; });
+        });
+        EXPECT_EQ(opened, chevronShown);
+        EXPECT_EQ(listed, cut) << "the chevron's menu lists other buttons than those cut off";
+    }
+    // The toolbar's buttons change in the band: the chevron follows them.
+    setBandWidth(widest.cx + 24);
+    const auto chevronShows = [&] {
+        const RECT chevron = chevronRect(rebar);
+        return chevron.right > chevron.left;
+    };
+    EXPECT_FALSE(chevronShows());
+    AddToolbarButton(865, L"Help", icons(RED), nullptr, nullptr, 0);
+    pumpUntilIdle();
+    EXPECT_TRUE(chevronShows()) << "a button added beyond the band's end";
+    RemoveToolbarButton(toolbarId, 865, 0);
+    pumpUntilIdle();
+    EXPECT_FALSE(chevronShows()) << "the button beyond the band's end removed";
+    EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
+}
+
 // A window of the program whose thread works for a while at a posted message,
 // as a program busy with its own work when a person clicks.
 class BusyWindow {
@@ -308,8 +414,12 @@ TEST_F(RebarInput, AChevronClickGivenWhileTheProgramIsBusyClosesItsMenu)
 }
 
 // A disabled button's image looks the same after each drag of its band by the
-// gripper and after a round trip through the UI styles: the translucent image
-// is never drawn over itself.
+// gripper, after a round trip through the UI styles, and after it is made
+// again for a change of the palette and through the styles once more: the
+// translucent image is never drawn over itself, and it is made the same
+// however often it is made. Two disabled buttons: a solid icon, and an icon
+// whose transparency lies in its alpha channel alone under a mask that shows
+// every pixel, as a program that draws its icons makes them.
 TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
 {
     RebarWindow host(RBS_VARHEIGHT | RBS_BANDBORDERS, nullptr, 500, 200);
@@ -317,9 +427,17 @@ TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
     INT_PTR toolbarId = CreateToolbar(-1, host.window(), 16, 16, TBSTYLE_FLAT | TBSTYLE_LIST);
     HWND toolbar = GetToolbarHandle(int(toolbarId));
     IconSet icons;
+    // A page: a dark outline around white, transparent around it by its alpha alone.
+    std::vector<uint32_t> page(256, 0);
+    for (int y = 1; y < 15; ++y)
+        for (int x = 3; x < 13; ++x)
+            page[size_t(y) * 16 + x] = x == 3 || x == 12 || y == 1 || y == 14 ? 0xFF505050 : 0xFFFFFFFF;
+    HICON drawn = imagefixtures::makeIcon(32, 16, 16, page, std::vector<bool>(256, false));
     AddToolbarButton(831, L"", icons(RED), nullptr, nullptr, 0);
-    const int off = AddToolbarButton(832, L"", icons(RED), nullptr, nullptr, 0);
-    ASSERT_EQ(DisableToolbarButton(toolbarId, off, 1), 1);
+    const int disabled[] = {AddToolbarButton(832, L"", icons(RED), nullptr, nullptr, 0),
+                            AddToolbarButton(833, L"", drawn, nullptr, nullptr, 0)};
+    for (int command : disabled)
+        ASSERT_EQ(DisableToolbarButton(toolbarId, command, 1), 1);
     currentRebarId = host.id();
     AddRebarBand(toolbarId, L"", 200, 60, 0, nullptr, RBBS_GRIPPERALWAYS);
     SetForegroundWindow(host.window());
@@ -327,18 +445,31 @@ TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
     SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
     pumpUntilIdle(100);
 
-    // The disabled image as the screen shows it now.
+    // The disabled images as the screen shows them now.
     const auto image = [&] {
-        RECT r = {};
-        SendMessageW(toolbar, TB_GETRECT, WPARAM(off), reinterpret_cast<LPARAM>(&r));
-        MapWindowPoints(toolbar, host.window(), reinterpret_cast<POINT *>(&r), 2);
         int width = 0, height = 0;
         const std::vector<uint32_t> picture = captureClient(host.window(), &width, &height);
         std::vector<uint32_t> part;
-        for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, height); ++y)
-            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x)
-                part.push_back(picture[size_t(y) * width + x]);
+        for (int command : disabled) {
+            RECT r = {};
+            SendMessageW(toolbar, TB_GETRECT, WPARAM(command), reinterpret_cast<LPARAM>(&r));
+            MapWindowPoints(toolbar, host.window(), reinterpret_cast<POINT *>(&r), 2);
+            for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, height); ++y)
+                for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, width); ++x)
+                    part.push_back(picture[size_t(y) * width + x]);
+        }
         return part;
+    };
+    const std::vector<uint32_t> before = image();
+    ASSERT_FALSE(before.empty());
+    const auto expectAsBefore = [&](const char *after) {
+        const std::vector<uint32_t> now = image();
+        int changed = 0;
+        for (size_t i = 0; i < std::min(before.size(), now.size()); ++i)
+            if (rgbDistance(before[i], now[i]) > 8)
+                ++changed;
+        EXPECT_EQ(now.size(), before.size()) << after;
+        EXPECT_EQ(changed, 0) << "pixels of the disabled buttons changed " << after;
     };
     // The gripper of the toolbar's band, in the rebar's client coordinates.
     const auto gripper = [&] {
@@ -353,8 +484,6 @@ TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
         }
         return POINT{-1, -1};
     };
-    const std::vector<uint32_t> before = image();
-    ASSERT_FALSE(before.empty());
     for (int drag : {-30, 30}) {
         SCOPED_TRACE(drag);
         const POINT from = gripper();
@@ -368,25 +497,22 @@ TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
         leftButtonAt(host.rebar(), from.x + drag, from.y, false);
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         pumpUntilIdle(100);
-        std::vector<uint32_t> after = image();
-        int changed = 0;
-        for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
-            if (rgbDistance(before[i], after[i]) > 8)
-                ++changed;
-        EXPECT_EQ(after.size(), before.size());
-        EXPECT_EQ(changed, 0) << "pixels of the disabled button changed";
+        expectAsBefore("by a gripper drag");
     }
-    // Through the other styles and back to its own.
-    for (int style : {int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007), 0}) {
-        ASSERT_EQ(SetToolbarUIStyle(toolbarId, style), 1);
+    // Through the other styles and back to its own; the palette changes (the
+    // same colour mode set again), which makes every generated image anew;
+    // and through the styles once more.
+    for (int round = 0; round < 2; ++round) {
+        for (int style : {int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007), 0}) {
+            ASSERT_EQ(SetToolbarUIStyle(toolbarId, style), 1);
+            pumpUntilIdle(50);
+        }
+        expectAsBefore(round == 0 ? "by a style round trip" : "by a style round trip after the palette changed");
+        SetUIColourMode(int(GetUIColourMode()));
         pumpUntilIdle(50);
+        expectAsBefore("by a change of the palette");
     }
-    std::vector<uint32_t> after = image();
-    int changed = 0;
-    for (size_t i = 0; i < std::min(before.size(), after.size()); ++i)
-        if (rgbDistance(before[i], after[i]) > 8)
-            ++changed;
-    EXPECT_EQ(changed, 0) << "pixels of the disabled button changed by a style round trip";
+    DestroyIcon(drawn);
 }
 
 TEST_F(RebarInput, DraggingAResizableBandsTopEdgeTradesHeightWithTheFillRow)

@@ -327,6 +327,75 @@ TEST(TextControlPaint, FlagsPlaceAndDrawTheText)
     resetDefaults();
 }
 
+// A status line's bold run is the control's own face in bold, as a person
+// sees it: the screen shows, ink for ink, the line drawn with the control's
+// font and that font with the bold weight alone changed; a bold made of the
+// font's text metrics asks for a fixed-pitch face and another width.
+TEST(TextControlPaint, ABoldRunIsTheControlsFaceInBold)
+{
+    resetDefaults();
+    TopWindow top;
+    const wchar_t *lead = L"Lines: ", *run = L"1234 of 5678", *tail = L"shown";
+    INT_PTR control = CreateTextControl(top, Ostrel_Any, 10, 10, 0, 0, L"Lines: \\b1234 of 5678\\b shown", 0);
+    ASSERT_NE(control, 0);
+    LOGFONTW face = {};
+    ASSERT_NE(GetObjectW(record(control)->font, sizeof face, &face), 0);
+    if (record(control)->antiAliased)
+        face.lfQuality = ANTIALIASED_QUALITY;
+    HFONT plain = CreateFontIndirectW(&face);
+    face.lfWeight = FW_BOLD;
+    HFONT bold = CreateFontIndirectW(&face);
+
+    // The line as the face and its bold draw it, black on white.
+    Dib reference(300, 40);
+    reference.fill(0xFFFFFFFF);
+    SetBkMode(reference.dc(), TRANSPARENT);
+    SetTextColor(reference.dc(), RGB(0, 0, 0));
+    LONG x = 0;
+    int height = 0;
+    for (const auto &[text, font] : {std::pair{lead, plain}, std::pair{run, bold}, std::pair{tail, plain}}) {
+        HGDIOBJ old = SelectObject(reference.dc(), font);
+        RECT r = {x, 0, 300, 40};
+        DrawTextW(reference.dc(), text, -1, &r, DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT);
+        DrawTextW(reference.dc(), text, -1, &r, DT_SINGLELINE | DT_NOCLIP);
+        x = r.right;
+        height = std::max(height, int(r.bottom));
+        SelectObject(reference.dc(), old);
+    }
+    GdiFlush();
+    const auto inked = [](uint32_t pixel) { return rgbDistance(pixel, 0xFFFFFF) > 96; };
+    int referenceInk = 0;
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < x; ++i)
+            referenceInk += inked(reference.pixel(i, y));
+    ASSERT_GT(referenceInk, 50);
+
+    // What the screen shows there, within a pixel of the place.
+    pumpUntilIdle();
+    int width = 0;
+    const std::vector<uint32_t> shown = screenOfClient(top, &width);
+    const int rows = width ? int(shown.size()) / width : 0;
+    const auto shownInked = [&](int sx, int sy) {
+        return sx >= 0 && sy >= 0 && sx < width && sy < rows && inked(shown[size_t(sy) * width + sx]);
+    };
+    int fewest = INT_MAX;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            int differing = 0;
+            for (int y = -2; y < height + 2; ++y)
+                for (int i = -2; i < x + 2; ++i) {
+                    const bool expected = i >= 0 && y >= 0 && i < x && y < height && inked(reference.pixel(i, y));
+                    differing += expected != shownInked(10 + i + dx, 10 + y + dy);
+                }
+            fewest = std::min(fewest, differing);
+        }
+    EXPECT_LE(fewest, referenceInk / 20) << "pixels of the line differ from the face and its bold, of " << referenceInk
+                                         << " inked";
+    FreeTextControl(control);
+    DeleteObject(plain);
+    DeleteObject(bold);
+}
+
 // ---- Setters and defaults --------------------------------------------------------------------------
 
 TEST(TextControlSetters, EachSetterTakesEffect)
@@ -434,7 +503,9 @@ TEST(TextControlSetters, MinusOneSetsTheDefaultsOfLaterControls)
     EXPECT_EQ(a->paddingBottom, 4);
     EXPECT_EQ(a->lineSpacing, 5);
     EXPECT_EQ(a->backgroundValue, fill.value());
-    EXPECT_EQ(a->font, font);
+    // The default keeps a handle's 32 significant bits and widens them with
+    // their sign: the same font, whichever handle values the run has reached.
+    EXPECT_EQ(uint32_t(reinterpret_cast<uintptr_t>(a->font)), uint32_t(reinterpret_cast<uintptr_t>(font)));
     EXPECT_EQ(a->antiAliased, 1);
     pumpUntilIdle();
     EXPECT_TRUE(closeTo(shownAt(top, 1, 50 + GetTextControlHeight(after) - 1), 0x102030, 3))
