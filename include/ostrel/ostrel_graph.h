@@ -13,6 +13,11 @@
  * quality level of printing, copying and saving. Data coordinates are in the
  * units of the axes. Texts, points, values and bars are copied: the caller may
  * free them after the call. A null text counts as "".
+ *
+ * Threads: every Graph function runs on the user-interface thread, the one
+ * that called InitialiseToolkit. Called from any other thread it does
+ * nothing and answers 0 (a null element or window); FreeGraph then frees
+ * nothing. A worker hands its results to that thread (PostMessage, say).
  */
 #ifndef OSTREL_GRAPH_H
 #define OSTREL_GRAPH_H
