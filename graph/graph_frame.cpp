@@ -96,6 +96,11 @@ FrameLayout layOutFrame(const Graph &graph, HWND window, HDC dc)
         input.yAxisTitleHeight = layout.yAxisTitle.height;
     }
     input.legendHeight = legendClientHeight(graph);
+    // The largest plot: a window can be no larger than the largest top-level
+    // window (what a buffer is made for), a page no larger than itself.
+    const QualityLevel &level = currentGraphQuality();
+    input.largestPlotWidth = std::max<int64_t>(maxTrackWidth, level.pageWidth);
+    input.largestPlotHeight = std::max<int64_t>(maxTrackHeight, level.pageHeight);
     layout.plot = computeGraphFrameLayout(input);
     return layout;
 }

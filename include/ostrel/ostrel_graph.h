@@ -120,7 +120,9 @@ OSTREL_API int SetGraphAxisTitleColour(INT_PTR graph, DWORD colour, int noRedraw
 OSTREL_API int SetGraphAxisLabelColour(INT_PTR graph, DWORD colour, int noRedraw);
 OSTREL_API int SetGraphTickColour(INT_PTR graph, DWORD colour, int noRedraw);
 /* Inset of the plot area from the frame's edges, space between the plot area
-   and the tick labels, space on both sides of each axis title. */
+   and the tick labels, space on both sides of each axis title. A plot area
+   larger than the largest window (a margin far below 0) is cut to that size
+   about the frame's middle. */
 OSTREL_API int SetGraphMargins(INT_PTR graph, INT64 plotMargin, INT64 tickLabelGap, INT64 axisTitleGap, int noRedraw);
 /* The outline around the plot area. */
 OSTREL_API int SetGraphFrame(INT_PTR graph, int width, DWORD colour, int noRedraw);

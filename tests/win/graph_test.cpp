@@ -21,6 +21,8 @@
 #include "graph_fixtures.h"
 #include "ostrel.h"
 #include "core/control_ids.h"
+#include "core/toolkit.h"
+#include "core/system_access.h"
 #include "graph/graph.h"
 #include "graph/graph_drawing.h"
 #include "graph/graph_fonts.h"
@@ -532,6 +534,19 @@ TEST(Graph, LayoutLeavesRoomForTitlesAndLegend)
                  reinterpret_cast<LPARAM>(&info));
     EXPECT_GE(info.ptMaxTrackSize.x, 1123);
     EXPECT_GE(info.ptMaxTrackSize.y, 797);
+
+    // A margin below zero grows the plot beyond the frame (the legend's rule
+    // moves it down by 110), at most to the largest window: a margin of
+    // -10,000 made a plot of 20,400 x 10,290 whose buffer alone took seconds
+    // to make, and every paint covered it. Cut, it still covers the frame.
+    ASSERT_EQ(SetGraphMargins(g.id(), -100, 6, 10, 0), 1);
+    expectPlot("margin -100", {-100, 10, 500, 400});
+    ASSERT_EQ(SetGraphMargins(g.id(), -10000, 6, 10, 0), 1);
+    RECT cut = g.plotRect(), frame = {};
+    GetClientRect(g.frame(), &frame);
+    EXPECT_EQ(cut.right - cut.left, std::max<LONG>(maxTrackWidth, 1123));
+    EXPECT_EQ(cut.bottom - cut.top, std::max<LONG>(maxTrackHeight, 797));
+    EXPECT_TRUE(cut.left <= 0 && cut.top <= 10 && cut.right >= frame.right && cut.bottom >= frame.bottom);
 }
 
 TEST(Graph, FrameOutlineTicksAndLabelsInPixels)
