@@ -109,7 +109,8 @@ OSTREL_API int ClearGraph(INT_PTR graph, int noRedraw);
 OSTREL_API int SetGraphTitle(INT_PTR graph, const wchar_t *text, DWORD colour, int noRedraw);
 /* An empty text removes that title and its space. */
 OSTREL_API int SetGraphAxisTitles(INT_PTR graph, const wchar_t *xTitle, const wchar_t *yTitle, int noRedraw);
-/* Font setters: face, size in points, flags as above. 0, keeping the font, when it cannot be made. */
+/* Font setters: face, size in points, flags as above. A size beyond 288 points
+   (either sign) is drawn at 288. 0, keeping the font, when it cannot be made. */
 OSTREL_API int SetGraphTitleFont(INT_PTR graph, const wchar_t *face, int size, INT64 flags, int noRedraw);
 OSTREL_API int SetGraphAxisTitleFont(INT_PTR graph, const wchar_t *face, int size, INT64 flags, int noRedraw);
 /* The font of the tick labels. */

@@ -117,6 +117,31 @@ TEST(GraphFonts, FreeAndHandlePerLevel)
     EXPECT_FALSE(isDefaultGraphFont(nullptr));
 }
 
+// A font is realised no larger than four inches (288 points), either sign:
+// every glyph of a text is drawn whole at each paint, and a title of 20,000
+// points took seconds a paint. The size asked for is what the font keeps.
+TEST(GraphFonts, SizesBeyondFourInchesAreRealisedAtFourInches)
+{
+    struct Case {
+        int32_t size;
+        LONG draft, veryHigh;  // the heights at levels 1 and 3
+    };
+    const Case cases[] = {{100, -133, -833},    {288, -384, -2400},       {20000, -384, -2400},  {-20000, 384, 2400},
+                          {65536, -384, -2400}, {INT32_MAX, -384, -2400}, {INT32_MIN, 384, 2400}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size));
+        GraphFont *font = createGraphFont(L"Arial", c.size, 0);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->size, c.size);
+        LOGFONTW draft = {}, veryHigh = {};
+        GetObjectW(font->handles[1], sizeof draft, &draft);
+        GetObjectW(font->handles[3], sizeof veryHigh, &veryHigh);
+        EXPECT_EQ(draft.lfHeight, c.draft);
+        EXPECT_EQ(veryHigh.lfHeight, c.veryHigh);
+        freeGraphFont(font);
+    }
+}
+
 TEST(GraphDrawing, RectanglesAndBars)
 {
     drawBothWays(
