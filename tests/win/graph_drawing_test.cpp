@@ -1169,3 +1169,97 @@ TEST(GraphDrawing, APaintHandsGdiPlusOnlyThePixelsItsClipReaches)
     EXPECT_EQ(large.pixel(999, 700) & 0xFFFFFF, 0xFFFFFFu) << "nothing beyond the clip";
     EXPECT_EQ(large.pixel(1400, 999) & 0xFFFFFF, 0xFFFFFFu);
 }
+
+namespace {
+
+// The texts GDI+ is asked to draw while an instance lives: how many, and the
+// longest.
+class DrawnStrings {
+public:
+    using Entry = decltype(GdiPlusVectorEntries::GdipDrawString);
+    DrawnStrings()
+    {
+        original = gdiPlusVectorEntries.GdipDrawString;
+        count = 0;
+        longest = 0;
+        gdiPlusVectorEntries.GdipDrawString = drawn;
+    }
+    ~DrawnStrings() { gdiPlusVectorEntries.GdipDrawString = original; }
+    DrawnStrings(const DrawnStrings &) = delete;
+    DrawnStrings &operator=(const DrawnStrings &) = delete;
+    int texts() const { return count; }
+    int longestText() const { return longest; }
+
+private:
+    static inline Entry original = nullptr;
+    static inline int count = 0, longest = 0;
+    static GpStatus WINAPI drawn(GpGraphics *g, const WCHAR *text, INT length, const GpFont *font,
+                                 const GpRectF *layout, const GpStringFormat *format, const GpBrush *brush)
+    {
+        ++count;
+        longest = std::max(longest, int(length));
+        return original(g, text, length, font, layout, format, brush);
+    }
+};
+
+}  // namespace
+
+// GDI+ makes every glyph of a text whole wherever it lies: a text that can
+// touch nothing of the picture is not handed to it (texts up to 2,048 pixels
+// beyond it were), and a long one reaching far beyond it in a large font (a
+// tick label of 96 characters, thousands of pixels of it beyond the frame,
+// most of a second each) is handed the characters that can show, drawn where
+// they lie in the whole text: the same pixels.
+TEST(GraphDrawing, TextsReachingFarBeyondThePictureAreLeftOutOrCut)
+{
+    GraphFont *font = createGraphFont(L"Arial", 72, 0);
+    ASSERT_NE(font, nullptr);
+    std::wstring label = L"-25500000000000016448572.";
+    while (label.size() < 96)
+        label += L'5';
+    int64_t width = 0, height = 0;
+    {
+        Dib dib(8, 8);
+        measureGraphText(dib.dc(), label.c_str(), &width, &height, font);
+    }
+    ASSERT_GT(width, 2000);
+    struct Case {
+        const char *what;
+        float x, y;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"beside the picture, 300 pixels off", 420, 10, false},
+        {"below the picture", 0, 300, false},
+        {"ending left of the picture", float(-width - 200), 10, false},
+        {"its end in the picture", float(120 - 40 - width), 10, true},
+        {"its start in the picture", 60, 10, true},
+        {"across the picture", -1500, -20, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dib plain(120, 80), quick(120, 80);
+        auto drawOn = [&](Dib &dib) {
+            dib.fill(WHITE);
+            GraphPaintScope scope(dib.dc());
+            drawGraphText(dib.dc(), c.x, c.y, label.c_str(), BLACK, font, nullptr);
+        };
+        graphDrawingShortcuts = 0;
+        drawOn(plain);
+        graphDrawingShortcuts = 1;
+        DrawnStrings strings;
+        drawOn(quick);
+        EXPECT_EQ(strings.texts(), c.drawn ? 1 : 0);
+        if (c.drawn) {
+            EXPECT_LT(strings.longestText(), 20) << "the characters that can show";
+        }
+        int differing = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
+                    ADD_FAILURE() << "first at " << x << "," << y;
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(inkOf(plain).any(), c.drawn);
+    }
+    freeGraphFont(font);
+}

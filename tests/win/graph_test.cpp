@@ -750,6 +750,70 @@ TEST(Graph, ZeroLabelShowsAsZero)
     EXPECT_LT(ink.right - ink.left + 1, inkOf(L"-0.0", graphAxisLabelFont, background).width - 4);
 }
 
+namespace {
+
+// The texts GDI+ is asked to draw while an instance lives.
+class CountDrawnTexts {
+public:
+    using Entry = decltype(GdiPlusVectorEntries::GdipDrawString);
+    CountDrawnTexts()
+    {
+        original = gdiPlusVectorEntries.GdipDrawString;
+        count = 0;
+        gdiPlusVectorEntries.GdipDrawString = drawn;
+    }
+    ~CountDrawnTexts() { gdiPlusVectorEntries.GdipDrawString = original; }
+    CountDrawnTexts(const CountDrawnTexts &) = delete;
+    CountDrawnTexts &operator=(const CountDrawnTexts &) = delete;
+    int texts() const { return count; }
+
+private:
+    static inline Entry original = nullptr;
+    static inline int count = 0;
+    static GpStatus WINAPI drawn(GpGraphics *g, const WCHAR *text, INT length, const GpFont *font,
+                                 const GpRectF *layout, const GpStringFormat *format, const GpBrush *brush)
+    {
+        ++count;
+        return original(g, text, length, font, layout, format, brush);
+    }
+};
+
+}  // namespace
+
+// Tick labels along an axis lie a quarter of a label's height apart at the
+// least: with a tick every pixel or two (a wanted distance of 1) and a large
+// font, a label at every tick made hundreds of overlapping texts a paint. At
+// the default distance every tick keeps its label.
+TEST(Graph, TickLabelsLieAQuarterOfTheirHeightApartAtTheLeast)
+{
+    TestGraph g(400, 300);
+    ASSERT_EQ(SetGraphRanges(g.id(), 0, 10, 0, 10, 1), 1);
+    ASSERT_EQ(SetGraphAxisLabelFont(g.id(), L"Arial", 48, 0, 1), 1);
+    ASSERT_EQ(SetGraphTicks(g.id(), 8, 2, 1, 0), 1);
+    pumpUntilIdle();
+    Graph &r = g.record();
+    ASSERT_GE(r.xTickSpacing, 1);
+    ASSERT_LE(r.xTickSpacing, 2) << "a tick every pixel or two";
+    Measured zero = measure(L"0", r.tickLabelFont);
+    int64_t gap = zero.height / 4;
+    {
+        CountDrawnTexts drawn;
+        RefreshGraph(g.id());
+        pumpUntilIdle(0, 100);
+        EXPECT_LE(drawn.texts(), (r.plotWidth + r.plotHeight) / gap + 4);
+        EXPECT_GE(drawn.texts(), 4);
+    }
+    // The default distance: a label at each tick of the plot.
+    ASSERT_EQ(SetGraphAxisLabelFont(g.id(), L"Arial", 8, 0, 1), 1);
+    ASSERT_EQ(SetGraphTicks(g.id(), 8, 2, 40, 0), 1);
+    pumpUntilIdle();
+    CountDrawnTexts drawn;
+    RefreshGraph(g.id());
+    pumpUntilIdle(0, 100);
+    int64_t xTicks = r.plotWidth / r.xTickSpacing + 1, yTicks = r.plotHeight / r.yTickSpacing + 1;
+    EXPECT_EQ(drawn.texts(), xTicks + yTicks);
+}
+
 // ---- The user callback -----------------------------------------------------------------------------
 
 namespace {
