@@ -102,6 +102,7 @@ struct GpFont;
 struct GpStringFormat;
 struct GpImageAttributes;
 struct GpRegion;
+struct GpMatrix;
 typedef GpBrush GpSolidFill;
 typedef GpBrush GpLineGradient;
 typedef GpBrush GpPathGradient;
@@ -382,7 +383,18 @@ struct GdiplusStartupOutput {
     X(GdipDrawImageRectRect,                                                                                           \
       GpStatus(WINAPI *)(GpGraphics * graphics, GpImage * image, REAL dstX, REAL dstY, REAL dstWidth, REAL dstHeight,  \
                          REAL srcX, REAL srcY, REAL srcWidth, REAL srcHeight, GpUnit srcUnit,                          \
-                         const GpImageAttributes *attributes, GpDrawImageAbort abort, void *abortData))
+                         const GpImageAttributes *attributes, GpDrawImageAbort abort, void *abortData))                \
+    X(GdipClonePath, GpStatus(WINAPI *)(GpPath * path, GpPath * *clone))                                               \
+    X(GdipWidenPath, GpStatus(WINAPI *)(GpPath * path, GpPen * pen, GpMatrix * matrix, REAL flatness))                 \
+    X(GdipGetPointCount, GpStatus(WINAPI *)(GpPath * path, INT * count))                                               \
+    X(GdipGetPathPoints, GpStatus(WINAPI *)(GpPath * path, GpPointF * points, INT count))                              \
+    X(GdipGetPathTypes, GpStatus(WINAPI *)(GpPath * path, BYTE * types, INT count))                                    \
+    X(GdipCreatePath2,                                                                                                 \
+      GpStatus(WINAPI *)(const GpPointF *points, const BYTE *types, INT count, GpFillMode fill, GpPath **path))        \
+    X(GdipCreateMatrix, GpStatus(WINAPI *)(GpMatrix * *matrix))                                                        \
+    X(GdipDeleteMatrix, GpStatus(WINAPI *)(GpMatrix * matrix))                                                         \
+    X(GdipGetWorldTransform, GpStatus(WINAPI *)(GpGraphics * graphics, GpMatrix * matrix))                             \
+    X(GdipGetMatrixElements, GpStatus(WINAPI *)(const GpMatrix *matrix, REAL *elements))
 
 // A named type for a slot's function-pointer type, so it can head a declaration.
 template <typename Fn>

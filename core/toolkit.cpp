@@ -91,6 +91,11 @@ bool toolkitRunning()
     return toolkitState() == ToolkitState::Running;
 }
 
+bool onToolkitThread()
+{
+    return toolkitRunning() && GetCurrentThreadId() == toolkitLife.thread.load();
+}
+
 // ---- Window-property atoms ------------------------------------------------------------
 
 void addPropertyAtoms(const PropertyAtom *first, const PropertyAtom *last)
@@ -325,7 +330,7 @@ int FreeToolkit(void)
     // Another thread could hide the windows but not destroy them, and would
     // leave the toolkit half ended under the user-interface thread: refused,
     // with nothing changed.
-    if (toolkitRunning() && GetCurrentThreadId() != toolkitLife.thread.load())
+    if (toolkitRunning() && !onToolkitThread())
         return -1;
     for (size_t i = std::size(toolkitSteps); i-- > 0;)
         if (toolkitSteps[i].end)

@@ -24,6 +24,9 @@ enum class ToolkitState {
 ToolkitState toolkitState();
 // True while the toolkit runs: what makes toolkit objects refuses otherwise.
 bool toolkitRunning();
+// True on the thread that started the toolkit (the user-interface thread)
+// while it runs.
+bool onToolkitThread();
 
 // ---- Locks (recursive critical sections, made when the program is loaded) ---------
 extern CRITICAL_SECTION controlIdLock;  // the ID allocators (control_ids.h)

@@ -5,11 +5,15 @@
 // settings / tooltip.
 //
 // Every public function takes the Graph as a control ID or one of its three
-// windows and answers 0, changing nothing, when that names no live Graph.
+// windows and answers 0, changing nothing, when that names no live Graph or
+// when it is called off the user-interface thread: the record, its lists,
+// the fonts and the paint scopes are that thread's, without locks, and a
+// window of that thread cannot be destroyed from another.
 // Setters with noRedraw 0 lay the Graph out and repaint it before they return.
 #include "graph/graph.h"
 #include "ostrel.h"
 #include "core/control_ids.h"
+#include "core/toolkit.h"
 #include "graph/graph_fonts.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
@@ -54,6 +58,8 @@ namespace {
 
 Graph *lookUpGraph(INT_PTR value)
 {
+    if (!onToolkitThread())
+        return nullptr;
     HWND window = controlWindowFromValue(int64_t(value));
     if (!window || !graphAtom || !IsWindow(window))
         return nullptr;
@@ -151,7 +157,7 @@ void fillDefaults(Graph &graph)
 
 INT_PTR CreateGraph(HWND parent, INT_PTR id, int x, int y, int width, int height, WNDPROC callback)
 {
-    if (!parent || !IsWindow(parent))
+    if (!onToolkitThread() || !parent || !IsWindow(parent))
         return 0;
     ControlIdEntry *entry = allocateControlId(id);
     if (!entry)
@@ -490,7 +496,7 @@ int PanGraph(INT_PTR value, double dx, double dy, int noRedraw)
 
 int SetGraphToolTip(struct Graph *graph, const wchar_t *text)
 {
-    if (!isLiveGraph(graph))
+    if (!onToolkitThread() || !isLiveGraph(graph))
         return 0;
     HWND plotPage = GetPanelExWindow(reinterpret_cast<INT_PTR>(graph->plotWindow), 0);
     if (!plotPage)

@@ -23,14 +23,16 @@ struct GraphPaintSlot {
     int compositing = 0, pixelOffset = 0, smoothing = 0;  // as last set; -1 unknown
     std::vector<std::pair<HFONT, GpFont *>> fonts;        // GDI+ fonts made from Graph fonts
     std::vector<std::pair<HFONT, LOGFONTW>> logFonts;     // what those fonts are, for the text caches
-    // Over pixels: the DIB's top row, the step from a row to the one below
-    // (negative when bottom-up), its size, and what a logical point adds to
-    // become a pixel of it.
+    // Over pixels: the top row of the part of the DIB that the context's clip
+    // reaches (all of it without a clip), the step from a row to the one below
+    // (negative when bottom-up), the part's size, and what a logical point adds
+    // to become a pixel of the part.
     uint8_t *topRow = nullptr;
     int rowStep = 0, width = 0, height = 0;
     POINT origin = {};
-    // What the context can show, in logical coordinates: the DIB's pixels, or
-    // the clip box of another context (a printer page, a metafile).
+    // What the context can show, in logical coordinates: that part of the
+    // DIB's pixels, or the clip box of another context (a printer page, a
+    // metafile).
     RECT shown = {};
     GraphPaintSlot *outer = nullptr;
 };

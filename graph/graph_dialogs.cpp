@@ -21,6 +21,7 @@
 #include "graph/graph.h"
 #include "ostrel.h"
 #include "core/message_boxes.h"
+#include "graph/graph_output.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 #include "runtime/dialog_window.h"
@@ -126,8 +127,8 @@ void runQualityChoice(Graph &graph)
         SaveGraphAsTIFF(frame, L"", level);
     else if (action == GRAPH_CMD_PRINT)
         PrintGraph(frame, level);
-    else if (action == GRAPH_CMD_COPY)
-        CopyGraphToClipboard(frame, level);
+    else if (Graph *live = action == GRAPH_CMD_COPY ? findGraph(frame) : nullptr)
+        copyGraphToClipboard(*live, level, true);  // the user chose it: a failure is told
 }
 
 // ---- Keys ----

@@ -129,6 +129,94 @@ bool drewWhatShows(const Canvas &canvas, INT x1, INT y1, INT x2, INT y2, float w
     return true;
 }
 
+// Pens at least this wide, in pixels, are widened here (strokedNearWindow):
+// their outlines reach far enough beyond what shows for GDI+'s fill of them
+// to cost more than the widening. Narrower pens go to GDI+ as they are.
+const float widePen = 64;
+// How far beyond what shows a widened outline is kept as it is.
+const double outlineRoom = 4096;
+// The farthest GDI+ is seen to fill an outline at, in pixels from the
+// origin: under Wine an outline reaching farther draws nothing, at once, and
+// is left to it (outline_strokes.cpp keeps the same bound for rectangles).
+const float farthestFilled = 16777216;
+
+// Strokes the path with the pen as GDI+ would: the outline GDI+ widens the
+// path into (dashes and caps included, in the pixels of the context's
+// transform) is kept near what the context shows and filled by the same
+// rule (outline_strokes.h), the same pixels at the cost of what shows. False
+// when the path is to be drawn as given: a pen narrower than widePen, a
+// transform other than a move, an outline GDI+ cannot make, or one reaching
+// beyond farthestFilled.
+bool strokedNearWindow(Canvas &canvas, GpPath *path, GpPen *pen, float penWidth, DWORD colour)
+{
+    if (!graphDrawingShortcuts || !(penWidth >= widePen) || !path || !pen || !gp.GdipWidenPath || !gp.GdipCreatePath2 ||
+        !gp.GdipGetMatrixElements)
+        return false;
+    GpGraphics *graphics = canvas.graphics();
+    GpMatrix *matrix = nullptr;
+    if (gp.GdipCreateMatrix(&matrix) != GpOk || !matrix)
+        return false;
+    REAL m[6] = {};
+    GpPath *outline = nullptr;
+    bool widened = gp.GdipGetWorldTransform(graphics, matrix) == GpOk && gp.GdipGetMatrixElements(matrix, m) == GpOk &&
+                   m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && gp.GdipClonePath(path, &outline) == GpOk &&
+                   outline && gp.GdipWidenPath(outline, pen, matrix, 0.25f) == GpOk;
+    gp.GdipDeleteMatrix(matrix);
+    static std::vector<GraphPixelPoint> points, keptPoints;
+    static std::vector<uint8_t> types, keptTypes;
+    INT count = 0;
+    if (widened)
+        widened = gp.GdipGetPointCount(outline, &count) == GpOk && count >= 0;
+    if (widened) {
+        points.resize(size_t(count));
+        types.resize(size_t(count));
+        widened =
+            count == 0 || (gp.GdipGetPathPoints(outline, reinterpret_cast<GpPointF *>(points.data()), count) == GpOk &&
+                           gp.GdipGetPathTypes(outline, types.data(), count) == GpOk);
+    }
+    if (outline)
+        gp.GdipDeletePath(outline);
+    if (!widened)
+        return false;
+    for (const GraphPixelPoint &p : points)
+        if (!(std::fabs(p.x) <= farthestFilled && std::fabs(p.y) <= farthestFilled))
+            return false;
+    // What shows, in the outline's pixels, with room round it for a round
+    // cap that reaches it to be kept whole (and so flattened as GDI+ would
+    // flatten it) up to a pen of twice that width.
+    const RECT &shown = canvas.slot().shown;
+    GraphGuardBox box = graphGuardBox(double(shown.left) + m[4], double(shown.top) + m[5], double(shown.right) + m[4],
+                                      double(shown.bottom) + m[5], outlineRoom);
+    if (!keepGraphOutlineNear(points.data(), types.data(), points.size(), box, keptPoints, keptTypes))
+        return false;
+    if (keptPoints.empty())
+        return true;  // none of it shows
+    GpPath *kept = nullptr;
+    if (gp.GdipCreatePath2(asPointFs(keptPoints.data()), keptTypes.data(), INT(keptPoints.size()), GpFillModeWinding,
+                           &kept) != GpOk ||
+        !kept)
+        return false;
+    Brush brush(colour);
+    if (brush.brush) {
+        UINT state = canvas.save();
+        gp.GdipResetWorldTransform(graphics);
+        gp.GdipFillPath(graphics, brush.brush, kept);
+        canvas.restore(state);
+    }
+    gp.GdipDeletePath(kept);
+    return true;
+}
+
+// A line between integer points through strokedNearWindow; false as there.
+bool strokedLineNearWindow(Canvas &canvas, GpPen *pen, float penWidth, DWORD colour, INT x1, INT y1, INT x2, INT y2)
+{
+    if (!(penWidth >= widePen))
+        return false;
+    Path path;
+    return path.path && gp.GdipAddPathLine(path.path, REAL(x1), REAL(y1), REAL(x2), REAL(y2)) == GpOk &&
+           strokedNearWindow(canvas, path.path, pen, penWidth, colour);
+}
+
 }  // namespace
 
 // ---- Rectangles, bars and lines -------------------------------------------------------------
@@ -364,7 +452,9 @@ int drawGraphLine(HDC dc, float x1, float y1, float x2, float y2, float width, D
         return 0;
     if (dashStyle != 0)
         gp.GdipSetPenDashStyle(pen.pen, dash);
-    gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(ax), pixel(ay), pixel(bx), pixel(by));
+    if (!strokedLineNearWindow(canvas, pen.pen, width * qualityScale(), colour, pixel(ax), pixel(ay), pixel(bx),
+                               pixel(by)))
+        gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(ax), pixel(ay), pixel(bx), pixel(by));
     return 0;
 }
 
@@ -386,7 +476,8 @@ static int drawStraightLine(HDC dc, float x, float y, float dx, float dy, float 
     if (!pen.pen)
         return 0;
     gp.GdipSetPenDashStyle(pen.pen, drawnDashStyle(dashStyle));
-    gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(ax), pixel(ay), pixel(bx), pixel(by));
+    if (!strokedLineNearWindow(canvas, pen.pen, w, colour, pixel(ax), pixel(ay), pixel(bx), pixel(by)))
+        gp.GdipDrawLineI(canvas.graphics(), pen.pen, pixel(ax), pixel(ay), pixel(bx), pixel(by));
     return 0;
 }
 
@@ -398,6 +489,18 @@ int drawGraphHLine(HDC dc, float x, float y, float length, float width, DWORD co
 int drawGraphVLine(HDC dc, float x, float y, float length, float width, DWORD colour, int64_t dashStyle, int scale)
 {
     return drawStraightLine(dc, x, y, 0, length, width, colour, dashStyle, scale);
+}
+
+// A polyline drawn by GDI+, or through strokedNearWindow with a wide pen.
+static void drawLines(Canvas &canvas, GpPen *pen, float penWidth, DWORD colour, const GpPointF *points, int count)
+{
+    if (penWidth >= widePen) {
+        Path path;
+        if (path.path && gp.GdipAddPathLine2(path.path, points, count) == GpOk &&
+            strokedNearWindow(canvas, path.path, pen, penWidth, colour))
+            return;
+    }
+    gp.GdipDrawLines(canvas.graphics(), pen, points, count);
 }
 
 int drawGraphPolyline(HDC dc, const RECT *, const GpPointF *points, int count, float width, DWORD colour,
@@ -418,7 +521,7 @@ int drawGraphPolyline(HDC dc, const RECT *, const GpPointF *points, int count, f
     if (!pen.pen)
         return 0;
     gp.GdipSetPenDashStyle(pen.pen, drawnDashStyle(dashStyle));
-    gp.GdipDrawLines(canvas.graphics(), pen.pen, drawn, count);
+    drawLines(canvas, pen.pen, width * qualityScale(), colour, drawn, count);
     return 0;
 }
 
@@ -445,8 +548,7 @@ int drawGraphPolylines(HDC dc, const GraphPolylinePiece *pieces, size_t count, f
             continue;
         const GpPointF *points = guardedFigure(box, piece.points, piece.count, false, storage);
         if (points)
-            gp.GdipDrawLines(canvas.graphics(), pen.pen, points,
-                             points == piece.points ? piece.count : int(storage.size()));
+            drawLines(canvas, pen.pen, s, colour, points, points == piece.points ? piece.count : int(storage.size()));
     }
     return 0;
 }
@@ -549,6 +651,15 @@ int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, fl
         }
         SetDCBrushColor(dc, previous);
         return 0;
+    }
+    if (s >= widePen) {
+        // The rectangle as GDI+ makes its path: the corners clockwise from the top left.
+        const GpPointF corners[4] = {
+            {r.X, r.Y}, {r.X + r.Width, r.Y}, {r.X + r.Width, r.Y + r.Height}, {r.X, r.Y + r.Height}};
+        Path path;
+        if (path.path && gp.GdipAddPathPolygon(path.path, corners, 4) == GpOk &&
+            strokedNearWindow(canvas, path.path, pen.pen, s, colour))
+            return 0;
     }
     gp.GdipDrawRectangle(canvas.graphics(), pen.pen, r.X, r.Y, r.Width, r.Height);
     return 0;
@@ -707,7 +818,7 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
         captionClip = polygon.path;
     }
     if (lineWidth > 0 && outline.path && (!stroked || pen->pen)) {
-        if (stroked)
+        if (stroked && !strokedNearWindow(canvas, outline.path, pen->pen, s, lineColour))
             gp.GdipDrawPath(canvas.graphics(), pen->pen, outline.path);
         captionClip = outline.path;
     }

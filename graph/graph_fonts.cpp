@@ -2,6 +2,7 @@
 #include "graph/graph_fonts.h"
 #include "graph/graph_support.h"
 #include "core/small_routines.h"
+#include <algorithm>
 
 rt::CursorList<GraphFont> graphFontList;
 
@@ -79,8 +80,12 @@ GraphFont *createGraphFont(const wchar_t *face, int32_t size, int64_t flags)
     font.faceName = face ? face : L"";
     font.size = size;
     font.flags = style.flags;
+    // Realised no larger than the largest size (four inches, half a page):
+    // each glyph of a text is drawn whole however little of it shows, and a
+    // title of 20,000 points took seconds a paint.
+    const int32_t drawn = std::clamp(size, -largestGraphFontSize, largestGraphFontSize);
     for (int level = 0; level < 4; ++level) {
-        int height = -MulDiv(size, int(qualityLevelArray[level].dotsPerInch), 72);
+        int height = -MulDiv(drawn, int(qualityLevelArray[level].dotsPerInch), 72);
         font.handles[level] = CreateFontW(height, 0, 0, 0, style.bold ? FW_BOLD : FW_DONTCARE, style.italic,
                                           style.underline, style.strikeOut, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                           CLIP_DEFAULT_PRECIS, style.quality, VARIABLE_PITCH, font.faceName.c_str());

@@ -40,6 +40,9 @@ extern GraphFont *graphLegendFont;      // 10
 // nothing, 0x100 bold, 0x200 italic. Appends a new font to graphFontList (the
 // list's cursor stays where it was); 0 when a handle cannot be made.
 GraphFont *createGraphFont(const wchar_t *face, int32_t size, int64_t flags);
+// The largest size a Graph font is realised at, in points (four inches): a
+// size beyond it, either sign, is drawn at it.
+constexpr int32_t largestGraphFontSize = 288;
 
 // Empties graphFontList (deleting every handle) and makes the eleven defaults.
 void createDefaultGraphFonts();

@@ -30,7 +30,9 @@
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +98,11 @@ FrameLayout layOutFrame(const Graph &graph, HWND window, HDC dc)
         input.yAxisTitleHeight = layout.yAxisTitle.height;
     }
     input.legendHeight = legendClientHeight(graph);
+    // The largest plot: a window can be no larger than the largest top-level
+    // window (what a buffer is made for), a page no larger than itself.
+    const QualityLevel &level = currentGraphQuality();
+    input.largestPlotWidth = std::max<int64_t>(maxTrackWidth, level.pageWidth);
+    input.largestPlotHeight = std::max<int64_t>(maxTrackHeight, level.pageHeight);
     layout.plot = computeGraphFrameLayout(input);
     return layout;
 }
@@ -263,6 +270,22 @@ bool cutAcross(double from, double length, double low, double high, float &start
     return true;
 }
 
+// Tick labels along an axis lie a quarter of a label's height apart at the
+// least: with a tick every pixel (a wanted distance of 1) and a large font,
+// hundreds of overlapping labels a paint, each drawn whole, took seconds, and
+// labels closer than that cannot be read either way.
+struct LabelSpacing {
+    int64_t gap;
+    int64_t last = INT64_MIN;  // where the label drawn last lies along the axis
+    bool takes(int64_t place)
+    {
+        if (last != INT64_MIN && std::llabs(place - last) < gap)
+            return false;
+        last = place;
+        return true;
+    }
+};
+
 struct FramePainter {
     Graph &graph;
     HWND window;
@@ -283,6 +306,11 @@ struct FramePainter {
         top = layout.plot.top;
         width = layout.plot.width;
         height = layout.plot.height;
+    }
+
+    LabelSpacing labelSpacing() const
+    {
+        return LabelSpacing{std::max<int64_t>(1, measured(dc, L"0", graph.tickLabelFont).height / 4)};
     }
 
     void titles()
@@ -419,9 +447,10 @@ struct FramePainter {
         x.indexesWithin(-double(layout.clientWidth) - double(left) - view.panX,
                         2 * double(layout.clientWidth) - double(left) - view.panX, count, from, to);
         int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
+        LabelSpacing spacing = labelSpacing();
         for (int64_t i = from; i <= to; ++i) {
             int64_t px = place(i);
-            if (!(left <= px + halfWidth && double(px + halfWidth) <= double(left) + width))
+            if (!(left <= px + halfWidth && double(px + halfWidth) <= double(left) + width) || !spacing.takes(px))
                 continue;
             std::wstring text = x.label(i);
             TextSize size = measured(dc, text, graph.tickLabelFont);
@@ -470,9 +499,10 @@ struct FramePainter {
         // Labelled: the ticks whose middles lie within a frame's height of it.
         y.indexesWithin(base - 2 * double(layout.clientHeight), base + double(layout.clientHeight), count, from, to);
         int64_t halfWidth = nearestGraphInt(double(tickWidth) / 2);
+        LabelSpacing spacing = labelSpacing();
         for (int64_t i = from; i <= to; ++i) {
             int64_t py = place(i);
-            if (!(top <= py + halfWidth && double(py + halfWidth) <= double(top) + height))
+            if (!(top <= py + halfWidth && double(py + halfWidth) <= double(top) + height) || !spacing.takes(py))
                 continue;
             std::wstring text = y.label(i);
             TextSize size = measured(dc, text, graph.tickLabelFont);

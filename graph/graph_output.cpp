@@ -13,7 +13,9 @@
 // Outputs. Every failure ends the same way: nothing half-done is left behind.
 // A print job that fails after it started is aborted rather than submitted;
 // the clipboard is opened only once the picture exists, and a picture the
-// clipboard did not take is freed again.
+// clipboard did not take is freed again. A copy the user chose (the quality
+// dialog's Okay) that fails says so in an "Error!" box, as printing and
+// saving do; CopyGraphToClipboard itself answers 0 without one.
 #include "graph/graph_output.h"
 #include "graph/graph.h"
 #include "ostrel.h"
@@ -245,19 +247,43 @@ int PrintGraph(INT_PTR value, int quality)
 
 // ---- Clipboard -------------------------------------------------------------------------------
 
-int CopyGraphToClipboard(INT_PTR value, int quality)
+namespace {
+
+// How long a copy waits for another program to let the clipboard go: Wine's
+// own clipboard sync holds it for moments after every change, a program
+// reading it for longer; the user-interface thread is not held up for more.
+const DWORD clipboardWaitMs = 2000;
+
+}  // namespace
+
+int copyGraphToClipboard(Graph &graph, int level, bool tellUser)
 {
-    Graph *graph = graphForOutput(value, quality, GRAPH_CMD_COPY);
-    if (!graph)
-        return 0;
-    int result = 0;
+    HWND frame = graph.frameWindow;
+    const std::wstring title = graph.title;
+    rt::ClipboardPut put = rt::ClipboardPut::Refused;
     {
         GraphPageImage page;
-        if (renderGraphPage(*graph, quality, page) && rt::putBitmapOnClipboard(graph->frameWindow, page.bitmap)) {
-            page.release();  // the clipboard's now
-            result = 1;
+        if (renderGraphPage(graph, level, page)) {
+            // The wait answers sent messages: the Graph may go meanwhile, and is
+            // not used afterwards.
+            put = rt::putBitmapOnClipboard(frame, page.bitmap, clipboardWaitMs);
+            if (put == rt::ClipboardPut::Taken)
+                page.release();  // the clipboard's now
         }
     }
     SetCursor(graphArrowCursor);
-    return result;
+    if (put == rt::ClipboardPut::Taken)
+        return 1;
+    if (tellUser) {
+        std::wstring text = L"Error: Cannot copy Graph: " + title + L" to the clipboard";
+        text += put == rt::ClipboardPut::Held ? L", another program is holding it!" : L"!";
+        showErrorMessage(text.c_str(), 0);
+    }
+    return 0;
+}
+
+int CopyGraphToClipboard(INT_PTR value, int quality)
+{
+    Graph *graph = graphForOutput(value, quality, GRAPH_CMD_COPY);
+    return graph ? copyGraphToClipboard(*graph, quality, false) : 0;
 }

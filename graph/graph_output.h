@@ -43,6 +43,12 @@ bool renderGraphPage(Graph &graph, int level, GraphPageImage &page);
 // dialog (the command is the output the dialog runs with the level chosen).
 Graph *graphForOutput(INT_PTR value, int quality, int command);
 
+// Copies the Graph rendered at the level (1 to 3) to the clipboard, waiting
+// a bounded time for another program to let it go. 1 when the clipboard took
+// the picture; otherwise 0, and with tellUser an "Error!" box says why (the
+// clipboard held by another program, or the copy failed).
+int copyGraphToClipboard(Graph &graph, int level, bool tellUser);
+
 // ---- TIFF export (graph_tiff.cpp) ----------------------------------------------------
 
 // The status record of a failure: kind 0 the system (last error), 1 the

@@ -143,6 +143,21 @@ bool openOverPixels(GraphPaintSlot &slot)
         scan0 += size_t(height - 1) * size_t(stride);
         stride = -stride;
     }
+    // GDI+ is handed the pixels the clip lets drawing reach, not the whole
+    // section: under Wine a fill or a wide stroke costs in proportion to the
+    // part of its surface it covers, clip or not, and a container's buffer
+    // keeps the largest size it ever had (a Graph made small again painted
+    // over all of it). An empty clip leaves one pixel, clipped away.
+    RECT part = {0, 0, width, height};
+    if (clipped == 1) {
+        RECT box = {};
+        if (GetRgnBox(clip, &box) == NULLREGION || !IntersectRect(&part, &part, &box))
+            part = {0, 0, 1, 1};
+        OffsetRgn(clip, -part.left, -part.top);
+    }
+    scan0 += ptrdiff_t(part.top) * stride + ptrdiff_t(part.left) * 4;
+    width = part.right - part.left;
+    height = part.bottom - part.top;
     GdiFlush();  // what GDI drew before lands in the pixels first
     if (gp.GdipCreateBitmapFromScan0(width, height, stride, GpPixelFormat32bppRGB, scan0, &slot.pixels) != GpOk ||
         gp.GdipGetImageGraphicsContext(slot.pixels, &slot.graphics) != GpOk) {
@@ -161,19 +176,18 @@ bool openOverPixels(GraphPaintSlot &slot)
         }
     }
     DeleteObject(clip);
-    // Logical to device coordinates; the clip above is already in device
-    // coordinates and stays where it is.
+    // Logical coordinates to those of the part; the clip above is already in
+    // the part's coordinates and stays where it is.
     POINT viewport = {}, window = {};
     GetViewportOrgEx(dc, &viewport);
     GetWindowOrgEx(dc, &window);
-    if (viewport.x != window.x || viewport.y != window.y)
-        gp.GdipTranslateWorldTransform(slot.graphics, REAL(viewport.x - window.x), REAL(viewport.y - window.y),
-                                       GpMatrixOrderPrepend);
+    slot.origin = {viewport.x - window.x - part.left, viewport.y - window.y - part.top};
+    if (slot.origin.x != 0 || slot.origin.y != 0)
+        gp.GdipTranslateWorldTransform(slot.graphics, REAL(slot.origin.x), REAL(slot.origin.y), GpMatrixOrderPrepend);
     slot.topRow = scan0;
     slot.rowStep = stride;
     slot.width = width;
     slot.height = height;
-    slot.origin = {viewport.x - window.x, viewport.y - window.y};
     slot.shown = {-slot.origin.x, -slot.origin.y, width - slot.origin.x, height - slot.origin.y};
     return true;
 }

@@ -7,6 +7,7 @@
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -284,6 +285,74 @@ std::wstring_view shownText(Canvas &canvas, const wchar_t *text, const GraphFont
     return whole.substr(0, cut);
 }
 
+// Whether a text of the box (placed) can touch what the context shows: its
+// glyphs stand out of the measured box (italics, smoothing) by less than its
+// height.
+bool mayShow(const Canvas &canvas, const GpRectF &box)
+{
+    const RECT &shown = canvas.slot().shown;
+    double reach = std::fabs(double(box.Height)) + 2;
+    return double(box.X) + box.Width + reach >= shown.left && double(box.X) - reach <= shown.right &&
+           double(box.Y) + box.Height + reach >= shown.top && double(box.Y) - reach <= shown.bottom;
+}
+
+// A text reaching far beyond what shows, cut to the characters that can
+// show. GDI+ makes and draws every glyph of a text whole, wherever it lies:
+// with large fonts a tick label a few dozen characters long reaching
+// thousands of pixels beyond the frame cost most of a second, and a paint
+// draws dozens. Only when more than hiddenGlyphArea of the text's box lies
+// beyond what shows (so never a text of an ordinary size) are the
+// characters wholly beyond it, by more than the text's height, left out: the
+// rest is drawn where it lies in the whole text, after the advances of the
+// characters left out (GDI's, by which GDI+ lays a line out). False: draw
+// the text whole.
+const double hiddenGlyphArea = 262144;
+
+bool cutToShown(Canvas &canvas, std::wstring_view text, const GraphFont *font, const GpRectF &box, float x,
+                std::wstring_view &part, float &partX)
+{
+    const RECT &shown = canvas.slot().shown;
+    double reach = std::fabs(double(box.Height)) + 2;
+    double hiddenWidth =
+        std::max(0.0, double(shown.left) - box.X) + std::max(0.0, double(box.X) + box.Width - double(shown.right));
+    if (!graphDrawingShortcuts || text.size() < 2 || !(hiddenWidth * box.Height > hiddenGlyphArea) ||
+        text.size() > size_t(INT_MAX))
+        return false;
+    static std::vector<INT> ends;  // ends[i]: the advance of the first i + 1 characters
+    ends.assign(text.size(), 0);
+    {
+        SelectedObject selected(canvas.dc(), getGraphFontHandle(font));
+        INT fit = 0;
+        SIZE size = {};
+        if (!GetTextExtentExPointW(canvas.dc(), text.data(), INT(text.size()), INT_MAX, &fit, ends.data(), &size) ||
+            size_t(fit) != text.size())
+            return false;
+    }
+    // Character i spans [origin + start(i), origin + ends[i]] along the line.
+    const double origin = box.X;
+    auto start = [&](size_t i) { return i == 0 ? 0.0 : double(ends[i - 1]); };
+    size_t first = 0, last = text.size() - 1;
+    while (first < last && origin + ends[first] < shown.left - reach)
+        ++first;
+    while (last > first && origin + start(last) > shown.right + reach)
+        --last;
+    // Never between the two halves of a surrogate pair.
+    if (first > 0 && IS_LOW_SURROGATE(text[first]))
+        --first;
+    if (last + 1 < text.size() && IS_HIGH_SURROGATE(text[last]))
+        ++last;
+    if (first == 0 && last + 1 == text.size())
+        return false;
+    part = text.substr(first, last - first + 1);
+    // Where the whole text's first character would begin, moved on by the
+    // advances left out; the part's own lead before its first glyph taken off.
+    GpRectF whole = {}, cut = {};
+    if (!measureAtOrigin(canvas, text, font, whole) || !measureAtOrigin(canvas, part, font, cut))
+        return false;
+    partX = float(double(x) + whole.X - cut.X + start(first));
+    return true;
+}
+
 }  // namespace
 
 int measureGraphText(HDC dc, const wchar_t *text, int64_t *width, int64_t *height, const GraphFont *font)
@@ -322,8 +391,15 @@ int drawGraphText(HDC dc, float x, float y, const wchar_t *text, DWORD colour, c
     box.X += x;
     box.Y += y;
     // A text wholly beyond what the context shows changes nothing.
-    if (!canvas.guard(0).meets(box.X, box.Y, double(box.X) + box.Width, double(box.Y) + box.Height))
+    if (!mayShow(canvas, box))
         return 0;
+    std::wstring_view part;
+    float partX = x;
+    if (cutToShown(canvas, shown, font, box, x, part, partX) && measureAtOrigin(canvas, part, font, box)) {
+        shown = part;
+        box.X += partX;
+        box.Y += y;
+    }
     if (!clip && drawFromPicture(canvas, shown, colour, font, box, brush.brush))
         return 0;
     UINT state = 0;
@@ -355,7 +431,7 @@ int drawGraphRotatedText(HDC dc, float x, float y, const wchar_t *text, DWORD co
     // Turned any way about (x, y), the text stays within half its width and
     // height of it.
     double reach = (double(box.Width) + box.Height) / 2;
-    if (!canvas.guard(0).meets(x - reach, y - reach, x + reach, y + reach))
+    if (!mayShow(canvas, GpRectF{float(x - reach), float(y - reach), float(2 * reach), float(2 * reach)}))
         return 0;
     UINT state = canvas.save();
     GpGraphics *g = canvas.graphics();

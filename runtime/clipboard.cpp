@@ -3,22 +3,22 @@
 
 namespace rt {
 
-bool putBitmapOnClipboard(HWND owner, HBITMAP bitmap)
+ClipboardPut putBitmapOnClipboard(HWND owner, HBITMAP bitmap, DWORD maxWaitMs)
 {
     if (!bitmap)
-        return false;
-    // Another program may hold the clipboard for a moment.
-    bool open = false;
-    for (int attempt = 0; attempt < 10 && !open; ++attempt) {
-        open = OpenClipboard(owner) != 0;
-        if (!open)
-            Sleep(20);
+        return ClipboardPut::Refused;
+    const DWORD start = GetTickCount();
+    while (!OpenClipboard(owner)) {
+        if (GetTickCount() - start >= maxWaitMs)
+            return ClipboardPut::Held;
+        // Sent messages only: what is posted stays queued for the caller's loop.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
-    if (!open)
-        return false;
     bool taken = EmptyClipboard() && SetClipboardData(CF_BITMAP, bitmap) != nullptr;
     CloseClipboard();
-    return taken;
+    return taken ? ClipboardPut::Taken : ClipboardPut::Refused;
 }
 
 }  // namespace rt

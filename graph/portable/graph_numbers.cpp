@@ -499,5 +499,16 @@ GraphFrameLayout computeGraphFrameLayout(const GraphFrameLayoutInput &input)
             out.height += double(t);
         }
     }
+    // Cut to the largest size where it covers the frame best: about the
+    // frame's middle, within the plot laid out.
+    auto bound = [](int64_t &start, double &length, int64_t largest, int64_t client) {
+        if (largest > 0 && length > double(largest)) {
+            int64_t last = nearestGraphInt(double(start) + length - double(largest));
+            start = std::clamp(nearestGraphInt((double(client) - double(largest)) / 2), start, last);
+            length = double(largest);
+        }
+    };
+    bound(out.left, out.width, in.largestPlotWidth, in.clientWidth);
+    bound(out.top, out.height, in.largestPlotHeight, in.clientHeight);
     return out;
 }

@@ -144,6 +144,11 @@ struct GraphFrameLayoutInput {
     bool hasYAxisTitle = false;
     int64_t yAxisTitleHeight = 0;  // measured, pixels (the turned text's width on the screen)
     int64_t legendHeight = 0;      // client height of the legend window
+    // A plot laid out larger than this (a margin far below zero) is cut to
+    // this size where it covers the frame (about the frame's middle, within
+    // the plot laid out): every paint covers the whole plot, and what lies
+    // beyond the largest window there can be never shows. 0: no bound.
+    int64_t largestPlotWidth = 0, largestPlotHeight = 0;
 };
 
 struct GraphFrameLayout {
@@ -157,5 +162,6 @@ struct GraphFrameLayout {
 // The plot rectangle inside the frame: the margin on every side, the title band
 // (twice the title gap) above, the x-axis title below, the turned y-axis title on
 // the left, and the legend between the title band and the plot (without a title,
-// a legend taller than the margin less 10 scaled pixels pushes the plot down).
+// a legend taller than the margin less 10 scaled pixels pushes the plot down),
+// within the largest plot size.
 GraphFrameLayout computeGraphFrameLayout(const GraphFrameLayoutInput &input);

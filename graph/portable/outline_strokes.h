@@ -28,6 +28,9 @@
 // narrower than its pen can come out empty).
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <vector>
+#include "graph/portable/graph_guard.h"
 #include "graph/portable/series_lines.h"
 
 // What can show, in the surface's coordinates.
@@ -62,3 +65,41 @@ GraphRectStrokeChoice chooseGraphRectStroke(const GraphRectStroke &stroke, const
 // not far wider than the window).
 bool graphFigureStrokeMissesWindow(const GraphPixelPoint *points, size_t count, float penWidth, float miterLimit,
                                    const GraphOutlineWindow &window);
+
+// ---- A stroke's outline, kept near what shows ------------------------------------
+//
+// GDI+ strokes a path by widening it into an outline (closed figures of lines
+// and cubic Beziers, dashes and caps included) which it fills by the nonzero
+// winding rule; under Wine the fill costs in proportion to the whole outline,
+// however little of it shows: a dashed outline of a pen ten thousand pixels
+// wide around a plot took seconds. Widened by GDI+ itself, the outline can be
+// kept near the window and filled instead, with the same pixels there:
+// - a figure whose points (Bezier control points included) all lie beyond
+//   the box on one side winds round no point of it, and is left out;
+// - a Bezier whose control points all lie in the box is kept as it is, and one
+//   whose control points all lie beyond it becomes the line between its ends
+//   (both lie within the hull of its control points, and so does the area
+//   between them); one across the box's edge is halved until its halves are
+//   one or the other (to a fixed depth: the last pieces, a hair across, become
+//   lines);
+// - the lines between are kept within the box as graph_guard.h keeps a
+//   polyline, which leaves the winding round every point of the box as it was.
+// So every point within the box is covered as before; only a curve reaching
+// across the box's edge (the round cap of a pen far wider than the box) is
+// handed on in pieces that GDI+ flattens apart.
+
+// The kinds of path points, as GDI+ gives them.
+enum : uint8_t {
+    GraphPathStart = 0,
+    GraphPathLine = 1,
+    GraphPathBezier = 3,
+    GraphPathKind = 7,      // the kind within a type
+    GraphPathClose = 0x80,  // the last point of a closed figure
+};
+
+// The outline kept within the box as above, as points and types for GDI+,
+// every figure closed. False, leaving out empty, when the outline is not a
+// path GDI+ makes (a point that is not finite, a Bezier without its three
+// points, a kind it does not use): it is to be drawn as given.
+bool keepGraphOutlineNear(const GraphPixelPoint *points, const uint8_t *types, size_t count, const GraphGuardBox &box,
+                          std::vector<GraphPixelPoint> &outPoints, std::vector<uint8_t> &outTypes);

@@ -13,6 +13,11 @@
  * quality level of printing, copying and saving. Data coordinates are in the
  * units of the axes. Texts, points, values and bars are copied: the caller may
  * free them after the call. A null text counts as "".
+ *
+ * Threads: every Graph function runs on the user-interface thread, the one
+ * that called InitialiseToolkit. Called from any other thread it does
+ * nothing and answers 0 (a null element or window); FreeGraph then frees
+ * nothing. A worker hands its results to that thread (PostMessage, say).
  */
 #ifndef OSTREL_GRAPH_H
 #define OSTREL_GRAPH_H
@@ -104,7 +109,8 @@ OSTREL_API int ClearGraph(INT_PTR graph, int noRedraw);
 OSTREL_API int SetGraphTitle(INT_PTR graph, const wchar_t *text, DWORD colour, int noRedraw);
 /* An empty text removes that title and its space. */
 OSTREL_API int SetGraphAxisTitles(INT_PTR graph, const wchar_t *xTitle, const wchar_t *yTitle, int noRedraw);
-/* Font setters: face, size in points, flags as above. 0, keeping the font, when it cannot be made. */
+/* Font setters: face, size in points, flags as above. A size beyond 288 points
+   (either sign) is drawn at 288. 0, keeping the font, when it cannot be made. */
 OSTREL_API int SetGraphTitleFont(INT_PTR graph, const wchar_t *face, int size, INT64 flags, int noRedraw);
 OSTREL_API int SetGraphAxisTitleFont(INT_PTR graph, const wchar_t *face, int size, INT64 flags, int noRedraw);
 /* The font of the tick labels. */
@@ -115,7 +121,9 @@ OSTREL_API int SetGraphAxisTitleColour(INT_PTR graph, DWORD colour, int noRedraw
 OSTREL_API int SetGraphAxisLabelColour(INT_PTR graph, DWORD colour, int noRedraw);
 OSTREL_API int SetGraphTickColour(INT_PTR graph, DWORD colour, int noRedraw);
 /* Inset of the plot area from the frame's edges, space between the plot area
-   and the tick labels, space on both sides of each axis title. */
+   and the tick labels, space on both sides of each axis title. A plot area
+   larger than the largest window (a margin far below 0) is cut to that size
+   about the frame's middle. */
 OSTREL_API int SetGraphMargins(INT_PTR graph, INT64 plotMargin, INT64 tickLabelGap, INT64 axisTitleGap, int noRedraw);
 /* The outline around the plot area. */
 OSTREL_API int SetGraphFrame(INT_PTR graph, int width, DWORD colour, int noRedraw);

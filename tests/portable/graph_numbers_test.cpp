@@ -441,6 +441,22 @@ TEST(GraphNumbers, FrameLayout)
              in.hasTitle = true;
          }),
          188, 188 + 31, 3398 - 376, 2370 - 376 - 31},
+        // Below zero the margin grows the plot beyond the frame (the legend's
+        // rule moves it down by 110), up to the largest plot; beyond that it
+        // is cut to the largest size where it covers the frame, within itself.
+        {"margin -100, within the largest plot", with([](auto &in) {
+             in.plotMargin = -100;
+             in.largestPlotWidth = 1292;
+             in.largestPlotHeight = 1036;
+         }),
+         -100, 10, 840, 570},
+        {"margin -10000, cut about the frame's middle", with([](auto &in) {
+             in.plotMargin = -10000;
+             in.largestPlotWidth = 1292;
+             in.largestPlotHeight = 1036;
+         }),
+         -326, 10, 1292, 1036},
+        {"margin -10000, no bound", with([](auto &in) { in.plotMargin = -10000; }), -10000, 10, 20640, 10470},
     };
     for (const Case &c : cases) {
         GraphFrameLayout out = computeGraphFrameLayout(c.input);

@@ -5,9 +5,12 @@
 // random outlines whose choice must cover each point of the window as the
 // outline itself covers it, or keep its inner edges.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 #include "graph/portable/outline_strokes.h"
 
@@ -163,4 +166,174 @@ TEST(OutlineStrokes, FiguresBeyondTheReachOfTheirPen)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(graphFigureStrokeMissesWindow(c.points.data(), c.points.size(), c.pen, 10, window), c.misses);
     }
+}
+
+// ---- Outlines kept near the window ---------------------------------------------------------
+
+namespace {
+
+using Points = std::vector<GraphPixelPoint>;
+using Types = std::vector<uint8_t>;
+
+// The figures of a path as closed polylines, each Bezier flattened into 256
+// lines (within a tenth of a pixel for curves ten thousand pixels across).
+std::vector<std::vector<std::pair<double, double>>> flattened(const Points &p, const Types &t)
+{
+    std::vector<std::vector<std::pair<double, double>>> figures;
+    for (size_t i = 0; i < p.size(); ++i) {
+        uint8_t kind = t[i] & GraphPathKind;
+        if (kind == GraphPathStart) {
+            figures.push_back({{p[i].x, p[i].y}});
+        } else if (kind == GraphPathLine) {
+            figures.back().push_back({p[i].x, p[i].y});
+        } else {
+            auto [x0, y0] = figures.back().back();
+            for (int k = 1; k <= 256; ++k) {
+                double s = k / 256.0, r = 1 - s;
+                double x =
+                    r * r * r * x0 + 3 * r * r * s * p[i].x + 3 * r * s * s * p[i + 1].x + s * s * s * p[i + 2].x;
+                double y =
+                    r * r * r * y0 + 3 * r * r * s * p[i].y + 3 * r * s * s * p[i + 1].y + s * s * s * p[i + 2].y;
+                figures.back().push_back({x, y});
+            }
+            i += 2;
+        }
+    }
+    return figures;
+}
+
+// The nonzero winding of the path round the point, and how near its edges come.
+int windingOf(const std::vector<std::vector<std::pair<double, double>>> &figures, double px, double py, double &nearest)
+{
+    int winding = 0;
+    nearest = 1e300;
+    for (const auto &f : figures)
+        for (size_t i = 0; i < f.size(); ++i) {
+            auto [x1, y1] = f[i];
+            auto [x2, y2] = f[(i + 1) % f.size()];
+            double dx = x2 - x1, dy = y2 - y1, length2 = dx * dx + dy * dy;
+            double u = length2 > 0 ? std::clamp(((px - x1) * dx + (py - y1) * dy) / length2, 0.0, 1.0) : 0;
+            nearest = std::min(nearest, std::hypot(x1 + u * dx - px, y1 + u * dy - py));
+            if (y1 <= py && y2 > py && (x2 - x1) * (py - y1) - (px - x1) * (y2 - y1) > 0)
+                ++winding;
+            else if (y1 > py && y2 <= py && (x2 - x1) * (py - y1) - (px - x1) * (y2 - y1) < 0)
+                --winding;
+        }
+    return winding;
+}
+
+void expectSameWindingInside(const Points &p, const Types &t, const Points &kept, const Types &keptTypes,
+                             const GraphGuardBox &box, std::mt19937 &rng)
+{
+    auto given = flattened(p, t), out = flattened(kept, keptTypes);
+    std::uniform_real_distribution<double> x(box.left, box.right), y(box.top, box.bottom);
+    for (int i = 0; i < 100; ++i) {
+        double px = x(rng), py = y(rng), near1 = 0, near2 = 0;
+        int a = windingOf(given, px, py, near1), b = windingOf(out, px, py, near2);
+        if (near1 > 0.5 && near2 > 0.5) {  // clear of the flattening of either
+            ASSERT_EQ(a != 0, b != 0) << "at " << px << "," << py;
+        }
+    }
+}
+
+}  // namespace
+
+// Outlines of lines and Beziers far larger than the box round the window:
+// what is kept covers every point of the box as the outline does (nonzero
+// winding), its lines lie within the box, and its figures are whole.
+TEST(OutlineStrokes, OutlinesKeptNearTheWindowCoverItAsTheOutlineDoes)
+{
+    const GraphGuardBox box = graphGuardBox(0, 0, 400, 300, 16);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> far(-5000, 5000), near(-100, 500);
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Points p;
+        Types t;
+        int figures = 1 + int(rng() % 4);
+        for (int f = 0; f < figures; ++f) {
+            auto at = [&] {
+                return rng() % 3 ? GraphPixelPoint{far(rng), far(rng)} : GraphPixelPoint{near(rng), near(rng)};
+            };
+            p.push_back(at());
+            t.push_back(GraphPathStart);
+            int pieces = 2 + int(rng() % 8);
+            for (int k = 0; k < pieces; ++k) {
+                if (rng() % 3 == 0) {
+                    for (int c = 0; c < 3; ++c) {
+                        p.push_back(at());
+                        t.push_back(GraphPathBezier);
+                    }
+                } else {
+                    p.push_back(at());
+                    t.push_back(GraphPathLine);
+                }
+            }
+            t.back() |= GraphPathClose;
+        }
+        Points kept;
+        Types keptTypes;
+        ASSERT_TRUE(keepGraphOutlineNear(p.data(), t.data(), p.size(), box, kept, keptTypes));
+        ASSERT_EQ(kept.size(), keptTypes.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(kept[i].x) && std::isfinite(kept[i].y));
+            if ((keptTypes[i] & GraphPathKind) == GraphPathLine || (keptTypes[i] & GraphPathKind) == GraphPathBezier) {
+                ASSERT_TRUE(box.contains(kept[i].x, kept[i].y)) << "point " << i;
+            }
+            bool last = i + 1 == kept.size() || (keptTypes[i + 1] & GraphPathKind) == GraphPathStart;
+            ASSERT_EQ((keptTypes[i] & GraphPathClose) != 0, last) << "figures end closed, and only there";
+        }
+        expectSameWindingInside(p, t, kept, keptTypes, box, rng);
+    }
+}
+
+TEST(OutlineStrokes, OutlinesKeptNearTheWindowChosenFigures)
+{
+    const GraphGuardBox box = graphGuardBox(0, 0, 400, 300, 16);
+    Points kept;
+    Types keptTypes;
+    const uint8_t S = GraphPathStart, L = GraphPathLine, B = GraphPathBezier, C = GraphPathClose;
+    // Within the box: kept to the bit, Beziers and all.
+    const Points inside = {{10, 10}, {300, 10}, {350, 100}, {380, 200}, {300, 290}, {10.25f, 290}};
+    const Types insideTypes = {S, L, B, B, B, uint8_t(L | C)};
+    ASSERT_TRUE(keepGraphOutlineNear(inside.data(), insideTypes.data(), inside.size(), box, kept, keptTypes));
+    EXPECT_EQ(keptTypes, insideTypes);
+    for (size_t i = 0; i < inside.size(); ++i)
+        EXPECT_TRUE(kept[i].x == inside[i].x && kept[i].y == inside[i].y) << i;
+    // Beyond one side of the box: left out, the figure in the box kept.
+    const Points beside = {{1000, 0}, {2000, 0}, {1500, 3000}, {10, 10}, {100, 10}, {50, 100}};
+    const Types besideTypes = {S, L, uint8_t(L | C), S, L, uint8_t(L | C)};
+    ASSERT_TRUE(keepGraphOutlineNear(beside.data(), besideTypes.data(), beside.size(), box, kept, keptTypes));
+    EXPECT_EQ(kept.size(), 3u);
+    // Round the box, a Bezier far outside: a figure on the box's border.
+    const Points round = {{-5000, -5000}, {5000, -5000}, {9000, 0}, {9000, 5000}, {5000, 5000}, {-5000, 5000}};
+    const Types roundTypes = {S, L, B, B, B, uint8_t(L | C)};
+    ASSERT_TRUE(keepGraphOutlineNear(round.data(), roundTypes.data(), round.size(), box, kept, keptTypes));
+    ASSERT_FALSE(kept.empty());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(keptTypes[i] & GraphPathKind, i == 0 ? GraphPathStart : GraphPathLine);
+        EXPECT_TRUE(box.contains(kept[i].x, kept[i].y));
+    }
+    // A quarter circle of radius 2^30 whose arc crosses the box: halved into
+    // pieces each inside or a line, finitely many, the arc still in place.
+    const float r = 1073741824.0f, k = 0.5522847f * r;
+    const Points cap = {{200, 150}, {200, 150 - k}, {200 - r + k, 150 - r}, {200 - r, 150 - r}};
+    const Types capTypes = {S, B, B, uint8_t(B | C)};
+    ASSERT_TRUE(keepGraphOutlineNear(cap.data(), capTypes.data(), cap.size(), box, kept, keptTypes));
+    EXPECT_LT(kept.size(), 2000u);
+    bool through = false;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_TRUE(std::isfinite(kept[i].x) && std::isfinite(kept[i].y));
+        if ((keptTypes[i] & GraphPathKind) != GraphPathStart) {
+            EXPECT_TRUE(box.contains(kept[i].x, kept[i].y));
+        }
+        through = through || (std::fabs(kept[i].x - 200) < 1 && kept[i].y > 0 && kept[i].y < 150);
+    }
+    EXPECT_TRUE(through) << "the arc, nearly upright there, still runs through the box";
+    // Not a path GDI+ makes: refused.
+    const Types broken = {S, B, B, uint8_t(L | C)};
+    EXPECT_FALSE(keepGraphOutlineNear(cap.data(), broken.data(), broken.size(), box, kept, keptTypes));
+    const Points notFinite = {{0, 0}, {infinity, 0}, {0, 10}};
+    const Types threeTypes = {S, L, uint8_t(L | C)};
+    EXPECT_FALSE(keepGraphOutlineNear(notFinite.data(), threeTypes.data(), 3, box, kept, keptTypes));
 }

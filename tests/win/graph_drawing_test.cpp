@@ -3,9 +3,11 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
@@ -115,6 +117,31 @@ TEST(GraphFonts, FreeAndHandlePerLevel)
     EXPECT_EQ(graphFontList.current(), nullptr) << "the cursor stood on the freed font";
     EXPECT_TRUE(isDefaultGraphFont(graphMarkerLineFont));
     EXPECT_FALSE(isDefaultGraphFont(nullptr));
+}
+
+// A font is realised no larger than four inches (288 points), either sign:
+// every glyph of a text is drawn whole at each paint, and a title of 20,000
+// points took seconds a paint. The size asked for is what the font keeps.
+TEST(GraphFonts, SizesBeyondFourInchesAreRealisedAtFourInches)
+{
+    struct Case {
+        int32_t size;
+        LONG draft, veryHigh;  // the heights at levels 1 and 3
+    };
+    const Case cases[] = {{100, -133, -833},    {288, -384, -2400},       {20000, -384, -2400},  {-20000, 384, 2400},
+                          {65536, -384, -2400}, {INT32_MAX, -384, -2400}, {INT32_MIN, 384, 2400}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size));
+        GraphFont *font = createGraphFont(L"Arial", c.size, 0);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->size, c.size);
+        LOGFONTW draft = {}, veryHigh = {};
+        GetObjectW(font->handles[1], sizeof draft, &draft);
+        GetObjectW(font->handles[3], sizeof veryHigh, &veryHigh);
+        EXPECT_EQ(draft.lfHeight, c.draft);
+        EXPECT_EQ(veryHigh.lfHeight, c.veryHigh);
+        freeGraphFont(font);
+    }
 }
 
 TEST(GraphDrawing, RectanglesAndBars)
@@ -880,4 +907,359 @@ TEST(GraphDrawing, OutlinesOfPensTensOfThousandsOfPixelsWideHandGdiPlusNoSuchPen
         SCOPED_TRACE(c.what);
         expectNoPenWiderThan(c.draw, 1e4f, c.ink, 10);
     }
+}
+
+namespace {
+
+// What GDI+ is handed while an instance lives: the widest pen it is asked to
+// stroke with (drawn as given), and how far beyond the picture the outlines
+// it is asked to fill reach (strokes of wide pens widened and kept near the
+// picture first).
+class HandedOver {
+public:
+    HandedOver()
+    {
+        auto &e = gdiPlusVectorEntries;
+        saved = {e.GdipCreatePen1, e.GdipDrawPath,      e.GdipDrawLines,
+                 e.GdipDrawLineI,  e.GdipDrawRectangle, e.GdipCreatePath2};
+        widths.clear();
+        widestStroke = 0;
+        farthest = {0, 0, 0, 0};
+        filled = 0;
+        e.GdipCreatePen1 = pen;
+        e.GdipDrawPath = path;
+        e.GdipDrawLines = lines;
+        e.GdipDrawLineI = line;
+        e.GdipDrawRectangle = rectangle;
+        e.GdipCreatePath2 = made;
+    }
+    ~HandedOver()
+    {
+        auto &e = gdiPlusVectorEntries;
+        e.GdipCreatePen1 = saved.pen;
+        e.GdipDrawPath = saved.path;
+        e.GdipDrawLines = saved.lines;
+        e.GdipDrawLineI = saved.line;
+        e.GdipDrawRectangle = saved.rectangle;
+        e.GdipCreatePath2 = saved.made;
+    }
+    HandedOver(const HandedOver &) = delete;
+    HandedOver &operator=(const HandedOver &) = delete;
+    float widestStrokePen() const { return widestStroke; }
+    int outlinesFilled() const { return filled; }
+    // The box of every point of the outlines filled.
+    RECT reach() const { return farthest; }
+
+private:
+    struct Entries {
+        decltype(GdiPlusVectorEntries::GdipCreatePen1) pen;
+        decltype(GdiPlusVectorEntries::GdipDrawPath) path;
+        decltype(GdiPlusVectorEntries::GdipDrawLines) lines;
+        decltype(GdiPlusVectorEntries::GdipDrawLineI) line;
+        decltype(GdiPlusVectorEntries::GdipDrawRectangle) rectangle;
+        decltype(GdiPlusVectorEntries::GdipCreatePath2) made;
+    };
+    static inline Entries saved = {};
+    static inline std::vector<std::pair<GpPen *, float>> widths;
+    static inline float widestStroke = 0;
+    static inline RECT farthest = {};
+    static inline int filled = 0;
+
+    static void stroked(GpPen *p)
+    {
+        for (const auto &known : widths)
+            if (known.first == p)
+                widestStroke = std::max(widestStroke, known.second);
+    }
+    static GpStatus WINAPI pen(ARGB colour, REAL width, GpUnit unit, GpPen **made)
+    {
+        GpStatus status = saved.pen(colour, width, unit, made);
+        if (status == GpOk)
+            widths.push_back({*made, width});
+        return status;
+    }
+    static GpStatus WINAPI path(GpGraphics *g, GpPen *p, GpPath *figure)
+    {
+        stroked(p);
+        return saved.path(g, p, figure);
+    }
+    static GpStatus WINAPI lines(GpGraphics *g, GpPen *p, const GpPointF *points, INT count)
+    {
+        stroked(p);
+        return saved.lines(g, p, points, count);
+    }
+    static GpStatus WINAPI line(GpGraphics *g, GpPen *p, INT x1, INT y1, INT x2, INT y2)
+    {
+        stroked(p);
+        return saved.line(g, p, x1, y1, x2, y2);
+    }
+    static GpStatus WINAPI rectangle(GpGraphics *g, GpPen *p, REAL x, REAL y, REAL w, REAL h)
+    {
+        stroked(p);
+        return saved.rectangle(g, p, x, y, w, h);
+    }
+    static GpStatus WINAPI made(const GpPointF *points, const BYTE *types, INT count, GpFillMode fill, GpPath **out)
+    {
+        ++filled;
+        for (INT i = 0; i < count; ++i) {
+            farthest.left = std::min(farthest.left, LONG(std::floor(points[i].X)));
+            farthest.top = std::min(farthest.top, LONG(std::floor(points[i].Y)));
+            farthest.right = std::max(farthest.right, LONG(std::ceil(points[i].X)));
+            farthest.bottom = std::max(farthest.bottom, LONG(std::ceil(points[i].Y)));
+        }
+        return saved.made(points, types, count, fill, out);
+    }
+};
+
+// The largest bitmap GDI+ is asked to draw over while an instance lives
+// (the paint scopes' surfaces), in pixels.
+class LargestSurface {
+public:
+    using Entry = decltype(GdiPlusVectorEntries::GdipCreateBitmapFromScan0);
+    LargestSurface()
+    {
+        original = gdiPlusVectorEntries.GdipCreateBitmapFromScan0;
+        area = 0;
+        gdiPlusVectorEntries.GdipCreateBitmapFromScan0 = made;
+    }
+    ~LargestSurface() { gdiPlusVectorEntries.GdipCreateBitmapFromScan0 = original; }
+    LargestSurface(const LargestSurface &) = delete;
+    LargestSurface &operator=(const LargestSurface &) = delete;
+    int64_t largest() const { return area; }
+
+private:
+    static inline Entry original = nullptr;
+    static inline int64_t area = 0;
+    static GpStatus WINAPI made(INT width, INT height, INT stride, GpPixelFormat format, BYTE *scan0, GpBitmap **out)
+    {
+        area = std::max(area, int64_t(width) * height);
+        return original(width, height, stride, format, scan0, out);
+    }
+};
+
+// A 23-pointed star reaching `reach` pixels from (60, 40).
+std::vector<GpPointF> starAround(float reach)
+{
+    std::vector<GpPointF> points;
+    for (int i = 0; i < 23; ++i) {
+        double angle = i * 2 * 3.14159265358979 / 23 * 5;
+        double r = i % 2 ? reach : reach / 3;
+        points.push_back({float(std::floor(60 + r * std::cos(angle))), float(std::floor(40 + r * std::sin(angle)))});
+    }
+    return points;
+}
+
+}  // namespace
+
+// Wide strokes whose edges cross the picture, which no narrower pen or fill
+// stands in for: a region outlined by a dashed pen 10,000 pixels wide round
+// and across the picture, open and closed, a series dotted 3,000 wide, a
+// marker line whose side crosses the picture, a frame's outline with an
+// outer edge in it, translucent and smooth lines a hundred pixels wide. GDI+
+// turned each into an outline of its whole size before filling it (a region
+// outline 10,000 wide round a plot took seconds on a large buffer). Each is
+// drawn as GDI+ draws it, pixel for pixel, from an outline kept within a few
+// thousand pixels of the picture, and no pen that wide strokes anything.
+TEST(GraphDrawing, WideStrokesInViewAreFilledAsGdiPlusFillsThemNearThePicture)
+{
+    const DWORD TRANSLUCENT = 0x80FF0000, FRAME = 0xDBD40221;
+    const std::vector<GpPointF> star = starAround(3000), smallStar = starAround(400);
+    const GpPointF zigzag[] = {{-500, 100}, {20, -300}, {70, 200}, {150, -40}, {900, 60}};
+    const GraphPolylinePiece series = {zigzag, 5};
+    struct Case {
+        const char *what;
+        float width;
+        std::function<void(HDC, float)> draw;
+    };
+    const Case cases[] = {
+        {"a closed region outline, dashed, 10,000 wide", 10000,
+         [&](HDC dc, float w) {
+             drawGraphRegion(dc, RECT{-100000, -100000, 100000, 100000}, star.data(), 23, 0, FRAME, w, 1, 0, 1, L"",
+                             nullptr);
+         }},
+        {"an open region outline, dotted, 10,000 wide, over its translucent fill", 10000,
+         [&](HDC dc, float w) {
+             drawGraphRegion(dc, RECT{-100000, -100000, 100000, 100000}, star.data(), 23, TRANSLUCENT, FRAME, w, 2, 1,
+                             0, L"", nullptr);
+         }},
+        {"a closed region outline, dash-dot, 300 wide", 300,
+         [&](HDC dc, float w) {
+             drawGraphRegion(dc, RECT{-1000, -1000, 1000, 1000}, smallStar.data(), 23, 0, BLACK, w, 3, 0, 1, L"",
+                             nullptr);
+         }},
+        {"a series line, dotted, 3,000 wide", 3000,
+         [&](HDC dc, float w) { drawGraphPolylines(dc, &series, 1, w, 0xFF0080C0, 2); }},
+        {"a marker line, dashed, 5,000 wide, its side across the picture", 5000,
+         [](HDC dc, float w) { drawGraphLine(dc, -200, 2530, 300, 2530, w, BLACK, 1, 0); }},
+        {"a frame's outline with an outer edge in the picture", 3000,
+         [=](HDC dc, float w) { drawGraphRectOutline(dc, 1560, -2000, 6000, 6000, w, FRAME, 0); }},
+        {"a translucent line, dash-dot-dot, 100 wide, smooth", 100,
+         [=](HDC dc, float w) { drawGraphLine(dc, -50, -30, 170, 110, w, TRANSLUCENT, 4, 1); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dib plain(120, 80), quick(120, 80);
+        auto drawOn = [&](Dib &dib) {
+            dib.fill(WHITE);
+            GraphPaintScope scope(dib.dc());
+            c.draw(dib.dc(), c.width);
+        };
+        graphDrawingShortcuts = 0;
+        drawOn(plain);
+        graphDrawingShortcuts = 1;
+        {
+            HandedOver handed;
+            drawOn(quick);
+            EXPECT_LT(handed.widestStrokePen(), c.width) << "stroked by GDI+ with the pen itself";
+            EXPECT_GT(handed.outlinesFilled(), 0);
+            // Within the room kept round the picture for round caps.
+            RECT reach = handed.reach();
+            EXPECT_GE(reach.left, -4100);
+            EXPECT_GE(reach.top, -4100);
+            EXPECT_LE(reach.right, 4220);
+            EXPECT_LE(reach.bottom, 4180);
+        }
+        int differing = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
+                    ADD_FAILURE() << "first at " << x << "," << y;
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inkOf(plain, WHITE, 10).count, 0) << "the case draws something";
+    }
+}
+
+// A paint of a small part of a large buffer (a container keeps the largest
+// size it ever had) hands GDI+ that part alone: under Wine a fill or a wide
+// stroke cost in proportion to the whole buffer, clip or not, and a 10,000
+// pixel outline on a buffer left at 3000 x 2400 took seconds. What is drawn
+// there is what a picture of the part's own size shows.
+TEST(GraphDrawing, APaintHandsGdiPlusOnlyThePixelsItsClipReaches)
+{
+    const DWORD TRANSLUCENT = 0x80FF0000, FRAME = 0xDBD40221;
+    const std::vector<GpPointF> star = starAround(3000);
+    auto scene = [&](HDC dc) {
+        GraphPaintScope scope(dc);
+        fillGraphRect(dc, -10, -10, 420, 320, TRANSLUCENT);
+        drawGraphRegion(dc, RECT{-100000, -100000, 100000, 100000}, star.data(), 23, 0, FRAME, 10000, 1, 0, 1, L"",
+                        nullptr);
+        drawGraphLine(dc, 0, 0, 400, 300, 7, BLACK, 3, 1);
+        drawGraphText(dc, 30, 250, L"part", BLACK, nullptr, nullptr);
+    };
+    Dib part(400, 300), large(3000, 2400);
+    part.fill(WHITE);
+    large.fill(WHITE);
+    scene(part.dc());
+    // The part at (1000, 700) of the large buffer: the origin and the clip a
+    // container's paint gives it.
+    SetViewportOrgEx(large.dc(), 1000, 700, nullptr);
+    IntersectClipRect(large.dc(), 0, 0, 400, 300);
+    {
+        LargestSurface surfaces;
+        scene(large.dc());
+        EXPECT_LE(surfaces.largest(), 400 * 300);
+    }
+    SetViewportOrgEx(large.dc(), 0, 0, nullptr);
+    int differing = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            if ((large.pixel(1000 + x, 700 + y) & 0xFFFFFF) != (part.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
+                ADD_FAILURE() << "first at " << x << "," << y;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(large.pixel(999, 700) & 0xFFFFFF, 0xFFFFFFu) << "nothing beyond the clip";
+    EXPECT_EQ(large.pixel(1400, 999) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+namespace {
+
+// The texts GDI+ is asked to draw while an instance lives: how many, and the
+// longest.
+class DrawnStrings {
+public:
+    using Entry = decltype(GdiPlusVectorEntries::GdipDrawString);
+    DrawnStrings()
+    {
+        original = gdiPlusVectorEntries.GdipDrawString;
+        count = 0;
+        longest = 0;
+        gdiPlusVectorEntries.GdipDrawString = drawn;
+    }
+    ~DrawnStrings() { gdiPlusVectorEntries.GdipDrawString = original; }
+    DrawnStrings(const DrawnStrings &) = delete;
+    DrawnStrings &operator=(const DrawnStrings &) = delete;
+    int texts() const { return count; }
+    int longestText() const { return longest; }
+
+private:
+    static inline Entry original = nullptr;
+    static inline int count = 0, longest = 0;
+    static GpStatus WINAPI drawn(GpGraphics *g, const WCHAR *text, INT length, const GpFont *font,
+                                 const GpRectF *layout, const GpStringFormat *format, const GpBrush *brush)
+    {
+        ++count;
+        longest = std::max(longest, int(length));
+        return original(g, text, length, font, layout, format, brush);
+    }
+};
+
+}  // namespace
+
+// GDI+ makes every glyph of a text whole wherever it lies: a text that can
+// touch nothing of the picture is not handed to it (texts up to 2,048 pixels
+// beyond it were), and a long one reaching far beyond it in a large font (a
+// tick label of 96 characters, thousands of pixels of it beyond the frame,
+// most of a second each) is handed the characters that can show, drawn where
+// they lie in the whole text: the same pixels.
+TEST(GraphDrawing, TextsReachingFarBeyondThePictureAreLeftOutOrCut)
+{
+    GraphFont *font = createGraphFont(L"Arial", 72, 0);
+    ASSERT_NE(font, nullptr);
+    std::wstring label = L"-25500000000000016448572.";
+    while (label.size() < 96)
+        label += L'5';
+    int64_t width = 0, height = 0;
+    {
+        Dib dib(8, 8);
+        measureGraphText(dib.dc(), label.c_str(), &width, &height, font);
+    }
+    ASSERT_GT(width, 2000);
+    struct Case {
+        const char *what;
+        float x, y;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"beside the picture, 300 pixels off", 420, 10, false},
+        {"below the picture", 0, 300, false},
+        {"ending left of the picture", float(-width - 200), 10, false},
+        {"its end in the picture", float(120 - 40 - width), 10, true},
+        {"its start in the picture", 60, 10, true},
+        {"across the picture", -1500, -20, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dib plain(120, 80), quick(120, 80);
+        auto drawOn = [&](Dib &dib) {
+            dib.fill(WHITE);
+            GraphPaintScope scope(dib.dc());
+            drawGraphText(dib.dc(), c.x, c.y, label.c_str(), BLACK, font, nullptr);
+        };
+        graphDrawingShortcuts = 0;
+        drawOn(plain);
+        graphDrawingShortcuts = 1;
+        DrawnStrings strings;
+        drawOn(quick);
+        EXPECT_EQ(strings.texts(), c.drawn ? 1 : 0);
+        if (c.drawn) {
+            EXPECT_LT(strings.longestText(), 20) << "the characters that can show";
+        }
+        int differing = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
+                    ADD_FAILURE() << "first at " << x << "," << y;
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(inkOf(plain).any(), c.drawn);
+    }
+    freeGraphFont(font);
 }

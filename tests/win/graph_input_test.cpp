@@ -5,7 +5,8 @@
 // as one wheel notch at the plot's centre; one wheel notch eases to the
 // zoom's end and stops once what is left to move is under half a pixel; the
 // ranges and quality dialogs answer Enter with their default (or focused)
-// button and Escape with Cancel. OSTREL_ALSO_CLASSIC.
+// button and Escape with Cancel; a Copy while another program holds the
+// clipboard says so in an "Error!" box. OSTREL_ALSO_CLASSIC.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 #include "testsupport.h"
+#include "held_clipboard.h"
 #include "panel_fixtures.h"
 #include "graph_fixtures.h"
 #include "ostrel.h"
@@ -148,11 +150,11 @@ std::wstring cancellingRequester(HWND, const wchar_t *, const wchar_t *, const w
     return L"";
 }
 
-// The field's text as the window shows it.
+// The field's (or the box's) text as the window shows it.
 std::wstring textOf(HWND window)
 {
-    wchar_t text[64] = {};
-    GetWindowTextW(window, text, 64);
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
     return text;
 }
 
@@ -285,4 +287,162 @@ TEST(GraphInput, AWheelNotchAfterAnExplorerBarToggleBesideTheGraphIsShown)
     EXPECT_TRUE(shown) << "the screen shows the zoom";
     pumpUntil([] { return animationCounters.jobs.load() == 0; }, 20000);
     FreeSplitterEx(splitter);
+}
+
+// ---- The clipboard held by another program ---------------------------------------------------
+
+namespace {
+
+const wchar_t *const holderVariable = L"OSTREL_CLIPBOARD_HOLDER";
+
+// A second process (this program again, running GraphClipboardHolder only)
+// that opens the clipboard and keeps it open until it is let go.
+class ClipboardHeldElsewhere {
+public:
+    ClipboardHeldElsewhere()
+    {
+        std::wstring name = L"OstrelClipboardHolder-" + std::to_wstring(GetCurrentProcessId());
+        held_ = CreateEventW(nullptr, TRUE, FALSE, (name + L"-held").c_str());
+        release_ = CreateEventW(nullptr, TRUE, FALSE, (name + L"-release").c_str());
+        wchar_t exe[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=GraphClipboardHolder.* --gtest_brief=1";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        SetEnvironmentVariableW(holderVariable, name.c_str());
+        if (CreateProcessW(exe, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child_)) {
+            // The holder goes with this process, should this one end first.
+            job_ = CreateJobObjectW(nullptr, nullptr);
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+            if (job_ && SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof(limits)))
+                AssignProcessToJobObject(job_, child_.hProcess);
+        }
+        SetEnvironmentVariableW(holderVariable, nullptr);
+    }
+    ~ClipboardHeldElsewhere()
+    {
+        letGo();
+        if (child_.hProcess) {
+            CloseHandle(child_.hProcess);
+            CloseHandle(child_.hThread);
+        }
+        for (HANDLE h : {held_, release_, job_})
+            if (h)
+                CloseHandle(h);
+    }
+    ClipboardHeldElsewhere(const ClipboardHeldElsewhere &) = delete;
+    ClipboardHeldElsewhere &operator=(const ClipboardHeldElsewhere &) = delete;
+
+    // Until the other process holds it (or has ended without).
+    bool holding()
+    {
+        HANDLE both[] = {held_, child_.hProcess};
+        return child_.hProcess && WaitForMultipleObjects(2, both, FALSE, 30000) == WAIT_OBJECT_0;
+    }
+    // Lets it go and waits for the process to end; its exit code.
+    DWORD letGo()
+    {
+        DWORD code = 1;
+        if (!child_.hProcess)
+            return code;
+        SetEvent(release_);
+        WaitForSingleObject(child_.hProcess, 30000);
+        GetExitCodeProcess(child_.hProcess, &code);
+        return code;
+    }
+
+private:
+    HANDLE held_ = nullptr, release_ = nullptr, job_ = nullptr;
+    PROCESS_INFORMATION child_ = {};
+};
+
+// The visible "Error!" box of a thread, or 0.
+HWND shownErrorBox(DWORD thread)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM out) {
+            wchar_t className[16] = {}, title[16] = {};
+            GetClassNameW(window, className, 16);
+            GetWindowTextW(window, title, 16);
+            if (IsWindowVisible(window) && std::wstring(className) == L"#32770" && std::wstring(title) == L"Error!") {
+                *reinterpret_cast<HWND *>(out) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+}  // namespace
+
+// Started by the test below in a second process.
+TEST(GraphClipboardHolder, HoldsTheClipboardUntilLetGo)
+{
+    wchar_t name[96] = {};
+    if (!GetEnvironmentVariableW(holderVariable, name, 96))
+        GTEST_SKIP() << "runs in the second process of GraphInput.ACopyWhileAnotherProgramHoldsTheClipboardSaysSo";
+    HANDLE held = OpenEventW(EVENT_MODIFY_STATE, FALSE, (std::wstring(name) + L"-held").c_str());
+    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, (std::wstring(name) + L"-release").c_str());
+    ASSERT_TRUE(held && release);
+    HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    {
+        HeldClipboard clipboard(window);
+        ASSERT_TRUE(clipboard.isOpen());
+        SetEvent(held);
+        EXPECT_EQ(WaitForSingleObject(release, 60000), WAIT_OBJECT_0);
+    }
+    DestroyWindow(window);
+    CloseHandle(held);
+    CloseHandle(release);
+}
+
+// Copy from the context menu (Okay in the quality dialog) while another
+// program keeps the clipboard open: the copy waits a while for it, then an
+// "Error!" box says why, where it once failed without a word. Once the other
+// program lets go, the same Copy puts the page on the clipboard with no box.
+TEST(GraphInput, ACopyWhileAnotherProgramHoldsTheClipboardSaysSo)
+{
+    ShownGraph g;
+    Graph &r = g.record();
+    const DWORD uiThread = GetCurrentThreadId();
+    auto opened = [](HWND &window) { return waitUntil([&] { return window && IsWindowVisible(window); }); };
+    ClipboardHeldElsewhere holder;
+    ASSERT_TRUE(holder.holding()) << "the second process holds the clipboard";
+
+    std::wstring told;
+    asAPerson([&] {
+        pickFromMenu(g, 60, 40, 5);  // ... Zoom In, Zoom Out, Copy
+        ASSERT_TRUE(opened(r.qualityDialog.window));
+        tapKey(VK_RETURN);  // Okay, at draft quality
+        HWND box = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (box = shownErrorBox(uiThread)) != nullptr; }, 20000))
+            << "an Error! box tells the copy failed";
+        told = textOf(GetDlgItem(box, 0xFFFF));
+        tapKey(VK_RETURN);
+        EXPECT_TRUE(waitUntil([&] { return !IsWindow(box); }));
+    });
+    EXPECT_NE(told.find(L"Cannot copy Graph: Input to the clipboard"), std::wstring::npos);
+    EXPECT_NE(told.find(L"another program"), std::wstring::npos);
+    EXPECT_EQ(holder.letGo(), 0u);
+
+    asAPerson([&] {
+        pickFromMenu(g, 70, 50, 5);
+        ASSERT_TRUE(opened(r.qualityDialog.window));
+        tapKey(VK_RETURN);
+        EXPECT_TRUE(waitUntil([&] { return r.qualityDialog.window == nullptr; }));
+        EXPECT_TRUE(waitForWindowThread());
+        EXPECT_EQ(shownErrorBox(uiThread), nullptr) << "no box for a copy that worked";
+    });
+    HeldClipboard clipboard;
+    ASSERT_TRUE(clipboard.isOpen());
+    BITMAP picture = {};
+    HGDIOBJ copied = GetClipboardData(CF_BITMAP);
+    ASSERT_NE(copied, nullptr);
+    GetObjectW(copied, sizeof picture, &picture);
+    EXPECT_EQ(picture.bmWidth, 1123);
+    EXPECT_EQ(picture.bmHeight, 797);
 }

@@ -6,12 +6,13 @@
 // hold (NaN, infinities, subnormals, +-1e308, the 64-bit extremes, -0.0),
 // repainting after each. The child reports each call before it makes it in
 // memory shared with the parent, so a child that wedges or ends names the
-// call that did it. OSTREL_GRAPH_NUMBER_CALLS sets the calls per seed (CI: a
-// few hundred in all; scripts/soak.sh runs thousands); OSTREL_GRAPH_NUMBER_SEED
-// runs that one seed alone (to follow up a report). Runs that once wedged are
-// replayed as fixed cases; each call and its paint has its own half-minute
-// limit, and the three seeds and the replays together take minutes on a busy
-// machine (OSTREL_LONG_LOOP: a longer time-out). OSTREL_ALSO_CLASSIC.
+// call that did it. Ten seeds; OSTREL_GRAPH_NUMBER_CALLS sets the calls per
+// seed (CI: 30, a few hundred in all; scripts/soak.sh runs 3,000 a seed);
+// OSTREL_GRAPH_NUMBER_SEED runs that one seed alone (to follow up a report).
+// Runs that once wedged are replayed as fixed cases; each call and its paint
+// has its own half-minute limit, and the seeds and the replays together take
+// minutes on a busy machine (OSTREL_LONG_LOOP: a longer time-out). Each seed
+// prints its slowest call with the paint after it. OSTREL_ALSO_CLASSIC.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -73,7 +74,7 @@ int64_t numberCallsPerSeed()
     if (const char *wanted = std::getenv("OSTREL_GRAPH_NUMBER_CALLS"))
         if (std::atoll(wanted) > 0)
             return std::atoll(wanted);
-    return 60;
+    return 30;
 }
 
 // One run of the child: a seed and the calls it makes.
@@ -82,15 +83,17 @@ struct NumbersRun {
     int64_t calls;
 };
 
-// The runs: the three fixed seeds, or the one asked for; and the fixed runs
-// that once wedged, replayed to just past the call that did it.
+// The runs: seeds 1 to 10, or the one asked for; and the fixed runs that
+// once wedged, replayed to just past the call that did it.
 std::vector<NumbersRun> numberRuns()
 {
     int64_t calls = numberCallsPerSeed();
     if (const char *wanted = std::getenv("OSTREL_GRAPH_NUMBER_SEED"))
         if (std::atoll(wanted) > 0)
             return {{uint64_t(std::atoll(wanted)), calls}};
-    std::vector<NumbersRun> runs = {{1, calls}, {2, calls}, {3, calls}};
+    std::vector<NumbersRun> runs;
+    for (uint64_t seed = 1; seed <= 10; ++seed)
+        runs.push_back({seed, calls});
     // Seed 3, call 508: a series marker far larger than its surface, drawn
     // whole by GDI+, ran the UI thread out of stack. Seed 3, call 683: tick
     // marks of a huge width and length, a tick every pixel, each filled the

@@ -1,17 +1,19 @@
 // The Graph control: creation and its failures, the functions that take the
 // Graph through any of its windows, settings and their refusals, element adders
 // and their refusals, the frame's layout (positions by measuring) and its
-// pixels (outline, ticks, labels), pan folding, the tooltip, and create/free
-// cycles. OSTREL_ALSO_CLASSIC
+// pixels (outline, ticks, labels), pan folding, the tooltip, create/free
+// cycles, and calls from a worker thread. OSTREL_ALSO_CLASSIC
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 #include "testsupport.h"
 #include "gdi_ledger.h"
@@ -19,6 +21,8 @@
 #include "graph_fixtures.h"
 #include "ostrel.h"
 #include "core/control_ids.h"
+#include "core/toolkit.h"
+#include "core/system_access.h"
 #include "graph/graph.h"
 #include "graph/graph_drawing.h"
 #include "graph/graph_fonts.h"
@@ -530,6 +534,19 @@ TEST(Graph, LayoutLeavesRoomForTitlesAndLegend)
                  reinterpret_cast<LPARAM>(&info));
     EXPECT_GE(info.ptMaxTrackSize.x, 1123);
     EXPECT_GE(info.ptMaxTrackSize.y, 797);
+
+    // A margin below zero grows the plot beyond the frame (the legend's rule
+    // moves it down by 110), at most to the largest window: a margin of
+    // -10,000 made a plot of 20,400 x 10,290 whose buffer alone took seconds
+    // to make, and every paint covered it. Cut, it still covers the frame.
+    ASSERT_EQ(SetGraphMargins(g.id(), -100, 6, 10, 0), 1);
+    expectPlot("margin -100", {-100, 10, 500, 400});
+    ASSERT_EQ(SetGraphMargins(g.id(), -10000, 6, 10, 0), 1);
+    RECT cut = g.plotRect(), frame = {};
+    GetClientRect(g.frame(), &frame);
+    EXPECT_EQ(cut.right - cut.left, std::max<LONG>(maxTrackWidth, 1123));
+    EXPECT_EQ(cut.bottom - cut.top, std::max<LONG>(maxTrackHeight, 797));
+    EXPECT_TRUE(cut.left <= 0 && cut.top <= 10 && cut.right >= frame.right && cut.bottom >= frame.bottom);
 }
 
 TEST(Graph, FrameOutlineTicksAndLabelsInPixels)
@@ -733,6 +750,70 @@ TEST(Graph, ZeroLabelShowsAsZero)
     EXPECT_LT(ink.right - ink.left + 1, inkOf(L"-0.0", graphAxisLabelFont, background).width - 4);
 }
 
+namespace {
+
+// The texts GDI+ is asked to draw while an instance lives.
+class CountDrawnTexts {
+public:
+    using Entry = decltype(GdiPlusVectorEntries::GdipDrawString);
+    CountDrawnTexts()
+    {
+        original = gdiPlusVectorEntries.GdipDrawString;
+        count = 0;
+        gdiPlusVectorEntries.GdipDrawString = drawn;
+    }
+    ~CountDrawnTexts() { gdiPlusVectorEntries.GdipDrawString = original; }
+    CountDrawnTexts(const CountDrawnTexts &) = delete;
+    CountDrawnTexts &operator=(const CountDrawnTexts &) = delete;
+    int texts() const { return count; }
+
+private:
+    static inline Entry original = nullptr;
+    static inline int count = 0;
+    static GpStatus WINAPI drawn(GpGraphics *g, const WCHAR *text, INT length, const GpFont *font,
+                                 const GpRectF *layout, const GpStringFormat *format, const GpBrush *brush)
+    {
+        ++count;
+        return original(g, text, length, font, layout, format, brush);
+    }
+};
+
+}  // namespace
+
+// Tick labels along an axis lie a quarter of a label's height apart at the
+// least: with a tick every pixel or two (a wanted distance of 1) and a large
+// font, a label at every tick made hundreds of overlapping texts a paint. At
+// the default distance every tick keeps its label.
+TEST(Graph, TickLabelsLieAQuarterOfTheirHeightApartAtTheLeast)
+{
+    TestGraph g(400, 300);
+    ASSERT_EQ(SetGraphRanges(g.id(), 0, 10, 0, 10, 1), 1);
+    ASSERT_EQ(SetGraphAxisLabelFont(g.id(), L"Arial", 48, 0, 1), 1);
+    ASSERT_EQ(SetGraphTicks(g.id(), 8, 2, 1, 0), 1);
+    pumpUntilIdle();
+    Graph &r = g.record();
+    ASSERT_GE(r.xTickSpacing, 1);
+    ASSERT_LE(r.xTickSpacing, 2) << "a tick every pixel or two";
+    Measured zero = measure(L"0", r.tickLabelFont);
+    int64_t gap = zero.height / 4;
+    {
+        CountDrawnTexts drawn;
+        RefreshGraph(g.id());
+        pumpUntilIdle(0, 100);
+        EXPECT_LE(drawn.texts(), (r.plotWidth + r.plotHeight) / gap + 4);
+        EXPECT_GE(drawn.texts(), 4);
+    }
+    // The default distance: a label at each tick of the plot.
+    ASSERT_EQ(SetGraphAxisLabelFont(g.id(), L"Arial", 8, 0, 1), 1);
+    ASSERT_EQ(SetGraphTicks(g.id(), 8, 2, 40, 0), 1);
+    pumpUntilIdle();
+    CountDrawnTexts drawn;
+    RefreshGraph(g.id());
+    pumpUntilIdle(0, 100);
+    int64_t xTicks = r.plotWidth / r.xTickSpacing + 1, yTicks = r.plotHeight / r.yTickSpacing + 1;
+    EXPECT_EQ(drawn.texts(), xTicks + yTicks);
+}
+
 // ---- The user callback -----------------------------------------------------------------------------
 
 namespace {
@@ -800,4 +881,125 @@ TEST(Graph, CreateFreeCyclesLeaveNothingBehind)
     EXPECT_EQ(countThreadWindows(), windows) << "tooltips included";
     EXPECT_EQ(graphFontList.count(), fonts);
     DestroyWindow(top);
+}
+
+// ---- Threads ---------------------------------------------------------------------------------
+
+// The Graph is the user-interface thread's: every function called from a
+// worker answers 0 and changes nothing. A worker's setter once painted the
+// Graph on the worker beside the user-interface thread's paints (a crash in
+// the shared paint scopes), and FreeGraph answered 1 while the window, which
+// another thread cannot destroy, stayed.
+TEST(GraphThreads, EveryFunctionCalledFromAWorkerIsRefusedAndChangesNothing)
+{
+    TestGraph g(400, 300);
+    const INT_PTR id = g.id();
+    SetGraphTitle(id, L"Before", 0xFF000000, 1);
+    SetGraphRanges(id, 0, 10, 0, 10, 1);
+    const double points[] = {0, 0, 5, 5, 10, 2};
+    AddGraphSeries(id, points, 3, 0xFFFF0000, 1, 0, L"s", 1, 0, 0, 1, 0, 1);
+    const double values[] = {1, 2, 3, 4};
+    GraphHeatMap *map = AddGraphHeatMap(id, 0, 1, 0, 1, values, 1, 1, 0xFF0000FF, 0xFFFF0000, L"h", nullptr, 0);
+    ASSERT_NE(map, nullptr);
+    pumpUntilIdle();
+    Graph &r = g.record();
+    const GraphBar bar = {0, 3, 6, 6, 0xFF2060C0, L"bar", {}};
+    wchar_t tiff[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, tiff);
+    wcscat_s(tiff, L"ostrel-worker-graph.tiff");
+    DeleteFileW(tiff);
+
+    struct Call {
+        const char *what;
+        std::function<INT_PTR()> call;
+    };
+    const Call calls[] = {
+        {"CreateGraph", [&] { return CreateGraph(g.top(), Ostrel_Any, 0, 0, 200, 100, nullptr); }},
+        {"FreeGraph", [&] { return INT_PTR(FreeGraph(id)); }},
+        {"GetGraphWindow", [&] { return reinterpret_cast<INT_PTR>(GetGraphWindow(id)); }},
+        {"ResizeGraph", [&] { return INT_PTR(ResizeGraph(id, 0, 0, 300, 200, 0)); }},
+        {"RefreshGraph", [&] { return INT_PTR(RefreshGraph(id)); }},
+        {"ClearGraph", [&] { return INT_PTR(ClearGraph(id, 0)); }},
+        {"SetGraphTitle", [&] { return INT_PTR(SetGraphTitle(id, L"Worker", 0xFFFF0000, 0)); }},
+        {"SetGraphAxisTitles", [&] { return INT_PTR(SetGraphAxisTitles(id, L"x", L"y", 0)); }},
+        {"SetGraphTitleFont", [&] { return INT_PTR(SetGraphTitleFont(id, L"Arial", 20, 1, 0)); }},
+        {"SetGraphAxisTitleFont", [&] { return INT_PTR(SetGraphAxisTitleFont(id, L"Arial", 20, 1, 0)); }},
+        {"SetGraphAxisLabelFont", [&] { return INT_PTR(SetGraphAxisLabelFont(id, L"Arial", 20, 1, 0)); }},
+        {"SetGraphSeriesFont", [&] { return INT_PTR(SetGraphSeriesFont(id, L"Arial", 20, 1, 0)); }},
+        {"SetGraphAxisTitleColour", [&] { return INT_PTR(SetGraphAxisTitleColour(id, 0xFFFF0000, 0)); }},
+        {"SetGraphAxisLabelColour", [&] { return INT_PTR(SetGraphAxisLabelColour(id, 0xFFFF0000, 0)); }},
+        {"SetGraphTickColour", [&] { return INT_PTR(SetGraphTickColour(id, 0xFFFF0000, 0)); }},
+        {"SetGraphMargins", [&] { return INT_PTR(SetGraphMargins(id, 20, 2, 2, 0)); }},
+        {"SetGraphFrame", [&] { return INT_PTR(SetGraphFrame(id, 5, 0xFFFF0000, 0)); }},
+        {"SetGraphTicks", [&] { return INT_PTR(SetGraphTicks(id, 3, 3, 20, 0)); }},
+        {"ShowGraphTickMarks", [&] { return INT_PTR(ShowGraphTickMarks(id, 0, 0)); }},
+        {"SetGraphGrid",
+         [&] { return INT_PTR(SetGraphGrid(id, 0, 0xFF000000, 3, 0, 0xFF000000, 3, 1, 0xFF000000, 3, 0)); }},
+        {"SetGraphRanges", [&] { return INT_PTR(SetGraphRanges(id, -5, 5, -5, 5, 0)); }},
+        {"PanGraph", [&] { return INT_PTR(PanGraph(id, 7, 7, 0)); }},
+        {"SetGraphToolTip", [&] { return INT_PTR(SetGraphToolTip(&r, L"tip")); }},
+        {"AddGraphSeries",
+         [&] {
+             return reinterpret_cast<INT_PTR>(AddGraphSeries(id, points, 3, 0xFF00FF00, 3, 0, L"w", 1, 0, 0, 1, 1, 0));
+         }},
+        {"AddGraphRegion",
+         [&] { return reinterpret_cast<INT_PTR>(AddGraphRegion(id, L"r", 0xFF00FF00, points, 3, 1, 2, 0, 1, 0)); }},
+        {"AddGraphHeatMap",
+         [&] {
+             return reinterpret_cast<INT_PTR>(
+                 AddGraphHeatMap(id, 2, 3, 2, 3, values, 1, 1, 0xFF0000FF, 0xFFFF0000, L"w", nullptr, 0));
+         }},
+        {"SetGraphHeatMapGrid", [&] { return INT_PTR(SetGraphHeatMapGrid(id, map, 1, 2, 0xFF000000, 0)); }},
+        {"SetGraphHeatMapLabels", [&] { return INT_PTR(SetGraphHeatMapLabels(id, map, 0, 0, 0)); }},
+        {"AddGraphBars", [&] { return reinterpret_cast<INT_PTR>(AddGraphBars(id, &bar, 1, 0, 0)); }},
+        {"AddGraphLabel",
+         [&] { return reinterpret_cast<INT_PTR>(AddGraphLabel(id, L"w", 0xFF000000, nullptr, 5, 5, 0, 0)); }},
+        {"AddGraphMarkerLine",
+         [&] { return reinterpret_cast<INT_PTR>(AddGraphMarkerLine(id, 5, 0, L"w", 0xFF000000, 2, 0, nullptr, 0)); }},
+        {"AddGraphRectangle",
+         [&] { return reinterpret_cast<INT_PTR>(AddGraphRectangle(id, 1, 2, 1, 2, 0xFF00FF00, 1, L"w", 0)); }},
+        {"SaveGraphAsTIFF", [&] { return INT_PTR(SaveGraphAsTIFF(id, tiff, 1)); }},
+        {"PrintGraph", [&] { return INT_PTR(PrintGraph(id, 1)); }},
+    };
+    const int windows = countThreadWindows();
+    for (const Call &c : calls) {
+        SCOPED_TRACE(c.what);
+        INT_PTR answer = -1;
+        std::atomic<bool> done{false};
+        // The user-interface thread answers what the worker sends it meanwhile.
+        std::thread worker([&] {
+            answer = c.call();
+            done = true;
+        });
+        EXPECT_TRUE(pumpUntil([&] { return done.load(); }, 30000));
+        worker.join();
+        EXPECT_EQ(answer, 0);
+    }
+    pumpUntilIdle();
+    ASSERT_TRUE(IsWindow(g.frame())) << "FreeGraph from the worker freed nothing";
+    EXPECT_EQ(findGraph(id), &r);
+    EXPECT_EQ(r.title, L"Before");
+    EXPECT_TRUE(r.xAxisTitle.empty());
+    EXPECT_EQ(r.titleFont, graphTitleFont);
+    EXPECT_EQ(r.tickLabelFont, graphAxisLabelFont);
+    EXPECT_EQ(r.frameWidth, 2);
+    EXPECT_EQ(r.plotMargin, 60);
+    {
+        GraphViewLock hold(r);
+        EXPECT_EQ(r.viewXMin, 0);
+        EXPECT_EQ(r.viewXMax, 10);
+        EXPECT_EQ(r.panX, 0);
+    }
+    EXPECT_EQ(r.series.count(), 1u);
+    EXPECT_EQ(r.heatMaps.count(), 1u);
+    EXPECT_TRUE(r.regions.empty() && r.barSets.empty() && r.labels.empty() && r.markerLines.empty() &&
+                r.rectangles.empty());
+    EXPECT_EQ(r.tooltipWindow, nullptr);
+    EXPECT_EQ(GetFileAttributesW(tiff), INVALID_FILE_ATTRIBUTES) << "no file written";
+    EXPECT_EQ(countThreadWindows(), windows);
+
+    // The same Graph answers on its own thread, FreeGraph included.
+    EXPECT_EQ(SetGraphTitle(id, L"After", 0xFF000000, 0), 1);
+    EXPECT_EQ(FreeGraph(id), 1);
+    EXPECT_FALSE(IsWindow(g.frame()));
 }
