@@ -47,6 +47,7 @@ LRESULT passOn(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, 
 void releaseRecord(TrackedWindow *record)
 {
     deleteBrush(record);
+    forgetHandouts(record);
     for (HDC *dc : {&record->clientDC, &record->windowDC, &record->nullDC})
         if (*dc) {
             DeleteDC(*dc);
