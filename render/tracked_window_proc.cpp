@@ -313,8 +313,12 @@ LRESULT onEraseBackground(TrackedWindow *record, HWND window, WPARAM wParam, LPA
                                 child->windowRect.bottom);
     }
     if (inTree && !isPanelOrPage(record)) {
-        if (record->noErase == 1)
-            return 1;
+        // Every diverted window erases itself into its buffer, as it erases
+        // itself on the screen out of a container. Answered for it without
+        // an erase, the window system takes the background as erased and the
+        // window paints with fErase clear: a list view then leaves the area
+        // beside its rows as it was (a rubber band drawn there stays) or,
+        // double-buffered, copies the old buffer in under its rows.
         if (HDC buffer = getDivertedDC(record, dc, BUFFER_CLIENT, 0, 0))
             dc = buffer;
         return CallWindowProcW(record->previousWindowProc, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), lParam);
