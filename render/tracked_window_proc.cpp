@@ -352,8 +352,12 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
     if (trackedWindowOf(window) != record)
         return result;  // destroyed meanwhile
     setTrackedRedraw(window, 1);
+    // With its background erased, as the window system erases what a size
+    // change uncovers: the suspension dropped that erase, and a window that
+    // leaves its background to it (a list view beside and above its rows)
+    // would show its buffer's old pixels there.
     if (record->suspendCount == 0)
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     return result;
 }
 
