@@ -1,9 +1,10 @@
-// api_hooks.cpp - installs the detours of the sixteen window-system functions
+// api_hooks.cpp - installs the detours of the seventeen window-system functions
 // that diverted rendering stands on, through the detour layer (detours.h),
 // and counts the calls that pass through them. The detours live with what
 // they serve: the paint, DC, timer, scrolling and buffered-animation detours
 // in render/diverted_dc.cpp, the caret detours in render/caret.cpp, the
-// SetParent detour in render/window_tracking.cpp.
+// SetParent detour in render/window_tracking.cpp, the GetScrollInfo detour in
+// render/scroll_bars.cpp.
 #include "render/api_hooks.h"
 #include "core/core_seam.h"
 #include "render/detours.h"
@@ -25,6 +26,7 @@ HWND(WINAPI *trampolineSetParent)(HWND, HWND);
 int(WINAPI *trampolineSetScrollInfo)(HWND, int, LPCSCROLLINFO, BOOL);
 HANIMATIONBUFFER(WINAPI *trampolineBeginBufferedAnimation)
 (HWND, HDC, const RECT *, BP_BUFFERFORMAT, BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *, HDC *, HDC *);
+BOOL(WINAPI *trampolineGetScrollInfo)(HWND, int, LPSCROLLINFO);
 
 namespace {
 
@@ -57,6 +59,7 @@ const ApiHookRow apiHookRows[API_HOOK_COUNT] = {
     {L"user32", L"SetScrollInfo", reinterpret_cast<void *>(detourSetScrollInfo), slot(&trampolineSetScrollInfo)},
     {L"UxTheme", L"BeginBufferedAnimation", reinterpret_cast<void *>(detourBeginBufferedAnimation),
      slot(&trampolineBeginBufferedAnimation)},
+    {L"user32", L"GetScrollInfo", reinterpret_cast<void *>(detourGetScrollInfo), slot(&trampolineGetScrollInfo)},
 };
 
 void countApiHookCall(ApiHookIndex hook)

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <uxtheme.h>
 
-// Installs and enables the detours of the sixteen functions; returns 0.
+// Installs and enables the detours of the seventeen functions; returns 0.
 // Called once by InitialiseToolkit as its last step; the detours stay until
 // the process ends.
 int installApiHooks();
@@ -29,12 +29,14 @@ extern HWND(WINAPI *trampolineSetParent)(HWND, HWND);
 extern int(WINAPI *trampolineSetScrollInfo)(HWND, int, LPCSCROLLINFO, BOOL);
 extern HANIMATIONBUFFER(WINAPI *trampolineBeginBufferedAnimation)(HWND, HDC, const RECT *, BP_BUFFERFORMAT,
                                                                   BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *, HDC *, HDC *);
+extern BOOL(WINAPI *trampolineGetScrollInfo)(HWND, int, LPSCROLLINFO);
 
 // The detours, each with the signature of the function it replaces. Each
 // counts its call first; for a window that is not diverted (not tracked, or
 // outside every PanelEx tree) it passes the call to its trampoline unchanged.
 // render/diverted_dc.cpp: paint, DC, timer, scrolling and buffered animation;
-// render/caret.cpp: the caret; render/window_tracking.cpp: SetParent.
+// render/caret.cpp: the caret; render/window_tracking.cpp: SetParent;
+// render/scroll_bars.cpp: GetScrollInfo.
 HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint);
 BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint);
 HDC WINAPI detourGetDC(HWND window);
@@ -54,6 +56,7 @@ int WINAPI detourSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL re
 HANIMATIONBUFFER WINAPI detourBeginBufferedAnimation(HWND window, HDC target, const RECT *targetRect,
                                                      BP_BUFFERFORMAT format, BP_PAINTPARAMS *paintParams,
                                                      BP_ANIMATIONPARAMS *animationParams, HDC *from, HDC *to);
+BOOL WINAPI detourGetScrollInfo(HWND window, int bar, LPSCROLLINFO info);
 
 // The detoured functions in the order of installation.
 enum ApiHookIndex {
@@ -73,6 +76,7 @@ enum ApiHookIndex {
     HOOK_SET_PARENT,
     HOOK_SET_SCROLL_INFO,
     HOOK_BEGIN_BUFFERED_ANIMATION,
+    HOOK_GET_SCROLL_INFO,
     API_HOOK_COUNT
 };
 

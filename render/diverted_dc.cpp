@@ -238,16 +238,25 @@ void resetBufferDCsWhenFree(TrackedWindow *t)
 {
     if (t->paintStackCount != 0 || t->dcStackCount != 0)
         return;
+    forgetHandouts(t);
     resetDC(t->clientDC, t->clientDCSaved);
     resetDC(t->windowDC, t->windowDCSaved);
     t->bufferDCsHandedOut = 0;
+}
+
+bool handedOut(const TrackedWindow *t, HDC dc)
+{
+    for (const BufferHandout &h : t->handouts)
+        if (h.dc == dc)
+            return true;
+    return false;
 }
 
 }  // namespace
 
 // ---- getDivertedDC ---------------------------------------------------------------------------
 
-HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal)
+HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal, bool forPaint)
 {
     // 1. The DC handed out while drawing is suspended draws nothing.
     if (!t->nullDC) {
@@ -262,6 +271,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
 
     // 2. The real DC: kept, and its visible region becomes the buffer's clip.
     bool pushed = false;
+    BufferHandout handout;
     if (real) {
         t->lastRealDC = real;
         if (push) {
@@ -282,6 +292,20 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
             HRGN region = client ? visibleRegionOf(real, clientWidth(t), clientHeight(t))
                                  : visibleRegionOf(real, windowWidth(t), windowHeight(t));
             HRGN &kept = client ? t->clientClipRegion : t->windowClipRegion;
+            // A drawing that begins while an earlier one holds this buffer's
+            // DC (GetDC inside a paint) gets the DC with its own clip; the
+            // earlier drawing's state and kept clip wait for its end. Drawn
+            // over with the later clip, the earlier drawing would reach past
+            // what it was asked to paint: a control that paints through a
+            // buffer of its own and copies all of it back, clipped by the DC,
+            // would put the unpainted rest of that buffer there.
+            HDC target = client ? t->clientDC : t->windowDC;
+            if ((pushed || forPaint) && target && handedOut(t, target)) {
+                handout.nested = 1;
+                handout.savedLevel = SaveDC(target);
+                handout.outerClip = kept;
+                kept = nullptr;
+            }
             if (region) {
                 if (kept)
                     DeleteObject(kept);
@@ -325,13 +349,58 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
             t->dcStackCount--;
             t->dcStack[t->dcStackCount] = nullptr;
         }
+        if (handout.outerClip)
+            DeleteObject(handout.outerClip);
         return real;
+    }
+    if (bufferDC && (pushed || forPaint)) {
+        handout.dc = bufferDC;
+        handout.fromPaint = forPaint ? 1 : 0;
+        handout.index = forPaint ? t->paintStackCount : t->dcStackCount - 1;
+        t->handouts.push_back(handout);
     }
     if (t->suspendCount != 0 && t->nullDC)
         return t->nullDC;
     if (bufferDC)
         t->bufferDCsHandedOut = 1;
     return bufferDC;
+}
+
+void endHandout(TrackedWindow *t, bool fromPaint, int64_t index)
+{
+    auto &list = t->handouts;
+    for (size_t i = list.size(); i-- > 0;) {
+        if (list[i].fromPaint != (fromPaint ? 1 : 0) || list[i].index != index)
+            continue;
+        const BufferHandout h = list[i];
+        const bool last = i + 1 == list.size();
+        list.erase(list.begin() + ptrdiff_t(i));
+        if (!h.nested)
+            return;
+        if (!last) {
+            // Ended before a drawing handed out after it: the state saved
+            // for it cannot come back without that drawing's; the DC is
+            // reset when the last drawing ends.
+            if (h.outerClip)
+                DeleteObject(h.outerClip);
+            return;
+        }
+        if (h.savedLevel > 0)
+            RestoreDC(h.dc, h.savedLevel);
+        HRGN &kept = h.dc == t->clientDC ? t->clientClipRegion : t->windowClipRegion;
+        if (kept)
+            DeleteObject(kept);
+        kept = h.outerClip;
+        return;
+    }
+}
+
+void forgetHandouts(TrackedWindow *t)
+{
+    for (BufferHandout &h : t->handouts)
+        if (h.outerClip)
+            DeleteObject(h.outerClip);
+    t->handouts.clear();
 }
 
 // ---- Reports ---------------------------------------------------------------------------------
@@ -518,7 +587,7 @@ HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
     // one; the buffer is clipped to the update box, so that what a paint
     // reports (and the container composes and puts on the screen) is what it
     // was asked to paint, not the whole visible window.
-    HDC d = getDivertedDC(t, real, BUFFER_CLIENT, 0, 0);
+    HDC d = getDivertedDC(t, real, BUFFER_CLIENT, 0, 0, true);
     if (!d)
         return real;
     if (t->clientClipRegion && d != t->nullDC) {
@@ -565,8 +634,11 @@ BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint)
     if (HDC kept = t->paintStack[t->paintStackCount])
         real.hdc = kept;
     t->paintStack[t->paintStackCount] = nullptr;
-    if (t->paintStackCount == 0 && t->dcStackCount == 0)
+    endHandout(t, true, t->paintStackCount);
+    if (t->paintStackCount == 0 && t->dcStackCount == 0) {
+        forgetHandouts(t);
         resetDC(t->clientDC, t->clientDCSaved);  // the composition reads the buffer in its own coordinates
+    }
     reportDrawnBox(t, box);
     return trampolineEndPaint(window, &real);
 }
@@ -657,6 +729,7 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
     if (!client && mode == BUFFER_WINDOW && dc == t->windowDC)
         t->frameInBuffer = 1;  // the window drew its own frame into the window buffer
     const bool drawn = clipBoxInClient(t, client, &box);
+    endHandout(t, false, t->dcStackCount);
     resetBufferDCsWhenFree(t);
     if (drawn) {
         // A caller handed the real DC (DCX_CACHE) drew on the screen, past

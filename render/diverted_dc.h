@@ -21,7 +21,17 @@ enum : int {
 // suspended, realDC itself with returnReal, or 0 for another mode. push puts
 // realDC on the window's DC stack; when that stack is full nothing is pushed
 // and realDC is handed back undiverted.
-HDC getDivertedDC(TrackedWindow *record, HDC realDC, int bufferMode, int push, int returnReal);
+// forPaint: the DC goes to a paint (the BeginPaint detour pushes realDC on
+// the paint stack itself). A buffer DC handed to a paint or pushed on the DC
+// stack is a handout, given back by endHandout.
+HDC getDivertedDC(TrackedWindow *record, HDC realDC, int bufferMode, int push, int returnReal, bool forPaint = false);
+
+// Ends the handout of the paint-stack or DC-stack entry just taken off at
+// `index`: a DC handed out over an earlier drawing gives that drawing its
+// state and clip back. Nothing for an entry that was no handout.
+void endHandout(TrackedWindow *record, bool fromPaint, int64_t index);
+// Drops every open handout (the window is going, or all its drawings are over).
+void forgetHandouts(TrackedWindow *record);
 
 // True when the window draws into buffers of its own: it is in a PanelEx tree
 // and is not a PanelEx, a page or a group box.

@@ -36,11 +36,18 @@
 // An interaction always ends: on the release, when the window loses the
 // capture to another, when it is destroyed, and from the hook when its window
 // is gone; the hook, the timer and the state go together.
+//
+// While the system drags a thumb, GetScrollInfo answers the dragged position
+// as nTrackPos; windows read it there on SB_THUMBTRACK and SB_THUMBPOSITION
+// (a list view does, and scrolls by nothing else), since the message's 16
+// bits cannot hold every position. During a thumb drag the toolkit runs, the
+// GetScrollInfo detour answers scrollDragPosition in its place.
 #include "render/scroll_bars.h"
+#include "render/api_hooks.h"
 #include "runtime/selected_object.h"
 #include "render/diverted_dc.h"
 #include "render/window_tracking.h"
-#include <cmath>
+#include <algorithm>
 #include <windowsx.h>
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -127,13 +134,6 @@ POINT toWindow(HWND window, POINT screen)
     ScreenToClient(window, &screen);
     const POINT o = clientOffset(window);
     return {screen.x + o.x, screen.y + o.y};
-}
-
-POINT cursorInWindow(HWND window)
-{
-    POINT p = {};
-    GetCursorPos(&p);
-    return toWindow(window, p);
 }
 
 LPARAM packedCursor()
@@ -267,7 +267,11 @@ void sendScroll(HWND window, bool horizontal, WORD code, int position = 0)
     SendMessageW(window, horizontal ? WM_HSCROLL : WM_VSCROLL, MAKEWPARAM(code, WORD(position)), 0);
 }
 
-void onPress(TrackedWindow *t, HWND window, bool horizontal)
+// pressedAt: the press's screen point, from its message. The pointer may have
+// moved on by the time the message is handled (a hand pressing a thumb of a
+// few pixels and dragging at once): the system's bar hit-tests where the
+// button went down, and so does this.
+void onPress(TrackedWindow *t, HWND window, bool horizontal, POINT pressedAt)
 {
     BarGeometry g;
     if (!barGeometry(window, horizontal, &g))
@@ -275,7 +279,7 @@ void onPress(TrackedWindow *t, HWND window, bool horizontal)
     (horizontal ? scrollLeftArrowRect : scrollUpArrowRect) = g.first;
     (horizontal ? scrollRightArrowRect : scrollDownArrowRect) = g.second;
     scrollThumbRect = g.thumb;
-    const POINT p = cursorInWindow(window);
+    const POINT p = toWindow(window, pressedAt);
     const int32_t firstPart = horizontal ? SCROLLBAR_LEFT_ARROW : SCROLLBAR_UP_ARROW;
     const int32_t secondPart = horizontal ? SCROLLBAR_RIGHT_ARROW : SCROLLBAR_DOWN_ARROW;
     const int32_t beforePart = horizontal ? SCROLLBAR_PAGE_LEFT : SCROLLBAR_PAGE_UP;
@@ -303,6 +307,13 @@ void onPress(TrackedWindow *t, HWND window, bool horizontal)
         if (trackLength <= 0)
             return;
         scrollGrabOffset = horizontal ? p.x - g.thumb.left : p.y - g.thumb.top;
+        // Until the thumb moves, the drag is at the bar's present position: a
+        // release without a move sends that, not the last drag's.
+        SCROLLINFO info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_POS;
+        GetScrollInfo(window, horizontal ? SB_HORZ : SB_VERT, &info);
+        scrollDragPosition = info.nPos;
         t->scrollBarState = horizontal ? SCROLLBAR_DRAG_HORIZONTAL : SCROLLBAR_DRAG_VERTICAL;
         startInteraction(window);
     } else if (across && inside(g.before, p)) {
@@ -326,21 +337,30 @@ void onDragMove(TrackedWindow *t, HWND window, bool horizontal, POINT p)
         top = start;
     if (top + size > end)
         top = end - size;
-    lead = top;
-    trail = top + size;
-    paintTrackedScrollBars(t, &scrollThumbRect, 1);
     SCROLLINFO info = {};
     info.cbSize = sizeof(info);
-    info.fMask = SIF_RANGE;
+    info.fMask = SIF_RANGE | SIF_PAGE;
     GetScrollInfo(window, horizontal ? SB_HORZ : SB_VERT, &info);
-    const int trackLength = end - start;
-    if (trackLength <= 0) {
-        // Nothing to scale by: the thumb stands at the start.
-        scrollDragPosition = info.nMin;
-    } else {
-        const float r = float(info.nMax - info.nMin) / float(trackLength);
-        scrollDragPosition = info.nMin + int(std::lround(float(top - start) * r));
+    // The system's arithmetic: the thumb's top travels the track less the
+    // thumb, over the positions a page leaves (nMax - nPage + 1 at the far
+    // end), so that a drag ends on the same row on a diverted window as on
+    // any other and reaches both ends of the range.
+    const int room = end - start - size;
+    int position = info.nMin;  // nothing to scale by: the thumb stands at the start
+    if (room > 0) {
+        int range = info.nMax - info.nMin;
+        if (info.nPage > 0)
+            range -= int(info.nPage) - 1;
+        position = info.nMin + MulDiv(top - start, std::max(range, 0), room);
     }
+    // A pointer event can come twice (the hook's, then the queued message
+    // the hook also saw): a thumb that stays where it is asks for nothing.
+    if (top == lead && position == scrollDragPosition)
+        return;
+    lead = top;
+    trail = top + size;
+    scrollDragPosition = position;
+    paintTrackedScrollBars(t, &scrollThumbRect, 1);
     sendScroll(window, horizontal, SB_THUMBTRACK, scrollDragPosition);
 }
 
@@ -373,9 +393,9 @@ bool pointerOnPart(HWND window, int32_t state, POINT p)
     return false;
 }
 
-void onMove(TrackedWindow *t, HWND window, LPARAM lParam)
+void onMove(TrackedWindow *t, HWND window, POINT screen)
 {
-    const POINT p = toWindow(window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    const POINT p = toWindow(window, screen);
     const int32_t state = t->scrollBarState;
     if (state == SCROLLBAR_DRAG_VERTICAL || state == SCROLLBAR_DRAG_HORIZONTAL) {
         onDragMove(t, window, state == SCROLLBAR_DRAG_HORIZONTAL, p);
@@ -465,16 +485,32 @@ int handleScrollBarMouse(TrackedWindow *t, HWND window, UINT message, WPARAM wPa
         // A press while another runs (a second button, a double click) starts afresh.
         if (scrollDragHook || t->scrollBarState != 0)
             endInteraction();
-        onPress(t, window, wParam == HTHSCROLL);
+        onPress(t, window, wParam == HTHSCROLL, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 1;
     case WM_NCMOUSEMOVE:
         if (t->scrollBarState != 0)
-            onMove(t, window, lParam);
+            onMove(t, window, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
     case WM_NCLBUTTONUP:
         if (t->scrollBarState != 0)
             onRelease(t, window);
         return 0;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+        // Input queued before the press was handled (a quick hand) passed
+        // before the hook was there: it comes as the captured window's own
+        // messages, which the interaction takes, as the system's tracking
+        // loop takes them, instead of the window.
+        if (t->scrollBarState == 0 || scrollDragWindow != window)
+            return 0;
+        if (message == WM_LBUTTONUP) {
+            onRelease(t, window);
+        } else {
+            POINT screen = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ClientToScreen(window, &screen);
+            onMove(t, window, screen);
+        }
+        return 1;
     case WM_CAPTURECHANGED:
         // Another window took the mouse: the release will never come here.
         if (scrollDragWindow == window && reinterpret_cast<HWND>(lParam) != window)
@@ -547,4 +583,18 @@ VOID CALLBACK scrollRepeatTimerProc(HWND window, UINT, UINT_PTR, DWORD)
         paintTrackedScrollBars(t, nullptr, 1);
         return;
     }
+}
+
+BOOL WINAPI detourGetScrollInfo(HWND window, int bar, LPSCROLLINFO info)
+{
+    countApiHookCall(HOOK_GET_SCROLL_INFO);
+    const BOOL result = trampolineGetScrollInfo(window, bar, info);
+    // One comparison for every call that is not about the dragged bar.
+    if (window != scrollDragWindow || !window || !result || !info || !(info->fMask & SIF_TRACKPOS))
+        return result;
+    const TrackedWindow *t = trackedWindowOf(window);
+    const int32_t dragged = bar == SB_VERT ? SCROLLBAR_DRAG_VERTICAL : bar == SB_HORZ ? SCROLLBAR_DRAG_HORIZONTAL : 0;
+    if (t && dragged && t->scrollBarState == dragged)
+        info->nTrackPos = scrollDragPosition;
+    return result;
 }

@@ -47,6 +47,7 @@ LRESULT passOn(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, 
 void releaseRecord(TrackedWindow *record)
 {
     deleteBrush(record);
+    forgetHandouts(record);
     for (HDC *dc : {&record->clientDC, &record->windowDC, &record->nullDC})
         if (*dc) {
             DeleteDC(*dc);
@@ -312,8 +313,12 @@ LRESULT onEraseBackground(TrackedWindow *record, HWND window, WPARAM wParam, LPA
                                 child->windowRect.bottom);
     }
     if (inTree && !isPanelOrPage(record)) {
-        if (record->noErase == 1)
-            return 1;
+        // Every diverted window erases itself into its buffer, as it erases
+        // itself on the screen out of a container. Answered for it without
+        // an erase, the window system takes the background as erased and the
+        // window paints with fErase clear: a list view then leaves the area
+        // beside its rows as it was (a rubber band drawn there stays) or,
+        // double-buffered, copies the old buffer in under its rows.
         if (HDC buffer = getDivertedDC(record, dc, BUFFER_CLIENT, 0, 0))
             dc = buffer;
         return CallWindowProcW(record->previousWindowProc, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), lParam);
@@ -347,8 +352,12 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
     if (trackedWindowOf(window) != record)
         return result;  // destroyed meanwhile
     setTrackedRedraw(window, 1);
+    // With its background erased, as the window system erases what a size
+    // change uncovers: the suspension dropped that erase, and a window that
+    // leaves its background to it (a list view beside and above its rows)
+    // would show its buffer's old pixels there.
     if (record->suspendCount == 0)
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     return result;
 }
 

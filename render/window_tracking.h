@@ -60,6 +60,22 @@ enum TrackedKind : int32_t {
     TRACKED_IESERVER = 28,
 };
 
+// A buffer DC handed out to a drawing: by a paint (paint stack) or a DC
+// call (DC stack), at that stack's entry `index`. A window has one DC per
+// buffer, so a drawing that begins while an earlier one still holds the DC
+// (a control measuring text through GetDC inside its WM_PAINT) is handed
+// the same DC: the earlier drawing's state is saved first (savedLevel, the
+// level SaveDC gave) together with its kept clip region (outerClip, owned),
+// and both come back when the later drawing ends.
+struct BufferHandout {
+    HDC dc = nullptr;
+    uint8_t fromPaint = 0;
+    int64_t index = 0;
+    uint8_t nested = 0;  // handed out while an earlier drawing held the DC
+    int savedLevel = 0;
+    HRGN outerClip = nullptr;
+};
+
 // Slots of each device-context stack. A count never exceeds DC_STACK_SLOTS - 1:
 // a stack holding that many entries is full and takes no more (the detours then
 // hand out the real device context undiverted).
@@ -155,6 +171,9 @@ struct TrackedWindow {
     uint8_t bufferDCsHandedOut = 0;
     // Application timer procedures by timer ID (the SetTimer detour).
     std::vector<std::pair<UINT_PTR, TIMERPROC>> timerProcs;
+    // (ours) Buffer DCs handed out by the paint and DC detours and not yet
+    // given back, in the order they went out (render/diverted_dc.cpp).
+    std::vector<BufferHandout> handouts;
 };
 
 // ---- Walking up the records ---------------------------------------------------------

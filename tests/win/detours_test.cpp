@@ -203,6 +203,11 @@ TEST(ApiHooks, EveryFunctionIsHookedAndStillReachesItsRealCode)
             begin(window, dc, &r, BPBF_COMPATIBLEBITMAP, nullptr, &anim, &from, &to);
             ReleaseDC(window, dc);
         },
+        [&] {
+            SCROLLINFO si = {sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
+            EXPECT_TRUE(GetScrollInfo(window, SB_VERT, &si));
+            EXPECT_EQ(10, si.nMax);  // set by the SetScrollInfo call above
+        },
     };
     for (int i = 0; i < API_HOOK_COUNT; ++i) {
         const ApiHookRow &row = apiHookRows[i];

@@ -41,8 +41,7 @@ int topIndex(HWND list)
 // A window with a standard vertical bar that scrolls as Windows' own list box
 // does: to the 16-bit position of SB_THUMBTRACK and SB_THUMBPOSITION, by one
 // for a line and by its page for a page. (Wine's list box reads SIF_TRACKPOS
-// instead, which only the system's own tracking loop sets.) Range nMin to
-// nMin + 99, page 10.
+// instead.) Range nMin to nMin + 99, page 10.
 struct Scroller {
     static constexpr const wchar_t *className = L"OstrelScrollerProbe";
     static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -229,12 +228,73 @@ TEST(BufferScrollBars, ClicksOnArrowsAndPageAreasMoveTheListAsTheSystemBarDoes)
     SendMessageW(diverted, WM_NCLBUTTONDBLCLK, HTVSCROLL, MAKELPARAM(screen.x, screen.y));
     EXPECT_EQ(topIndex(diverted), before + 1);
     EXPECT_TRUE(releaseAt(diverted, down));
-    // A press whose pointer has left the bar by the time it is handled hits
-    // nothing, starts nothing, and is still the toolkit's.
+    // A press is hit-tested where the button went down (the message's point),
+    // as the system's bar does, even when the pointer has left the bar by
+    // the time the press is handled.
     moveMouseTo(diverted, 10, 10);
     SendMessageW(diverted, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(screen.x, screen.y));
-    EXPECT_TRUE(idle(diverted));
-    EXPECT_EQ(topIndex(diverted), before + 1);
+    EXPECT_EQ(topIndex(diverted), before + 2);
+    EXPECT_TRUE(releaseAt(diverted, {10, 10}));
+    EXPECT_EQ(topIndex(diverted), before + 2);
+}
+
+// Wine's list box, like a list view, scrolls by the track position that
+// GetScrollInfo answers during a drag, not by the message's 16 bits: dragged
+// by the toolkit, it ends on the row the system's own drag of a plain twin
+// ends on, all the way to the last page.
+TEST(BufferScrollBars, ADraggedThumbTakesAListBoxToTheRowAPlainListReaches)
+{
+    SKIP_WITH_VISUAL_STYLES();
+    SideBySide sides(320, 240);
+    HWND plain = makeList(sides.plain());
+    HWND diverted = makeList(sides.page);
+    pumpUntilIdle();
+    // The plain twin's drag is queued whole before its bar's tracking loop
+    // runs: every point of it stays over its window, where the loop finds it.
+    for (int by : {12, 37, 90, 150}) {
+        SCOPED_TRACE(testing::Message() << "dragged " << by << " pixels down");
+        SendMessageW(plain, LB_SETTOPINDEX, 0, 0);
+        SendMessageW(diverted, LB_SETTOPINDEX, 0, 0);
+        pumpUntilIdle();
+        POINT p = barPoints(plain).thumb;
+        leftButtonAt(plain, p.x, p.y, true);
+        moveMouseTo(plain, p.x, p.y + by);
+        leftButtonAt(plain, p.x, p.y + by, false);
+        pumpUntilIdle();
+        p = barPoints(diverted).thumb;
+        ASSERT_TRUE(pressAt(diverted, p));
+        moveMouseTo(diverted, p.x, p.y + by);
+        pumpUntilIdle();
+        EXPECT_GT(topIndex(diverted), 0) << "while the thumb is held";
+        ASSERT_TRUE(releaseAt(diverted, {p.x, p.y + by}));
+        EXPECT_GT(topIndex(plain), 0);
+        EXPECT_EQ(topIndex(diverted), topIndex(plain));
+    }
+}
+
+// A quick hand: the press, the moves and the release all queued before the
+// press is handled. The drag ends where the plain twin's ends, and ends.
+TEST(BufferScrollBars, AThumbDragQueuedWholeEndsWhereThePlainOneEnds)
+{
+    SKIP_WITH_VISUAL_STYLES();
+    SideBySide sides(320, 240);
+    HWND plain = makeList(sides.plain());
+    HWND diverted = makeList(sides.page);
+    pumpUntilIdle();
+    auto flick = [](HWND list, int by) {
+        const POINT p = barPoints(list).thumb;
+        leftButtonAt(list, p.x, p.y, true);
+        for (int step = 1; step <= 4; ++step)
+            moveMouseTo(list, p.x, p.y + by * step / 4);
+        leftButtonAt(list, p.x, p.y + by, false);
+    };
+    flick(plain, 60);
+    pumpUntilIdle();
+    flick(diverted, 60);
+    EXPECT_TRUE(pumpUntil([&] { return idle(diverted) && GetCapture() != diverted; }, 5000));
+    pumpUntilIdle();
+    EXPECT_GT(topIndex(plain), 0);
+    EXPECT_EQ(topIndex(diverted), topIndex(plain));
 }
 
 TEST(BufferScrollBars, TheThumbFollowsADragAndStopsFlushWithTheArrows)
@@ -249,14 +309,15 @@ TEST(BufferScrollBars, TheThumbFollowsADragAndStopsFlushWithTheArrows)
     EXPECT_EQ(t->scrollBarState, SCROLLBAR_DRAG_VERTICAL);
     EXPECT_EQ(GetCapture(), w);
     // Down by 30 pixels: the thumb goes with the pointer; the position follows
-    // its top, the range scaled by the track between the arrows.
+    // its top as the system's does: the positions a page leaves (0 to 90)
+    // over the track between the arrows less the thumb.
     moveMouseTo(w, p.thumb.x, p.thumb.y + 30);
     ASSERT_TRUE(pumpUntil([&] { return Scroller::position(w) > 0; }, 5000));
     const int height = p.thumbRect.bottom - p.thumbRect.top;
     EXPECT_EQ(scrollThumbRect.bottom - scrollThumbRect.top, height);
-    const int track = scrollDownArrowRect.top - scrollUpArrowRect.bottom;
-    ASSERT_GT(track, 0);
-    EXPECT_NEAR(scrollDragPosition, (scrollThumbRect.top - scrollUpArrowRect.bottom) * 99.0 / track, 0.5);
+    const int room = scrollDownArrowRect.top - scrollUpArrowRect.bottom - height;
+    ASSERT_GT(room, 0);
+    EXPECT_NEAR(scrollDragPosition, (scrollThumbRect.top - scrollUpArrowRect.bottom) * 90.0 / room, 0.5);
     EXPECT_EQ(Scroller::position(w), scrollDragPosition);
     // The dragged thumb is what the buffer shows.
     POINT clientOrigin = {0, 0};
@@ -270,7 +331,7 @@ TEST(BufferScrollBars, TheThumbFollowsADragAndStopsFlushWithTheArrows)
     moveMouseTo(w, p.thumb.x + 40, p.thumb.y + 400);
     ASSERT_TRUE(pumpUntil([&] { return scrollThumbRect.bottom == scrollDownArrowRect.top; }, 5000));
     EXPECT_EQ(scrollThumbRect.bottom - scrollThumbRect.top, height);
-    EXPECT_NEAR(Scroller::position(w), (track - height) * 99.0 / track, 0.5);
+    EXPECT_EQ(Scroller::position(w), 90);  // the last page's first position, as the system's drag ends
     // Far above: flush with the up arrow, at the minimum.
     moveMouseTo(w, p.thumb.x, -300);
     ASSERT_TRUE(pumpUntil([&] { return scrollThumbRect.top == scrollUpArrowRect.bottom; }, 5000));
