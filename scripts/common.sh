@@ -193,10 +193,12 @@ stop_wine_session() {
   SESSION_FOLDERS=()
 }
 
+# SOURCE_DIR=... configures another checkout of the project (an older tree
+# that a comparison builds) instead of this one.
 configure_win_build() {  # configure_win_build DEPS_PREFIX BUILD_DIR [extra cmake args]
-  local deps=$1 dir=$2; shift 2
-  cmake -S "$OSTREL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
-    -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" -DOSTREL_DEPS_PREFIX="$deps" \
+  local deps=$1 dir=$2 src=${SOURCE_DIR:-$OSTREL_ROOT}; shift 2
+  cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
+    -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" -DOSTREL_DEPS_PREFIX="$deps" \
     -DOSTREL_WINEPREFIX="$TEST_WINEPREFIX" -DOSTREL_WINEPREFIX_CLASSIC="$TEST_WINEPREFIX_CLASSIC" \
     "$@" >/dev/null
 }
