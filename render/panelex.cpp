@@ -292,8 +292,11 @@ LRESULT onSize(PanelEx *panel, HWND window, WPARAM wParam, LPARAM lParam)
         RECT client;
         GetClientRect(window, &client);
         if (client.right != panel->lastClientWidth || client.bottom != panel->lastClientHeight) {
+            // No erase of the container: it paints nothing of its own, and
+            // the erase would cost a server round trip at every resize.
             SetWindowPos(page->window, nullptr, 0, 0, client.right, client.bottom,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER);
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS |
+                             SWP_NOOWNERZORDER | SWP_DEFERERASE);
             panel->lastClientWidth = client.right;
             panel->lastClientHeight = client.bottom;
         }
