@@ -237,6 +237,10 @@ void keyWhiteToTransparent(HBITMAP bitmap)
 
 HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked, bool copyMaskedBitmap)
 {
+    if (image == blankImage) {
+        *width = *height = 0;
+        return nullptr;
+    }
     int64_t imageWidth = 0, imageHeight = 0;
     getImageSize(image, &imageWidth, &imageHeight);
     if (*width == 0 || *width == PANELEXPAGE_KEEP)
