@@ -668,11 +668,19 @@ INT_PTR groupFrame(ExplorerBarGroup *group)
     return done ? 1 : 0;
 }
 
+// The render call queues the layout for the user-interface thread and goes
+// on without waiting for it: the paint that the render thread asks for next
+// is a message sent after it, which that thread handles after the layout (a
+// thread's sent messages are handled in the order they were sent), and
+// waiting would put two more thread switches into every tick. Called on the
+// user-interface thread, the layout runs at once.
 void renderBar(ExplorerBar *bar)
 {
     if (bar->dying.load())
         return;
-    sendBarLayout(bar);
+    RECT client = {};
+    GetClientRect(bar->window, &client);
+    SendNotifyMessageW(bar->window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     refreshBar(bar);
 }
 
