@@ -35,7 +35,6 @@
 // functions / message procedure / painting / skin application.
 #include "controls/buttonex.h"
 #include "controls/skin_looks.h"
-#include "controls/window_text.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
@@ -45,6 +44,7 @@
 #include "core/portable/colour_text.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"
+#include "render/panelex.h"
 #include "render/window_records.h"
 #include "runtime/font.h"
 #include "core/image_derivatives.h"
@@ -91,7 +91,7 @@ ButtonEx *buttonOfCallbackWindow(HWND window)
 }
 
 // The window text is the caption: WM_SETTEXT through the public setter, the
-// text messages answered from the record under textLock (controls/window_text.h).
+// text messages answered from the record under textLock (render/panelex.h).
 int setCaptionByMessage(HWND window, const wchar_t *text)
 {
     return SetButtonExText(reinterpret_cast<INT_PTR>(window), text);
@@ -108,7 +108,7 @@ std::wstring readCaption(HWND window)
     }
 }
 
-const ControlTextAccess captionAccess = {setCaptionByMessage, readCaption};
+const PanelExTextAccess captionAccess = {setCaptionByMessage, readCaption};
 
 // The resting, hot and pressed state of each toggle state.
 const uint8_t restingState[3] = {BUTTONEX_STATE_NORMAL, BUTTONEX_STATE_SELECTED, BUTTONEX_STATE_INBETWEEN};
@@ -322,7 +322,7 @@ INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int hei
         addStateImage(button->imageLists[s], images[s]);
     }
     buttonRecords().attach(window, button);
-    if (!SetPropW(window, MAKEINTATOM(buttonExAtom), button) || !routeWindowText(window, &captionAccess)) {
+    if (!SetPropW(window, MAKEINTATOM(buttonExAtom), button) || !setPanelExTextAccess(window, &captionAccess)) {
         {
             rt::MutexLock hold(textLock());
             buttonRecords().detach(window);

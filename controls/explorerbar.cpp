@@ -17,17 +17,20 @@
 // the bar's lock), and the render call (render thread) sends the bar one
 // WM_SIZE and refreshes it once. The layout that WM_SIZE runs on the
 // user-interface thread takes the heights and places every header and panel
-// in one window-position batch, so a moving panel is sized and moved by one
-// call, and no window is moved across threads (each such move would be a
+// in one pass, so a moving panel is sized and moved by one call, and no
+// window is moved across threads (each such move would be a
 // message sent to the user-interface thread and waited for). A render that
 // comes after the next tick has begun applies the latest heights: no frame
 // is left behind.
 //
 // Placement. Under Wine every window moved costs several sent messages and
-// server round trips, so a layout defers only what changes: a window already
-// at its place, whose z-order position is already the one the batch would
+// server round trips, so a layout moves only what changes: a window already
+// at its place, whose z-order position is already the one the layout would
 // give it (the tracking's records say both), is left out, and no move asks
-// for WM_CHILDACTIVATE. A new item is made at the bottom of its siblings,
+// for WM_CHILDACTIVATE. Each move is one SetWindowPos without redraw or
+// erase (the bar's refresh paints what moved): a window-position batch
+// costs two more server round trips, and a resize without SWP_DEFERERASE
+// one more for the parent's erase, which paints nothing here. A new item is made at the bottom of its siblings,
 // where the layout's z-order wants the last item; a new group's header and
 // panel go on top. Adding a group or an item thus moves the new windows and
 // those below them, never the whole bar, and the new group alone takes the
@@ -375,7 +378,7 @@ bool keepsZOrder(const std::vector<TrackedWindow *> &order,
             return true;
         const auto found = index.find(child);
         if (found != index.end() && found->second >= keep)
-            continue;  // stacked on top by the batch
+            continue;  // stacked on top by the layout
         if (found == index.end() || found->second != expected - 1)
             return false;
         --expected;
@@ -383,12 +386,11 @@ bool keepsZOrder(const std::vector<TrackedWindow *> &order,
     return expected == 0;
 }
 
-// Places the windows (children of one parent) as one batch that defers each
-// in list order with insert-after HWND_TOP and SWP_NOREDRAW would, leaving
-// out what that batch would not change: a window at its rectangle whose
-// z-order position is already the one the batch gives it. Positions and
-// z-order come from the tracking's records; windows it does not know are all
-// deferred.
+// Places the windows (children of one parent) as moving each in list order
+// with insert-after HWND_TOP and SWP_NOREDRAW would, leaving out what that
+// would not change: a window at its rectangle whose z-order position is
+// already the one it would get. Positions and z-order come from the
+// tracking's records; windows it does not know are all moved.
 void placeWindows(HWND parent, const std::vector<Placement> &list)
 {
     const size_t n = list.size();
@@ -410,26 +412,16 @@ void placeWindows(HWND parent, const std::vector<Placement> &list)
         for (keep = n; keep > 0 && !keepsZOrder(order, index, keep); --keep) {
         }
     }
-    int count = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (i >= keep || !EqualRect(&records[i]->windowRect, &list[i].rect))
-            ++count;
-    if (count == 0)
-        return;
-    HDWP batch = BeginDeferWindowPos(count);
-    for (size_t i = 0; batch && i < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const RECT &r = list[i].rect;
-        UINT flags = SWP_NOREDRAW | SWP_NOACTIVATE;
+        UINT flags = SWP_NOREDRAW | SWP_NOACTIVATE | SWP_DEFERERASE;
         if (i < keep) {
             if (EqualRect(&records[i]->windowRect, &r))
                 continue;
             flags |= SWP_NOZORDER;
         }
-        batch =
-            DeferWindowPos(batch, list[i].window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
+        SetWindowPos(list[i].window, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, flags);
     }
-    if (batch)
-        EndDeferWindowPos(batch);
 }
 
 RECT rectAt(int64_t x, int64_t y, int64_t width, int64_t height)
@@ -670,17 +662,25 @@ INT_PTR groupFrame(ExplorerBarGroup *group)
         group->step = 1;
 
     // The panel's new height waits for the render call's layout, which gives
-    // it and places every header and panel below in one batch.
+    // it and places every header and panel below in one pass.
     setPendingHeight(group, int64_t(std::nearbyint(group->edge - group->panelRect.top)));
     SetPanelExPageOpacity(asValue(group->panel), 0, int(std::nearbyint(group->opacity)), 1);
     return done ? 1 : 0;
 }
 
+// The render call queues the layout for the user-interface thread and goes
+// on without waiting for it: the paint that the render thread asks for next
+// is a message sent after it, which that thread handles after the layout (a
+// thread's sent messages are handled in the order they were sent), and
+// waiting would put two more thread switches into every tick. Called on the
+// user-interface thread, the layout runs at once.
 void renderBar(ExplorerBar *bar)
 {
     if (bar->dying.load())
         return;
-    sendBarLayout(bar);
+    RECT client = {};
+    GetClientRect(bar->window, &client);
+    SendNotifyMessageW(bar->window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     refreshBar(bar);
 }
 

@@ -30,12 +30,12 @@
 // Sections: records and look-up / link reduction / fitting / creation /
 // painting / hyperlink tracking / message procedure / setters and getters.
 #include "controls/text_control.h"
-#include "controls/window_text.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
 #include "runtime/selected_object.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"
+#include "render/panelex.h"
 #include "render/window_records.h"
 #include "controls/control_lifecycle.h"
 #include <new>
@@ -71,7 +71,7 @@ TextControl *controlOfCallbackWindow(HWND window)
 
 // The window text is the control's text: WM_SETTEXT through the public
 // setter, the text messages answered from the record under textLock
-// (controls/window_text.h).
+// (render/panelex.h).
 int setTextByMessage(HWND window, const wchar_t *text)
 {
     return SetTextControlText(reinterpret_cast<INT_PTR>(window), text);
@@ -88,7 +88,7 @@ std::wstring readText(HWND window)
     }
 }
 
-const ControlTextAccess textAccess = {setTextByMessage, readText};
+const PanelExTextAccess textAccess = {setTextByMessage, readText};
 
 HFONT defaultFont()
 {
@@ -306,7 +306,7 @@ INT_PTR CreateTextControl(HWND parent, INT_PTR id, int x, int y, int width, int 
     control->antiAliased = d.antiAliased;
     control->lineSpacing = d.lineSpacing;
     controlRecords().attach(window, control);
-    if (!SetPropW(window, MAKEINTATOM(textControlAtom), control) || !routeWindowText(window, &textAccess)) {
+    if (!SetPropW(window, MAKEINTATOM(textControlAtom), control) || !setPanelExTextAccess(window, &textAccess)) {
         {
             rt::MutexLock hold(textLock());
             controlRecords().detach(window);

@@ -238,6 +238,10 @@ void keyWhiteToTransparent(HBITMAP bitmap)
 
 HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked, bool copyMaskedBitmap)
 {
+    if (image == blankImage) {
+        *width = *height = 0;
+        return nullptr;
+    }
     int64_t imageWidth = 0, imageHeight = 0;
     getImageSize(image, &imageWidth, &imageHeight);
     if (*width == 0 || *width == PANELEXPAGE_KEEP)
@@ -666,6 +670,31 @@ bool isSolidOrLinear(const struct GradientFill *fill)
     return solid || fill->kind == 0 || fill->kind == 1;
 }
 
+// A fill of one opaque colour written straight into the pixels of a buffer,
+// as GDI+ fills it. Under Wine a GDI+ fill through a device context makes a
+// graphics, regions and a temporary bitmap every time; an animation tick that
+// paints the translucent pages of four groups paid that for every page and
+// every button on them. False (nothing done) for any other fill or target.
+bool fillOpaqueColourIntoPixels(HDC dc, const struct GradientFill *fill, const RECT &paint)
+{
+    if (fill->stopCount != 2 || fill->colours.size() < 2 || fill->colours.front() != fill->colours.back() ||
+        (fill->colours.front() >> 24) != 0xFF)
+        return false;
+    DibTarget target;
+    if (!openDibTarget(dc, paint, nullptr, target))
+        return false;
+    for (const RECT &r : target.rects)
+        for (int y = r.top; y < r.bottom; ++y)
+            fillPixels(target.row(y) + r.left, fill->colours.front(), r.right - r.left);
+    return true;
+}
+
+void drawLayerFill(HDC dc, const struct GradientFill *fill, const RECT &paint)
+{
+    if (!fillOpaqueColourIntoPixels(dc, fill, paint))
+        fillGradientRect(dc, fill, &paint);
+}
+
 }  // namespace
 
 // Both layers: first fill and image, then the second layer's.
@@ -673,7 +702,7 @@ void drawLayers(const PanelExPage *page, HDC dc, const RECT &paint)
 {
     Layer first = firstLayer(page);
     if (first.fill) {
-        fillGradientRect(dc, first.fill, &paint);
+        drawLayerFill(dc, first.fill, paint);
     } else if (isBuiltInFace(first.background)) {
         if (drawsClassicFace(first.background))
             drawClassicFace(dc, first.background, paint);
@@ -685,7 +714,7 @@ void drawLayers(const PanelExPage *page, HDC dc, const RECT &paint)
     Layer second = secondLayer(page);
     if (second.background != -1) {
         if (second.fill) {
-            fillGradientRect(dc, second.fill, &paint);
+            drawLayerFill(dc, second.fill, paint);
         } else if (isBuiltInFace(second.background) && tabTheme && second.background <= 7) {
             // The second layer draws its faces straight through the theme, on every version.
             ThemedFace face = second.background == 0 ? ThemedFace{&tabTheme, 9, 0} : themedFace(second.background);

@@ -44,7 +44,9 @@ POINT placePageImage(int W, int H, int w, int h, int x, int y, uint32_t flags);
 // Puts an icon or bitmap into a new one-image list of width x height (0: the
 // image's own size); white is transparent in a bitmap when masked. Writes the
 // size used. 0 when the list cannot be made (an image it refuses leaves an
-// empty list).
+// empty list), and for the toolkit's blank image, with the size 0: a layer
+// without an image shows what the blank one shows, nothing, where drawing it
+// would cost a temporary bitmap at every paint.
 HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked, bool copyMaskedBitmap);
 
 // The list of a layer showing `image` at width x height (0: the image's own

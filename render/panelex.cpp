@@ -30,6 +30,7 @@
 #include "runtime/image.h"
 #include "render/window_records.h"
 #include "render/render_lifecycle.h"
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -79,6 +80,15 @@ PanelEx *panelExOfWindow(HWND window)
 PanelEx *getPanelEx(INT_PTR panel)
 {
     return panelExOfWindow(controlWindowFromValue(int64_t(panel)));
+}
+
+bool setPanelExTextAccess(HWND window, const PanelExTextAccess *access)
+{
+    PanelEx *panel = panelExOfWindow(window);
+    if (!panel)
+        return false;
+    panel->textAccess = access;
+    return true;
 }
 
 LRESULT callPanelExCallback(PanelEx *panel, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -282,8 +292,11 @@ LRESULT onSize(PanelEx *panel, HWND window, WPARAM wParam, LPARAM lParam)
         RECT client;
         GetClientRect(window, &client);
         if (client.right != panel->lastClientWidth || client.bottom != panel->lastClientHeight) {
+            // No erase of the container: it paints nothing of its own, and
+            // the erase would cost a server round trip at every resize.
             SetWindowPos(page->window, nullptr, 0, 0, client.right, client.bottom,
-                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS | SWP_NOOWNERZORDER);
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS |
+                             SWP_NOOWNERZORDER | SWP_DEFERERASE);
             panel->lastClientWidth = client.right;
             panel->lastClientHeight = client.bottom;
         }
@@ -470,6 +483,31 @@ void onScroll(PanelExPage *page, const ScrollAxis &axis, WPARAM wParam)
     }
 }
 
+// Copies as DefWindowProc's WM_GETTEXT does: at most size - 1 characters and
+// a terminating zero; answers the characters copied.
+LRESULT copyText(const std::wstring &text, WPARAM size, wchar_t *buffer)
+{
+    if (!buffer || size == 0)
+        return 0;
+    const size_t n = std::min(text.size(), size_t(size) - 1);
+    text.copy(buffer, n);
+    buffer[n] = L'\0';
+    return LRESULT(n);
+}
+
+// The text messages of a container whose window text is a control's.
+LRESULT onTextMessage(const PanelExTextAccess *access, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETTEXT:
+        return access->set(window, reinterpret_cast<const wchar_t *>(lParam)) ? TRUE : FALSE;
+    case WM_GETTEXT:
+        return copyText(access->read(window), wParam, reinterpret_cast<wchar_t *>(lParam));
+    default:  // WM_GETTEXTLENGTH
+        return LRESULT(access->read(window).size());
+    }
+}
+
 // WM_RENDERPANELEX: paints what was collected in render mode, on this thread.
 LRESULT onRenderPaint(PanelEx *panel)
 {
@@ -516,6 +554,12 @@ LRESULT CALLBACK panelExWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         }
         callPanelExCallback(panel, window, message, wParam, lParam);
         return 0;
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+        if (panel->textAccess)
+            return onTextMessage(panel->textAccess, window, message, wParam, lParam);
+        break;
     case WM_PANELEXDESTROYCHECK:
         panel->destroying = 0;
         if (panel->freeAfterStrayDestroy)

@@ -16,6 +16,7 @@
 #include <commctrl.h>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "ostrel.h"
 #include "runtime/cursor_list.h"
@@ -93,6 +94,16 @@ struct PanelExPage {
     struct BorderCache *borderCache = nullptr;  // (ours, owned) rendered border image of a large page, or 0
 };
 
+// The window text of a control built on a container (ButtonEx, TextControl)
+// is the control's own text, kept in its record: WM_SETTEXT sent to the
+// container goes through `set`, the control's setter (1 done, 0 refused), and
+// WM_GETTEXT and WM_GETTEXTLENGTH answer what `read` copies, so GetWindowText,
+// SetWindowText and the control's functions always agree.
+struct PanelExTextAccess {
+    int (*set)(HWND window, const wchar_t *text);
+    std::wstring (*read)(HWND window);
+};
+
 // The container record.
 struct PanelEx {
     int32_t controlId = 0;  // the control ID (the dynamic one for Ostrel_Any)
@@ -138,6 +149,9 @@ struct PanelEx {
     // system asked for): the composition then brings invalidated children up
     // to date in the same pass.
     uint8_t systemPaint = 0;
+    // The control whose text the window text is, or 0: the window's own
+    // (must live as long as the process).
+    const PanelExTextAccess *textAccess = nullptr;
 };
 
 // Registered class names; empty until the first CreatePanelEx / first page.
@@ -158,6 +172,9 @@ PanelExPage *findPanelExPage(PanelEx *panel, INT_PTR page);
 // The 0-based position of a page in its container, or -1.
 int pageIndex(PanelEx *panel, const PanelExPage *page);
 
+// Makes the container's window text the control's (see PanelExTextAccess);
+// false when the window is no container.
+bool setPanelExTextAccess(HWND window, const PanelExTextAccess *access);
 // Calls the user callback (when set) through CallWindowProcW; 0 without one.
 LRESULT callPanelExCallback(PanelEx *panel, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -105,7 +105,18 @@ start_xvfb() {  # sets DISPLAY to a fresh Xvfb unless OSTREL_USE_DISPLAY=1; scre
     sleep 0.1
   done
   rm -f "$number_file"
-  if [ -n "$n" ]; then export DISPLAY=:$n; return 0; fi
+  if [ -n "$n" ]; then
+    export DISPLAY=:$n
+    # A desktop session gives its screen a resource database at login (xrdb).
+    # Without one, Xlib looks for ~/.Xdefaults and the host's defaults file
+    # again at every XGetDefault, which Wine calls for its font settings
+    # whenever a DC selects a font or a bitmap: three system calls each that a
+    # user's desktop does not pay and that would weigh in every paint measured
+    # here. An empty defaults file of the environment's own gives Xlib a
+    # database to keep.
+    export XENVIRONMENT=${XENVIRONMENT:-/dev/null}
+    return 0
+  fi
   kill "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=""
   log "could not start Xvfb"; return 1
