@@ -262,6 +262,8 @@ TEST(GraphInput, AWheelNotchAfterAnExplorerBarToggleBesideTheGraphIsShown)
     RECT plot = {};
     GetClientRect(plotPage, &plot);
 
+    // Taken here: the Graph's functions answer only on the interface thread.
+    const HWND graphWindow = GetGraphWindow(graph);
     bool shown = false;
     asAPerson([&] {
         RECT r = {};
@@ -275,13 +277,13 @@ TEST(GraphInput, AWheelNotchAfterAnExplorerBarToggleBesideTheGraphIsShown)
         }
         moveMouseTo(plotPage, plot.right / 2, plot.bottom / 2);
         Sleep(100);
-        const std::vector<uint32_t> still = screenOfClient(GetGraphWindow(graph));
+        const std::vector<uint32_t> still = screenOfClient(graphWindow);
         INPUT wheel = {};
         wheel.type = INPUT_MOUSE;
         wheel.mi.dwFlags = MOUSEEVENTF_WHEEL;
         wheel.mi.mouseData = WHEEL_DELTA;
         SendInput(1, &wheel, sizeof(INPUT));
-        shown = waitUntil([&] { return screenOfClient(GetGraphWindow(graph)) != still; }, 10000);
+        shown = waitUntil([&] { return screenOfClient(graphWindow) != still; }, 10000);
     });
     EXPECT_LT(span(), before) << "the notch zoomed";
     EXPECT_TRUE(shown) << "the screen shows the zoom";
