@@ -135,19 +135,20 @@ bool drewWhatShows(const Canvas &canvas, INT x1, INT y1, INT x2, INT y2, float w
 const float widePen = 64;
 // How far beyond what shows a widened outline is kept as it is.
 const double outlineRoom = 4096;
-// The farthest GDI+ is seen to fill an outline at, in pixels from the
-// origin: under Wine an outline reaching farther draws nothing, at once, and
-// is left to it (outline_strokes.cpp keeps the same bound for rectangles).
-const float farthestFilled = 16777216;
+// The farthest GDI+ is seen to draw a rectangle's outline at, in pixels from
+// the origin: under Wine one reaching farther draws nothing, at once, and is
+// left to it (outline_strokes.cpp keeps the same bound). Other figures it
+// draws (and from points far beyond it, in seconds): their outlines are kept.
+const float farthestRectangle = 16777216;
 
 // Strokes the path with the pen as GDI+ would: the outline GDI+ widens the
 // path into (dashes and caps included, in the pixels of the context's
 // transform) is kept near what the context shows and filled by the same
 // rule (outline_strokes.h), the same pixels at the cost of what shows. False
 // when the path is to be drawn as given: a pen narrower than widePen, a
-// transform other than a move, an outline GDI+ cannot make, or one reaching
-// beyond farthestFilled.
-bool strokedNearWindow(Canvas &canvas, GpPath *path, GpPen *pen, float penWidth, DWORD colour)
+// transform other than a move, an outline GDI+ cannot make, or a rectangle's
+// reaching beyond farthestRectangle.
+bool strokedNearWindow(Canvas &canvas, GpPath *path, GpPen *pen, float penWidth, DWORD colour, bool rectangle = false)
 {
     if (!graphDrawingShortcuts || !(penWidth >= widePen) || !path || !pen || !gp.GdipWidenPath || !gp.GdipCreatePath2 ||
         !gp.GdipGetMatrixElements)
@@ -179,7 +180,7 @@ bool strokedNearWindow(Canvas &canvas, GpPath *path, GpPen *pen, float penWidth,
     if (!widened)
         return false;
     for (const GraphPixelPoint &p : points)
-        if (!(std::fabs(p.x) <= farthestFilled && std::fabs(p.y) <= farthestFilled))
+        if (rectangle && !(std::fabs(p.x) <= farthestRectangle && std::fabs(p.y) <= farthestRectangle))
             return false;
     // What shows, in the outline's pixels, with room round it for a round
     // cap that reaches it to be kept whole (and so flattened as GDI+ would
@@ -658,7 +659,7 @@ int drawGraphRectOutline(HDC dc, float x, float y, float width, float height, fl
             {r.X, r.Y}, {r.X + r.Width, r.Y}, {r.X + r.Width, r.Y + r.Height}, {r.X, r.Y + r.Height}};
         Path path;
         if (path.path && gp.GdipAddPathPolygon(path.path, corners, 4) == GpOk &&
-            strokedNearWindow(canvas, path.path, pen.pen, s, colour))
+            strokedNearWindow(canvas, path.path, pen.pen, s, colour, true))
             return 0;
     }
     gp.GdipDrawRectangle(canvas.graphics(), pen.pen, r.X, r.Y, r.Width, r.Height);

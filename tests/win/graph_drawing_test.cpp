@@ -1129,6 +1129,40 @@ TEST(GraphDrawing, WideStrokesInViewAreFilledAsGdiPlusFillsThemNearThePicture)
     }
 }
 
+// A region's outline between points a trillion pixels away (kept within the
+// guard box, billions of pixels out) with a pen millions of pixels wide, as a
+// caller's numbers give it: GDI+ spent seconds on the outline of that reach
+// (nine for a diagonal 4,000,000 wide). Its outline is widened and kept near
+// the picture, which the pen covers, and no pen that wide strokes anything.
+TEST(GraphDrawing, AnOutlineBetweenPointsBillionsOfPixelsAwayIsKeptNearThePicture)
+{
+    struct Case {
+        const char *what;
+        GpPointF from, to;
+        float width;
+    };
+    const Case cases[] = {
+        {"across, 2^31 wide", {-1e12f, 40}, {1e12f, 40}, 2147483648.0f},
+        {"diagonal, 4,000,000 wide", {-1e12f, -1e12f}, {1e12f, 1e12f}, 4e6f},
+        {"diagonal, 1,000,000 wide", {-1e12f, -1e12f}, {1e12f, 1e12f}, 1e6f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const GpPointF distant[] = {c.from, c.to};
+        Dib dib(120, 80);
+        dib.fill(WHITE);
+        {
+            HandedOver handed;
+            GraphPaintScope scope(dib.dc());
+            drawGraphRegion(dib.dc(), RECT{-1000000, -1000000, 1000000, 1000000}, distant, 2, 0, BLACK, c.width, 0, 0,
+                            0, L"", nullptr);
+            EXPECT_LT(handed.widestStrokePen(), c.width);
+            EXPECT_EQ(handed.outlinesFilled(), 1);
+        }
+        EXPECT_EQ(inkOf(dib).count, 120 * 80);
+    }
+}
+
 // A paint of a small part of a large buffer (a container keeps the largest
 // size it ever had) hands GDI+ that part alone: under Wine a fill or a wide
 // stroke cost in proportion to the whole buffer, clip or not, and a 10,000

@@ -799,18 +799,20 @@ TEST(Graph, TickLabelsLieAQuarterOfTheirHeightApartAtTheLeast)
     {
         CountDrawnTexts drawn;
         RefreshGraph(g.id());
-        pumpUntilIdle(0, 100);
+        // The frame and the plot may paint in separate turns of the queue.
+        EXPECT_TRUE(pumpUntil([&] { return drawn.texts() >= 4; }, 10000));
+        pumpUntilIdle();
         EXPECT_LE(drawn.texts(), (r.plotWidth + r.plotHeight) / gap + 4);
-        EXPECT_GE(drawn.texts(), 4);
     }
     // The default distance: a label at each tick of the plot.
     ASSERT_EQ(SetGraphAxisLabelFont(g.id(), L"Arial", 8, 0, 1), 1);
     ASSERT_EQ(SetGraphTicks(g.id(), 8, 2, 40, 0), 1);
     pumpUntilIdle();
+    int64_t xTicks = r.plotWidth / r.xTickSpacing + 1, yTicks = r.plotHeight / r.yTickSpacing + 1;
     CountDrawnTexts drawn;
     RefreshGraph(g.id());
-    pumpUntilIdle(0, 100);
-    int64_t xTicks = r.plotWidth / r.xTickSpacing + 1, yTicks = r.plotHeight / r.yTickSpacing + 1;
+    EXPECT_TRUE(pumpUntil([&] { return drawn.texts() >= xTicks + yTicks; }, 10000));
+    pumpUntilIdle();
     EXPECT_EQ(drawn.texts(), xTicks + yTicks);
 }
 
