@@ -3,6 +3,10 @@
 //    (gripper and both panes moved, the panes painted at their new size, the
 //    splitter put on the screen), against one plain repaint of the two panes
 //    (each invalidated and updated, as an application would ask for it).
+//    ListAndGraph: the same step between the panes of a log viewer, a
+//    container holding a report list view of 5,000 owner-data rows (double-
+//    buffered, full-row select, grid lines) and a Graph of 100,000 points;
+//    ListAndGraphBaseline: one plain repaint of those two panes.
 //  - ExplorerBarTick: a bar whose four groups collapse and expand together
 //    on the animation and render threads; each tick is timed from its
 //    group-begin call on the animation thread to the end of the paint that
@@ -13,6 +17,7 @@
 //    to a bar of 10 (baseline) to 80 groups, and one item to a group of 50
 //    (baseline) to 400 items; equal ratios mean adding grows linearly.
 #include <windows.h>
+#include <commctrl.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <atomic>
@@ -123,6 +128,121 @@ void SplitterExMoveStep(benchmark::State &state)
     // The splitter as the baseline finds it.
     moveSplitterExGripper(drag, 200, 0);
     drag = SplitterDragState{};
+}
+
+// ---- SplitterExMove between a list and a Graph ------------------------------------------------
+
+// The list container's callback: the rows' texts, and the list sized with its page.
+HWND ownerDataList = nullptr;
+LRESULT CALLBACK listPanelCallback(HWND window, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == LVN_GETDISPINFOW) {
+        auto *info = reinterpret_cast<NMLVDISPINFOW *>(lParam);
+        if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
+            const int i = info->item.iItem;
+            if (info->item.iSubItem == 0)
+                _snwprintf(info->item.pszText, size_t(info->item.cchTextMax), L"12:%02d:%02d.%03d", (i / 60) % 60,
+                           i % 60, (i * 37) % 1000);
+            else
+                _snwprintf(info->item.pszText, size_t(info->item.cchTextMax), L"message %d of the log", i);
+            info->item.pszText[info->item.cchTextMax - 1] = 0;
+        }
+    } else if (message == WM_SIZE && ownerDataList) {
+        RECT r;
+        GetClientRect(window, &r);
+        SetWindowPos(ownerDataList, nullptr, 0, 0, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return 0;
+}
+
+struct ListAndGraph {
+    HWND top = nullptr;
+    INT_PTR splitter = 0, panel = 0, graph = 0;
+    HWND listPane = nullptr, graphPane = nullptr;
+    ListAndGraph()
+    {
+        benchsupport::startToolkit();
+        InitCommonControls();
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        top = benchsupport::makeWindow(1000, 700);
+        // Below the other benchmarks' window, so that neither covers the other.
+        SetWindowPos(top, nullptr, 0, 520, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 600, 700, listPanelCallback);
+        listPane = GetPanelExWindow(panel, -1);
+        HWND page = AddPanelExPage(panel, -1);
+        ownerDataList = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                                        WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, 0,
+                                        600, 700, page, nullptr, nullptr, nullptr);
+        const DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
+        SendMessageW(ownerDataList, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+        const wchar_t *names[3] = {L"Time", L"Level", L"Message"};
+        const int widths[3] = {100, 60, 200};
+        for (int c = 0; c < 3; ++c) {
+            LVCOLUMNW column = {};
+            column.mask = LVCF_TEXT | LVCF_WIDTH;
+            column.cx = widths[c];
+            column.pszText = const_cast<wchar_t *>(names[c]);
+            SendMessageW(ownerDataList, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
+        }
+        SendMessageW(ownerDataList, LVM_SETITEMCOUNT, 5000, 0);
+        graph = CreateGraph(top, Ostrel_Any, 0, 0, 400, 700, nullptr);
+        graphPane = GetGraphWindow(graph);
+        std::vector<double> points(200000);
+        for (int i = 0; i < 100000; ++i) {
+            points[size_t(2 * i)] = i;
+            points[size_t(2 * i + 1)] = std::sin(i / 500.0) * 50 + (i % 13);
+        }
+        AddGraphSeries(graph, points.data(), 100000, 0xFF1060C0, 1, 0, L"signal", 0, 0, 0, 1, 0, 0);
+        splitter = CreateSplitterEx(top, Ostrel_Any, 0, 0, 1000, 700, listPane, graphPane, 1, 0);
+        pump();
+    }
+};
+
+ListAndGraph &listAndGraph()
+{
+    static ListAndGraph *made = new ListAndGraph;
+    return *made;
+}
+
+void SplitterExMoveListAndGraphBaseline(benchmark::State &state)
+{
+    ListAndGraph &b = listAndGraph();
+    for (auto _ : state) {
+        RedrawWindow(b.listPane, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RedrawWindow(b.graphPane, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        pump();
+    }
+}
+
+void SplitterExMoveListAndGraph(benchmark::State &state)
+{
+    ListAndGraph &b = listAndGraph();
+    SplitterEx *s = getSplitterEx(b.splitter);
+    SplitterDragState &drag = splitterDragState;
+    drag = SplitterDragState{};
+    drag.gripperWindow = s->gripperWindow;
+    drag.gripperPage = s->gripperPage;
+    drag.firstPane = s->firstPane;
+    drag.secondPane = s->secondPane;
+    drag.gripperWidth = s->gripperWidth;
+    drag.gripperHeight = s->gripperHeight;
+    drag.firstPadding = s->firstPadding;
+    drag.secondPadding = s->secondPadding;
+    drag.grabOffset = 0;
+    drag.phase = SplitterDragPhase::Dragging;
+    // Steps of 8 pixels, as a hand drags, to and fro between 400 and 700.
+    int x = 500, dx = 8;
+    for (auto _ : state) {
+        moveSplitterExGripper(drag, x, 0);
+        pump();
+        if (x >= 700 || x <= 400)
+            dx = -dx;
+        x += dx;
+    }
+    drag.phase = SplitterDragPhase::Idle;
+    moveSplitterExGripper(drag, 600, 0);
+    drag = SplitterDragState{};
+    pump();
 }
 
 // ---- ExplorerBarTick --------------------------------------------------------------------------
@@ -268,6 +388,15 @@ void timeAdds(benchmark::State &state, int groups, int items)
 
 BENCHMARK(SplitterExMoveBaseline)->Name("SplitterExMove/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(SplitterExMoveStep)->Name("SplitterExMove/Step")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(SplitterExMoveListAndGraphBaseline)
+    ->Name("SplitterExMove/ListAndGraphBaseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(SplitterExMoveListAndGraph)
+    ->Name("SplitterExMove/ListAndGraph")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(5);
 BENCHMARK(ExplorerBarTickBaseline)->Name("ExplorerBarTick/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(ExplorerBarTickFourGroups)
     ->Name("ExplorerBarTick/FourGroups")
