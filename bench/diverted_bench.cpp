@@ -376,16 +376,7 @@ void PlainBuild1000(benchmark::State &state)
 LRESULT CALLBACK ownerDataParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == LVN_GETDISPINFOW) {
-        auto *info = reinterpret_cast<NMLVDISPINFOW *>(lParam);
-        if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
-            const int i = info->item.iItem;
-            if (info->item.iSubItem == 0)
-                _snwprintf(info->item.pszText, size_t(info->item.cchTextMax), L"12:%02d:%02d.%03d", (i / 60) % 60,
-                           i % 60, (i * 37) % 1000);
-            else
-                _snwprintf(info->item.pszText, size_t(info->item.cchTextMax), L"message %d of the log", i);
-            info->item.pszText[info->item.cchTextMax - 1] = 0;
-        }
+        benchsupport::answerLogRow(lParam);
         return 0;
     }
     return DefSubclassProc(window, message, wParam, lParam);
@@ -405,21 +396,7 @@ struct ListScene {
             parent = AddPanelExPage(panel, -1);
         }
         SetWindowSubclass(parent, ownerDataParentProc, 1, 0);
-        list = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                               WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 10, 10, 600, 600,
-                               parent, nullptr, nullptr, nullptr);
-        const DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
-        SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
-        const wchar_t *names[3] = {L"Time", L"Level", L"Message"};
-        const int widths[3] = {100, 60, 200};
-        for (int c = 0; c < 3; ++c) {
-            LVCOLUMNW column = {};
-            column.mask = LVCF_TEXT | LVCF_WIDTH;
-            column.cx = widths[c];
-            column.pszText = const_cast<wchar_t *>(names[c]);
-            SendMessageW(list, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
-        }
-        SendMessageW(list, LVM_SETITEMCOUNT, 5000, 0);
+        list = benchsupport::makeLogList(parent, 10, 10, 600, 600);
         SendMessageW(list, LVM_ENSUREVISIBLE, 1000, FALSE);
         pumpUntilIdle(window);
     }

@@ -137,16 +137,7 @@ HWND ownerDataList = nullptr;
 LRESULT CALLBACK listPanelCallback(HWND window, UINT message, WPARAM, LPARAM lParam)
 {
     if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == LVN_GETDISPINFOW) {
-        auto *info = reinterpret_cast<NMLVDISPINFOW *>(lParam);
-        if ((info->item.mask & LVIF_TEXT) && info->item.pszText && info->item.cchTextMax > 0) {
-            const int i = info->item.iItem;
-            if (info->item.iSubItem == 0)
-                _snwprintf(info->item.pszText, size_t(info->item.cchTextMax), L"12:%02d:%02d.%03d", (i / 60) % 60,
-                           i % 60, (i * 37) % 1000);
-            else
-                _snwprintf(info->item.pszText, size_t(info->item.cchTextMax), L"message %d of the log", i);
-            info->item.pszText[info->item.cchTextMax - 1] = 0;
-        }
+        benchsupport::answerLogRow(lParam);
     } else if (message == WM_SIZE && ownerDataList) {
         RECT r;
         GetClientRect(window, &r);
@@ -170,21 +161,7 @@ struct ListAndGraph {
         panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 600, 700, listPanelCallback);
         listPane = GetPanelExWindow(panel, -1);
         HWND page = AddPanelExPage(panel, -1);
-        ownerDataList = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                                        WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, 0,
-                                        600, 700, page, nullptr, nullptr, nullptr);
-        const DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
-        SendMessageW(ownerDataList, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
-        const wchar_t *names[3] = {L"Time", L"Level", L"Message"};
-        const int widths[3] = {100, 60, 200};
-        for (int c = 0; c < 3; ++c) {
-            LVCOLUMNW column = {};
-            column.mask = LVCF_TEXT | LVCF_WIDTH;
-            column.cx = widths[c];
-            column.pszText = const_cast<wchar_t *>(names[c]);
-            SendMessageW(ownerDataList, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
-        }
-        SendMessageW(ownerDataList, LVM_SETITEMCOUNT, 5000, 0);
+        ownerDataList = benchsupport::makeLogList(page, 0, 0, 600, 700);
         graph = CreateGraph(top, Ostrel_Any, 0, 0, 400, 700, nullptr);
         graphPane = GetGraphWindow(graph);
         std::vector<double> points(200000);
