@@ -1,10 +1,12 @@
 // What several benchmarks share: the toolkit started once, a message pump, a
-// shown window, a plain icon and a 32-bit drawing surface.
+// shown window, a plain icon, a 32-bit drawing surface and a log list.
 #ifndef OSTREL_BENCH_SUPPORT_H
 #define OSTREL_BENCH_SUPPORT_H
 
 #include <windows.h>
+#include <commctrl.h>
 #include <algorithm>
+#include <cwchar>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -118,6 +120,45 @@ struct Surface {
     Surface(const Surface &) = delete;
     Surface &operator=(const Surface &) = delete;
 };
+
+// A log view as real programs make it: a report list view of 5,000 rows its
+// parent hands out on request (owner data), double-buffered, with full-row
+// select and grid lines. The parent answers LVN_GETDISPINFOW through
+// answerLogRow.
+inline HWND makeLogList(HWND parent, int x, int y, int width, int height)
+{
+    HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                                WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, x, y, width,
+                                height, parent, nullptr, nullptr, nullptr);
+    const DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
+    SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    const wchar_t *names[3] = {L"Time", L"Level", L"Message"};
+    const int widths[3] = {100, 60, 200};
+    for (int c = 0; c < 3; ++c) {
+        LVCOLUMNW column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = widths[c];
+        column.pszText = const_cast<wchar_t *>(names[c]);
+        SendMessageW(list, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&column));
+    }
+    SendMessageW(list, LVM_SETITEMCOUNT, 5000, 0);
+    return list;
+}
+
+// Fills in a row's text for a log list's LVN_GETDISPINFOW.
+inline void answerLogRow(LPARAM lParam)
+{
+    auto *info = reinterpret_cast<NMLVDISPINFOW *>(lParam);
+    if (!(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0)
+        return;
+    const int i = info->item.iItem;
+    if (info->item.iSubItem == 0)
+        _snwprintf(info->item.pszText, size_t(info->item.cchTextMax), L"12:%02d:%02d.%03d", (i / 60) % 60, i % 60,
+                   (i * 37) % 1000);
+    else
+        _snwprintf(info->item.pszText, size_t(info->item.cchTextMax), L"message %d of the log", i);
+    info->item.pszText[info->item.cchTextMax - 1] = 0;
+}
 
 }  // namespace benchsupport
 

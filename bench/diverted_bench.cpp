@@ -12,15 +12,21 @@
 //    until the glyph is in the composed buffer, on a page of 1,000 controls
 //    against a page of 10. Counters: pixels put on the screen, root paints
 //    and children composed, per keystroke.
-//  - DivertedPaired: the repaint and the keystroke again, each baseline run
-//    and case run taken back to back, for the ratio of each pair (counters:
-//    its median and quartiles, the sides' medians and the ratio of their
-//    fastest runs), which a loaded machine disturbs far less.
+//  - DivertedPaired: the repaint, the keystroke and the list's wheel notch
+//    again, each baseline run and case run taken back to back, for the ratio
+//    of each pair (counters: its median and quartiles, the sides' medians and
+//    the ratio of their fastest runs), which a loaded machine disturbs far
+//    less.
 //  - DivertedBuild: making and showing N diverted controls until the page is
 //    idle after its first paint, 1,000 against 100; PlainBuild the same on a
 //    plain child window, for what the window system itself costs. Counters
 //    (diverted): root paints, reported boxes, buffer paints and forced
 //    repaints, per control built.
+//  - ListWheel: one wheel notch (SendInput) over a report list view of 5,000
+//    owner-data rows (double-buffered, full-row select, grid lines) until the
+//    scrolled rows are on the screen, on a page against the same list on a
+//    plain window. Counters (page): pixels put on the screen, root paints and
+//    reported boxes per notch.
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
@@ -364,6 +370,105 @@ void PlainBuild1000(benchmark::State &state)
     build(state, 1000, false);
 }
 
+// ---- ListWheel ------------------------------------------------------------------------------------
+
+// The rows' texts, answered to the list's parent (a subclass of it).
+LRESULT CALLBACK ownerDataParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == LVN_GETDISPINFOW) {
+        benchsupport::answerLogRow(lParam);
+        return 0;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+struct ListScene {
+    HWND window = nullptr;
+    INT_PTR panel = 0;
+    HWND list = nullptr;
+    explicit ListScene(bool diverted)
+    {
+        startToolkit();
+        window = makeWindow(620, 620);
+        HWND parent = window;
+        if (diverted) {
+            panel = CreatePanelEx(Ostrel_Any, window, 0, 0, 620, 620, nullptr);
+            parent = AddPanelExPage(panel, -1);
+        }
+        SetWindowSubclass(parent, ownerDataParentProc, 1, 0);
+        list = benchsupport::makeLogList(parent, 10, 10, 600, 600);
+        SendMessageW(list, LVM_ENSUREVISIBLE, 1000, FALSE);
+        pumpUntilIdle(window);
+    }
+};
+
+ListScene &listScene(bool diverted)
+{
+    static ListScene *made[2] = {};
+    ListScene *&scene = made[diverted ? 1 : 0];
+    if (!scene)
+        scene = new ListScene(diverted);  // lives until the process ends
+    if (ListScene *other = made[diverted ? 0 : 1])
+        ShowWindow(other->window, SW_HIDE);
+    ShowWindow(scene->window, SW_SHOW);
+    SetForegroundWindow(scene->window);
+    SetFocus(scene->list);
+    RECT r;
+    GetWindowRect(scene->list, &r);
+    SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    pumpUntilIdle(scene->window);
+    return *scene;
+}
+
+// One notch of the wheel, down or up, until the list shows its new rows.
+void wheelNotch(const ListScene &scene, bool down)
+{
+    const LRESULT top = SendMessageW(scene.list, LVM_GETTOPINDEX, 0, 0);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    input.mi.mouseData = DWORD(down ? -WHEEL_DELTA : WHEEL_DELTA);
+    SendInput(1, &input, sizeof input);
+    for (int round = 0; round < 5000; ++round) {
+        pump();
+        if (SendMessageW(scene.list, LVM_GETTOPINDEX, 0, 0) != top && !GetUpdateRect(scene.list, nullptr, FALSE) &&
+            !GetQueueStatus(QS_ALLINPUT))
+            break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+    GdiFlush();
+}
+
+void listWheel(benchmark::State &state, bool diverted)
+{
+    ListScene &scene = listScene(diverted);
+    wheelNotch(scene, true);  // warm
+    wheelNotch(scene, false);
+    const long long area = renderCounters.screenArea;
+    const long roots = renderCounters.rootPaints, reports = renderCounters.reports;
+    bool down = true;
+    for (auto _ : state) {
+        traceMark("ostrel-mark wheel begin");
+        wheelNotch(scene, down);
+        traceMark("ostrel-mark wheel end");
+        down = !down;
+    }
+    if (diverted) {
+        const double n = double(state.iterations());
+        state.counters["screen_pixels_per_notch"] = double(renderCounters.screenArea - area) / n;
+        state.counters["root_paints_per_notch"] = double(renderCounters.rootPaints - roots) / n;
+        state.counters["reports_per_notch"] = double(renderCounters.reports - reports) / n;
+    }
+}
+void ListWheelBaseline(benchmark::State &state)
+{
+    listWheel(state, false);
+}
+void ListWheelOnPage(benchmark::State &state)
+{
+    listWheel(state, true);
+}
+
 // ---- Paired runs ---------------------------------------------------------------------------------
 
 // The medians of two groups can say little on a loaded machine: the load
@@ -448,6 +553,24 @@ void pairedKeystroke(benchmark::State &state)
     reportPairs(state, few, many);
 }
 
+void pairedListWheel(benchmark::State &state)
+{
+    bool down = true;
+    auto notchOn = [&](bool diverted) {
+        ListScene &scene = listScene(diverted);
+        wheelNotch(scene, !down);  // warm after the switch
+        return milliseconds([&] { wheelNotch(scene, down); });
+    };
+    std::vector<double> plain, diverted;
+    for (auto _ : state) {
+        plain.push_back(notchOn(false));
+        diverted.push_back(notchOn(true));
+        down = !down;
+        state.SetIterationTime((plain.back() + diverted.back()) / 1000.0);
+    }
+    reportPairs(state, plain, diverted);
+}
+
 // Repetitions: 21, or the number in an environment variable for a quicker
 // look (OSTREL_BENCH_REPETITIONS; OSTREL_BENCH_BUILD_REPETITIONS for the
 // build group, whose 1,000-control runs take a minute each under Wine).
@@ -487,6 +610,17 @@ BENCHMARK(pairedRepaint)
     ->Iterations(reps());
 BENCHMARK(pairedKeystroke)
     ->Name("DivertedPaired/Keystroke")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(reps());
+BENCHMARK(ListWheelBaseline)
+    ->Name("ListWheel/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps())
+    ->Iterations(10);
+BENCHMARK(ListWheelOnPage)->Name("ListWheel/OnPage")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(10);
+BENCHMARK(pairedListWheel)
+    ->Name("DivertedPaired/ListWheel")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(reps());

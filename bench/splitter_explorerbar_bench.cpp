@@ -3,6 +3,10 @@
 //    (gripper and both panes moved, the panes painted at their new size, the
 //    splitter put on the screen), against one plain repaint of the two panes
 //    (each invalidated and updated, as an application would ask for it).
+//    ListAndGraph: the same step between the panes of a log viewer, a
+//    container holding a report list view of 5,000 owner-data rows (double-
+//    buffered, full-row select, grid lines) and a Graph of 100,000 points;
+//    ListAndGraphBaseline: one plain repaint of those two panes.
 //  - ExplorerBarTick: a bar whose four groups collapse and expand together
 //    on the animation and render threads; each tick is timed from its
 //    group-begin call on the animation thread to the end of the paint that
@@ -13,6 +17,7 @@
 //    to a bar of 10 (baseline) to 80 groups, and one item to a group of 50
 //    (baseline) to 400 items; equal ratios mean adding grows linearly.
 #include <windows.h>
+#include <commctrl.h>
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <atomic>
@@ -123,6 +128,98 @@ void SplitterExMoveStep(benchmark::State &state)
     // The splitter as the baseline finds it.
     moveSplitterExGripper(drag, 200, 0);
     drag = SplitterDragState{};
+}
+
+// ---- SplitterExMove between a list and a Graph ------------------------------------------------
+
+// The list container's callback: the rows' texts, and the list sized with its page.
+HWND ownerDataList = nullptr;
+LRESULT CALLBACK listPanelCallback(HWND window, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == LVN_GETDISPINFOW) {
+        benchsupport::answerLogRow(lParam);
+    } else if (message == WM_SIZE && ownerDataList) {
+        RECT r;
+        GetClientRect(window, &r);
+        SetWindowPos(ownerDataList, nullptr, 0, 0, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    return 0;
+}
+
+struct ListAndGraph {
+    HWND top = nullptr;
+    INT_PTR splitter = 0, panel = 0, graph = 0;
+    HWND listPane = nullptr, graphPane = nullptr;
+    ListAndGraph()
+    {
+        benchsupport::startToolkit();
+        InitCommonControls();
+        SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+        top = benchsupport::makeWindow(1000, 700);
+        // Below the other benchmarks' window, so that neither covers the other.
+        SetWindowPos(top, nullptr, 0, 520, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 600, 700, listPanelCallback);
+        listPane = GetPanelExWindow(panel, -1);
+        HWND page = AddPanelExPage(panel, -1);
+        ownerDataList = benchsupport::makeLogList(page, 0, 0, 600, 700);
+        graph = CreateGraph(top, Ostrel_Any, 0, 0, 400, 700, nullptr);
+        graphPane = GetGraphWindow(graph);
+        std::vector<double> points(200000);
+        for (int i = 0; i < 100000; ++i) {
+            points[size_t(2 * i)] = i;
+            points[size_t(2 * i + 1)] = std::sin(i / 500.0) * 50 + (i % 13);
+        }
+        AddGraphSeries(graph, points.data(), 100000, 0xFF1060C0, 1, 0, L"signal", 0, 0, 0, 1, 0, 0);
+        splitter = CreateSplitterEx(top, Ostrel_Any, 0, 0, 1000, 700, listPane, graphPane, 1, 0);
+        pump();
+    }
+};
+
+ListAndGraph &listAndGraph()
+{
+    static ListAndGraph *made = new ListAndGraph;
+    return *made;
+}
+
+void SplitterExMoveListAndGraphBaseline(benchmark::State &state)
+{
+    ListAndGraph &b = listAndGraph();
+    for (auto _ : state) {
+        RedrawWindow(b.listPane, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RedrawWindow(b.graphPane, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        pump();
+    }
+}
+
+void SplitterExMoveListAndGraph(benchmark::State &state)
+{
+    ListAndGraph &b = listAndGraph();
+    SplitterEx *s = getSplitterEx(b.splitter);
+    SplitterDragState &drag = splitterDragState;
+    drag = SplitterDragState{};
+    drag.gripperWindow = s->gripperWindow;
+    drag.gripperPage = s->gripperPage;
+    drag.firstPane = s->firstPane;
+    drag.secondPane = s->secondPane;
+    drag.gripperWidth = s->gripperWidth;
+    drag.gripperHeight = s->gripperHeight;
+    drag.firstPadding = s->firstPadding;
+    drag.secondPadding = s->secondPadding;
+    drag.grabOffset = 0;
+    drag.phase = SplitterDragPhase::Dragging;
+    // Steps of 8 pixels, as a hand drags, to and fro between 400 and 700.
+    int x = 500, dx = 8;
+    for (auto _ : state) {
+        moveSplitterExGripper(drag, x, 0);
+        pump();
+        if (x >= 700 || x <= 400)
+            dx = -dx;
+        x += dx;
+    }
+    drag.phase = SplitterDragPhase::Idle;
+    moveSplitterExGripper(drag, 600, 0);
+    drag = SplitterDragState{};
+    pump();
 }
 
 // ---- ExplorerBarTick --------------------------------------------------------------------------
@@ -268,6 +365,15 @@ void timeAdds(benchmark::State &state, int groups, int items)
 
 BENCHMARK(SplitterExMoveBaseline)->Name("SplitterExMove/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(SplitterExMoveStep)->Name("SplitterExMove/Step")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(SplitterExMoveListAndGraphBaseline)
+    ->Name("SplitterExMove/ListAndGraphBaseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(SplitterExMoveListAndGraph)
+    ->Name("SplitterExMove/ListAndGraph")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->Repetitions(5);
 BENCHMARK(ExplorerBarTickBaseline)->Name("ExplorerBarTick/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(ExplorerBarTickFourGroups)
     ->Name("ExplorerBarTick/FourGroups")
