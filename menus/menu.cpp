@@ -9,7 +9,6 @@
 // Sections: state and registries / shared helpers / popup menus / items /
 // freeing.
 #include "menus/menu.h"
-#include "menus/bar_host.h"
 #include "menus/shortcuts.h"
 #include "toolbars/toolbars_for_menus.h"
 #include "core/control_ids.h"
