@@ -3,13 +3,16 @@
 // the choice of the look and the captured menu image) and the nine looks it
 // chooses from, by item state and UI style.
 //
-// Paint pass of one popup (menuPaintState):
-//   0  the first paint of a popup: items are drawn straight onto the menu
-//      window, over the background the popup has just painted;
-//  -1  set before the last item of that paint is drawn (straight too); the
-//      captured menu image of a menu-bar drop-down is taken right after it;
-//   1  every later item paint: each item is drawn into an item-sized bitmap
-//      and reaches the window in one copy (no flicker while the selection moves).
+// Paint pass of one popup (the session's MenuPaintState):
+//   FirstPaint          the first paint of a popup: items are drawn straight
+//                       onto the menu window, over the background the popup
+//                       has just painted;
+//   FirstPaintLastItem  set before the last item of that paint is drawn
+//                       (straight too); the captured menu image of a menu-bar
+//                       drop-down is taken right after it;
+//   LaterPaint          every later item paint: each item is drawn into an
+//                       item-sized bitmap and reaches the window in one copy
+//                       (no flicker while the selection moves).
 // A popup whose captured image is valid shows it on WM_ERASEBKGND, and the
 // items that are not selected skip drawing during the first paint.
 //
