@@ -399,7 +399,6 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         r.left = work.left;
     }
     HMENU handle = show->handle;
-    menuList.select(show);
     const int w = measureMenuWidth(handle);
     if (!isMenuRecord(show))
         return false;
@@ -463,7 +462,6 @@ bool trackPlacedDropDown(MenuLockHolder &lock, HWND toolbar, const PlacedDropDow
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
         if (!isMenuRecord(show) || !isMenuRecord(tracked))
             return false;
-        menuList.select(tracked);
     }
     session.trackedMenu = tracked->handle;
     session.trackedMenuRecord = tracked;
@@ -500,7 +498,6 @@ void clearDropDown(MenuLockHolder &lock, const PlacedDropDown &placed)
     session.trackedMenu = nullptr;
     session.trackedMenuRecord = nullptr;
     if (isMenuRecord(tracked)) {
-        menuList.select(tracked);
         tracked->dropDown = false;
         tracked->open = false;
     }

@@ -861,8 +861,6 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
     MenuRecord *record = owningMenuRecord(item);
     if (!record)
         return true;
-    menuItemList.select(item);
-    menuList.select(record);
 
     const int count = GetMenuItemCount(record->handle);
     if (session.menuPaintState == MenuPaintState::FirstPaintLastItem)

@@ -381,7 +381,6 @@ void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
     }
     session.menuPaintState = MenuPaintState::FirstPaint;
     if (source && isMenuRecord(source)) {
-        menuList.select(source);
         source->dropDown = false;
     }
     session.overflowMenu = nullptr;
