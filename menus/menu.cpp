@@ -229,13 +229,13 @@ void buildMenuItemImages(MenuItemRecord *item, HANDLE image, HANDLE hotImage, HA
         return;
     item->imageList = list;
     if (addImage(list, image))
-        item->normalImage = 255;
+        item->normalImage = true;
     if (hotImage && addImage(list, hotImage))
-        item->hotImage = 255;
+        item->hotImage = true;
     else
         addImage(list, image);
     if (disabledImage && addImage(list, disabledImage)) {
-        item->disabledImage = 255;
+        item->disabledImage = true;
     } else {
         // From the normal image as the list holds it, as every later one.
         HICON generated = disabledImageFromList(list, 0, uiStyle);

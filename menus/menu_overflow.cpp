@@ -59,7 +59,7 @@ void copyItemTo(int position, int index)
         return;
     const std::wstring text = source->text;
     const HIMAGELIST images = source->imageList;
-    const uint8_t normal = source->normalImage, hot = source->hotImage, disabled = source->disabledImage;
+    const bool normal = source->normalImage, hot = source->hotImage, disabled = source->disabledImage;
     const int32_t width = source->imageWidth, height = source->imageHeight;
     HMENU copy = session.overflowMenu;
     if (!InsertMenuItemAt(reinterpret_cast<INT_PTR>(copy), position, int(info.wID), text.c_str(), nullptr, nullptr,
