@@ -355,7 +355,6 @@ HMENU CreateStyledPopupMenu(int id, int uiStyle)
     record.id = int32_t(entry->id);
     record.handle = runtimeMenu->handle;
     record.runtimeMenu = runtimeMenu;
-    record.popup = true;
     record.uiStyle = storedMenuStyle(uiStyle);
     liveMenus().add(&record);
     currentMenuHandle = reinterpret_cast<intptr_t>(record.handle);
@@ -461,7 +460,7 @@ static void freeMenuRecord(MenuRecord *record, std::vector<HWND> &barToolbars)
     if (record->barToolbar)
         barToolbars.push_back(record->barToolbar);
     // A menu-button link owns no items: its native menu is the linked menu's.
-    HMENU handle = record->menuButton ? nullptr : record->handle;
+    HMENU handle = record->kind == MenuRecordKind::MenuButton ? nullptr : record->handle;
     if (handle) {
         // The toolkit's items in front of the first item it did not make leave
         // the native menu, the last of them first: removing an item moves the
@@ -505,7 +504,7 @@ int FreeMenu(INT_PTR menu)
             if (menu != -1 && !menuMatches(*record, menu))
                 continue;
             // A menu bar is all its titles: each carries the bar's ID and toolbar.
-            const bool bar = !record->popup && !record->menuButton;
+            const bool bar = isMenuBarRecord(*record);
             const int32_t barId = record->id;
             const HWND barToolbar = record->barToolbar;
             freeMenuRecord(record, barToolbars);
@@ -514,8 +513,7 @@ int FreeMenu(INT_PTR menu)
                 if (bar)
                     for (auto title = menuList.begin(); title != menuList.end();) {
                         MenuRecord *other = &*title++;
-                        if (!other->popup && !other->menuButton && other->id == barId &&
-                            other->barToolbar == barToolbar) {
+                        if (isMenuBarRecord(*other) && other->id == barId && other->barToolbar == barToolbar) {
                             freeMenuRecord(other, barToolbars);
                             title = menuList.begin();
                         }

@@ -44,7 +44,7 @@ bool isOfficeStyle(int64_t style)
 MenuRecord *firstRecordOfBar(int64_t id)
 {
     for (MenuRecord &record : menuList)
-        if (record.id == id && !record.popup && !record.menuButton)
+        if (record.id == id && isMenuBarRecord(record))
             return &record;
     return nullptr;
 }
@@ -85,7 +85,7 @@ INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
     bare.barToolbar = toolbar;
     bare.handle = nullptr;
     bare.titleButtonId = -1;
-    bare.popup = false;
+    bare.kind = MenuRecordKind::BareBar;
     bare.uiStyle = storedMenuStyle(uiStyle);
     addMenuRecord(bare);
     currentMenuId = barId;
@@ -129,10 +129,10 @@ int AddMenuBarTitle(const wchar_t *text)
     title.handle = runtimeMenu->handle;
     title.runtimeMenu = runtimeMenu;
     title.titleButtonId = command;
-    title.popup = false;
+    title.kind = MenuRecordKind::BarTitle;
     title.uiStyle = style;
     MenuRecord *added;
-    if (!first->handle && first->titleButtonId == -1) {
+    if (first->kind == MenuRecordKind::BareBar) {
         added = insertMenuRecordAfter(first, title);
         discardMenuRecord(first);
     } else {
@@ -285,7 +285,7 @@ bool isMenuBarTitleCommand(HWND toolbar, int command)
         return false;
     MenuLockHolder lock;
     for (const MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && !record.popup && !record.menuButton && record.titleButtonId == command)
+        if (record.barToolbar == toolbar && isMenuBarRecord(record) && record.titleButtonId == command)
             return true;
     return false;
 }
@@ -296,7 +296,7 @@ int sizeMenuBarTitles(HWND toolbar)
     {
         MenuLockHolder lock;
         for (const MenuRecord &record : menuList)
-            if (!record.popup && !record.menuButton && record.barToolbar == toolbar)
+            if (isMenuBarRecord(record) && record.barToolbar == toolbar)
                 titles.push_back(titleToSize(record));
     }
     // Sized with menuLock free: the sizing sends to the bar's thread, which
@@ -354,7 +354,7 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
 {
     MenuSession &session = menuSession();
     MenuBarKeys &barKeys = menuBarKeys();
-    const bool title = !show->popup;
+    const bool title = isMenuBarRecord(*show);
     session.firstPopupWindow = nullptr;
     session.dropDownTitleOffset = 0;
     session.dropDownOpensUpward = false;
@@ -435,7 +435,7 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         Y = r.top - h + W + 2;
         if (style < UISTYLE_WHIDBEY)
             Y -= 1;
-        if (!switching && tracked->popup && isOfficeStyle(style))
+        if (!switching && !isMenuBarRecord(*tracked) && isOfficeStyle(style))
             Y += 2;
     }
     placed.x = r.left;
@@ -566,8 +566,8 @@ MenuRecord *menuBarTitleAt(HWND toolbar, int index)
     if (index < 0 || !SendMessageW(toolbar, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&button)))
         return nullptr;
     for (MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && !record.popup && !record.menuButton &&
-            record.titleButtonId == button.idCommand && record.handle)
+        if (record.barToolbar == toolbar && isMenuBarRecord(record) && record.titleButtonId == button.idCommand &&
+            record.handle)
             return &record;
     return nullptr;
 }
@@ -592,14 +592,14 @@ DropDownAnswer answerDropDown(HWND toolbar, int command, bool closingPress)
     MenuBarKeys &barKeys = menuBarKeys();
     MenuLockHolder lock;
     MenuRecord *matched = findButtonRecord(toolbar, command);
-    MenuRecord *show = matched && matched->menuButton ? menuToShowForLink(matched) : matched;
+    MenuRecord *show = matched && matched->kind == MenuRecordKind::MenuButton ? menuToShowForLink(matched) : matched;
     if (!show || !show->handle)
         return DropDownAnswer::NotMine;
     // One toolkit menu at a time: a drop-down asked for while one is tracked
     // (a nested notification) opens nothing.
     if (menuSession().trackedMenu || barKeys.menuBarLoopActive)
         return DropDownAnswer::Nested;
-    const bool title = !show->popup;
+    const bool title = isMenuBarRecord(*show);
     const DropDownAnswer done = title ? DropDownAnswer::TitleDone : DropDownAnswer::ButtonDone;
     barKeys.activeBarWindow = toolbar;
     if (barKeys.switchTitleIndex != NO_TITLE || closingPress) {
@@ -834,8 +834,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     MenuLockHolder lock;
     MenuRecord *title = nullptr;
     for (MenuRecord &record : menuList)
-        if (record.barToolbar == header->hwndFrom && !record.popup && !record.menuButton &&
-            record.titleButtonId == hot->idNew) {
+        if (record.barToolbar == header->hwndFrom && isMenuBarRecord(record) && record.titleButtonId == hot->idNew) {
             title = &record;
             break;
         }

@@ -201,8 +201,7 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
     HWND toolbar = cd.hdr.hwndFrom;
     const MenuRecord *title = nullptr;
     for (const MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && record.titleButtonId == int32_t(cd.dwItemSpec) && !record.popup &&
-            !record.menuButton) {
+        if (record.barToolbar == toolbar && record.titleButtonId == int32_t(cd.dwItemSpec) && isMenuBarRecord(record)) {
             title = &record;
             break;
         }

@@ -64,8 +64,8 @@ HWND barOfFocusedWindow()
         return nullptr;
     MenuLockHolder lock;
     for (const MenuRecord &record : menuList)
-        if (!record.popup && !record.menuButton && !record.scrollCopy && record.barToolbar && record.handle &&
-            record.ownerWindow && GetAncestor(record.ownerWindow, GA_ROOT) == root && IsWindow(record.barToolbar))
+        if (isMenuBarRecord(record) && !record.scrollCopy && record.barToolbar && record.handle && record.ownerWindow &&
+            GetAncestor(record.ownerWindow, GA_ROOT) == root && IsWindow(record.barToolbar))
             return record.barToolbar;
     return nullptr;
 }

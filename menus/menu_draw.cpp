@@ -824,8 +824,8 @@ void captureMenuImage(MenuRecord *record, HDC itemDC)
 {
     MenuSession &session = menuSession();
     if (!menuRun().menuImageCacheEnabled || session.firstItemSelected ||
-        session.menuPaintState != MenuPaintState::FirstPaintLastItem || !record->dropDown || record->popup ||
-        session.overflowMenu)
+        session.menuPaintState != MenuPaintState::FirstPaintLastItem || !record->dropDown ||
+        !isMenuBarRecord(*record) || session.overflowMenu)
         return;
     if (record->cachedDC && record->cachedWidth == record->openWidth && record->cachedHeight == record->openHeight)
         return;

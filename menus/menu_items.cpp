@@ -325,7 +325,7 @@ int SetMenuUIStyle(INT_PTR menu, int uiStyle)
     if (!record)
         return 0;
     // A menu bar restyles every title of its toolbar; a popup every record of its menu.
-    bool bar = !record->popup;
+    bool bar = isMenuBarRecord(*record);
     HWND barToolbar = record->barToolbar;
     HMENU handle = record->handle;
     std::vector<HMENU> menus;
@@ -367,7 +367,7 @@ int SetMenuFont(HFONT font)
         menuItemFont = copy;
         for (MenuRecord &record : menuList) {
             invalidateMenuCache(&record);
-            if (!record.popup)
+            if (isMenuBarRecord(record))
                 titles.push_back(titleToSize(record));
             if (!record.handle)
                 continue;

@@ -37,7 +37,8 @@ HMENU dropDownMenuOf(HWND toolbar, int command)
 {
     MenuLockHolder lock;
     for (MenuRecord &record : menuList)
-        if (record.menuButton && record.barToolbar == toolbar && record.titleButtonId == command) {
+        if (record.kind == MenuRecordKind::MenuButton && record.barToolbar == toolbar &&
+            record.titleButtonId == command) {
             MenuRecord *shown = menuToShowForLink(&record);
             return shown ? shown->handle : nullptr;
         }

@@ -310,7 +310,7 @@ void drawBandHeader(const Notification &n)
     if (child) {
         MenuLockHolder lock;
         for (const MenuRecord &record : menuList)
-            if (record.barToolbar == child && !record.popup) {
+            if (record.barToolbar == child && isMenuBarRecord(record)) {
                 menuBarBand = true;
                 break;
             }
@@ -737,7 +737,7 @@ int64_t styledRebarStyle(HWND window)
 bool isMenuBarTitle(HWND sender, DWORD_PTR item)
 {
     for (const MenuRecord &record : menuList)
-        if (record.barToolbar == sender && record.titleButtonId == int32_t(item) && !record.popup)
+        if (record.barToolbar == sender && record.titleButtonId == int32_t(item) && isMenuBarRecord(record))
             return true;
     return false;
 }

@@ -54,7 +54,7 @@ TEST_F(Menus, APopupMenuIsCurrentAndFilledByAddMenuItem)
     MenuRecord *record = findMenuRecord(reinterpret_cast<intptr_t>(menu));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->uiStyle, 6) << "Office 2003 is stored as 6";
-    EXPECT_TRUE(record->popup);
+    EXPECT_EQ(record->kind, MenuRecordKind::Popup);
     EXPECT_EQ(record->barToolbar, nullptr);
     EXPECT_EQ(currentMenuId, record->id);
     EXPECT_EQ(GetMenuHandle(record->id), reinterpret_cast<INT_PTR>(menu));
