@@ -162,13 +162,7 @@ void sizeMenuBarTitleButton(const MenuTitleToSize &title, TitleSizing how)
         return;
     HWND toolbar = title.toolbar;
     const int oldHeight = HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0));
-    std::wstring text;
-    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(title.command), 0);
-    if (length > 0) {
-        text.assign(size_t(length) + 1, L'\0');
-        SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(title.command), reinterpret_cast<LPARAM>(&text[0]));
-        text.resize(wcslen(text.c_str()));
-    }
+    const std::wstring text = toolbarButtonText(toolbar, title.command);
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);

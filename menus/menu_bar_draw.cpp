@@ -153,17 +153,6 @@ void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
     }
 }
 
-std::wstring buttonText(HWND toolbar, DWORD_PTR command)
-{
-    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring text(size_t(length) + 1, L'\0');
-    SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(wcslen(text.c_str()));
-    return text;
-}
-
 bool drawnStyle(int32_t style)
 {
     return (style >= 0 && style <= 6) || style == UISTYLE_OFFICE2007;
@@ -286,7 +275,7 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
         text = cd.rc;
     }
 
-    const std::wstring caption = buttonText(toolbar, cd.dwItemSpec);
+    const std::wstring caption = toolbarButtonText(toolbar, int(cd.dwItemSpec));
     SelectedObject font(dc, ensureMenuItemFont());
     SetTextColor(dc, textColour);
     SetBkMode(dc, TRANSPARENT);

@@ -335,6 +335,19 @@ std::wstring plainToolbarText(const wchar_t *text)
     return plain;
 }
 
+std::wstring toolbarButtonText(HWND toolbar, int command)
+{
+    // TB_GETBUTTONINFOW does not hand out texts of the toolbar's string list:
+    // the text is asked for by its length first.
+    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(size_t(length) + 1, L'\0');
+    SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    return text;
+}
+
 namespace {
 
 // Adds the plain text to the toolbar's strings; its index, -1 for none.

@@ -487,23 +487,14 @@ const ToolbarButtonRecord *ownButtonRecord(const Notification &n)
     return isToolbarButtonRecord(record) && record->toolbarWindow == n.sender ? record : nullptr;
 }
 
-// The native text (TB_GETBUTTONINFOW does not hand out texts of the
-// toolbar's string list, so it is asked for by its length first). Buttons
-// the toolkit made keep that text in their records: two messages per item
-// less, which is most of an item's paint where messages are dear.
+// The native text. Buttons the toolkit made keep that text in their
+// records: two messages per item less, which is most of an item's paint
+// where messages are dear.
 std::wstring nativeButtonText(const Notification &n)
 {
     if (const ToolbarButtonRecord *record = ownButtonRecord(n))
         return record->plainText;
-    HWND toolbar = n.sender;
-    const WPARAM command = n.draw->nmcd.dwItemSpec;
-    LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, command, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring text(size_t(length) + 1, L'\0');
-    length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(length > 0 ? size_t(length) : 0);
-    return text;
+    return toolbarButtonText(n.sender, int(n.draw->nmcd.dwItemSpec));
 }
 
 // A pressed button is under the pointer. Some toolbars report a button held
