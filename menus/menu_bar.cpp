@@ -35,11 +35,6 @@ constexpr int TOOLBAR_NO_HIGHLIGHT = 0x10;
 constexpr int MENU_BAR_TOOLBAR_STYLE =
     TBSTYLE_LIST | TBSTYLE_FLAT | TBSTYLE_WRAPABLE | CCS_NODIVIDER | TOOLBAR_NO_HIGHLIGHT | CCS_NORESIZE;
 
-bool isOfficeStyle(int64_t style)
-{
-    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
-}
-
 // The bar record (bare or title) a new title of the current bar follows.
 MenuRecord *firstRecordOfBar(int64_t id)
 {
@@ -369,7 +364,7 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         session.dropDownTitleWidth = r.right - r.left;
         session.dropDownSource = DropDownSource::MenuBarTitle;
     } else {
-        if (isOfficeStyle(style)) {
+        if (isOfficeUIStyle(style)) {
             session.dropDownTitleWidth = r.right - r.left;
             r.bottom -= 2;
         } else if (style == UISTYLE_WHIDBEY) {
@@ -398,7 +393,7 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         return false;
     session.rootPopupX = r.left;
     if (r.left + w > work.right) {
-        session.dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
+        session.dropDownTitleOffset = r.left + w - work.right + (isOfficeUIStyle(style) ? 4 : 2);
         session.rootPopupX = work.right - w;
     }
     session.rootPopupShift = 0;
@@ -429,7 +424,7 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         Y = r.top - h + W + 2;
         if (style < UISTYLE_WHIDBEY)
             Y -= 1;
-        if (!switching && !isMenuBarRecord(*tracked) && isOfficeStyle(style))
+        if (!switching && !isMenuBarRecord(*tracked) && isOfficeUIStyle(style))
             Y += 2;
     }
     placed.x = r.left;

@@ -896,9 +896,7 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
     const HDC itemDC = draw->hDC;
     const RECT itemRect = draw->rcItem;
     if (record->open) {
-        const bool office = record->uiStyle == UISTYLE_OFFICE2003_MENU || record->uiStyle == UISTYLE_OFFICE2003 ||
-                            record->uiStyle == UISTYLE_OFFICE2007;
-        draw->rcItem.right = record->openWidth - (office ? 4 : 6);
+        draw->rcItem.right = record->openWidth - (isOfficeUIStyle(record->uiStyle) ? 4 : 6);
     }
 
     const LONG lookRight = draw->rcItem.right;

@@ -73,11 +73,6 @@ constexpr UINT STATE_PRESSED_CHECKED = CDIS_HOT | CDIS_SELECTED | CDIS_CHECKED; 
 constexpr BYTE WHOLE_DROPDOWN = BTNS_WHOLEDROPDOWN | BTNS_AUTOSIZE;  // 0x90
 constexpr BYTE SPLIT_DROPDOWN = BTNS_DROPDOWN | BTNS_AUTOSIZE;       // 0x18
 
-bool isOffice(int64_t style)
-{
-    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
-}
-
 // The Office palettes only, unlike paletteBrush: any other style, a Whidbey
 // bar's included, reads black (a disabled arrow on a themed Whidbey bar).
 HBRUSH officeBrush(int64_t style, PaletteRole role)
@@ -157,7 +152,7 @@ void drawToolbarBackground(const Notification &n, const RECT &area)
     HDC dc = n.draw->nmcd.hdc;
     const RECT item = area;
     copyBackground(dc, item, n.tracked);
-    if (!isOffice(n.toolbar->uiStyle))
+    if (!isOfficeUIStyle(n.toolbar->uiStyle))
         return;  // only the Office styles have a strip
     SIZE maximum = {};
     SendMessageW(n.toolbar->window, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&maximum));
@@ -277,7 +272,7 @@ void drawBandHeader(const Notification &n)
             child = info.hwndChild;
     }
     const ToolbarRecord *toolbar = findToolbarOfWindow(child);
-    if (toolbar && isOffice(toolbar->uiStyle)) {
+    if (toolbar && isOfficeUIStyle(toolbar->uiStyle)) {
         SIZE maximum = {};
         SendMessageW(toolbar->window, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&maximum));
         const int height = item.bottom - item.top;
@@ -532,7 +527,7 @@ struct ButtonPaint {
           hotBit(state & CDIS_HOT), L(n.draw->nmcd.rc.left), T0(n.draw->nmcd.rc.top), Rr(n.draw->nmcd.rc.right),
           B0(n.draw->nmcd.rc.bottom), T(T0), B(B0)
     {
-        if (look == Look::Office && isOffice(toolbar->uiStyle)) {
+        if (look == Look::Office && isOfficeUIStyle(toolbar->uiStyle)) {
             T = T0 + 1;
             B = B0 - 2;
         }
@@ -756,7 +751,7 @@ bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result)
     }
     const DWORD stage = draw->nmcd.dwDrawStage;
     const RECT &rc = draw->nmcd.rc;
-    const bool officeBar = isOffice(n.barStyle);
+    const bool officeBar = isOfficeUIStyle(n.barStyle);
 
     if (stage == CDDS_PREPAINT && n.toolbar) {
         // A paint cycle starts.
