@@ -244,14 +244,6 @@ void drawItemBackground(const Notification &n)
     copyBackground(n.draw->nmcd.hdc, item, n.tracked);
 }
 
-BOOL CALLBACK widestMonitorProc(HMONITOR, HDC, LPRECT bounds, LPARAM)
-{
-    int width = bounds->right - bounds->left;
-    if (width > widestMonitorWidth)
-        widestMonitorWidth = width;
-    return TRUE;
-}
-
 // ---- Band headers ------------------------------------------------------------------------------
 
 // Step 6: the gripper of a band in an Office rebar, drawn as the left end of
@@ -770,8 +762,7 @@ bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result)
         drawItemBackground(n);
     // 3
     if (stage == CDDS_ITEMPREPAINT && officeBar) {
-        if (widestMonitorWidth == 0)
-            EnumDisplayMonitors(nullptr, nullptr, widestMonitorProc, 0);
+        measureWidestMonitorOnce();
         startGdiPlus();
     }
     // 4, 5
