@@ -20,6 +20,7 @@
 #include "core/control_ids.h"
 #include "core/system_access.h"
 #include "runtime/menu.h"
+#include "runtime/memory_dc.h"
 #include "runtime/selected_object.h"
 #include "menus/bar_lifecycle.h"
 
@@ -158,15 +159,12 @@ void sizeMenuBarTitleButton(const MenuTitleToSize &title, TitleSizing how)
     HWND toolbar = title.toolbar;
     const int oldHeight = HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0));
     const std::wstring text = toolbarButtonText(toolbar, title.command);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
     RECT r = {0, 0, 0, 0};
     {
-        SelectedObject font(dc, ensureMenuItemFont());
-        DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+        MemoryDC dc;
+        SelectedObject font(dc.get(), ensureMenuItemFont());
+        DrawTextW(dc.get(), text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     }
-    DeleteDC(dc);
     int width = r.right - r.left + 18;
     int height = r.bottom - r.top;
     if (height < 14)
