@@ -44,6 +44,12 @@ int64_t blendColours(int64_t colour1, int64_t colour2, int weight);
 // The Office 2003 look as menu records store it; the palette readers and
 // drawUIStyleElement accept it beside UISTYLE_OFFICE2003.
 enum { UISTYLE_OFFICE2003_MENU = 6 };
+
+// An Office look: Office 2003 by either of its codes, or Office 2007.
+inline bool isOfficeUIStyle(int64_t style)
+{
+    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
+}
 enum { PALETTE_ROWS = 57, PALETTE_COLUMNS = 8 };
 
 // The colour roles of the palettes (rows 0 to 55), named by what they paint.

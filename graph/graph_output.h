@@ -65,8 +65,6 @@ extern unsigned char tiffEncoderClsid[16];
 // The index of the last GDI+ encoder of the MIME type and its class
 // identifier in clsid; -1 when none matches or the list cannot be had.
 int GetEncoderCLSID(const wchar_t *mimeType, unsigned char *clsid);
-// Writes the bitmap as a TIFF file through GDI+ with the compression value. 1 or 0.
-int saveBitmapAsTIFF(const wchar_t *fileName, HBITMAP bitmap, int compression);
 // Sets XResolution and YResolution to dotsPerInch over 1 and ResolutionUnit
 // to inch in directory 0 of the file, writing only those values. 1 or 0.
 int setTIFFResolution(const wchar_t *fileName, int dotsPerInch);

@@ -331,13 +331,6 @@ TiffSaveResult saveTIFF(HBITMAP bitmap, const std::wstring &fileName, int compre
 
 }  // namespace
 
-int saveBitmapAsTIFF(const wchar_t *fileName, HBITMAP bitmap, int compression)
-{
-    if (!fileName)
-        return 0;
-    return saveTIFF(bitmap, fileName, compression, 0) == TiffSaveResult::Saved ? 1 : 0;
-}
-
 // ---- Resolution fields ----------------------------------------------------------------------
 
 int setTIFFResolution(const wchar_t *fileName, int dotsPerInch)

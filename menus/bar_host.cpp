@@ -147,7 +147,7 @@ static void onNonClientMetricsChange()
         invalidateMenuCache(&record);
     bool fontRenewed = false;
     for (MenuRecord &record : menuList) {
-        if (record.popup)
+        if (!isMenuBarRecord(record))
             continue;
         if (!fontRenewed) {
             recreateMenuItemFont();

@@ -9,7 +9,6 @@
 // Sections: state and registries / shared helpers / popup menus / items /
 // freeing.
 #include "menus/menu.h"
-#include "menus/bar_host.h"
 #include "menus/shortcuts.h"
 #include "toolbars/toolbars_for_menus.h"
 #include "core/control_ids.h"
@@ -230,13 +229,13 @@ void buildMenuItemImages(MenuItemRecord *item, HANDLE image, HANDLE hotImage, HA
         return;
     item->imageList = list;
     if (addImage(list, image))
-        item->normalImage = 255;
+        item->normalImage = true;
     if (hotImage && addImage(list, hotImage))
-        item->hotImage = 255;
+        item->hotImage = true;
     else
         addImage(list, image);
     if (disabledImage && addImage(list, disabledImage)) {
-        item->disabledImage = 255;
+        item->disabledImage = true;
     } else {
         // From the normal image as the list holds it, as every later one.
         HICON generated = disabledImageFromList(list, 0, uiStyle);
@@ -356,7 +355,6 @@ HMENU CreateStyledPopupMenu(int id, int uiStyle)
     record.id = int32_t(entry->id);
     record.handle = runtimeMenu->handle;
     record.runtimeMenu = runtimeMenu;
-    record.popup = true;
     record.uiStyle = storedMenuStyle(uiStyle);
     liveMenus().add(&record);
     currentMenuHandle = reinterpret_cast<intptr_t>(record.handle);
@@ -462,7 +460,7 @@ static void freeMenuRecord(MenuRecord *record, std::vector<HWND> &barToolbars)
     if (record->barToolbar)
         barToolbars.push_back(record->barToolbar);
     // A menu-button link owns no items: its native menu is the linked menu's.
-    HMENU handle = record->menuButton ? nullptr : record->handle;
+    HMENU handle = record->kind == MenuRecordKind::MenuButton ? nullptr : record->handle;
     if (handle) {
         // The toolkit's items in front of the first item it did not make leave
         // the native menu, the last of them first: removing an item moves the
@@ -506,7 +504,7 @@ int FreeMenu(INT_PTR menu)
             if (menu != -1 && !menuMatches(*record, menu))
                 continue;
             // A menu bar is all its titles: each carries the bar's ID and toolbar.
-            const bool bar = !record->popup && !record->menuButton;
+            const bool bar = isMenuBarRecord(*record);
             const int32_t barId = record->id;
             const HWND barToolbar = record->barToolbar;
             freeMenuRecord(record, barToolbars);
@@ -515,8 +513,7 @@ int FreeMenu(INT_PTR menu)
                 if (bar)
                     for (auto title = menuList.begin(); title != menuList.end();) {
                         MenuRecord *other = &*title++;
-                        if (!other->popup && !other->menuButton && other->id == barId &&
-                            other->barToolbar == barToolbar) {
+                        if (isMenuBarRecord(*other) && other->id == barId && other->barToolbar == barToolbar) {
                             freeMenuRecord(other, barToolbars);
                             title = menuList.begin();
                         }

@@ -15,8 +15,9 @@
 // the globals below. The functions give it up around the native calls that
 // can call back into the menu code (InsertMenuItemW, SetMenuItemInfoW,
 // RemoveMenu) and check their records again (isMenuItemRecord, isMenuRecord)
-// afterwards. Records are kept by address; the lists' shared cursors are not
-// used to remember a record across such a call.
+// afterwards. Records are kept by address; the lists' shared cursors are
+// moved only to insert or remove an element, inside a CursorKeeper, and
+// never mark a record for later.
 //
 // Sections of the menu code: menu.cpp (records, creation, freeing, shared
 // helpers), menu_items.cpp (item operations and settings), menu_measure.cpp

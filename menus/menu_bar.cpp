@@ -20,6 +20,7 @@
 #include "core/control_ids.h"
 #include "core/system_access.h"
 #include "runtime/menu.h"
+#include "runtime/memory_dc.h"
 #include "runtime/selected_object.h"
 #include "menus/bar_lifecycle.h"
 
@@ -35,16 +36,11 @@ constexpr int TOOLBAR_NO_HIGHLIGHT = 0x10;
 constexpr int MENU_BAR_TOOLBAR_STYLE =
     TBSTYLE_LIST | TBSTYLE_FLAT | TBSTYLE_WRAPABLE | CCS_NODIVIDER | TOOLBAR_NO_HIGHLIGHT | CCS_NORESIZE;
 
-bool isOfficeStyle(int64_t style)
-{
-    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
-}
-
 // The bar record (bare or title) a new title of the current bar follows.
 MenuRecord *firstRecordOfBar(int64_t id)
 {
     for (MenuRecord &record : menuList)
-        if (record.id == id && !record.popup && !record.menuButton)
+        if (record.id == id && isMenuBarRecord(record))
             return &record;
     return nullptr;
 }
@@ -85,7 +81,7 @@ INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
     bare.barToolbar = toolbar;
     bare.handle = nullptr;
     bare.titleButtonId = -1;
-    bare.popup = false;
+    bare.kind = MenuRecordKind::BareBar;
     bare.uiStyle = storedMenuStyle(uiStyle);
     addMenuRecord(bare);
     currentMenuId = barId;
@@ -129,10 +125,10 @@ int AddMenuBarTitle(const wchar_t *text)
     title.handle = runtimeMenu->handle;
     title.runtimeMenu = runtimeMenu;
     title.titleButtonId = command;
-    title.popup = false;
+    title.kind = MenuRecordKind::BarTitle;
     title.uiStyle = style;
     MenuRecord *added;
-    if (!first->handle && first->titleButtonId == -1) {
+    if (first->kind == MenuRecordKind::BareBar) {
         added = insertMenuRecordAfter(first, title);
         discardMenuRecord(first);
     } else {
@@ -162,22 +158,13 @@ void sizeMenuBarTitleButton(const MenuTitleToSize &title, TitleSizing how)
         return;
     HWND toolbar = title.toolbar;
     const int oldHeight = HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0));
-    std::wstring text;
-    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(title.command), 0);
-    if (length > 0) {
-        text.assign(size_t(length) + 1, L'\0');
-        SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(title.command), reinterpret_cast<LPARAM>(&text[0]));
-        text.resize(wcslen(text.c_str()));
-    }
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
+    const std::wstring text = toolbarButtonText(toolbar, title.command);
     RECT r = {0, 0, 0, 0};
     {
-        SelectedObject font(dc, ensureMenuItemFont());
-        DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+        MemoryDC dc;
+        SelectedObject font(dc.get(), ensureMenuItemFont());
+        DrawTextW(dc.get(), text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     }
-    DeleteDC(dc);
     int width = r.right - r.left + 18;
     int height = r.bottom - r.top;
     if (height < 14)
@@ -285,7 +272,7 @@ bool isMenuBarTitleCommand(HWND toolbar, int command)
         return false;
     MenuLockHolder lock;
     for (const MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && !record.popup && !record.menuButton && record.titleButtonId == command)
+        if (record.barToolbar == toolbar && isMenuBarRecord(record) && record.titleButtonId == command)
             return true;
     return false;
 }
@@ -296,7 +283,7 @@ int sizeMenuBarTitles(HWND toolbar)
     {
         MenuLockHolder lock;
         for (const MenuRecord &record : menuList)
-            if (!record.popup && !record.menuButton && record.barToolbar == toolbar)
+            if (isMenuBarRecord(record) && record.barToolbar == toolbar)
                 titles.push_back(titleToSize(record));
     }
     // Sized with menuLock free: the sizing sends to the bar's thread, which
@@ -354,7 +341,7 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
 {
     MenuSession &session = menuSession();
     MenuBarKeys &barKeys = menuBarKeys();
-    const bool title = !show->popup;
+    const bool title = isMenuBarRecord(*show);
     session.firstPopupWindow = nullptr;
     session.dropDownTitleOffset = 0;
     session.dropDownOpensUpward = false;
@@ -375,7 +362,7 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         session.dropDownTitleWidth = r.right - r.left;
         session.dropDownSource = DropDownSource::MenuBarTitle;
     } else {
-        if (isOfficeStyle(style)) {
+        if (isOfficeUIStyle(style)) {
             session.dropDownTitleWidth = r.right - r.left;
             r.bottom -= 2;
         } else if (style == UISTYLE_WHIDBEY) {
@@ -399,13 +386,12 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         r.left = work.left;
     }
     HMENU handle = show->handle;
-    menuList.select(show);
     const int w = measureMenuWidth(handle);
     if (!isMenuRecord(show))
         return false;
     session.rootPopupX = r.left;
     if (r.left + w > work.right) {
-        session.dropDownTitleOffset = r.left + w - work.right + (isOfficeStyle(style) ? 4 : 2);
+        session.dropDownTitleOffset = r.left + w - work.right + (isOfficeUIStyle(style) ? 4 : 2);
         session.rootPopupX = work.right - w;
     }
     session.rootPopupShift = 0;
@@ -436,7 +422,7 @@ bool placeDropDown(MenuLockHolder &lock, HWND toolbar, MenuRecord *show, int com
         Y = r.top - h + W + 2;
         if (style < UISTYLE_WHIDBEY)
             Y -= 1;
-        if (!switching && tracked->popup && isOfficeStyle(style))
+        if (!switching && !isMenuBarRecord(*tracked) && isOfficeUIStyle(style))
             Y += 2;
     }
     placed.x = r.left;
@@ -463,7 +449,6 @@ bool trackPlacedDropDown(MenuLockHolder &lock, HWND toolbar, const PlacedDropDow
         redrawUpdateArea(lock, toolbar, RDW_UPDATENOW | RDW_ERASENOW);
         if (!isMenuRecord(show) || !isMenuRecord(tracked))
             return false;
-        menuList.select(tracked);
     }
     session.trackedMenu = tracked->handle;
     session.trackedMenuRecord = tracked;
@@ -500,7 +485,6 @@ void clearDropDown(MenuLockHolder &lock, const PlacedDropDown &placed)
     session.trackedMenu = nullptr;
     session.trackedMenuRecord = nullptr;
     if (isMenuRecord(tracked)) {
-        menuList.select(tracked);
         tracked->dropDown = false;
         tracked->open = false;
     }
@@ -569,8 +553,8 @@ MenuRecord *menuBarTitleAt(HWND toolbar, int index)
     if (index < 0 || !SendMessageW(toolbar, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&button)))
         return nullptr;
     for (MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && !record.popup && !record.menuButton &&
-            record.titleButtonId == button.idCommand && record.handle)
+        if (record.barToolbar == toolbar && isMenuBarRecord(record) && record.titleButtonId == button.idCommand &&
+            record.handle)
             return &record;
     return nullptr;
 }
@@ -595,14 +579,14 @@ DropDownAnswer answerDropDown(HWND toolbar, int command, bool closingPress)
     MenuBarKeys &barKeys = menuBarKeys();
     MenuLockHolder lock;
     MenuRecord *matched = findButtonRecord(toolbar, command);
-    MenuRecord *show = matched && matched->menuButton ? menuToShowForLink(matched) : matched;
+    MenuRecord *show = matched && matched->kind == MenuRecordKind::MenuButton ? menuToShowForLink(matched) : matched;
     if (!show || !show->handle)
         return DropDownAnswer::NotMine;
     // One toolkit menu at a time: a drop-down asked for while one is tracked
     // (a nested notification) opens nothing.
     if (menuSession().trackedMenu || barKeys.menuBarLoopActive)
         return DropDownAnswer::Nested;
-    const bool title = !show->popup;
+    const bool title = isMenuBarRecord(*show);
     const DropDownAnswer done = title ? DropDownAnswer::TitleDone : DropDownAnswer::ButtonDone;
     barKeys.activeBarWindow = toolbar;
     if (barKeys.switchTitleIndex != NO_TITLE || closingPress) {
@@ -837,8 +821,7 @@ bool onMenuBarHotItemChange(HWND, NMHDR *header, LRESULT *result)
     MenuLockHolder lock;
     MenuRecord *title = nullptr;
     for (MenuRecord &record : menuList)
-        if (record.barToolbar == header->hwndFrom && !record.popup && !record.menuButton &&
-            record.titleButtonId == hot->idNew) {
+        if (record.barToolbar == header->hwndFrom && isMenuBarRecord(record) && record.titleButtonId == hot->idNew) {
             title = &record;
             break;
         }

@@ -100,21 +100,24 @@ void castHeldShadows(HWND toolbar, const RECT &r, int32_t style)
                                                  SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
         pair.edgeShadow = createDropShadowWindow(edge.x, edge.y, Rr - L, 5, colour, strength, 0);
     } else {
-        POINT S = {Rr, T + 4}, E = {L, B};
-        ClientToScreen(toolbar, &S);
-        ClientToScreen(toolbar, &E);
-        const LONG P = LONG(menuSession().rootPopupX);
-        const RECT probe = {P, S.y, P + 1, S.y + 1};
-        const LONG Xw = monitorWorkArea(MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST)).right;
+        // In screen coordinates: side, where the shadow down the title's right
+        // starts; edge, the title's bottom-left corner.
+        POINT side = {Rr, T + 4}, edge = {L, B};
+        ClientToScreen(toolbar, &side);
+        ClientToScreen(toolbar, &edge);
+        const LONG popupLeft = LONG(menuSession().rootPopupX);
+        const RECT probe = {popupLeft, side.y, popupLeft + 1, side.y + 1};
+        const LONG workAreaRight = monitorWorkArea(MonitorFromRect(&probe, MONITOR_DEFAULTTONEAREST)).right;
         int longer = 0;
-        if (S.x > Xw) {
-            pair.edgeShadow = createDropShadowWindow(Xw, E.y, S.x - Xw + 4, 5, colour, strength, SHADOW_FADE_OUT_ONLY);
+        if (side.x > workAreaRight) {
+            pair.edgeShadow = createDropShadowWindow(workAreaRight, edge.y, side.x - workAreaRight + 4, 5, colour,
+                                                     strength, SHADOW_FADE_OUT_ONLY);
             longer = 1;
-        } else if (E.x < P) {
-            pair.edgeShadow =
-                createDropShadowWindow(E.x + 4, E.y, P - E.x - 4, 5, colour, strength, SHADOW_FADE_IN_ONLY);
+        } else if (edge.x < popupLeft) {
+            pair.edgeShadow = createDropShadowWindow(edge.x + 4, edge.y, popupLeft - edge.x - 4, 5, colour, strength,
+                                                     SHADOW_FADE_IN_ONLY);
         }
-        pair.sideShadow = createDropShadowWindow(S.x, S.y, 5, (B - T) - 5 + longer, colour, strength,
+        pair.sideShadow = createDropShadowWindow(side.x, side.y, 5, (B - T) - 5 + longer, colour, strength,
                                                  SHADOW_VERTICAL | SHADOW_FADE_IN_ONLY);
     }
     menuTitleShadowList.append(pair);
@@ -130,15 +133,15 @@ void dropPairAt(HWND toolbar, int x, int y)
 void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
 {
     MenuSession &session = menuSession();
-    const int64_t A = session.dropDownAnchorX, P = session.rootPopupX, Wp = session.rootPopupWidth,
-                  Wt = session.dropDownTitleWidth;
+    const int64_t anchorX = session.dropDownAnchorX, popupLeft = session.rootPopupX,
+                  popupWidth = session.rootPopupWidth, titleWidth = session.dropDownTitleWidth;
     int64_t from, to;
-    if (A < P) {
-        from = L + P - A;
-        to = L + Wt - 1;
-    } else if (P + Wp < A + Wt) {
+    if (anchorX < popupLeft) {
+        from = L + popupLeft - anchorX;
+        to = L + titleWidth - 1;
+    } else if (popupLeft + popupWidth < anchorX + titleWidth) {
         from = L + 1;
-        to = L + P + Wp - A;
+        to = L + popupLeft + popupWidth - anchorX;
     } else {
         from = L + 1;
         to = Rr - 1;
@@ -148,17 +151,6 @@ void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
         RECT line = {LONG(from), row, LONG(to), row + 1};
         FillRect(dc, &line, brush);
     }
-}
-
-std::wstring buttonText(HWND toolbar, DWORD_PTR command)
-{
-    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring text(size_t(length) + 1, L'\0');
-    SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(wcslen(text.c_str()));
-    return text;
 }
 
 bool drawnStyle(int32_t style)
@@ -198,8 +190,7 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
     HWND toolbar = cd.hdr.hwndFrom;
     const MenuRecord *title = nullptr;
     for (const MenuRecord &record : menuList)
-        if (record.barToolbar == toolbar && record.titleButtonId == int32_t(cd.dwItemSpec) && !record.popup &&
-            !record.menuButton) {
+        if (record.barToolbar == toolbar && record.titleButtonId == int32_t(cd.dwItemSpec) && isMenuBarRecord(record)) {
             title = &record;
             break;
         }
@@ -284,7 +275,7 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
         text = cd.rc;
     }
 
-    const std::wstring caption = buttonText(toolbar, cd.dwItemSpec);
+    const std::wstring caption = toolbarButtonText(toolbar, int(cd.dwItemSpec));
     SelectedObject font(dc, ensureMenuItemFont());
     SetTextColor(dc, textColour);
     SetBkMode(dc, TRANSPARENT);

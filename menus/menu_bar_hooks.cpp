@@ -11,6 +11,7 @@
 #include "menus/menu_bar.h"
 #include "menus/menu_tracking.h"
 #include "menus/popup_menu.h"
+#include "toolbars/toolbars_for_menus.h"
 #include "core/system_access.h"
 
 #include <commctrl.h>
@@ -64,8 +65,8 @@ HWND barOfFocusedWindow()
         return nullptr;
     MenuLockHolder lock;
     for (const MenuRecord &record : menuList)
-        if (!record.popup && !record.menuButton && !record.scrollCopy && record.barToolbar && record.handle &&
-            record.ownerWindow && GetAncestor(record.ownerWindow, GA_ROOT) == root && IsWindow(record.barToolbar))
+        if (isMenuBarRecord(record) && !record.scrollCopy && record.barToolbar && record.handle && record.ownerWindow &&
+            GetAncestor(record.ownerWindow, GA_ROOT) == root && IsWindow(record.barToolbar))
             return record.barToolbar;
     return nullptr;
 }
@@ -83,11 +84,7 @@ int titleOfAccessKey(HWND bar, WPARAM key)
         TBBUTTON button = {};
         if (!SendMessageW(bar, TB_GETBUTTON, WPARAM(index), reinterpret_cast<LPARAM>(&button)))
             continue;
-        const LRESULT length = SendMessageW(bar, TB_GETBUTTONTEXTW, WPARAM(button.idCommand), 0);
-        if (length <= 0)
-            continue;
-        std::wstring text(size_t(length) + 1, L'\0');
-        SendMessageW(bar, TB_GETBUTTONTEXTW, WPARAM(button.idCommand), reinterpret_cast<LPARAM>(&text[0]));
+        const std::wstring text = toolbarButtonText(bar, button.idCommand);
         for (size_t at = text.find(L'&'); at != std::wstring::npos && at + 1 < text.size();
              at = text.find(L'&', at + 2)) {
             if (text[at + 1] == L'&')

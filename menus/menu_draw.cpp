@@ -3,13 +3,16 @@
 // the choice of the look and the captured menu image) and the nine looks it
 // chooses from, by item state and UI style.
 //
-// Paint pass of one popup (menuPaintState):
-//   0  the first paint of a popup: items are drawn straight onto the menu
-//      window, over the background the popup has just painted;
-//  -1  set before the last item of that paint is drawn (straight too); the
-//      captured menu image of a menu-bar drop-down is taken right after it;
-//   1  every later item paint: each item is drawn into an item-sized bitmap
-//      and reaches the window in one copy (no flicker while the selection moves).
+// Paint pass of one popup (the session's MenuPaintState):
+//   FirstPaint          the first paint of a popup: items are drawn straight
+//                       onto the menu window, over the background the popup
+//                       has just painted;
+//   FirstPaintLastItem  set before the last item of that paint is drawn
+//                       (straight too); the captured menu image of a menu-bar
+//                       drop-down is taken right after it;
+//   LaterPaint          every later item paint: each item is drawn into an
+//                       item-sized bitmap and reaches the window in one copy
+//                       (no flicker while the selection moves).
 // A popup whose captured image is valid shows it on WM_ERASEBKGND, and the
 // items that are not selected skip drawing during the first paint.
 //
@@ -35,9 +38,11 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "core/ui_element.h"
+#include "runtime/memory_dc.h"
 #include "runtime/selected_object.h"
 #include "menus/bar_lifecycle.h"
 
+#include <optional>
 #include <vsstyle.h>
 
 namespace {
@@ -114,7 +119,7 @@ enum CanvasKind {
     CANVAS_OFFICE,           // one pixel right, one column wider
 };
 
-// While menuPaintState is 1 the look draws into a memory DC holding an
+// In the LaterPaint pass the look draws into a memory DC holding an
 // item-sized bitmap that finish() copies to the item's place; otherwise it
 // draws straight onto the item's DC.
 class ItemCanvas {
@@ -144,17 +149,15 @@ public:
             break;
         }
         if (menuSession().menuPaintState == MenuPaintState::LaterPaint && width_ > 0 && height_ > 0) {
-            memoryDC_ = CreateCompatibleDC(originalDC_);
-            bitmap_ = memoryDC_ ? CreateCompatibleBitmap(originalDC_, width_, height_) : nullptr;
+            memoryDC_.emplace(originalDC_);
+            bitmap_ = memoryDC_->get() ? CreateCompatibleBitmap(originalDC_, width_, height_) : nullptr;
             if (bitmap_) {
-                oldBitmap_ = SelectObject(memoryDC_, bitmap_);
-                draw_->hDC = memoryDC_;
+                selectedBitmap_.emplace(memoryDC_->get(), bitmap_);
+                draw_->hDC = memoryDC_->get();
                 draw_->rcItem = drawing_;
                 return;
             }
-            if (memoryDC_)
-                DeleteDC(memoryDC_);
-            memoryDC_ = nullptr;  // drawn straight instead
+            memoryDC_.reset();  // drawn straight instead
         }
         draw_->rcItem = straight_;
     }
@@ -162,7 +165,7 @@ public:
     ItemCanvas(const ItemCanvas &) = delete;
     ItemCanvas &operator=(const ItemCanvas &) = delete;
 
-    bool offscreen() const { return memoryDC_ != nullptr; }
+    bool offscreen() const { return memoryDC_.has_value(); }
 
     // Copies the bitmap to the item's place and points the structure at the
     // item's DC and the rectangle after the copy (the one the arrow is drawn
@@ -173,11 +176,10 @@ public:
             return;
         finished_ = true;
         if (memoryDC_) {
-            BitBlt(originalDC_, to_.x, to_.y, width_, height_, memoryDC_, 0, 0, SRCCOPY);
-            SelectObject(memoryDC_, oldBitmap_);
-            DeleteDC(memoryDC_);
+            BitBlt(originalDC_, to_.x, to_.y, width_, height_, memoryDC_->get(), 0, 0, SRCCOPY);
+            selectedBitmap_.reset();
+            memoryDC_.reset();
             DeleteObject(bitmap_);
-            memoryDC_ = nullptr;
             draw_->hDC = originalDC_;
         }
         draw_->rcItem = after_;
@@ -186,9 +188,9 @@ public:
 private:
     DRAWITEMSTRUCT *draw_;
     HDC originalDC_;
-    HDC memoryDC_ = nullptr;
+    std::optional<MemoryDC> memoryDC_;  // only while drawing off-screen
     HBITMAP bitmap_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
+    std::optional<SelectedObject> selectedBitmap_;
     bool finished_ = false;
     int width_ = 0, height_ = 0;
     POINT to_ = {};
@@ -347,19 +349,18 @@ void drawFrameArrow(const ItemLook &look, SubmenuLookup lookup, int64_t colour)
     const int width = GetSystemMetrics(SM_CXMENUCHECK) + 2;
     const int height = r.bottom - r.top - 6;
     if (height > 0) {
-        HDC arrowDC = CreateCompatibleDC(dc);
-        HBITMAP arrow = arrowDC ? CreateCompatibleBitmap(dc, width, height) : nullptr;
+        MemoryDC arrowDC(dc);
+        HBITMAP arrow = arrowDC.get() ? CreateCompatibleBitmap(dc, width, height) : nullptr;
         if (arrow) {
-            SelectedObject selected(arrowDC, arrow);
+            SelectedObject selected(arrowDC.get(), arrow);
             RECT box = {0, 0, width, height};
-            DrawFrameControl(arrowDC, &box, DFC_MENU, DFCS_MENUARROW);
-            TransparentBlt(dc, r.right - width, r.top + 3, width, height, arrowDC, 0, 0, width, height,
+            DrawFrameControl(arrowDC.get(), &box, DFC_MENU, DFCS_MENUARROW);
+            TransparentBlt(dc, r.right - width, r.top + 3, width, height, arrowDC.get(), 0, 0, width, height,
                            RGB(255, 255, 255));
             selected.restore();
             DeleteObject(arrow);
         }
-        if (arrowDC)
-            DeleteDC(arrowDC);
+        arrowDC.reset();
         if (colour >= 0) {
             HBRUSH brush = CreateSolidBrush(COLORREF(colour));
             SelectedObject selected(dc, brush);
@@ -821,8 +822,8 @@ void captureMenuImage(MenuRecord *record, HDC itemDC)
 {
     MenuSession &session = menuSession();
     if (!menuRun().menuImageCacheEnabled || session.firstItemSelected ||
-        session.menuPaintState != MenuPaintState::FirstPaintLastItem || !record->dropDown || record->popup ||
-        session.overflowMenu)
+        session.menuPaintState != MenuPaintState::FirstPaintLastItem || !record->dropDown ||
+        !isMenuBarRecord(*record) || session.overflowMenu)
         return;
     if (record->cachedDC && record->cachedWidth == record->openWidth && record->cachedHeight == record->openHeight)
         return;
@@ -858,8 +859,6 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
     MenuRecord *record = owningMenuRecord(item);
     if (!record)
         return true;
-    menuItemList.select(item);
-    menuList.select(record);
 
     const int count = GetMenuItemCount(record->handle);
     if (session.menuPaintState == MenuPaintState::FirstPaintLastItem)
@@ -895,9 +894,7 @@ bool onDrawItem(DRAWITEMSTRUCT *draw)
     const HDC itemDC = draw->hDC;
     const RECT itemRect = draw->rcItem;
     if (record->open) {
-        const bool office = record->uiStyle == UISTYLE_OFFICE2003_MENU || record->uiStyle == UISTYLE_OFFICE2003 ||
-                            record->uiStyle == UISTYLE_OFFICE2007;
-        draw->rcItem.right = record->openWidth - (office ? 4 : 6);
+        draw->rcItem.right = record->openWidth - (isOfficeUIStyle(record->uiStyle) ? 4 : 6);
     }
 
     const LONG lookRight = draw->rcItem.right;

@@ -197,7 +197,7 @@ int SetMenuItemCheck(INT_PTR menu, int commandId, int flags)
     MenuRecord *record = found.menu;
     MenuItemRecord *item = found.item;
     HMENU recordMenu = record->handle;
-    item->imageCheck = (flags & MENUITEM_IMAGECHECK) ? 1 : 0;
+    item->imageCheck = (flags & MENUITEM_IMAGECHECK) != 0;
 
     if (flags & MENUITEM_CHECKED) {
         if (!writeItemState(lock, recordMenu, UINT(commandId), false, found.state | MFS_CHECKED))
@@ -206,7 +206,7 @@ int SetMenuItemCheck(INT_PTR menu, int commandId, int flags)
         if (!item->radio) {
             if (lastRadioMenu && lastRadioMenu != item->menu)
                 ++radioGroupCounter;  // a new group begins in another menu
-            item->radio = 1;
+            item->radio = true;
             item->radioGroup = radioGroupCounter;
             lastRadioMenu = item->menu;
         }
@@ -216,7 +216,7 @@ int SetMenuItemCheck(INT_PTR menu, int commandId, int flags)
         // The other members of the group lose their mark, each in its own menu.
         std::vector<MenuItemRecord *> others;
         for (MenuItemRecord &other : menuItemList)
-            if (&other != item && other.radio == 1 && other.radioGroup == group)
+            if (&other != item && other.radio && other.radioGroup == group)
                 others.push_back(&other);
         for (MenuItemRecord *other : others) {
             if (!isMenuItemRecord(other))
@@ -325,7 +325,7 @@ int SetMenuUIStyle(INT_PTR menu, int uiStyle)
     if (!record)
         return 0;
     // A menu bar restyles every title of its toolbar; a popup every record of its menu.
-    bool bar = !record->popup;
+    bool bar = isMenuBarRecord(*record);
     HWND barToolbar = record->barToolbar;
     HMENU handle = record->handle;
     std::vector<HMENU> menus;
@@ -367,7 +367,7 @@ int SetMenuFont(HFONT font)
         menuItemFont = copy;
         for (MenuRecord &record : menuList) {
             invalidateMenuCache(&record);
-            if (!record.popup)
+            if (isMenuBarRecord(record))
                 titles.push_back(titleToSize(record));
             if (!record.handle)
                 continue;

@@ -12,6 +12,7 @@
 #include "toolbars/toolbars_for_menus.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
+#include "runtime/memory_dc.h"
 #include "runtime/selected_object.h"
 #include "menus/bar_lifecycle.h"
 
@@ -19,23 +20,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A memory DC compatible with the screen for the length of a scope.
-class MeasureDC {
-public:
-    MeasureDC() : dc_(CreateCompatibleDC(nullptr)) {}
-    ~MeasureDC()
-    {
-        if (dc_)
-            DeleteDC(dc_);
-    }
-    MeasureDC(const MeasureDC &) = delete;
-    MeasureDC &operator=(const MeasureDC &) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
 
 // Width and height of a text measured as formatted text in the menu font.
 SIZE formattedTextSize(HDC dc, const std::wstring &text)
@@ -79,7 +63,7 @@ int menuFontPoints()
 
 int measureMenuItemWidth(MenuItemRecord *item)
 {
-    MeasureDC dc;
+    MemoryDC dc;
     MenuItemTextParts parts = splitMenuItemText(item->text);
     int textWidth = formattedTextSize(dc.get(), parts.caption).cx;
     if (parts.hasShortcut)
@@ -111,7 +95,7 @@ int measureMenuHeight(HMENU menu)
     int64_t sum = 0;
     int count = GetMenuItemCount(menu);
     if (count > 0) {
-        MeasureDC dc;
+        MemoryDC dc;
         MenuLockHolder lock;
         for (int position = 0; position < count; ++position) {
             MENUITEMINFOW info = {};
@@ -166,7 +150,7 @@ int measureMenuWidth(HMENU menu)
             info.dwTypeData = &text[0];
             info.cch = UINT(text.size());
             GetMenuItemInfoW(menu, UINT(position), TRUE, &info);
-            MeasureDC dc;
+            MemoryDC dc;
             SelectedObject font(dc.get(), ensureMenuItemFont());
             RECT rect = {0, 0, 0, 0};
             DrawTextW(dc.get(), text.c_str(), -1, &rect, DT_CALCRECT | DT_SINGLELINE);
@@ -207,7 +191,7 @@ void onMeasureItem(MEASUREITEMSTRUCT *measure)
     if (!isMenuItemRecord(item))
         return;  // not an item of ours: left as the window system has it
     {
-        MeasureDC dc;
+        MemoryDC dc;
         measure->itemHeight = UINT(measureMenuItemHeight(dc.get(), item));
     }
     int points = menuFontPoints();

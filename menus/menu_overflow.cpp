@@ -25,6 +25,8 @@
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/toolkit.h"
+#include "runtime/memory_dc.h"
+#include "runtime/selected_object.h"
 #include <vector>
 
 
@@ -33,15 +35,6 @@ namespace {
 int frameHeightOf(int32_t style)
 {
     return style < UISTYLE_WHIDBEY ? 6 : style == UISTYLE_WHIDBEY ? 5 : 3;
-}
-
-HDC menuMeasureDC()
-{
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
-    SelectObject(dc, ensureMenuItemFont());
-    return dc;
 }
 
 // Inserts a copy of the full menu's item at a position of the copy (menuLock
@@ -59,7 +52,7 @@ void copyItemTo(int position, int index)
         return;
     const std::wstring text = source->text;
     const HIMAGELIST images = source->imageList;
-    const uint8_t normal = source->normalImage, hot = source->hotImage, disabled = source->disabledImage;
+    const bool normal = source->normalImage, hot = source->hotImage, disabled = source->disabledImage;
     const int32_t width = source->imageWidth, height = source->imageHeight;
     HMENU copy = session.overflowMenu;
     if (!InsertMenuItemAt(reinterpret_cast<INT_PTR>(copy), position, int(info.wID), text.c_str(), nullptr, nullptr,
@@ -304,12 +297,13 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
     fullMenu.frame = frameHeightOf(style);
     menuSession().menuMnemonicList.clear();
     const int count = GetMenuItemCount(full);
-    HDC dc = menuMeasureDC();
+    MemoryDC dc;
+    SelectedObject font(dc.get(), ensureMenuItemFont());
     for (int position = 0; position < count; ++position) {
         MenuItemRecord *item = menuItemAt(full, position);
         if (!item)
             break;
-        fullMenu.heights.push_back(measureMenuItemHeight(dc, item));
+        fullMenu.heights.push_back(measureMenuItemHeight(dc.get(), item));
         const bool empty = item->text.empty();
         fullMenu.separator.push_back(empty ? 1 : 0);
         if (!empty) {
@@ -326,7 +320,8 @@ MenuRecord *buildOverflowCopy(MenuLockHolder &lock, MenuRecord *source, const RE
             menuSession().menuMnemonicList.append(mnemonic);
         }
     }
-    DeleteDC(dc);
+    font.restore();
+    dc.reset();
     const int w = measureMenuWidth(full);
 
     const OverflowPlacement plan =
@@ -381,7 +376,6 @@ void freeOverflowCopy(MenuLockHolder &lock, MenuRecord *source)
     }
     session.menuPaintState = MenuPaintState::FirstPaint;
     if (source && isMenuRecord(source)) {
-        menuList.select(source);
         source->dropDown = false;
     }
     session.overflowMenu = nullptr;

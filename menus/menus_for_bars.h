@@ -14,6 +14,14 @@ struct PopupMenu;
 
 // ---- Menu records (menu.cpp) ----------------------------------------------------------
 
+// What a menu record stands for; fixed when the record is made.
+enum class MenuRecordKind : int8_t {
+    Popup,       // a popup menu
+    BarTitle,    // a title of a menu bar and the menu it drops down
+    BareBar,     // a menu bar with no title yet: no native menu, no button
+    MenuButton,  // the link of a toolbar menu button to the menu it drops down
+};
+
 // One toolkit menu: a popup menu, a menu-bar title, the bare record of a new
 // menu bar, or a toolbar menu button. "None" is 0 for every handle field.
 struct MenuRecord {
@@ -23,18 +31,17 @@ struct MenuRecord {
     HMENU handle = nullptr;                // the native menu; 0 for the bare bar record
     rt::PopupMenu *runtimeMenu = nullptr;  // the runtime object that owns the native menu; 0 when not ours
     int32_t titleButtonId = -1;            // command of the title's (or menu button's) toolbar button
-    bool popup = true;                     // false for the records of a menu bar
+    MenuRecordKind kind = MenuRecordKind::Popup;
     // A menu button's link: what it opens when dropped down. MENU_SOURCE_RECORD:
     // the menu whose ID is sourceMenuId and whose native menu is `handle`
     // (found again at each drop-down, so a freed menu opens nothing);
     // MENU_SOURCE_SELF: `handle` itself; MENU_SOURCE_NONE: nothing. 0 for other kinds.
     int64_t sourceMenu = 0;
     int32_t sourceMenuId = 0;
-    bool menuButton = false;  // the link record of a toolbar menu button
-    bool inactive = false;    // the owner window is inactive
-    bool dropDown = false;    // shown as the drop-down of its title or button
-    int32_t uiStyle = 0;      // 0-4 system, 5 Whidbey, 6 Office 2003, 0x2000000 Office 2007
-    int32_t openWidth = 0;    // size when last opened as the root menu of a tracking
+    bool inactive = false;  // the owner window is inactive
+    bool dropDown = false;  // shown as the drop-down of its title or button
+    int32_t uiStyle = 0;    // 0-4 system, 5 Whidbey, 6 Office 2003, 0x2000000 Office 2007
+    int32_t openWidth = 0;  // size when last opened as the root menu of a tracking
     int32_t openHeight = 0;
     bool open = false;               // shown as the root menu
     HDC cachedDC = nullptr;          // memory DC holding the captured image of the open menu
@@ -48,6 +55,12 @@ struct MenuRecord {
     // commands, so they register no shortcuts and remove none when freed.
     bool scrollCopy = false;
 };
+
+// A title or the bare record of a menu bar.
+inline bool isMenuBarRecord(const MenuRecord &record)
+{
+    return record.kind == MenuRecordKind::BarTitle || record.kind == MenuRecordKind::BareBar;
+}
 
 // Values of MenuRecord::sourceMenu for menu-button links.
 enum : int64_t {

@@ -28,15 +28,15 @@ struct MenuItemRecord {
     std::wstring text;                 // as given, with the shortcut after "$"; empty for separators
     int32_t position = 0;              // position in its native menu, renumbered on inserts and deletes
     UINT commandId = 0;                // its command; held in the shared set of command IDs (control_ids.h)
-    uint8_t normalImage = 0;           // 255 when the normal image was put into the image list
-    uint8_t hotImage = 0;              // 255 when a hot image was given and accepted
-    uint8_t disabledImage = 0;         // 255 when a disabled image was given and accepted
+    bool normalImage = false;          // the normal image was put into the image list
+    bool hotImage = false;             // a hot image was given and accepted
+    bool disabledImage = false;        // a disabled image was given and accepted
     int32_t generatedStyle = 0;        // UI style the generated disabled image was made for
     HIMAGELIST imageList = nullptr;    // owned: 0 normal, 1 hot, 2 disabled; 0 when the item has no image
     int32_t imageHeight = 0;           // menuImageHeight when the item was made (or given new images)
     int32_t imageWidth = 0;
-    uint8_t imageCheck = 0;  // 1: the item's image stands in its check box
-    uint8_t radio = 0;       // 1 once the item belongs to a radio group
+    bool imageCheck = false;  // the item's image stands in its check box
+    bool radio = false;       // the item belongs to a radio group (for good, once it does)
     int32_t radioGroup = 0;
     int32_t scrollMarker = 0;  // 0 for an ordinary item, else SCROLL_MARKER_... (menus/menu.h)
 };

@@ -138,7 +138,6 @@ PopupMenuState *openPopupMenuState(HWND window)
     session.menuPaintState = MenuPaintState::FirstPaint;
     session.innermostPopupMenu = session.pendingSubmenu;
     MenuRecord *record = session.trackedMenuRecord;
-    menuList.select(record);
     if (!menuRun().innermostPopupState) {
         session.rootPopupStyle = record->uiStyle;
         session.popupDestroyed = false;
@@ -150,7 +149,6 @@ PopupMenuState *openPopupMenuState(HWND window)
     if (session.submenuPending && session.pendingSubmenu) {
         if (MenuRecord *submenu = findMenuRecordOfHandle(session.pendingSubmenu)) {
             record = submenu;
-            menuList.select(record);
             savedStyle = record->uiStyle;
             record->uiStyle = int32_t(session.rootPopupStyle);
             remeasureMenuItems(record->handle);
@@ -267,7 +265,6 @@ void checkScrollItem(int position)
         session.scrollRequested = false;
         return;
     }
-    menuItemList.select(item);
     if (!session.scrollRequested && !menuScrollTimerRunning()) {
         if (item->scrollMarker == SCROLL_MARKER_UP)
             startMenuScrollTimer(MenuScrollDirection::TowardsEarlier);
@@ -734,7 +731,6 @@ LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, L
     MenuRecord *record = isMenuRecord(state->menuRecord) ? state->menuRecord : nullptr;
     if (!record)
         return callClassProcedure(window, message, wParam, lParam);  // its menu was freed meanwhile
-    menuList.select(record);
     const PopupLook look = popupLookOf(record);
 
     switch (message) {

@@ -129,7 +129,6 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
         }
     lock.take();
     if (isMenuRecord(record)) {
-        menuList.select(record);
         record->dropDown = false;
         record->open = false;
     }

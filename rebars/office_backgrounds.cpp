@@ -16,17 +16,24 @@
 
 rt::Image *office2003Background = OFFICE_BACKGROUND_NOT_ASKED;
 rt::Image *office2007Background = OFFICE_BACKGROUND_NOT_ASKED;
-int widestMonitorWidth = 0;
 
 namespace {
 
 enum { BACKGROUND_HEIGHT = 256 };
 
+// Only grows: a background once made for a wide monitor stays wide enough.
+int widestWidth = 0;
+
 BOOL CALLBACK raiseWidestMonitor(HMONITOR, HDC, LPRECT rect, LPARAM)
 {
-    if (rect && rect->right - rect->left > widestMonitorWidth)
-        widestMonitorWidth = rect->right - rect->left;
+    if (rect && rect->right - rect->left > widestWidth)
+        widestWidth = rect->right - rect->left;
     return TRUE;
+}
+
+void measureWidestMonitor()
+{
+    EnumDisplayMonitors(nullptr, nullptr, raiseWidestMonitor, 0);
 }
 
 rt::Image *renderBackground(int64_t uiStyle, int width, int height)
@@ -59,6 +66,17 @@ rt::Image *renderBackground(int64_t uiStyle, int width, int height)
 
 }  // namespace
 
+int widestMonitorWidth()
+{
+    return widestWidth;
+}
+
+void measureWidestMonitorOnce()
+{
+    if (widestWidth == 0)
+        measureWidestMonitor();
+}
+
 rt::Image *officeBackgroundImage(rt::Image *slot)
 {
     return slot == OFFICE_BACKGROUND_NOT_ASKED || slot == OFFICE_BACKGROUND_ASKED ? nullptr : slot;
@@ -77,8 +95,8 @@ int renderOfficeBackgrounds(BYTE force)
 {
     if (rebarList.empty())
         return 0;
-    EnumDisplayMonitors(nullptr, nullptr, raiseWidestMonitor, 0);
-    const int width = widestMonitorWidth + 4, height = BACKGROUND_HEIGHT;
+    measureWidestMonitor();
+    const int width = widestWidth + 4, height = BACKGROUND_HEIGHT;
     for (int64_t style : {int64_t(UISTYLE_OFFICE2003), int64_t(UISTYLE_OFFICE2007)}) {
         rt::Image **slot = officeBackgroundSlot(style);
         rt::Image *old = officeBackgroundImage(*slot);

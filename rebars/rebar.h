@@ -133,6 +133,8 @@ extern rt::Image *office2007Background;
 rt::Image *officeBackgroundImage(rt::Image *slot);
 // The slot of a UI style (UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007), else 0.
 rt::Image **officeBackgroundSlot(int64_t uiStyle);
+// The width of the widest monitor measured so far; 0 before the first measure.
+int widestMonitorWidth();
 // Gives every band of the rebars of that UI style that shows `oldBitmap`, no
 // bitmap or its rebar's own bitmap the new one. Returns 0.
 int replaceRebarBandBackgrounds(HBITMAP oldBitmap, HBITMAP newBitmap, int64_t uiStyle);

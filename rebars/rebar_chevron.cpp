@@ -37,22 +37,12 @@ HMENU dropDownMenuOf(HWND toolbar, int command)
 {
     MenuLockHolder lock;
     for (MenuRecord &record : menuList)
-        if (record.menuButton && record.barToolbar == toolbar && record.titleButtonId == command) {
+        if (record.kind == MenuRecordKind::MenuButton && record.barToolbar == toolbar &&
+            record.titleButtonId == command) {
             MenuRecord *shown = menuToShowForLink(&record);
             return shown ? shown->handle : nullptr;
         }
     return nullptr;
-}
-
-std::wstring buttonText(HWND toolbar, int command)
-{
-    LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring text(size_t(length) + 1, L'\0');
-    SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(wcsnlen(text.c_str(), text.size()));
-    return text;
 }
 
 // Fills the menu with the buttons the band cuts off: those whose right edge
@@ -81,7 +71,7 @@ void addClippedButtons(HMENU menu, HWND toolbar, LONG bandRight)
             AddMenuSeparator();
             continue;
         }
-        std::wstring text = buttonText(toolbar, button.idCommand);
+        std::wstring text = toolbarButtonText(toolbar, button.idCommand);
         HICON icon = nullptr;
         if (button.iBitmap == I_IMAGENONE || !images) {
             SetMenuImageSize(16, 16);

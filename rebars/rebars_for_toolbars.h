@@ -10,7 +10,9 @@
 #include "rebars/rebars_for_bars.h"
 #include "runtime/cursor_list.h"
 
-extern int widestMonitorWidth;  // of the widest monitor; the Office backgrounds are 4 wider
+// Measures the monitors when they were never measured: the Office
+// backgrounds are as wide as the widest monitor seen (plus 4).
+void measureWidestMonitorOnce();
 
 // A toolbar standing in a band of a toolkit rebar gives the band the width its
 // buttons take as the band's ideal width, which decides whether the band shows

@@ -136,7 +136,8 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
     }' "$tmp/defined" "$tmp/used" | sort -u >"$tmp/forbidden"
   local bad=0 symbol user object owner name
   while read -r symbol user object owner; do
-    name=$(c++filt "$symbol"); name=${name%%(*}
+    # A function returning std::string carries an ABI tag after its name.
+    name=$(c++filt "$symbol"); name=${name%%(*}; name=${name%%\[abi:*}
     if [ "$object" = core/toolkit.cpp.obj ] || [ "$object" = core/toolkit.cpp.o ]; then
       grep -qxF "$name" "$tmp/rows" && continue
     fi
@@ -155,7 +156,8 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
   cat "$root"/include/ostrel/*.h 2>/dev/null | sed 's://.*$::' | grep -oE '[A-Za-z_][A-Za-z0-9_]*' | sort -u >"$tmp/public"
   local seams
   while read -r symbol user object owner; do
-    name=$(c++filt "$symbol"); name=${name%%(*}
+    # A function returning std::string carries an ABI tag after its name.
+    name=$(c++filt "$symbol"); name=${name%%(*}; name=${name%%\[abi:*}
     # A member (Class::name, Class::~Class) is declared with its class.
     if [[ $name == *::* ]]; then name=${name%::*}; name=${name##*::}; fi
     grep -qxF -- "$name" "$tmp/public" && continue

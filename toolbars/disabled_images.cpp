@@ -50,7 +50,7 @@ void refreshMenuItems(int64_t target, DisabledImageRefresh mode)
 {
     MenuLockHolder lock;
     for (MenuItemRecord &item : menuItemList) {
-        if (item.normalImage != 255 || item.disabledImage == 255 || !item.imageList)
+        if (!item.normalImage || item.disabledImage || !item.imageList)
             continue;
         if (!isMenuRecord(item.menuRecord))
             continue;

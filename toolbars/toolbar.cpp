@@ -28,6 +28,7 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "runtime/live_objects.h"
+#include "runtime/memory_dc.h"
 #include "runtime/toolbar.h"
 #include "render/window_tracking.h"
 #include "render/render_lifecycle.h"
@@ -327,12 +328,23 @@ std::wstring plainToolbarText(const wchar_t *text)
         return std::wstring();
     if (!wcschr(text, L'\\'))
         return text;
-    HDC dc = CreateCompatibleDC(nullptr);
+    MemoryDC dc;
     RECT box = {0, 0, 0, 0};
-    std::wstring plain = drawFormattedText(dc, text, &box, nullptr, FORMATTEXT_STRIP | FORMATTEXT_MEASURE,
-                                           reinterpret_cast<HWND>(intptr_t(-1)));
-    DeleteDC(dc);
-    return plain;
+    return drawFormattedText(dc.get(), text, &box, nullptr, FORMATTEXT_STRIP | FORMATTEXT_MEASURE,
+                             reinterpret_cast<HWND>(intptr_t(-1)));
+}
+
+std::wstring toolbarButtonText(HWND toolbar, int command)
+{
+    // TB_GETBUTTONINFOW does not hand out texts of the toolbar's string list:
+    // the text is asked for by its length first.
+    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(size_t(length) + 1, L'\0');
+    SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    return text;
 }
 
 namespace {

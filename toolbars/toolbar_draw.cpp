@@ -73,11 +73,6 @@ constexpr UINT STATE_PRESSED_CHECKED = CDIS_HOT | CDIS_SELECTED | CDIS_CHECKED; 
 constexpr BYTE WHOLE_DROPDOWN = BTNS_WHOLEDROPDOWN | BTNS_AUTOSIZE;  // 0x90
 constexpr BYTE SPLIT_DROPDOWN = BTNS_DROPDOWN | BTNS_AUTOSIZE;       // 0x18
 
-bool isOffice(int64_t style)
-{
-    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
-}
-
 // The Office palettes only, unlike paletteBrush: any other style, a Whidbey
 // bar's included, reads black (a disabled arrow on a themed Whidbey bar).
 HBRUSH officeBrush(int64_t style, PaletteRole role)
@@ -157,7 +152,7 @@ void drawToolbarBackground(const Notification &n, const RECT &area)
     HDC dc = n.draw->nmcd.hdc;
     const RECT item = area;
     copyBackground(dc, item, n.tracked);
-    if (!isOffice(n.toolbar->uiStyle))
+    if (!isOfficeUIStyle(n.toolbar->uiStyle))
         return;  // only the Office styles have a strip
     SIZE maximum = {};
     SendMessageW(n.toolbar->window, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&maximum));
@@ -249,14 +244,6 @@ void drawItemBackground(const Notification &n)
     copyBackground(n.draw->nmcd.hdc, item, n.tracked);
 }
 
-BOOL CALLBACK widestMonitorProc(HMONITOR, HDC, LPRECT bounds, LPARAM)
-{
-    int width = bounds->right - bounds->left;
-    if (width > widestMonitorWidth)
-        widestMonitorWidth = width;
-    return TRUE;
-}
-
 // ---- Band headers ------------------------------------------------------------------------------
 
 // Step 6: the gripper of a band in an Office rebar, drawn as the left end of
@@ -277,7 +264,7 @@ void drawBandHeader(const Notification &n)
             child = info.hwndChild;
     }
     const ToolbarRecord *toolbar = findToolbarOfWindow(child);
-    if (toolbar && isOffice(toolbar->uiStyle)) {
+    if (toolbar && isOfficeUIStyle(toolbar->uiStyle)) {
         SIZE maximum = {};
         SendMessageW(toolbar->window, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&maximum));
         const int height = item.bottom - item.top;
@@ -310,7 +297,7 @@ void drawBandHeader(const Notification &n)
     if (child) {
         MenuLockHolder lock;
         for (const MenuRecord &record : menuList)
-            if (record.barToolbar == child && !record.popup) {
+            if (record.barToolbar == child && isMenuBarRecord(record)) {
                 menuBarBand = true;
                 break;
             }
@@ -487,23 +474,14 @@ const ToolbarButtonRecord *ownButtonRecord(const Notification &n)
     return isToolbarButtonRecord(record) && record->toolbarWindow == n.sender ? record : nullptr;
 }
 
-// The native text (TB_GETBUTTONINFOW does not hand out texts of the
-// toolbar's string list, so it is asked for by its length first). Buttons
-// the toolkit made keep that text in their records: two messages per item
-// less, which is most of an item's paint where messages are dear.
+// The native text. Buttons the toolkit made keep that text in their
+// records: two messages per item less, which is most of an item's paint
+// where messages are dear.
 std::wstring nativeButtonText(const Notification &n)
 {
     if (const ToolbarButtonRecord *record = ownButtonRecord(n))
         return record->plainText;
-    HWND toolbar = n.sender;
-    const WPARAM command = n.draw->nmcd.dwItemSpec;
-    LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, command, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring text(size_t(length) + 1, L'\0');
-    length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, command, reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(length > 0 ? size_t(length) : 0);
-    return text;
+    return toolbarButtonText(n.sender, int(n.draw->nmcd.dwItemSpec));
 }
 
 // A pressed button is under the pointer. Some toolbars report a button held
@@ -541,7 +519,7 @@ struct ButtonPaint {
           hotBit(state & CDIS_HOT), L(n.draw->nmcd.rc.left), T0(n.draw->nmcd.rc.top), Rr(n.draw->nmcd.rc.right),
           B0(n.draw->nmcd.rc.bottom), T(T0), B(B0)
     {
-        if (look == Look::Office && isOffice(toolbar->uiStyle)) {
+        if (look == Look::Office && isOfficeUIStyle(toolbar->uiStyle)) {
             T = T0 + 1;
             B = B0 - 2;
         }
@@ -737,7 +715,7 @@ int64_t styledRebarStyle(HWND window)
 bool isMenuBarTitle(HWND sender, DWORD_PTR item)
 {
     for (const MenuRecord &record : menuList)
-        if (record.barToolbar == sender && record.titleButtonId == int32_t(item) && !record.popup)
+        if (record.barToolbar == sender && record.titleButtonId == int32_t(item) && isMenuBarRecord(record))
             return true;
     return false;
 }
@@ -765,7 +743,7 @@ bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result)
     }
     const DWORD stage = draw->nmcd.dwDrawStage;
     const RECT &rc = draw->nmcd.rc;
-    const bool officeBar = isOffice(n.barStyle);
+    const bool officeBar = isOfficeUIStyle(n.barStyle);
 
     if (stage == CDDS_PREPAINT && n.toolbar) {
         // A paint cycle starts.
@@ -784,8 +762,7 @@ bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result)
         drawItemBackground(n);
     // 3
     if (stage == CDDS_ITEMPREPAINT && officeBar) {
-        if (widestMonitorWidth == 0)
-            EnumDisplayMonitors(nullptr, nullptr, widestMonitorProc, 0);
+        measureWidestMonitorOnce();
         startGdiPlus();
     }
     // 4, 5

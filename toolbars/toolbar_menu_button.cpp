@@ -4,7 +4,7 @@
 //
 // A menu button is an ordinary drop-down button (BTNS_DROPDOWN, the arrow
 // part opens the menu; or BTNS_WHOLEDROPDOWN, the whole button). Its link is
-// a MenuRecord (menuButton 1) with the toolbar window, the button's command
+// a MenuRecord (kind MenuButton) with the toolbar window, the button's command
 // and the native menu to open. The link names the linked toolkit menu by that
 // menu's ID together with its native menu and finds it again when the button
 // drops down (menuToShowForLink), never by address: FreeMenu may free the
@@ -22,7 +22,7 @@ namespace {
 MenuRecord *findLinkableMenu(int64_t menu)
 {
     for (MenuRecord &record : menuList)
-        if (!record.menuButton &&
+        if (record.kind != MenuRecordKind::MenuButton &&
             (int64_t(record.id) == menu || (record.handle && reinterpret_cast<intptr_t>(record.handle) == menu)))
             return &record;
     return nullptr;
@@ -47,14 +47,15 @@ LinkTarget linkTargetOf(int64_t menu, int64_t sourceWithoutRecord)
 
 MenuRecord *menuToShowForLink(MenuRecord *link)
 {
-    if (!link || !link->menuButton)
+    if (!link || link->kind != MenuRecordKind::MenuButton)
         return nullptr;
     switch (link->sourceMenu) {
     case MENU_SOURCE_SELF:
         return link;
     case MENU_SOURCE_RECORD:
         for (MenuRecord &record : menuList)
-            if (!record.menuButton && record.id == link->sourceMenuId && record.handle == link->handle)
+            if (record.kind != MenuRecordKind::MenuButton && record.id == link->sourceMenuId &&
+                record.handle == link->handle)
                 return &record;
         return nullptr;
     default:
@@ -66,7 +67,7 @@ void removeMenuButtonLinks(HWND toolbarWindow)
 {
     for (auto it = menuList.begin(); it != menuList.end();) {
         MenuRecord *record = &*it++;
-        if (!record->menuButton || record->barToolbar != toolbarWindow)
+        if (record->kind != MenuRecordKind::MenuButton || record->barToolbar != toolbarWindow)
             continue;
         // The link's ID was never handed out: nothing else can name it.
         releaseControlId(record->id);
@@ -102,10 +103,9 @@ int AddToolbarMenuButton(int id, INT_PTR menu, const wchar_t *text, HANDLE norma
     link.barToolbar = window;
     link.handle = target.handle;
     link.titleButtonId = command;
-    link.popup = true;
     link.sourceMenu = target.source;
     link.sourceMenuId = target.sourceId;
-    link.menuButton = true;
+    link.kind = MenuRecordKind::MenuButton;
     link.uiStyle = target.uiStyle;
     addMenuRecord(link);
     lock.release();
@@ -128,7 +128,7 @@ int SetToolbarButtonMenu(INT_PTR toolbarArgument, int command, INT_PTR menu)
     MenuLockHolder lock;
     LinkTarget target = linkTargetOf(menu, MENU_SOURCE_SELF);
     for (MenuRecord &record : menuList) {
-        if (!record.menuButton || !record.popup || record.barToolbar != toolbar->window ||
+        if (record.kind != MenuRecordKind::MenuButton || record.barToolbar != toolbar->window ||
             record.titleButtonId != command)
             continue;
         record.handle = target.handle;

@@ -1,11 +1,12 @@
 // toolbars_for_bars.h - what both other bar folders (menus/, rebars/) use of
-// the toolbars: the toolbar records and their list, and the menu a menu
-// button's link opens. Reached only through toolbars_for_menus.h and toolbars_for_rebars.h,
+// the toolbars: the toolbar records and their list, a button's text, and the
+// menu a menu button's link opens. Reached only through toolbars_for_menus.h and toolbars_for_rebars.h,
 // which include it.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "runtime/cursor_list.h"
 
@@ -45,6 +46,10 @@ struct ToolbarRecord {
 };
 
 extern rt::CursorList<ToolbarRecord> toolbarList;
+
+// The text of the button with that command as the toolbar holds it (a menu
+// title's with its "&"), asked of the toolbar window; empty for none.
+std::wstring toolbarButtonText(HWND toolbar, int command);
 
 // ---- Menu-button links (toolbar_menu_button.cpp) --------------------------------------
 

@@ -63,7 +63,7 @@ MenuRecord &addBarRecord(HWND owner)
     MenuRecord record;
     record.id = 9000;
     record.ownerWindow = owner;
-    record.popup = false;
+    record.kind = MenuRecordKind::BareBar;
     return menuList.append(record);
 }
 

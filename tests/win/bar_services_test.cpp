@@ -126,7 +126,7 @@ TEST(BarServices, FreeOneMenuByHandleWithItsItemsAndBarToolbar)
     title.handle = titleMenu->handle;
     title.runtimeMenu = titleMenu;
     title.barToolbar = barToolbar;
-    title.popup = false;
+    title.kind = MenuRecordKind::BarTitle;
     menuList.append(title);
     HMENU barMenu = titleMenu->handle;
     ASSERT_EQ(InsertMenuItemAt(7, -1, 10001, L"Item", blankImage, nullptr, nullptr, 0), 1);
@@ -204,7 +204,7 @@ TEST(BarServices, WindowsOfAFreedToolbarAreTouchedWithMenuLockFree)
             title.id = 9;
             title.handle = menu;
             title.barToolbar = toolbar;
-            title.popup = false;
+            title.kind = MenuRecordKind::BarTitle;
             menuList.append(title);
         }
 

@@ -238,7 +238,7 @@ TEST_F(MenuBarTest, TitlesAreDropDownButtonsSizedInTheMenuFont)
         std::vector<HMENU> order;
         for (const MenuRecord &record : menuList)
             if (record.id == bar.id) {
-                EXPECT_FALSE(record.popup);
+                EXPECT_EQ(record.kind, MenuRecordKind::BarTitle);
                 EXPECT_EQ(record.barToolbar, bar.toolbar);
                 EXPECT_EQ(record.ownerWindow, bar.owner);
                 order.push_back(record.handle);

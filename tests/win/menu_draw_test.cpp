@@ -683,7 +683,7 @@ TEST_F(MenuDraw, TheDropDownImageIsCapturedOnceAndShownAfterwards)
     AddMenuItem(902, L"Two", nullptr, nullptr, nullptr, 0);
     MenuRecord *record = findMenuRecord(reinterpret_cast<INT_PTR>(menu));
     // A menu-bar title's drop-down, open at 150 x 50.
-    record->popup = false;
+    record->kind = MenuRecordKind::BarTitle;
     record->dropDown = true;
     record->openWidth = 150;
     record->openHeight = 50;

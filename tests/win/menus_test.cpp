@@ -54,7 +54,7 @@ TEST_F(Menus, APopupMenuIsCurrentAndFilledByAddMenuItem)
     MenuRecord *record = findMenuRecord(reinterpret_cast<intptr_t>(menu));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->uiStyle, 6) << "Office 2003 is stored as 6";
-    EXPECT_TRUE(record->popup);
+    EXPECT_EQ(record->kind, MenuRecordKind::Popup);
     EXPECT_EQ(record->barToolbar, nullptr);
     EXPECT_EQ(currentMenuId, record->id);
     EXPECT_EQ(GetMenuHandle(record->id), reinterpret_cast<INT_PTR>(menu));
@@ -222,11 +222,11 @@ TEST_F(Menus, ImagesGoIntoTheItemsOwnList)
         const char *name;
         HANDLE image, hot, disabled;
         uint32_t normalColour, hotColour;
-        uint8_t hotFlag, disabledFlag;
+        bool hotFlag, disabledFlag;
     } cases[] = {
-        {"icon only", red, nullptr, nullptr, 0xFF0000, 0xFF0000, 0, 0},
-        {"all three", red, green, blue, 0xFF0000, 0x00FF00, 255, 255},
-        {"a bitmap", yellow, nullptr, nullptr, 0xFFFF00, 0xFFFF00, 0, 0},
+        {"icon only", red, nullptr, nullptr, 0xFF0000, 0xFF0000, false, false},
+        {"all three", red, green, blue, 0xFF0000, 0x00FF00, true, true},
+        {"a bitmap", yellow, nullptr, nullptr, 0xFFFF00, 0xFFFF00, false, false},
     };
     UINT command = 1000;
     for (const auto &c : cases) {
@@ -237,7 +237,7 @@ TEST_F(Menus, ImagesGoIntoTheItemsOwnList)
         ASSERT_TRUE(isMenuItemRecord(item));
         ASSERT_NE(item->imageList, nullptr);
         EXPECT_EQ(ImageList_GetImageCount(item->imageList), 3);
-        EXPECT_EQ(item->normalImage, 255);
+        EXPECT_TRUE(item->normalImage);
         EXPECT_EQ(item->hotImage, c.hotFlag);
         EXPECT_EQ(item->disabledImage, c.disabledFlag);
         EXPECT_LE(rgbDistance(imagePixel(item->imageList, 0), c.normalColour), 8);
@@ -291,7 +291,7 @@ TEST_F(Menus, ChecksAndRadioGroups)
     EXPECT_EQ(checked(first, 1203), 1);
     int32_t group = recordOf(first, 1202)->radioGroup;
     EXPECT_EQ(recordOf(first, 1203)->radioGroup, group);
-    EXPECT_EQ(recordOf(first, 1203)->radio, 1);
+    EXPECT_TRUE(recordOf(first, 1203)->radio);
 
     // An item of another menu starts a new group and leaves the first alone.
     SetMenuItemCheck(menuOf(second), 1211, MENUITEM_RADIOCHECKED);
@@ -314,10 +314,10 @@ TEST_F(Menus, ChecksAndRadioGroups)
 
     // The image-check flag follows the last call; flags of only it change no state.
     SetMenuItemCheck(menuOf(first), 1201, MENUITEM_IMAGECHECK);
-    EXPECT_EQ(recordOf(first, 1201)->imageCheck, 1);
+    EXPECT_TRUE(recordOf(first, 1201)->imageCheck);
     EXPECT_EQ(checked(first, 1201), 0);
     SetMenuItemCheck(menuOf(first), 1201, MENUITEM_CHECKED);
-    EXPECT_EQ(recordOf(first, 1201)->imageCheck, 0);
+    EXPECT_FALSE(recordOf(first, 1201)->imageCheck);
 
     // Missing items.
     EXPECT_EQ(SetMenuItemCheck(menuOf(first), 4242, MENUITEM_CHECKED), 0);

@@ -135,6 +135,9 @@ protected:
             hang = {titleWidth, offset, anchorX};
             return set(opensUpward, upward);
         }
+        // The menu is the drop-down of a toolbar menu button held with this
+        // border brush (the caller's).
+        Tracking &droppedFromButton(HBRUSH border) { return set(buttonBorder, border); }
         // The menu is the overflow copy of a longer one.
         Tracking &overflowCopy() { return set(overflow, true); }
         // The menu loop drew an item selected at this top before the popup appears.
@@ -152,6 +155,7 @@ protected:
             int64_t width = 0, offset = 0, anchorX = 0;
         } hang;
         bool dropDown = false, opensUpward = false, overflow = false;
+        HBRUSH buttonBorder = nullptr;
     };
 
     // A toolkit menu with three items, tracked as the root menu in a fresh
@@ -178,6 +182,10 @@ protected:
         session.dropDownAnchorX = t.hang.anchorX;
         session.dropDownOpensUpward = t.opensUpward;
         session.overflowMenu = t.overflow ? menu : nullptr;
+        if (t.buttonBorder) {
+            session.dropDownSource = DropDownSource::MenuButton;
+            session.heldButtonBorderBrush = t.buttonBorder;
+        }
         return menu;
     }
     HMENU trackMenu(int style, int width = 120) { return trackMenu(Tracking(style, width)); }
@@ -632,14 +640,17 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
     print(second, dib);
     EXPECT_LE(rgbDistance(dib.pixel(30, 0), brushRgb(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12))), 8)
         << "a submenu keeps its border";
-    // An upward drop-down joins at its bottom row.
-    menuSession().dropDownOpensUpward = true;
-    print(first, dib);
-    EXPECT_LE(rgbDistance(dib.pixel(30, 79), whidbey(13)), 8);
-    EXPECT_LE(rgbDistance(dib.pixel(30, 0), brushRgb(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12))), 8);
-    menuSession().dropDownOpensUpward = false;
     DestroyWindow(second);
     DestroyWindow(first);
+    FreeMenu(-1);
+
+    // An upward drop-down joins at its bottom row.
+    trackMenu(Tracking(UISTYLE_WHIDBEY).hangingFrom(60, 0, 0, true));
+    HWND upward = openPopup(100, 100, 120, 80);
+    print(upward, dib);
+    EXPECT_LE(rgbDistance(dib.pixel(30, 79), whidbey(13)), 8);
+    EXPECT_LE(rgbDistance(dib.pixel(30, 0), brushRgb(getWhidbeyPaletteColour(UISTYLE_WHIDBEY, 12))), 8);
+    DestroyWindow(upward);
     FreeMenu(-1);
 
     // Office: its own thin frame; WM_NCPAINT never reaches the class procedure.
@@ -652,13 +663,17 @@ TEST_F(PopupMenu, FramesByStyleWithTheTitleJointOnTheFirstPopupOnly)
     print(officePopup, dib);
     EXPECT_LE(rgbDistance(dib.pixel(0, 40), office(12)), 8) << "border";
     EXPECT_LE(rgbDistance(dib.pixel(30, 0), office(30)), 8) << "joint";
-    // A held toolbar button's border colour while the drop-down hangs from one.
-    menuSession().dropDownSource = DropDownSource::MenuButton;
-    menuSession().heldButtonBorderBrush = CreateSolidBrush(RGB(10, 200, 30));
-    print(officePopup, dib);
-    EXPECT_LE(rgbDistance(dib.pixel(0, 40), 0x0AC81E), 8);
-    DeleteObject(menuSession().heldButtonBorderBrush);
     DestroyWindow(officePopup);
+    FreeMenu(-1);
+
+    // A held toolbar button's border colour while the drop-down hangs from one.
+    HBRUSH held = CreateSolidBrush(RGB(10, 200, 30));
+    trackMenu(Tracking(UISTYLE_OFFICE2003).hangingFrom(60).droppedFromButton(held));
+    HWND buttonPopup = openPopup(100, 100, 120, 80);
+    print(buttonPopup, dib);
+    EXPECT_LE(rgbDistance(dib.pixel(0, 40), 0x0AC81E), 8);
+    DestroyWindow(buttonPopup);
+    DeleteObject(held);
 }
 
 TEST_F(PopupMenu, OfficePopupsDropTheSystemBorderForTheirOwnFrame)

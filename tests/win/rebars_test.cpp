@@ -578,9 +578,9 @@ TEST_F(Rebars, OfficeRebarsShareOneGradientImagePerStyle)
     rt::Image *image = officeBackgroundImage(office2003Background);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(office2007Background, OFFICE_BACKGROUND_NOT_ASKED) << "the other style is not rendered";
-    EXPECT_EQ(image->width, widestMonitorWidth + 4);
+    EXPECT_EQ(image->width, widestMonitorWidth() + 4);
     EXPECT_EQ(image->height, 256);
-    EXPECT_GE(widestMonitorWidth, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_GE(widestMonitorWidth(), GetSystemMetrics(SM_CXSCREEN));
 
     uint32_t from = uint32_t(getOfficePaletteColour(UISTYLE_OFFICE2003, 31, PALETTE_READ_COLORREF));
     uint32_t to = uint32_t(getOfficePaletteColour(UISTYLE_OFFICE2003, 32, PALETTE_READ_COLORREF));

@@ -494,7 +494,7 @@ namespace {
 MenuRecord *linkOf(HWND toolbar, int command)
 {
     for (MenuRecord &record : menuList)
-        if (record.menuButton && record.barToolbar == toolbar && record.titleButtonId == command)
+        if (record.kind == MenuRecordKind::MenuButton && record.barToolbar == toolbar && record.titleButtonId == command)
             return &record;
     return nullptr;
 }
@@ -521,7 +521,6 @@ TEST_F(Toolbars, MenuButtonsAreDropDownsLinkedToTheirMenu)
         EXPECT_EQ(buttonAt(host.toolbar(), index).fsStyle, c.style) << std::hex << c.flags;
         MenuRecord *link = linkOf(host.toolbar(), command);
         ASSERT_NE(link, nullptr);
-        EXPECT_TRUE(link->popup);
         EXPECT_EQ(link->ownerWindow, nullptr);
         EXPECT_EQ(link->handle, popup);
         EXPECT_EQ(link->uiStyle, UISTYLE_OFFICE2007) << "the opened menu's style";
