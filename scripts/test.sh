@@ -35,15 +35,12 @@ ensure_apt_packages
 DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
 
 # ---- Windows build and tests under Wine ------------------------------------
-# The main build makes the DLL: its objects, compiled once, also make the static
-# archive that the tests, the demonstration program and the benchmarks link.
-# A second build makes only the installable static library.
+# One build makes the DLL: its objects, compiled once, also make the static
+# archive that the tests, the demonstration program and the benchmarks link,
+# and the installable static library (the install component "static").
 log "building for Windows"
 configure_win_build "$DEPS" "$OSTREL_BUILD/win" -DOSTREL_SHARED=ON
 cmake --build "$OSTREL_BUILD/win" -j"$JOBS"
-log "building the static library"
-configure_win_build "$DEPS" "$OSTREL_BUILD/win-static" -DOSTREL_SHARED=OFF -DOSTREL_TESTS=OFF
-cmake --build "$OSTREL_BUILD/win-static" --target ostrel -j"$JOBS"
 
 # ---- Folder layers: no folder includes or links to a folder it may not use -----
 # (but through its one named seam); the check first shows it refuses planted faults.
@@ -98,8 +95,8 @@ fi
 count_ctest "$OSTREL_BUILD/win/ctest.log"
 
 # ---- The installed package, found from other MinGW projects and run -----------
-# Installed from each build (the DLL with its import library; the static
-# library with its dependency archives), stripped as a release is, and found
+# Both packages installed from the one build (the DLL with its import library;
+# the static library with its dependency archives), stripped as a release is, and found
 # as an application finds it (CMAKE_PREFIX_PATH). The consumer checks the
 # answers of a few public functions; the example program (examples/, built
 # as a release) is driven with real input by the example driver, which checks
@@ -124,10 +121,10 @@ example_status() {  # example_status KIND: builds and drives the example against
 }
 
 for kind in dll static; do
-  dir=$OSTREL_BUILD/win; [ $kind = static ] && dir=$OSTREL_BUILD/win-static
+  component=(); [ $kind = static ] && component=(--component static)
   log "install and find_package(Ostrel), $kind"
   rm -rf "$OSTREL_BUILD/install-$kind" "$OSTREL_BUILD/consumer-$kind"
-  cmake --install "$dir" --prefix "$OSTREL_BUILD/install-$kind" --strip >/dev/null
+  cmake --install "$OSTREL_BUILD/win" "${component[@]}" --prefix "$OSTREL_BUILD/install-$kind" --strip >/dev/null
   if cmake -S "$OSTREL_ROOT/tests/consumer" -B "$OSTREL_BUILD/consumer-$kind" -G Ninja \
        -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
        -DCMAKE_PREFIX_PATH="$OSTREL_BUILD/install-$kind" >/dev/null &&
