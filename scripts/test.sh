@@ -82,6 +82,7 @@ start_xvfb
 trap stop_wine_session EXIT
 start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" \
   "$OSTREL_WINEPREFIX" "$TEST_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC" "$TEST_WINEPREFIX_CLASSIC"
+claim_test_slots
 
 log "running the Windows tests under Wine"
 ctest_filter=(); [ -n "${OSTREL_TEST_REGEX:-}" ] && ctest_filter=(-R "$OSTREL_TEST_REGEX")
