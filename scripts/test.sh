@@ -157,7 +157,10 @@ fi
 # ---- Native build of the Win32-free code, under the sanitizers --------------
 if [ "${OSTREL_SKIP_NATIVE:-0}" != 1 ]; then
   log "native build with sanitizers"
-  cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  # clang, as the fuzz targets: the sanitizers' instrumentation of the tests
+  # takes it half the time GCC takes (GCC still builds all of this code, with
+  # the same warnings, for Windows).
+  CC=clang CXX=clang++ cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$OSTREL_BUILD/native" -j"$JOBS"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   if (cd "$OSTREL_BUILD/native" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null) | tee "$OSTREL_BUILD/native/ctest.log"; then
