@@ -65,7 +65,7 @@ step "dependencies and the Windows build, in the background"
 (
   set -e
   start=$SECONDS
-  DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
+  DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh" --without-benchmark)
   echo "dependencies: $((SECONDS - start)) s"
   start=$SECONDS
   configure_win_build "$DEPS" "$OSTREL_BUILD/win" -DOSTREL_SHARED=ON
