@@ -2,8 +2,14 @@
 # Cross-builds the project's dependencies (expat, libpng, libjpeg-turbo, pcre2,
 # libarchive, GoogleTest, Google Benchmark) as static MinGW libraries from
 # Debian's source packages into a cache prefix, once, keyed by their versions.
-# Prints the prefix on standard output.
+# Prints the prefix on standard output. --without-benchmark leaves Google
+# Benchmark out (the tests do not use it); a later call without it adds it to
+# the same prefix. --libarchive-checks writes cmake/libarchive-checks.cmake
+# (see build_archive) and builds nothing.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+with_benchmark=1 write_checks=0
+[ "${1:-}" = --without-benchmark ] && with_benchmark=0
+[ "${1:-}" = --libarchive-checks ] && write_checks=1
 
 ensure_deb_src() {
   if ! apt-get source --print-uris expat >/dev/null 2>&1; then
@@ -40,11 +46,13 @@ key+="gtest=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo none)
 key+="mingw=$(x86_64-w64-mingw32-g++-posix -dumpversion);script=3"
 hash=$(printf '%s' "$key" | sha1sum | cut -c1-12)
 PREFIX="$OSTREL_CACHE/deps-$hash"
-if [ -f "$PREFIX/.complete" ]; then echo "$PREFIX"; exit 0; fi
+have_benchmark() { [ -f "$PREFIX/lib/cmake/benchmark/benchmarkConfig.cmake" ]; }
+if [ $write_checks = 0 ] && [ -f "$PREFIX/.complete" ] && { [ $with_benchmark = 0 ] || have_benchmark; }; then
+  echo "$PREFIX"; exit 0
+fi
 
-log "building dependencies into $PREFIX ($key)"
 WORK="$OSTREL_CACHE/deps-work-$hash"
-rm -rf "$WORK" "$PREFIX"; mkdir -p "$WORK" "$PREFIX"; chmod 777 "$WORK"
+rm -rf "$WORK"; mkdir -p "$WORK"; chmod 777 "$WORK"
 TOOLCHAIN="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake"
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN"
         -DOSTREL_DEPS_PREFIX="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX"
@@ -53,10 +61,10 @@ common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN"
 fetch() {  # fetch SOURCE -> prints the unpacked directory (downloaded beforehand)
   echo "$WORK/src-$1"
 }
-download_sources() {
+download_sources() {  # download_sources PACKAGE...
   # apt-get source takes a lock, so the downloads run one after the other.
   local p v dsc ok
-  for p in $PKGS; do
+  for p in "$@"; do
     ok=0
     for v in $(srcvers "$p"); do
       rm -f "$WORK/$p"_*
@@ -65,7 +73,8 @@ download_sources() {
         ( cd "$WORK" && dpkg-source -x --no-check "$dsc" "src-$p" >/dev/null ) && { ok=1; break; }
       fi
     done
-    [ $ok = 1 ] || { log "apt-get source $p failed:"; tail -5 "$WORK/fetch-$p.log" >&2; exit 1; }
+    # (Builds already started end first: none is left writing into WORK.)
+    [ $ok = 1 ] || { log "apt-get source $p failed:"; tail -5 "$WORK/fetch-$p.log" >&2; wait; exit 1; }
   done
 }
 
@@ -94,14 +103,59 @@ build_pcre2() {
     -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SUPPORT_JIT=OFF >/dev/null
   cmake --build "$WORK/b-pcre2" --target install -j"$JOBS" >/dev/null
 }
-build_archive() {
-  local d; d=$(fetch libarchive) off=()
+# libarchive's configure makes some 250 checks one after the other, each a
+# small CMake project compiled and linked: minutes of processor time, and a
+# Wine prefix made in ~/.wine for the one check it runs. Their results depend
+# only on the versions that checks_for names: cmake/libarchive-checks.cmake
+# keeps them for the versions on its "# for:" line, and gives them to the
+# configure (cmake -C) when those are the versions here; otherwise the checks
+# run. scripts/build-deps.sh --libarchive-checks writes the file anew from a
+# full configure, once it has seen that the results give the same config.h.
+LIBARCHIVE_CHECKS=$OSTREL_ROOT/cmake/libarchive-checks.cmake
+checks_for() {  # the versions the checks' results depend on, on one line
+  local dsc
+  dsc=$(ls "$WORK"/libarchive_*.dsc | head -1)
+  dsc=${dsc##*/libarchive_}
+  printf 'libarchive=%s' "${dsc%.dsc}"
+  for p in gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev cmake; do
+    printf ' %s=%s' "$p" "$(dpkg-query -W -f='${Version}' "$p" 2>/dev/null)"
+  done
+}
+configure_archive() {  # configure_archive BUILD_DIR [cmake arguments before the source]
+  local d b=$1 off=(); shift
+  d=$(fetch libarchive)
   for o in OPENSSL MBEDTLS NETTLE CNG LIBB2 LZ4 LZO LZMA ZSTD BZip2 LIBXML2 EXPAT PCREPOSIX LIBGCC TAR CPIO CAT XATTR ACL ICONV TEST WERROR; do off+=("-DENABLE_$o=OFF"); done
-  cmake -S "$d" -B "$WORK/b-archive" "${common[@]}" -DENABLE_ZLIB=ON "${off[@]}" -DPOSIX_REGEX_LIB=NONE >/dev/null
+  cmake "$@" -S "$d" -B "$b" "${common[@]}" -DENABLE_ZLIB=ON "${off[@]}" -DPOSIX_REGEX_LIB=NONE >/dev/null
+}
+build_archive() {  # build_archive [cmake arguments of the configure]
+  local d
+  d=$(fetch libarchive)
+  configure_archive "$WORK/b-archive" "$@"
   cmake --build "$WORK/b-archive" --target archive_static -j"$JOBS" >/dev/null
   mkdir -p "$PREFIX/include" "$PREFIX/lib"
   cp "$d/libarchive/archive.h" "$d/libarchive/archive_entry.h" "$PREFIX/include/"
   cp "$WORK/b-archive/libarchive/libarchive_static.a" "$PREFIX/lib/libarchive_static.a"
+}
+write_archive_checks() {  # configures libarchive with every check and keeps the results
+  log "configuring libarchive with all its checks"
+  download_sources libarchive
+  configure_archive "$WORK/full"
+  {
+    echo "# The results of libarchive's configure checks for a MinGW-w64 build, given"
+    echo "# to its configure by scripts/build-deps.sh for the versions below alone;"
+    echo "# written by scripts/build-deps.sh --libarchive-checks."
+    echo "# for: $(checks_for)"
+    grep -E '^[A-Za-z0-9_]+:INTERNAL=' "$WORK/full/CMakeCache.txt" |
+      grep -vE '^(_?CMAKE_|FIND_PACKAGE_MESSAGE_DETAILS_)' |
+      sed -E 's/\\/\\\\/g; s/"/\\"/g; s/^([A-Za-z0-9_]+):INTERNAL=(.*)$/set(\1 "\2" CACHE INTERNAL "")/'
+  } >"$WORK/checks.cmake"
+  configure_archive "$WORK/given" -C "$WORK/checks.cmake"
+  if ! cmp -s "$WORK/full/config.h" "$WORK/given/config.h"; then
+    log "the kept results configure another config.h:"; diff "$WORK/full/config.h" "$WORK/given/config.h" >&2
+    return 1
+  fi
+  cp "$WORK/checks.cmake" "$LIBARCHIVE_CHECKS"
+  log "wrote $LIBARCHIVE_CHECKS"
 }
 build_gtest() {
   cmake -S /usr/src/googletest -B "$WORK/b-gtest" "${common[@]}" -Dgtest_disable_pthreads=OFF >/dev/null
@@ -114,12 +168,44 @@ build_benchmark() {
   cmake --build "$WORK/b-bench" --target install -j"$JOBS" >/dev/null
 }
 
-download_sources
-# Independent builds run side by side; libarchive's configure is the long pole.
+# Independent builds run side by side. libarchive's configure is the long
+# pole (some 250 checks, one after the other): it starts as soon as its
+# source is there, and the other sources download meanwhile.
 pids=()
-for f in build_archive build_expat build_png build_jpeg build_pcre2 build_gtest build_benchmark; do
-  ( $f ) > "$WORK/$f.log" 2>&1 & pids+=($!)
-done
+if [ $write_checks = 1 ]; then
+  rm -rf "$WORK"
+  WORK=$(mktemp -d "$OSTREL_CACHE/deps-checks.XXXXXX"); chmod 777 "$WORK"
+  PREFIX=$WORK/prefix
+  common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN"
+          -DOSTREL_DEPS_PREFIX="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX"
+          -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
+  write_archive_checks; result=$?
+  rm -rf "$WORK"
+  exit $result
+elif [ -f "$PREFIX/.complete" ]; then
+  log "adding Google Benchmark to $PREFIX"
+  download_sources benchmark
+  ( build_benchmark ) > "$WORK/build_benchmark.log" 2>&1 & pids+=($!)
+else
+  log "building dependencies into $PREFIX ($key)"
+  rm -rf "$PREFIX"; mkdir -p "$PREFIX"
+  download_sources libarchive
+  checks=()
+  if grep -qxF "# for: $(checks_for)" "$LIBARCHIVE_CHECKS" 2>/dev/null; then
+    checks=(-C "$LIBARCHIVE_CHECKS")
+  else
+    log "libarchive: no kept results of its configure checks for these versions ($(checks_for)); the checks run"
+  fi
+  ( build_archive "${checks[@]}" ) > "$WORK/build_archive.log" 2>&1 & pids+=($!)
+  ( build_gtest ) > "$WORK/build_gtest.log" 2>&1 & pids+=($!)
+  builds="build_expat build_png build_jpeg build_pcre2"
+  sources="expat libpng1.6 libjpeg-turbo pcre2"
+  [ $with_benchmark = 1 ] && builds+=" build_benchmark" && sources+=" benchmark"
+  download_sources $sources
+  for f in $builds; do
+    ( $f ) > "$WORK/$f.log" 2>&1 & pids+=($!)
+  done
+fi
 fail=0
 for p in "${pids[@]}"; do wait "$p" || fail=1; done
 if [ $fail -ne 0 ]; then

@@ -187,10 +187,44 @@ start_wine_session() {  # start_wine_session KEEPALIVE_EXE|"" SHARED PRIVATE [SH
   done
 }
 
+# ---- Display slots for the tests that give input ------------------------------
+# A test that moves the pointer, types or takes the foreground runs on a
+# display of its own (tests/support/own_session.sh): one of the slots under
+# TEST_SLOTS, each an Xvfb with a private prefix of each kind beside it,
+# served by wineservers of their own. A test takes a free slot for its run
+# (a lock), makes what the slot lacks, and leaves it running for the next
+# test; the script that runs the tests owns the slots (claim_test_slots) and
+# its stop_wine_session ends them. Without an owner running, each such test
+# makes a session of its own and ends it after itself.
+TEST_SLOTS=$OSTREL_BUILD/wine/slots
+
+claim_test_slots() {  # the slots' owner is this script: ended with its session
+  stop_test_slots
+  mkdir -p "$TEST_SLOTS"
+  echo $$ >"$TEST_SLOTS/owner"
+}
+
+stop_test_slots() {  # ends every slot's servers (their programs with them) and its Xvfb
+  local slot p pid
+  for slot in "$TEST_SLOTS"/*/; do
+    [ -d "$slot" ] || continue
+    for p in "$slot"test-*/; do
+      [ -e "$p/system.reg" ] || continue
+      WINEPREFIX=${p%/} wineserver -k 2>/dev/null || true
+      WINEPREFIX=${p%/} wineserver -w 2>/dev/null || true
+    done
+    pid=$(cat "$slot/xvfb.pid" 2>/dev/null || true)
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$TEST_SLOTS"
+}
+
 # Ends the servers this session started, and with them every program still
-# running in its prefixes; then the Xvfb it started and its session folders.
+# running in its prefixes; then the Xvfb it started and its session folders,
+# and the display slots when this script owns them.
 stop_wine_session() {
   local p
+  if [ "$(cat "$TEST_SLOTS/owner" 2>/dev/null || true)" = "$$" ]; then stop_test_slots; fi
   for p in "${SESSION_PREFIXES[@]}"; do
     WINEPREFIX=$p wineserver -k 2>/dev/null || true
     WINEPREFIX=$p wineserver -w 2>/dev/null || true

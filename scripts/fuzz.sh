@@ -15,10 +15,13 @@
 # long run; files crash-*, leak-*, timeout-*, oom-*); nothing lands in the
 # work tree. FUZZ_TARGETS (a regular expression) picks targets by name.
 # A finding becomes a corpus file with its fix: see the README, "Tests".
-# Ends with one line "fuzz: N clean, M failed" and status 1 when any failed.
+# The targets run side by side, JOBS at a time, each on a processor of its
+# own for its time. Ends with one line "fuzz: N clean, M failed" and status 1
+# when any failed. scripts/fuzz.sh --build only builds the targets.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 mode=long
 [ "${1:-}" = --ci ] && mode=ci
+[ "${1:-}" = --build ] && mode=build
 if [ $mode = ci ]; then FUZZ_SECONDS=${FUZZ_SECONDS:-10}; else FUZZ_SECONDS=${FUZZ_SECONDS:-300}; fi
 FUZZ_SEED=${FUZZ_SEED:-1}
 FUZZ_TARGETS=${FUZZ_TARGETS:-.}
@@ -27,6 +30,7 @@ out=$OSTREL_BUILD/fuzz
 log "building the fuzz targets"
 CC=clang CXX=clang++ cmake -S "$OSTREL_ROOT" -B "$out" -G Ninja -DOSTREL_FUZZ=ON >/dev/null
 cmake --build "$out" -j"$JOBS"
+[ $mode = build ] && exit 0
 
 # A fixed seed alone does not repeat a run: libFuzzer also learns from the
 # values its targets compare, pointers among them, which move with address
@@ -46,9 +50,9 @@ report_findings() {  # report_findings DIR: names what a run left in DIR, and ho
   log "  reproduce: $exe FILE; once fixed, commit FILE with the fix as tests/fuzz/corpus/$name/<what it holds>"
 }
 
-for exe in "$out"/tests/*_fuzz; do
+fuzz_target() {  # fuzz_target EXE: runs one target; its messages go to standard error
+  local exe=$1 name seeds findings run_log common ok files work args corpus
   name=$(basename "$exe")
-  [[ $name =~ $FUZZ_TARGETS ]] || continue
   seeds=$OSTREL_ROOT/tests/fuzz/corpus/$name
   # A CI run's findings replace the last CI run's; each long run keeps its own.
   if [ $mode = ci ]; then findings=$out/findings/ci/$name/; rm -rf "$findings"
@@ -87,12 +91,33 @@ for exe in "$out"/tests/*_fuzz; do
     fi
   fi
   if [ $ok = 1 ]; then
-    clean=$((clean + 1)); log "fuzz $name: clean"
+    log "fuzz $name: clean"
   else
-    failed=$((failed + 1))
     tail -40 "$run_log" >&2
     report_findings "$findings"
+    return 1
   fi
+}
+
+# Each target's messages are kept apart and shown in the targets' order.
+targets=()
+for exe in "$out"/tests/*_fuzz; do
+  [[ $(basename "$exe") =~ $FUZZ_TARGETS ]] && targets+=("$exe")
+done
+messages=$out/messages
+rm -rf "$messages"; mkdir -p "$messages"
+running=0
+for exe in "${targets[@]}"; do
+  if [ $running -ge "$JOBS" ]; then wait -n || true; running=$((running - 1)); fi
+  name=$(basename "$exe")
+  ( if fuzz_target "$exe" 2>"$messages/$name"; then touch "$messages/$name.clean"; fi ) &
+  running=$((running + 1))
+done
+wait
+for exe in "${targets[@]}"; do
+  name=$(basename "$exe")
+  cat "$messages/$name" >&2
+  if [ -e "$messages/$name.clean" ]; then clean=$((clean + 1)); else failed=$((failed + 1)); fi
 done
 printf 'fuzz: %d clean, %d failed\n' "$clean" "$failed"
 [ $failed = 0 ]

@@ -14,6 +14,13 @@
 # target, default 10), FUZZ_SEED (default 1), OSTREL_SKIP_NATIVE=1,
 # OSTREL_SKIP_FUZZ=1, OSTREL_TEST_REGEX (run only the CTest entries that
 # match, Wine and native).
+#
+# The work that needs the dependency cache (the Windows build) runs in the
+# background while the work that does not (format, static analysis, Wine
+# prefixes, the native and fuzz builds) runs beside it; the Windows tests,
+# the packages, the native tests and the fuzzing follow. Each step's start
+# is logged with the seconds since the run began; the closing lines say how
+# long each part took.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 status=0
@@ -28,36 +35,49 @@ count_ctest() {  # count_ctest LOG: adds ctest's totals from its summary line
   passed=$((passed + t - f)); failed=$((failed + f))
 }
 
+# Steps: each start is logged with the time since the run began, and each
+# part's length is kept for the closing lines.
+parts=()
+step() {  # step MESSAGE
+  log "[$(printf '%4d' "$SECONDS") s] $*"
+}
+part_start=0
+part() {  # part NAME: the part that began at the last call ends now
+  parts+=("$(printf '%-44s %5d s' "$1" $((SECONDS - part_start)))")
+  part_start=$SECONDS
+}
+
 # What git sees in the work tree before the run (compared at its end).
 tree_before=$(git -C "$OSTREL_ROOT" status --porcelain --untracked-files=all 2>/dev/null || true)
 
+step "packages"
 ensure_apt_packages
-DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
+part "packages"
 
-# ---- Windows build and tests under Wine ------------------------------------
-# The main build makes the DLL: its objects, compiled once, also make the static
-# archive that the tests, the demonstration program and the benchmarks link.
-# A second build makes only the installable static library.
-log "building for Windows"
-configure_win_build "$DEPS" "$OSTREL_BUILD/win" -DOSTREL_SHARED=ON
-cmake --build "$OSTREL_BUILD/win" -j"$JOBS"
-log "building the static library"
-configure_win_build "$DEPS" "$OSTREL_BUILD/win-static" -DOSTREL_SHARED=OFF -DOSTREL_TESTS=OFF
-cmake --build "$OSTREL_BUILD/win-static" --target ostrel -j"$JOBS"
-
-# ---- Folder layers: no folder includes or links to a folder it may not use -----
-# (but through its one named seam); the check first shows it refuses planted faults.
-log "checking the folder layers"
-if bash "$OSTREL_ROOT/scripts/check_layers.sh" --self-test &&
-   bash "$OSTREL_ROOT/scripts/check_layers.sh" "$OSTREL_BUILD/win/CMakeFiles/ostrel_objects.dir"; then
-  summary+=("folder layers: no forbidden include or reference"); passed=$((passed + 1))
-else
-  status=1; failed=$((failed + 1)); summary+=("folder layers: FAILED (forbidden include or reference above)")
-fi
+# ---- Dependencies and the Windows build, in the background -----------------
+# One build makes the DLL: its objects, compiled once, also make the static
+# archive that the tests, the demonstration program and the benchmarks link,
+# and the installable static library (the install component "static"). Its
+# output goes to a log, shown whole once it has ended.
+mkdir -p "$OSTREL_BUILD"
+win_log=$OSTREL_BUILD/win-build.log
+step "dependencies and the Windows build, in the background"
+(
+  set -e
+  start=$SECONDS
+  DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh" --without-benchmark)
+  echo "dependencies: $((SECONDS - start)) s"
+  start=$SECONDS
+  configure_win_build "$DEPS" "$OSTREL_BUILD/win" -DOSTREL_SHARED=ON
+  cmake --build "$OSTREL_BUILD/win" -j"$JOBS"
+  echo "Windows build: $((SECONDS - start)) s"
+) </dev/null >"$win_log" 2>&1 &
+win_pid=$!
+trap 'kill "$win_pid" 2>/dev/null || true' EXIT
 
 # ---- House style: every C and C++ source as .clang-format states it -----------
 # A source that differs fails the run; `clang-format -i FILE` puts it right.
-log "checking the sources' format"
+step "checking the sources' format"
 if (cd "$OSTREL_ROOT" && find . \( -name 'build*' -o -name '.*' ! -name . \) -prune -o \
       \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print0 | xargs -0 clang-format --dry-run --Werror); then
   summary+=("source format: as .clang-format states"); passed=$((passed + 1))
@@ -69,7 +89,7 @@ fi
 # Warnings, portability and performance findings; any finding fails the run. A
 # false positive is suppressed where it is found, with its reason on the line
 # (cppcheck-suppress). The build folder keeps the results of unchanged files.
-log "static analysis of the toolkit"
+step "static analysis of the toolkit"
 mkdir -p "$OSTREL_BUILD/cppcheck"
 if (cd "$OSTREL_ROOT" && cppcheck --quiet --error-exitcode=1 --inline-suppr --platform=win64 --std=c++17 \
       --language=c++ --enable=warning,portability,performance -j"$JOBS" --cppcheck-build-dir="$OSTREL_BUILD/cppcheck" \
@@ -79,14 +99,61 @@ else
   status=1; failed=$((failed + 1)); summary+=("static analysis: FAILED (findings above)")
 fi
 
+step "the Wine prefixes"
 ensure_wine_prefix "$OSTREL_WINEPREFIX" default
 ensure_wine_prefix "$OSTREL_WINEPREFIX_CLASSIC" classic
+
+# ---- Native build of the Win32-free code, under the sanitizers --------------
+# Its tests run after the Windows tests: one of them reads the Windows test
+# programs. clang, as the fuzz targets: the sanitizers' instrumentation of the
+# tests takes it half the time GCC takes (GCC still builds all of this code,
+# with the same warnings, for Windows).
+native_built=0
+if [ "${OSTREL_SKIP_NATIVE:-0}" != 1 ]; then
+  step "native build with sanitizers"
+  if CC=clang CXX=clang++ cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
+     cmake --build "$OSTREL_BUILD/native" -j"$JOBS"; then
+    native_built=1
+  fi
+fi
+fuzz_built=0
+if [ "${OSTREL_SKIP_FUZZ:-0}" != 1 ] && ls "$OSTREL_ROOT"/tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  step "fuzz build"
+  bash "$OSTREL_ROOT/scripts/fuzz.sh" --build && fuzz_built=1
+fi
+part "format, analysis, prefixes, native and fuzz builds"
+
+step "waiting for the Windows build"
+win_status=0
+wait "$win_pid" || win_status=$?
+trap - EXIT
+cat "$win_log"
+part "then the rest of the Windows build"
+if [ $win_status != 0 ]; then
+  log "the dependencies or the Windows build failed (above); nothing more can run"
+  printf 'ostrel: %d passed, %d failed\n' "$passed" "$((failed + 1))"
+  exit 1
+fi
+
+# ---- Folder layers: no folder includes or links to a folder it may not use -----
+# (but through its one named seam); the check first shows it refuses planted faults.
+step "checking the folder layers"
+if bash "$OSTREL_ROOT/scripts/check_layers.sh" --self-test &&
+   bash "$OSTREL_ROOT/scripts/check_layers.sh" "$OSTREL_BUILD/win/CMakeFiles/ostrel_objects.dir"; then
+  summary+=("folder layers: no forbidden include or reference"); passed=$((passed + 1))
+else
+  status=1; failed=$((failed + 1)); summary+=("folder layers: FAILED (forbidden include or reference above)")
+fi
+part "folder layers"
+
+# ---- Windows tests under Wine ----------------------------------------------------
 start_xvfb
 trap stop_wine_session EXIT
 start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" \
   "$OSTREL_WINEPREFIX" "$TEST_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC" "$TEST_WINEPREFIX_CLASSIC"
+claim_test_slots
 
-log "running the Windows tests under Wine"
+step "running the Windows tests under Wine"
 ctest_filter=(); [ -n "${OSTREL_TEST_REGEX:-}" ] && ctest_filter=(-R "$OSTREL_TEST_REGEX")
 # Every test process returns from main; one that stalls in its end fails by
 # time-out, and no entry is run a second time.
@@ -96,10 +163,11 @@ else
   summary+=("Windows tests: passed")
 fi
 count_ctest "$OSTREL_BUILD/win/ctest.log"
+part "Windows tests"
 
 # ---- The installed package, found from other MinGW projects and run -----------
-# Installed from each build (the DLL with its import library; the static
-# library with its dependency archives), stripped as a release is, and found
+# Both packages installed from the one build (the DLL with its import library;
+# the static library with its dependency archives), stripped as a release is, and found
 # as an application finds it (CMAKE_PREFIX_PATH). The consumer checks the
 # answers of a few public functions; the example program (examples/, built
 # as a release) is driven with real input by the example driver, which checks
@@ -124,10 +192,10 @@ example_status() {  # example_status KIND: builds and drives the example against
 }
 
 for kind in dll static; do
-  dir=$OSTREL_BUILD/win; [ $kind = static ] && dir=$OSTREL_BUILD/win-static
-  log "install and find_package(Ostrel), $kind"
+  component=(); [ $kind = static ] && component=(--component static)
+  step "install and find_package(Ostrel), $kind"
   rm -rf "$OSTREL_BUILD/install-$kind" "$OSTREL_BUILD/consumer-$kind"
-  cmake --install "$dir" --prefix "$OSTREL_BUILD/install-$kind" --strip >/dev/null
+  cmake --install "$OSTREL_BUILD/win" "${component[@]}" --prefix "$OSTREL_BUILD/install-$kind" --strip >/dev/null
   if cmake -S "$OSTREL_ROOT/tests/consumer" -B "$OSTREL_BUILD/consumer-$kind" -G Ninja \
        -DCMAKE_TOOLCHAIN_FILE="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake" \
        -DCMAKE_PREFIX_PATH="$OSTREL_BUILD/install-$kind" >/dev/null &&
@@ -137,7 +205,7 @@ for kind in dll static; do
   else
     status=1; summary+=("consumer project ($kind): FAILED"); failed=$((failed + 1))
   fi
-  log "the example program, $kind"
+  step "the example program, $kind"
   if example_status $kind; then
     summary+=("example program ($kind): built and driven"); passed=$((passed + 1))
   else
@@ -146,6 +214,7 @@ for kind in dll static; do
 done
 stop_wine_session
 trap - EXIT
+part "packages installed, consumers and example"
 
 # ---- The demonstration program imports Windows system DLLs only ------------------
 system_dlls='^(kernel32|user32|gdi32|comctl32|msvcrt|advapi32|ole32|oleaut32|shell32|shlwapi|comdlg32|winspool\.drv|winmm|bcrypt|msimg32|ntdll|uxtheme|dwmapi|gdiplus|version|imm32|rpcrt4|ws2_32|crypt32|api-ms-win-[a-z0-9-]+)(\.dll)?$'
@@ -156,26 +225,29 @@ else
   status=1; failed=$((failed + 1)); summary+=("demonstration program imports non-system DLLs: $foreign")
 fi
 
-# ---- Native build of the Win32-free code, under the sanitizers --------------
+# ---- Native tests of the Win32-free code, under the sanitizers --------------
 if [ "${OSTREL_SKIP_NATIVE:-0}" != 1 ]; then
-  log "native build with sanitizers"
-  cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD/native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
-  cmake --build "$OSTREL_BUILD/native" -j"$JOBS"
+  step "native tests with sanitizers"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  if (cd "$OSTREL_BUILD/native" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null) | tee "$OSTREL_BUILD/native/ctest.log"; then
+  if [ $native_built = 1 ] &&
+     (cd "$OSTREL_BUILD/native" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null) | tee "$OSTREL_BUILD/native/ctest.log"; then
     summary+=("native sanitizer tests: passed")
   else
     status=1; summary+=("native sanitizer tests: FAILED")
+    [ $native_built = 1 ] || { summary+=("native build: FAILED (above)"); failed=$((failed + 1)); }
   fi
-  count_ctest "$OSTREL_BUILD/native/ctest.log"
+  [ $native_built = 1 ] && count_ctest "$OSTREL_BUILD/native/ctest.log"
+  part "native tests"
 fi
 
 # ---- Fuzz targets: the corpus replayed, then a bounded run from a fixed seed ----
 # scripts/fuzz.sh --ci; the long random-seed runs are scripts/soak.sh's.
 if [ "${OSTREL_SKIP_FUZZ:-0}" != 1 ] && ls "$OSTREL_ROOT"/tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
-  log "fuzz targets: corpus replay, then $FUZZ_SECONDS s each from a fixed seed"
+  step "fuzz targets: corpus replay, then $FUZZ_SECONDS s each from a fixed seed"
   mkdir -p "$OSTREL_BUILD/fuzz"
-  if FUZZ_SECONDS=$FUZZ_SECONDS bash "$OSTREL_ROOT/scripts/fuzz.sh" --ci | tee "$OSTREL_BUILD/fuzz/summary.log"; then
+  rm -f "$OSTREL_BUILD/fuzz/summary.log"
+  if [ $fuzz_built = 1 ] &&
+     FUZZ_SECONDS=$FUZZ_SECONDS bash "$OSTREL_ROOT/scripts/fuzz.sh" --ci | tee "$OSTREL_BUILD/fuzz/summary.log"; then
     summary+=("fuzz targets: clean")
   else
     status=1; summary+=("fuzz targets: FAILED (findings under $OSTREL_BUILD/fuzz/findings/ci)")
@@ -187,6 +259,7 @@ if [ "${OSTREL_SKIP_FUZZ:-0}" != 1 ] && ls "$OSTREL_ROOT"/tests/fuzz/*_fuzz.cpp 
   else
     failed=$((failed + 1))  # the fuzz build itself failed
   fi
+  part "fuzz targets"
 fi
 
 # ---- Nothing a test or fuzzer writes lands in the work tree -------------------
@@ -202,6 +275,10 @@ if git -C "$OSTREL_ROOT" rev-parse --git-dir >/dev/null 2>&1; then
   fi
 fi
 
+part "the rest"
+printf '\nWhere the time went (JOBS=%s, %s processors):\n' "$JOBS" "$(nproc)"
+for p in "${parts[@]}"; do printf '  %s\n' "$p"; done
+grep -E '^(dependencies|Windows build): [0-9]+ s$' "$win_log" | sed 's/^/    in the background: /' || true
 printf '\n'
 for s in "${summary[@]}"; do printf '  %s\n' "$s"; done
 # Test executables, fuzz targets and the consumer build, as one closing line.

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 #include <capstone/capstone.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/portable/insn_length.h"
@@ -268,21 +271,34 @@ struct Tally {
 
 class Reference {
 public:
+    // Two handles on the reference: lengths come from the plain one; the
+    // instruction groups that explain a disagreement from the one with
+    // details, which costs several times more per instruction and is asked
+    // only where the lengths differ.
     explicit Reference(bool mode64)
     {
-        ok_ = cs_open(CS_ARCH_X86, mode64 ? CS_MODE_64 : CS_MODE_32, &handle_) == CS_ERR_OK;
-        if (ok_)
+        const cs_mode mode = mode64 ? CS_MODE_64 : CS_MODE_32;
+        ok_ = cs_open(CS_ARCH_X86, mode, &plain_) == CS_ERR_OK;
+        if (ok_ && cs_open(CS_ARCH_X86, mode, &handle_) == CS_ERR_OK) {
             cs_option(handle_, CS_OPT_DETAIL, CS_OPT_ON);
-        if (ok_)
+            plainInsn_ = cs_malloc(plain_);
             insn_ = cs_malloc(handle_);
+        } else if (ok_) {
+            cs_close(&plain_);
+            ok_ = false;
+        }
         mode64_ = mode64;
     }
     ~Reference()
     {
+        if (plainInsn_)
+            cs_free(plainInsn_, 1);
         if (insn_)
             cs_free(insn_, 1);
-        if (ok_)
+        if (ok_) {
+            cs_close(&plain_);
             cs_close(&handle_);
+        }
     }
     bool ok() const { return ok_; }
 
@@ -293,16 +309,25 @@ public:
         const uint8_t *code = p;
         size_t size = std::min<size_t>(available, 15);
         uint64_t address = 0x140001000;
-        if (!cs_disasm_iter(handle_, &code, &size, &address, insn_))
+        if (!cs_disasm_iter(plain_, &code, &size, &address, plainInsn_))
             return 0;
         uint8_t window[15] = {};
         std::memcpy(window, p, std::min<size_t>(available, 15));
         const int64_t ours = getInstructionLength(window, mode64_ ? 64 : 32);
         ++t.compared;
         std::string why;
-        if (ours == int64_t(insn_->size)) {
+        if (ours == int64_t(plainInsn_->size)) {
             ++t.agreed;
-            return insn_->size;
+            return plainInsn_->size;
+        }
+        code = p;
+        size = std::min<size_t>(available, 15);
+        address = 0x140001000;
+        if (!cs_disasm_iter(handle_, &code, &size, &address, insn_) || insn_->size != plainInsn_->size) {
+            if (++t.faultCount <= 25)
+                t.faults.push_back("the reference measures " + hex(window, plainInsn_->size) +
+                                   "differently with details");
+            return plainInsn_->size;
         }
         if (ours > 0) {
             why = lengthQuirk(window, mode64_, *insn_, ours);
@@ -326,8 +351,8 @@ public:
     }
 
 private:
-    csh handle_ = 0;
-    cs_insn *insn_ = nullptr;
+    csh plain_ = 0, handle_ = 0;
+    cs_insn *plainInsn_ = nullptr, *insn_ = nullptr;
     bool ok_ = false;
     bool mode64_ = true;
 };
@@ -374,25 +399,47 @@ std::vector<std::string> realBinaries()
     return files;
 }
 
+// The processors this process may run on.
+unsigned processors()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 TEST(InstructionLengthAgainstReference, EveryInstructionOfRealBinaries)
 {
-    Reference reference(true);
-    ASSERT_TRUE(reference.ok());
+    ASSERT_TRUE(Reference(true).ok());
     const std::vector<std::string> files = realBinaries();
-    bool sawWine = false, sawWindowsTest = false;
-    Tally all;
-    for (const std::string &path : files) {
-        const std::vector<uint8_t> file = readFile(path);
-        Tally t;
-        for (const auto &section : codeSections(file)) {
-            std::vector<uint8_t> code(file.begin() + section.first, file.begin() + section.first + section.second);
-            code.resize(code.size() + 15, 0);
-            size_t offset = 0;
-            while (offset < section.second) {
-                const size_t n = reference.compareAt(code.data() + offset, section.second - offset, t);
-                offset += n ? n : 1;
+    // The files are compared on every processor the test may use, each with
+    // a reference of its own; the results are reported in the files' order.
+    std::vector<Tally> tallies(files.size());
+    std::atomic<size_t> next{0};
+    auto compareFiles = [&] {
+        Reference reference(true);
+        for (size_t i; (i = next++) < files.size();) {
+            const std::vector<uint8_t> file = readFile(files[i]);
+            for (const auto &section : codeSections(file)) {
+                std::vector<uint8_t> code(file.begin() + section.first, file.begin() + section.first + section.second);
+                code.resize(code.size() + 15, 0);
+                size_t offset = 0;
+                while (offset < section.second) {
+                    const size_t n = reference.compareAt(code.data() + offset, section.second - offset, tallies[i]);
+                    offset += n ? n : 1;
+                }
             }
         }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = std::min<size_t>(processors(), files.size()); i > 0; --i)
+        workers.emplace_back(compareFiles);
+    for (std::thread &worker : workers)
+        worker.join();
+    bool sawWine = false, sawWindowsTest = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string &path = files[i];
+        const Tally &t = tallies[i];
         report(path.c_str(), t);
         expectNoFaults(t);
         EXPECT_GT(t.compared, 1000u) << path << ": too few instructions found";

@@ -156,7 +156,7 @@ TEST(SeriesLines, PointsThatCannotBeDrawnBreakTheLine)
 TEST(SeriesLines, SegmentsToFarPointsAreCutAtTheFarSquare)
 {
     GraphAxisMap mx = {0, 10, 0}, my = {0, 1, 0};
-    const double far = 1e37;
+    constexpr double far = 1e37;
     struct Case {
         const char *name;
         std::vector<double> y;  // at x = 0, 1, 2 ...
