@@ -21,6 +21,7 @@
 #include "menus/menus_for_rebars.h"
 #include "rebars/rebar.h"
 #include "toolbars/toolbars_for_rebars.h"
+#include "runtime/destroy_messages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -198,6 +199,8 @@ LRESULT CALLBACK rebarChevronSubclassProc(HWND window, UINT message, WPARAM wPar
                                           DWORD_PTR data)
 {
     (void)data;
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     switch (message) {
     case WM_PAINT: {
         // A chevron that is partly invalid is painted whole, so that the
