@@ -10,6 +10,7 @@
 #include "core/colour.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
+#include "runtime/destroy_messages.h"
 
 #include <commctrl.h>
 
@@ -204,6 +205,8 @@ static bool onNotify(HWND window, NMHDR *header, LRESULT *result)
 
 LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     // The previous procedure handles every message first; the branches only add.
     LRESULT result = 0;
     if (SubclassEntry *entry = findSubclassEntry(window)) {

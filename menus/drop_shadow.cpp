@@ -27,6 +27,7 @@
 #include "menus/menu_tracking.h"
 #include "core/colour.h"
 #include "core/toolkit.h"
+#include "runtime/destroy_messages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -285,6 +286,8 @@ DropShadow *dropShadowOf(HWND window)
 
 LRESULT CALLBACK dropShadowWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     if (message == WM_DESTROY) {
         if (DropShadow *record = dropShadowOf(window)) {
             DeleteDC(record->dc);

@@ -17,6 +17,7 @@
 #include "menus/menu_tracking.h"
 #include "menus/styled_popup.h"
 #include "core/system_access.h"
+#include "runtime/destroy_messages.h"
 
 #include <commctrl.h>
 
@@ -78,7 +79,8 @@ void watchMenuWindows(const CWPSTRUCT *call)
             watchSystemShadowWindow(call->hwnd);
         return;
     case WM_DESTROY:
-        if (!menuShadowList.empty() && hasClass(call->hwnd, L"#32768"))
+        if (!menuShadowList.empty() && hasClass(call->hwnd, L"#32768") &&
+            !rt::isStrayDestroyMessage(call->hwnd, call->message))
             watchPopupMenuDestroy(call->hwnd);
         return;
     case WM_MENUSELECT:

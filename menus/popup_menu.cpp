@@ -41,6 +41,7 @@
 #include "core/toolkit.h"
 #include "core/ui_element.h"
 #include "runtime/threads.h"
+#include "runtime/destroy_messages.h"
 
 #include <vssym32.h>
 
@@ -710,6 +711,8 @@ void subclassPopupMenuWindow(HWND window)
 
 LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     MenuSession &session = menuSession();
     session.popupItemSelected = false;
     MenuLockHolder lock;

@@ -24,6 +24,7 @@
 #include "menus/menus_for_rebars.h"
 #include "rebars/rebar.h"
 #include "toolbars/toolbars_for_rebars.h"
+#include "runtime/destroy_messages.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -197,6 +198,8 @@ void repaintChevron(HWND rebar, int index)
 LRESULT CALLBACK rebarSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data)
 {
     (void)data;
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     LRESULT answer = 0;
     if (rebarGripperMessage(window, message, wParam, lParam, &answer))
         return answer;

@@ -28,6 +28,7 @@
 #include "render/page_painting.h"
 #include "render/window_tracking.h"
 #include "runtime/image.h"
+#include "runtime/destroy_messages.h"
 #include "render/window_records.h"
 #include "render/render_lifecycle.h"
 #include <algorithm>
@@ -533,6 +534,8 @@ LRESULT onRenderPaint(PanelEx *panel)
 
 LRESULT CALLBACK panelExWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     PanelEx *panel = panelExOfWindow(window);
     if (!panel)
         return DefWindowProcW(window, message, wParam, lParam);

@@ -28,6 +28,7 @@
 #include "runtime/current_parent.h"
 #include "render/window_records.h"
 #include "render/render_lifecycle.h"
+#include "runtime/destroy_messages.h"
 #include <vector>
 
 wchar_t panelExPageClassName[32] = L"";
@@ -424,6 +425,8 @@ LRESULT onNcDestroy(PanelEx *panel, PanelExPage *page, HWND window)
 
 LRESULT CALLBACK panelExPageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     PanelExPage *page = pageOfWindow(window);
     PanelEx *panel = page ? page->panelEx : nullptr;
     if (!page || !panel)

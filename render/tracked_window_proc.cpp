@@ -14,6 +14,7 @@
 #include "render/dirty_region.h"
 #include "render/panelex.h"
 #include "runtime/image.h"
+#include "runtime/destroy_messages.h"
 #include "render/window_records.h"
 #include "render/window_tracking_parts.h"
 #include "ostrel.h"
@@ -395,6 +396,8 @@ void drawFrameEdges(TrackedWindow *record)
 
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     TrackedWindow *record = trackedWindowOf(window);
     if (!record)
         return 0;
@@ -410,10 +413,14 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
 
     switch (message) {
-    case WM_NCCREATE:
+    case WM_NCCREATE: {
         if (record->creationPending)
             finishTrackingAtCreation(record);
-        break;
+        const LRESULT created = passOn(record, window, message, wParam, lParam);
+        if (!created)
+            rt::noteRefusedCreation(window);
+        return created;
+    }
     case WM_CREATE:
         if (record->kind == TRACKED_TOOLBAR)
             if (auto onToolbarCreate = renderSeam.onToolbarCreate.load())

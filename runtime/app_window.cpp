@@ -2,6 +2,7 @@
 // procedure runs inside the wait's message dispatch and queues what it meets;
 // the wait returns the oldest event once dispatch gives control back.
 #include "runtime/app_window.h"
+#include "runtime/destroy_messages.h"
 
 #include <deque>
 #include <map>
@@ -43,6 +44,8 @@ void forgetWindow(HWND window)
 
 LRESULT CALLBACK runtimeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     if (threadCallback) {
         const LRESULT answer = threadCallback(window, message, wParam, lParam);
         if (answer != PROCESS_DEFAULT)

@@ -6,6 +6,7 @@
 #include "runtime/current_parent.h"
 #include "runtime/library.h"
 #include "runtime/selected_object.h"
+#include "runtime/destroy_messages.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -95,6 +96,8 @@ const wchar_t canvasClassName[] = L"OstrelRuntimeCanvas";
 
 LRESULT CALLBACK canvasWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     auto *picture = reinterpret_cast<CanvasPicture *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
     case WM_NCCREATE: {
@@ -145,6 +148,8 @@ const wchar_t hyperLinkClassName[] = L"OstrelRuntimeHyperLink";
 
 LRESULT CALLBACK hyperLinkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     auto *link = reinterpret_cast<HyperLink *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
     case WM_NCCREATE: {
@@ -202,6 +207,8 @@ const wchar_t containerClassName[] = L"OstrelRuntimeContainer";
 
 LRESULT CALLBACK containerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (rt::isStrayDestroyMessage(window, message))
+        return 0;  // no destruction sent it: nothing to take apart, nobody to tell
     switch (message) {
     case WM_COMMAND:
     case WM_NOTIFY:

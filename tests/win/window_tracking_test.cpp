@@ -361,13 +361,16 @@ TEST(TrackingRecords, ARecordGoesWithItsWindowAndLeavesNoAddressBehind)
     TrackedWindow *holderRecord = trackedWindowOf(holder);
     TrackedWindow *pageRecord = trackedWindowOf(tree.outerPage);
     const size_t before = pageRecord->children.size();
-    // The child outlives its parent's record here: its parent link is cleared.
+    // A WM_NCDESTROY that no destruction sent ends nothing: the records stay
+    // as they are, linked as before.
     SendMessageW(holder, WM_NCDESTROY, 0, 0);
+    EXPECT_EQ(trackedWindowOf(holder), holderRecord);
+    EXPECT_EQ(pageRecord->children.size(), before);
+    EXPECT_EQ(trackedWindowOf(inside)->parentTracked, holderRecord);
+    // The real destruction takes both records, and the page keeps no address of them.
+    DestroyWindow(holder);
     EXPECT_EQ(GetPropW(holder, MAKEINTATOM(trackWinAtom)), nullptr);
     EXPECT_EQ(pageRecord->children.size(), before - 1);
-    EXPECT_EQ(trackedWindowOf(inside)->parentTracked, nullptr);
-    (void)holderRecord;
-    DestroyWindow(holder);
     EXPECT_EQ(trackedWindowOf(inside), nullptr);
 }
 
