@@ -491,11 +491,31 @@ static void freeMenuRecord(MenuRecord *record, std::vector<HWND> &barToolbars)
     removeFromList(menuList, record);
 }
 
+// An automatic ID goes back once no record carries it (a bar's titles share
+// the bar's): no creator can be given it, and kept it would hold its registry
+// entry for good, a little memory lost with every menu made and freed. An
+// explicit ID (0 to 10000; Ostrel_Any hands out larger ones) stays taken, as
+// callers of the creators expect.
+static void releaseUnheldMenuIds(const std::vector<int32_t> &ids)
+{
+    constexpr int32_t highestExplicitId = 10000;
+    for (int32_t id : ids) {
+        if (id <= highestExplicitId)
+            continue;
+        bool held = false;
+        for (const MenuRecord &record : menuList)
+            held = held || record.id == id;
+        if (!held)
+            releaseControlId(id);
+    }
+}
+
 int FreeMenu(INT_PTR menu)
 {
     // Menu-bar toolbars are freed once menuLock is left: freeing one hides,
     // moves and destroys windows, which sends messages.
     std::vector<HWND> barToolbars;
+    std::vector<int32_t> freedIds;
     bool freed = false;
     {
         MenuLockHolder lock;
@@ -507,6 +527,7 @@ int FreeMenu(INT_PTR menu)
             const bool bar = isMenuBarRecord(*record);
             const int32_t barId = record->id;
             const HWND barToolbar = record->barToolbar;
+            freedIds.push_back(barId);
             freeMenuRecord(record, barToolbars);
             freed = true;
             if (menu != -1) {
@@ -523,6 +544,7 @@ int FreeMenu(INT_PTR menu)
             // Freeing may have changed the list around the next record: start again.
             it = menuList.begin();
         }
+        releaseUnheldMenuIds(freedIds);
     }
     std::sort(barToolbars.begin(), barToolbars.end());
     barToolbars.erase(std::unique(barToolbars.begin(), barToolbars.end()), barToolbars.end());

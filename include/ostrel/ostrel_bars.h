@@ -11,7 +11,13 @@
  * shortcut text ("Open$Ctrl+O"), which is drawn right-aligned and registered
  * for the item's command; "$$" stands for one "$"; an empty text makes a
  * separator. Shortcut texts are "+"-separated key and modifier names
- * ("ctrl+shift+f10", "alt+x"), matched without regard to case.
+ * ("ctrl+shift+f10", "alt+x"), matched without regard to case. A registered
+ * shortcut takes its key before any window sees it, a focused Edit's Ctrl+C
+ * or Ctrl+A included.
+ *
+ * Build order: every new popup menu, and every new menu-bar title's menu,
+ * becomes the current menu that AddMenuItem fills, so a submenu (or a toolbar
+ * menu button's menu) is built in full before the menu or bar that names it.
  */
 #ifndef OSTREL_BARS_H
 #define OSTREL_BARS_H
@@ -67,12 +73,13 @@ OSTREL_API int AddMenuBarTitle(const wchar_t *text);
    was shown; 0 when the menu does not exist or has no items, the owner is no
    window of this thread, or a menu is being tracked already. */
 OSTREL_API int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y);
-/* Frees a menu with its items and images (its control ID stays taken), or
-   every menu for -1. A menu bar (its ID or toolbar window) goes with all its
-   titles' menus and its toolbar, but the container the toolbar stood in stays
-   on the owner, visible and empty: free it with FreePanelEx (it is the
-   toolbar's grandparent, the parent of the toolbar's page). 1 when a menu was
-   freed or -1 was given, 0 when none matched. */
+/* Frees a menu with its items and images, or every menu for -1. An explicit
+   control ID stays taken (a creator given it again fails); an automatic one
+   (Ostrel_Any) is free again. A menu bar (its ID or toolbar window) goes with
+   all its titles' menus and its toolbar, but the container the toolbar stood
+   in stays on the owner, visible and empty: free it with FreePanelEx (it is
+   the toolbar's grandparent, the parent of the toolbar's page). 1 when a menu
+   was freed or -1 was given, 0 when none matched. */
 OSTREL_API int FreeMenu(INT_PTR menu);
 
 /* Changes an item's text, images (when image is not 0) and submenu (when not
@@ -214,9 +221,12 @@ OSTREL_API HWND GetToolbarControl(INT_PTR toolbar, int button);
 OSTREL_API INT_PTR CreateRebar(int id, HWND parent, HBITMAP background, int flags, BYTE composited);
 /* Adds a band to the current rebar (the one created or inserted into last).
    child: a window, or a toolbar's id or the container CreateToolbar returned
-   (the band then holds the toolbar window). height 0 takes the toolbar's
-   button height or the window's height; style 0 the rebar's default band
-   style. Returns the band id; 0 without a current rebar. */
+   (the band then holds the toolbar window). width 0: no starting width of
+   its own (the band's least width, or what its row leaves when it ends the
+   row). height 0 takes the toolbar's button height or the window's height.
+   style replaces the rebar's default band style (RBBS_CHILDEDGE) rather
+   than adding to it; 0 takes the default. Returns the band id; 0 without a
+   current rebar. */
 OSTREL_API int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, int height, HBITMAP background,
                             int style);
 /* Adds a band before a band of a rebar; as AddRebarBand, 0 when no rebar matches. */

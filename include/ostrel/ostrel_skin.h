@@ -27,7 +27,9 @@ OSTREL_API INT_PTR CopySkin(INT_PTR skin);
    controls that show the skin keep their look, and the objects it needs, until
    they are given another skin or go. */
 OSTREL_API int FreeSkin(INT_PTR skin);
-/* The first skin whose name matches (lower-cased, spaces trimmed); 0 when none. */
+/* The first skin whose name matches (lower-cased, spaces trimmed); 0 when none.
+   A built-in skin ("sysButtonSkin" and the others) exists only once a control
+   has asked for it: before that it is not found, and no call builds it. */
 OSTREL_API INT_PTR FindSkin(const wchar_t *name);
 /* 1 when the handle is a live skin, else 0 (also for 0 and any other value). */
 OSTREL_API int IsSkin(INT_PTR handle);

@@ -3,9 +3,10 @@
 // separators the menu keyboard passes over, images, checks and radio groups,
 // enabling and shortcuts, changing, inserting and deleting items, freeing,
 // the settings, the failure paths rolled back, and create/free cycles flat on
-// the object ledger.
+// the object ledger, in the heap and in the registry of automatic IDs.
 #include "menu_fixtures.h"
 #include "core/control_ids.h"
+#include "control_fixtures.h"
 #include <functional>
 
 using namespace testsupport;
@@ -611,6 +612,7 @@ TEST_F(Menus, CreateFreeCyclesWithImagesAreFlat)
     HICON red = solidIcon(0xFF0000);
     HICON green = solidIcon(0x00FF00);
     HBITMAP yellow = imagefixtures::makeSolidDib(32, 16, 16, 0xFFFFFF00);
+    HWND owner = createTestWindow(300, 200, L"bar owner");
     auto cycle = [&] {
         HMENU sub = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_OFFICE2007);
         AddMenuItem(-1, L"Sub item", red, nullptr, nullptr, 0);
@@ -623,17 +625,36 @@ TEST_F(Menus, CreateFreeCyclesWithImagesAreFlat)
         ChangeMenuItem(reinterpret_cast<intptr_t>(menu), 77, L"First!", red, nullptr, nullptr, 0);
         FreeMenu(reinterpret_cast<intptr_t>(sub));
         FreeMenu(reinterpret_cast<intptr_t>(menu));
+        // A bar of two titles; its container is the caller's to free.
+        const INT_PTR bar = CreateMenuBar(Ostrel_Any, owner, UISTYLE_OFFICE2007);
+        AddMenuBarTitle(L"&File");
+        AddMenuItem(-1, L"&New$Ctrl+N", red, nullptr, nullptr, 0);
+        AddMenuBarTitle(L"&Edit");
+        AddMenuItem(-1, L"&Copy", nullptr, nullptr, nullptr, 0);
+        HWND container = GetParent(GetParent(reinterpret_cast<HWND>(GetMenuHandle(int(bar)))));
+        FreeMenu(bar);
+        FreePanelEx(reinterpret_cast<INT_PTR>(container));
     };
-    cycle();  // first use makes the lasting objects (menu font, glyph caches)
+    // First use makes the lasting objects (menu font, glyph caches, the bar
+    // toolbar's looks); a second bar on the same owner adds a few more, once.
+    cycle();
+    cycle();
     size_t menus = menuRecordCount(), items = itemRecordCount();
+    const size_t ids = dynamicControlIdMap.size();
     GdiCounts before = GdiLedger::snapshot();
+    const size_t heapBefore = controlfixtures::heapBytesInUse();
     int cycles = cycleCount(100);
     for (int i = 0; i < cycles; ++i)
         cycle();
     GdiCounts change = GdiLedger::snapshot() - before;
     EXPECT_TRUE(change.zero()) << cycles << " cycles: " << change.describe();
+    // Memory too: a few bytes of noise, never a loss per menu.
+    const double heapPerCycle = (double(controlfixtures::heapBytesInUse()) - double(heapBefore)) / cycles;
+    EXPECT_LT(heapPerCycle, 16.0) << "heap bytes per cycle of two popups and a bar";
+    EXPECT_EQ(dynamicControlIdMap.size(), ids) << "automatic IDs of freed menus stay taken";
     EXPECT_EQ(menuRecordCount(), menus);
     EXPECT_EQ(itemRecordCount(), items);
+    DestroyWindow(owner);
     DestroyIcon(red);
     DestroyIcon(green);
     DeleteObject(yellow);

@@ -413,6 +413,79 @@ TEST_F(RebarInput, AChevronClickGivenWhileTheProgramIsBusyClosesItsMenu)
     EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
 }
 
+// In an Office rebar the toolkit draws each band's gripper itself, wider than
+// the rebar's own: a press on its dots and a drag move the band as a press on
+// a plain rebar's gripper does, with the band following the pointer from the
+// point pressed, and the rebar hit-tests the dots as its gripper. Each style
+// of the rebar, with a plain and an Office toolbar in the band.
+TEST_F(RebarInput, APressOnTheDrawnGrippersDotsDragsTheBand)
+{
+    for (int rebarStyle : {int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007)})
+        for (int toolbarStyle : {0, int(UISTYLE_OFFICE2003)}) {
+            SCOPED_TRACE(std::to_string(rebarStyle) + " rebar, toolbar " + std::to_string(toolbarStyle));
+            RebarWindow host(RBS_VARHEIGHT | RBS_BANDBORDERS | rebarStyle, nullptr, 500, 200);
+            IconSet icons;
+            INT_PTR toolbars[2];
+            for (int k = 0; k < 2; ++k) {
+                toolbars[k] = CreateToolbar(-1, host.window(), 16, 16, TBSTYLE_FLAT | TBSTYLE_LIST | toolbarStyle);
+                AddToolbarButton(840 + 2 * k, L"One", icons(RED), nullptr, nullptr, 0);
+                AddToolbarButton(841 + 2 * k, L"Two", icons(GREEN), nullptr, nullptr, 0);
+            }
+            currentRebarId = host.id();
+            for (INT_PTR toolbar : toolbars)
+                AddRebarBand(toolbar, L"", 200, 60, 0, nullptr, RBBS_GRIPPERALWAYS);
+            SetForegroundWindow(host.window());
+            SendMessageW(host.window(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(500, 200));
+            SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+            pumpUntilIdle(100);
+            HWND rebar = host.rebar();
+            ASSERT_EQ(SendMessageW(rebar, RB_GETROWCOUNT, 0, 0), 1) << "both bands in one row";
+
+            // The dots of the second band's gripper as the screen shows them:
+            // the pixels of the gripper colour left of the band's toolbar.
+            const RECT band = bandRect(rebar, 1);
+            RECT child = {};
+            GetWindowRect(GetToolbarHandle(int(toolbars[1])), &child);
+            MapWindowPoints(nullptr, rebar, reinterpret_cast<POINT *>(&child), 2);
+            const COLORREF solid =
+                COLORREF(getOfficePaletteColour(rebarStyle, PALETTE_GRIPPER_SOLID, PALETTE_READ_COLORREF));
+            const uint32_t dotColour =
+                uint32_t(GetRValue(solid)) << 16 | uint32_t(GetGValue(solid)) << 8 | GetBValue(solid);
+            int width = 0;
+            const std::vector<uint32_t> screen = screenOfClient(rebar, &width);
+            int dots = 0;
+            POINT sum = {0, 0};
+            for (int y = band.top; y < band.bottom; ++y)
+                for (int x = band.left; x < child.left; ++x)
+                    if (rgbDistance(screen[size_t(y) * width + x], dotColour) <= 8) {
+                        ++dots;
+                        sum.x += x;
+                        sum.y += y;
+                    }
+            ASSERT_GE(dots, 6) << "no gripper dots are seen";
+            const POINT dot = {sum.x / dots, sum.y / dots};
+
+            RBHITTESTINFO hit = {};
+            hit.pt = dot;
+            EXPECT_EQ(SendMessageW(rebar, RB_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 1);
+            EXPECT_EQ(hit.flags, UINT(RBHT_GRABBER)) << "the dots at " << dot.x - band.left << " pixels";
+
+            leftButtonAt(rebar, dot.x, dot.y, true);
+            pumpUntilIdle(20);
+            for (int step = 1; step <= 8; ++step) {
+                moveMouseTo(rebar, dot.x + 5 * step, dot.y);
+                pumpUntilIdle(10);
+            }
+            leftButtonAt(rebar, dot.x + 40, dot.y, false);
+            SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+            pumpUntilIdle(50);
+            EXPECT_EQ(bandRect(rebar, 1).left - band.left, 40) << "the band did not follow the pointer";
+            EXPECT_EQ(GetCapture(), nullptr);
+            FreeRebar(host.id());
+            FreeToolbar(-1);
+        }
+}
+
 // A disabled button's image looks the same after each drag of its band by the
 // gripper, after a round trip through the UI styles, and after it is made
 // again for a change of the palette and through the styles once more: the
