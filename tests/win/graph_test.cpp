@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -760,20 +761,27 @@ public:
     {
         original = gdiPlusVectorEntries.GdipDrawString;
         count = 0;
+        seen.clear();
         gdiPlusVectorEntries.GdipDrawString = drawn;
     }
     ~CountDrawnTexts() { gdiPlusVectorEntries.GdipDrawString = original; }
     CountDrawnTexts(const CountDrawnTexts &) = delete;
     CountDrawnTexts &operator=(const CountDrawnTexts &) = delete;
     int texts() const { return count; }
+    // The different texts handed to GDI+. A text drawn over one colour is kept
+    // as a picture after its second paint and later drawn from it without GDI+,
+    // so a text new to the process is handed over at its first paint at least.
+    const std::set<std::wstring> &differentTexts() const { return seen; }
 
 private:
     static inline Entry original = nullptr;
     static inline int count = 0;
+    static inline std::set<std::wstring> seen;
     static GpStatus WINAPI drawn(GpGraphics *g, const WCHAR *text, INT length, const GpFont *font,
                                  const GpRectF *layout, const GpStringFormat *format, const GpBrush *brush)
     {
         ++count;
+        seen.insert(std::wstring(text, length < 0 ? wcslen(text) : size_t(length)));
         return original(g, text, length, font, layout, format, brush);
     }
 };
@@ -804,16 +812,21 @@ TEST(Graph, TickLabelsLieAQuarterOfTheirHeightApartAtTheLeast)
         pumpUntilIdle();
         EXPECT_LE(drawn.texts(), (r.plotWidth + r.plotHeight) / gap + 4);
     }
-    // The default distance: a label at each tick of the plot.
-    ASSERT_EQ(SetGraphAxisLabelFont(g.id(), L"Arial", 8, 0, 1), 1);
+    // The default distance: a label at each tick of the plot. The labels are
+    // told apart by their texts (the y axis in a range of its own) in a size
+    // no other test draws, and another at each repetition, so that none of
+    // them is a picture kept from before.
+    static int repetition = 0;
+    CountDrawnTexts drawn;
+    ASSERT_EQ(SetGraphRanges(g.id(), 0, 10, 7000, 7010, 1), 1);
+    ASSERT_EQ(SetGraphAxisLabelFont(g.id(), L"Arial", 13 + repetition++ % 8, 0, 1), 1);
     ASSERT_EQ(SetGraphTicks(g.id(), 8, 2, 40, 0), 1);
+    RefreshGraph(g.id());
     pumpUntilIdle();
     int64_t xTicks = r.plotWidth / r.xTickSpacing + 1, yTicks = r.plotHeight / r.yTickSpacing + 1;
-    CountDrawnTexts drawn;
-    RefreshGraph(g.id());
-    EXPECT_TRUE(pumpUntil([&] { return drawn.texts() >= xTicks + yTicks; }, 10000));
+    EXPECT_TRUE(pumpUntil([&] { return int64_t(drawn.differentTexts().size()) >= xTicks + yTicks; }, 10000));
     pumpUntilIdle();
-    EXPECT_EQ(drawn.texts(), xTicks + yTicks);
+    EXPECT_EQ(int64_t(drawn.differentTexts().size()), xTicks + yTicks);
 }
 
 // ---- The user callback -----------------------------------------------------------------------------
