@@ -20,7 +20,15 @@ DEPS=$(bash "$OSTREL_ROOT/scripts/build-deps.sh")
 BENCH_DIR=$OSTREL_BUILD/bench
 BENCH_TESTS=ON
 if [ "${OSTREL_BENCH_QUICK:-0}" = 1 ]; then BENCH_DIR=$OSTREL_BUILD/bench-quick; BENCH_TESTS=OFF; fi
-build_benchmarks "$DEPS" "$OSTREL_ROOT" "$BENCH_DIR" "$BENCH_TESTS"
+# The benchmarks and, in the full build, the keep-alive program of the test
+# tree: the tests themselves are not built here (an optimised build of all of
+# them takes long, and GCC's array-bounds warnings at -O3 stop it).
+BENCH_TARGETS=()
+for src in "$OSTREL_ROOT"/bench/*_bench.cpp; do
+  [ -e "$src" ] && BENCH_TARGETS+=("$(basename "${src%.cpp}")")
+done
+[ "$BENCH_TESTS" = ON ] && [ ${#BENCH_TARGETS[@]} -gt 0 ] && BENCH_TARGETS+=(ostrel_keepalive)
+build_benchmarks "$DEPS" "$OSTREL_ROOT" "$BENCH_DIR" "$BENCH_TESTS" "${BENCH_TARGETS[@]}"
 KEEPALIVE=$BENCH_DIR/tests/ostrel_keepalive.exe
 [ -e "$KEEPALIVE" ] || KEEPALIVE=""
 trap stop_wine_session EXIT
