@@ -60,14 +60,7 @@ TEST(MenuInput, NoTitleStaysHotOnceADropDownClosesWithThePointerOnThePage)
                     ASSERT_TRUE(glidePointer(w.owner, at, page, 20, 10));
                 }
                 ASSERT_TRUE(waitForPopup(false));
-                std::vector<uint32_t> rest = screenPicture(w.owner, w.visibleBar());
-                waitUntil([&] {
-                    Sleep(100);
-                    std::vector<uint32_t> now = screenPicture(w.owner, w.visibleBar());
-                    const bool same = now == rest;
-                    rest = std::move(now);
-                    return same;
-                });
+                const std::vector<uint32_t> rest = settledPicture(w.owner, w.visibleBar());
                 const int title = c.way == Way::SubmenuItem || c.way == Way::SubmenuItemBySendInput ? 2 : 0;
                 const POINT titleMiddle = middleOf(w.titleRect(title));
                 w.clickTitle(title);

@@ -248,6 +248,21 @@ inline std::vector<uint32_t> screenPicture(HWND window, RECT r)
     return out;
 }
 
+// What the screen shows of the rectangle once it holds still: two reads
+// 100 ms apart agree (a fade or a late paint has ended).
+inline std::vector<uint32_t> settledPicture(HWND window, RECT r)
+{
+    std::vector<uint32_t> last = screenPicture(window, r);
+    waitUntil([&] {
+        Sleep(100);
+        std::vector<uint32_t> now = screenPicture(window, r);
+        const bool same = now == last;
+        last = std::move(now);
+        return same;
+    });
+    return last;
+}
+
 // Whether the bar shows as it did at rest: no title drawn hot or held.
 inline bool barAsAtRest(const MenuWindow &w, const std::vector<uint32_t> &rest)
 {

@@ -444,17 +444,7 @@ TEST(MenuInput, ATitleLooksHeldWhileItsDropDownIsOpen)
         asAPerson([&] {
             const RECT file = w.titleRect(0);
             const auto title = [&] { return screenPicture(w.owner, file); };
-            const auto settled = [&] {
-                std::vector<uint32_t> last = title();
-                waitUntil([&] {
-                    Sleep(100);
-                    std::vector<uint32_t> now = title();
-                    const bool same = now == last;
-                    last = std::move(now);
-                    return same;
-                });
-                return last;
-            };
+            const auto settled = [&] { return settledPicture(w.owner, file); };
             moveMouseTo(w.owner, 400, 200);
             Sleep(300);
             const std::vector<uint32_t> rest = settled();
@@ -682,15 +672,7 @@ TEST(MenuInput, EscapeFromAClickedDropDownLeavesNoTitleHot)
                 SCOPED_TRACE(where);
                 moveMouseTo(w.owner, 400, 200);
                 ASSERT_TRUE(waitForPopup(false));
-                // The bar at rest, once two reads 100 ms apart agree.
-                std::vector<uint32_t> rest = screenPicture(w.owner, w.visibleBar());
-                waitUntil([&] {
-                    Sleep(100);
-                    std::vector<uint32_t> now = screenPicture(w.owner, w.visibleBar());
-                    const bool same = now == rest;
-                    rest = std::move(now);
-                    return same;
-                });
+                const std::vector<uint32_t> rest = settledPicture(w.owner, w.visibleBar());
                 w.clickTitle(0);
                 ASSERT_TRUE(waitUntil([&] { return dropDownShown(w) == 0; }));
                 const POINT title = middleOf(w.titleRect(c.title));
