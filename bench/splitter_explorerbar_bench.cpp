@@ -106,15 +106,7 @@ void SplitterExMoveStep(benchmark::State &state)
     SplitterEx *s = getSplitterEx(b.splitter);
     // The drag state a press fills, with the pointer on the gripper's near edge.
     SplitterDragState &drag = splitterDragState;
-    drag = SplitterDragState{};
-    drag.gripperWindow = s->gripperWindow;
-    drag.gripperPage = s->gripperPage;
-    drag.firstPane = s->firstPane;
-    drag.secondPane = s->secondPane;
-    drag.gripperWidth = s->gripperWidth;
-    drag.gripperHeight = s->gripperHeight;
-    drag.firstPadding = s->firstPadding;
-    drag.secondPadding = s->secondPadding;
+    drag = layoutStateOf(s);
     drag.grabOffset = 0;
     drag.phase = SplitterDragPhase::Dragging;
     int x = 100, dx = 1;
@@ -196,15 +188,7 @@ void SplitterExMoveListAndGraph(benchmark::State &state)
     ListAndGraph &b = listAndGraph();
     SplitterEx *s = getSplitterEx(b.splitter);
     SplitterDragState &drag = splitterDragState;
-    drag = SplitterDragState{};
-    drag.gripperWindow = s->gripperWindow;
-    drag.gripperPage = s->gripperPage;
-    drag.firstPane = s->firstPane;
-    drag.secondPane = s->secondPane;
-    drag.gripperWidth = s->gripperWidth;
-    drag.gripperHeight = s->gripperHeight;
-    drag.firstPadding = s->firstPadding;
-    drag.secondPadding = s->secondPadding;
+    drag = layoutStateOf(s);
     drag.grabOffset = 0;
     drag.phase = SplitterDragPhase::Dragging;
     // Steps of 8 pixels, as a hand drags, to and fro between 400 and 700.

@@ -130,9 +130,6 @@ int64_t limitSplitterGripper(const SplitterDragState &state, int64_t p, int64_t 
     return p;
 }
 
-namespace {
-
-// The layout data of the splitter's current orientation.
 SplitterDragState layoutStateOf(const SplitterEx *splitter)
 {
     SplitterDragState state;
@@ -154,6 +151,8 @@ SplitterDragState layoutStateOf(const SplitterEx *splitter)
     state.secondHidden = splitter->secondHidden;
     return state;
 }
+
+namespace {
 
 // The gripper's extent along the drag axis.
 int64_t gripperExtent(const SplitterDragState &state)

@@ -93,6 +93,10 @@ LRESULT CALLBACK splitterExWindowProc(HWND window, UINT message, WPARAM wParam, 
 LRESULT CALLBACK splitterExGripperWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK splitterExDragHookProc(int code, WPARAM wParam, LPARAM lParam);
 
+// The layout data of the splitter's current orientation, as a press on the
+// gripper takes it for the drag.
+SplitterDragState layoutStateOf(const SplitterEx *splitter);
+
 // Places gripper and panes for a pointer at (x, y) of the splitter page, from
 // the layout data in `state` (within its limits), and refreshes the splitter.
 int moveSplitterExGripper(SplitterDragState &state, int64_t x, int64_t y);
