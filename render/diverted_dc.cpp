@@ -500,6 +500,14 @@ void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
     refreshPanelEx(enclosing, &box, 0, true);
 }
 
+void reportHeldDrawing(TrackedWindow *t)
+{
+    if (!t->reportHeld)
+        return;
+    t->reportHeld = 0;
+    reportDrawnBox(t, t->heldReport);
+}
+
 void refreshWindowArea(TrackedWindow *t)
 {
     if (!isDiverted(t) || t->suspendCount > 0 || t->shown != 1)
@@ -639,7 +647,15 @@ BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint)
         forgetHandouts(t);
         resetDC(t->clientDC, t->clientDCSaved);  // the composition reads the buffer in its own coordinates
     }
-    reportDrawnBox(t, box);
+    if (t->paintStackCount == 0 && t->reportHeld) {
+        // The drawings made through DCs inside this paint go with it.
+        RECT both;
+        UnionRect(&both, &box, &t->heldReport);
+        t->reportHeld = 0;
+        reportDrawnBox(t, both);
+    } else {
+        reportDrawnBox(t, box);
+    }
     return trampolineEndPaint(window, &real);
 }
 
@@ -731,13 +747,29 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
     const bool drawn = clipBoxInClient(t, client, &box);
     endHandout(t, false, t->dcStackCount);
     resetBufferDCsWhenFree(t);
-    if (drawn) {
+    if (!drawn)
+        return result;
+    if (dc != real && t->paintStackCount > 0 && t->paintDispatchDepth > 0) {
+        // Inside the window's own paint (a list view takes a DC for each row
+        // it measures): reported with the paint when it ends, as one
+        // composition of the finished picture instead of one per row. The
+        // buffer holds the drawing already, as a report would have said.
+        if (!IsRectEmpty(&box)) {
+            if (t->reportHeld)
+                UnionRect(&t->heldReport, &t->heldReport, &box);
+            else
+                t->heldReport = box;
+            t->reportHeld = 1;
+            if (t->composing != 1 && t->suspendCount == 0 && t->enclosingPanelEx && t->enclosingPanelEx->currentPage)
+                t->skipNextRedraw = 1;
+        }
+    } else {
         // A caller handed the real DC (DCX_CACHE) drew on the screen, past
         // the buffers: its whole box is composed again.
         reportDrawnBox(t, box, dc != real);
-        if (client && t->kind == TRACKED_MONTHCAL)
-            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASENOW);
     }
+    if (client && t->kind == TRACKED_MONTHCAL)
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASENOW);
     return result;
 }
 

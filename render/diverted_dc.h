@@ -52,6 +52,11 @@ bool hasNonClientArea(const TrackedWindow *record);
 // buffers.
 void reportDrawnBox(TrackedWindow *record, RECT box, bool narrow = true);
 
+// Reports what a window drew through its DCs inside its own paint, held
+// until then (detourReleaseDC), when it is still held: the end of the
+// WM_PAINT dispatch bounds the wait even for a paint that never ended.
+void reportHeldDrawing(TrackedWindow *record);
+
 // Refreshes the whole window rectangle of a shown diverted window in its
 // enclosing PanelEx without taking its buffer as current (a change of its
 // place in the z-order: what overlaps it is composed anew).

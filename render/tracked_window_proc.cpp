@@ -485,6 +485,13 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
                 reportDrawnBox(record, painted);
             return 1;
         }
+        if (inTree) {
+            record->paintDispatchDepth++;
+            const LRESULT result = passOn(record, window, message, wParam, lParam);
+            if (trackedWindowOf(window) == record && --record->paintDispatchDepth == 0)
+                reportHeldDrawing(record);  // a paint that never ended left its drawings held
+            return result;
+        }
         break;
     case WM_NCPAINT:
         if (inTree)

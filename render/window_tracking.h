@@ -169,6 +169,16 @@ struct TrackedWindow {
     // reset when the last DC comes back: a DC handed out while drawing is
     // suspended (nullDC) leaves the buffers alone and needs no reset of its own.
     uint8_t bufferDCsHandedOut = 0;
+    // (ours) What the window drew through DCs it took and gave back inside
+    // its own diverted paint (a list view measuring or drawing a row through
+    // GetDC), in client coordinates: reported once, with the paint's own box,
+    // when the paint ends, and at the latest when its WM_PAINT returns.
+    // Valid while reportHeld is 1. paintDispatchDepth counts the window's
+    // WM_PAINT messages under way (trackedWindowProc): only drawings inside
+    // one are held, so a paint that never ended holds nothing after it.
+    RECT heldReport = {};
+    uint8_t reportHeld = 0;
+    int32_t paintDispatchDepth = 0;
     // Application timer procedures by timer ID (the SetTimer detour).
     std::vector<std::pair<UINT_PTR, TIMERPROC>> timerProcs;
     // (ours) Buffer DCs handed out by the paint and DC detours and not yet

@@ -176,6 +176,97 @@ TEST(DivertedPaint, BuffersGrowKeepingTheirPixelsAndNeverShrink)
     EXPECT_EQ(e->clientBufferHeight, 1);
 }
 
+namespace {
+
+// Paints as a list view does: the box it was asked for white, then each of
+// its rows through a DC of its own (GetDC), as the list measures and draws
+// them. With endPaint clear it never ends its paint.
+struct RowPainter {
+    static constexpr const wchar_t *className = L"OstrelRowPainter";
+    static constexpr int rows = 8, rowHeight = 10;
+    static inline bool endPaint = true;
+    static inline COLORREF rowColour = 0;
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_PAINT) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            const RECT client = clientOf(window);
+            HBRUSH brush = CreateSolidBrush(rowColour);
+            for (int i = 0; i < rows; ++i) {
+                HDC row = GetDC(window);
+                const RECT r = {0, i * rowHeight, client.right, (i + 1) * rowHeight};
+                FillRect(row, &r, brush);
+                ReleaseDC(window, row);
+            }
+            DeleteObject(brush);
+            if (endPaint)
+                EndPaint(window, &ps);
+            return 0;
+        }
+        if (message == WM_ERASEBKGND)
+            return 1;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    static HWND make(HWND parent, RECT r)
+    {
+        static const bool registered = [] {
+            WNDCLASSW wc = {};
+            wc.lpfnWndProc = proc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = className;
+            return RegisterClassW(&wc) != 0;
+        }();
+        (void)registered;
+        return makeChild(className, L"", 0, 0, r, parent);
+    }
+};
+
+}  // namespace
+
+// The rows a window draws through DCs inside its paint are composed once, with
+// the paint, however far past the paint's own box they reach; a paint that
+// never ends gives them up when its WM_PAINT returns, and a drawing outside
+// any paint (a rubber band) is composed at once.
+TEST(DivertedPaint, DrawingThroughDCsInsideAPaintIsComposedOnceWithIt)
+{
+    OnePage page;
+    const RECT placed = {20, 20, 220, 120};
+    HWND window = RowPainter::make(page.page, placed);
+    pumpUntilIdle();
+    ASSERT_TRUE(isDiverted(trackedWindowOf(window)));
+    const POINT lastRow = {placed.left + 100, placed.top + (RowPainter::rows - 1) * RowPainter::rowHeight + 5};
+
+    struct Case {
+        bool endPaint;
+        COLORREF colour;
+    } cases[] = {{true, RGB(0, 160, 0)}, {false, RGB(0, 0, 200)}};
+    for (const Case &c : cases) {
+        RowPainter::endPaint = c.endPaint;
+        RowPainter::rowColour = c.colour;
+        const long roots = renderCounters.rootPaints;
+        const RECT corner = {0, 0, 4, 4};
+        InvalidateRect(window, &corner, FALSE);
+        UpdateWindow(window);
+        EXPECT_EQ(renderCounters.rootPaints - roots, 1)
+            << "one composition for the paint and its rows, endPaint " << c.endPaint;
+        EXPECT_TRUE(closeTo(Screen(page.top).at(lastRow.x, lastRow.y), rgbOf(c.colour)))
+            << "the last row, far outside the paint's box, is on the screen; endPaint " << c.endPaint;
+    }
+    RowPainter::endPaint = true;
+
+    const long roots = renderCounters.rootPaints;
+    HDC dc = GetDC(window);
+    const RECT band = {50, 30, 150, 50};
+    HBRUSH brush = CreateSolidBrush(red);
+    FillRect(dc, &band, brush);
+    DeleteObject(brush);
+    ReleaseDC(window, dc);
+    EXPECT_EQ(renderCounters.rootPaints - roots, 1) << "composed before ReleaseDC returns";
+    EXPECT_TRUE(closeTo(Screen(page.top).at(placed.left + 100, placed.top + 40), rgbOf(red)));
+}
+
 // ---- The stacks -------------------------------------------------------------------------------------
 
 TEST(DivertedStacks, ReleaseDCTakesBackOnlyWhatItHandedOut)
