@@ -783,6 +783,39 @@ TEST(PageLayers, APageResizedAtEveryPaintDrawsWhatItPaints)
     FreePanelEx(outer);
 }
 
+// A page of one plain face (a Graph's frame, a splitter's pane) resized at
+// every paint: its kept layers come without drawing any picture, at each
+// size, with the pixels of the drawing.
+TEST(PageLayers, APlainFaceResizedAtEveryPaintKeepsItsColourWithoutDrawing)
+{
+    for (INT_PTR face : {INT_PTR(1), INT_PTR(4)}) {
+        TopWindow top(360, 360);
+        const INT_PTR outer = CreatePanelEx(Ostrel_Any, top, 10, 10, 340, 340, nullptr);
+        HWND outerPage = AddPanelExPage(outer, -1);
+        const INT_PTR inner = CreatePanelEx(Ostrel_Any, outerPage, 10, 10, 300, 300, nullptr);
+        AddPanelExPage(inner, face);
+        HWND innerWindow = GetPanelExWindow(inner, -1);
+        const auto shown = [&] {
+            RefreshPanelEx(outer, nullptr, 0);
+            pumpUntilIdle();
+            return captureClient(top);
+        };
+        shown();
+        const long before = keptLayerPicturesDrawn;
+        for (int step = 1; step <= 4; ++step) {
+            SetWindowPos(innerWindow, nullptr, 0, 0, 300 - 8 * step, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+            const std::vector<uint32_t> kept = shown();
+            keepPageLayers = 0;
+            const std::vector<uint32_t> drawn = shown();
+            keepPageLayers = 1;
+            EXPECT_EQ(kept, drawn) << "face " << face << ", step " << step;
+        }
+        EXPECT_EQ(keptLayerPicturesDrawn, before) << "face " << face << ": no picture drawn at any size";
+        FreePanelEx(inner);
+        FreePanelEx(outer);
+    }
+}
+
 TEST(PageBorder, ALargePageBlendsItsBorderFromBandsDrawnOnce)
 {
     Fill redFill(0xFFFF0000);
