@@ -906,6 +906,16 @@ int WINAPI detourSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL re
 {
     countApiHookCall(HOOK_SET_SCROLL_INFO);
     TrackedWindow *t = trackedWindowOf(window);
+    if (t && t->bufferOwner && (bar == SB_HORZ || bar == SB_VERT) && visualStylesActive != 0 && redraw &&
+        t->suspendCount > 0) {
+        // The system draws these bars on the screen, past the buffers. While
+        // the window's drawing is suspended (a splitter resizing its panes) it
+        // would draw each intermediate state: a list view sets its bars twice
+        // per resize, and each drawing of a themed bar costs milliseconds. The
+        // bars are drawn once, as they end up, when the suspension ends.
+        t->barsRedrawPending = 1;
+        return trampolineSetScrollInfo(window, bar, info, FALSE);
+    }
     if (!t || !t->bufferOwner || (bar != SB_HORZ && bar != SB_VERT) || visualStylesActive != 0)
         return trampolineSetScrollInfo(window, bar, info, redraw);
     // The classic bars are the toolkit's to paint, into the window buffer.

@@ -232,6 +232,19 @@ LayerCache *drawKeptLayers(const PanelExPage *page, const LayerKey &key, LayerKe
     cache->keeping = keeping;
     if (trial == 0)
         return cache.release();  // drawn at every paint
+    // Layers of one colour need no drawing to be kept: every row is that
+    // colour. A page resized at every paint (a splitter's pane) would
+    // otherwise draw a whole picture at each size.
+    uint32_t pixel = 0;
+    if (keeping == LayerKeeping::CopiedByRule && plainLayersPixel(page, &pixel)) {
+        try {
+            cache->rows.assign(size_t(key.height), PictureRow{-1, pixel});
+        } catch (...) {
+            return nullptr;
+        }
+        cache->kept = true;
+        return cache.release();
+    }
 
     OwnedImage picture = trialPicture(key.width, key.height);
     if (!picture)

@@ -29,6 +29,9 @@ Layer firstLayer(const PanelExPage *page);
 bool isBuiltInFace(int64_t background);
 // Whether the first layer covers the page with opaque pixels.
 bool firstLayerCovers(const Layer &first);
+// Whether the two layers together draw one opaque colour over the whole page
+// (a plain classic face and nothing else), and its pixel (0xAARRGGBB).
+bool plainLayersPixel(const PanelExPage *page, uint32_t *pixel);
 // Both layers: first fill and image, then the second layer's.
 void drawLayers(const PanelExPage *page, HDC dc, const RECT &paint);
 

@@ -525,12 +525,20 @@ bool drawsClassicFace(int64_t value)
     return !isEarlyFace(value) && value <= 7 && !(*themedFace(value).theme && drawThemeBackgroundProc);
 }
 
+// The system colour of a classic face that is one opaque colour over the
+// whole page (drawn through an image, so its alpha is 255); -1 for the others.
+int plainClassicFaceColour(int64_t value)
+{
+    return value == 1 ? COLOR_HIGHLIGHTTEXT : value == 4 ? COLOR_BTNFACE : -1;
+}
+
 // A first-layer face with visual styles off.
 void drawClassicFace(HDC dc, int64_t value, const RECT &paint)
 {
     switch (value) {
     case 1:
-        drawColourImage(dc, paint, COLOR_HIGHLIGHTTEXT);
+    case 4:
+        drawColourImage(dc, paint, plainClassicFaceColour(value));
         break;
     case 3:
         drawThroughImage(dc, paint, [&](rt::Image *image, HDC, RECT all) {
@@ -543,9 +551,6 @@ void drawClassicFace(HDC dc, int64_t value, const RECT &paint)
                     row[x] = inner;
             }
         });
-        break;
-    case 4:
-        drawColourImage(dc, paint, COLOR_BTNFACE);
         break;
     case 8:
     case 9:
@@ -722,6 +727,19 @@ void drawLayers(const PanelExPage *page, HDC dc, const RECT &paint)
         }
     }
     drawLayerImage(dc, second, paint, false);
+}
+
+bool plainLayersPixel(const PanelExPage *page, uint32_t *pixel)
+{
+    const Layer first = firstLayer(page);
+    if (first.fill || first.image || page->secondBackground != -1 || page->secondImage ||
+        !isBuiltInFace(first.background) || !drawsClassicFace(first.background))
+        return false;
+    const int colourIndex = plainClassicFaceColour(first.background);
+    if (colourIndex < 0)
+        return false;
+    *pixel = opaquePixel(GetSysColor(colourIndex));
+    return true;
 }
 
 // Whether the first layer covers the page with opaque pixels.

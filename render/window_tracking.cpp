@@ -739,6 +739,33 @@ int setControlTransparent(HWND window, int on, int depth)
     return 0;
 }
 
+namespace {
+
+// Invalidates the window's frame and not its client area: the system then
+// draws the frame (its scroll bars with it) at the window's next update, by
+// itself or inside the composition's repaint of the window, without asking
+// the window to paint its client area again.
+void invalidateFrameOnly(TrackedWindow *record)
+{
+    record->barsRedrawPending = 0;
+    // The rectangles in client coordinates, from the record (both kept in one
+    // coordinate system by the tracked-window procedure).
+    const RECT &c = record->clientRect;
+    RECT outer = record->windowRect;
+    OffsetRect(&outer, -c.left, -c.top);
+    const RECT client = {0, 0, c.right - c.left, c.bottom - c.top};
+    HRGN frame = CreateRectRgnIndirect(&outer);
+    HRGN inner = CreateRectRgnIndirect(&client);
+    if (frame && inner && CombineRgn(frame, frame, inner, RGN_DIFF) != NULLREGION)
+        RedrawWindow(record->window, nullptr, frame, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+    if (frame)
+        DeleteObject(frame);
+    if (inner)
+        DeleteObject(inner);
+}
+
+}  // namespace
+
 int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested, SuspendValidation validation)
 {
     if (flag == 1) {
@@ -763,6 +790,8 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested, SuspendVal
         // in one request (a ValidateRect before it would validate a part of the same).
         RedrawWindow(record->window, nullptr, nullptr, RDW_VALIDATE | RDW_FRAME);
     }
+    if (record->suspendCount == 0 && record->barsRedrawPending)
+        invalidateFrameOnly(record);
     for (TrackedWindow *child : record->children)
         suspendTrackedRedraw(child, flag, 1);
     return 0;

@@ -162,7 +162,12 @@ struct TrackedWindow {
     // paintTrackedScrollBars: bit 1 horizontal, bit 2 vertical, bit 4 the
     // corner; their rectangles in window coordinates.
     uint8_t barsInBuffer = 0;
-    RECT barRects[3] = {};      // horizontal, vertical, corner
+    RECT barRects[3] = {};  // horizontal, vertical, corner
+    // (ours) 1 when the system was asked to redraw a standard scroll bar of the
+    // window while its drawing was suspended and did not (render/diverted_dc.cpp):
+    // the frame is invalidated as the suspension ends, so the bars are drawn
+    // once, as they are then.
+    uint8_t barsRedrawPending = 0;
     uint8_t clientDCSaved = 0;  // 1 when the client DC's default state is saved at level 1
     uint8_t windowDCSaved = 0;
     // 1 from the moment a buffer DC is handed out to a drawing until both are

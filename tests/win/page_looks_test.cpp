@@ -750,37 +750,46 @@ TEST(PageLayers, KeptLayersShowTheDrawnPixelsAndMakeNoBitmapsWhenThePageRepaints
 // A page far taller than what shows of it, resized at every paint (a list
 // that grows item by item): each paint draws the layers where it paints
 // instead of a whole new picture, with the pixels of the drawing; once the
-// size stays, a picture is kept again.
+// size stays, a picture is kept again. A page of one plain face (a Graph's
+// frame) keeps its colour by rows without drawing any picture at all.
 TEST(PageLayers, APageResizedAtEveryPaintDrawsWhatItPaints)
 {
     Fill gradient(1, 0xFF204060, 0xFFE0D0C0);
-    TopWindow top(320, 320);
-    const INT_PTR outer = CreatePanelEx(Ostrel_Any, top, 20, 20, 260, 260, nullptr);
-    HWND outerPage = AddPanelExPage(outer, -1);
-    const INT_PTR inner = CreatePanelEx(Ostrel_Any, outerPage, 10, 10, 240, 2000, nullptr);
-    AddPanelExPage(inner, gradient.value());
-    HWND innerWindow = GetPanelExWindow(inner, -1);
-    const auto shown = [&] {
-        RefreshPanelEx(outer, nullptr, 0);
-        pumpUntilIdle();
-        return captureClient(top);
-    };
-    shown();
-    const long before = keptLayerPicturesDrawn;
-    for (int step = 1; step <= 4; ++step) {
-        SetWindowPos(innerWindow, nullptr, 0, 0, 240, 2000 + step, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
-        const std::vector<uint32_t> kept = shown();
-        keepPageLayers = 0;
-        const std::vector<uint32_t> drawn = shown();
-        keepPageLayers = 1;
-        EXPECT_EQ(kept, drawn) << "step " << step;
-    }
-    EXPECT_EQ(keptLayerPicturesDrawn, before) << "no picture for a size met once";
-    for (int paint = 0; paint < 10; ++paint)
+    const struct {
+        INT_PTR background;
+        long picturesOnceTheSizeStays;
+    } cases[] = {{gradient.value(), 1}, {1, 0}, {4, 0}};
+    for (const auto &c : cases) {
+        TopWindow top(320, 320);
+        const INT_PTR outer = CreatePanelEx(Ostrel_Any, top, 20, 20, 260, 260, nullptr);
+        HWND outerPage = AddPanelExPage(outer, -1);
+        const INT_PTR inner = CreatePanelEx(Ostrel_Any, outerPage, 10, 10, 240, 2000, nullptr);
+        AddPanelExPage(inner, c.background);
+        HWND innerWindow = GetPanelExWindow(inner, -1);
+        const auto shown = [&] {
+            RefreshPanelEx(outer, nullptr, 0);
+            pumpUntilIdle();
+            return captureClient(top);
+        };
         shown();
-    EXPECT_EQ(keptLayerPicturesDrawn, before + 1) << "a picture once the size stays";
-    FreePanelEx(inner);
-    FreePanelEx(outer);
+        const long before = keptLayerPicturesDrawn;
+        for (int step = 1; step <= 4; ++step) {
+            SetWindowPos(innerWindow, nullptr, 0, 0, 240, 2000 + step, SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW);
+            const std::vector<uint32_t> kept = shown();
+            keepPageLayers = 0;
+            const std::vector<uint32_t> drawn = shown();
+            keepPageLayers = 1;
+            EXPECT_EQ(kept, drawn) << "background " << c.background << ", step " << step;
+        }
+        EXPECT_EQ(keptLayerPicturesDrawn, before)
+            << "background " << c.background << ": no picture for a size met once";
+        for (int paint = 0; paint < 10; ++paint)
+            shown();
+        EXPECT_EQ(keptLayerPicturesDrawn, before + c.picturesOnceTheSizeStays)
+            << "background " << c.background << ": a picture once the size stays, none of a plain face";
+        FreePanelEx(inner);
+        FreePanelEx(outer);
+    }
 }
 
 TEST(PageBorder, ALargePageBlendsItsBorderFromBandsDrawnOnce)

@@ -6,6 +6,8 @@
 // click, attribute placements during another splitter's drag, IDs released by
 // failed creations.
 #include <windows.h>
+#include <commctrl.h>
+#include <oleacc.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -648,6 +650,89 @@ TEST(SplitterExGripper, ADragShowsThePanesResizedAndOnTop)
     DestroyWindow(sibling);
     FreeSplitterEx(splitter);
     FreeSkin(skin);
+}
+
+namespace {
+
+// A report list of many owner-data rows (its vertical bar shown), as a
+// splitter's pane or on a plain window.
+HWND makeLongList(HWND parent, int width, int height)
+{
+    HWND list = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA,
+                                0, 0, width, height, parent, nullptr, nullptr, nullptr);
+    LVCOLUMNW column = {};
+    column.mask = LVCF_WIDTH;
+    column.cx = 100;
+    SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    SendMessageW(list, LVM_SETITEMCOUNT, 5000, 0);
+    return list;
+}
+
+// What the screen shows of a list's vertical bar, read through its top-level window.
+std::vector<uint32_t> shownBar(HWND list, HWND top, RECT *where)
+{
+    SCROLLBARINFO bar = {};
+    bar.cbSize = sizeof bar;
+    if (!GetScrollBarInfo(list, OBJID_VSCROLL, &bar) || (bar.rgstate[0] & STATE_SYSTEM_INVISIBLE))
+        return {};
+    *where = bar.rcScrollBar;
+    MapWindowPoints(nullptr, top, reinterpret_cast<POINT *>(where), 2);
+    int width = 0;
+    const std::vector<uint32_t> client = captureClient(top, &width);
+    std::vector<uint32_t> shown;
+    for (int y = where->top; y < where->bottom; ++y)
+        for (int x = where->left; x < where->right; ++x)
+            shown.push_back(client[size_t(y) * width + x]);
+    return shown;
+}
+
+}  // namespace
+
+// A list view pane narrowed and widened by a drag step by step: the system's
+// bar of the list shows at the list's new edge as the bar of a list of that
+// size on a plain window shows (the bar set during the splitter's placement is
+// drawn once, as the placement ends).
+TEST(SplitterExGripper, AListPanesScrollBarShowsAtItsNewEdgeAfterEachDragStep)
+{
+    TopWindow top(400, 240);
+    HWND list = makeLongList(top, 10, 10);
+    HWND second = makePane(top);
+    const INT_PTR splitter = CreateSplitterEx(top, Ostrel_Any, 0, 0, 400, 240, list, second, 0, 0);
+    ASSERT_NE(splitter, 0);
+    HWND shown = GetSplitterExHandle(INT32(splitter));
+    TopWindow plain(400, 240);
+    SetWindowPos(plain, nullptr, 420, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HWND twin = makeLongList(plain, 10, 10);
+    SetForegroundWindow(top);
+    pumpUntilIdle();
+    const int g = int(GetSplitterExAttribute(splitter, SPLITTEREX_ATTR_POSITION));
+    splitterPressTime -= 10 * GetDoubleClickTime();
+    leftButtonAt(shown, g + 2, 100, true);
+    pumpUntilIdle();
+    for (int dx : {-24, -48, -72, -40, 16}) {
+        moveMouseTo(shown, g + 2 + dx, 100);
+        pumpUntilIdle();
+        RECT placed = {};
+        GetWindowRect(list, &placed);
+        SetWindowPos(twin, nullptr, 0, 0, placed.right - placed.left, placed.bottom - placed.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        pumpUntilIdle();
+        RECT at = {}, twinAt = {};
+        const std::vector<uint32_t> bar = shownBar(list, top, &at), twinBar = shownBar(twin, plain, &twinAt);
+        ASSERT_FALSE(bar.empty()) << "step " << dx;
+        ASSERT_EQ(bar.size(), twinBar.size()) << "step " << dx;
+        MapWindowPoints(nullptr, top, reinterpret_cast<POINT *>(&placed), 2);
+        EXPECT_EQ(at.right, placed.right - GetSystemMetrics(SM_CXEDGE)) << "at the list's edge, step " << dx;
+        int differing = 0;
+        for (size_t i = 0; i < bar.size(); ++i)
+            differing += rgbDistance(bar[i], twinBar[i]) > 2;
+        EXPECT_EQ(differing, 0) << "step " << dx;
+    }
+    leftButtonAt(shown, g + 2 + 16, 100, false);
+    pumpUntilIdle();
+    moveMouseTo(top, -40, -40);
+    pumpUntilIdle();
+    FreeSplitterEx(splitter);
 }
 
 // ---- Skin -------------------------------------------------------------------------------------
