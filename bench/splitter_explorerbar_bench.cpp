@@ -162,6 +162,9 @@ struct ListAndGraph {
             points[size_t(2 * i + 1)] = std::sin(i / 500.0) * 50 + (i % 13);
         }
         AddGraphSeries(graph, points.data(), 100000, 0xFF1060C0, 1, 0, L"signal", 0, 0, 0, 1, 0, 0);
+        // A Graph shows no range until it is given one; without this the
+        // step would paint the frame and legend but none of the points.
+        SetGraphRanges(graph, 0, 100000, -60, 70, 1);
         splitter = CreateSplitterEx(top, Ostrel_Any, 0, 0, 1000, 700, listPane, graphPane, 1, 0);
         pump();
     }
