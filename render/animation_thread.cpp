@@ -125,6 +125,12 @@ bool takeAnimationRequest(WPARAM code, LPARAM argument)
     return isRequestCode(code) && outstandingRequests[code].remove(reinterpret_cast<const void *>(argument));
 }
 
+bool renderThreadRequestsPending()
+{
+    return outstandingRequests[ANIMATION_REQUEST_ADD_RENDER_JOB].count() != 0 ||
+           outstandingRequests[ANIMATION_REQUEST_REMOVE_RENDER_JOB].count() != 0;
+}
+
 // ---- Globals -----------------------------------------------------------------------------------
 
 HANDLE animationThreadHandle = nullptr;
