@@ -385,5 +385,15 @@ bool renderRootHasDirtyAreas(HWND root)
 {
     rt::MutexLock hold(recordFreeLock);
     PanelEx *panel = panelExOfWindow(root);
-    return panel && hasDirtyRects(panel);
+    return panel && (hasDirtyRects(panel) || hasRenderPaintWork(panel));
+}
+
+bool queueWorkBeforeRenderPaint(HWND window, void (*work)(HWND window))
+{
+    rt::MutexLock hold(recordFreeLock);
+    PanelEx *root = findRenderRoot(window);
+    if (!root || !root->renderMode.load())
+        return false;
+    queueRenderPaintWork(root, work, window);
+    return true;
 }
