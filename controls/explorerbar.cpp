@@ -14,14 +14,15 @@
 // with the group as first and the bar as second user value, so the animation
 // thread gathers the animating groups of one bar into one group of calls per
 // tick: each frame leaves its panel's new height in the group record (under
-// the bar's lock), and the render call (render thread) sends the bar one
-// WM_SIZE and refreshes it once. The layout that WM_SIZE runs on the
-// user-interface thread takes the heights and places every header and panel
-// in one pass, so a moving panel is sized and moved by one call, and no
-// window is moved across threads (each such move would be a
-// message sent to the user-interface thread and waited for). A render that
-// comes after the next tick has begun applies the latest heights: no frame
-// is left behind.
+// the bar's lock), and the render call (render thread) leaves one layout and
+// one refresh of the bar to the render paint of its tree, which the render
+// thread sends at the end of the frame: the user-interface thread lays the
+// bar out through its WM_SIZE and paints in that one message. The layout
+// takes the heights and places every header and panel in one pass, so a
+// moving panel is sized and moved by one call, and no window is moved across
+// threads (each such move would be a message sent to the user-interface
+// thread and waited for). A render that comes after the next tick has begun
+// applies the latest heights: no frame is left behind.
 //
 // Placement. Under Wine every window moved costs several sent messages and
 // server round trips, so a layout moves only what changes: a window already
@@ -36,8 +37,9 @@
 // those below them, never the whole bar, and the new group alone takes the
 // group look (the others hold it already).
 //
-// Lifetime. The render call sends WM_SIZE to the bar, so the user-interface
-// thread must never wait for the threads while it destroys a bar. At
+// Lifetime. The render thread waits for the user-interface thread's render
+// paint, so that thread must never wait for the threads while it destroys a
+// bar; the layout left to that paint finds the bar by its window. At
 // WM_DESTROY the bar is marked dying (phases under way touch nothing from
 // then on) and each group's animation is stopped without waiting; the record
 // is freed when the threads report the last of them released, or at
@@ -195,6 +197,7 @@ INT_PTR CreateExplorerBar(HWND parent, INT_PTR id, int x, int y, int width, int 
     // The page grows a vertical bar when its content is taller than the bar, never a horizontal one.
     SetPanelExPageScrolling(asValue(window), 0, PANELEX_AUTOSCROLL | AUTOSCROLL_NOHORIZONTAL, 1);
     bar->id = int32_t(barId);
+    bar->threadId = GetCurrentThreadId();
     bar->window = window;
     bar->page = page;
     bar->skin = skin;
@@ -668,15 +671,28 @@ INT_PTR groupFrame(ExplorerBarGroup *group)
     return done ? 1 : 0;
 }
 
-// The render call queues the layout for the user-interface thread and goes
-// on without waiting for it: the paint that the render thread asks for next
-// is a message sent after it, which that thread handles after the layout (a
-// thread's sent messages are handled in the order they were sent), and
-// waiting would put two more thread switches into every tick. Called on the
-// user-interface thread, the layout runs at once.
+// The bar's layout and refresh as the render paint of its tree runs them, on
+// the user-interface thread, right before it paints.
+void layoutBarBeforeRenderPaint(HWND window)
+{
+    ExplorerBar *bar = barRecords().find(window);
+    if (!bar || bar->dying.load())
+        return;
+    sendBarLayout(bar);
+    refreshBar(bar);
+}
+
+// The render call leaves the layout and the refresh to the render paint that
+// the render thread sends at the end of this frame: the user-interface thread
+// lays the bar out and paints it in one message, where a layout sent on its
+// own was one more message to send, and one more turn of that thread's queue
+// before the paint. Called on the user-interface thread (or where the tree is
+// not in render mode), it lays out and refreshes at once.
 void renderBar(ExplorerBar *bar)
 {
     if (bar->dying.load())
+        return;
+    if (GetCurrentThreadId() != bar->threadId && queueWorkBeforeRenderPaint(bar->window, layoutBarBeforeRenderPaint))
         return;
     RECT client = {};
     GetClientRect(bar->window, &client);

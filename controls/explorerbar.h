@@ -48,6 +48,7 @@ struct ExplorerBarGroup {
 // One bar; hangs on the bar's PanelEx window as the property "Ostrel_ExplorerBar".
 struct ExplorerBar {
     int32_t id = 0;
+    DWORD threadId = 0;     // (ours) the thread that made the bar and owns its windows
     HWND window = nullptr;  // the bar's PanelEx
     HWND page = nullptr;    // its only page: parent of every header and group panel
     INT_PTR skin = 0;

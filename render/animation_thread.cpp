@@ -125,6 +125,12 @@ bool takeAnimationRequest(WPARAM code, LPARAM argument)
     return isRequestCode(code) && outstandingRequests[code].remove(reinterpret_cast<const void *>(argument));
 }
 
+bool renderThreadRequestsPending()
+{
+    return outstandingRequests[ANIMATION_REQUEST_ADD_RENDER_JOB].count() != 0 ||
+           outstandingRequests[ANIMATION_REQUEST_REMOVE_RENDER_JOB].count() != 0;
+}
+
 // ---- Globals -----------------------------------------------------------------------------------
 
 HANDLE animationThreadHandle = nullptr;
@@ -379,5 +385,15 @@ bool renderRootHasDirtyAreas(HWND root)
 {
     rt::MutexLock hold(recordFreeLock);
     PanelEx *panel = panelExOfWindow(root);
-    return panel && hasDirtyRects(panel);
+    return panel && (hasDirtyRects(panel) || hasRenderPaintWork(panel));
+}
+
+bool queueWorkBeforeRenderPaint(HWND window, void (*work)(HWND window))
+{
+    rt::MutexLock hold(recordFreeLock);
+    PanelEx *root = findRenderRoot(window);
+    if (!root || !root->renderMode.load())
+        return false;
+    queueRenderPaintWork(root, work, window);
+    return true;
 }

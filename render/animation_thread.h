@@ -146,5 +146,11 @@ DWORD WINAPI renderThreadMain(void *parameter);
 // render mode and returns that PanelEx's window; otherwise 0.
 HWND enterRenderModeOfRoot(HWND window);
 // On the render thread: whether the outermost PanelEx `root` has collected
-// areas that its next WM_RENDERPANELEX is to paint.
+// areas that its next WM_RENDERPANELEX is to paint, or work queued for it.
 bool renderRootHasDirtyAreas(HWND root);
+// From a render call: has work(window) run on the user-interface thread by
+// the next WM_RENDERPANELEX of the outermost PanelEx of window's tree, before
+// that paint (the render thread sends it at the end of the frame). False,
+// and nothing queued, when the window is not a PanelEx or page of a tree in
+// render mode.
+bool queueWorkBeforeRenderPaint(HWND window, void (*work)(HWND window));

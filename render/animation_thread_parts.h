@@ -17,5 +17,9 @@ void sortIntoGroups(std::vector<AnimationJob> &copies);
 // Whether two jobs fall in one group: the same callback and second user value.
 bool sameGroup(const AnimationJob &a, const AnimationJob &b);
 
+// Whether a request to the render thread (a job handed over or withdrawn) is
+// on its way, posted and not yet taken.
+bool renderThreadRequestsPending();
+
 // A message-only window for the calling thread's requests; 0 when it cannot be made.
 HWND createThreadWindow(const wchar_t *className);

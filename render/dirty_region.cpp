@@ -278,6 +278,44 @@ bool hasDirtyRects(PanelEx *root)
     return root->dirtyRegion && !root->dirtyRects.empty();
 }
 
+void queueRenderPaintWork(PanelEx *root, RenderPaintWork work, HWND window)
+{
+    bool post = false;
+    {
+        DirtyLock hold;
+        const RenderPaintWorkItem item{work, window};
+        std::vector<RenderPaintWorkItem> &queued = root->renderPaintWork;
+        if (std::find(queued.begin(), queued.end(), item) == queued.end())
+            queued.push_back(item);
+        if (GetCurrentThreadId() == renderThreadId.load()) {
+            std::vector<HWND> &roots = rootsRefreshedOnRenderThread();
+            if (std::find(roots.begin(), roots.end(), root->window) == roots.end())
+                roots.push_back(root->window);
+        } else {
+            post = root->renderPaintPosted.exchange(1) == 0;
+        }
+    }
+    if (post)
+        PostMessageW(root->window, WM_RENDERPANELEX, 0, 0);
+}
+
+bool hasRenderPaintWork(PanelEx *root)
+{
+    DirtyLock hold;
+    return !root->renderPaintWork.empty();
+}
+
+void runRenderPaintWork(PanelEx *root)
+{
+    std::vector<RenderPaintWorkItem> work;
+    {
+        DirtyLock hold;
+        work.swap(root->renderPaintWork);
+    }
+    for (const RenderPaintWorkItem &item : work)
+        item.work(item.window);
+}
+
 PanelEx *findRenderRoot(HWND window)
 {
     TrackedWindow *record = trackedWindowOf(window);
@@ -328,6 +366,7 @@ void freeDirtyState(PanelEx *panel)
     }
     panel->dirtyRects.clear();
     panel->paintRects.clear();
+    panel->renderPaintWork.clear();
 }
 
 int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)

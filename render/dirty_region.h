@@ -55,6 +55,21 @@ PanelEx *findRenderRoot(HWND window);
 // taken yet (what the render thread checks before sending WM_RENDERPANELEX).
 bool hasDirtyRects(PanelEx *root);
 
+// Work that a render call leaves to the user-interface thread (a control's
+// layout), called with the window it was queued for by the next
+// WM_RENDERPANELEX of the root, before that paint takes the dirty state over:
+// what the work moves and refreshes is painted by the same paint.
+using RenderPaintWork = void (*)(HWND window);
+// Queues work(window) for the next render paint of the root (in render mode),
+// once per pair. On the render thread the frame being rendered sends that
+// paint; on any other thread the root is posted one, as for a dirty area.
+void queueRenderPaintWork(PanelEx *root, RenderPaintWork work, HWND window);
+// True when work is queued for the root's next render paint.
+bool hasRenderPaintWork(PanelEx *root);
+// On the root's thread, at the start of its render paint: runs the queued
+// work, in the order it was queued, and forgets it.
+void runRenderPaintWork(PanelEx *root);
+
 // What a paint of the root page takes over of the dirty state.
 struct DirtyTakeOver {
     HRGN region = nullptr;  // the collected region (owned by the taker; delete it), or 0

@@ -512,6 +512,11 @@ LRESULT onTextMessage(const PanelExTextAccess *access, HWND window, UINT message
 // WM_RENDERPANELEX: paints what was collected in render mode, on this thread.
 LRESULT onRenderPaint(PanelEx *panel)
 {
+    // What render calls left for this thread (a control's layout) comes first,
+    // so that this paint shows it: the areas it refreshes are this paint's and
+    // post none of their own.
+    panel->renderPaintPosted.store(1);
+    runRenderPaintWork(panel);
     // Areas collected from now on post a paint of their own again.
     panel->renderPaintPosted.store(0);
     PanelExPage *page = panel->currentPage;

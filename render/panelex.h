@@ -104,6 +104,14 @@ struct PanelExTextAccess {
     std::wstring (*read)(HWND window);
 };
 
+// Work a render call left for the next render paint of an outermost PanelEx
+// (queueRenderPaintWork, dirty_region.h): work(window) on the root's thread.
+struct RenderPaintWorkItem {
+    void (*work)(HWND window);
+    HWND window;
+    bool operator==(const RenderPaintWorkItem &other) const { return work == other.work && window == other.window; }
+};
+
 // The container record.
 struct PanelEx {
     int32_t controlId = 0;  // the control ID (the dynamic one for Ostrel_Any)
@@ -144,6 +152,9 @@ struct PanelEx {
     // (ours) 1 while a WM_RENDERPANELEX posted for areas collected outside the
     // render thread is on its way; further such areas post nothing more.
     std::atomic<uint8_t> renderPaintPosted{0};
+    // (ours) Work render calls left for the next render paint, under
+    // dirtyRegionLock (queueRenderPaintWork, dirty_region.h).
+    std::vector<RenderPaintWorkItem> renderPaintWork;
     DWORD threadId = 0;  // (ours) the thread that owns the window, where painting runs
     // (ours) 1 while the root page paints for a WM_PAINT (a repaint the window
     // system asked for): the composition then brings invalidated children up

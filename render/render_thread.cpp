@@ -46,12 +46,19 @@ void RenderThread::run()
 {
     for (;;) {
         DWORD woken = MsgWaitForMultipleObjectsEx(1, &frameEvent, INFINITE, QS_ALLEVENTS, MWMO_INPUTAVAILABLE);
-        // The messages come first: a job accepted just before the tick that
-        // set frameEvent has its add request in the queue, and a job that
+        const bool frame = woken == WAIT_OBJECT_0;
+        // A frame comes before the queue, which it does not need: looking into
+        // an empty queue is a request to the window server, and the tick waits
+        // for this frame's paint. Unless a request to this thread is on its
+        // way: a job accepted just before the tick that set frameEvent has its
+        // add request in the queue (posted before that tick), and a job that
         // finished in that first tick would otherwise never be released.
-        bool goOn = takeMessages();
-        if (woken == WAIT_OBJECT_0 && !jobs_.empty())
+        const bool messagesFirst = !frame || renderThreadRequestsPending();
+        bool goOn = messagesFirst ? takeMessages() : true;
+        if (frame && !jobs_.empty())
             renderFrame();
+        if (!messagesFirst)
+            goOn = takeMessages();
         if (!goOn)
             return;
     }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 #include "panel_fixtures.h"
+#include "render/animation_thread.h"
 #include "render/dirty_region.h"
 
 using namespace testsupport;
@@ -233,6 +234,70 @@ TEST(RefreshRenderMode, TheRenderThreadsPaintRunsOnTheUserInterfaceThread)
     EXPECT_EQ(findRenderRoot(n.top), nullptr) << "not a container or page";
     EXPECT_EQ(captureClient(n.top)[50 * 320 + 40], blue);
     EXPECT_FALSE(hasDirtyRects(n.root()));
+}
+
+namespace {
+
+// Work a render call leaves for the render paint: paints the middle container blue.
+struct LeftWork {
+    Nesting *nesting = nullptr;
+    int runs = 0;
+    DWORD thread = 0;
+    bool beforeTakeOver = false;
+} leftWork;
+
+void paintMiddleBlue(HWND window)
+{
+    LeftWork &w = leftWork;
+    ++w.runs;
+    w.thread = GetCurrentThreadId();
+    w.beforeTakeOver = w.nesting->root()->painting == 0 && window == w.nesting->middlePage;
+    SetPanelExPageBackground(w.nesting->middle, 0, w.nesting->blueFill.value(), nullptr, 0, 0, 0, 0, 0, 1);
+    RefreshPanelEx(w.nesting->middle, nullptr, 0);
+}
+
+}  // namespace
+
+// A render call leaves work (a control's layout) to the user-interface
+// thread: the paint the render thread sends for it runs the work once, first,
+// and paints what the work refreshed, with no paint posted besides.
+TEST(RefreshRenderMode, WorkLeftByARenderCallRunsFirstInThePaintItAsksFor)
+{
+    Nesting n;
+    n.root()->renderMode = 1;
+    leftWork = LeftWork{&n};
+    MessageRecorder recorder;
+    recorder.onlyMessages({WM_RENDERPANELEX});
+    recorder.watch(GetPanelExWindow(n.outer, -1));
+    std::atomic<bool> done{false};
+    bool queued = false, refused = true, sent = false;
+    std::thread renderThread([&] {
+        renderThreadId.store(GetCurrentThreadId());
+        queued = queueWorkBeforeRenderPaint(n.middlePage, paintMiddleBlue) &&
+                 queueWorkBeforeRenderPaint(n.middlePage, paintMiddleBlue);
+        refused = !queueWorkBeforeRenderPaint(n.top, paintMiddleBlue);
+        std::vector<HWND> roots;
+        takeRootsRefreshedOnRenderThread(roots);
+        // No area was collected: the work alone asks for the paint.
+        if (roots.size() == 1 && renderRootHasDirtyAreas(roots[0])) {
+            sent = true;
+            SendMessageW(roots[0], WM_RENDERPANELEX, 0, 0);
+        }
+        done = true;
+    });
+    joinPumping(renderThread, done);
+    EXPECT_TRUE(queued);
+    EXPECT_TRUE(refused) << "not a container or page";
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(leftWork.runs, 1) << "queued twice for one window: once";
+    EXPECT_EQ(leftWork.thread, GetCurrentThreadId());
+    EXPECT_TRUE(leftWork.beforeTakeOver);
+    EXPECT_EQ(captureClient(n.top)[50 * 320 + 40], blue) << "painted by the same paint";
+    EXPECT_FALSE(hasDirtyRects(n.root()));
+    EXPECT_FALSE(hasRenderPaintWork(n.root()));
+    pumpUntilIdle();
+    std::string why;
+    EXPECT_TRUE(recorder.matchesSequence({{WM_RENDERPANELEX, 0, 0, 0}}, &why)) << "none posted: " << why;
 }
 
 namespace {

@@ -315,6 +315,60 @@ TEST(ExplorerBarClicks, ItemClicksReachTheParentAndHeaderClicksNever)
         pumpUntil([&] { return panelRecord(reinterpret_cast<INT_PTR>(g->panel))->currentPage->opacity == 255; }, 5000));
 }
 
+namespace {
+
+// What reaches a bar window during an animation on the real threads.
+struct TickMessages {
+    WNDPROC previous = nullptr;
+    int depth = 0;         // inside a render paint
+    int sentPaints = 0;    // WM_RENDERPANELEX sent by the render thread
+    int postedPaints = 0;  // WM_RENDERPANELEX taken from the queue
+    int layoutsInPaint = 0, layoutsAlone = 0;
+} tickMessages;
+
+LRESULT CALLBACK tickMessagesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    TickMessages &t = tickMessages;
+    if (message == WM_RENDERPANELEX)
+        ++((InSendMessageEx(nullptr) & ISMEX_SEND) ? t.sentPaints : t.postedPaints);
+    if (message == WM_SIZE)
+        ++(t.depth > 0 ? t.layoutsInPaint : t.layoutsAlone);
+    t.depth += message == WM_RENDERPANELEX ? 1 : 0;
+    const LRESULT result = CallWindowProcW(t.previous, window, message, wParam, lParam);
+    t.depth -= message == WM_RENDERPANELEX ? 1 : 0;
+    return result;
+}
+
+}  // namespace
+
+// On the real threads a tick reaches this thread as one message, the render
+// paint, which lays the bar out before it paints; no paint is posted besides.
+TEST(ExplorerBarAnimation, EachTickIsLaidOutAndPaintedInOneMessage)
+{
+    BarWindow w;
+    w.parent.pointerAway();
+    for (int n = 0; n < 2; ++n) {
+        AddExplorerBarGroup(w.bar, L"group", 0);
+        for (int i = 0; i < 3; ++i)
+            AddExplorerBarItem(w.bar, -1, -1, L"item");
+    }
+    pumpUntilIdle();
+    ExplorerBar *bar = w.record();
+    tickMessages = TickMessages{};
+    tickMessages.previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(bar->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(tickMessagesProc)));
+    for (int g = 0; g < 2; ++g)
+        SendMessageW(bar->page, WM_COMMAND, WPARAM(w.group(g)->headerId), 0);
+    EXPECT_TRUE(pumpUntil([&] { return heightOf(w.group(0)->panel) == 0 && heightOf(w.group(1)->panel) == 0; }, 10000));
+    pumpUntilIdle();
+    SetWindowLongPtrW(bar->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(tickMessages.previous));
+    EXPECT_GE(tickMessages.layoutsInPaint, 20) << "a collapse of 27 frames";
+    EXPECT_LE(tickMessages.layoutsInPaint, tickMessages.sentPaints);
+    EXPECT_EQ(tickMessages.layoutsAlone, 0) << "a layout as a message of its own";
+    EXPECT_EQ(tickMessages.postedPaints, 0);
+    EXPECT_EQ(windowIn(w.group(1)->headerWindow, bar->page).top, 6 + 3 + 25 + 0 + 5 + 3);
+}
+
 // ---- The group animation, phase by phase ------------------------------------------------------
 
 TEST(ExplorerBarAnimation, ExpandingAndCollapsingFollowTheEasing)
