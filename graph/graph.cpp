@@ -18,6 +18,7 @@
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 #include "runtime/live_objects.h"
+#include <algorithm>
 #include <cmath>
 #include <commctrl.h>
 #include <new>
@@ -141,6 +142,17 @@ HWND makeContainer(HWND parent, int x, int y, int width, int height, WNDPROC cal
     return id ? GetPanelExWindow(id, -1) : nullptr;
 }
 
+// A frame no larger than the largest window (or the page of the current
+// level, where that is larger): a window beyond it shows no more, and its
+// container's buffer covers all of it, so a width of 2^31 - 1 (a window of
+// 32,767 pixels) made a buffer of 128 MB at each paint that followed.
+void boundFrameSize(int &width, int &height)
+{
+    const QualityLevel &level = currentGraphQuality();
+    width = int(std::min<int64_t>(width, std::max<int64_t>(maxTrackWidth, level.pageWidth)));
+    height = int(std::min<int64_t>(height, std::max<int64_t>(maxTrackHeight, level.pageHeight)));
+}
+
 void fillDefaults(Graph &graph)
 {
     graph.titleFont = graphTitleFont;
@@ -171,6 +183,7 @@ INT_PTR CreateGraph(HWND parent, INT_PTR id, int x, int y, int width, int height
         return 0;
     };
 
+    boundFrameSize(width, height);
     made.frame = makeContainer(parent, x, y, width, height, graphWindowProc);
     if (!made.frame)
         return fail();
@@ -262,6 +275,7 @@ int ResizeGraph(INT_PTR value, int x, int y, int width, int height, int noRepain
     Graph *graph = findGraph(value);
     if (!graph)
         return 0;
+    boundFrameSize(width, height);
     MoveWindow(graph->frameWindow, x, y, width, height, noRepaint != 1);
     return 1;
 }

@@ -516,13 +516,30 @@ bool deliverPicture(Graph &graph, HDC dc, const RECT &client, const PlotMapping 
     GraphPlotPicture &picture = graph.plotPicture;
     if (!makePicture(picture, int(client.right), int(client.bottom)))
         return false;
+    // Only what the context can show is painted and copied: a plot laid out
+    // far larger than its frame (a margin far below zero) shows the part the
+    // frame holds, and painting the rest cost every element its share of a
+    // plot as large as the largest window, seconds a paint.
+    RECT box = client, shown = {};
+    int clipKind = GetClipBox(dc, &box);
+    if (clipKind == NULLREGION || !IntersectRect(&shown, clipKind == ERROR ? &client : &box, &client)) {
+        picture.valid = false;
+        return true;
+    }
     const GraphView &v = m.view;
     double scale = currentGraphQuality().scale;
     bool follows = followsPan(graph, v);
     double dx = v.panX - picture.panX, dy = v.panY - picture.panY;
-    bool move = follows && picture.valid && picture.generation == graph.contentGeneration && picture.scale == scale &&
-                picture.xMin == v.xMin && picture.xMax == v.xMax && picture.yMin == v.yMin && picture.yMax == v.yMax &&
-                dx == std::floor(dx) && dy == std::floor(dy) && std::fabs(dx) < m.width && std::fabs(dy) < m.height;
+    bool same = follows && picture.valid && picture.generation == graph.contentGeneration && picture.scale == scale &&
+                picture.xMin == v.xMin && picture.xMax == v.xMax && picture.yMin == v.yMin && picture.yMax == v.yMax;
+    bool whole = EqualRect(&picture.painted, &client) != 0;
+    RECT inside = {};
+    // A picture painted in part is moved by no pan: it is kept while it holds
+    // what shows.
+    bool move =
+        same && dx == std::floor(dx) && dy == std::floor(dy) &&
+        (whole ? std::fabs(dx) < m.width && std::fabs(dy) < m.height
+               : dx == 0 && dy == 0 && IntersectRect(&inside, &shown, &picture.painted) && EqualRect(&inside, &shown));
     std::vector<RECT> fixed = follows ? fixedAreasOf(graph, picture.dc, client, m) : std::vector<RECT>();
     if (move) {
         int ix = int(dx), iy = int(dy);
@@ -550,7 +567,8 @@ bool deliverPicture(Graph &graph, HDC dc, const RECT &client, const PlotMapping 
                 paintArea(graph, picture.dc, client, m, inside);
         }
     } else {
-        paintArea(graph, picture.dc, client, m, client);
+        paintArea(graph, picture.dc, client, m, shown);
+        picture.painted = shown;
     }
     GdiFlush();
     picture.valid = follows;
@@ -565,15 +583,8 @@ bool deliverPicture(Graph &graph, HDC dc, const RECT &client, const PlotMapping 
     picture.generation = graph.contentGeneration;
     picture.fixedAreas = std::move(fixed);
 
-    // Only what the context will show is copied.
-    RECT box = client;
-    if (GetClipBox(dc, &box) == NULLREGION)
-        return true;
-    RECT copy = {};
-    if (!IntersectRect(&copy, &box, &client))
-        return true;
-    BitBlt(dc, copy.left, copy.top, copy.right - copy.left, copy.bottom - copy.top, picture.dc, copy.left, copy.top,
-           SRCCOPY);
+    BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, picture.dc, shown.left,
+           shown.top, SRCCOPY);
     return true;
 }
 

@@ -131,6 +131,9 @@ struct GraphPlotPicture {
     uint8_t *bits = nullptr;  // top-down rows of width 32-bit pixels
     int width = 0, height = 0;
     bool valid = false;  // the pixels show the key below
+    // Where they do: the whole picture, or the part of it a paint could show
+    // (a plot larger than its frame shows only what the frame holds).
+    RECT painted = {};
     // The key: what the pixels were painted for.
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0, panX = 0, panY = 0, scale = 0;
     uint64_t generation = 0;  // Graph::contentGeneration
@@ -158,6 +161,7 @@ struct GraphPlotPicture {
         bits = nullptr;
         width = height = 0;
         valid = false;
+        painted = {};
         fixedAreas.clear();
         deliveredTo = nullptr;
     }

@@ -156,19 +156,34 @@ void copyToScreen(HDC targetDC, HWND targetWindow, const RECT &area, HDC bufferD
 
 // Makes or grows one of a PanelEx's buffers by the growth rule; the new image
 // is filled with `fill` (0xAARRGGBB). Old pixels are not carried over.
+// A stored size beyond the maximum track size was made for a window larger
+// than any screen: it is not kept when the buffer is made anew for the other
+// dimension, and a failed making keeps no size. Kept, it made every later
+// growth as large (a Graph once 4,096 pixels high, then 32,767 wide asked for
+// a buffer of 512 MB that could not be made, and the next paint at an
+// ordinary size one of 64 MB: seconds each time).
 bool growBuffer(rt::Image *&image, HDC &dc, int32_t &width, int32_t &height, int neededWidth, int neededHeight,
                 uint32_t fill)
 {
     if (image && neededWidth <= width && neededHeight <= height)
         return true;
-    int newWidth = bufferGrowthSize(image ? width : std::max(width, 0), neededWidth, maxTrackWidth);
-    int newHeight = bufferGrowthSize(image ? height : std::max(height, 0), neededHeight, maxTrackHeight);
+    auto kept = [&](int32_t stored, int maxTrack) { return image && stored <= std::max(maxTrack, 1) ? stored : 0; };
+    int newWidth = bufferGrowthSize(kept(width, maxTrackWidth), neededWidth, maxTrackWidth);
+    int newHeight = bufferGrowthSize(kept(height, maxTrackHeight), neededHeight, maxTrackHeight);
     if (image)
         rt::freeImage(image);  // its DC goes with it
     image = rt::createImage(newWidth, newHeight, 32);
+    if (!image && (newWidth > neededWidth || newHeight > neededHeight)) {
+        // Without the room to grow into: what this paint needs, no more.
+        newWidth = std::max(neededWidth, 1);
+        newHeight = std::max(neededHeight, 1);
+        image = rt::createImage(newWidth, newHeight, 32);
+    }
     dc = nullptr;
-    if (!image)
+    if (!image) {
+        width = height = 0;
         return false;
+    }
     width = newWidth;
     height = newHeight;
     if (fill) {

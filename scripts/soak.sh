@@ -30,7 +30,8 @@
 #                                      and a reader on one file; every save answers 1) OSTREL_SAVE_CYCLES (300)
 #   graph_random_values_test  GraphRandomValues.* (seeds 1 to 10 of extreme numbers through every
 #                                      numeric Graph function, a paint after each; each seed's slowest
-#                                      call and paint in its log) OSTREL_GRAPH_NUMBER_CALLS (3000 a seed)
+#                                      call and paint in its log, every call's time and its paint's in
+#                                      graph-numbers-seedN.log beside the executable) OSTREL_GRAPH_NUMBER_CALLS (3000 a seed)
 # passes when every child ended by itself with its own exit code.
 #   menu_input_test    MenuInput.AClickOnTheOpenTitleClosesItsMenuForGood (real clicks: File opened
 #                                      and closed by a second click on its title, idle and beside a
@@ -92,7 +93,8 @@ soak thread_probes_test.exe 'ThreadProbes.ControlTextGettersWhileTheTextChangesA
 export OSTREL_EXIT_RUNS=${OSTREL_EXIT_RUNS:-50}
 soak process_exit_test.exe 'ProcessExit.*'
 OSTREL_SAVE_CYCLES=${OSTREL_SAVE_CYCLES:-300} soak file_saves_test.exe 'FileSaves.WritersAndAReaderInOtherProcessesAllSucceed'
-OSTREL_GRAPH_NUMBER_CALLS=${OSTREL_GRAPH_NUMBER_CALLS:-3000} soak graph_random_values_test.exe 'GraphRandomValues.*'
+OSTREL_GRAPH_NUMBER_LOG=$(winepath_of "$OSTREL_BUILD/win/tests") \
+  OSTREL_GRAPH_NUMBER_CALLS=${OSTREL_GRAPH_NUMBER_CALLS:-3000} soak graph_random_values_test.exe 'GraphRandomValues.*'
 OSTREL_TITLE_CLICK_CYCLES=${OSTREL_TITLE_CLICK_CYCLES:-400} soak menu_input_test.exe 'MenuInput.AClickOnTheOpenTitleClosesItsMenuForGood'
 stop_wine_session
 trap - EXIT

@@ -9,6 +9,11 @@
 // call that did it. Ten seeds; OSTREL_GRAPH_NUMBER_CALLS sets the calls per
 // seed (CI: 30, a few hundred in all; scripts/soak.sh runs 3,000 a seed);
 // OSTREL_GRAPH_NUMBER_SEED runs that one seed alone (to follow up a report).
+// Each call's time and the paint's after it go to a log per seed in the
+// folder OSTREL_GRAPH_NUMBER_LOG names (scripts/soak.sh: the tests' build
+// folder), and each seed prints its slowest paint; OSTREL_GRAPH_NUMBER_REPAINTS
+// repaints the state a run ends in that many times, each timed, so that a
+// slow paint found in a log is run again to just that call and measured alone.
 // Runs that once wedged are replayed as fixed cases; each call and its paint
 // has its own half-minute limit, and the seeds and the replays together take
 // minutes on a busy machine (OSTREL_LONG_LOOP: a longer time-out). Each seed
@@ -393,6 +398,25 @@ private:
     }
 };
 
+// A follow-up of a slow paint: the state the calls left repainted
+// OSTREL_GRAPH_NUMBER_REPAINTS times, each paint's time printed (measured
+// alone, after the run, on a machine as quiet as can be had).
+void repaintTheState(INT_PTR g, int repaints)
+{
+    LARGE_INTEGER frequency = {};
+    QueryPerformanceFrequency(&frequency);
+    for (int k = 0; k < repaints; ++k) {
+        LARGE_INTEGER began = {}, ended = {};
+        QueryPerformanceCounter(&began);
+        RefreshGraph(g);
+        pumpUntilIdle(0, 100);
+        QueryPerformanceCounter(&ended);
+        std::printf("  repaint %.1f ms\n",
+                    double(ended.QuadPart - began.QuadPart) * 1000.0 / double(frequency.QuadPart));
+    }
+    std::fflush(stdout);
+}
+
 // Started by the test below in a child process.
 TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
 {
@@ -429,22 +453,42 @@ TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
     int64_t count = _wtoi64(countText);
     // Where the time goes, by function (calls, ms), for the soak's figures.
     std::map<std::wstring, std::pair<int64_t, int64_t>> spent;
+    // Each call with its time and the paint's after it, one line a call, in
+    // OSTREL_GRAPH_NUMBER_LOG's folder when it names one: a slow paint is
+    // then found with the calls that led to it.
+    FILE *log = nullptr;
+    wchar_t logFolder[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBER_LOG", logFolder, MAX_PATH)) {
+        std::wstring path = std::wstring(logFolder) + L"\\graph-numbers-seed" + seedText + L".log";
+        log = _wfopen(path.c_str(), L"w");
+    }
+    LONG slowestPaint = 0;
     for (int64_t i = 0; i < count; ++i) {
         ULONGLONG began = GetTickCount64();
         report(*progress, L"a paint only");  // a call that makes nothing says so
         calls[size_t(numbers.pick(int(calls.size())))](g.id(), g.record(), numbers, *progress);
+        ULONGLONG called = GetTickCount64();
         // The paint after each call: laid out and painted whole on this
         // thread, then whatever the call and the animations queued.
         RefreshGraph(g.id());
         pumpUntilIdle(0, 100);
-        LONG took = LONG(GetTickCount64() - began);
+        ULONGLONG painted = GetTickCount64();
+        LONG took = LONG(painted - began);
+        // A call without its no-redraw flag paints too: either is a paint.
+        LONG callTook = LONG(called - began), paintTook = LONG(painted - called);
+        slowestPaint = std::max({slowestPaint, callTook, paintTook});
         std::wstring name(progress->last);
         name = name.substr(0, name.find(L'('));
         spent[name].first += 1;
         spent[name].second += took;
-        if (took > 2000) {
-            std::string call(progress->last, progress->last + wcslen(progress->last));
-            std::printf("  call %d took %d ms: %s\n", int(i + 1), int(took), call.c_str());
+        std::string call(progress->last, progress->last + wcslen(progress->last));
+        if (log) {
+            std::fprintf(log, "%d\t%d\t%d\t%s\n", int(i + 1), int(callTook), int(paintTook), call.c_str());
+            std::fflush(log);
+        }
+        if (callTook > 2000 || paintTook > 2000) {
+            std::printf("  call %d took %d ms, the paint after it %d ms: %s\n", int(i + 1), int(callTook),
+                        int(paintTook), call.c_str());
             std::fflush(stdout);
         }
         if (took > progress->slowestTicks) {
@@ -453,6 +497,12 @@ TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
         }
         InterlockedExchange(&progress->calls, LONG(i + 1));
     }
+    if (log)
+        std::fclose(log);
+    std::printf("  slowest paint %d ms\n", int(slowestPaint));
+    wchar_t repaintText[32] = {};
+    if (GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBER_REPAINTS", repaintText, 32))
+        repaintTheState(g.id(), int(_wtoi(repaintText)));
     for (const auto &entry : spent) {
         std::string name(entry.first.begin(), entry.first.end());
         std::printf("  %-24s %5d calls %8d ms\n", name.c_str(), int(entry.second.first), int(entry.second.second));

@@ -550,6 +550,88 @@ TEST(Graph, LayoutLeavesRoomForTitlesAndLegend)
     EXPECT_TRUE(cut.left <= 0 && cut.top <= 10 && cut.right >= frame.right && cut.bottom >= frame.bottom);
 }
 
+// The largest surface GDI+ is handed to draw on while an instance lives:
+// a bitmap over the pixels a paint can reach.
+class LargestGdiPlusSurface {
+public:
+    using Entry = decltype(GdiPlusVectorEntries::GdipCreateBitmapFromScan0);
+    LargestGdiPlusSurface()
+    {
+        original = gdiPlusVectorEntries.GdipCreateBitmapFromScan0;
+        width = height = 0;
+        gdiPlusVectorEntries.GdipCreateBitmapFromScan0 = counted;
+    }
+    ~LargestGdiPlusSurface() { gdiPlusVectorEntries.GdipCreateBitmapFromScan0 = original; }
+    LargestGdiPlusSurface(const LargestGdiPlusSurface &) = delete;
+    LargestGdiPlusSurface &operator=(const LargestGdiPlusSurface &) = delete;
+    static inline int width = 0, height = 0;
+
+private:
+    static inline Entry original = nullptr;
+    static GpStatus WINAPI counted(INT w, INT h, INT stride, GpPixelFormat format, BYTE *scan0, GpBitmap **result)
+    {
+        width = std::max(width, int(w));
+        height = std::max(height, int(h));
+        return original(w, h, stride, format, scan0, result);
+    }
+};
+
+// A plot laid out far larger than its frame (a margin far below zero) is
+// painted where the frame shows it, and nowhere else: painted whole (as large
+// as the largest window), every element cost its share of that at each paint
+// (seconds a paint with a few wide outlines). The frame itself is no larger
+// than the largest window: a width of 2^31 - 1 made a window 32,767 pixels
+// wide whose buffer took seconds to make at each paint.
+TEST(Graph, APlotBeyondItsFrameIsPaintedWhereItShowsAndAFrameNoLargerThanTheLargestWindow)
+{
+    TestGraph g(400, 300);
+    ASSERT_EQ(SetGraphAxisTitles(g.id(), L"x", L"y", 1), 1);
+    ASSERT_EQ(SetGraphRanges(g.id(), 0, 10, 0, 10, 1), 1);
+    ASSERT_NE(AddGraphRectangle(g.id(), 4, 6, 4, 6, 0xFF0000FF, 0, L"", 1), nullptr);
+    const double corners[] = {1, 1, 9, 1, 9, 9, 1, 9};
+    ASSERT_NE(AddGraphRegion(g.id(), L"", 0xFF00A000, corners, 4, 0, 40, 2, 1, 1), nullptr);
+    RECT frame = {};
+    GetClientRect(g.frame(), &frame);
+    const LONG largestWidth = std::max<LONG>(maxTrackWidth, 1123), largestHeight = std::max<LONG>(maxTrackHeight, 797);
+    struct Case {
+        const char *name;
+        int64_t margin, axisTitleGap;
+    } cases[] = {{"margin -10,000", -10000, 10}, {"axis-title gap -2^40", 60, -(int64_t(1) << 40)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SetGraphMargins(g.id(), c.margin, 6, c.axisTitleGap, 0), 1);
+        RECT plot = g.plotRect();
+        ASSERT_GT(plot.right - plot.left, frame.right) << "the plot reaches beyond the frame";
+        {
+            LargestGdiPlusSurface surface;
+            RefreshGraph(g.id());
+            pumpUntilIdle(0, 100);
+            EXPECT_LE(surface.width, frame.right);
+            EXPECT_LE(surface.height, frame.bottom);
+        }
+        // Where the rectangle lies in the frame, it shows: the data mapped to
+        // the plot as laid out, not to the part that shows.
+        double x = plot.left + (plot.right - plot.left) * 0.5, y = plot.top + (plot.bottom - plot.top) * 0.5;
+        if (x >= 0 && x < frame.right && y >= 0 && y < frame.bottom) {
+            Screen shown = repainted(g.frame());
+            EXPECT_LE(rgbDistance(shown.at(int(x), int(y)), 0x0000FF), 8) << x << "," << y;
+        }
+    }
+    ASSERT_EQ(SetGraphMargins(g.id(), 60, 6, 10, 0), 1);
+
+    ASSERT_EQ(ResizeGraph(g.id(), 10, 10, INT_MAX, INT_MAX, 0), 1);
+    RECT huge = {};
+    GetWindowRect(g.frame(), &huge);
+    EXPECT_EQ(huge.right - huge.left, largestWidth);
+    EXPECT_EQ(huge.bottom - huge.top, largestHeight);
+    INT_PTR made = CreateGraph(g.top(), Ostrel_Any, 0, 0, INT_MAX, 200, nullptr);
+    ASSERT_NE(made, 0);
+    GetWindowRect(GetGraphWindow(made), &huge);
+    EXPECT_EQ(huge.right - huge.left, largestWidth);
+    EXPECT_EQ(huge.bottom - huge.top, 200);
+    EXPECT_EQ(FreeGraph(made), 1);
+}
+
 TEST(Graph, FrameOutlineTicksAndLabelsInPixels)
 {
     TestGraph g(400, 300);

@@ -156,6 +156,17 @@ TEST(PageBuffer, GrowsByPowersOfTwoCappedAtTheMaximumTrackSizeAndNeverShrinks)
     SetWindowPos(GetPanelExWindow(c.panel, -1), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
     pumpUntilIdle();
     EXPECT_EQ(bufferSize(), std::make_pair(1024L, 256L)) << "never shrinks";
+
+    // A width beyond the largest window is not kept when the height grows:
+    // kept, every later growth was as wide (a container once 32,767 pixels
+    // wide made buffers of hundreds of megabytes, seconds each).
+    const int wide = 2 * maxTrackWidth + 100;
+    SetWindowPos(GetPanelExWindow(c.panel, -1), nullptr, 0, 0, wide, 200, SWP_NOMOVE | SWP_NOZORDER);
+    pumpUntilIdle();
+    EXPECT_GE(bufferSize().first, wide);
+    SetWindowPos(GetPanelExWindow(c.panel, -1), nullptr, 0, 0, 300, 600, SWP_NOMOVE | SWP_NOZORDER);
+    pumpUntilIdle();
+    EXPECT_EQ(bufferSize(), std::make_pair(512L, 1024L));
 }
 
 // ---- Background values ----------------------------------------------------------------------
