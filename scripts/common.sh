@@ -170,6 +170,26 @@ new_session_folder() {  # new_session_folder VARIABLE: a fresh folder for this r
 # services are started with stdio on /dev/null so that they never hold a
 # test's pipe open, and one small process (when given) keeps Wine's desktop
 # alive between the session's programs.
+#
+# The desktop itself is started by the session's first program that makes a
+# window, and keeps that program's standard error for its life: the
+# keepalive, its output on /dev/null, makes it, and the session waits until
+# it has (tests/support/keepalive.cpp). Otherwise the first test could start
+# it, and CTest would wait for that test's output pipe until the session ends.
+keepalive_ready() {  # keepalive_ready PREFIX: the file the keepalive makes there once on the desktop
+  printf '%s/keepalive.ready' "$1"
+}
+
+wait_for_keepalive() {  # wait_for_keepalive PREFIX: waits (60 s at most) until the keepalive is on the desktop
+  local ready
+  ready=$(keepalive_ready "$1")
+  for _ in $(seq 600); do
+    [ -e "$ready" ] && return 0
+    sleep 0.1
+  done
+  log "the keepalive of $1 did not reach the desktop"
+}
+
 SESSION_PREFIXES=()
 KEEPALIVE_PIDS=()
 start_wine_session() {  # start_wine_session KEEPALIVE_EXE|"" SHARED PRIVATE [SHARED PRIVATE ...]
@@ -181,8 +201,9 @@ start_wine_session() {  # start_wine_session KEEPALIVE_EXE|"" SHARED PRIVATE [SH
     WINEPREFIX=$p wineserver -p
     wine_in "$p" cmd /c exit
     if [ -n "$exe" ]; then
-      ( WINEPREFIX=$p exec "$WINE" "$exe" </dev/null >/dev/null 2>&1 ) &
+      ( WINEPREFIX=$p exec "$WINE" "$exe" "$(winepath_of "$(keepalive_ready "$p")")" </dev/null >/dev/null 2>&1 ) &
       KEEPALIVE_PIDS+=($!)
+      wait_for_keepalive "$p"
     fi
   done
 }

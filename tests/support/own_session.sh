@@ -33,15 +33,17 @@ keepalive=$(dirname "$program")/ostrel_keepalive.exe
 slots=$(dirname "$run_prefix")/slots
 
 # Starts a server for the prefix and Wine's services in it, then the
-# keepalive: all with output on /dev/null (none may hold CTest's pipe open)
-# and without the slot's lock (descriptor 9), each left to run on its own.
+# keepalive, which makes the desktop before the test can (common.sh): all
+# with output on /dev/null (none may hold CTest's pipe open) and without the
+# slot's lock (descriptor 9), each left to run on its own.
 start_prefix() {  # start_prefix PREFIX PERSISTENCE
   local prefix=$1 persistence=$2
   make_session_prefix "$shared" "$prefix" 9>&-
   WINEPREFIX=$prefix wineserver "-p$persistence" </dev/null >/dev/null 2>&1 9>&-
   wine_in "$prefix" cmd /c exit 9>&-
   if [ -f "$keepalive" ]; then
-    (WINEPREFIX=$prefix "$WINE" "$keepalive" </dev/null >/dev/null 2>&1 9>&- &)
+    (WINEPREFIX=$prefix "$WINE" "$keepalive" "$(winepath_of "$(keepalive_ready "$prefix")")" </dev/null >/dev/null 2>&1 9>&- &)
+    wait_for_keepalive "$prefix"
   fi
 }
 

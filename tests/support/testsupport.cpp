@@ -285,11 +285,46 @@ bool MessageRecorder::matchesSequence(const std::vector<ExpectedMessage> &expect
 
 // ---- Input ------------------------------------------------------------------
 
+namespace {
+
+// Whether a window holds the pointer: a menu's modal loop, a move or size
+// loop, or a capture. Wine then gives the X server no warp of the pointer.
+bool pointerHeld()
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(0, &info) && ((info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_INMOVESIZE)) ||
+                                          info.hwndCapture || info.hwndMenuOwner);
+}
+
+}  // namespace
+
 void moveMouseTo(HWND window, int x, int y)
 {
     POINT at = {x, y};
     ClientToScreen(window, &at);
     SetCursorPos(at.x, at.y);
+    // Under Wine the window system takes the new position at once and warps
+    // the X server's pointer after it, which a loaded X server may do late;
+    // and where the window system asks where the pointer is (TrackMouseEvent
+    // asks it for the window under the pointer), it asks the X server once
+    // its own position is 100 ms old. A move handled late then meets a
+    // pointer still at its old place: the toolbar under it turns a title hot
+    // and is refused the leave tracking, and the title stays hot after the
+    // pointer has gone. A person's mouse moves the X pointer first and the
+    // window system after it, never the other way round: the move is given
+    // once the X server has the pointer there too.
+    POINT put = {};
+    GetCursorPos(&put);  // where the window system put it: inside the screen
+    if (!pointerHeld()) {
+        const DWORD since = GetTickCount();
+        waitUntil(
+            [&] {
+                POINT now = {};
+                return GetTickCount() - since > 110 && GetCursorPos(&now) && now.x == put.x && now.y == put.y;
+            },
+            5000);
+    }
     INPUT input = {};
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = MOUSEEVENTF_MOVE;  // a zero move, so hooks and TrackMouseEvent see the pointer there

@@ -133,7 +133,9 @@ private:
 // a point of a window's client area first. The input is queued; pump messages
 // afterwards for it to arrive.
 
-// Moves the pointer to (x, y) of the window's client area.
+// Moves the pointer to (x, y) of the window's client area, and gives the move
+// once the X server has the pointer there too (a little over 0.1 s; at once
+// while a window holds the pointer).
 void moveMouseTo(HWND window, int x, int y);
 // Moves there and clicks the left (or right) button.
 void clickAt(HWND window, int x, int y, bool right = false);
