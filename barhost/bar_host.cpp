@@ -108,8 +108,8 @@ static void forgetSubclassedWindow(HWND window)
 static void onNonClientMetricsChange()
 {
     freeBlitCaches();
-    callBranch(barHostSeam.toolbars.onNonClientMetricsChange);
-    callBranch(barHostSeam.menus.onNonClientMetricsChange);
+    callBranch(barHostSeam.toolbars.metricsChanged);
+    callBranch(barHostSeam.menus.metricsChanged);
 }
 
 static void onThemeChanged()
@@ -117,8 +117,8 @@ static void onThemeChanged()
     renewThemeHandles();
     refreshCompositionEnabled();
     freeBlitCaches();
-    callBranch(barHostSeam.menus.onThemeChange);
-    callBranch(barHostSeam.rebars.renderOfficeBackgrounds);
+    callBranch(barHostSeam.menus.themeChanged);
+    callBranch(barHostSeam.rebars.renderBackgrounds);
 }
 
 // The codes of WM_NOTIFY, tested one after another; true when *result was set.
@@ -127,26 +127,26 @@ static bool onNotify(HWND window, NMHDR *header, LRESULT *result)
     switch (header->code) {
     case TTN_GETDISPINFOA:
     case TTN_GETDISPINFOW:
-        callBranch(barHostSeam.toolbars.onTooltipText, window, header);
+        callBranch(barHostSeam.toolbars.tooltipText, window, header);
         return false;
     case RBN_LAYOUTCHANGED:
     case RBN_BEGINDRAG:
     case RBN_ENDDRAG:
-        callBranch(barHostSeam.rebars.onNotify, window, header);
+        callBranch(barHostSeam.rebars.notify, window, header);
         return false;
     case RBN_CHEVRONPUSHED:
-        callBranch(barHostSeam.rebars.onChevronPushed, window, header);
+        callBranch(barHostSeam.rebars.chevronPushed, window, header);
         return false;
     case TBN_DROPDOWN:
-        if (callBranch(barHostSeam.menus.onMenuBarDropDown, window, header)) {
+        if (callBranch(barHostSeam.menus.titleDroppedDown, window, header)) {
             *result = 0;
             return true;
         }
         return false;
     case TBN_HOTITEMCHANGE:
-        return callBranch(barHostSeam.menus.onMenuBarHotItemChange, window, header, result);
+        return callBranch(barHostSeam.menus.titleHotChanged, window, header, result);
     case NM_CUSTOMDRAW:
-        return callBranch(barHostSeam.toolbars.onCustomDraw, window, header, result);
+        return callBranch(barHostSeam.toolbars.customDraw, window, header, result);
     }
     return false;
 }
@@ -168,7 +168,7 @@ LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) == CBN_DROPDOWN || HIWORD(wParam) == CBN_CLOSEUP)
-            callBranch(barHostSeam.toolbars.onComboCommand, window, wParam, lParam);
+            callBranch(barHostSeam.toolbars.comboCommand, window, wParam, lParam);
         break;
     case WM_THEMECHANGED:
         onThemeChanged();
@@ -177,18 +177,18 @@ LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         refreshCompositionEnabled();
         break;
     case WM_ACTIVATE:
-        callBranch(barHostSeam.menus.onOwnerActivate, window, LOBYTE(wParam) != 0);
+        callBranch(barHostSeam.menus.ownerActivated, window, LOBYTE(wParam) != 0);
         result = 0;
         break;
     case WM_SIZING:
-        callBranch(barHostSeam.rebars.onHostSizing, window, wParam, lParam);
+        callBranch(barHostSeam.rebars.hostSizing, window, wParam, lParam);
         break;
     case WM_EXITSIZEMOVE:
-        callBranch(barHostSeam.rebars.onHostExitSizeMove, window);
+        callBranch(barHostSeam.rebars.hostExitSizeMove, window);
         break;
     case WM_SIZE:
-        callBranch(barHostSeam.menus.layoutMenuBarsOn, window);
-        callBranch(barHostSeam.rebars.onHostSize, window, wParam, lParam);
+        callBranch(barHostSeam.menus.hostSized, window);
+        callBranch(barHostSeam.rebars.hostSized, window, wParam, lParam);
         result = 0;
         break;
     case WM_SETTINGCHANGE:
@@ -208,13 +208,13 @@ LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         break;
     case WM_MEASUREITEM:
         if (auto *measure = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam); measure && measure->CtlType == ODT_MENU)
-            callBranch(barHostSeam.menus.onMeasureItem, measure);
+            callBranch(barHostSeam.menus.measureItem, measure);
         break;
     case WM_DRAWITEM:
         if (auto *draw = reinterpret_cast<DRAWITEMSTRUCT *>(lParam);
             draw && draw->CtlType == ODT_MENU && draw->itemData &&
-            callBranch(barHostSeam.menus.isMenuItemRecord, reinterpret_cast<const void *>(draw->itemData))) {
-            if (!callBranch(barHostSeam.menus.onDrawItem, draw))
+            callBranch(barHostSeam.menus.isItemRecord, reinterpret_cast<const void *>(draw->itemData))) {
+            if (!callBranch(barHostSeam.menus.drawItem, draw))
                 result = 0;
         }
         break;

@@ -53,65 +53,65 @@ private:
 
 // menus/ (menus/menu_lifecycle.cpp fills them in).
 struct MenuBranches {
-    // WH_KEYBOARD procedure of the menu bars' keyboard access (installMenuKeyboardHook).
+    // WH_KEYBOARD procedure of the menu bars' keyboard access (the host installs it).
     std::atomic<HOOKPROC> keyboardHookProc{nullptr};
     // WM_ACTIVATE: the menu bars on the window show their titles greyed while
     // it is inactive.
-    std::atomic<void (*)(HWND window, bool active)> onOwnerActivate{nullptr};
+    std::atomic<void (*)(HWND window, bool active)> ownerActivated{nullptr};
     // SPI_SETNONCLIENTMETRICS: every menu is measured again; with menu bars the
     // font is made anew and their titles resized.
-    std::atomic<void (*)()> onNonClientMetricsChange{nullptr};
+    std::atomic<void (*)()> metricsChanged{nullptr};
     // WM_THEMECHANGED: every menu is measured and drawn afresh.
-    std::atomic<void (*)()> onThemeChange{nullptr};
+    std::atomic<void (*)()> themeChanged{nullptr};
     // A palette change: open menus are drawn afresh instead of from their
     // snapshots.
-    std::atomic<void (*)()> onPaletteChange{nullptr};
+    std::atomic<void (*)()> paletteChanged{nullptr};
     // WM_SIZE: the menu bars standing on the window are laid out again.
-    std::atomic<void (*)(HWND window)> layoutMenuBarsOn{nullptr};
+    std::atomic<void (*)(HWND window)> hostSized{nullptr};
     // TBN_DROPDOWN of a menu-bar title: true when it was handled (the host
     // answers 0).
-    std::atomic<bool (*)(HWND host, NMHDR *header)> onMenuBarDropDown{nullptr};
+    std::atomic<bool (*)(HWND host, NMHDR *header)> titleDroppedDown{nullptr};
     // TBN_HOTITEMCHANGE of a menu bar: true when it set *result.
-    std::atomic<bool (*)(HWND host, NMHDR *header, LRESULT *result)> onMenuBarHotItemChange{nullptr};
+    std::atomic<bool (*)(HWND host, NMHDR *header, LRESULT *result)> titleHotChanged{nullptr};
     // WM_MEASUREITEM of an owner-drawn menu item (ODT_MENU).
-    std::atomic<void (*)(MEASUREITEMSTRUCT *measure)> onMeasureItem{nullptr};
+    std::atomic<void (*)(MEASUREITEMSTRUCT *measure)> measureItem{nullptr};
     // True while the address is a live item record of the menus; only such
-    // item data reaches onDrawItem.
-    std::atomic<bool (*)(const void *address)> isMenuItemRecord{nullptr};
+    // item data reaches drawItem.
+    std::atomic<bool (*)(const void *address)> isItemRecord{nullptr};
     // WM_DRAWITEM of a toolkit menu item; false when it stopped before drawing
     // (the host then answers 0).
-    std::atomic<bool (*)(DRAWITEMSTRUCT *draw)> onDrawItem{nullptr};
+    std::atomic<bool (*)(DRAWITEMSTRUCT *draw)> drawItem{nullptr};
     // Every sent message of the thread while a toolkit menu is tracked (the
     // window-watch hook): the popup-menu windows, the shadows, WM_MENUSELECT.
-    std::atomic<void (*)(const CWPSTRUCT *call)> watchMenuWindows{nullptr};
+    std::atomic<void (*)(const CWPSTRUCT *call)> watchWindows{nullptr};
     // Whether any toolkit popup shadow is shown (a cheap test before the
     // creation hook reads a destroyed window's class).
-    std::atomic<bool (*)()> popupShadowsShown{nullptr};
+    std::atomic<bool (*)()> shadowsShown{nullptr};
     // A popup-menu window destroyed while no window-watch hook runs takes its
     // shadows with it.
-    std::atomic<void (*)(HWND window)> watchPopupMenuDestroy{nullptr};
+    std::atomic<void (*)(HWND window)> popupDestroyedUnwatched{nullptr};
     // The bars' end: frees every toolkit menu.
-    std::atomic<void (*)()> freeMenus{nullptr};
+    std::atomic<void (*)()> freeAll{nullptr};
 };
 
 // toolbars/ (toolbars/toolbar_lifecycle.cpp fills them in).
 struct ToolbarBranches {
     // WM_COMMAND with CBN_DROPDOWN or CBN_CLOSEUP from a combo box hosted in a
     // toolbar button.
-    std::atomic<void (*)(HWND host, WPARAM wParam, LPARAM lParam)> onComboCommand{nullptr};
+    std::atomic<void (*)(HWND host, WPARAM wParam, LPARAM lParam)> comboCommand{nullptr};
     // TTN_GETDISPINFOA / TTN_GETDISPINFOW of a toolbar button's tooltip.
-    std::atomic<void (*)(HWND host, NMHDR *header)> onTooltipText{nullptr};
+    std::atomic<void (*)(HWND host, NMHDR *header)> tooltipText{nullptr};
     // NM_CUSTOMDRAW of a listed toolbar, a styled rebar or a menu-bar title;
     // true when it set *result.
-    std::atomic<bool (*)(HWND host, NMHDR *header, LRESULT *result)> onCustomDraw{nullptr};
+    std::atomic<bool (*)(HWND host, NMHDR *header, LRESULT *result)> customDraw{nullptr};
     // SPI_SETNONCLIENTMETRICS: the button font is made anew when next needed.
-    std::atomic<void (*)()> onNonClientMetricsChange{nullptr};
+    std::atomic<void (*)()> metricsChanged{nullptr};
     // A palette change: the generated disabled images of menu items and
     // toolbar buttons are made anew.
-    std::atomic<void (*)()> onPaletteChange{nullptr};
+    std::atomic<void (*)()> paletteChanged{nullptr};
     // The bars' end: frees every toolbar (before the menus), and releases
     // the drawing objects (after them).
-    std::atomic<void (*)()> freeToolbars{nullptr};
+    std::atomic<void (*)()> freeAll{nullptr};
     std::atomic<void (*)()> releaseDrawing{nullptr};
 };
 
@@ -119,19 +119,19 @@ struct ToolbarBranches {
 struct RebarBranches {
     // The host's WM_SIZING, WM_EXITSIZEMOVE and WM_SIZE: the rebars on it
     // follow its size.
-    std::atomic<void (*)(HWND host, WPARAM wParam, LPARAM lParam)> onHostSizing{nullptr};
-    std::atomic<void (*)(HWND host)> onHostExitSizeMove{nullptr};
-    std::atomic<void (*)(HWND host, WPARAM wParam, LPARAM lParam)> onHostSize{nullptr};
+    std::atomic<void (*)(HWND host, WPARAM wParam, LPARAM lParam)> hostSizing{nullptr};
+    std::atomic<void (*)(HWND host)> hostExitSizeMove{nullptr};
+    std::atomic<void (*)(HWND host, WPARAM wParam, LPARAM lParam)> hostSized{nullptr};
     // RBN_LAYOUTCHANGED, RBN_BEGINDRAG and RBN_ENDDRAG of a toolkit rebar.
-    std::atomic<void (*)(HWND host, NMHDR *header)> onNotify{nullptr};
+    std::atomic<void (*)(HWND host, NMHDR *header)> notify{nullptr};
     // RBN_CHEVRONPUSHED of a band's chevron.
-    std::atomic<void (*)(HWND host, NMHDR *header)> onChevronPushed{nullptr};
+    std::atomic<void (*)(HWND host, NMHDR *header)> chevronPushed{nullptr};
     // WM_THEMECHANGED and palette changes: the Office backgrounds are
     // rendered anew and handed to the bands.
-    std::atomic<void (*)()> renderOfficeBackgrounds{nullptr};
+    std::atomic<void (*)()> renderBackgrounds{nullptr};
     // The bars' end: frees every rebar and the Office backgrounds (first of
     // the bars).
-    std::atomic<void (*)()> freeRebars{nullptr};
+    std::atomic<void (*)()> freeAll{nullptr};
 };
 
 struct BarHostSeam {

@@ -11,13 +11,13 @@ namespace {
 
 void barsPaletteChanged(bool redrawWindows)
 {
-    callBranch(barHostSeam.rebars.renderOfficeBackgrounds);
-    callBranch(barHostSeam.toolbars.onPaletteChange);
+    callBranch(barHostSeam.rebars.renderBackgrounds);
+    callBranch(barHostSeam.toolbars.paletteChanged);
     if (redrawWindows)
         for (const SubclassEntry &entry : subclassedWindowList)
             if (entry.window)
                 RedrawWindow(entry.window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    callBranch(barHostSeam.menus.onPaletteChange);
+    callBranch(barHostSeam.menus.paletteChanged);
 }
 
 }  // namespace
@@ -32,9 +32,9 @@ void startBars()
 
 void endBars()
 {
-    callBranch(barHostSeam.rebars.freeRebars);
-    callBranch(barHostSeam.toolbars.freeToolbars);
-    callBranch(barHostSeam.menus.freeMenus);
+    callBranch(barHostSeam.rebars.freeAll);
+    callBranch(barHostSeam.toolbars.freeAll);
+    callBranch(barHostSeam.menus.freeAll);
     callBranch(barHostSeam.toolbars.releaseDrawing);
 
     // A handle reads as "installed" to the installers: none may outlive its hook.

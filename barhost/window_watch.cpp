@@ -62,11 +62,11 @@ LRESULT CALLBACK windowCreationHookProc(int code, WPARAM wParam, LPARAM lParam)
     HWND window = reinterpret_cast<HWND>(wParam);
     if (code == HCBT_CREATEWND && result == 0) {
         trackWindowAtCreation(window);
-    } else if (code == HCBT_DESTROYWND && !windowWatchHook && callBranch(barHostSeam.menus.popupShadowsShown) &&
+    } else if (code == HCBT_DESTROYWND && !windowWatchHook && callBranch(barHostSeam.menus.shadowsShown) &&
                hasClass(window, L"#32768")) {
         // A popup menu is destroyed with its menu loop, under the watch hook;
         // one that outlives the loop still takes its shadows with it.
-        callBranch(barHostSeam.menus.watchPopupMenuDestroy, window);
+        callBranch(barHostSeam.menus.popupDestroyedUnwatched, window);
     }
     return result;
 }
@@ -77,7 +77,7 @@ LRESULT CALLBACK windowWatchHookProc(int code, WPARAM wParam, LPARAM lParam)
         const CWPSTRUCT *call = reinterpret_cast<const CWPSTRUCT *>(lParam);
         if ((call->message == WM_NCCREATE || call->message == WM_GETMINMAXINFO) && !trackedWindowOf(call->hwnd))
             trackWindow(call->hwnd);
-        callBranch(barHostSeam.menus.watchMenuWindows, call);
+        callBranch(barHostSeam.menus.watchWindows, call);
         if (call->message == WM_CREATE && isNewToolbar(call->hwnd))
             watchNewToolbar(call->hwnd);
     }

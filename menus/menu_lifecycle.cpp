@@ -20,7 +20,7 @@ static const LocksAtLoad menuLocks{&menuLock, &menuBarCreateLock, &shortcutLock}
 namespace {
 
 // Menu bars show their titles greyed while their window is inactive.
-void onOwnerActivate(HWND window, bool active)
+void ownerActivated(HWND window, bool active)
 {
     MenuLockHolder lock;
     HWND lastRedrawn = nullptr;
@@ -40,7 +40,7 @@ void onOwnerActivate(HWND window, bool active)
 
 // The system menu font may have changed: every menu is measured again, and
 // when there are menu bars the font is made anew and their titles resized.
-void onNonClientMetricsChange()
+void metricsChanged()
 {
     MenuLockHolder lock;
     for (MenuRecord &record : menuList)
@@ -57,14 +57,14 @@ void onNonClientMetricsChange()
     }
 }
 
-void onThemeChange()
+void themeChanged()
 {
     MenuLockHolder lock;
     for (MenuRecord &record : menuList)
         invalidateMenuCache(&record);
 }
 
-void onPaletteChange()
+void paletteChanged()
 {
     // Walked by iterator and without menuLock: menuList's cursor stays where
     // its owners left it.
@@ -85,18 +85,18 @@ void startMenus()
 
     MenuBranches &branches = barHostSeam.menus;
     branches.keyboardHookProc = menuKeyboardHookProc;
-    branches.onOwnerActivate = onOwnerActivate;
-    branches.onNonClientMetricsChange = onNonClientMetricsChange;
-    branches.onThemeChange = onThemeChange;
-    branches.onPaletteChange = onPaletteChange;
-    branches.layoutMenuBarsOn = layoutMenuBarsOn;
-    branches.onMenuBarDropDown = onMenuBarDropDown;
-    branches.onMenuBarHotItemChange = onMenuBarHotItemChange;
-    branches.onMeasureItem = onMeasureItem;
-    branches.isMenuItemRecord = isMenuItemRecord;
-    branches.onDrawItem = onDrawItem;
-    branches.watchMenuWindows = watchMenuWindows;
-    branches.popupShadowsShown = [] { return !menuShadowList.empty(); };
-    branches.watchPopupMenuDestroy = watchPopupMenuDestroy;
-    branches.freeMenus = [] { FreeMenu(-1); };
+    branches.ownerActivated = ownerActivated;
+    branches.metricsChanged = metricsChanged;
+    branches.themeChanged = themeChanged;
+    branches.paletteChanged = paletteChanged;
+    branches.hostSized = layoutMenuBarsOn;
+    branches.titleDroppedDown = onMenuBarDropDown;
+    branches.titleHotChanged = onMenuBarHotItemChange;
+    branches.measureItem = onMeasureItem;
+    branches.isItemRecord = isMenuItemRecord;
+    branches.drawItem = onDrawItem;
+    branches.watchWindows = watchMenuWindows;
+    branches.shadowsShown = [] { return !menuShadowList.empty(); };
+    branches.popupDestroyedUnwatched = watchPopupMenuDestroy;
+    branches.freeAll = [] { FreeMenu(-1); };
 }

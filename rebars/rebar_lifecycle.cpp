@@ -17,13 +17,13 @@ void startRebars()
     renderSeam.layoutPageRebars = layoutPageRebars;
 
     RebarBranches &branches = barHostSeam.rebars;
-    branches.onHostSizing = onRebarHostSizing;
-    branches.onHostExitSizeMove = onRebarHostExitSizeMove;
-    branches.onHostSize = onRebarHostSize;
-    branches.onNotify = onRebarNotify;
-    branches.onChevronPushed = onRebarChevronPushed;
-    branches.renderOfficeBackgrounds = [] { renderOfficeBackgrounds(1); };
-    branches.freeRebars = [] {
+    branches.hostSizing = onRebarHostSizing;
+    branches.hostExitSizeMove = onRebarHostExitSizeMove;
+    branches.hostSized = onRebarHostSize;
+    branches.notify = onRebarNotify;
+    branches.chevronPushed = onRebarChevronPushed;
+    branches.renderBackgrounds = [] { renderOfficeBackgrounds(1); };
+    branches.freeAll = [] {
         FreeRebar(-1);
         releaseOfficeBackgrounds();
     };

@@ -14,11 +14,11 @@ void startToolbars()
     renderSeam.handleToolbarHostedControl = handleToolbarHostedControl;
 
     ToolbarBranches &branches = barHostSeam.toolbars;
-    branches.onComboCommand = onToolbarComboCommand;
-    branches.onTooltipText = onToolbarTooltipText;
-    branches.onCustomDraw = onBarCustomDraw;
-    branches.onNonClientMetricsChange = forgetToolbarButtonFont;
-    branches.onPaletteChange = [] { refreshDisabledImages(0, DisabledImageRefresh::Everything); };
-    branches.freeToolbars = [] { FreeToolbar(-1); };
+    branches.comboCommand = onToolbarComboCommand;
+    branches.tooltipText = onToolbarTooltipText;
+    branches.customDraw = onBarCustomDraw;
+    branches.metricsChanged = forgetToolbarButtonFont;
+    branches.paletteChanged = [] { refreshDisabledImages(0, DisabledImageRefresh::Everything); };
+    branches.freeAll = [] { FreeToolbar(-1); };
     branches.releaseDrawing = releaseToolbarDrawing;
 }
