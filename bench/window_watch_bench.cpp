@@ -17,7 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <thread>
 #include "bench_support.h"
-#include "menus/bar_host.h"
+#include "barhost/bar_host.h"
 #include "ostrel.h"
 
 namespace {

@@ -45,7 +45,14 @@ void destroyAnimationReleaseWindow();
 void startControls();
 void endControls();
 
-// menus/bar_lifecycle.cpp (see menus/bar_lifecycle.h).
+// The bar folders, each before the bar host: their state, what each alone
+// uses, and their branches in the host's table (barhost/bar_host_seam.h)
+// and the render seam (rebars/rebar_lifecycle.cpp,
+// toolbars/toolbar_lifecycle.cpp, menus/menu_lifecycle.cpp).
+void startRebars();
+void startToolbars();
+void startMenus();
+// barhost/bar_lifecycle.cpp (see barhost/bar_lifecycle.h).
 void startBars();
 void endBars();
 

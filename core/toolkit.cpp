@@ -297,7 +297,10 @@ const ToolkitStep toolkitSteps[] = {
     {startSkins, endSkins},                      // skin: its part of the core seam, the change queue's window
     {startRender, endRender},                    // render: property atoms, the animation thread's events
     {startControls, endControls},                // controls: property atoms, cursors, their part of the render seam
-    {startBars, nullptr},                        // bars: menu glyphs, cursors, their part of the render seam
+    {startRebars, nullptr},                      // rebars: cursors, their branches in the bar host and render seam
+    {startToolbars, nullptr},                    // toolbars: their branches in the bar host and render seam
+    {startMenus, nullptr},                       // menus: glyphs, their branches in the bar host
+    {startBars, nullptr},                        // bar host: its part of the render seam, palette changes
     {readSystem, nullptr},                       // core: metrics, menu font, versions
     {openGdi32, nullptr},                        // core
     {[] { loadUxTheme(); }, nullptr},            // core

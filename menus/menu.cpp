@@ -16,7 +16,6 @@
 #include "core/image_convert.h"
 #include "runtime/live_objects.h"
 #include "runtime/menu.h"
-#include "menus/bar_lifecycle.h"
 #include <algorithm>
 #include <vector>
 

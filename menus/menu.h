@@ -11,7 +11,7 @@
 // messages and native item data are trusted only when the address is a live
 // record (isMenuItemRecord): anything else is left alone.
 //
-// Locking: menuLock (bar_lifecycle.h, recursive) guards both lists, the records and
+// Locking: menuLock (menus_for_bars.h, recursive) guards both lists, the records and
 // the globals below. The functions give it up around the native calls that
 // can call back into the menu code (InsertMenuItemW, SetMenuItemInfoW,
 // RemoveMenu) and check their records again (isMenuItemRecord, isMenuRecord)

@@ -12,7 +12,7 @@
 //
 // Sections: creation / title sizing / placement and tracking / the handlers.
 #include "menus/menu_bar.h"
-#include "menus/bar_host.h"
+#include "barhost/bar_host_seam.h"
 #include "menus/menu_tracking.h"
 #include "rebars/rebars_for_menus.h"
 #include "toolbars/toolbars_for_menus.h"
@@ -22,7 +22,6 @@
 #include "runtime/menu.h"
 #include "runtime/memory_dc.h"
 #include "runtime/selected_object.h"
-#include "menus/bar_lifecycle.h"
 
 #include <vector>
 

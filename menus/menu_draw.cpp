@@ -40,7 +40,7 @@
 #include "core/ui_element.h"
 #include "runtime/memory_dc.h"
 #include "runtime/selected_object.h"
-#include "menus/bar_lifecycle.h"
+#include "menus/menu_lifecycle.h"
 
 #include <optional>
 #include <vsstyle.h>

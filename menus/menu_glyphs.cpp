@@ -1,7 +1,7 @@
 // menu_glyphs.cpp - the tick and the disc drawn beside checked menu items,
 // stored in the program as ICO files (32 bits per pixel with a mask) and made
 // into one-image lists at start.
-#include "menus/bar_lifecycle.h"
+#include "menus/menu_lifecycle.h"
 #include "core/toolkit.h"
 
 HIMAGELIST menuCheckGlyphList = nullptr;

@@ -14,7 +14,6 @@
 #include "core/formatted_text.h"
 #include "runtime/memory_dc.h"
 #include "runtime/selected_object.h"
-#include "menus/bar_lifecycle.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,6 @@
 // menus_for_bars.h - what both other bar folders (toolbars/, rebars/) use of
-// the menus and of the bar host: the menu records and their list, the holder
-// of their lock, and the host subclass every toolbar's and rebar's parent
-// gets. Reached only through menus_for_toolbars.h and menus_for_rebars.h,
+// the menus: the menu records and their list, and the holder of their lock
+// (declared beside the menus' locks). Reached only through menus_for_toolbars.h and menus_for_rebars.h,
 // which include it; it includes no other header of menus/.
 #pragma once
 #include <windows.h>
@@ -69,6 +68,12 @@ enum : int64_t {
     MENU_SOURCE_RECORD = 1,  // the toolkit menu of sourceMenuId and the link's native menu opens
 };
 
+// ---- Locks (recursive critical sections, made when the program is loaded) ---------
+// Defined in menu_lifecycle.cpp.
+extern CRITICAL_SECTION menuLock;           // menuList, menuItemList and their native menus
+extern CRITICAL_SECTION menuBarCreateLock;  // one menu-bar creation at a time
+extern CRITICAL_SECTION shortcutLock;       // shortcutMap
+
 // menuLock for a scope; release() and take() around native calls.
 class MenuLockHolder {
 public:
@@ -84,10 +89,3 @@ private:
 };
 
 extern rt::CursorList<MenuRecord> menuList;
-
-// ---- The bar host (bar_host.cpp) ------------------------------------------------------
-
-// Puts barHostWindowProc on the window unless it is there already (a window is
-// subclassed once, whichever caller comes first), adding WS_CLIPCHILDREN when
-// asked. False when the window's procedure could not be replaced.
-bool subclassBarHostWindow(HWND window, bool clipChildren);

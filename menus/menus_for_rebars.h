@@ -1,9 +1,8 @@
-// menus_for_rebars.h - what the rebars use of the menus and of the bar host:
-// the chevron menu of a band is a styled popup menu (built through the public
-// menu functions) measured and tracked with the menu code's own filter hook,
-// which tells a press on the chevron from any other, and the host subclass
-// every rebar's parent gets. menuLock and MenuLockHolder guard the records as
-// in menus/menu.h.
+// menus_for_rebars.h - what the rebars use of the menus: the chevron menu of
+// a band is a styled popup menu (built through the public menu functions)
+// measured and tracked with the menu code's own filter hook, which tells a
+// press on the chevron from any other. menuLock and MenuLockHolder guard the
+// records as in menus/menu.h.
 //
 // A file of rebars/ includes this header, never another header of menus/;
 // what toolbars/ uses too is declared once, in menus_for_bars.h. This header

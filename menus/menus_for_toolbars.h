@@ -1,10 +1,8 @@
-// menus_for_toolbars.h - what the toolbars use of the menus and of the bar
-// host: the menu records a menu button links into its drop-down, the item
-// records whose disabled images the toolbar code makes anew, the menu font
-// and menu-bar titles a toolbar lays out and draws, the shadows of held
-// drop-down buttons, whether a menu button's drop-down is the tracked menu
-// (the held look), and the host subclass and thread hooks every toolbar's
-// parent gets. menuLock and MenuLockHolder guard the records as in
+// menus_for_toolbars.h - what the toolbars use of the menus: the menu records
+// a menu button links into its drop-down, the item records whose disabled
+// images the toolbar code makes anew, the menu font and menu-bar titles a
+// toolbar lays out and draws, the shadows of held drop-down buttons, and
+// whether a menu button's drop-down is the tracked menu (the held look). menuLock and MenuLockHolder guard the records as in
 // menus/menu.h; the box helpers are shared with the menu drawing.
 //
 // A file of toolbars/ includes this header, never another header of menus/;
@@ -79,12 +77,6 @@ void dropHeldButtonShadows(HWND toolbar, int x, int y);
 // True while the tracked menu is the drop-down of a toolbar menu button
 // (menuLock): the button it hangs from is drawn held.
 bool trackingMenuButtonDropDown();
-
-// ---- The bar host (bar_host.cpp) ------------------------------------------------------
-
-// Installs the window-creation hook and menuKeyboardHookProc on a thread
-// where they are not installed yet.
-void installBarThreadHooks(DWORD thread);
 
 // ---- Boxes (shared with the menu drawing) ---------------------------------------------
 

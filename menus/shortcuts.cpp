@@ -1,11 +1,10 @@
 // shortcuts.cpp - see shortcuts.h. The texts themselves are parsed by
 // menus/portable/shortcut_text.cpp.
 #include "menus/shortcuts.h"
-#include "menus/bar_host.h"
+#include "barhost/bar_host_seam.h"
 #include "menus/menu.h"
 #include "menus/portable/shortcut_text.h"
 #include "core/image_convert.h"
-#include "menus/bar_lifecycle.h"
 
 std::unordered_map<std::wstring, ShortcutTable> shortcutMap;
 

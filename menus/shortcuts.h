@@ -27,7 +27,7 @@ struct ShortcutTable {
 };
 
 // Tables by the top-level window's handle as decimal text; "0" holds the
-// global shortcuts. Guarded by shortcutLock (bar_lifecycle.h).
+// global shortcuts. Guarded by shortcutLock (menus_for_bars.h).
 extern std::unordered_map<std::wstring, ShortcutTable> shortcutMap;
 
 // The shortcut of a menu item's text (after its first single "$") registered

@@ -13,10 +13,9 @@
 //   item drawing run)    -> cleared (menuLock): trackedMenu 0, flags of the
 //   record 0, item-drawing pass 0, focus back.
 #include "menus/styled_popup.h"
-#include "menus/bar_host.h"
+#include "barhost/bar_host_seam.h"
 #include "menus/menu.h"
 #include "menus/menu_tracking.h"
-#include "menus/window_watch.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 

@@ -5,6 +5,7 @@
 // freeing.
 #include "rebars/rebar.h"
 #include "menus/menus_for_rebars.h"
+#include "barhost/bar_host_seam.h"
 #include "toolbars/toolbars_for_rebars.h"
 #include "core/control_ids.h"
 #include "core/system_access.h"

@@ -121,7 +121,40 @@ extern HCURSOR rebarGripperCursor;  // pointer over a band's gripper (loadRebarC
 // false leaves it to the rebar.
 bool rebarGripperMessage(HWND rebar, UINT message, WPARAM wParam, LPARAM lParam, LRESULT *result);
 
+// ---- The start of the rebars (rebar.cpp, rebar_layout.cpp) ------------------------------
+
+// No current rebar, no band-edge drag, bands appended.
+void initialiseRebarState();
+// Loads the system cursors the band drags show.
+void loadRebarCursors();
+
+// ---- Branches of the bar host (rebar_layout.cpp, rebar_chevron.cpp) ---------------------
+
+void onRebarHostSizing(HWND host, WPARAM wParam, LPARAM lParam);
+void onRebarHostExitSizeMove(HWND host);
+void onRebarHostSize(HWND host, WPARAM wParam, LPARAM lParam);
+// RBN_LAYOUTCHANGED, RBN_BEGINDRAG and RBN_ENDDRAG of a toolkit rebar.
+void onRebarNotify(HWND host, NMHDR *header);
+// RBN_CHEVRONPUSHED of a band's chevron.
+void onRebarChevronPushed(HWND host, NMHDR *header);
+
+// ---- Branches of the tracked-window procedure (rebar.cpp, rebar_layout.cpp) -----------
+
+// WM_WINDOWPOSCHANGING of a rebar window: a listed rebar that changes size
+// announces its new height.
+void onRebarWindowPosChanging(HWND window, const WINDOWPOS *position);
+// The page's WM_SIZE: each rebar hosted on the page is sized to the page's
+// width and its bar height, and its bands laid out (composited rebars get
+// their extended style at the first).
+void layoutPageRebars(HWND page);
+
 // ---- Office backgrounds (office_backgrounds.cpp) --------------------------------------
+
+// Renders the asked-for backgrounds, those too small for the widest monitor
+// and, with force 1, every existing one, and hands them to the bands. Returns 0.
+int renderOfficeBackgrounds(BYTE force);
+// Frees both images (toolkit end).
+void releaseOfficeBackgrounds();
 
 // Slot values of the two shared backgrounds besides a live image.
 rt::Image *const OFFICE_BACKGROUND_NOT_ASKED = reinterpret_cast<rt::Image *>(intptr_t(-2));

@@ -1,5 +1,5 @@
 // render_seam.h - the one named seam through which render/ reaches the folders
-// above it (controls/ and the bar folders). render/ includes none of their headers and
+// above it (controls/, the bar host and the bar folders). render/ includes none of their headers and
 // links to none of their names (scripts/check_layers.sh keeps it so): what it
 // needs of them is this table of calls, which each of those folders fills in
 // from its own row of the toolkit's start (core/toolkit.cpp).
@@ -32,13 +32,13 @@ struct RenderSeam {
     std::atomic<RebarSizeHandler> onRebarWindowPosChanging{nullptr};
     // rebars/: lays out the rebars hosted on a page, at the page's WM_SIZE.
     std::atomic<void (*)(HWND page)> layoutPageRebars{nullptr};
-    // menus/ (the bar host): install the window-creation hook (WH_CBT, which tracks every
+    // barhost/: install the window-creation hook (WH_CBT, which tracks every
     // window the thread makes) or menuKeyboardHookProc (WH_KEYBOARD) on a
     // thread when its handle is 0 (StartDivertedRendering,
     // SetPanelExPageScrolling).
     std::atomic<void (*)(DWORD threadId)> installWindowCreationHook{nullptr};
     std::atomic<void (*)(DWORD threadId)> installMenuKeyboardHook{nullptr};
-    // menus/ (the bar host): trackedWindowProc hands it WM_CREATE of every TRACKED_TOOLBAR
+    // barhost/: trackedWindowProc hands it WM_CREATE of every TRACKED_TOOLBAR
     // window before the toolbar's own procedure sees the message.
     std::atomic<void (*)(HWND toolbar)> onToolbarCreate{nullptr};
     // controls/: whether the pointer is over a live SplitterEx gripper; top-level

@@ -6,15 +6,19 @@
 # holds the public headers: they include only each other, and every folder
 # but runtime/ may include them (by file name alone, "ostrel.h"). A folder
 # calls upward only through its one named seam (core/core_seam.h,
-# render/render_seam.h), which it declares itself and the folders above fill
-# in. The bar folders (SEAMED: menus/, toolbars/, rebars/) use each other, but
+# render/render_seam.h, barhost/bar_host_seam.h), which it declares itself
+# and the folders above fill in. The bar host (HOST: barhost/) stands below
+# the bar folders and reaches them only through the table of its seam; they
+# use the host only through that one header (HOST_SEAM), which includes no
+# other header of the host. The bar folders (SEAMED: menus/, toolbars/, rebars/) use each other, but
 # each only through the one header the used folder declares for it,
 # USED/USED_for_USER.h (toolbars/toolbars_for_menus.h: what menus/ uses of
 # toolbars/), which includes USED/USED_for_bars.h for what both other bar
 # folders use:
 #  - no file of a folder includes a header of a folder it may not use (a
-#    public header ostrel*.h counts as include/), and no file of a bar folder
-#    includes a header of another bar folder but that folder's seam for it;
+#    public header ostrel*.h counts as include/), no file of a bar folder
+#    includes a header of another bar folder but that folder's seam for it,
+#    and none of the host but HOST_SEAM;
 #  - a seam is a wall: USED/USED_for_USER.h includes no header of its own
 #    folder but USED/USED_for_bars.h, and that one none, so including a seam
 #    never brings in the folder behind it (the folder's headers include its
@@ -29,28 +33,35 @@
 #    defined in another bar folder (a function or a variable; for a member,
 #    its class) is declared in one of that folder's seams for it, outside
 #    comments, or in a public header: no name crosses the bar folders past a
-#    seam, even when the seam happens to include the header that declares it.
+#    seam, even when the seam happens to include the header that declares it;
+#    and every name of the host that an object of a bar folder refers to is
+#    declared in HOST_SEAM, so a bar folder calls nothing of the host past the
+#    seam and its table (the host calling up into a bar folder is refused by
+#    the table below).
 # Usage: check_layers.sh [OBJECT_DIR]    check the source tree (and the objects)
 #        check_layers.sh --self-test     show that each check refuses a planted fault
 set -euo pipefail
 export LC_ALL=C
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-FOLDERS="runtime include core skin render controls menus toolbars rebars graph demo"
+FOLDERS="runtime include core skin render controls barhost menus toolbars rebars graph demo"
 SEAMED="menus toolbars rebars"
+HOST=barhost
+HOST_SEAM=barhost/bar_host_seam.h
 # folder: the folders it may use. Not a line: skin/ and render/ both stand on
 # core/, and controls/, the bar folders and graph/ on them, each using only
 # what it names here; an edge between two of them that carries one call says
 # which. The bar host (the subclassed parent windows, the thread hooks, the
-# window watch, the bars' start and end) lives in menus/, whose code uses it
-# most and which it calls into most (popups, shadows, the tracked menu).
+# window watch, the bars' start and end) stands below the three bar folders,
+# which put their branches into its table at start.
 USES="
 core:     include runtime
 skin:     include core runtime
 render:   include core runtime skin           # a container re-applies the skins when the visual style changes (RefreshSkin)
 controls: include core runtime skin render
-menus:    include core runtime render toolbars rebars   # a menu bar is a toolbar, maybe in a rebar band; the host hands both their messages
-toolbars: include core runtime render menus rebars     # menu buttons, menu-bar titles and held shadows; band backgrounds
-rebars:   include core runtime render menus toolbars   # the chevron menu lists a band toolbar's clipped buttons
+barhost:  include core runtime render                  # the bars' parents, hooks and window watch; the bar folders through its table only
+menus:    include core runtime render barhost toolbars rebars   # a menu bar is a toolbar, maybe in a rebar band
+toolbars: include core runtime render barhost menus rebars     # menu buttons, menu-bar titles and held shadows; band backgrounds
+rebars:   include core runtime render barhost menus toolbars   # the chevron menu lists a band toolbar's clipped buttons
 graph:    include core runtime render menus            # the Graph's context menu is a styled popup menu of menus/
 demo:     include core runtime skin render controls menus toolbars rebars graph
 "
@@ -71,7 +82,7 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
   [ ${#files[@]} -gt 0 ] || return 0
   (cd "$root" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${files[@]}" \
      --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' || true) |
-  awk -v folders="$FOLDERS" -v seamed="$SEAMED" -v pairs="$(allowed_pairs)" '
+  awk -v folders="$FOLDERS" -v seamed="$SEAMED" -v host="$HOST" -v hostseam="$HOST_SEAM" -v pairs="$(allowed_pairs)" '
     BEGIN {
       n = split(folders, f, " "); for (i = 1; i <= n; ++i) known[f[i]] = 1
       n = split(seamed, f, " "); for (i = 1; i <= n; ++i) bar[f[i]] = 1
@@ -87,6 +98,7 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
       else next
       seam = ""
       if ((here in bar) && file ~ ("^" here "/" here "_for_[A-Za-z0-9_]+\\.h$")) seam = file
+      if (file == hostseam) seam = file
       if (seam != "" && top == here && (target != here "/" here "_for_bars.h" || seam == target)) {
         printf "%s:%s: the seam %s includes %s, a header of its own folder\n", file, line, seam, target
         bad = 1
@@ -95,6 +107,9 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
         bad = 1
       } else if ((here in bar) && (top in bar) && here != top && target != top "/" top "_for_" here ".h") {
         printf "%s:%s: %s/ includes %s; of %s/ it includes only %s/%s_for_%s.h\n", file, line, here, target, top, top, top, here
+        bad = 1
+      } else if (top == host && here != host && target != hostseam) {
+        printf "%s:%s: %s/ includes %s; of %s/ it includes only %s\n", file, line, here, target, host, hostseam
         bad = 1
       }
     }
@@ -166,6 +181,21 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
     echo "$object: $user/ refers to $name of $owner/, which $owner/${owner}_for_$user.h does not declare"
   done <"$tmp/crossing" | sort -u >"$tmp/unseamed"
   [ -s "$tmp/unseamed" ] && { cat "$tmp/unseamed"; bad=1; }
+  # Names of the host that a bar folder refers to: "symbol user object" for
+  # every reference to a name defined in the host only.
+  awk -v seamed="$SEAMED" -v host="$HOST" '
+    BEGIN { n = split(seamed, f, " "); for (i = 1; i <= n; ++i) bar[f[i]] = 1 }
+    NR == FNR { if ($2 == host) hosted[$1] = 1; else elsewhere[$1] = 1; next }
+    ($2 in bar) && ($1 in hosted) && !($1 in elsewhere) { print $1, $2, $3 }' "$tmp/defined" "$tmp/used" |
+    sort -u >"$tmp/hostnames"
+  while read -r symbol user object; do
+    name=$(c++filt "$symbol"); name=${name%%(*}; name=${name%%\[abi:*}
+    if [[ $name == *::* ]]; then name=${name%::*}; name=${name##*::}; fi
+    grep -qxF -- "$name" "$tmp/public" && continue
+    sed 's://.*$::' "$root/$HOST_SEAM" 2>/dev/null | grep -qw -- "$name" && continue
+    echo "$object: $user/ refers to $name of $HOST/, past its seam $HOST_SEAM"
+  done <"$tmp/hostnames" | sort -u >"$tmp/pasthost"
+  [ -s "$tmp/pasthost" ] && { cat "$tmp/pasthost"; bad=1; }
   rm -rf "$tmp"
   return $bad
 }
@@ -173,13 +203,17 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
 self_test() {  # plants one fault of each kind in a small tree and expects each check to refuse it
   local tmp ok=1
   tmp=$(mktemp -d)
-  mkdir -p "$tmp"/{runtime,include/ostrel,core,render,controls,menus,toolbars,rebars,graph,objects/core,objects/controls,objects/menus,objects/toolbars,objects/rebars,objects/graph}
+  mkdir -p "$tmp"/{runtime,include/ostrel,core,render,controls,barhost,menus,toolbars,rebars,graph} \
+    "$tmp"/objects/{core,controls,barhost,menus,toolbars,rebars,graph}
   printf '#include "runtime/a.h"\n#include "ostrel.h"\n' >"$tmp/core/fine.cpp"
   printf '#include "menus/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
   printf '#include <windows.h>\n#include "ostrel_core.h"\nint FreePublic(int x);\n' >"$tmp/include/ostrel/fine.h"
   printf '#include "menus/menus_for_toolbars.h"\n#include "rebars/rebars_for_toolbars.h"\n#include "toolbars/toolbar.h"\n' >"$tmp/toolbars/fine.cpp"
   # A seam may include the seam for both and headers of folders its own may use.
   printf '#include <windows.h>\n#include "menus/menus_for_bars.h"\n#include "runtime/cursor_list.h"\n' >"$tmp/menus/menus_for_rebars.h"
+  # A bar folder includes the host's seam; the host includes what is below it.
+  printf '#include "barhost/bar_host_seam.h"\n#include "menus/menus_for_rebars.h"\n' >"$tmp/menus/fine.cpp"
+  printf '#include "barhost/bar_host.h"\n#include "render/render_seam.h"\n#include "core/toolkit.h"\n' >"$tmp/barhost/fine.cpp"
   check_includes "$tmp" >/dev/null || { echo "self-test: an allowed include was refused"; ok=0; }
   printf '#include "menus/menu.h"\n' >"$tmp/render/up.cpp"
   printf '#  include <../../graph/graph.h>\n' >"$tmp/toolbars/up.h"
@@ -196,14 +230,20 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   printf '#include "menus/menus_for_bars.h"\n#include "menus/menu.h"\n' >"$tmp/menus/menus_for_toolbars.h"
   printf '#include "toolbars/toolbars_for_menus.h"\n' >"$tmp/toolbars/toolbars_for_rebars.h"
   printf '#include "rebars/rebars_for_bars.h"\n' >"$tmp/rebars/rebars_for_bars.h"
+  # The host stands below the bar folders: it includes none of their headers,
+  # they include none of its headers but its seam, and the seam is a wall.
+  printf '#include "menus/menus_for_bars.h"\n' >"$tmp/barhost/up.cpp"
+  printf '#include "barhost/bar_host.h"\n' >"$tmp/toolbars/past_host.cpp"
+  printf '#include <atomic>\n#include "barhost/bar_host.h"\n' >"$tmp/barhost/bar_host_seam.h"
   local found
   found=$(check_includes "$tmp" || true)
   for planted in render/up.cpp toolbars/up.h runtime/up.cpp include/ostrel/inward.h rebars/beside.cpp \
                  toolbars/past_seam.cpp rebars/other_seam.cpp menus/menus_for_toolbars.h:2 \
-                 toolbars/toolbars_for_rebars.h rebars/rebars_for_bars.h; do
+                 toolbars/toolbars_for_rebars.h rebars/rebars_for_bars.h barhost/up.cpp toolbars/past_host.cpp \
+                 barhost/bar_host_seam.h:2; do
     grep -q "^$planted:" <<<"$found" || { echo "self-test: the forbidden include of $planted was not found"; ok=0; }
   done
-  grep -q "fine\.\(cpp\|h\)\|^menus/menus_for_rebars\.h:\|^menus/menus_for_toolbars\.h:1:" <<<"$found" &&
+  grep -q "fine\.\(cpp\|h\)\|^menus/menus_for_rebars\.h:\|^menus/menus_for_toolbars\.h:1:\|^barhost/bar_host_seam\.h:1:" <<<"$found" &&
     { echo "self-test: an allowed include was refused"; ok=0; }
   if command -v x86_64-w64-mingw32-g++ >/dev/null; then
     printf 'void startBars();\nvoid endBars();\n' >"$tmp/core/core_seam.h"
@@ -225,9 +265,21 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
     printf 'struct Holder { Holder(); };\nvoid keepHeld();\nvoid dropHeld();\nvoid chevronOnly();\nextern int menuCount;\nint FreePublic(int x);\n' \
       >"$tmp/toolbars/toolbar.cpp"
     printf 'void draw() { Holder h; keepHeld(); dropHeld(); chevronOnly(); menuCount = FreePublic(1); }\n' >>"$tmp/toolbars/toolbar.cpp"
+    # The host: a bar folder calls what its seam declares (its table
+    # included), never a name of the host past it; the host calls no bar
+    # folder but through the table.
+    printf 'struct Table { void (*branch)(); };\ninline Table table;\nbool subclassHost(int window);\n// hostProcedure\n' \
+      >"$tmp/barhost/bar_host_seam.h"
+    printf 'struct Table { void (*branch)(); };\ninline Table table;\nvoid keepHeld();\n' >"$tmp/barhost/bar_host.cpp"
+    printf 'bool subclassHost(int window) { table.branch(); return window != 0; }\nint hostProcedure() { return 1; }\n' \
+      >>"$tmp/barhost/bar_host.cpp"
+    printf 'void host() { keepHeld(); }\n' >>"$tmp/barhost/bar_host.cpp"
+    printf 'struct Table { void (*branch)(); };\ninline Table table;\nbool subclassHost(int window);\nint hostProcedure();\n' \
+      >"$tmp/rebars/rebar.cpp"
+    printf 'void keepHeld();\nvoid start() { table.branch = keepHeld; subclassHost(1); hostProcedure(); }\n' >>"$tmp/rebars/rebar.cpp"
     local source
     for source in core/toolkit.cpp core/elsewhere.cpp menus/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp \
-                  menus/menu.cpp toolbars/toolbar.cpp; do
+                  menus/menu.cpp toolbars/toolbar.cpp barhost/bar_host.cpp rebars/rebar.cpp; do
       x86_64-w64-mingw32-g++ -c "$tmp/$source" -o "$tmp/objects/$source.obj"
     done
     found=$(check_symbols "$tmp" "$tmp/objects" || true)
@@ -245,6 +297,12 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
       { echo "self-test: a cross-folder name declared in another folder's seam was let through"; ok=0; }
     grep -qE "toolbar.cpp.obj: toolbars/ refers to (keepHeld|menuCount|Holder|FreePublic)" <<<"$found" &&
       { echo "self-test: a cross-folder name declared in its seam was refused"; ok=0; }
+    grep -q "bar_host.cpp.obj: barhost/ refers to keepHeld, defined in menus/" <<<"$found" ||
+      { echo "self-test: a call of the host into a bar folder past its table was let through"; ok=0; }
+    grep -q "rebar.cpp.obj: rebars/ refers to hostProcedure of barhost/, past its seam" <<<"$found" ||
+      { echo "self-test: a call of a bar folder into the host past its seam was let through"; ok=0; }
+    grep -qE "rebar.cpp.obj: rebars/ refers to (subclassHost|table)" <<<"$found" &&
+      { echo "self-test: a name of the host's seam was refused"; ok=0; }
   fi
   rm -rf "$tmp"
   [ $ok = 1 ]

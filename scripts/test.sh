@@ -93,7 +93,7 @@ step "static analysis of the toolkit"
 mkdir -p "$OSTREL_BUILD/cppcheck"
 if (cd "$OSTREL_ROOT" && cppcheck --quiet --error-exitcode=1 --inline-suppr --platform=win64 --std=c++17 \
       --language=c++ --enable=warning,portability,performance -j"$JOBS" --cppcheck-build-dir="$OSTREL_BUILD/cppcheck" \
-      -D_WIN32 -DUNICODE -D_UNICODE -I. -Iinclude/ostrel core skin render controls menus toolbars rebars graph runtime); then
+      -D_WIN32 -DUNICODE -D_UNICODE -I. -Iinclude/ostrel core skin render controls barhost menus toolbars rebars graph runtime); then
   summary+=("static analysis: no finding"); passed=$((passed + 1))
 else
   status=1; failed=$((failed + 1)); summary+=("static analysis: FAILED (findings above)")

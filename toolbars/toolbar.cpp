@@ -21,6 +21,7 @@
 // other functions / FreeToolbar / layout and the container callback.
 #include "toolbars/toolbar.h"
 #include "menus/menus_for_toolbars.h"
+#include "barhost/bar_host_seam.h"
 #include "rebars/rebars_for_toolbars.h"
 #include "core/control_ids.h"
 #include "core/formatted_text.h"

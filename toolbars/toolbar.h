@@ -149,6 +149,33 @@ int insertIntoToolbar(int64_t toolbarArgument, int position, Add add)
     return result;
 }
 
+// ---- The start of the toolbars (toolbar.cpp) -------------------------------------------
+
+// No current toolbar.
+void initialiseToolbarState();
+
+// ---- Custom draw and tooltips (toolbar_draw.cpp) --------------------------------------
+
+// NM_CUSTOMDRAW of a listed toolbar, a styled rebar or a menu-bar title; true
+// when it sets *result.
+bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result);
+// TTN_GETDISPINFOA / TTN_GETDISPINFOW of a toolbar button's tooltip.
+void onToolbarTooltipText(HWND host, NMHDR *header);
+// The system message font changed: the button font is made anew when next needed.
+void forgetToolbarButtonFont();
+// Releases the button font (toolkit end).
+void releaseToolbarDrawing();
+
+// ---- Hosted controls (toolbar_hosted.cpp) ---------------------------------------------
+
+// WM_COMMAND with CBN_DROPDOWN or CBN_CLOSEUP from a combo box hosted in a toolbar button.
+void onToolbarComboCommand(HWND host, WPARAM wParam, LPARAM lParam);
+// Called by the tracked-window procedure of every combo box and combo-box edit
+// child before its own handling: hot tracking and the toolbar-look painting of
+// hosted combo boxes. 1 when the message was handled (the caller then returns
+// 1 at once), else 0.
+LRESULT handleToolbarHostedControl(TrackedWindow *tracked, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // ---- Menu-button links (toolbar_menu_button.cpp) ----------------------------------------
 
 // Removes the menu-button links of a toolbar window from menuList (menuLock held).

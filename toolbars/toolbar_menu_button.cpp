@@ -13,6 +13,7 @@
 // the same handle does not inherit them.
 #include "toolbars/toolbar.h"
 #include "menus/menus_for_toolbars.h"
+#include "barhost/bar_host_seam.h"
 #include "core/control_ids.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include "diverted_fixtures.h"
-#include "menus/bar_host.h"
+#include "barhost/bar_host.h"
 #include "core/toolkit.h"
 #include "render/auto_scroll.h"
 

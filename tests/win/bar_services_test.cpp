@@ -14,7 +14,7 @@
 #include "core/control_ids.h"
 #include "core/toolkit.h"
 #include "runtime/menu.h"
-#include "menus/bar_lifecycle.h"
+#include "barhost/bar_lifecycle.h"
 
 using namespace testsupport;
 

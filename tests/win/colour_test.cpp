@@ -10,7 +10,7 @@
 #include "core/palette_tables.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
-#include "menus/bar_host.h"
+#include "barhost/bar_host.h"
 #include "menus/menu.h"
 
 using namespace testsupport;

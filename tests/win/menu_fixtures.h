@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ostrel.h"
-#include "menus/bar_host.h"
+#include "barhost/bar_host.h"
 #include "menus/menu.h"
 #include "menus/menu_tracking.h"
 #include "menus/shortcuts.h"
@@ -21,7 +21,7 @@
 #include "image_fixtures.h"
 #include "render/detours.h"
 #include "testsupport.h"
-#include "menus/bar_lifecycle.h"
+#include "barhost/bar_lifecycle.h"
 
 namespace menufixtures {
 

@@ -11,7 +11,7 @@
 #include "menus/menu_bar.h"
 #include "menus/menu_tracking.h"
 #include "menus/popup_menu.h"
-#include "menus/window_watch.h"
+#include "barhost/window_watch.h"
 #include "core/colour.h"
 #include "core/system_access.h"
 #include "core/ui_element.h"

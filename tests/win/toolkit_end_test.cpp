@@ -9,7 +9,7 @@
 #include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
-#include "menus/bar_host.h"
+#include "barhost/bar_host.h"
 #include "menus/menu.h"
 #include "rebars/rebar.h"
 #include "toolbars/toolbar.h"

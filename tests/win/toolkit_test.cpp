@@ -8,7 +8,7 @@
 #include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
-#include "menus/bar_host.h"
+#include "barhost/bar_host.h"
 #include "menus/menu.h"
 #include "menus/menu_tracking.h"
 #include "rebars/rebar.h"
@@ -22,7 +22,8 @@
 #include "render/avrt.h"
 #include "render/render_lifecycle.h"
 #include "controls/control_lifecycle.h"
-#include "menus/bar_lifecycle.h"
+#include "barhost/bar_lifecycle.h"
+#include "menus/menu_lifecycle.h"
 #include "graph/graph_support.h"
 
 using namespace testsupport;

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 #include "panel_fixtures.h"
-#include "menus/window_watch.h"
+#include "barhost/window_watch.h"
 #include "render/api_hooks.h"
 #include "render/render_lifecycle.h"
 

@@ -1,12 +1,8 @@
 // bar_host.cpp - see bar_host.h.
 //
-// Sections: state / subclassing / the window procedure / branches of this file.
-#include "menus/bar_host.h"
-#include "menus/menu.h"
-#include "menus/menu_tracking.h"
-#include "rebars/rebars_for_menus.h"
-#include "toolbars/toolbars_for_menus.h"
-#include "menus/window_watch.h"
+// Sections: state / subclassing / branches of this file / the window procedure.
+#include "barhost/bar_host.h"
+#include "barhost/window_watch.h"
 #include "core/colour.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
@@ -26,18 +22,6 @@ HHOOK windowCreationHook = nullptr;
 HHOOK windowWatchHook = nullptr;
 HHOOK menuKeyboardHook = nullptr;
 HHOOK shortcutHook = nullptr;
-
-void initialiseBarState()
-{
-    MenuBarKeys &barKeys = menuBarKeys();
-    initialiseRebarState();
-    initialiseToolbarState();
-    currentMenuId = -1;
-    currentMenuHandle = -1;
-    barKeys.reset(BarKeysReset::ToolkitStart);
-    menuImageWidth = 16;
-    menuImageHeight = 16;
-}
 
 void installWindowCreationHook(DWORD thread)
 {
@@ -68,8 +52,10 @@ WindowWatchScope::~WindowWatchScope()
 
 void installMenuKeyboardHook(DWORD thread)
 {
-    if (!menuKeyboardHook)
-        menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, menuKeyboardHookProc, nullptr, thread);
+    if (menuKeyboardHook)
+        return;
+    if (HOOKPROC procedure = barHostSeam.menus.keyboardHookProc)
+        menuKeyboardHook = SetWindowsHookExW(WH_KEYBOARD, procedure, nullptr, thread);
 }
 
 void installBarThreadHooks(DWORD thread)
@@ -117,45 +103,13 @@ static void forgetSubclassedWindow(HWND window)
 
 // ---- Branches of this file ---------------------------------------------------------
 
-// Menu bars show their titles greyed while their window is inactive.
-static void onActivate(HWND window, WPARAM wParam)
-{
-    MenuLockHolder lock;
-    HWND lastRedrawn = nullptr;
-    bool active = LOBYTE(wParam) != 0;
-    for (MenuRecord &record : menuList) {
-        if (record.ownerWindow != window)
-            continue;
-        record.inactive = !active;
-        if (!active)
-            destroyTitleShadows();
-        // The titles of one bar follow each other in the list: one redraw per bar.
-        if (record.barToolbar && record.barToolbar != lastRedrawn) {
-            RedrawWindow(record.barToolbar, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE);
-            lastRedrawn = record.barToolbar;
-        }
-    }
-}
-
 // The system menu font may have changed: every menu is measured again, and
 // when there are menu bars the font is made anew and their titles resized.
 static void onNonClientMetricsChange()
 {
     freeBlitCaches();
-    forgetToolbarButtonFont();
-    MenuLockHolder lock;
-    for (MenuRecord &record : menuList)
-        invalidateMenuCache(&record);
-    bool fontRenewed = false;
-    for (MenuRecord &record : menuList) {
-        if (!isMenuBarRecord(record))
-            continue;
-        if (!fontRenewed) {
-            recreateMenuItemFont();
-            fontRenewed = true;
-        }
-        sizeMenuBarTitle(&record, TITLE_SIZE_WITH_BAND);
-    }
+    callBranch(barHostSeam.toolbars.metricsChanged);
+    callBranch(barHostSeam.menus.metricsChanged);
 }
 
 static void onThemeChanged()
@@ -163,12 +117,8 @@ static void onThemeChanged()
     renewThemeHandles();
     refreshCompositionEnabled();
     freeBlitCaches();
-    {
-        MenuLockHolder lock;
-        for (MenuRecord &record : menuList)
-            invalidateMenuCache(&record);
-    }
-    renderOfficeBackgrounds(1);
+    callBranch(barHostSeam.menus.themeChanged);
+    callBranch(barHostSeam.rebars.renderBackgrounds);
 }
 
 // The codes of WM_NOTIFY, tested one after another; true when *result was set.
@@ -177,26 +127,26 @@ static bool onNotify(HWND window, NMHDR *header, LRESULT *result)
     switch (header->code) {
     case TTN_GETDISPINFOA:
     case TTN_GETDISPINFOW:
-        onToolbarTooltipText(window, header);
+        callBranch(barHostSeam.toolbars.tooltipText, window, header);
         return false;
     case RBN_LAYOUTCHANGED:
     case RBN_BEGINDRAG:
     case RBN_ENDDRAG:
-        onRebarNotify(window, header);
+        callBranch(barHostSeam.rebars.notify, window, header);
         return false;
     case RBN_CHEVRONPUSHED:
-        onRebarChevronPushed(window, header);
+        callBranch(barHostSeam.rebars.chevronPushed, window, header);
         return false;
     case TBN_DROPDOWN:
-        if (onMenuBarDropDown(window, header)) {
+        if (callBranch(barHostSeam.menus.titleDroppedDown, window, header)) {
             *result = 0;
             return true;
         }
         return false;
     case TBN_HOTITEMCHANGE:
-        return onMenuBarHotItemChange(window, header, result);
+        return callBranch(barHostSeam.menus.titleHotChanged, window, header, result);
     case NM_CUSTOMDRAW:
-        return onBarCustomDraw(window, header, result);
+        return callBranch(barHostSeam.toolbars.customDraw, window, header, result);
     }
     return false;
 }
@@ -218,7 +168,7 @@ LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_COMMAND:
         if (HIWORD(wParam) == CBN_DROPDOWN || HIWORD(wParam) == CBN_CLOSEUP)
-            onToolbarComboCommand(window, wParam, lParam);
+            callBranch(barHostSeam.toolbars.comboCommand, window, wParam, lParam);
         break;
     case WM_THEMECHANGED:
         onThemeChanged();
@@ -227,18 +177,18 @@ LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         refreshCompositionEnabled();
         break;
     case WM_ACTIVATE:
-        onActivate(window, wParam);
+        callBranch(barHostSeam.menus.ownerActivated, window, LOBYTE(wParam) != 0);
         result = 0;
         break;
     case WM_SIZING:
-        onRebarHostSizing(window, wParam, lParam);
+        callBranch(barHostSeam.rebars.hostSizing, window, wParam, lParam);
         break;
     case WM_EXITSIZEMOVE:
-        onRebarHostExitSizeMove(window);
+        callBranch(barHostSeam.rebars.hostExitSizeMove, window);
         break;
     case WM_SIZE:
-        layoutMenuBarsOn(window);
-        onRebarHostSize(window, wParam, lParam);
+        callBranch(barHostSeam.menus.hostSized, window);
+        callBranch(barHostSeam.rebars.hostSized, window, wParam, lParam);
         result = 0;
         break;
     case WM_SETTINGCHANGE:
@@ -258,13 +208,13 @@ LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         break;
     case WM_MEASUREITEM:
         if (auto *measure = reinterpret_cast<MEASUREITEMSTRUCT *>(lParam); measure && measure->CtlType == ODT_MENU)
-            onMeasureItem(measure);
+            callBranch(barHostSeam.menus.measureItem, measure);
         break;
     case WM_DRAWITEM:
         if (auto *draw = reinterpret_cast<DRAWITEMSTRUCT *>(lParam);
             draw && draw->CtlType == ODT_MENU && draw->itemData &&
-            isMenuItemRecord(reinterpret_cast<void *>(draw->itemData))) {
-            if (!onDrawItem(draw))
+            callBranch(barHostSeam.menus.isItemRecord, reinterpret_cast<const void *>(draw->itemData))) {
+            if (!callBranch(barHostSeam.menus.drawItem, draw))
                 result = 0;
         }
         break;

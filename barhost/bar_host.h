@@ -1,5 +1,5 @@
-// bar_host.h - the bar-host window procedure, the windows it is put on, the
-// long-lived hooks of the menus and bars, and the start of the bar state.
+// bar_host.h - the bar-host window procedure, the windows it is put on and
+// the long-lived hooks of the menus and bars.
 //
 // barHostWindowProc is the one subclass procedure of every window that holds
 // a toolkit menu bar, toolbar, rebar or styled popup menu: toolbars, rebars,
@@ -24,14 +24,17 @@
 //   WM_DRAWITEM (ODT_MENU)             menu item drawing           0 when it stops early
 //   WM_NCDESTROY                       here: the window leaves the list
 //
-// Item data of WM_MEASUREITEM and WM_DRAWITEM reaches the menu code only when
-// it is a live MenuItemRecord. The branches it calls are declared in the
-// toolbars' and rebars' seams for the menus (toolbars/toolbars_for_menus.h,
-// rebars/rebars_for_menus.h), menu.h and menu_bar.h.
+// Item data of WM_DRAWITEM reaches the menu code only when it is a live
+// MenuItemRecord. The branches are the calls the bar folders put in the
+// host's table (barhost/bar_host_seam.h); one not filled in is left out.
 #pragma once
 #include <windows.h>
 #include <cstdint>
 #include "runtime/cursor_list.h"
+#include "barhost/bar_host_seam.h"
+#include <atomic>
+#include <type_traits>
+#include <utility>
 
 // One window subclassed with the bar-host window procedure.
 struct SubclassEntry {
@@ -59,34 +62,24 @@ extern rt::CursorList<SubclassEntry> subclassedWindowList;
 extern HHOOK windowCreationHook;  // WH_CBT: tracks every new window of the thread
 extern HHOOK windowWatchHook;     // WH_CALLWNDPROC: the menu windows, while a menu is tracked
 extern HHOOK menuKeyboardHook;    // WH_KEYBOARD: menu keyboard access
-extern HHOOK shortcutHook;        // WH_GETMESSAGE: keyboard shortcuts
+// shortcutHook (WH_GETMESSAGE: keyboard shortcuts) is declared in the seam.
 
-// Puts windowWatchHookProc on the calling thread for the life of the scope
-// (unless a watch hook is there already, which the scope then leaves alone).
-// Scopes may nest.
-class WindowWatchScope {
-public:
-    WindowWatchScope();
-    ~WindowWatchScope();
-    WindowWatchScope(const WindowWatchScope &) = delete;
-    WindowWatchScope &operator=(const WindowWatchScope &) = delete;
-
-private:
-    bool installed_ = false;
-};
-
-// Gives the menu state its starting values (no current menu, 16 x 16 menu
-// images) and has the rebars and toolbars reset theirs (initialiseRebarState,
-// initialiseToolbarState).
-void initialiseBarState();
-
-// Installs the window-creation hook, menuKeyboardHookProc or both on a
+// Installs the window-creation hook, the menus' keyboard hook or both on a
 // thread when their handles are 0.
 void installWindowCreationHook(DWORD thread);
 void installMenuKeyboardHook(DWORD thread);
 
 LRESULT CALLBACK barHostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// What the sibling folders use of this one is declared in its seams.
-#include "menus/menus_for_toolbars.h"
-#include "menus/menus_for_rebars.h"
+// Calls a branch of the host's table (barHostSeam) when its folder filled it
+// in; a branch that is not there answers the value-initialised result
+// (false, 0).
+template <typename Branch, typename... Args>
+auto callBranch(const std::atomic<Branch> &field, Args... args)
+{
+    using Result = decltype(std::declval<Branch>()(args...));
+    if (const Branch branch = field.load())
+        return branch(args...);
+    if constexpr (!std::is_void_v<Result>)
+        return Result{};
+}

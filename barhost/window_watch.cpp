@@ -19,16 +19,15 @@
 // and is subclassed and linked before its own procedure sees the message.
 // Every other message costs two comparisons.
 //
-// Then the menu branches (menus/menu_watch.cpp): popup-menu windows of a
+// Then the menu branches (menus/menu_watch.cpp, through the host's table):
+// popup-menu windows of a
 // tracked toolkit menu, the system's menu shadows, the toolkit's popup
 // shadows, WM_MENUSELECT of a styled popup menu; and the toolbar branch: a
 // new "ToolbarWindow32" gets CCS_NODIVIDER before its own WM_CREATE. Its kind
 // is read from its tracking record where there is one, which saves a
 // class-name read per new window.
-#include "menus/window_watch.h"
-#include "menus/bar_host.h"
-#include "menus/drop_shadow.h"
-#include "menus/popup_menu.h"
+#include "barhost/window_watch.h"
+#include "barhost/bar_host.h"
 #include "core/toolkit.h"
 #include "render/window_tracking.h"
 #include <commctrl.h>
@@ -63,10 +62,11 @@ LRESULT CALLBACK windowCreationHookProc(int code, WPARAM wParam, LPARAM lParam)
     HWND window = reinterpret_cast<HWND>(wParam);
     if (code == HCBT_CREATEWND && result == 0) {
         trackWindowAtCreation(window);
-    } else if (code == HCBT_DESTROYWND && !windowWatchHook && !menuShadowList.empty() && hasClass(window, L"#32768")) {
+    } else if (code == HCBT_DESTROYWND && !windowWatchHook && callBranch(barHostSeam.menus.shadowsShown) &&
+               hasClass(window, L"#32768")) {
         // A popup menu is destroyed with its menu loop, under the watch hook;
         // one that outlives the loop still takes its shadows with it.
-        watchPopupMenuDestroy(window);
+        callBranch(barHostSeam.menus.popupDestroyedUnwatched, window);
     }
     return result;
 }
@@ -77,7 +77,7 @@ LRESULT CALLBACK windowWatchHookProc(int code, WPARAM wParam, LPARAM lParam)
         const CWPSTRUCT *call = reinterpret_cast<const CWPSTRUCT *>(lParam);
         if ((call->message == WM_NCCREATE || call->message == WM_GETMINMAXINFO) && !trackedWindowOf(call->hwnd))
             trackWindow(call->hwnd);
-        watchMenuWindows(call);
+        callBranch(barHostSeam.menus.watchWindows, call);
         if (call->message == WM_CREATE && isNewToolbar(call->hwnd))
             watchNewToolbar(call->hwnd);
     }

@@ -1,8 +1,8 @@
 // window_watch.h - the two hooks of a user-interface thread that watch its
-// windows (menus/window_watch.cpp): windowCreationHookProc, a WH_CBT hook
+// windows (barhost/window_watch.cpp): windowCreationHookProc, a WH_CBT hook
 // installed for the whole run, which tracks every window the thread makes,
 // and windowWatchHookProc, a WH_CALLWNDPROC hook installed while a toolkit
-// menu is tracked (WindowWatchScope, menus/bar_host.h). Their handles are
+// menu is tracked (WindowWatchScope, barhost/bar_host_seam.h). Their handles are
 // windowCreationHook and windowWatchHook.
 #pragma once
 #include <windows.h>
