@@ -18,7 +18,8 @@
 # The work that needs the dependency cache (the Windows build) runs in the
 # background while the work that does not (format, static analysis, Wine
 # prefixes, the native and fuzz builds) runs beside it; the Windows tests,
-# the packages, the native tests and the fuzzing follow. Each step's start
+# the native tests and the fuzzing run beside the Windows tests, and the
+# packages follow. Each step's start
 # is logged with the seconds since the run began; the closing lines say how
 # long each part took.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -104,8 +105,8 @@ ensure_wine_prefix "$OSTREL_WINEPREFIX" default
 ensure_wine_prefix "$OSTREL_WINEPREFIX_CLASSIC" classic
 
 # ---- Native build of the Win32-free code, under the sanitizers --------------
-# Its tests run after the Windows tests: one of them reads the Windows test
-# programs. clang, as the fuzz targets: the sanitizers' instrumentation of the
+# Its tests run beside the Windows tests, once the Windows build is done: one
+# of them reads the Windows test programs. clang, as the fuzz targets: the sanitizers' instrumentation of the
 # tests takes it half the time GCC takes (GCC still builds all of this code,
 # with the same warnings, for Windows).
 native_built=0
@@ -153,8 +154,41 @@ start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" \
   "$OSTREL_WINEPREFIX" "$TEST_WINEPREFIX" "$OSTREL_WINEPREFIX_CLASSIC" "$TEST_WINEPREFIX_CLASSIC"
 claim_test_slots
 
-step "running the Windows tests under Wine"
 ctest_filter=(); [ -n "${OSTREL_TEST_REGEX:-}" ] && ctest_filter=(-R "$OSTREL_TEST_REGEX")
+# ---- Native tests and fuzz targets, beside the Windows tests -----------------
+# They need neither Wine nor the display, and the Windows test programs one
+# native test reads are built by now, so they run while the Windows tests run
+# (which wait on the display much of the time). Their output goes to a log,
+# shown whole once the Windows tests and the packages are done; the results
+# are taken from their own logs then.
+nf_log=$OSTREL_BUILD/native-and-fuzz.log
+rm -f "$OSTREL_BUILD/native/ctest.status" "$OSTREL_BUILD/fuzz/ctest.status"
+(
+  if [ "${OSTREL_SKIP_NATIVE:-0}" != 1 ] && [ $native_built = 1 ]; then
+    start=$SECONDS
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    rc=0
+    (cd "$OSTREL_BUILD/native" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}") \
+      >"$OSTREL_BUILD/native/ctest.log" 2>&1 || rc=$?
+    cat "$OSTREL_BUILD/native/ctest.log"
+    echo $rc >"$OSTREL_BUILD/native/ctest.status"
+    echo "native tests: $((SECONDS - start)) s"
+  fi
+  # scripts/fuzz.sh --ci: the corpus replayed, then a bounded run from a fixed
+  # seed; the long random-seed runs are scripts/soak.sh's.
+  if [ "${OSTREL_SKIP_FUZZ:-0}" != 1 ] && [ $fuzz_built = 1 ]; then
+    start=$SECONDS
+    mkdir -p "$OSTREL_BUILD/fuzz"
+    rc=0
+    FUZZ_SECONDS=$FUZZ_SECONDS bash "$OSTREL_ROOT/scripts/fuzz.sh" --ci >"$OSTREL_BUILD/fuzz/summary.log" 2>&1 || rc=$?
+    cat "$OSTREL_BUILD/fuzz/summary.log"
+    echo $rc >"$OSTREL_BUILD/fuzz/ctest.status"
+    echo "fuzz targets: $((SECONDS - start)) s"
+  fi
+) </dev/null >"$nf_log" 2>&1 &
+nf_pid=$!
+
+step "running the Windows tests under Wine"
 # Every test process returns from main; one that stalls in its end fails by
 # time-out, and no entry is run a second time.
 if ! (cd "$OSTREL_BUILD/win" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null) | tee "$OSTREL_BUILD/win/ctest.log"; then
@@ -225,42 +259,34 @@ else
   status=1; failed=$((failed + 1)); summary+=("demonstration program imports non-system DLLs: $foreign")
 fi
 
-# ---- Native tests of the Win32-free code, under the sanitizers --------------
+# ---- The native tests and the fuzz targets: their results --------------------
+step "waiting for the native tests and the fuzz targets"
+wait "$nf_pid" || true
+cat "$nf_log"
 if [ "${OSTREL_SKIP_NATIVE:-0}" != 1 ]; then
-  step "native tests with sanitizers"
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  if [ $native_built = 1 ] &&
-     (cd "$OSTREL_BUILD/native" && ctest --output-on-failure -j"$JOBS" "${ctest_filter[@]}" </dev/null) | tee "$OSTREL_BUILD/native/ctest.log"; then
+  if [ $native_built = 1 ] && [ "$(cat "$OSTREL_BUILD/native/ctest.status" 2>/dev/null)" = 0 ]; then
     summary+=("native sanitizer tests: passed")
   else
     status=1; summary+=("native sanitizer tests: FAILED")
     [ $native_built = 1 ] || { summary+=("native build: FAILED (above)"); failed=$((failed + 1)); }
   fi
   [ $native_built = 1 ] && count_ctest "$OSTREL_BUILD/native/ctest.log"
-  part "native tests"
 fi
-
-# ---- Fuzz targets: the corpus replayed, then a bounded run from a fixed seed ----
-# scripts/fuzz.sh --ci; the long random-seed runs are scripts/soak.sh's.
 if [ "${OSTREL_SKIP_FUZZ:-0}" != 1 ] && ls "$OSTREL_ROOT"/tests/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
-  step "fuzz targets: corpus replay, then $FUZZ_SECONDS s each from a fixed seed"
-  mkdir -p "$OSTREL_BUILD/fuzz"
-  rm -f "$OSTREL_BUILD/fuzz/summary.log"
-  if [ $fuzz_built = 1 ] &&
-     FUZZ_SECONDS=$FUZZ_SECONDS bash "$OSTREL_ROOT/scripts/fuzz.sh" --ci | tee "$OSTREL_BUILD/fuzz/summary.log"; then
+  if [ $fuzz_built = 1 ] && [ "$(cat "$OSTREL_BUILD/fuzz/ctest.status" 2>/dev/null)" = 0 ]; then
     summary+=("fuzz targets: clean")
   else
     status=1; summary+=("fuzz targets: FAILED (findings under $OSTREL_BUILD/fuzz/findings/ci)")
   fi
-  line=$(grep -E '^fuzz: [0-9]+ clean, [0-9]+ failed$' "$OSTREL_BUILD/fuzz/summary.log" | tail -1) || true
+  line=$(grep -E '^fuzz: [0-9]+ clean, [0-9]+ failed$' "$OSTREL_BUILD/fuzz/summary.log" 2>/dev/null | tail -1) || true
   if [ -n "$line" ]; then
     passed=$((passed + $(sed -E 's/^fuzz: ([0-9]+) clean.*/\1/' <<<"$line")))
     failed=$((failed + $(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")))
   else
     failed=$((failed + 1))  # the fuzz build itself failed
   fi
-  part "fuzz targets"
 fi
+part "native tests and fuzz, what was left"
 
 # ---- Nothing a test or fuzzer writes lands in the work tree -------------------
 # (the build folder is ignored): files that appeared or changed since the run
@@ -279,6 +305,7 @@ part "the rest"
 printf '\nWhere the time went (JOBS=%s, %s processors):\n' "$JOBS" "$(nproc)"
 for p in "${parts[@]}"; do printf '  %s\n' "$p"; done
 grep -E '^(dependencies|Windows build): [0-9]+ s$' "$win_log" | sed 's/^/    in the background: /' || true
+grep -E '^(native tests|fuzz targets): [0-9]+ s$' "$nf_log" 2>/dev/null | sed 's/^/    beside the Windows tests: /' || true
 printf '\n'
 for s in "${summary[@]}"; do printf '  %s\n' "$s"; done
 # Test executables, fuzz targets and the consumer build, as one closing line.
