@@ -512,17 +512,18 @@ int drawGraphPolyline(HDC dc, const RECT *, const GpPointF *points, int count, f
     Canvas canvas(dc, &smoothModes);
     if (!canvas)
         return 0;
+    const float s = boundedGraphFigurePen(width * qualityScale());
     static std::vector<GraphPixelPoint> storage;
-    const GpPointF *drawn = guardedFigure(canvas.guard(double(width) * qualityScale()), points, count, false, storage);
+    const GpPointF *drawn = guardedFigure(canvas.guard(s), points, count, false, storage);
     if (!drawn)
         return 0;
     if (drawn != points)
         count = int(storage.size());
-    Pen pen(colour, width * qualityScale(), true);
+    Pen pen(colour, s, true);
     if (!pen.pen)
         return 0;
     gp.GdipSetPenDashStyle(pen.pen, drawnDashStyle(dashStyle));
-    drawLines(canvas, pen.pen, width * qualityScale(), colour, drawn, count);
+    drawLines(canvas, pen.pen, s, colour, drawn, count);
     return 0;
 }
 
@@ -534,7 +535,7 @@ int drawGraphPolylines(HDC dc, const GraphPolylinePiece *pieces, size_t count, f
     Canvas canvas(dc, &smoothModes);
     if (!canvas)
         return 0;
-    float s = width * qualityScale();
+    float s = boundedGraphFigurePen(width * qualityScale());
     GraphGuardBox box = canvas.guard(s);
     // One pen for every piece: each is drawn as drawGraphPolyline draws it,
     // with a pen of the same width, caps and dashes.
@@ -782,7 +783,8 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
         return 0;
     // The outline and the polygon each with their parts beyond the guard box
     // on its border: the outline as a line (closed or not), the polygon closed.
-    GraphGuardBox box = canvas.guard(double(lineWidth) * qualityScale());
+    const float s = boundedGraphFigurePen(lineWidth * qualityScale());
+    GraphGuardBox box = canvas.guard(s);
     std::vector<GraphPixelPoint> lineStorage, areaStorage;
     const GpPointF *linePoints = guardedFigure(box, points, count, closed == 1, lineStorage);
     const GpPointF *areaPoints = guardedFigure(box, points, count, true, areaStorage);
@@ -793,7 +795,6 @@ int drawGraphRegion(HDC dc, const RECT &clip, const GpPointF *points, int count,
     Brush brush(fillColour);
     // An outline of a pen far wider than what shows, lying wholly beyond it,
     // is not handed to GDI+ (outline_strokes.h); its path still clips the caption.
-    const float s = lineWidth * qualityScale();
     bool stroked = lineWidth > 0;
     if (stroked && graphDrawingShortcuts &&
         graphFigureStrokeMissesWindow(asPixelPoints(linePoints), size_t(lineCount), s, defaultMiterLimit,

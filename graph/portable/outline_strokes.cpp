@@ -363,3 +363,13 @@ bool keepGraphOutlineNear(const GraphPixelPoint *points, const uint8_t *types, s
     }
     return true;
 }
+
+float boundedGraphFigurePen(float width)
+{
+    const float widest = float(graphWidestFigurePen);
+    if (width > widest)
+        return widest;
+    if (width < -widest)
+        return -widest;
+    return width;
+}

@@ -66,6 +66,26 @@ GraphRectStrokeChoice chooseGraphRectStroke(const GraphRectStroke &stroke, const
 bool graphFigureStrokeMissesWindow(const GraphPixelPoint *points, size_t count, float penWidth, float miterLimit,
                                    const GraphOutlineWindow &window);
 
+// ---- A figure's pen, bounded -------------------------------------------------------
+//
+// A figure's points are kept within a guard box whose margin grows with the
+// pen (eight times its width), and GDI+ widens the figure in single
+// precision: with a pen of 2^63 (a caller's 64-bit width) the points lay
+// 7e19 pixels out, the square of a segment's length overflowed, and the
+// outline came back with NaN in it or without the pen's breadth (nothing
+// drawn where the pen covers the window, or GDI+ left to fill it whole: a
+// fifth of a second a paint, seconds under load). A pen is bounded at 2^58
+// pixels, wider than any window by a factor of 10^13, so a segment's square
+// stays far below the largest float. What changes is only where a window
+// lies between 2^57 pixels and half the given width from the figure's line:
+// covered before in principle, left out now.
+const double graphWidestFigurePen = 288230376151711744.0;  // 2^58
+
+// The pen a figure is stroked with: the width given, within
+// [-graphWidestFigurePen, graphWidestFigurePen]; NaN stays NaN (the callers
+// refuse it).
+float boundedGraphFigurePen(float width);
+
 // ---- A stroke's outline, kept near what shows ------------------------------------
 //
 // GDI+ strokes a path by widening it into an outline (closed figures of lines

@@ -1138,28 +1138,40 @@ TEST(GraphDrawing, AnOutlineBetweenPointsBillionsOfPixelsAwayIsKeptNearThePictur
 {
     struct Case {
         const char *what;
-        GpPointF from, to;
+        std::vector<GpPointF> points;
         float width;
     };
     const Case cases[] = {
-        {"across, 2^31 wide", {-1e12f, 40}, {1e12f, 40}, 2147483648.0f},
-        {"diagonal, 4,000,000 wide", {-1e12f, -1e12f}, {1e12f, 1e12f}, 4e6f},
-        {"diagonal, 1,000,000 wide", {-1e12f, -1e12f}, {1e12f, 1e12f}, 1e6f},
+        {"across, 2^31 wide", {{-1e12f, 40}, {1e12f, 40}}, 2147483648.0f},
+        {"diagonal, 4,000,000 wide", {{-1e12f, -1e12f}, {1e12f, 1e12f}}, 4e6f},
+        {"diagonal, 1,000,000 wide", {{-1e12f, -1e12f}, {1e12f, 1e12f}}, 1e6f},
+        // A 64-bit width: the guard box's margin grows with the pen, and
+        // GDI+'s widening of points 7e19 pixels out lost the pen's breadth
+        // (or came back with NaN and was filled whole, a fifth of a second).
+        {"across, 2^63 wide", {{-1e12f, 40}, {1e12f, 40}}, 9.223372e18f},
+        {"a bend far beside the picture, 2^63 wide", {{1878, 221}, {-1e30f, -1190}, {-1e30f, -1.3e6f}}, 9.223372e18f},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const GpPointF distant[] = {c.from, c.to};
-        Dib dib(120, 80);
-        dib.fill(WHITE);
-        {
-            HandedOver handed;
-            GraphPaintScope scope(dib.dc());
-            drawGraphRegion(dib.dc(), RECT{-1000000, -1000000, 1000000, 1000000}, distant, 2, 0, BLACK, c.width, 0, 0,
-                            0, L"", nullptr);
-            EXPECT_LT(handed.widestStrokePen(), c.width);
-            EXPECT_EQ(handed.outlinesFilled(), 1);
+        // As a region's outline and as a series line.
+        for (bool region : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (region ? ", a region" : ", a series"));
+            Dib dib(120, 80);
+            dib.fill(WHITE);
+            {
+                HandedOver handed;
+                GraphPaintScope scope(dib.dc());
+                int count = int(c.points.size());
+                const GraphPolylinePiece series = {c.points.data(), count};
+                if (region)
+                    drawGraphRegion(dib.dc(), RECT{-1000000, -1000000, 1000000, 1000000}, c.points.data(), count, 0,
+                                    BLACK, c.width, 0, 0, 0, L"", nullptr);
+                else
+                    drawGraphPolylines(dib.dc(), &series, 1, c.width, BLACK, 0);
+                EXPECT_LT(handed.widestStrokePen(), c.width);
+                EXPECT_EQ(handed.outlinesFilled(), 1);
+            }
+            EXPECT_EQ(inkOf(dib).count, 120 * 80);
         }
-        EXPECT_EQ(inkOf(dib).count, 120 * 80);
     }
 }
 
