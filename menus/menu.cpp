@@ -10,9 +10,9 @@
 // freeing.
 #include "menus/menu.h"
 #include "menus/shortcuts.h"
-#include "toolbars/toolbars_for_menus.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
+#include "core/image_adjust.h"
 #include "core/image_convert.h"
 #include "runtime/live_objects.h"
 #include "runtime/menu.h"
@@ -547,7 +547,72 @@ int FreeMenu(INT_PTR menu)
     }
     std::sort(barToolbars.begin(), barToolbars.end());
     barToolbars.erase(std::unique(barToolbars.begin(), barToolbars.end()), barToolbars.end());
-    for (HWND toolbar : barToolbars)
-        FreeToolbar(reinterpret_cast<intptr_t>(toolbar));
+    if (auto freeBarToolbar = barsAboveMenus.toolbars.free.load())
+        for (HWND toolbar : barToolbars)
+            freeBarToolbar(toolbar);
     return menu == -1 || freed ? 1 : 0;
+}
+
+MenuRecord *menuToShowForLink(MenuRecord *link)
+{
+    if (!link || link->kind != MenuRecordKind::MenuButton)
+        return nullptr;
+    switch (link->sourceMenu) {
+    case MENU_SOURCE_SELF:
+        return link;
+    case MENU_SOURCE_RECORD:
+        for (MenuRecord &record : menuList)
+            if (record.kind != MenuRecordKind::MenuButton && record.id == link->sourceMenuId &&
+                record.handle == link->handle)
+                return &record;
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// ---- Generated disabled images ----------------------------------------------------------
+//
+// The disabled images the toolkit generates for menu items (an item with its
+// own normal image and no own disabled one), made from the normal image in
+// the menu's UI style, and made anew after the style or the palette changed.
+// The toolbars generate their buttons' disabled images with the same function
+// (toolbars/disabled_images.cpp). The menu scroll thread changes menu items
+// while it runs, so the items are walked under menuLock (taken again by the
+// ItemsOfMenu caller, which holds it). Cursors of the list stay where they are.
+
+HICON disabledImageFromList(HIMAGELIST source, int index, int32_t style)
+{
+    HICON normal = source ? ImageList_GetIcon(source, index, ILD_TRANSPARENT) : nullptr;
+    if (!normal)
+        return nullptr;
+    HICON disabled = createDisabledImage(normal, style);
+    DestroyIcon(normal);
+    return disabled;
+}
+
+void refreshMenuItemDisabledImages(int64_t target, DisabledImageRefresh mode)
+{
+    if (mode != DisabledImageRefresh::Everything && mode != DisabledImageRefresh::ItemsOfMenuRecord &&
+        mode != DisabledImageRefresh::ItemsOfMenu)
+        return;
+    MenuLockHolder lock;
+    for (MenuItemRecord &item : menuItemList) {
+        if (!item.normalImage || item.disabledImage || !item.imageList)
+            continue;
+        if (!isMenuRecord(item.menuRecord))
+            continue;
+        const int32_t style = item.menuRecord->uiStyle;
+        if (mode == DisabledImageRefresh::ItemsOfMenuRecord &&
+            (reinterpret_cast<intptr_t>(item.menuRecord) != target || item.generatedStyle == style))
+            continue;
+        if (mode == DisabledImageRefresh::ItemsOfMenu &&
+            (reinterpret_cast<intptr_t>(item.menu) != target || item.generatedStyle == style))
+            continue;
+        if (HICON disabled = disabledImageFromList(item.imageList, 0, style)) {
+            ImageList_ReplaceIcon(item.imageList, 2, disabled);
+            DestroyIcon(disabled);
+        }
+        item.generatedStyle = style;
+    }
 }

@@ -14,8 +14,6 @@
 #include "menus/menu_bar.h"
 #include "barhost/bar_host_seam.h"
 #include "menus/menu_tracking.h"
-#include "rebars/rebars_for_menus.h"
-#include "toolbars/toolbars_for_menus.h"
 #include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/system_access.h"
@@ -58,8 +56,8 @@ INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
         return 0;
     const int64_t barId = entry->id;
     lock.release();
-    INT_PTR toolbarId = CreateToolbar(-1, owner, 0, 0, MENU_BAR_TOOLBAR_STYLE);
-    HWND toolbar = toolbarId ? GetToolbarHandle(int(toolbarId)) : nullptr;
+    auto makeToolbar = barsAboveMenus.toolbars.create.load();
+    HWND toolbar = makeToolbar ? makeToolbar(owner, MENU_BAR_TOOLBAR_STYLE) : nullptr;
     lock.take();
     if (!toolbar) {
         releaseControlId(barId);
@@ -67,8 +65,8 @@ INT_PTR CreateMenuBar(int id, HWND owner, int uiStyle)
     }
     menuBarKeys().activeBarWindow = toolbar;
     EnterCriticalSection(&menuBarCreateLock);
-    if (ToolbarRecord *record = findToolbarOfWindow(toolbar))
-        record->menuBar = 1;
+    if (auto markMenuBar = barsAboveMenus.toolbars.markMenuBar.load())
+        markMenuBar(toolbar);
     SendMessageW(toolbar, TB_SETEXTENDEDSTYLE, 0, 0);
     if (uxThemeModule && setWindowThemeProc)
         setWindowThemeProc(toolbar, L"", L"");
@@ -108,13 +106,15 @@ int AddMenuBarTitle(const wchar_t *text)
     if (!runtimeMenu)
         return 0;
     lock.release();
-    int command = InsertToolbarTextButton(reinterpret_cast<INT_PTR>(toolbar), -1, -1, text ? text : L"", BTNS_DROPDOWN);
+    auto addTextButton = barsAboveMenus.toolbars.addTextButton.load();
+    int command = addTextButton ? addTextButton(toolbar, text ? text : L"", BTNS_DROPDOWN) : 0;
     lock.take();
     first = firstRecordOfBar(barId);
     if (command <= 0 || !first) {
         rt::freePopupMenu(runtimeMenu);
-        if (command > 0)
-            RemoveToolbarButton(reinterpret_cast<INT_PTR>(toolbar), command, 0);
+        auto removeButton = barsAboveMenus.toolbars.removeButton.load();
+        if (command > 0 && removeButton)
+            removeButton(toolbar, command);
         return 0;
     }
     MenuRecord title;
@@ -185,34 +185,17 @@ void sizeMenuBarTitleButton(const MenuTitleToSize &title, TitleSizing how)
     if (how == TITLE_SIZE_WITHOUT_BAND)
         return;
     // The rebar band holding the bar keeps its margin around the new height.
-    HWND rebar = GetParent(toolbar);
     const int newHeight = HIWORD(SendMessageW(toolbar, TB_GETBUTTONSIZE, 0, 0));
-    for (const RebarRecord &record : rebarList) {
-        if (record.window != rebar)
-            continue;
-        const int bands = int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0));
-        for (int band = 0; band < bands; ++band) {
-            REBARBANDINFOW info = {};
-            info.cbSize = sizeof info;
-            info.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE;
-            if (!SendMessageW(rebar, RB_GETBANDINFOW, WPARAM(band), reinterpret_cast<LPARAM>(&info)) ||
-                info.hwndChild != toolbar)
-                continue;
-            info.cyMinChild = UINT(newHeight + int(info.cyMinChild) - oldHeight);
-            info.fMask = RBBIM_CHILDSIZE;
-            SendMessageW(rebar, RB_SETBANDINFOW, WPARAM(band), reinterpret_cast<LPARAM>(&info));
-            break;
-        }
-        break;
-    }
+    if (auto barHeightChanged = barsAboveMenus.rebars.barHeightChanged.load())
+        barHeightChanged(toolbar, oldHeight, newHeight);
 }
 
 void layoutMenuBar(HWND toolbar)
 {
-    const ToolbarRecord *record = findToolbarOfWindow(toolbar);
-    if (!record || record->menuBar != 1 || !record->container || GetParent(toolbar) != record->page)
+    auto menuBarPlace = barsAboveMenus.toolbars.menuBarPlace.load();
+    HWND container = nullptr, page = nullptr;
+    if (!menuBarPlace || !menuBarPlace(toolbar, &container, &page) || GetParent(toolbar) != page)
         return;
-    const HWND container = record->container;
     RECT host = {};
     GetClientRect(GetParent(container), &host);
     const int count = int(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
@@ -257,11 +240,10 @@ void layoutMenuBar(HWND toolbar)
 
 void layoutMenuBarsOn(HWND window)
 {
-    std::vector<HWND> bars;
-    for (const ToolbarRecord &record : toolbarList)
-        if (record.menuBar == 1 && record.container && GetParent(record.container) == window)
-            bars.push_back(record.window);
-    for (HWND bar : bars)
+    auto menuBarsOn = barsAboveMenus.toolbars.menuBarsOn.load();
+    if (!menuBarsOn)
+        return;
+    for (HWND bar : menuBarsOn(window))
         layoutMenuBar(bar);
 }
 
@@ -458,9 +440,10 @@ bool trackPlacedDropDown(MenuLockHolder &lock, HWND toolbar, const PlacedDropDow
     if (switching || (SystemParametersInfoW(SPI_GETMENUFADE, 0, &fade, 0) && !fade))
         flags |= TPM_NOANIMATION;
     if (session.dropDownSource == DropDownSource::MenuButton) {
-        const ToolbarRecord *bar = findToolbarOfWindow(barKeys.activeBarWindow);
+        auto barStyle = barsAboveMenus.toolbars.uiStyle.load();
+        const int64_t barUiStyle = barStyle ? barStyle(barKeys.activeBarWindow) : 0;
         // The border comes from an Office palette only; a bar of any other style lends black.
-        const int64_t style = bar && bar->uiStyle != UISTYLE_WHIDBEY ? bar->uiStyle : 0;
+        const int64_t style = barUiStyle != UISTYLE_WHIDBEY ? barUiStyle : 0;
         session.heldButtonBorderBrush = paletteBrush(style, PALETTE_MENU_HELD_BORDER);
     }
     HMENU trackedHandle = tracked->handle;
@@ -863,4 +846,17 @@ void postMenuBarDropDown(HWND toolbar, int command)
     pending.toolbar = toolbar;
     pending.command = command;
     pending.timer = SetTimer(nullptr, 0, 0, pendingDropDownProc);
+}
+
+std::wstring toolbarButtonText(HWND toolbar, int command)
+{
+    // TB_GETBUTTONINFOW does not hand out texts of the toolbar's string list:
+    // the text is asked for by its length first.
+    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring text(size_t(length) + 1, L'\0');
+    SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), reinterpret_cast<LPARAM>(&text[0]));
+    text.resize(wcsnlen(text.c_str(), text.size()));
+    return text;
 }

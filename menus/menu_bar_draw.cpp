@@ -11,7 +11,6 @@
 #include "menus/menu_bar.h"
 #include "menus/drop_shadow.h"
 #include "menus/menu_tracking.h"
-#include "toolbars/toolbars_for_menus.h"
 #include "core/colour.h"
 #include "core/system_access.h"
 #include "core/ui_element.h"

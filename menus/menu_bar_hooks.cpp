@@ -11,7 +11,6 @@
 #include "menus/menu_bar.h"
 #include "menus/menu_tracking.h"
 #include "menus/popup_menu.h"
-#include "toolbars/toolbars_for_menus.h"
 #include "core/system_access.h"
 
 #include <commctrl.h>

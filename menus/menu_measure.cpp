@@ -9,7 +9,6 @@
 #include "menus/menu.h"
 #include "menus/menu_tracking.h"
 #include "menus/portable/shortcut_text.h"
-#include "toolbars/toolbars_for_menus.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
 #include "runtime/memory_dc.h"
@@ -176,7 +175,7 @@ int remeasureMenuItems(HMENU menu)
         SetMenuItemInfoW(menu, UINT(position), TRUE, &info);
     }
     EnterCriticalSection(&menuLock);
-    refreshDisabledImages(reinterpret_cast<intptr_t>(menu), DisabledImageRefresh::ItemsOfMenu);
+    refreshMenuItemDisabledImages(reinterpret_cast<intptr_t>(menu), DisabledImageRefresh::ItemsOfMenu);
     return 1;
 }
 

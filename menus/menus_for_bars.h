@@ -4,7 +4,10 @@
 // which include it; it includes no other header of menus/.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 #include "runtime/cursor_list.h"
 
 namespace rt {
@@ -89,3 +92,55 @@ private:
 };
 
 extern rt::CursorList<MenuRecord> menuList;
+
+// The record a menu-button link opens when dropped down (menuLock held): the
+// linked toolkit menu while it still exists, the link itself for a native menu
+// no record knew, or 0 when nothing opens.
+MenuRecord *menuToShowForLink(MenuRecord *link);
+
+// The text of the button with that command as the toolbar holds it (a menu
+// title's with its "&"), asked of the toolbar window; empty for none.
+std::wstring toolbarButtonText(HWND toolbar, int command);
+
+// ---- The table of the bar folders above ---------------------------------------------------
+
+// The menus stand below the toolbars and the rebars: a menu bar is a toolbar,
+// maybe in a rebar band, but the menus include no header of either and link
+// to none of their names. What a menu bar needs of its toolbar's record and
+// of the band holding it is this table, which toolbars/ and rebars/ fill in
+// from their rows of the toolkit's start (core/toolkit.cpp). A field is 0
+// until its folder has started; the menus then do without it, as they would
+// with no toolbar or rebar listed. The fields are atomic for the reason the
+// bar host's are (barhost/bar_host_seam.h).
+struct MenuBarToolbarBranches {
+    // A menu bar's toolbar (the public CreateToolbar with these flags) on the
+    // owner; 0 when it could not be made.
+    std::atomic<HWND (*)(HWND owner, int flags)> create{nullptr};
+    // A text button added at the end (InsertToolbarTextButton): its command,
+    // 0 or less when it could not be added.
+    std::atomic<int (*)(HWND toolbar, const wchar_t *text, int flags)> addTextButton{nullptr};
+    // The button with that command removed (RemoveToolbarButton).
+    std::atomic<void (*)(HWND toolbar, int command)> removeButton{nullptr};
+    // The toolbar freed with its window (FreeToolbar).
+    std::atomic<void (*)(HWND toolbar)> free{nullptr};
+    // A new menu bar's toolbar is marked as one in its record.
+    std::atomic<void (*)(HWND toolbar)> markMenuBar{nullptr};
+    // The container and page of a listed menu bar's toolbar: false when the
+    // window is no listed menu bar or has no container.
+    std::atomic<bool (*)(HWND toolbar, HWND *container, HWND *page)> menuBarPlace{nullptr};
+    // The toolbars of the listed menu bars whose container stands on the window.
+    std::atomic<std::vector<HWND> (*)(HWND window)> menuBarsOn{nullptr};
+    // The UI style of the listed toolbar with that window; 0 for none.
+    std::atomic<int64_t (*)(HWND toolbar)> uiStyle{nullptr};
+};
+struct MenuBarRebarBranches {
+    // A menu bar's buttons changed height from oldHeight to newHeight: the
+    // band of the toolkit rebar holding the bar keeps its margin around them.
+    std::atomic<void (*)(HWND toolbar, int oldHeight, int newHeight)> barHeightChanged{nullptr};
+};
+struct BarsAboveMenus {
+    MenuBarToolbarBranches toolbars;
+    MenuBarRebarBranches rebars;
+};
+
+inline BarsAboveMenus barsAboveMenus;

@@ -93,3 +93,27 @@ inline void frameBox(HDC dc, int left, int top, int right, int bottom, HBRUSH br
     RECT r = {left, top, right, bottom};
     FrameRect(dc, &r, brush);
 }
+
+// ---- Generated disabled images (menu.cpp) --------------------------------------
+
+// What refreshDisabledImages (toolbars/) makes anew, and what its target names.
+enum class DisabledImageRefresh {
+    Everything,          // every menu item and toolbar button (target 0): the palette changed
+    ItemsOfMenuRecord,   // the items of the MenuRecord at address target, where the style changed
+    ItemsOfMenu,         // the items of the native menu target, where the style changed
+    EveryToolbarButton,  // every toolbar button (target 0)
+    ButtonsOfToolbar,    // the buttons of toolbar id target, where the style changed
+};
+// The disabled form, in a UI style, of image `index` of a list: a new icon
+// the caller destroys, or 0. Every disabled image the toolkit generates is
+// made from the normal image as its list holds it, the first one included:
+// a caller's image may carry its transparency otherwise (in its alpha
+// channel alone, under a mask that shows every pixel) or come at another
+// size, and made from it the first image would differ from every later one.
+HICON disabledImageFromList(HIMAGELIST source, int index, int32_t style);
+// Makes anew the disabled images the toolkit generated for menu items (those
+// with their own normal image and no own disabled one) in their menu's UI
+// style: every one for Everything, those of the target where the style
+// changed for ItemsOfMenuRecord and ItemsOfMenu, none for the toolbar modes.
+// Takes menuLock.
+void refreshMenuItemDisabledImages(int64_t target, DisabledImageRefresh mode);

@@ -239,6 +239,41 @@ void syncToolbarBandIdealWidth(HWND toolbar)
     }
 }
 
+int64_t rebarStyleForToolbar(HWND window, RebarLookup which)
+{
+    if (rebarList.empty())
+        return 0;
+    if (which == RebarLookup::ParentOfWindow)
+        window = GetParent(window);
+    for (const RebarRecord &rebar : rebarList)
+        if (rebar.window == window && rebar.uiStyle != 0)
+            return rebar.uiStyle;
+    return 0;
+}
+
+void keepMenuBarBandMargin(HWND toolbar, int oldHeight, int newHeight)
+{
+    HWND rebar = GetParent(toolbar);
+    for (const RebarRecord &record : rebarList) {
+        if (record.window != rebar)
+            continue;
+        const int bands = int(SendMessageW(rebar, RB_GETBANDCOUNT, 0, 0));
+        for (int band = 0; band < bands; ++band) {
+            REBARBANDINFOW info = {};
+            info.cbSize = sizeof info;
+            info.fMask = RBBIM_CHILD | RBBIM_CHILDSIZE;
+            if (!SendMessageW(rebar, RB_GETBANDINFOW, WPARAM(band), reinterpret_cast<LPARAM>(&info)) ||
+                info.hwndChild != toolbar)
+                continue;
+            info.cyMinChild = UINT(newHeight + int(info.cyMinChild) - oldHeight);
+            info.fMask = RBBIM_CHILDSIZE;
+            SendMessageW(rebar, RB_SETBANDINFOW, WPARAM(band), reinterpret_cast<LPARAM>(&info));
+            break;
+        }
+        break;
+    }
+}
+
 int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, int height, HBITMAP background,
                  int bandStyle)
 {

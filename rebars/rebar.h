@@ -19,9 +19,28 @@
 #include <cstdint>
 #include "ostrel.h"
 #include "runtime/cursor_list.h"
-// What the sibling folders use of this one (RebarRecord among it) is declared in its seams.
-#include "rebars/rebars_for_menus.h"
-#include "rebars/rebars_for_toolbars.h"
+#include "menus/menus_for_rebars.h"
+#include "toolbars/toolbars_for_rebars.h"
+
+struct RebarRecord {
+    int64_t id = 0;                       // the rebar's control ID
+    HWND window = nullptr;                // the ReBarWindow32
+    HWND parent = nullptr;                // the window given to CreateRebar; its bar host
+    int64_t uiStyle = 0;                  // 0, UISTYLE_OFFICE2003 or UISTYLE_OFFICE2007
+    REBARBANDINFOW bandTemplate{};        // filled by AddRebarBand; its fStyle is the default band style
+    HBITMAP defaultBackground = nullptr;  // background of bands that bring none: the bitmap or the Office image
+    HBITMAP backgroundBitmap = nullptr;   // the bitmap given to CreateRebar (the application's)
+    WNDPROC heightCallback = nullptr;     // SetRebarCallback's procedure
+    int64_t nextBandId = 1;               // id of the next band; never handed out twice, never 0 (failure)
+    int32_t lastHeight = 0;               // bar height announced last for this rebar
+    uint8_t bandBordersRemoved = 0;       // 1 while RBS_BANDBORDERS is off because of a background
+    int8_t composited = 0;                // -1: drawn composited (WS_EX_COMPOSITED), set at the first WM_SIZE
+    int8_t firstSized = 0;                // -1 once the host's first WM_SIZE handled the rebar
+    int32_t chevronMenuBand = -1;         // band whose chevron menu is open (drawn pressed), -1 for none
+    int32_t gripShift = 0;                // a drag pressed on the drawn gripper: pixels its points are moved left
+};
+
+extern rt::CursorList<RebarRecord> rebarList;
 
 namespace rt {
 struct Image;
@@ -147,6 +166,22 @@ void onRebarWindowPosChanging(HWND window, const WINDOWPOS *position);
 // width and its bar height, and its bands laid out (composited rebars get
 // their extended style at the first).
 void layoutPageRebars(HWND page);
+
+// ---- Branches of the lower bar folders' tables (rebar.cpp, office_backgrounds.cpp) ------
+
+// A toolbar standing in a band of a toolkit rebar gives the band the width its
+// buttons take as the band's ideal width, which decides whether the band shows
+// its chevron; called after every change of the toolbar's buttons or sizes.
+void syncToolbarBandIdealWidth(HWND toolbar);
+// The UI style of the listed rebar whose window is `window` (or its parent),
+// when that style is not 0; 0 otherwise.
+int64_t rebarStyleForToolbar(HWND window, RebarLookup which);
+// A menu bar's buttons changed height: the band of the listed rebar holding
+// the bar keeps its margin around them (its minimum child height follows).
+void keepMenuBarBandMargin(HWND toolbar, int oldHeight, int newHeight);
+// Measures the monitors when they were never measured: the Office
+// backgrounds are as wide as the widest monitor seen (plus 4).
+void measureWidestMonitorOnce();
 
 // ---- Office backgrounds (office_backgrounds.cpp) --------------------------------------
 

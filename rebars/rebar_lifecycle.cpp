@@ -1,8 +1,9 @@
 // rebar_lifecycle.cpp - the rebars' row in the toolkit's start table
 // (startRebars, declared in core/core_seam.h): it loads the band drags'
 // cursors, gives the rebar state its starting values and puts the rebars'
-// branches into the bar host's table (barhost/bar_host_seam.h) and the
-// render seam (render/render_seam.h).
+// branches into the bar host's table (barhost/bar_host_seam.h), the tables
+// of the lower bar folders (menus/menus_for_bars.h, toolbars/
+// toolbars_for_rebars.h) and the render seam (render/render_seam.h).
 #include "rebars/rebar.h"
 #include "barhost/bar_host_seam.h"
 #include "core/core_seam.h"
@@ -27,4 +28,10 @@ void startRebars()
         FreeRebar(-1);
         releaseOfficeBackgrounds();
     };
+
+    ToolbarRebarBranches &toolbars = toolbarRebarBranches;
+    toolbars.styledRebarStyle = rebarStyleForToolbar;
+    toolbars.measureWidestMonitorOnce = measureWidestMonitorOnce;
+    toolbars.syncBandIdealWidth = syncToolbarBandIdealWidth;
+    barsAboveMenus.rebars.barHeightChanged = keepMenuBarBandMargin;
 }

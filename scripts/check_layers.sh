@@ -10,11 +10,12 @@
 # and the folders above fill in. The bar host (HOST: barhost/) stands below
 # the bar folders and reaches them only through the table of its seam; they
 # use the host only through that one header (HOST_SEAM), which includes no
-# other header of the host. The bar folders (SEAMED: menus/, toolbars/, rebars/) use each other, but
-# each only through the one header the used folder declares for it,
-# USED/USED_for_USER.h (toolbars/toolbars_for_menus.h: what menus/ uses of
-# toolbars/), which includes USED/USED_for_bars.h for what both other bar
-# folders use:
+# other header of the host. The bar folders (SEAMED: menus/, toolbars/,
+# rebars/) stand in a line, rebars/ above toolbars/ above menus/ (the table
+# below); an upper one uses a lower one only through the one header the used
+# folder declares for it, USED/USED_for_USER.h (menus/menus_for_toolbars.h:
+# what toolbars/ uses of menus/), which includes USED/USED_for_bars.h for
+# what both upper bar folders use:
 #  - no file of a folder includes a header of a folder it may not use (a
 #    public header ostrel*.h counts as include/), no file of a bar folder
 #    includes a header of another bar folder but that folder's seam for it,
@@ -52,15 +53,19 @@ HOST_SEAM=barhost/bar_host_seam.h
 # what it names here; an edge between two of them that carries one call says
 # which. The bar host (the subclassed parent windows, the thread hooks, the
 # window watch, the bars' start and end) stands below the three bar folders,
-# which put their branches into its table at start.
+# which put their branches into its table at start. The bar folders stand
+# in a line, rebars/ above toolbars/ above menus/: a lower one reaches an
+# upper one only through a table of its own seam (menus/menus_for_bars.h,
+# toolbars/toolbars_for_rebars.h) that the upper one fills at its start, and
+# includes none of its headers, its seams neither.
 USES="
 core:     include runtime
 skin:     include core runtime
 render:   include core runtime skin           # a container re-applies the skins when the visual style changes (RefreshSkin)
 controls: include core runtime skin render
 barhost:  include core runtime render                  # the bars' parents, hooks and window watch; the bar folders through its table only
-menus:    include core runtime render barhost toolbars rebars   # a menu bar is a toolbar, maybe in a rebar band
-toolbars: include core runtime render barhost menus rebars     # menu buttons, menu-bar titles and held shadows; band backgrounds
+menus:    include core runtime render barhost                  # a menu bar is a toolbar, maybe in a rebar band: through the menus' table
+toolbars: include core runtime render barhost menus            # menu buttons, menu-bar titles and held shadows; band looks through the toolbars' table
 rebars:   include core runtime render barhost menus toolbars   # the chevron menu lists a band toolbar's clipped buttons
 graph:    include core runtime render menus            # the Graph's context menu is a styled popup menu of menus/
 demo:     include core runtime skin render controls menus toolbars rebars graph
@@ -169,7 +174,7 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
     }' "$tmp/defined" "$tmp/used" | sort -u >"$tmp/crossing"
   # The names of the public headers: any folder that may use include/ calls them.
   cat "$root"/include/ostrel/*.h 2>/dev/null | sed 's://.*$::' | grep -oE '[A-Za-z_][A-Za-z0-9_]*' | sort -u >"$tmp/public"
-  local seams
+  local seams declared
   while read -r symbol user object owner; do
     # A function returning std::string carries an ABI tag after its name.
     name=$(c++filt "$symbol"); name=${name%%(*}; name=${name%%\[abi:*}
@@ -177,7 +182,9 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
     if [[ $name == *::* ]]; then name=${name%::*}; name=${name##*::}; fi
     grep -qxF -- "$name" "$tmp/public" && continue
     seams=("$root/$owner/${owner}_for_$user.h" "$root/$owner/${owner}_for_bars.h")
-    cat "${seams[@]}" 2>/dev/null | sed 's://.*$::' | grep -qw -- "$name" && continue
+    # Read whole before grep: grep -q leaving early would fail the pipe (pipefail).
+    declared=$(cat "${seams[@]}" 2>/dev/null | sed 's://.*$::' || true)
+    grep -qw -- "$name" <<<"$declared" && continue
     echo "$object: $user/ refers to $name of $owner/, which $owner/${owner}_for_$user.h does not declare"
   done <"$tmp/crossing" | sort -u >"$tmp/unseamed"
   [ -s "$tmp/unseamed" ] && { cat "$tmp/unseamed"; bad=1; }
@@ -192,7 +199,8 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
     name=$(c++filt "$symbol"); name=${name%%(*}; name=${name%%\[abi:*}
     if [[ $name == *::* ]]; then name=${name%::*}; name=${name##*::}; fi
     grep -qxF -- "$name" "$tmp/public" && continue
-    sed 's://.*$::' "$root/$HOST_SEAM" 2>/dev/null | grep -qw -- "$name" && continue
+    declared=$(sed 's://.*$::' "$root/$HOST_SEAM" 2>/dev/null || true)
+    grep -qw -- "$name" <<<"$declared" && continue
     echo "$object: $user/ refers to $name of $HOST/, past its seam $HOST_SEAM"
   done <"$tmp/hostnames" | sort -u >"$tmp/pasthost"
   [ -s "$tmp/pasthost" ] && { cat "$tmp/pasthost"; bad=1; }
@@ -208,7 +216,8 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   printf '#include "runtime/a.h"\n#include "ostrel.h"\n' >"$tmp/core/fine.cpp"
   printf '#include "menus/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
   printf '#include <windows.h>\n#include "ostrel_core.h"\nint FreePublic(int x);\n' >"$tmp/include/ostrel/fine.h"
-  printf '#include "menus/menus_for_toolbars.h"\n#include "rebars/rebars_for_toolbars.h"\n#include "toolbars/toolbar.h"\n' >"$tmp/toolbars/fine.cpp"
+  printf '#include "menus/menus_for_toolbars.h"\n#include "toolbars/toolbar.h"\n' >"$tmp/toolbars/fine.cpp"
+  printf '#include "menus/menus_for_rebars.h"\n#include "toolbars/toolbars_for_rebars.h"\n' >"$tmp/rebars/fine.cpp"
   # A seam may include the seam for both and headers of folders its own may use.
   printf '#include <windows.h>\n#include "menus/menus_for_bars.h"\n#include "runtime/cursor_list.h"\n' >"$tmp/menus/menus_for_rebars.h"
   # A bar folder includes the host's seam; the host includes what is below it.
@@ -225,6 +234,11 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   # A bar folder may use its sibling, but only through the seam made for it.
   printf '#include "menus/menu.h"\n' >"$tmp/toolbars/past_seam.cpp"
   printf '#include "menus/menus_for_toolbars.h"\n' >"$tmp/rebars/other_seam.cpp"
+  # The bar folders stand in a line: a lower one includes no header of an
+  # upper one, not even the seam the upper one would have declared for it.
+  printf '#include "toolbars/toolbars_for_menus.h"\n' >"$tmp/menus/up_to_toolbars.cpp"
+  printf '#include "rebars/rebars_for_menus.h"\n' >"$tmp/menus/up_to_rebars.cpp"
+  printf '#include "rebars/rebars_for_toolbars.h"\n' >"$tmp/toolbars/up_to_rebars.h"
   # A seam is a wall: it brings in no header of its own folder, not even the
   # seam for another user, and the seam for both brings in none at all.
   printf '#include "menus/menus_for_bars.h"\n#include "menus/menu.h"\n' >"$tmp/menus/menus_for_toolbars.h"
@@ -239,6 +253,7 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   found=$(check_includes "$tmp" || true)
   for planted in render/up.cpp toolbars/up.h runtime/up.cpp include/ostrel/inward.h rebars/beside.cpp \
                  toolbars/past_seam.cpp rebars/other_seam.cpp menus/menus_for_toolbars.h:2 \
+                 menus/up_to_toolbars.cpp menus/up_to_rebars.cpp toolbars/up_to_rebars.h \
                  toolbars/toolbars_for_rebars.h rebars/rebars_for_bars.h barhost/up.cpp toolbars/past_host.cpp \
                  barhost/bar_host_seam.h:2; do
     grep -q "^$planted:" <<<"$found" || { echo "self-test: the forbidden include of $planted was not found"; ok=0; }
@@ -265,6 +280,9 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
     printf 'struct Holder { Holder(); };\nvoid keepHeld();\nvoid dropHeld();\nvoid chevronOnly();\nextern int menuCount;\nint FreePublic(int x);\n' \
       >"$tmp/toolbars/toolbar.cpp"
     printf 'void draw() { Holder h; keepHeld(); dropHeld(); chevronOnly(); menuCount = FreePublic(1); }\n' >>"$tmp/toolbars/toolbar.cpp"
+    # The menus stand below the toolbars: a call up past the menus' table.
+    printf 'void toolbarOnly() {}\n' >>"$tmp/toolbars/toolbar.cpp"
+    printf 'void toolbarOnly();\nvoid up() { toolbarOnly(); }\n' >>"$tmp/menus/menu.cpp"
     # The host: a bar folder calls what its seam declares (its table
     # included), never a name of the host past it; the host calls no bar
     # folder but through the table.
@@ -297,6 +315,8 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
       { echo "self-test: a cross-folder name declared in another folder's seam was let through"; ok=0; }
     grep -qE "toolbar.cpp.obj: toolbars/ refers to (keepHeld|menuCount|Holder|FreePublic)" <<<"$found" &&
       { echo "self-test: a cross-folder name declared in its seam was refused"; ok=0; }
+    grep -q "menu.cpp.obj: menus/ refers to toolbarOnly, defined in toolbars/" <<<"$found" ||
+      { echo "self-test: a call of the menus up into the toolbars past their table was let through"; ok=0; }
     grep -q "bar_host.cpp.obj: barhost/ refers to keepHeld, defined in menus/" <<<"$found" ||
       { echo "self-test: a call of the host into a bar folder past its table was let through"; ok=0; }
     grep -q "rebar.cpp.obj: rebars/ refers to hostProcedure of barhost/, past its seam" <<<"$found" ||

@@ -1,6 +1,7 @@
 // disabled_images.cpp - refreshDisabledImages: the disabled images the toolkit
 // generated from normal images, made anew in their UI style after the style
-// or the palette changed.
+// or the palette changed. The menu items' part, and the function that makes
+// one disabled image, are the menus' (menus/menu.cpp).
 //
 //   mode                target              menu items                      toolbar buttons
 //   Everything          -                   every eligible one              every eligible one
@@ -13,26 +14,13 @@
 // a toolbar button whose disabled image was generated. A toolbar keeps its
 // disabled list of each style it leaves (ButtonsOfToolbar), and a switch back
 // to that style sets the kept list; any change of its images, and a palette
-// change (Everything, EveryToolbarButton), drops what was kept. The menu
-// scroll thread changes menu items while it runs, so the items are walked
-// under menuLock (taken again by the ItemsOfMenu caller, which holds it).
-// Cursors of the lists stay where they are.
+// change (Everything, EveryToolbarButton), drops what was kept. Cursors of
+// the lists stay where they are.
 #include "menus/menus_for_toolbars.h"
 #include "toolbars/toolbar.h"
-#include "core/image_adjust.h"
 
 #include <algorithm>
 #include <vector>
-
-HICON disabledImageFromList(HIMAGELIST source, int index, int32_t style)
-{
-    HICON normal = source ? ImageList_GetIcon(source, index, ILD_TRANSPARENT) : nullptr;
-    if (!normal)
-        return nullptr;
-    HICON disabled = createDisabledImage(normal, style);
-    DestroyIcon(normal);
-    return disabled;
-}
 
 namespace {
 
@@ -43,26 +31,6 @@ void regenerate(HIMAGELIST source, int from, HIMAGELIST list, int to, int32_t st
     if (HICON disabled = disabledImageFromList(source, from, style)) {
         ImageList_ReplaceIcon(list, to, disabled);
         DestroyIcon(disabled);
-    }
-}
-
-void refreshMenuItems(int64_t target, DisabledImageRefresh mode)
-{
-    MenuLockHolder lock;
-    for (MenuItemRecord &item : menuItemList) {
-        if (!item.normalImage || item.disabledImage || !item.imageList)
-            continue;
-        if (!isMenuRecord(item.menuRecord))
-            continue;
-        const int32_t style = item.menuRecord->uiStyle;
-        if (mode == DisabledImageRefresh::ItemsOfMenuRecord &&
-            (reinterpret_cast<intptr_t>(item.menuRecord) != target || item.generatedStyle == style))
-            continue;
-        if (mode == DisabledImageRefresh::ItemsOfMenu &&
-            (reinterpret_cast<intptr_t>(item.menu) != target || item.generatedStyle == style))
-            continue;
-        regenerate(item.imageList, 0, item.imageList, 2, style);
-        item.generatedStyle = style;
     }
 }
 
@@ -137,7 +105,7 @@ int refreshDisabledImages(int64_t target, DisabledImageRefresh mode)
     const bool buttons = mode == DisabledImageRefresh::Everything || mode == DisabledImageRefresh::EveryToolbarButton ||
                          mode == DisabledImageRefresh::ButtonsOfToolbar;
     if (items)
-        refreshMenuItems(target, mode);
+        refreshMenuItemDisabledImages(target, mode);
     if (buttons && !toolbarButtonList.empty())
         refreshToolbarButtons(target, mode);
     return 0;

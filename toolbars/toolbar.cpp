@@ -22,7 +22,6 @@
 #include "toolbars/toolbar.h"
 #include "menus/menus_for_toolbars.h"
 #include "barhost/bar_host_seam.h"
-#include "rebars/rebars_for_toolbars.h"
 #include "core/control_ids.h"
 #include "core/formatted_text.h"
 #include "core/image_convert.h"
@@ -111,6 +110,37 @@ ToolbarRecord *findToolbarOfWindow(HWND window)
         if (record.window == window)
             return &record;
     return nullptr;
+}
+
+void markMenuBarToolbar(HWND toolbar)
+{
+    if (ToolbarRecord *record = findToolbarOfWindow(toolbar))
+        record->menuBar = 1;
+}
+
+bool placeOfMenuBarToolbar(HWND toolbar, HWND *container, HWND *page)
+{
+    const ToolbarRecord *record = findToolbarOfWindow(toolbar);
+    if (!record || record->menuBar != 1 || !record->container)
+        return false;
+    *container = record->container;
+    *page = record->page;
+    return true;
+}
+
+std::vector<HWND> menuBarToolbarsOn(HWND window)
+{
+    std::vector<HWND> bars;
+    for (const ToolbarRecord &record : toolbarList)
+        if (record.menuBar == 1 && record.container && GetParent(record.container) == window)
+            bars.push_back(record.window);
+    return bars;
+}
+
+int64_t toolbarUiStyle(HWND toolbar)
+{
+    const ToolbarRecord *record = findToolbarOfWindow(toolbar);
+    return record ? record->uiStyle : 0;
 }
 
 ToolbarButtonRecord *findToolbarButton(const ToolbarRecord *toolbar, int32_t commandId)
@@ -335,18 +365,6 @@ std::wstring plainToolbarText(const wchar_t *text)
                              reinterpret_cast<HWND>(intptr_t(-1)));
 }
 
-std::wstring toolbarButtonText(HWND toolbar, int command)
-{
-    // TB_GETBUTTONINFOW does not hand out texts of the toolbar's string list:
-    // the text is asked for by its length first.
-    const LRESULT length = SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring text(size_t(length) + 1, L'\0');
-    SendMessageW(toolbar, TB_GETBUTTONTEXTW, WPARAM(command), reinterpret_cast<LPARAM>(&text[0]));
-    text.resize(wcsnlen(text.c_str(), text.size()));
-    return text;
-}
 
 namespace {
 
@@ -726,7 +744,8 @@ int ChangeToolbarButton(INT_PTR toolbarArgument, int command, const wchar_t *tex
     SendMessageW(toolbar->window, TB_SETBUTTONINFOW, WPARAM(command), reinterpret_cast<LPARAM>(&info));
     button->plainText = plain;
     // A new text may widen or narrow the button.
-    syncToolbarBandIdealWidth(toolbar->window);
+    if (auto syncBandIdealWidth = toolbarRebarBranches.syncBandIdealWidth.load())
+        syncBandIdealWidth(toolbar->window);
     return 1;
 }
 
@@ -1002,7 +1021,8 @@ void layoutToolbarControls(ToolbarRecord *toolbar)
     }
     if (toolbar->menuBar == 1)
         layoutMenuBar(toolbar->window);
-    syncToolbarBandIdealWidth(toolbar->window);
+    if (auto syncBandIdealWidth = toolbarRebarBranches.syncBandIdealWidth.load())
+        syncBandIdealWidth(toolbar->window);
 }
 
 LRESULT CALLBACK toolbarContainerCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

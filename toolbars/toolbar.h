@@ -32,8 +32,8 @@
 #include "ostrel.h"
 #include "runtime/cursor_list.h"
 // What the sibling folders use of this one (ToolbarRecord among it) is declared in its seams.
-#include "toolbars/toolbars_for_menus.h"
 #include "toolbars/toolbars_for_rebars.h"
+#include "menus/menus_for_toolbars.h"
 
 struct TrackedWindow;
 
@@ -152,6 +152,17 @@ int insertIntoToolbar(int64_t toolbarArgument, int position, Add add)
 // ---- The start of the toolbars (toolbar.cpp) -------------------------------------------
 
 // No current toolbar.
+// The toolbar of a ToolbarWindow32 window; 0 for none.
+ToolbarRecord *findToolbarOfWindow(HWND window);
+// The branches the menus' table (menus/menus_for_bars.h) takes of the toolbar records.
+void markMenuBarToolbar(HWND toolbar);
+bool placeOfMenuBarToolbar(HWND toolbar, HWND *container, HWND *page);
+std::vector<HWND> menuBarToolbarsOn(HWND window);
+int64_t toolbarUiStyle(HWND toolbar);
+// Makes anew the disabled images the toolkit generated for menu items (through
+// the menus, refreshMenuItemDisabledImages) and toolbar buttons, in their
+// menu's or toolbar's UI style (disabled_images.cpp). Returns 0.
+int refreshDisabledImages(int64_t target, DisabledImageRefresh mode);
 void initialiseToolbarState();
 
 // ---- Custom draw and tooltips (toolbar_draw.cpp) --------------------------------------

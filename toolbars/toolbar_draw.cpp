@@ -44,7 +44,6 @@
 // the notification / tooltips.
 #include "toolbars/toolbar.h"
 #include "menus/menus_for_toolbars.h"
-#include "rebars/rebars_for_toolbars.h"
 #include "core/colour.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
@@ -702,13 +701,11 @@ void drawButton(const Notification &n, Look look)
 
 // ---- The notification --------------------------------------------------------------------------------
 
-// The UI style of the listed rebar whose window is `window` and whose style is not 0.
-int64_t styledRebarStyle(HWND window)
+// The UI style of the listed rebar named by `window` and `which`, when it is not 0.
+int64_t styledRebarStyle(HWND window, RebarLookup which)
 {
-    for (const RebarRecord &rebar : rebarList)
-        if (rebar.window == window && rebar.uiStyle != 0)
-            return rebar.uiStyle;
-    return 0;
+    auto style = toolbarRebarBranches.styledRebarStyle.load();
+    return style ? style(window, which) : 0;
 }
 
 // Whether the item is a title of a menu bar on the sender (menuLock held).
@@ -728,14 +725,13 @@ bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result)
     Notification n = {draw, header->hwndFrom, findToolbarOfWindow(header->hwndFrom), 0, nullptr};
     bool set = false;
     if (n.toolbar) {
-        if (!rebarList.empty())
-            n.barStyle = styledRebarStyle(GetParent(n.sender));
+        n.barStyle = styledRebarStyle(n.sender, RebarLookup::ParentOfWindow);
         *result = CDRF_NOTIFYITEMDRAW;
         set = true;
         n.tracked = divertedToolbar(n.toolbar);
     }
-    if (n.barStyle == 0 && !rebarList.empty()) {
-        if (int64_t style = styledRebarStyle(n.sender)) {
+    if (n.barStyle == 0) {
+        if (int64_t style = styledRebarStyle(n.sender, RebarLookup::Window)) {
             n.barStyle = style;
             *result = CDRF_NOTIFYITEMDRAW;
             set = true;
@@ -762,7 +758,8 @@ bool onBarCustomDraw(HWND host, NMHDR *header, LRESULT *result)
         drawItemBackground(n);
     // 3
     if (stage == CDDS_ITEMPREPAINT && officeBar) {
-        measureWidestMonitorOnce();
+        if (auto measureMonitors = toolbarRebarBranches.measureWidestMonitorOnce.load())
+            measureMonitors();
         startGdiPlus();
     }
     // 4, 5

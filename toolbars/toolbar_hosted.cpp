@@ -19,7 +19,6 @@
 // every message here first (handleToolbarHostedControl).
 #include "toolbars/toolbar.h"
 #include "menus/menus_for_toolbars.h"
-#include "rebars/rebars_for_toolbars.h"
 #include "core/colour.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"
@@ -71,13 +70,8 @@ int32_t lookStyle(const ToolbarButtonRecord *button)
 {
     if (button->toolbar->uiStyle)
         return button->toolbar->uiStyle;
-    if (rebarList.empty())
-        return 0;
-    HWND parent = GetParent(button->toolbarWindow);
-    for (const RebarRecord &rebar : rebarList)
-        if (rebar.window == parent)
-            return int32_t(rebar.uiStyle);
-    return 0;
+    auto style = toolbarRebarBranches.styledRebarStyle.load();
+    return style ? int32_t(style(button->toolbarWindow, RebarLookup::ParentOfWindow)) : 0;
 }
 
 HBRUSH officeFrameBrush(int32_t style, PaletteRole role)

@@ -46,23 +46,6 @@ LinkTarget linkTargetOf(int64_t menu, int64_t sourceWithoutRecord)
 
 }  // namespace
 
-MenuRecord *menuToShowForLink(MenuRecord *link)
-{
-    if (!link || link->kind != MenuRecordKind::MenuButton)
-        return nullptr;
-    switch (link->sourceMenu) {
-    case MENU_SOURCE_SELF:
-        return link;
-    case MENU_SOURCE_RECORD:
-        for (MenuRecord &record : menuList)
-            if (record.kind != MenuRecordKind::MenuButton && record.id == link->sourceMenuId &&
-                record.handle == link->handle)
-                return &record;
-        return nullptr;
-    default:
-        return nullptr;
-    }
-}
 
 void removeMenuButtonLinks(HWND toolbarWindow)
 {
