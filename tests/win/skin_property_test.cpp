@@ -681,12 +681,14 @@ TEST_F(SkinFiles, ReplacedObjectsGoUnlessAControlShowsThem)
     ASSERT_TRUE(rt::isImage(firstImage));
     const size_t fontsBefore = rt::liveFontCount();
     const testsupport::GdiCounts before = testsupport::GdiLedger::snapshot();
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"font", L"font: arial, 8"), 1);
+    ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"font", L"font: arial, 8"), 1);
     ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"image", L"pic.png"), 1);
-    // Nothing showed them: each replaced font and image went at once.
+    // Nothing showed them: each replaced font and image went at once. Asked before any
+    // later font is made, since the heap may hand a freed font's address to a new one.
     EXPECT_FALSE(rt::isFont(first));
     EXPECT_FALSE(rt::isImage(firstImage));
+    for (int i = 1; i < 1000; ++i)
+        ASSERT_EQ(SetSkinProperty(skin, L"c", L"normal", L"font", L"font: arial, 8"), 1);
     EXPECT_EQ(rt::liveFontCount(), fontsBefore);
     const testsupport::GdiCounts change = testsupport::GdiLedger::snapshot() - before;
     EXPECT_TRUE(change.zero()) << "1000 fonts set: " << change.describe();
