@@ -470,11 +470,18 @@ bool narrowToChange(const TrackedWindow *t, RECT *box)
     return true;
 }
 
+// Whether a drawing of this window is composed now: not while its own
+// composition runs or its reports are suspended.
+bool reportsNow(const TrackedWindow *t)
+{
+    return t->composing != 1 && t->suspendCount == 0;
+}
+
 }  // namespace
 
 void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
 {
-    if (t->composing == 1 || t->suspendCount > 0)
+    if (!reportsNow(t))
         return;
     // A drawing clipped away whole left the buffer as it was: the window
     // could not be seen (its top-level window hidden, or it lay outside its
@@ -760,7 +767,7 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
             else
                 t->heldReport = box;
             t->reportHeld = 1;
-            if (t->composing != 1 && t->suspendCount == 0 && t->enclosingPanelEx && t->enclosingPanelEx->currentPage)
+            if (reportsNow(t) && t->enclosingPanelEx && t->enclosingPanelEx->currentPage)
                 t->skipNextRedraw = 1;
         }
     } else {
