@@ -34,6 +34,9 @@ struct GraphPaintSlot {
     // DIB's pixels, or the clip box of another context (a printer page, a
     // metafile).
     RECT shown = {};
+    // The larger side of the virtual screen, read at the first text that asks
+    // (Canvas::screenExtent); -1 until then.
+    int screenExtent = -1;
     GraphPaintSlot *outer = nullptr;
 };
 
@@ -134,6 +137,16 @@ public:
         if (font)
             slot_->fonts.emplace_back(handle, font);
         return font;
+    }
+
+    // The larger side of the virtual screen, read once a slot: under Wine each
+    // read walks the monitors (most of a millisecond under load), and a paint
+    // with a tick every pixel asked two thousand times.
+    int screenExtent()
+    {
+        if (slot_->screenExtent < 0)
+            slot_->screenExtent = std::max(GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+        return slot_->screenExtent;
     }
 
     // Saves the graphics state around a change of clip or transform.

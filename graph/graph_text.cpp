@@ -261,8 +261,7 @@ std::wstring_view shownText(Canvas &canvas, const wchar_t *text, const GraphFont
     if (whole.size() <= shortText)
         return whole;
     const QualityLevel &level = currentGraphQuality();
-    int extent = int(std::max({level.pageWidth, level.pageHeight, int64_t(GetSystemMetrics(SM_CXVIRTUALSCREEN)),
-                               int64_t(GetSystemMetrics(SM_CYVIRTUALSCREEN))}));
+    int extent = int(std::max({level.pageWidth, level.pageHeight, int64_t(canvas.screenExtent())}));
     HFONT handle = getGraphFontHandle(font);
     SelectedObject selected(canvas.dc(), handle);
     size_t cut = whole.size();

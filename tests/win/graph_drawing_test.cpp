@@ -16,6 +16,7 @@
 #include "graph/graph_record.h"
 #include "graph/graph_support.h"
 #include "core/system_access.h"
+#include "render/detours.h"
 
 using namespace testsupport;
 
@@ -529,12 +530,63 @@ TEST(GraphDrawing, ValueTextsAreDrawnWholeOnOneLine)
 // A text longer than can be shown is cut before it is measured and drawn: it
 // measures about as wide as the largest extent it may be drawn over (here the
 // screen), not as its 65,536 characters would, and shows the same beginning.
+namespace {
+
+// A text of 65,536 characters, far wider than any screen in any font.
+std::wstring textOf64K()
+{
+    std::wstring text;
+    for (int i = 0; text.size() < 65536; ++i)
+        text += L"Measured value " + std::to_wstring(i) + L" ";
+    text.resize(65536);
+    return text;
+}
+
+// Counts the reads of a system metric that the toolkit's own code (this
+// executable's) makes on this thread while an instance lives.
+class ToolkitMetricReads {
+public:
+    ToolkitMetricReads()
+    {
+        static const bool hooked = [] {
+            MH_Initialize();  // already done when the toolkit has started: fine
+            void *target = nullptr;
+            return MH_CreateHookApiEx(L"user32", "GetSystemMetrics", reinterpret_cast<void *>(read),
+                                      reinterpret_cast<void **>(&original), &target) == MH_OK &&
+                   MH_EnableHook(target) == MH_OK;
+        }();
+        installed = hooked;
+        thread = GetCurrentThreadId();
+        count = 0;
+    }
+    ~ToolkitMetricReads() { thread = 0; }
+    ToolkitMetricReads(const ToolkitMetricReads &) = delete;
+    ToolkitMetricReads &operator=(const ToolkitMetricReads &) = delete;
+    bool counting() const { return installed; }
+    int reads() const { return count; }
+
+private:
+    static inline int(WINAPI *original)(int) = nullptr;
+    static inline bool installed = false;
+    static inline DWORD thread = 0;
+    static inline int count = 0;
+    static int WINAPI read(int index)
+    {
+        HMODULE caller = nullptr;
+        if (GetCurrentThreadId() == thread &&
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               static_cast<LPCWSTR>(__builtin_return_address(0)), &caller) &&
+            caller == GetModuleHandleW(nullptr))
+            ++count;
+        return original(index);
+    }
+};
+
+}  // namespace
+
 TEST(GraphDrawing, TextsLongerThanCanBeShownAreCut)
 {
-    std::wstring long64k;
-    for (int i = 0; long64k.size() < 65536; ++i)
-        long64k += L"Measured value " + std::to_wstring(i) + L" ";
-    long64k.resize(65536);
+    std::wstring long64k = textOf64K();
     Dib dib(8, 8);
     int64_t whole = 0, part = 0, height = 0;
     measureGraphText(dib.dc(), long64k.c_str(), &whole, &height, graphTitleFont);
@@ -557,6 +609,42 @@ TEST(GraphDrawing, TextsLongerThanCanBeShownAreCut)
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 600; ++x)
             ASSERT_EQ(cut.pixel(x, y) & 0xFFFFFF, beginning.pixel(x, y) & 0xFFFFFF) << x << "," << y;
+}
+
+// A paint reads the size of the screen once for all the long texts it
+// measures and draws. Under Wine each read walks the monitors: a paint with a
+// tick every pixel read it four times for each of a thousand labels of 300
+// digits in a font a pixel high, two seconds a paint on a busy machine. A text
+// is cut where it is cut when measured on its own.
+TEST(GraphDrawing, LongTextsOfOnePaintReadTheScreenSizeOnce)
+{
+    GraphFont *tiny = createGraphFont(L"Arial", -1, 0);
+    ASSERT_NE(tiny, nullptr);
+    std::wstring label = L"85";
+    while (label.size() < 300)
+        label += L"0000000000004654381462498051251885392542558633671688585101";
+    label.resize(300);
+    std::wstring long64k = textOf64K();
+    Dib dib(400, 300);
+    dib.fill(WHITE);
+    int64_t alone = 0, scoped = 0;
+    measureGraphText(dib.dc(), long64k.c_str(), &alone, nullptr, graphTitleFont);
+    ToolkitMetricReads metrics;
+    ASSERT_TRUE(metrics.counting());
+    {
+        GraphPaintScope scope(dib.dc());
+        for (int row = 0; row < 300; ++row) {
+            int64_t width = 0;
+            measureGraphText(dib.dc(), label.c_str(), &width, nullptr, tiny);
+            drawGraphText(dib.dc(), float(390 - width), float(row), label.c_str(), BLACK, tiny, nullptr);
+        }
+        measureGraphText(dib.dc(), long64k.c_str(), &scoped, nullptr, graphTitleFont);
+    }
+    EXPECT_LE(metrics.reads(), 2);
+    EXPECT_EQ(scoped, alone);
+    GdiFlush();
+    EXPECT_TRUE(inkOf(dib).any());
+    freeGraphFont(tiny);
 }
 
 TEST(GraphDrawing, ScopesShareOneGraphicsAndHonourClips)
