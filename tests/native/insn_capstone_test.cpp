@@ -34,8 +34,16 @@ namespace {
 
 std::vector<uint8_t> readFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes;
+    const std::streamoff size = in ? std::streamoff(in.tellg()) : 0;
+    if (size > 0) {
+        bytes.resize(size_t(size));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char *>(bytes.data()), size))
+            bytes.clear();
+    }
+    return bytes;
 }
 
 template <typename T>
