@@ -43,7 +43,7 @@ PKGS="expat libpng1.6 libjpeg-turbo pcre2 libarchive benchmark"
 key=""
 for p in $PKGS; do key+="$p=$(srcvers "$p" | tr '\n' ' ');"; done
 key+="gtest=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo none);"
-key+="mingw=$(x86_64-w64-mingw32-g++-posix -dumpversion);script=3"
+key+="mingw=$(x86_64-w64-mingw32-g++-posix -dumpversion);script=4"
 hash=$(printf '%s' "$key" | sha1sum | cut -c1-12)
 PREFIX="$OSTREL_CACHE/deps-$hash"
 have_benchmark() { [ -f "$PREFIX/lib/cmake/benchmark/benchmarkConfig.cmake" ]; }
@@ -127,14 +127,37 @@ configure_archive() {  # configure_archive BUILD_DIR [cmake arguments before the
   for o in OPENSSL MBEDTLS NETTLE CNG LIBB2 LZ4 LZO LZMA ZSTD BZip2 LIBXML2 EXPAT PCREPOSIX LIBGCC TAR CPIO CAT XATTR ACL ICONV TEST WERROR; do off+=("-DENABLE_$o=OFF"); done
   cmake "$@" -S "$d" -B "$b" "${common[@]}" -DENABLE_ZLIB=ON "${off[@]}" -DPOSIX_REGEX_LIB=NONE >/dev/null
 }
+# The project reads and writes zip files with libarchive, and nothing else:
+# the static library holds only the objects that the toolkit, its tests and
+# its benchmarks link (the names they call, and what those call in turn; the
+# zip writer reaches the other writers through libarchive's table of
+# formats), some 40 % of libarchive's code, which is all the processor time
+# of the dependency build that went to code nothing links. A call of a
+# libarchive function outside these objects fails the link, naming the
+# function: its source file joins the list (a link with -Wl,-Map names the
+# objects a program takes from the full library).
+LIBARCHIVE_OBJECTS="archive_acl archive_check_magic archive_cryptor archive_digest archive_entry
+  archive_entry_sparse archive_entry_xattr archive_hmac archive_options archive_ppmd7 archive_ppmd8
+  archive_random archive_rb archive_read archive_read_add_passphrase archive_read_open_filename
+  archive_read_open_memory archive_read_support_format_zip archive_string archive_string_sprintf
+  archive_util archive_virtual archive_windows archive_write archive_write_open_fd
+  archive_write_open_filename archive_write_open_memory archive_write_set_format
+  archive_write_set_format_7zip archive_write_set_format_cpio archive_write_set_format_cpio_binary
+  archive_write_set_format_cpio_newc archive_write_set_format_cpio_odc archive_write_set_format_gnutar
+  archive_write_set_format_iso9660 archive_write_set_format_mtree archive_write_set_format_pax
+  archive_write_set_format_raw archive_write_set_format_shar archive_write_set_format_ustar
+  archive_write_set_format_warc archive_write_set_format_xar archive_write_set_format_zip
+  archive_write_set_options archive_write_set_passphrase"
 build_archive() {  # build_archive [cmake arguments of the configure]
-  local d
+  local d o objects=()
   d=$(fetch libarchive)
   configure_archive "$WORK/b-archive" "$@"
-  cmake --build "$WORK/b-archive" --target archive_static -j"$JOBS" >/dev/null
+  for o in $LIBARCHIVE_OBJECTS; do objects+=("libarchive/CMakeFiles/archive_static.dir/$o.c.obj"); done
+  cmake --build "$WORK/b-archive" --target "${objects[@]}" -j"$JOBS" >/dev/null
   mkdir -p "$PREFIX/include" "$PREFIX/lib"
   cp "$d/libarchive/archive.h" "$d/libarchive/archive_entry.h" "$PREFIX/include/"
-  cp "$WORK/b-archive/libarchive/libarchive_static.a" "$PREFIX/lib/libarchive_static.a"
+  rm -f "$PREFIX/lib/libarchive_static.a"
+  (cd "$WORK/b-archive" && x86_64-w64-mingw32-ar qcs "$PREFIX/lib/libarchive_static.a" "${objects[@]}")
 }
 write_archive_checks() {  # configures libarchive with every check and keeps the results
   log "configuring libarchive with all its checks"

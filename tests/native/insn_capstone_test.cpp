@@ -32,10 +32,15 @@ namespace {
 
 // ---- Code regions of PE and ELF files -----------------------------------------
 
-std::vector<uint8_t> readFile(const std::string &path)
+// `count` bytes of an open file from `offset` on (fewer at its end).
+std::vector<uint8_t> readAt(std::ifstream &in, size_t offset, size_t count)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(count);
+    in.clear();
+    in.seekg(std::streamoff(offset));
+    in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(count));
+    bytes.resize(in ? count : size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
 }
 
 template <typename T>
@@ -47,13 +52,14 @@ T at(const std::vector<uint8_t> &file, size_t offset)
     return value;
 }
 
-// The executable sections of a PE or 64-bit ELF file, as byte ranges of the file.
-std::vector<std::pair<size_t, size_t>> codeSections(const std::vector<uint8_t> &file)
+// The executable sections of a PE or 64-bit ELF file, as byte ranges of the
+// file (`fileSize` bytes; `file` holds its start, at least its headers).
+std::vector<std::pair<size_t, size_t>> codeSections(const std::vector<uint8_t> &file, size_t fileSize)
 {
     std::vector<std::pair<size_t, size_t>> out;
     auto add = [&](size_t offset, size_t size) {
-        if (offset < file.size())
-            out.emplace_back(offset, std::min(size, file.size() - offset));
+        if (offset < fileSize)
+            out.emplace_back(offset, std::min(size, fileSize - offset));
     };
     if (file.size() > 0x40 && file[0] == 'M' && file[1] == 'Z') {
         const uint32_t pe = at<uint32_t>(file, 0x3C);
@@ -419,10 +425,25 @@ TEST(InstructionLengthAgainstReference, EveryInstructionOfRealBinaries)
     auto compareFiles = [&] {
         Reference reference(true);
         for (size_t i; (i = next++) < files.size();) {
-            const std::vector<uint8_t> file = readFile(files[i]);
-            for (const auto &section : codeSections(file)) {
-                std::vector<uint8_t> code(file.begin() + section.first, file.begin() + section.first + section.second);
-                code.resize(code.size() + 15, 0);
+            // Only the headers and the code are read: most of a Windows test
+            // program is its debugging information. A PE file's headers lie
+            // at its start; an ELF file's section table at its end, so an ELF
+            // file is read whole.
+            std::ifstream in(files[i], std::ios::binary | std::ios::ate);
+            const size_t size = in ? size_t(std::streamoff(in.tellg())) : 0;
+            std::vector<uint8_t> head = readAt(in, 0, std::min<size_t>(size, 65536));
+            if (head.size() > 0x40 && head[0] == 'M' && head[1] == 'Z') {
+                const uint32_t pe = at<uint32_t>(head, 0x3C);
+                const size_t tableEnd =
+                    size_t(pe) + 24 + at<uint16_t>(head, pe + 20) + 40 * size_t(at<uint16_t>(head, pe + 6));
+                if (tableEnd > head.size())
+                    head = readAt(in, 0, size);
+            } else {
+                head = readAt(in, 0, size);
+            }
+            for (const auto &section : codeSections(head, size)) {
+                std::vector<uint8_t> code = readAt(in, section.first, section.second);
+                code.resize(section.second + 15, 0);
                 size_t offset = 0;
                 while (offset < section.second) {
                     const size_t n = reference.compareAt(code.data() + offset, section.second - offset, tallies[i]);
