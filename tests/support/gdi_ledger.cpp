@@ -12,7 +12,7 @@
 // Wine). The two families are kept apart, and each destroyer only takes
 // handles of its own family out.
 #include "gdi_ledger.h"
-#include "render/detours.h"
+#include "testsupport.h"
 
 #include <cstdio>
 #include <unordered_map>
@@ -332,15 +332,9 @@ bool GdiLedger::install()
         liveObjects[IconFamily] = new std::unordered_map<HANDLE, GdiKind>();
         LoadLibraryW(L"gdi32.dll");
         LoadLibraryW(L"user32.dll");
-        MH_Initialize();  // already done when the toolkit has started: fine
-        for (const LedgerHook &hook : ledgerHooks) {
-            void *target = nullptr;
-            MH_STATUS status = MH_CreateHookApiEx(hook.module, hook.function, hook.detour, hook.real, &target);
-            if (status == MH_OK)
-                status = MH_EnableHook(target);
-            if (status != MH_OK)
+        for (const LedgerHook &hook : ledgerHooks)
+            if (!detourSystemFunction(hook.module, hook.function, hook.detour, hook.real))
                 failedHooks.push_back(hook.function);  // that function is simply not watched
-        }
         return failedHooks.empty();
     }();
     return complete;

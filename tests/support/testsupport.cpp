@@ -1,6 +1,7 @@
 // testsupport.cpp - see testsupport.h.
 #include "testsupport.h"
 #include "runtime/msgbox.h"
+#include "render/detours.h"
 #include <commctrl.h>
 #include <algorithm>
 #include <atomic>
@@ -575,6 +576,13 @@ bool waitForWindowThread(DWORD ms)
     // taken: the first pass seen may have looked at the queue before.
     const unsigned start = windowThreadIdlePasses;
     return waitUntil([start] { return windowThreadIdlePasses - start >= 2; }, ms);
+}
+
+bool detourSystemFunction(const wchar_t *module, const char *function, void *detour, void **real)
+{
+    MH_Initialize();  // already done when the toolkit has started: fine
+    void *target = nullptr;
+    return MH_CreateHookApiEx(module, function, detour, real, &target) == MH_OK && MH_EnableHook(target) == MH_OK;
 }
 
 }  // namespace testsupport

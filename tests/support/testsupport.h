@@ -198,6 +198,13 @@ HWND shownPopup();
 // while a menu is open (its modal loop runs instead).
 bool waitForWindowThread(DWORD ms = 15000);
 
+// ---- Detours of system functions -------------------------------------------
+
+// Puts a detour on `function` of `module` for the rest of the process (the
+// toolkit's detour layer, set up here if the toolkit has not started it);
+// `*real` then calls the function itself. True once the detour is in place.
+bool detourSystemFunction(const wchar_t *module, const char *function, void *detour, void **real);
+
 // ---- Message boxes --------------------------------------------------------
 
 struct RecordedBox {

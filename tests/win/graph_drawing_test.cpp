@@ -16,7 +16,6 @@
 #include "graph/graph_record.h"
 #include "graph/graph_support.h"
 #include "core/system_access.h"
-#include "render/detours.h"
 
 using namespace testsupport;
 
@@ -548,13 +547,8 @@ class ToolkitMetricReads {
 public:
     ToolkitMetricReads()
     {
-        static const bool hooked = [] {
-            MH_Initialize();  // already done when the toolkit has started: fine
-            void *target = nullptr;
-            return MH_CreateHookApiEx(L"user32", "GetSystemMetrics", reinterpret_cast<void *>(read),
-                                      reinterpret_cast<void **>(&original), &target) == MH_OK &&
-                   MH_EnableHook(target) == MH_OK;
-        }();
+        static const bool hooked = detourSystemFunction(L"user32", "GetSystemMetrics", reinterpret_cast<void *>(read),
+                                                        reinterpret_cast<void **>(&original));
         installed = hooked;
         thread = GetCurrentThreadId();
         count = 0;

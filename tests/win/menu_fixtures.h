@@ -19,7 +19,6 @@
 #include "core/toolkit.h"
 #include "gdi_ledger.h"
 #include "image_fixtures.h"
-#include "render/detours.h"
 #include "testsupport.h"
 #include "barhost/bar_lifecycle.h"
 
@@ -184,7 +183,6 @@ inline HMENU WINAPI failingCreatePopupMenu()
 inline bool installFailingMenuCalls()
 {
     static const bool installed = [] {
-        MH_Initialize();
         struct Row {
             const char *name;
             void *detour;
@@ -197,11 +195,8 @@ inline bool installFailingMenuCalls()
              reinterpret_cast<void **>(&realCreatePopupMenu())},
         };
         bool all = true;
-        for (const Row &row : rows) {
-            void *target = nullptr;
-            all = MH_CreateHookApiEx(L"user32", row.name, row.detour, row.real, &target) == MH_OK &&
-                  MH_EnableHook(target) == MH_OK && all;
-        }
+        for (const Row &row : rows)
+            all = testsupport::detourSystemFunction(L"user32", row.name, row.detour, row.real) && all;
         return all;
     }();
     return installed;

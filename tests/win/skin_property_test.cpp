@@ -16,7 +16,6 @@
 #include "runtime/portable/crc32.h"
 #include "runtime/strings.h"
 #include "runtime/zip.h"
-#include "render/detours.h"
 #include "gdi_ledger.h"
 #include "testsupport.h"
 #include <gtest/gtest.h>
@@ -760,16 +759,12 @@ int WINAPI countAddFontResourceExW(LPCWSTR name, DWORD flags, PVOID reserved)
 }
 void countFaceRegistrations()
 {
-    static bool hooked = [] {
-        MH_Initialize();
-        void *targets[2] = {};
-        bool made =
-            MH_CreateHookApiEx(L"gdi32", "AddFontMemResourceEx", reinterpret_cast<void *>(countAddFontMemResourceEx),
-                               reinterpret_cast<void **>(&realAddFontMemResourceEx), &targets[0]) == MH_OK &&
-            MH_CreateHookApiEx(L"gdi32", "AddFontResourceExW", reinterpret_cast<void *>(countAddFontResourceExW),
-                               reinterpret_cast<void **>(&realAddFontResourceExW), &targets[1]) == MH_OK;
-        return made && MH_EnableHook(targets[0]) == MH_OK && MH_EnableHook(targets[1]) == MH_OK;
-    }();
+    static bool hooked = testsupport::detourSystemFunction(L"gdi32", "AddFontMemResourceEx",
+                                                           reinterpret_cast<void *>(countAddFontMemResourceEx),
+                                                           reinterpret_cast<void **>(&realAddFontMemResourceEx)) &&
+                         testsupport::detourSystemFunction(L"gdi32", "AddFontResourceExW",
+                                                           reinterpret_cast<void *>(countAddFontResourceExW),
+                                                           reinterpret_cast<void **>(&realAddFontResourceExW));
     ASSERT_TRUE(hooked);
 }
 }  // namespace
