@@ -8,7 +8,8 @@
 // ButtonEx) and the group panel (a PanelEx whose page holds the item
 // ButtonEx controls). The layout stacks headers and panels at the panels'
 // present heights; items hang from their panel's bottom edge, so a panel
-// that shrinks slides its content up under the header.
+// that shrinks slides its content up under the header. The group's page
+// slides with the items rather than being sized to the panel (layoutItems).
 //
 // Animation. A header click flips the group's flag and starts its animation
 // with the group as first and the bar as second user value, so the animation
@@ -52,11 +53,13 @@
 #include "controls/skin_looks.h"
 #include "core/control_ids.h"
 #include "render/animation_thread.h"
+#include "render/panelex.h"
 #include "render/window_records.h"
 #include "render/window_tracking.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 #include "controls/control_lifecycle.h"
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <unordered_map>
@@ -248,6 +251,8 @@ INT_PTR AddExplorerBarGroupWithImages(INT_PTR barValue, const wchar_t *title, HA
     group->panel = panel;
     group->panelPage = panelPage;
     group->animationId = -1;
+    if (PanelExPage *pageRecord = pageOfWindow(panelPage))
+        pageRecord->placedByControl = 1;  // placed by layoutItems
     int64_t height = explorerBarGroupHeight(bar, 0);
     if (flags) {
         group->collapsed = 1;
@@ -466,18 +471,29 @@ void layoutBar(ExplorerBar *bar)
     placeWindows(bar->page, places);
 }
 
+// Places the group's page and its items. The page is not sized to the panel
+// but slides inside it: its bottom lies on the panel's bottom, and it is as
+// tall as the group at full height (or as the panel, when that is taller).
+// Items hang from the page's bottom, so they lie where hanging from the
+// panel's bottom puts them, and while an animation grows and shrinks the
+// panel they keep their places on the page: each frame moves the page once
+// instead of sizing it and moving every item. Nothing shows of this: a page
+// draws its looks over its PanelEx's client area, and the panel clips the
+// page and the items above its top edge.
 void layoutItems(ExplorerBarGroup *group)
 {
     const ExplorerBar *bar = group->bar;
-    if (!group->items.count())
-        return;
     RECT client = {};
     GetClientRect(group->panel, &client);
     const int64_t W = client.right, H = client.bottom;
+    const int64_t P = std::max(H, explorerBarGroupHeight(bar, int64_t(group->items.count())));
+    placeWindows(group->panel, {{group->panelPage, rectAt(0, H - P, W, P)}});
+    if (!group->items.count())
+        return;
     const int64_t X = int64_t(bar->groupMargin.left) + bar->itemPadding.left;
     const int64_t width =
         W - bar->groupMargin.left - bar->groupMargin.right - bar->itemPadding.left - bar->itemPadding.right;
-    int64_t Y = H - bar->groupMargin.bottom;
+    int64_t Y = P - bar->groupMargin.bottom;
     std::vector<Placement> places;
     places.reserve(group->items.count());
     bool last = true;

@@ -289,7 +289,7 @@ LRESULT onSize(PanelEx *panel, HWND window, WPARAM wParam, LPARAM lParam)
     PanelExPage *page = panel->currentPage;
     if (page->autoScroll == 1) {
         scrollPageContent(page, 0, 0);
-    } else {
+    } else if (page->placedByControl == 0) {
         RECT client;
         GetClientRect(window, &client);
         if (client.right != panel->lastClientWidth || client.bottom != panel->lastClientHeight) {

@@ -80,6 +80,10 @@ struct PanelExPage {
     // so its own WM_PAINT paints nothing; 2 being composed now.
     uint8_t nestedPaintState = 0;
     TrackedWindow *trackedWindow = nullptr;  // the page window's record; 0 when not tracked
+    // (ours) 1: the control that made the page places it inside the PanelEx
+    // itself, and a resize of the PanelEx leaves it where it is. A page
+    // paints its looks over the PanelEx's client area wherever it lies.
+    uint8_t placedByControl = 0;
 
     // (ours) Serial numbers of the live fills the two layers were given
     // (core/gradient.h): a layer draws its fill only while the fill at that

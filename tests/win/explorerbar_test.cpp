@@ -43,12 +43,9 @@ std::wstring rgbText(uint32_t c)
 }
 
 // Metrics of the tests: group height 90 for three items, 25 for none.
-INT_PTR metricSkin()
+INT_PTR makeMetricSkin(const wchar_t *name, const std::wstring &groupBackground)
 {
-    static INT_PTR skin = 0;
-    if (skin)
-        return skin;
-    skin = CreateSkin(L"explorer bar metrics");
+    const INT_PTR skin = CreateSkin(name);
     SetSkinAutoUpdate(skin, 0);
     const struct {
         const wchar_t *property, *value;
@@ -63,8 +60,21 @@ INT_PTR metricSkin()
     for (const auto &v : values)
         SetSkinProperty(skin, L"explorerbar", L"normal", v.property, v.value);
     SetSkinProperty(skin, L"explorerbar", L"normal", L"background", rgbText(barColour).c_str());
-    SetSkinProperty(skin, L"explorerbar", L"normal", L"group background", rgbText(groupColour).c_str());
+    SetSkinProperty(skin, L"explorerbar", L"normal", L"group background", groupBackground.c_str());
     SetSkinAutoUpdate(skin, 1);
+    return skin;
+}
+
+INT_PTR metricSkin()
+{
+    static const INT_PTR skin = makeMetricSkin(L"explorer bar metrics", rgbText(groupColour));
+    return skin;
+}
+
+// The same metrics with groups shaded from red at the top to blue at the bottom.
+INT_PTR gradientSkin()
+{
+    static const INT_PTR skin = makeMetricSkin(L"explorer bar gradient", L"gradient: vertical, #ff0000, #0000ff;");
     return skin;
 }
 
@@ -440,8 +450,11 @@ TEST(ExplorerBarAnimation, AllGroupsOfABarMoveInOneLayoutPerTick)
     ExplorerBarGroup *a = w.group(0), *b = w.group(1);
     MessageRecorder moves;
     moves.onlyMessages({WM_SIZE, WM_WINDOWPOSCHANGED});
-    for (HWND window : {bar->window, a->headerWindow, a->panel, b->headerWindow, b->panel})
+    for (HWND window : {bar->window, a->headerWindow, a->panel, a->panelPage, b->headerWindow, b->panel, b->panelPage})
         moves.watch(window);
+    for (ExplorerBarGroup *group : {a, b})
+        for (const ExplorerBarItem &item : group->items)
+            moves.watch(item.buttonWindow);
     const auto count = [&](HWND window, UINT message) {
         size_t n = 0;
         for (const RecordedMessage &m : moves.messagesOf(window))
@@ -470,6 +483,14 @@ TEST(ExplorerBarAnimation, AllGroupsOfABarMoveInOneLayoutPerTick)
     EXPECT_EQ(count(b->panel, WM_WINDOWPOSCHANGED), 1u);
     EXPECT_EQ(count(b->headerWindow, WM_WINDOWPOSCHANGED), 1u);
     EXPECT_EQ(count(a->headerWindow, WM_WINDOWPOSCHANGED), 0u);
+    // A panel's page slides up by what the panel lost, unsized, and its items ride on it.
+    for (ExplorerBarGroup *group : {a, b}) {
+        EXPECT_EQ(count(group->panelPage, WM_WINDOWPOSCHANGED), 1u);
+        EXPECT_EQ(count(group->panelPage, WM_SIZE), 0u);
+        EXPECT_EQ(windowIn(group->panelPage, group->panel).top, -2);
+        for (const ExplorerBarItem &item : group->items)
+            EXPECT_TRUE(moves.messagesOf(item.buttonWindow).empty());
+    }
     // The z-order the layout's batch gives: the last group's panel on top.
     std::vector<HWND> order;
     for (HWND child = GetWindow(bar->page, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
@@ -490,7 +511,8 @@ TEST(ExplorerBarAnimation, AllGroupsOfABarMoveInOneLayoutPerTick)
 
 TEST(ExplorerBarAnimation, EveryTickShowsWhatAWholeRepaintShows)
 {
-    BarWindow w;
+    // Shaded groups: each panel shows its whole shading at every height.
+    BarWindow w(gradientSkin());
     for (int n = 0; n < 3; ++n) {
         AddExplorerBarGroup(w.bar, L"group", 0);
         for (int i = 0; i < 2; ++i)
@@ -520,8 +542,26 @@ TEST(ExplorerBarAnimation, EveryTickShowsWhatAWholeRepaintShows)
             int64_t itemBottom = panel.bottom - panel.top - 10;
             for (auto it = group->items.end(); it != group->items.begin();) {
                 --it;
-                ASSERT_EQ(windowIn(it->buttonWindow, group->panelPage).bottom, itemBottom) << tick;
+                ASSERT_EQ(windowIn(it->buttonWindow, group->panel).bottom, itemBottom) << tick;
                 itemBottom -= 22 + 2;
+            }
+            // Left of the items (group margin 5): red at the panel's top, blue
+            // at its bottom, the page faded over the bar's colour.
+            const RECT inBar = windowIn(group->panel, bar->window);
+            const int opacity = panelRecord(reinterpret_cast<INT_PTR>(group->panel))->currentPage->opacity;
+            if (inBar.bottom - inBar.top >= 8 && opacity >= 128) {
+                const auto at = [&](LONG y) { return shown[size_t(y) * size_t(width) + size_t(inBar.left + 2)]; };
+                const auto faded = [&](uint32_t c) {
+                    uint32_t out = 0;
+                    for (int shift : {16, 8, 0}) {
+                        const int over = int(c >> shift) & 0xFF, under = int(barColour >> shift) & 0xFF;
+                        out |= uint32_t((over * opacity + under * (255 - opacity)) / 255) << shift;
+                    }
+                    return out;
+                };
+                ASSERT_TRUE(closeTo(at(inBar.top), faded(0xFF0000), 40)) << tick << " " << std::hex << at(inBar.top);
+                ASSERT_TRUE(closeTo(at(inBar.bottom - 1), faded(0x0000FF), 40))
+                    << tick << " " << std::hex << at(inBar.bottom - 1);
             }
             y += panel.bottom - panel.top + 5;
         }
