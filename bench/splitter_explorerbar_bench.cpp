@@ -11,8 +11,10 @@
 //    on the animation and render threads; each tick is timed from its
 //    group-begin call on the animation thread to the end of the paint that
 //    shows it on this thread. Counters: tick_p50_ms, tick_p95_ms and the
-//    number of ticks timed. Against one plain refresh of the bar at rest
-//    (the paint included, in render mode too).
+//    number of ticks timed, and render_paint_p50_ms, the median time of the
+//    message in which this thread lays the bar out and paints a tick (the
+//    rest of a tick is the threads' hand-offs). Against one plain refresh of
+//    the bar at rest (the paint included, in render mode too).
 //  - ExplorerBarAddGroup / ExplorerBarAddItem: the cost of adding one group
 //    to a bar of 10 (baseline) to 80 groups, and one item to a group of 50
 //    (baseline) to 400 items; equal ratios mean adding grows linearly.
@@ -218,6 +220,7 @@ struct TickClock {
     std::mutex lock;
     double begun = 0;
     std::vector<double> complete, rendered, durations;
+    std::vector<double> inRenderPaint;  // the user-interface thread's share: layout and paint
     std::atomic<int> finished{0};
     WNDPROC barProc = nullptr;
 } ticks;
@@ -244,10 +247,13 @@ INT_PTR CALLBACK timedGroupProc(INT64 id, int phase, INT64 group, INT64 bar)
 
 LRESULT CALLBACK timedBarWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    const double received = secondsNow();
     const LRESULT result = CallWindowProcW(ticks.barProc, window, message, wParam, lParam);
     if (message == WM_RENDERPANELEX) {
         const double now = secondsNow();
         std::lock_guard<std::mutex> hold(ticks.lock);
+        if (!ticks.rendered.empty())
+            ticks.inRenderPaint.push_back(now - received);
         for (double begun : ticks.rendered)
             ticks.durations.push_back(now - begun);
         ticks.rendered.clear();
@@ -280,6 +286,7 @@ void ExplorerBarTickFourGroups(benchmark::State &state)
     {
         std::lock_guard<std::mutex> hold(ticks.lock);
         ticks.durations.clear();
+        ticks.inRenderPaint.clear();
     }
     // Collapse, then expand: the iterations come in pairs, so the bar ends at rest, expanded.
     const auto animate = [&] {
@@ -318,6 +325,10 @@ void ExplorerBarTickFourGroups(benchmark::State &state)
     state.counters["tick_p50_ms"] = percentile(ms, 0.5);
     state.counters["tick_p95_ms"] = percentile(ms, 0.95);
     state.counters["ticks"] = double(ms.size());
+    std::vector<double> ui;
+    for (double d : ticks.inRenderPaint)
+        ui.push_back(d * 1000);
+    state.counters["render_paint_p50_ms"] = percentile(ui, 0.5);
 }
 
 // ---- Growth of a bar ----------------------------------------------------------------------------

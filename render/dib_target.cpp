@@ -29,6 +29,7 @@
 // as GDI does.
 #include "render/dib_target.h"
 #include "runtime/image.h"
+#include <algorithm>
 #include <cstdlib>
 #include <emmintrin.h>
 #include <intrin.h>
@@ -163,6 +164,56 @@ void copyPixels(uint32_t *to, const uint32_t *from, int count)
 
 namespace {
 
+// x / 255 rounded to the nearest, for x up to 255 * 255.
+inline uint32_t dividedBy255(uint32_t x)
+{
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline __m128i dividedBy255(__m128i x)
+{
+    x = _mm_add_epi16(x, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+uint32_t blendedPixel(uint32_t beneath, uint32_t source, uint32_t opacity)
+{
+    uint32_t scaled[4], out = 0;
+    for (int c = 0; c < 4; ++c)
+        scaled[c] = dividedBy255((source >> (8 * c) & 0xFF) * opacity);
+    const uint32_t rest = 255 - scaled[3];
+    for (int c = 0; c < 4; ++c)
+        out |= std::min(scaled[c] + dividedBy255((beneath >> (8 * c) & 0xFF) * rest), 255u) << (8 * c);
+    return out;
+}
+
+// Two pixels, one per half of 16-bit lanes.
+inline __m128i blendedPair(__m128i beneath, __m128i source, __m128i opacity)
+{
+    const __m128i scaled = dividedBy255(_mm_mullo_epi16(source, opacity));
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(scaled, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
+    return _mm_add_epi16(scaled, dividedBy255(_mm_mullo_epi16(beneath, rest)));
+}
+
+void blendRow(uint32_t *to, const uint32_t *from, int count, uint8_t opacity)
+{
+    const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(opacity);
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(source, zero)) == 0xFFFF)
+            continue;  // clear: what lies beneath stays
+        const __m128i beneath = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + x));
+        const __m128i low = blendedPair(_mm_unpacklo_epi8(beneath, zero), _mm_unpacklo_epi8(source, zero), scale);
+        const __m128i high = blendedPair(_mm_unpackhi_epi8(beneath, zero), _mm_unpackhi_epi8(source, zero), scale);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), _mm_packus_epi16(low, high));
+    }
+    for (; x < count; ++x)
+        to[x] = blendedPixel(to[x], from[x], opacity);
+}
+
 // Replaces every pixel of `area` (logical coordinates of dc) that drawing may
 // reach by what `change` makes of it. False when dc is no target.
 template <typename Change>
@@ -214,4 +265,20 @@ bool makeTargetOpaque(HDC dc, const RECT &area)
 bool settleAlphaTarget(HDC dc, const RECT &area, bool clearMarks)
 {
     return changeTargetPixels(dc, area, [clearMarks](uint32_t p) { return settledPixel(p, clearMarks); });
+}
+
+bool blendOntoTarget(HDC dc, const RECT &area, const uint32_t *source, ptrdiff_t sourceStride, uint8_t opacity)
+{
+    DibTarget target;
+    if (!openDibTarget(dc, area, nullptr, target))
+        return false;
+    if (opacity == 0)
+        return true;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(source);
+    for (const RECT &r : target.rects)
+        for (int y = r.top; y < r.bottom; ++y) {
+            const auto *from = reinterpret_cast<const uint32_t *>(bytes + ptrdiff_t(y - target.area.top) * sourceStride);
+            blendRow(target.row(y) + r.left, from + (r.left - target.area.left), r.right - r.left, opacity);
+        }
+    return true;
 }

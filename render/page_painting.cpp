@@ -541,11 +541,19 @@ void endTranslucentPage(PagePaint &p, TranslucentPage &t)
     // The whole area, clipped or not: its clear marks must not reach the blend.
     SelectClipRgn(panel->alphaDC, nullptr);
     settleAlphaTarget(panel->alphaDC, {0, 0, alphaWidth, alphaHeight}, true);
-    // Opacity 0 blends nothing: what lies beneath shows as it is.
+    // Opacity 0 blends nothing: what lies beneath shows as it is. The
+    // toolkit's own blend goes straight into a buffer of ours, several times
+    // faster than GDI's under Wine.
     if (p.page->opacity > 0) {
-        BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(p.page->opacity), AC_SRC_ALPHA};
-        alphaBlend(destination, t.blendOrigin.x + area.left, t.blendOrigin.y + area.top, alphaWidth, alphaHeight,
-                   panel->alphaDC, 0, 0, alphaWidth, alphaHeight, blend);
+        const int x = t.blendOrigin.x + area.left, y = t.blendOrigin.y + area.top;
+        const RECT onto = {x, y, x + alphaWidth, y + alphaHeight};
+        rt::Image *source = panel->alphaImage;
+        if (!blendOntoTarget(destination, onto, static_cast<const uint32_t *>(source->bits), source->stride,
+                             uint8_t(p.page->opacity))) {
+            BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(p.page->opacity), AC_SRC_ALPHA};
+            alphaBlend(destination, x, y, alphaWidth, alphaHeight, panel->alphaDC, 0, 0, alphaWidth, alphaHeight,
+                       blend);
+        }
     }
     fillAlphaBuffer(panel, alphaWidth, alphaHeight, 0);
     if (p.topLevel) {

@@ -11,6 +11,8 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <thread>
 #include <vector>
 #include "gdi_ledger.h"
@@ -653,6 +655,59 @@ TEST(DirectWrites, LandWhereAGdiCopyLandsAndAreRefusedWhereTheyWouldNot)
     DeleteObject(deep24);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
+}
+
+// The toolkit's blend of a translucent page gives what AlphaBlend gives (to
+// the rounding of a channel), inside the same clip: premultiplied pixels
+// clear, opaque and in between, over opaque and translucent pixels, at
+// opacities from 1 to 255, with a moved origin, a clip and a hole in it.
+TEST(DirectWrites, BlendsGiveWhatAlphaBlendGives)
+{
+    const int width = 41, height = 23;
+    Buffer32 source(width, height);
+    auto *pixels = static_cast<uint32_t *>(source.image->bits);
+    const uint32_t chosen[] = {0x00000000u, 0xFF123456u, 0x80404000u, 0x01010100u, 0x7F7F007Fu, 0xFEFEFEFEu,
+                               0x10000010u, 0xFFFFFFFFu, 0xC0C08040u};
+    for (int i = 0; i < width * height; ++i) {
+        uint32_t p = chosen[size_t(i) % std::size(chosen)];
+        if (i >= int(std::size(chosen)) * 4) {
+            // Any premultiplied pixel: no channel above the alpha.
+            const uint32_t random = uint32_t(i) * 2246822519u ^ uint32_t(i) * 3266489917u >> 7;
+            const uint32_t a = random >> 24;
+            p = a << 24;
+            for (int c = 0; c < 3; ++c)
+                p |= (a ? (random >> (8 * c) & 0xFF) % (a + 1) : 0) << (8 * c);
+        }
+        pixels[i] = p;
+    }
+    for (const int opacity : {1, 64, 128, 200, 254, 255}) {
+        Buffer32 direct(50, 30), drawn(50, 30);
+        for (Buffer32 *b : {&direct, &drawn}) {
+            auto *beneath = static_cast<uint32_t *>(b->image->bits);
+            for (int i = 0; i < 50 * 30; i += 7)
+                beneath[i] = 0x40102030u;  // a few translucent pixels beneath too
+            SetWindowOrgEx(b->dc, -3, 2, nullptr);
+            IntersectClipRect(b->dc, 0, 0, 38, 25);
+            ExcludeClipRect(b->dc, 10, 5, 17, 9);
+        }
+        const RECT onto = {2, 1, 2 + width, 1 + height};
+        ASSERT_TRUE(blendOntoTarget(direct.dc, onto, pixels, source.image->stride, uint8_t(opacity)));
+        const BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(opacity), AC_SRC_ALPHA};
+        ASSERT_TRUE(alphaBlend(drawn.dc, onto.left, onto.top, width, height, source.dc, 0, 0, width, height, blend));
+        const std::vector<uint32_t> mine = direct.pixels(), theirs = drawn.pixels();
+        int worst = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < mine.size(); ++i)
+            for (int c = 0; c < 4; ++c) {
+                const int apart = std::abs(int(mine[i] >> (8 * c) & 0xFF) - int(theirs[i] >> (8 * c) & 0xFF));
+                if (apart > worst) {
+                    worst = apart;
+                    at = i;
+                }
+            }
+        EXPECT_LE(worst, 1) << "opacity " << opacity << ", pixel " << at << ": " << std::hex << mine[at] << " against "
+                            << theirs[at];
+    }
 }
 
 // ---- Kept layers -------------------------------------------------------------------------------
