@@ -192,7 +192,8 @@ uint32_t blendedPixel(uint32_t beneath, uint32_t source, uint32_t opacity)
 inline __m128i blendedPair(__m128i beneath, __m128i source, __m128i opacity)
 {
     const __m128i scaled = dividedBy255(_mm_mullo_epi16(source, opacity));
-    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(scaled, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i alpha =
+        _mm_shufflehi_epi16(_mm_shufflelo_epi16(scaled, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
     const __m128i rest = _mm_sub_epi16(_mm_set1_epi16(255), alpha);
     return _mm_add_epi16(scaled, dividedBy255(_mm_mullo_epi16(beneath, rest)));
 }
@@ -277,7 +278,8 @@ bool blendOntoTarget(HDC dc, const RECT &area, const uint32_t *source, ptrdiff_t
     const auto *bytes = reinterpret_cast<const uint8_t *>(source);
     for (const RECT &r : target.rects)
         for (int y = r.top; y < r.bottom; ++y) {
-            const auto *from = reinterpret_cast<const uint32_t *>(bytes + ptrdiff_t(y - target.area.top) * sourceStride);
+            const auto *from =
+                reinterpret_cast<const uint32_t *>(bytes + ptrdiff_t(y - target.area.top) * sourceStride);
             blendRow(target.row(y) + r.left, from + (r.left - target.area.left), r.right - r.left, opacity);
         }
     return true;

@@ -666,8 +666,8 @@ TEST(DirectWrites, BlendsGiveWhatAlphaBlendGives)
     const int width = 41, height = 23;
     Buffer32 source(width, height);
     auto *pixels = static_cast<uint32_t *>(source.image->bits);
-    const uint32_t chosen[] = {0x00000000u, 0xFF123456u, 0x80404000u, 0x01010100u, 0x7F7F007Fu, 0xFEFEFEFEu,
-                               0x10000010u, 0xFFFFFFFFu, 0xC0C08040u};
+    const uint32_t chosen[] = {0x00000000u, 0xFF123456u, 0x80404000u, 0x01010100u, 0x7F7F007Fu,
+                               0xFEFEFEFEu, 0x10000010u, 0xFFFFFFFFu, 0xC0C08040u};
     for (int i = 0; i < width * height; ++i) {
         uint32_t p = chosen[size_t(i) % std::size(chosen)];
         if (i >= int(std::size(chosen)) * 4) {
