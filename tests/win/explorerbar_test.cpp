@@ -530,7 +530,7 @@ TEST(ExplorerBarAnimation, EveryTickShowsWhatAWholeRepaintShows)
         pumpUntilIdle();
         int width = 0, height = 0;
         const std::vector<uint32_t> shown = captureClient(bar->window, &width, &height);
-        // Where the layout of the Part's batch puts every window.
+        // Where the layout of the tick's heights puts every window.
         int64_t y = 6;
         for (ExplorerBarGroup *group : groups) {
             y += 3;
