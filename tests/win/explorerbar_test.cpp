@@ -379,6 +379,34 @@ TEST(ExplorerBarAnimation, EachTickIsLaidOutAndPaintedInOneMessage)
     EXPECT_EQ(windowIn(w.group(1)->headerWindow, bar->page).top, 6 + 3 + 25 + 0 + 5 + 3);
 }
 
+// Part way through a collapse the items a person sees take the clicks, where
+// they show: the group's page has slid up inside the panel, the last item lies
+// whole in the panel and the one before it only by its lower part.
+TEST(ExplorerBarClicks, ItemsOfAGroupPartWayClosedTakeTheirClicksWhereTheyShow)
+{
+    BarWindow w;
+    AddExplorerBarGroup(w.bar, L"group", 0);
+    for (int id : {501, 502, 503})
+        AddExplorerBarItem(w.bar, 0, id, L"item");
+    ExplorerBarGroup *g = w.group(0);
+    PhaseDriver driver{w.record()};
+    g->collapsed = 1;
+    driver.call(g, ANIMATION_STARTED);
+    while (heightOf(g->panel) > 45)
+        ASSERT_FALSE(driver.tick({g}));
+    pumpUntilIdle();
+    // Items of 22 hang from 10 above the panel's bottom, 2 apart.
+    const RECT panel = windowIn(g->panel, w.parent.top);
+    const int middleShown = panel.bottom - panel.top - 10 - 22 - 2;
+    ASSERT_TRUE(middleShown > 2 && middleShown < 22) << "the middle item shows only its lower part: " << middleShown;
+    const int x = (panel.left + panel.right) / 2;
+    clickAt(w.parent.top, x, panel.bottom - 10 - 11);
+    EXPECT_TRUE(pumpUntil([&] { return w.parent.received(WM_COMMAND).size() == 1; }, 5000));
+    clickAt(w.parent.top, x, panel.top + 2);
+    EXPECT_TRUE(pumpUntil([&] { return w.parent.received(WM_COMMAND).size() == 2; }, 5000));
+    EXPECT_EQ(w.parent.received(WM_COMMAND), (std::vector<WPARAM>{503, 502}));
+}
+
 // ---- The group animation, phase by phase ------------------------------------------------------
 
 TEST(ExplorerBarAnimation, ExpandingAndCollapsingFollowTheEasing)
