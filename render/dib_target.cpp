@@ -177,6 +177,26 @@ inline __m128i dividedBy255(__m128i x)
     return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
 }
 
+uint32_t settledPixel(uint32_t p, bool clearMarks)
+{
+    const uint32_t a = p >> 24;
+    if (a == 0xFF)
+        return p;
+    if (a == 0) {
+        if (p == clearAlphaPixel)
+            return clearMarks ? 0 : p;
+        return p | 0xFF000000u;
+    }
+    const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    if (r <= a && g <= a && b <= a)
+        return p;
+    // A blend over the mark adds at most 1 to blue; more means the pixel
+    // beneath was one that GDI drew, opaque in truth.
+    if (r > a || g > a || b > a + 1)
+        return p | 0xFF000000u;
+    return (p & 0xFFFFFF00u) | a;
+}
+
 uint32_t blendedPixel(uint32_t beneath, uint32_t source, uint32_t opacity)
 {
     uint32_t scaled[4], out = 0;
@@ -198,21 +218,36 @@ inline __m128i blendedPair(__m128i beneath, __m128i source, __m128i opacity)
     return _mm_add_epi16(scaled, dividedBy255(_mm_mullo_epi16(beneath, rest)));
 }
 
-void blendRow(uint32_t *to, const uint32_t *from, int count, uint8_t opacity)
+// Blends a row of an alpha buffer, each pixel settled first (as
+// settleAlphaTarget with its marks cleared). Four pixels are looked at
+// together: in a page's buffer they are mostly all opaque, which settling
+// leaves as they are, or all clear, which blend nothing.
+void settleAndBlendRow(uint32_t *to, const uint32_t *from, int count, uint8_t opacity)
 {
     const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(opacity);
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u)), mark = _mm_set1_epi32(int(clearAlphaPixel));
     int x = 0;
     for (; x + 4 <= count; x += 4) {
-        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(source, zero)) == 0xFFFF)
-            continue;  // clear: what lies beneath stays
+        __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        const __m128i alpha = _mm_and_si128(source, alphaMask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) != 0xFFFF) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(source, mark)) == 0xFFFF)
+                continue;  // clear: what lies beneath stays
+            alignas(16) uint32_t settled[4];
+            _mm_store_si128(reinterpret_cast<__m128i *>(settled), source);
+            for (uint32_t &p : settled)
+                p = settledPixel(p, true);
+            source = _mm_load_si128(reinterpret_cast<const __m128i *>(settled));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(source, zero)) == 0xFFFF)
+                continue;
+        }
         const __m128i beneath = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + x));
         const __m128i low = blendedPair(_mm_unpacklo_epi8(beneath, zero), _mm_unpacklo_epi8(source, zero), scale);
         const __m128i high = blendedPair(_mm_unpackhi_epi8(beneath, zero), _mm_unpackhi_epi8(source, zero), scale);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), _mm_packus_epi16(low, high));
     }
     for (; x < count; ++x)
-        to[x] = blendedPixel(to[x], from[x], opacity);
+        to[x] = blendedPixel(to[x], settledPixel(from[x], true), opacity);
 }
 
 // Replaces every pixel of `area` (logical coordinates of dc) that drawing may
@@ -236,25 +271,6 @@ bool changeTargetPixels(HDC dc, const RECT &area, Change change)
     return true;
 }
 
-uint32_t settledPixel(uint32_t p, bool clearMarks)
-{
-    const uint32_t a = p >> 24;
-    if (a == 0xFF)
-        return p;
-    if (a == 0) {
-        if (p == clearAlphaPixel)
-            return clearMarks ? 0 : p;
-        return p | 0xFF000000u;
-    }
-    const uint32_t r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
-    if (r <= a && g <= a && b <= a)
-        return p;
-    // A blend over the mark adds at most 1 to blue; more means the pixel
-    // beneath was one that GDI drew, opaque in truth.
-    if (r > a || g > a || b > a + 1)
-        return p | 0xFF000000u;
-    return (p & 0xFFFFFF00u) | a;
-}
 
 }  // namespace
 
@@ -265,22 +281,51 @@ bool makeTargetOpaque(HDC dc, const RECT &area)
 
 bool settleAlphaTarget(HDC dc, const RECT &area, bool clearMarks)
 {
-    return changeTargetPixels(dc, area, [clearMarks](uint32_t p) { return settledPixel(p, clearMarks); });
+    DibTarget target;
+    if (!openDibTarget(dc, area, nullptr, target))
+        return false;
+    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u)), mark = _mm_set1_epi32(int(clearAlphaPixel));
+    for (const RECT &r : target.rects)
+        for (int y = r.top; y < r.bottom; ++y) {
+            uint32_t *row = target.row(y);
+            int x = r.left;
+            // Four pixels at a time where they need nothing: all opaque, or
+            // all marks that stay. Only changed pixels are written.
+            for (; x + 4 <= r.right; x += 4) {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(four, alphaMask), alphaMask)) == 0xFFFF)
+                    continue;
+                if (!clearMarks && _mm_movemask_epi8(_mm_cmpeq_epi32(four, mark)) == 0xFFFF)
+                    continue;
+                for (int i = x; i < x + 4; ++i) {
+                    const uint32_t settled = settledPixel(row[i], clearMarks);
+                    if (settled != row[i])
+                        row[i] = settled;
+                }
+            }
+            for (; x < r.right; ++x) {
+                const uint32_t settled = settledPixel(row[x], clearMarks);
+                if (settled != row[x])
+                    row[x] = settled;
+            }
+        }
+    return true;
 }
 
-bool blendOntoTarget(HDC dc, const RECT &area, const uint32_t *source, ptrdiff_t sourceStride, uint8_t opacity)
+bool blendAlphaBufferOntoTarget(HDC dc, const RECT &area, uint32_t *buffer, ptrdiff_t stride, uint8_t opacity)
 {
     DibTarget target;
     if (!openDibTarget(dc, area, nullptr, target))
         return false;
-    if (opacity == 0)
-        return true;
-    const auto *bytes = reinterpret_cast<const uint8_t *>(source);
-    for (const RECT &r : target.rects)
-        for (int y = r.top; y < r.bottom; ++y) {
-            const auto *from =
-                reinterpret_cast<const uint32_t *>(bytes + ptrdiff_t(y - target.area.top) * sourceStride);
-            blendRow(target.row(y) + r.left, from + (r.left - target.area.left), r.right - r.left, opacity);
-        }
+    auto *bytes = reinterpret_cast<uint8_t *>(buffer);
+    const auto bufferRow = [&](int y) { return reinterpret_cast<uint32_t *>(bytes + ptrdiff_t(y) * stride); };
+    if (opacity > 0)
+        for (const RECT &r : target.rects)
+            for (int y = r.top; y < r.bottom; ++y)
+                settleAndBlendRow(target.row(y) + r.left, bufferRow(y - target.area.top) + (r.left - target.area.left),
+                                  r.right - r.left, opacity);
+    const int width = area.right - area.left;
+    for (int y = 0; y < area.bottom - area.top; ++y)
+        fillPixels(bufferRow(y), 0, width);
     return true;
 }

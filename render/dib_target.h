@@ -30,16 +30,6 @@ bool openDibTarget(HDC dc, const RECT &area, const std::vector<RECT> *excluded, 
 void fillPixels(uint32_t *to, uint32_t pixel, int count);
 void copyPixels(uint32_t *to, const uint32_t *from, int count);
 
-// Blends premultiplied pixels over `area` (logical coordinates of dc) as
-// AlphaBlend does with AC_SRC_OVER, AC_SRC_ALPHA and the constant alpha
-// `opacity`: each source channel is scaled by opacity / 255, and what lies
-// beneath by 1 - the scaled source alpha / 255, each product rounded to the
-// nearest. `source` holds the pixels for the area's top-left, `sourceStride`
-// bytes from row to row. Only what the DC's clip lets drawing reach is
-// written. True when dc is a target as openDibTarget takes it; false
-// (nothing done) otherwise.
-bool blendOntoTarget(HDC dc, const RECT &area, const uint32_t *source, ptrdiff_t sourceStride, uint8_t opacity);
-
 // Makes every pixel of `area` (logical coordinates of dc) that drawing may
 // reach opaque (alpha 255), colours unchanged: GDI leaves alpha 0 behind. True
 // when dc is a target as openDibTarget takes it; false (nothing done) otherwise.
@@ -61,3 +51,15 @@ constexpr uint32_t clearAlphaPixel = 0x00000001u;
 // what the DC's clip lets drawing reach is touched. True when dc is a target
 // as openDibTarget takes it; false (nothing done) otherwise.
 bool settleAlphaTarget(HDC dc, const RECT &area, bool clearMarks);
+
+// Blends an alpha buffer, as a page's paint left it, over `area` (logical
+// coordinates of dc), and clears it: each pixel is first settled as
+// settleAlphaTarget settles it with `clearMarks`, then blended as AlphaBlend
+// does with AC_SRC_OVER, AC_SRC_ALPHA and the constant alpha `opacity` (each
+// source channel scaled by opacity / 255, what lies beneath by 1 - the scaled
+// source alpha / 255, each product rounded to the nearest), where the DC's
+// clip lets drawing reach; then every pixel of the buffer's area is set to 0.
+// `buffer` holds the pixels for the area's top-left, `stride` bytes from row
+// to row. True when dc is a target as openDibTarget takes it; false (nothing
+// done, the buffer as it was) otherwise.
+bool blendAlphaBufferOntoTarget(HDC dc, const RECT &area, uint32_t *buffer, ptrdiff_t stride, uint8_t opacity);

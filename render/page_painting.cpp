@@ -538,24 +538,25 @@ void endTranslucentPage(PagePaint &p, TranslucentPage &t)
     const RECT &area = t.alphaArea;
     const int alphaWidth = area.right - area.left, alphaHeight = area.bottom - area.top;
     SetWindowOrgEx(panel->alphaDC, 0, 0, nullptr);
-    // The whole area, clipped or not: its clear marks must not reach the blend.
-    SelectClipRgn(panel->alphaDC, nullptr);
-    settleAlphaTarget(panel->alphaDC, {0, 0, alphaWidth, alphaHeight}, true);
-    // Opacity 0 blends nothing: what lies beneath shows as it is. The
-    // toolkit's own blend goes straight into a buffer of ours, several times
-    // faster than GDI's under Wine.
-    if (p.page->opacity > 0) {
-        const int x = t.blendOrigin.x + area.left, y = t.blendOrigin.y + area.top;
-        const RECT onto = {x, y, x + alphaWidth, y + alphaHeight};
-        rt::Image *source = panel->alphaImage;
-        if (!blendOntoTarget(destination, onto, static_cast<const uint32_t *>(source->bits), source->stride,
-                             uint8_t(p.page->opacity))) {
+    // The whole area, clipped or not: its clear marks must not reach the
+    // blend, and the buffer is left clear for the next paint. The toolkit's
+    // own blend goes straight into a buffer of ours, settling and clearing on
+    // the way, several times faster than GDI's under Wine.
+    const int x = t.blendOrigin.x + area.left, y = t.blendOrigin.y + area.top;
+    const RECT onto = {x, y, x + alphaWidth, y + alphaHeight};
+    rt::Image *source = panel->alphaImage;
+    if (!blendAlphaBufferOntoTarget(destination, onto, static_cast<uint32_t *>(source->bits), source->stride,
+                                    uint8_t(p.page->opacity))) {
+        SelectClipRgn(panel->alphaDC, nullptr);
+        settleAlphaTarget(panel->alphaDC, {0, 0, alphaWidth, alphaHeight}, true);
+        // Opacity 0 blends nothing: what lies beneath shows as it is.
+        if (p.page->opacity > 0) {
             BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(p.page->opacity), AC_SRC_ALPHA};
             alphaBlend(destination, x, y, alphaWidth, alphaHeight, panel->alphaDC, 0, 0, alphaWidth, alphaHeight,
                        blend);
         }
+        fillAlphaBuffer(panel, alphaWidth, alphaHeight, 0);
     }
-    fillAlphaBuffer(panel, alphaWidth, alphaHeight, 0);
     if (p.topLevel) {
         RECT box = {};
         GetClipBox(p.targetDC, &box);

@@ -657,20 +657,62 @@ TEST(DirectWrites, LandWhereAGdiCopyLandsAndAreRefusedWhereTheyWouldNot)
     ReleaseDC(nullptr, screen);
 }
 
-// The toolkit's blend of a translucent page gives what AlphaBlend gives (to
-// the rounding of a channel), inside the same clip: premultiplied pixels
-// clear, opaque and in between, over opaque and translucent pixels, at
-// opacities from 1 to 255, with a moved origin, a clip and a hole in it.
-TEST(DirectWrites, BlendsGiveWhatAlphaBlendGives)
+// Settling an alpha buffer leaves opaque pixels, premultiplied ones and (kept)
+// marks as they are, makes what GDI drew opaque, and cuts a pixel blended
+// over a mark to its alpha; runs of each kind of pixel, of odd lengths, lie
+// across the blocks of four that are looked at together.
+TEST(DirectWrites, SettlingMendsWhatGdiDrewAndLeavesTheRest)
+{
+    struct Case {
+        uint32_t drawn, kept, cleared;  // as drawn; settled keeping marks; settled clearing them
+    };
+    const Case cases[] = {
+        {0xFF123456u, 0xFF123456u, 0xFF123456u},          // opaque
+        {clearAlphaPixel, clearAlphaPixel, 0x00000000u},  // nothing drew here
+        {0x00123456u, 0xFF123456u, 0xFF123456u},          // GDI drew, alpha left 0
+        {0x00000000u, 0xFF000000u, 0xFF000000u},          // GDI drew black
+        {0x80404000u, 0x80404000u, 0x80404000u},          // premultiplied
+        {0x80904000u, 0xFF904000u, 0xFF904000u},          // blended over what GDI drew
+        {0x10000011u, 0x10000010u, 0x10000010u},          // blended over a mark
+    };
+    const int run = 7, width = run * int(std::size(cases)) + 3;
+    for (const bool clearMarks : {false, true}) {
+        Buffer32 buffer(width, 2);
+        auto *pixels = static_cast<uint32_t *>(buffer.image->bits);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[y * width + x] = x == 0 ? 0x00ABCDEFu : x < 3 ? 0xFF00FF00u : cases[size_t(x - 3) / run].drawn;
+        ASSERT_TRUE(settleAlphaTarget(buffer.dc, {1, 0, width, 2}, clearMarks));
+        const std::vector<uint32_t> settled = buffer.pixels();
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x) {
+                // Column 0 lies outside the area: left as it is.
+                const uint32_t expected =
+                    x == 0  ? 0x00ABCDEFu
+                    : x < 3 ? 0xFF00FF00u
+                            : (clearMarks ? cases[size_t(x - 3) / run].cleared : cases[size_t(x - 3) / run].kept);
+                ASSERT_EQ(settled[size_t(y * width + x)], expected)
+                    << "x " << x << ", y " << y << (clearMarks ? ", clearing marks" : "");
+            }
+    }
+}
+
+// The toolkit's blend of a translucent page's buffer gives what settling it
+// and blending it with AlphaBlend gives (to the rounding of a channel), inside
+// the same clip: premultiplied pixels clear, opaque and in between, over
+// opaque and translucent pixels, at opacities from 1 to 255, with a moved
+// origin, a clip and a hole in it. The buffer holds what a paint leaves:
+// marks where nothing drew, and pixels GDI drew with alpha 0, which blend as
+// opaque. Afterwards the buffer's whole area is clear, clipped or not.
+TEST(DirectWrites, BlendsGiveWhatSettlingAndAlphaBlendGive)
 {
     const int width = 41, height = 23;
-    Buffer32 source(width, height);
-    auto *pixels = static_cast<uint32_t *>(source.image->bits);
+    std::vector<uint32_t> painted(size_t(width) * height), settled(painted.size());
     const uint32_t chosen[] = {0x00000000u, 0xFF123456u, 0x80404000u, 0x01010100u, 0x7F7F007Fu,
                                0xFEFEFEFEu, 0x10000010u, 0xFFFFFFFFu, 0xC0C08040u};
-    for (int i = 0; i < width * height; ++i) {
-        uint32_t p = chosen[size_t(i) % std::size(chosen)];
-        if (i >= int(std::size(chosen)) * 4) {
+    for (size_t i = 0; i < painted.size(); ++i) {
+        uint32_t p = chosen[i % std::size(chosen)];
+        if (i >= std::size(chosen) * 4) {
             // Any premultiplied pixel: no channel above the alpha.
             const uint32_t random = uint32_t(i) * 2246822519u ^ uint32_t(i) * 3266489917u >> 7;
             const uint32_t a = random >> 24;
@@ -678,9 +720,30 @@ TEST(DirectWrites, BlendsGiveWhatAlphaBlendGives)
             for (int c = 0; c < 3; ++c)
                 p |= (a ? (random >> (8 * c) & 0xFF) % (a + 1) : 0) << (8 * c);
         }
-        pixels[i] = p;
+        settled[i] = p;
+        painted[i] = p ? p : clearAlphaPixel;
+        if (i % 5 == 3 && p >> 24 == 0xFF)
+            painted[i] = p & 0xFFFFFFu;  // as GDI writes an opaque pixel
     }
+    // Runs of marks and of opaque pixels as long as a few blocks of four.
+    for (int x = 3; x < 20; ++x) {
+        settled[size_t(x)] = 0;
+        painted[size_t(x)] = clearAlphaPixel;
+        settled[size_t(width) + x] = 0xFF336699u;
+        painted[size_t(width) + x] = x % 2 ? 0xFF336699u : 0x00336699u;
+    }
+    Buffer32 source(width, height);
+    auto *pixels = static_cast<uint32_t *>(source.image->bits);
+    std::copy(settled.begin(), settled.end(), pixels);
+    Buffer32 buffer(width + 3, height + 2);
+    auto *bufferPixels = static_cast<uint32_t *>(buffer.image->bits);
+    const auto bufferRow = [&](int y) {
+        return reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(buffer.image->bits) + y * buffer.image->stride);
+    };
     for (const int opacity : {1, 64, 128, 200, 254, 255}) {
+        for (int y = 0; y < height + 2; ++y)
+            for (int x = 0; x < width + 3; ++x)
+                bufferRow(y)[x] = x < width && y < height ? painted[size_t(y) * width + x] : 0xFF00FF00u;
         Buffer32 direct(50, 30), drawn(50, 30);
         for (Buffer32 *b : {&direct, &drawn}) {
             auto *beneath = static_cast<uint32_t *>(b->image->bits);
@@ -691,7 +754,7 @@ TEST(DirectWrites, BlendsGiveWhatAlphaBlendGives)
             ExcludeClipRect(b->dc, 10, 5, 17, 9);
         }
         const RECT onto = {2, 1, 2 + width, 1 + height};
-        ASSERT_TRUE(blendOntoTarget(direct.dc, onto, pixels, source.image->stride, uint8_t(opacity)));
+        ASSERT_TRUE(blendAlphaBufferOntoTarget(direct.dc, onto, bufferPixels, buffer.image->stride, uint8_t(opacity)));
         const BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(opacity), AC_SRC_ALPHA};
         ASSERT_TRUE(alphaBlend(drawn.dc, onto.left, onto.top, width, height, source.dc, 0, 0, width, height, blend));
         const std::vector<uint32_t> mine = direct.pixels(), theirs = drawn.pixels();
@@ -707,7 +770,23 @@ TEST(DirectWrites, BlendsGiveWhatAlphaBlendGives)
             }
         EXPECT_LE(worst, 1) << "opacity " << opacity << ", pixel " << at << ": " << std::hex << mine[at] << " against "
                             << theirs[at];
+        int uncleared = 0, touchedOutside = 0;
+        for (int y = 0; y < height + 2; ++y)
+            for (int x = 0; x < width + 3; ++x) {
+                if (x < width && y < height)
+                    uncleared += bufferRow(y)[x] != 0;
+                else
+                    touchedOutside += bufferRow(y)[x] != 0xFF00FF00u;
+            }
+        EXPECT_EQ(uncleared, 0) << "opacity " << opacity;
+        EXPECT_EQ(touchedOutside, 0) << "opacity " << opacity;
     }
+    // A DC that is no target is refused, and the buffer is left as it was.
+    HDC screen = GetDC(nullptr);
+    bufferPixels[0] = clearAlphaPixel;
+    EXPECT_FALSE(blendAlphaBufferOntoTarget(screen, {0, 0, width, height}, bufferPixels, buffer.image->stride, 128));
+    EXPECT_EQ(bufferPixels[0], clearAlphaPixel);
+    ReleaseDC(nullptr, screen);
 }
 
 // ---- Kept layers -------------------------------------------------------------------------------
