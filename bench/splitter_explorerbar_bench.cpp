@@ -56,6 +56,7 @@ struct Bench {
     HWND top = nullptr;
     INT_PTR splitter = 0, bar = 0;
     HWND first = nullptr, second = nullptr;
+    bool animatedOnce = false;  // the bar has been in render mode since
     Bench()
     {
         benchsupport::startToolkit();
@@ -261,12 +262,38 @@ LRESULT CALLBACK timedBarWindowProc(HWND window, UINT message, WPARAM wParam, LP
     return result;
 }
 
+// Flips every group of the bar and waits until all their animations have
+// ended: called twice, a collapse and an expand, it leaves the bar as it was.
+void animateAllGroups(ExplorerBar *bar, std::vector<int> &ids)
+{
+    ticks.finished = 0;
+    size_t g = 0;
+    for (ExplorerBarGroup &group : bar->groups) {
+        group.collapsed = group.collapsed ? 0 : 1;
+        ids[g] = StartAnimation(group.panel, ids[g], 60, 0, timedGroupProc, INT64(reinterpret_cast<INT_PTR>(&group)),
+                                INT64(reinterpret_cast<INT_PTR>(bar)));
+        ++g;
+    }
+    pumpUntil([&] {
+        std::lock_guard<std::mutex> hold(ticks.lock);
+        return ticks.finished.load() == int(ids.size()) && ticks.complete.empty() && ticks.rendered.empty();
+    });
+}
+
 void ExplorerBarTickBaseline(benchmark::State &state)
 {
     Bench &b = bench();
-    // Once the bar has animated it is in render mode, where a refresh is
-    // painted by the WM_RENDERPANELEX it posts: handled here, so that every
-    // iteration paints the bar once in either mode.
+    // Once the bar has animated it is in render mode for good, where a
+    // refresh is painted by the WM_RENDERPANELEX it posts, as every tick is.
+    // The bar animates once first, so that every run of the baseline, before
+    // the ticks' first run or after it, measures the refresh in that mode.
+    ExplorerBar *bar = getExplorerBar(b.bar);
+    if (!bar->groups.empty() && !b.animatedOnce) {
+        std::vector<int> ids(bar->groups.count(), Ostrel_Any);
+        animateAllGroups(bar, ids);
+        animateAllGroups(bar, ids);
+        b.animatedOnce = true;
+    }
     for (auto _ : state) {
         RefreshPanelEx(b.bar, nullptr, 0);
         pump();
@@ -289,18 +316,7 @@ void ExplorerBarTickFourGroups(benchmark::State &state)
         ticks.inRenderPaint.clear();
     }
     // Collapse, then expand: the iterations come in pairs, so the bar ends at rest, expanded.
-    const auto animate = [&] {
-        ticks.finished = 0;
-        for (size_t g = 0; g < groups.size(); ++g) {
-            groups[g]->collapsed = groups[g]->collapsed ? 0 : 1;
-            ids[g] = StartAnimation(groups[g]->panel, ids[g], 60, 0, timedGroupProc,
-                                    INT64(reinterpret_cast<INT_PTR>(groups[g])), INT64(reinterpret_cast<INT_PTR>(bar)));
-        }
-        pumpUntil([&] {
-            std::lock_guard<std::mutex> hold(ticks.lock);
-            return ticks.finished.load() == int(groups.size()) && ticks.complete.empty() && ticks.rendered.empty();
-        });
-    };
+    const auto animate = [&] { animateAllGroups(bar, ids); };
     for (auto _ : state) {
         size_t before;
         {
