@@ -516,21 +516,36 @@ LRESULT onRenderPaint(PanelEx *panel)
     // so that this paint shows it: the areas it refreshes are this paint's and
     // post none of their own.
     panel->renderPaintPosted.store(1);
+    // The page's DC is taken before that work moves windows and held while
+    // they move. Under Wine the first move of a window inside the page drops
+    // a cached DC of the page that nobody holds, and checks the display
+    // settings on the way: three server requests at every animation frame. A
+    // held DC is only marked to take its visible region anew at its next use,
+    // which a DC taken after the moves takes anyway.
+    HWND heldWindow = hasRenderPaintWork(panel) && panel->currentPage ? panel->currentPage->window : nullptr;
+    HDC held = heldWindow ? GetDC(heldWindow) : nullptr;
     runRenderPaintWork(panel);
     // Areas collected from now on post a paint of their own again.
     panel->renderPaintPosted.store(0);
     PanelExPage *page = panel->currentPage;
+    if (held && page->window != heldWindow) {  // the work showed another page
+        ReleaseDC(heldWindow, held);
+        held = nullptr;
+    }
     DirtyTakeOver take = beginDirtyPaint(panel, true);
     // Without a region the whole page is painted; an empty one paints nothing.
     RECT box;
     if (!take.region || GetRgnBox(take.region, &box) != NULLREGION) {
-        HDC dc = GetDC(page->window);
+        HDC dc = held ? held : GetDC(page->window);
+        held = nullptr;
         if (dc) {
             SelectClipRgn(dc, take.region);
             paintPanelExPage(page, dc, page->window, nullptr, 0);
             ReleaseDC(page->window, dc);
         }
     }
+    if (held)
+        ReleaseDC(page->window, held);
     endDirtyPaint(panel, take);
     return 0;
 }
