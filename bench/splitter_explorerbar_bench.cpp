@@ -262,8 +262,28 @@ LRESULT CALLBACK timedBarWindowProc(HWND window, UINT message, WPARAM wParam, LP
     return result;
 }
 
+// The bar's window procedure timed (timedBarWindowProc) while this lives,
+// from an empty record of ticks.
+struct TimedBar {
+    HWND window;
+    explicit TimedBar(const ExplorerBar *bar) : window(bar->window)
+    {
+        ticks.barProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(timedBarWindowProc)));
+        std::lock_guard<std::mutex> hold(ticks.lock);
+        ticks.complete.clear();
+        ticks.rendered.clear();
+        ticks.durations.clear();
+        ticks.inRenderPaint.clear();
+    }
+    ~TimedBar() { SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ticks.barProc)); }
+    TimedBar(const TimedBar &) = delete;
+    TimedBar &operator=(const TimedBar &) = delete;
+};
+
 // Flips every group of the bar and waits until all their animations have
-// ended: called twice, a collapse and an expand, it leaves the bar as it was.
+// ended and their last tick is painted, which a TimedBar sees: called twice,
+// a collapse and an expand, it leaves the bar as it was.
 void animateAllGroups(ExplorerBar *bar, std::vector<int> &ids)
 {
     ticks.finished = 0;
@@ -289,6 +309,7 @@ void ExplorerBarTickBaseline(benchmark::State &state)
     // the ticks' first run or after it, measures the refresh in that mode.
     ExplorerBar *bar = getExplorerBar(b.bar);
     if (!bar->groups.empty() && !b.animatedOnce) {
+        TimedBar timed(bar);
         std::vector<int> ids(bar->groups.count(), Ostrel_Any);
         animateAllGroups(bar, ids);
         animateAllGroups(bar, ids);
@@ -308,13 +329,7 @@ void ExplorerBarTickFourGroups(benchmark::State &state)
     for (ExplorerBarGroup &group : bar->groups)
         groups.push_back(&group);
     std::vector<int> ids(groups.size(), Ostrel_Any);
-    ticks.barProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(bar->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(timedBarWindowProc)));
-    {
-        std::lock_guard<std::mutex> hold(ticks.lock);
-        ticks.durations.clear();
-        ticks.inRenderPaint.clear();
-    }
+    TimedBar timed(bar);
     // Collapse, then expand: the iterations come in pairs, so the bar ends at rest, expanded.
     const auto animate = [&] { animateAllGroups(bar, ids); };
     for (auto _ : state) {
@@ -333,7 +348,6 @@ void ExplorerBarTickFourGroups(benchmark::State &state)
     }
     if (groups.front()->collapsed)
         animate();
-    SetWindowLongPtrW(bar->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ticks.barProc));
     std::lock_guard<std::mutex> hold(ticks.lock);
     std::vector<double> ms;
     for (double d : ticks.durations)
