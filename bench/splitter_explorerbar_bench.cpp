@@ -31,6 +31,7 @@
 #include "bench/bench_support.h"
 #include "controls/explorerbar.h"
 #include "controls/splitterex.h"
+#include "render/panelex.h"
 
 namespace {
 
@@ -56,7 +57,6 @@ struct Bench {
     HWND top = nullptr;
     INT_PTR splitter = 0, bar = 0;
     HWND first = nullptr, second = nullptr;
-    bool animatedOnce = false;  // the bar has been in render mode since
     Bench()
     {
         benchsupport::startToolkit();
@@ -308,12 +308,12 @@ void ExplorerBarTickBaseline(benchmark::State &state)
     // The bar animates once first, so that every run of the baseline, before
     // the ticks' first run or after it, measures the refresh in that mode.
     ExplorerBar *bar = getExplorerBar(b.bar);
-    if (!bar->groups.empty() && !b.animatedOnce) {
+    const PanelEx *root = panelExOfWindow(bar->window);
+    if (root && !root->renderMode.load() && !bar->groups.empty()) {
         TimedBar timed(bar);
         std::vector<int> ids(bar->groups.count(), Ostrel_Any);
         animateAllGroups(bar, ids);
         animateAllGroups(bar, ids);
-        b.animatedOnce = true;
     }
     for (auto _ : state) {
         RefreshPanelEx(b.bar, nullptr, 0);
@@ -325,10 +325,7 @@ void ExplorerBarTickFourGroups(benchmark::State &state)
 {
     Bench &b = bench();
     ExplorerBar *bar = getExplorerBar(b.bar);
-    std::vector<ExplorerBarGroup *> groups;
-    for (ExplorerBarGroup &group : bar->groups)
-        groups.push_back(&group);
-    std::vector<int> ids(groups.size(), Ostrel_Any);
+    std::vector<int> ids(bar->groups.count(), Ostrel_Any);
     TimedBar timed(bar);
     // Collapse, then expand: the iterations come in pairs, so the bar ends at rest, expanded.
     const auto animate = [&] { animateAllGroups(bar, ids); };
@@ -346,7 +343,7 @@ void ExplorerBarTickFourGroups(benchmark::State &state)
         const size_t n = ticks.durations.size() - before;
         state.SetIterationTime(n ? sum / double(n) : 0);
     }
-    if (groups.front()->collapsed)
+    if (bar->groups.begin()->collapsed)
         animate();
     std::lock_guard<std::mutex> hold(ticks.lock);
     std::vector<double> ms;

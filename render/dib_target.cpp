@@ -197,6 +197,28 @@ uint32_t settledPixel(uint32_t p, bool clearMarks)
     return (p & 0xFFFFFF00u) | a;
 }
 
+// Four pixels that are all opaque, and four pixels that are all `pixel`.
+inline bool allOpaque(__m128i four)
+{
+    const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(four, alpha), alpha)) == 0xFFFF;
+}
+
+inline bool allEqual(__m128i four, uint32_t pixel)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(four, _mm_set1_epi32(int(pixel)))) == 0xFFFF;
+}
+
+// Settles the pixels [x, end) of a row, writing only those that change.
+void settlePixels(uint32_t *row, int x, int end, bool clearMarks)
+{
+    for (; x < end; ++x) {
+        const uint32_t settled = settledPixel(row[x], clearMarks);
+        if (settled != row[x])
+            row[x] = settled;
+    }
+}
+
 uint32_t blendedPixel(uint32_t beneath, uint32_t source, uint32_t opacity)
 {
     uint32_t scaled[4], out = 0;
@@ -225,20 +247,18 @@ inline __m128i blendedPair(__m128i beneath, __m128i source, __m128i opacity)
 void settleAndBlendRow(uint32_t *to, const uint32_t *from, int count, uint8_t opacity)
 {
     const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16(opacity);
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u)), mark = _mm_set1_epi32(int(clearAlphaPixel));
     int x = 0;
     for (; x + 4 <= count; x += 4) {
         __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
-        const __m128i alpha = _mm_and_si128(source, alphaMask);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaMask)) != 0xFFFF) {
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(source, mark)) == 0xFFFF)
+        if (!allOpaque(source)) {
+            if (allEqual(source, clearAlphaPixel))
                 continue;  // clear: what lies beneath stays
             alignas(16) uint32_t settled[4];
             _mm_store_si128(reinterpret_cast<__m128i *>(settled), source);
             for (uint32_t &p : settled)
                 p = settledPixel(p, true);
             source = _mm_load_si128(reinterpret_cast<const __m128i *>(settled));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(source, zero)) == 0xFFFF)
+            if (allEqual(source, 0))
                 continue;
         }
         const __m128i beneath = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to + x));
@@ -271,7 +291,6 @@ bool changeTargetPixels(HDC dc, const RECT &area, Change change)
     return true;
 }
 
-
 }  // namespace
 
 bool makeTargetOpaque(HDC dc, const RECT &area)
@@ -284,30 +303,18 @@ bool settleAlphaTarget(HDC dc, const RECT &area, bool clearMarks)
     DibTarget target;
     if (!openDibTarget(dc, area, nullptr, target))
         return false;
-    const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u)), mark = _mm_set1_epi32(int(clearAlphaPixel));
     for (const RECT &r : target.rects)
         for (int y = r.top; y < r.bottom; ++y) {
             uint32_t *row = target.row(y);
             int x = r.left;
-            // Four pixels at a time where they need nothing: all opaque, or
-            // all marks that stay. Only changed pixels are written.
+            // Four pixels at a time are passed over where they need nothing:
+            // all opaque, or all marks that stay.
             for (; x + 4 <= r.right; x += 4) {
                 const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row + x));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(four, alphaMask), alphaMask)) == 0xFFFF)
-                    continue;
-                if (!clearMarks && _mm_movemask_epi8(_mm_cmpeq_epi32(four, mark)) == 0xFFFF)
-                    continue;
-                for (int i = x; i < x + 4; ++i) {
-                    const uint32_t settled = settledPixel(row[i], clearMarks);
-                    if (settled != row[i])
-                        row[i] = settled;
-                }
+                if (!allOpaque(four) && (clearMarks || !allEqual(four, clearAlphaPixel)))
+                    settlePixels(row, x, x + 4, clearMarks);
             }
-            for (; x < r.right; ++x) {
-                const uint32_t settled = settledPixel(row[x], clearMarks);
-                if (settled != row[x])
-                    row[x] = settled;
-            }
+            settlePixels(row, x, r.right, clearMarks);
         }
     return true;
 }

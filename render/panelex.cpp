@@ -523,29 +523,28 @@ LRESULT onRenderPaint(PanelEx *panel)
     // held DC is only marked to take its visible region anew at its next use,
     // which a DC taken after the moves takes anyway.
     HWND heldWindow = hasRenderPaintWork(panel) && panel->currentPage ? panel->currentPage->window : nullptr;
-    HDC held = heldWindow ? GetDC(heldWindow) : nullptr;
+    HDC dc = heldWindow ? GetDC(heldWindow) : nullptr;
     runRenderPaintWork(panel);
     // Areas collected from now on post a paint of their own again.
     panel->renderPaintPosted.store(0);
     PanelExPage *page = panel->currentPage;
-    if (held && page->window != heldWindow) {  // the work showed another page
-        ReleaseDC(heldWindow, held);
-        held = nullptr;
+    if (dc && page->window != heldWindow) {  // the work showed another page
+        ReleaseDC(heldWindow, dc);
+        dc = nullptr;
     }
     DirtyTakeOver take = beginDirtyPaint(panel, true);
     // Without a region the whole page is painted; an empty one paints nothing.
     RECT box;
     if (!take.region || GetRgnBox(take.region, &box) != NULLREGION) {
-        HDC dc = held ? held : GetDC(page->window);
-        held = nullptr;
+        if (!dc)
+            dc = GetDC(page->window);
         if (dc) {
             SelectClipRgn(dc, take.region);
             paintPanelExPage(page, dc, page->window, nullptr, 0);
-            ReleaseDC(page->window, dc);
         }
     }
-    if (held)
-        ReleaseDC(page->window, held);
+    if (dc)
+        ReleaseDC(page->window, dc);
     endDirtyPaint(panel, take);
     return 0;
 }

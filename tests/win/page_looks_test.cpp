@@ -700,7 +700,7 @@ TEST(DirectWrites, SettlingMendsWhatGdiDrewAndLeavesTheRest)
 // The toolkit's blend of a translucent page's buffer gives what settling it
 // and blending it with AlphaBlend gives (to the rounding of a channel), inside
 // the same clip: premultiplied pixels clear, opaque and in between, over
-// opaque and translucent pixels, at opacities from 1 to 255, with a moved
+// opaque and translucent pixels, at opacities from 0 to 255, with a moved
 // origin, a clip and a hole in it. The buffer holds what a paint leaves:
 // marks where nothing drew, and pixels GDI drew with alpha 0, which blend as
 // opaque. Afterwards the buffer's whole area is clear, clipped or not.
@@ -740,7 +740,8 @@ TEST(DirectWrites, BlendsGiveWhatSettlingAndAlphaBlendGive)
     const auto bufferRow = [&](int y) {
         return reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(buffer.image->bits) + y * buffer.image->stride);
     };
-    for (const int opacity : {1, 64, 128, 200, 254, 255}) {
+    // Opacity 0 blends nothing (AlphaBlend is not asked) and still clears the buffer.
+    for (const int opacity : {0, 1, 64, 128, 200, 254, 255}) {
         for (int y = 0; y < height + 2; ++y)
             for (int x = 0; x < width + 3; ++x)
                 bufferRow(y)[x] = x < width && y < height ? painted[size_t(y) * width + x] : 0xFF00FF00u;
@@ -756,7 +757,9 @@ TEST(DirectWrites, BlendsGiveWhatSettlingAndAlphaBlendGive)
         const RECT onto = {2, 1, 2 + width, 1 + height};
         ASSERT_TRUE(blendAlphaBufferOntoTarget(direct.dc, onto, bufferPixels, buffer.image->stride, uint8_t(opacity)));
         const BLENDFUNCTION blend = {AC_SRC_OVER, 0, BYTE(opacity), AC_SRC_ALPHA};
-        ASSERT_TRUE(alphaBlend(drawn.dc, onto.left, onto.top, width, height, source.dc, 0, 0, width, height, blend));
+        if (opacity > 0) {
+            ASSERT_TRUE(alphaBlend(drawn.dc, onto.left, onto.top, width, height, source.dc, 0, 0, width, height, blend));
+        }
         const std::vector<uint32_t> mine = direct.pixels(), theirs = drawn.pixels();
         int worst = 0;
         size_t at = 0;
