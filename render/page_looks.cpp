@@ -57,6 +57,7 @@ ImageSet *themedButtonImagesPressed = nullptr;
 ImageSet *themedButtonImagesNormal = nullptr;
 ImageSet *themedTabPaneImages = nullptr;
 int themedPanelImagesBuilt = 0;
+long keptBorderBandsDrawn = 0;
 
 namespace {
 rt::Image *alphaTemplateImage = nullptr;  // between the two calls of preserveBufferAlpha
@@ -329,11 +330,17 @@ PanelExPage *setterPage(INT_PTR panelArgument, INT_PTR pageArgument, PanelEx **p
     return findPanelExPage(*panel, pageArgument);
 }
 
+void refreshUnlessAsked(PanelEx *panel, PanelExPage *page, int noRedraw)
+{
+    if ((noRedraw & 0xFF) == 0 && panel->currentPage == page)
+        refreshPanelEx(panel, nullptr, 0);
+}
+
+// A change of the looks: the page's kept pictures of them are stale.
 void redrawUnlessAsked(PanelEx *panel, PanelExPage *page, int noRedraw)
 {
     page->looksVersion++;
-    if ((noRedraw & 0xFF) == 0 && panel->currentPage == page)
-        refreshPanelEx(panel, nullptr, 0);
+    refreshUnlessAsked(panel, page, noRedraw);
 }
 
 }  // namespace
@@ -417,7 +424,11 @@ int SetPanelExPageOpacity(INT_PTR panelArgument, INT_PTR pageArgument, int opaci
     if (!page)
         return 0;
     page->opacity = uint16_t(opacity);
-    redrawUnlessAsked(panel, page, noRedraw);
+    // The kept pictures of the layers and of the border are drawn at full
+    // strength, and a translucent page is blended at its opacity afterwards:
+    // they stay valid. A page that fades in sets its opacity at every frame,
+    // and would otherwise have them made anew when it ends opaque.
+    refreshUnlessAsked(panel, page, noRedraw);
     return 1;
 }
 
@@ -933,6 +944,7 @@ const BorderCache *renderedBorder(PanelExPage *page, int width, int height)
     selected.restore();
     DeleteDC(dc);
     DeleteObject(wholeBitmap);
+    ++keptBorderBandsDrawn;
     page->borderCache = cache.release();
     return page->borderCache;
 }

@@ -96,8 +96,10 @@ void freeLayerCache(PanelExPage *page);
 // are not kept are drawn (tests compare the kept pictures' pixels with the
 // drawing they stand for). 1 by default.
 extern int keepPageLayers;
-// Pictures of kept layers drawn since the process started (tests take differences).
+// Pictures of kept layers, and bands of large pages' borders, drawn since the
+// process started (tests take differences).
 extern long keptLayerPicturesDrawn;
+extern long keptBorderBandsDrawn;
 
 // Template of preserveBufferAlpha between its two calls; 0 otherwise.
 int preserveBufferAlpha(HWND pageWindow, HDC drawingDC, const RECT *rect);

@@ -1007,6 +1007,50 @@ TEST(PageOpacity, TranslucentPagesBlendOverWhatLiesBeneath)
     }
 }
 
+// A nested page that fades out and in again, as a group of an explorer bar
+// does: its opacity set without a refresh at every frame, then the outer page
+// painted. The kept pictures of its layers and its border are drawn at full
+// strength and stay valid through the fade: none is made anew when the page
+// is opaque again, and what it shows then is what drawing shows.
+TEST(PageOpacity, AFadeKeepsThePicturesOfThePagesLooks)
+{
+    Fill gradient(1, 0xFF204080, 0xFFE0F0FF);
+    TopWindow top(340, 340);
+    const INT_PTR outer = CreatePanelEx(Ostrel_Any, top, 10, 10, 320, 320, nullptr);
+    HWND outerPage = AddPanelExPage(outer, -1);
+    // Large enough to keep a picture of its layers and its border in bands.
+    const INT_PTR inner = CreatePanelEx(Ostrel_Any, outerPage, 20, 20, 270, 270, nullptr);
+    AddPanelExPage(inner, gradient.value());
+    HBITMAP frame = roundedFrame();
+    const RECT slice = {11, 11, 21, 21};
+    SetPanelExPageBorderImage(inner, 0, frame, BORDERMASK_NONE, &slice, nullptr, 0);
+    const auto shown = [&] {
+        RefreshPanelEx(outer, nullptr, 0);
+        pumpUntilIdle();
+        return captureClient(top);
+    };
+    const auto fade = [&] {
+        std::vector<uint32_t> last;
+        for (int opacity : {200, 90, 0, 90, 200, 255}) {
+            SetPanelExPageOpacity(inner, 0, opacity, 1);
+            last = shown();
+        }
+        return last;
+    };
+    shown();
+    ASSERT_NE(panelRecord(inner)->currentPage->borderCache, nullptr);
+    const long pictures = keptLayerPicturesDrawn, bands = keptBorderBandsDrawn;
+    const std::vector<uint32_t> faded = fade();
+    EXPECT_EQ(keptLayerPicturesDrawn, pictures) << "the layers' picture made anew";
+    EXPECT_EQ(keptBorderBandsDrawn, bands) << "the border's bands made anew";
+    keepPageLayers = 0;
+    EXPECT_EQ(faded, shown());
+    keepPageLayers = 1;
+    FreePanelEx(inner);
+    FreePanelEx(outer);
+    DeleteObject(frame);
+}
+
 TEST(PageNesting, NestedContainersArePaintedIntoTheOutermostBuffer)
 {
     Fill greenFill(0xFF00FF00), redFill(0xFFFF0000), blueFill(0xFF0000FF);
