@@ -217,42 +217,24 @@ HANDLE layerImageArgument(ButtonEx *button, int layer, int64_t image, int64_t fl
 }
 
 // The page gets both layers and the border image of state s; no redraw.
-void applyLayers(ButtonEx *button, int s, bool positions)
+void applyLayers(ButtonEx *button, int s)
 {
     const INT_PTR window = reinterpret_cast<INT_PTR>(button->window);
     const auto value = [&](int v) { return button->look[v][s]; };
-    // The reduced form hands flags 0 to the page.
-    HANDLE background =
-        layerImageArgument(button, 0, value(LOOK_BACKGROUND_IMAGE), positions ? value(LOOK_BACKGROUND_FLAGS) : 0);
-    HANDLE overlay =
-        layerImageArgument(button, 1, value(LOOK_OVERLAY_IMAGE), positions ? value(LOOK_OVERLAY_FLAGS) : 0);
-    if (positions) {
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)), background,
-                                 int(value(LOOK_BACKGROUND_X)), int(value(LOOK_BACKGROUND_Y)),
-                                 int(value(LOOK_BACKGROUND_WIDTH)), int(value(LOOK_BACKGROUND_HEIGHT)),
-                                 int(value(LOOK_BACKGROUND_FLAGS)), 1);
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)), overlay, int(value(LOOK_OVERLAY_X)),
-                                 int(value(LOOK_OVERLAY_Y)), int(value(LOOK_OVERLAY_WIDTH)),
-                                 int(value(LOOK_OVERLAY_HEIGHT)),
-                                 int(value(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER, 1);
-    } else {
-        // The reduced form of enabling and disabling: fills, images and border only.
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)), background, 0, 0, 0, 0, 0, 1);
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)), overlay, 0, 0, 0, 0,
-                                 PANELEXPAGE_SECONDLAYER, 1);
-    }
+    HANDLE background = layerImageArgument(button, 0, value(LOOK_BACKGROUND_IMAGE), value(LOOK_BACKGROUND_FLAGS));
+    HANDLE overlay = layerImageArgument(button, 1, value(LOOK_OVERLAY_IMAGE), value(LOOK_OVERLAY_FLAGS));
+    SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)), background, int(value(LOOK_BACKGROUND_X)),
+                             int(value(LOOK_BACKGROUND_Y)), int(value(LOOK_BACKGROUND_WIDTH)),
+                             int(value(LOOK_BACKGROUND_HEIGHT)), int(value(LOOK_BACKGROUND_FLAGS)), 1);
+    SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)), overlay, int(value(LOOK_OVERLAY_X)),
+                             int(value(LOOK_OVERLAY_Y)), int(value(LOOK_OVERLAY_WIDTH)),
+                             int(value(LOOK_OVERLAY_HEIGHT)), int(value(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER,
+                             1);
     const ButtonExInsets &insets = button->borderInsets[s];
-    const bool sliced = positions && insets.left && insets.top && insets.right && insets.bottom;
+    const bool sliced = insets.left && insets.top && insets.right && insets.bottom;
     const RECT slice = {insets.left, insets.top, insets.right, insets.bottom};
     SetPanelExPageBorderImage(window, 0, reinterpret_cast<HANDLE>(value(LOOK_BORDER_IMAGE)), button->borderMask[s],
                               sliced ? &slice : nullptr, nullptr, 1);
-}
-
-// The reduced look of a state (DisableButtonEx), then one repaint.
-void showReducedState(ButtonEx *button, int s)
-{
-    applyLayers(button, s, false);
-    refreshWholeButton(button);
 }
 
 }  // namespace
@@ -260,7 +242,7 @@ void showReducedState(ButtonEx *button, int s)
 void showButtonExState(ButtonEx *button)
 {
     const int s = button->drawnState;
-    applyLayers(button, s, true);
+    applyLayers(button, s);
     if (button->cursor[BUTTONEX_STATE_NORMAL])
         SetPanelExPageCursor(reinterpret_cast<INT_PTR>(button->window), 0,
                              reinterpret_cast<INT_PTR>(button->cursor[s]));
@@ -456,6 +438,10 @@ int GetButtonExToggleState(INT_PTR value)
     return button && button->toggleCapable ? button->toggleState : 0;
 }
 
+// Both ways the page gets the whole look of the state, as every other state
+// change gives it: a look cut down to fills, images and border (no slice
+// rectangle, no positions) drew a state unlike the skin, and left the resting
+// state that way until the pointer came by.
 int DisableButtonEx(INT_PTR value, BYTE disable)
 {
     ButtonEx *button = getButtonEx(value);
@@ -468,7 +454,7 @@ int DisableButtonEx(INT_PTR value, BYTE disable)
         button->disabled = 0;
         button->drawnState = restingState[button->toggleState];
     }
-    showReducedState(button, button->drawnState);
+    showButtonExState(button);
     return 1;
 }
 
