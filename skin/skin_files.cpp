@@ -335,7 +335,9 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     load.source = source;
     std::vector<skindoc::SkinEntry> entries;
     std::string problem;
-    const skindoc::ReadResult read = skindoc::readSkinDocument(document.data(), document.size(), entries, &problem);
+    skindoc::SkinHeader header;
+    const skindoc::ReadResult read =
+        skindoc::readSkinDocument(document.data(), document.size(), entries, &problem, &header);
     document.clear();
     if (read != skindoc::READ_OK)
         logSkinProblem(source + L": " + rt::fromUtf8(problem));
@@ -345,6 +347,13 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     const INT_PTR skin = CreateSkin(baseName(name).c_str());
     if (!skin)
         return 0;
+    // The header travels with the skin, so that SaveSkin writes it again.
+    if (Skin *record = walkToSkin(skin)) {
+        record->author = std::move(header.author);
+        record->date = std::move(header.date);
+        record->version = std::move(header.version);
+        record->url = std::move(header.url);
+    }
     INT_PTR result = skin;
     {
         LoadContextScope scope(load);

@@ -223,6 +223,42 @@ TEST_F(SkinFiles, RoundTripThroughFolderAndPack)
         FreeSkin(s);
 }
 
+// A loaded skin keeps its header: saved again, in either form, the document
+// carries the author, date, version and address it was loaded with; "Name"
+// is the saved file's, which is the name the skin is loaded under.
+TEST_F(SkinFiles, SaveKeepsTheHeaderOfALoadedSkin)
+{
+    writeFile(folder_ + L"blue.skn", "<?xml version=\"1.0\"?>\r\n<Skin>\r\n<Name id=\"Dark Blue\"/>\r\n"
+                                     "<Author id=\"A. Author &amp; co\"/>\r\n<Date id=\"2024-05-01\"/>\r\n"
+                                     "<Version id=\"1.2\"/>\r\n<URL id=\"http://example.invalid/blue\"/>\r\n"
+                                     "<Component id=\"buttonex\"><State id=\"normal\">"
+                                     "<Property id=\"background\">#10284a</Property></State></Component>\r\n</Skin>");
+    const INT_PTR skin = LoadSkin(L"blue");
+    ASSERT_GT(skin, 0);
+    const std::string header = "   <Author id=\"A. Author &amp; co\"/>\r\n"
+                               "   <Date id=\"2024-05-01\"/>\r\n"
+                               "   <Version id=\"1.2\"/>\r\n"
+                               "   <URL id=\"http://example.invalid/blue\"/>\r\n";
+    ASSERT_EQ(1, SaveSkin(skin, L"copy", 0));
+    const std::string saved = readFile(folder_ + L"copy\\copy.skn");
+    EXPECT_NE(saved.find("   <Name id=\"copy\"/>\r\n" + header), std::string::npos) << saved;
+
+    ASSERT_EQ(1, SaveSkin(skin, L"packed", SKINSAVE_PACK));
+    const std::string pack = readFile(folder_ + L"packed.sknz");
+    std::vector<unsigned char> document;
+    ASSERT_TRUE(rt::ZipReader(pack.data(), pack.size()).extract(L"define_skin.xml", document, 1u << 20));
+    EXPECT_NE(std::string(document.begin(), document.end()).find("   <Name id=\"packed\"/>\r\n" + header),
+              std::string::npos);
+
+    // Loaded from what was saved and saved again: the same document.
+    const INT_PTR again = LoadSkin(L"copy");
+    ASSERT_GT(again, 0);
+    ASSERT_EQ(1, SaveSkin(again, L"", 0));
+    EXPECT_EQ(saved, readFile(folder_ + L"copy\\copy.skn"));
+    FreeSkin(skin);
+    FreeSkin(again);
+}
+
 TEST_F(SkinFiles, ReadingRules)
 {
     struct Case {
