@@ -184,7 +184,7 @@ std::wstring suggestion(const std::wstring &name, const Names &known)
 }
 
 template <class Names>
-bool contains(const Names &names, const std::wstring &name)
+bool contains(const Names &names, std::wstring_view name)
 {
     for (const auto &n : names)
         if (name == std::wstring_view(n))
@@ -192,37 +192,46 @@ bool contains(const Names &names, const std::wstring &name)
     return false;
 }
 
-std::wstring quoted(const std::wstring &text)
+std::wstring quoted(std::wstring_view text)
 {
-    return L"\"" + text + L"\"";
+    return L"\"" + std::wstring(text) + L"\"";
 }
 
-// The explicit items of a value (fields written "name: ..."), as the readers
-// see them: up to the first empty field, the first one left out when it names
-// a file (a drive's ":" is no item).
-std::vector<std::wstring> explicitItems(const std::wstring &value, int64_t (*parseColour)(const std::wstring &))
+// Spaces trimmed from both ends (the style language's trimming), without a copy.
+std::wstring_view trimmed(std::wstring_view text)
 {
-    std::vector<std::wstring> names;
+    const size_t first = text.find_first_not_of(L' ');
+    if (first == std::wstring_view::npos)
+        return std::wstring_view();
+    return text.substr(first, text.find_last_not_of(L' ') - first + 1);
+}
+
+// Calls visit(name) for each explicit item of a value (a field written
+// "name: ...", the name trimmed), as the readers see them: up to the first
+// empty field, the first one left out when it names a file (a drive's ":" is
+// no item). Views into the value, no copies: a load checks every value.
+template <class Visit>
+void forEachExplicitItem(const std::wstring &value, int64_t (*parseColour)(const std::wstring &), Visit visit)
+{
     if (value.find(L':') == std::wstring::npos)
-        return names;
-    const bool fileFirst = namesSkinFile(getSkinValueFileName(value), parseColour);
+        return;
+    const std::wstring_view text(value);
     size_t start = 0;
     for (bool first = true;; first = false) {
-        const size_t end = std::min(value.find(L';', start), value.size());
+        const size_t end = std::min(text.find(L';', start), text.size());
         if (end == start)
-            break;
-        const std::wstring field = value.substr(start, end - start);
+            return;
+        const std::wstring_view field = text.substr(start, end - start);
         const size_t colon = field.find(L':');
-        if (colon != std::wstring::npos && !(first && fileFirst)) {
-            const std::wstring name = rt::lowerCase(rt::trim(field.substr(0, colon)));
+        if (colon != std::wstring_view::npos && !(first && namesSkinFile(getSkinValueFileName(value), parseColour))) {
+            const std::wstring_view name = trimmed(field.substr(0, colon));
             if (!name.empty())
-                names.push_back(name);
+                visit(name);
         }
-        if (end == value.size())
-            break;
+        if (end == text.size())
+            return;
         start = end + 1;
     }
-    return names;
 }
 
 }  // namespace
@@ -233,26 +242,27 @@ std::vector<std::wstring> SkinNameCheck::check(const std::wstring &componentText
 {
     std::vector<std::wstring> findings;
     // "buttonex:blue" is the button's look under the colour scheme "blue".
-    const std::wstring component = rt::trim(componentText.substr(0, componentText.find(L':')));
+    const std::wstring_view component = trimmed(std::wstring_view(componentText).substr(0, componentText.find(L':')));
     const ComponentName *known = nullptr;
     for (const ComponentName &c : componentNames)
         if (component == c.name)
             known = &c;
     if (!known) {
         // A program may read it, or name it to a control: reported once, nothing under it.
-        if (componentsSeen_.insert(component).second) {
+        if (componentsSeen_.find(component) == componentsSeen_.end()) {
+            componentsSeen_.emplace(component);
             std::vector<const wchar_t *> names;
             for (const ComponentName &c : componentNames)
                 names.push_back(c.name);
             findings.push_back(L"no control reads the component " + quoted(component) + L" unless a program names it" +
-                               suggestion(component, names));
+                               suggestion(std::wstring(component), names));
         }
         return findings;
     }
     const Reader reader = known->reader;
     const std::vector<const wchar_t *> &states = statesOf(reader);
     if (!contains(states, state)) {
-        if (statesSeen_.insert({component, state}).second)
+        if (statesSeen_.insert({known->name, state}).second)
             findings.push_back(std::wstring(readerName(reader)) + L" reads no state " + quoted(state) +
                                suggestion(state, states));
         return findings;
@@ -264,9 +274,22 @@ std::vector<std::wstring> SkinNameCheck::check(const std::wstring &componentText
         return findings;
     }
     const std::vector<const wchar_t *> &items = itemsOf(reader, property);
-    for (const std::wstring &item : explicitItems(value, parseColour))
-        if (!contains(items, item))
-            findings.push_back(std::wstring(readerName(reader)) + L" reads no item " + quoted(item) + L" of " +
-                               quoted(property) + suggestion(item, items));
+    forEachExplicitItem(value, parseColour, [&](std::wstring_view name) {
+        // Names are compared in lower case, as the readers compare them.
+        const auto same = [&](const wchar_t *known) {
+            size_t i = 0;
+            for (; i < name.size() && known[i]; ++i)
+                if (rt::lowerChar(name[i]) != known[i])
+                    return false;
+            return i == name.size() && !known[i];
+        };
+        if (std::any_of(items.begin(), items.end(), same))
+            return;
+        std::wstring lower(name);
+        for (wchar_t &c : lower)
+            c = rt::lowerChar(c);
+        findings.push_back(std::wstring(readerName(reader)) + L" reads no item " + quoted(lower) + L" of " +
+                           quoted(property) + suggestion(lower, items));
+    });
     return findings;
 }

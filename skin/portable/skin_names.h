@@ -11,6 +11,7 @@
 // items are checked against everything any control reads.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,6 @@ public:
                                     int64_t (*parseColour)(const std::wstring &));
 
 private:
-    std::set<std::wstring> componentsSeen_;
+    std::set<std::wstring, std::less<>> componentsSeen_;  // looked up by view: asked for every property
     std::set<std::pair<std::wstring, std::wstring>> statesSeen_;
 };
