@@ -21,6 +21,10 @@
 // handed to the page as a number; the page draws a fill only when the number
 // is a live fill, so no skin value is ever used as an address.
 //
+// Captions. A state's caption colour is kept as the skin gave it: a COLORREF,
+// or ARGB when its top byte is not 0 (rgba(), some palette colours), whose
+// alpha blends the caption over the look beneath it in the buffer.
+//
 // IDs. A creator that took a control ID gives it back, and frees the container
 // it made, on every failure path: the 16-bit ButtonEx range does not run down
 // through failed creations.
@@ -44,6 +48,7 @@
 #include "core/portable/colour_text.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"
+#include "render/dib_target.h"
 #include "render/panelex.h"
 #include "render/window_records.h"
 #include "runtime/font.h"
@@ -217,42 +222,24 @@ HANDLE layerImageArgument(ButtonEx *button, int layer, int64_t image, int64_t fl
 }
 
 // The page gets both layers and the border image of state s; no redraw.
-void applyLayers(ButtonEx *button, int s, bool positions)
+void applyLayers(ButtonEx *button, int s)
 {
     const INT_PTR window = reinterpret_cast<INT_PTR>(button->window);
     const auto value = [&](int v) { return button->look[v][s]; };
-    // The reduced form hands flags 0 to the page.
-    HANDLE background =
-        layerImageArgument(button, 0, value(LOOK_BACKGROUND_IMAGE), positions ? value(LOOK_BACKGROUND_FLAGS) : 0);
-    HANDLE overlay =
-        layerImageArgument(button, 1, value(LOOK_OVERLAY_IMAGE), positions ? value(LOOK_OVERLAY_FLAGS) : 0);
-    if (positions) {
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)), background,
-                                 int(value(LOOK_BACKGROUND_X)), int(value(LOOK_BACKGROUND_Y)),
-                                 int(value(LOOK_BACKGROUND_WIDTH)), int(value(LOOK_BACKGROUND_HEIGHT)),
-                                 int(value(LOOK_BACKGROUND_FLAGS)), 1);
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)), overlay, int(value(LOOK_OVERLAY_X)),
-                                 int(value(LOOK_OVERLAY_Y)), int(value(LOOK_OVERLAY_WIDTH)),
-                                 int(value(LOOK_OVERLAY_HEIGHT)),
-                                 int(value(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER, 1);
-    } else {
-        // The reduced form of enabling and disabling: fills, images and border only.
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)), background, 0, 0, 0, 0, 0, 1);
-        SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)), overlay, 0, 0, 0, 0,
-                                 PANELEXPAGE_SECONDLAYER, 1);
-    }
+    HANDLE background = layerImageArgument(button, 0, value(LOOK_BACKGROUND_IMAGE), value(LOOK_BACKGROUND_FLAGS));
+    HANDLE overlay = layerImageArgument(button, 1, value(LOOK_OVERLAY_IMAGE), value(LOOK_OVERLAY_FLAGS));
+    SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_BACKGROUND_FILL)), background, int(value(LOOK_BACKGROUND_X)),
+                             int(value(LOOK_BACKGROUND_Y)), int(value(LOOK_BACKGROUND_WIDTH)),
+                             int(value(LOOK_BACKGROUND_HEIGHT)), int(value(LOOK_BACKGROUND_FLAGS)), 1);
+    SetPanelExPageBackground(window, 0, INT_PTR(value(LOOK_OVERLAY_FILL)), overlay, int(value(LOOK_OVERLAY_X)),
+                             int(value(LOOK_OVERLAY_Y)), int(value(LOOK_OVERLAY_WIDTH)),
+                             int(value(LOOK_OVERLAY_HEIGHT)), int(value(LOOK_OVERLAY_FLAGS)) | PANELEXPAGE_SECONDLAYER,
+                             1);
     const ButtonExInsets &insets = button->borderInsets[s];
-    const bool sliced = positions && insets.left && insets.top && insets.right && insets.bottom;
+    const bool sliced = insets.left && insets.top && insets.right && insets.bottom;
     const RECT slice = {insets.left, insets.top, insets.right, insets.bottom};
     SetPanelExPageBorderImage(window, 0, reinterpret_cast<HANDLE>(value(LOOK_BORDER_IMAGE)), button->borderMask[s],
                               sliced ? &slice : nullptr, nullptr, 1);
-}
-
-// The reduced look of a state (DisableButtonEx), then one repaint.
-void showReducedState(ButtonEx *button, int s)
-{
-    applyLayers(button, s, false);
-    refreshWholeButton(button);
 }
 
 }  // namespace
@@ -260,7 +247,7 @@ void showReducedState(ButtonEx *button, int s)
 void showButtonExState(ButtonEx *button)
 {
     const int s = button->drawnState;
-    applyLayers(button, s, true);
+    applyLayers(button, s);
     if (button->cursor[BUTTONEX_STATE_NORMAL])
         SetPanelExPageCursor(reinterpret_cast<INT_PTR>(button->window), 0,
                              reinterpret_cast<INT_PTR>(button->cursor[s]));
@@ -456,6 +443,10 @@ int GetButtonExToggleState(INT_PTR value)
     return button && button->toggleCapable ? button->toggleState : 0;
 }
 
+// Both ways the page gets the whole look of the state, as every other state
+// change gives it: a look cut down to fills, images and border (no slice
+// rectangle, no positions) drew a state unlike the skin, and left the resting
+// state that way until the pointer came by.
 int DisableButtonEx(INT_PTR value, BYTE disable)
 {
     ButtonEx *button = getButtonEx(value);
@@ -468,7 +459,7 @@ int DisableButtonEx(INT_PTR value, BYTE disable)
         button->disabled = 0;
         button->drawnState = restingState[button->toggleState];
     }
-    showReducedState(button, button->drawnState);
+    showButtonExState(button);
     return 1;
 }
 
@@ -820,6 +811,75 @@ int imageCount(HIMAGELIST list)
     return list ? ImageList_GetImageCount(list) : 0;
 }
 
+// The colour a caption is drawn in, and its opacity.
+struct CaptionColour {
+    COLORREF colour;
+    uint8_t alpha;
+};
+
+// A state's caption colour as the skin gave it: 0 for the system's colour, a
+// COLORREF (top byte 0: "#", "rgb()", a name), or an ARGB colour (top byte
+// not 0: "rgba()", or a palette colour that is ARGB) whose alpha is its
+// opacity. An ARGB colour handed to SetTextColor as it is would have its red
+// and blue swapped and its alpha read as a palette flag.
+CaptionColour captionColour(int64_t written, bool disabled)
+{
+    const uint32_t value = uint32_t(written);
+    if (value == 0)
+        return {GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT), 255};
+    if ((value >> 24) == 0)
+        return {COLORREF(value), 255};
+    return {RGB((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF), uint8_t(value >> 24)};
+}
+
+// A caption drawn at an opacity below 255: the pixels of its box are kept
+// before the text is drawn, and afterwards every pixel is put back between the
+// kept one and the drawn one at that opacity, so the text lies over the
+// button's look as translucent as written (pixels the text left alone come
+// back as they were). The alpha byte stays as the drawing left it, for the
+// paint's own handling of what GDI drew. A DC that is no 32-bit buffer of the
+// toolkit's (openDibTarget) keeps the text as drawn, opaque.
+class CaptionBlend {
+public:
+    CaptionBlend(HDC dc, const RECT &box, uint8_t alpha) : alpha_(alpha)
+    {
+        if (alpha_ == 255 || !openDibTarget(dc, box, nullptr, target_))
+            return;
+        open_ = true;
+        for (const RECT &r : target_.rects)
+            for (int y = r.top; y < r.bottom; ++y)
+                kept_.insert(kept_.end(), target_.row(y) + r.left, target_.row(y) + r.right);
+    }
+
+    void finish()
+    {
+        if (!open_)
+            return;
+        GdiFlush();  // the text has reached the pixels
+        const uint32_t a = alpha_, rest = 255 - alpha_;
+        const auto mix = [&](uint32_t under, uint32_t over, int shift) {
+            return (((under >> shift) & 0xFF) * rest + ((over >> shift) & 0xFF) * a + 127) / 255 << shift;
+        };
+        size_t at = 0;
+        for (const RECT &r : target_.rects)
+            for (int y = r.top; y < r.bottom; ++y) {
+                uint32_t *row = target_.row(y);
+                for (int x = r.left; x < r.right; ++x, ++at) {
+                    const uint32_t under = kept_[at], over = row[x];
+                    if (under != over)
+                        row[x] =
+                            (over & 0xFF000000u) | mix(under, over, 16) | mix(under, over, 8) | mix(under, over, 0);
+                }
+            }
+    }
+
+private:
+    uint8_t alpha_;
+    bool open_ = false;
+    DibTarget target_;
+    std::vector<uint32_t> kept_;
+};
+
 void paintButton(ButtonEx *button, HWND window, HDC dc)
 {
     const int s = button->disabled ? BUTTONEX_STATE_DISABLED : button->drawnState;
@@ -870,18 +930,18 @@ void paintButton(ButtonEx *button, HWND window, HDC dc)
         }
     }
 
-    COLORREF colour = COLORREF(button->textColour[s]);
-    if (!colour)
-        colour = GetSysColor(button->disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-    SetTextColor(dc, colour);
+    const CaptionColour colour = captionColour(button->textColour[s], button->disabled != 0);
+    SetTextColor(dc, colour.colour);
 
     if (!button->text.empty()) {
         if (tx < client.left + tp.left)
             tx = client.left + tp.left;
         RECT box = {LONG(tx), LONG(ty), client.right - tp.right, LONG(ty + th)};
+        CaptionBlend blend(dc, box, colour.alpha);
         drawFormattedText(dc, button->text.c_str(), &box, font,
                           FORMATTEXT_TOP | FORMATTEXT_ENDELLIPSIS | (button->disabled ? FORMATTEXT_NOCOLOUR : 0),
                           window);
+        blend.finish();
     }
 
     if (imageCount(button->imageLists[s]) > 0) {

@@ -98,9 +98,11 @@ struct ButtonEx {
     ButtonExPadding imagePadding[BUTTONEX_STATE_COUNT];
     ButtonExPlacement textPlace[BUTTONEX_STATE_COUNT];
     ButtonExPadding textPadding[BUTTONEX_STATE_COUNT];
-    HFONT font[BUTTONEX_STATE_COUNT] = {};          // 0: menuFont
-    int64_t textColour[BUTTONEX_STATE_COUNT] = {};  // COLORREF; 0: the system colour
-    HCURSOR cursor[BUTTONEX_STATE_COUNT] = {};      // 0: none
+    HFONT font[BUTTONEX_STATE_COUNT] = {};  // 0: menuFont
+    // As the skin gave it: a COLORREF, or ARGB (top byte not 0: its alpha is the
+    // caption's opacity); 0: the system colour.
+    int64_t textColour[BUTTONEX_STATE_COUNT] = {};
+    HCURSOR cursor[BUTTONEX_STATE_COUNT] = {};  // 0: none
     // (ours) Holds on the skin objects each state names (images, mask, font),
     // so that none is freed while the record may still show it.
     SkinObjectShare *heldObjects[BUTTONEX_STATE_COUNT][HELD_OBJECT_COUNT] = {};

@@ -13,6 +13,9 @@ them as PNG files (8 bits per channel, RGBA, not interlaced) into docs/skins/:
 - group-frame.png, 20 x 20: the border of an explorer-bar group: a 2-pixel
   frame on the left, top and right, a 4-pixel band at the bottom, and an
   unused centre.
+- band-frame.png, 24 x 24: a dark navy frame with a top band 14 pixels high
+  and sides 3 pixels wide, cut at left 3, top 14, right 21, bottom 21 (the
+  frame of the layers example, tall enough to cover part of a caption).
 
 The test of the reference (tests/win/skin_reference_test.cpp) loads the
 examples with these files and checks the pixels the text promises. Only the
@@ -82,11 +85,27 @@ def group_frame():
     return img
 
 
+BAND_SLICE = (3, 14, 21, 21)  # left, top, right, bottom
+
+
+def band_frame():
+    left, top, right, bottom = BAND_SLICE
+    navy, centre = (0x1A, 0x2C, 0x4E), (0xFF, 0x00, 0xFF)
+    img = []
+    for y in range(24):
+        line = []
+        for x in range(24):
+            inside = left <= x < right and top <= y < bottom
+            line.append(opaque(centre if inside else navy))
+        img.append(line)
+    return img
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join("docs", "skins")
     os.makedirs(folder, exist_ok=True)
     for name, img in (("frame.png", frame()), ("round-mask.png", round_mask()),
-                      ("group-frame.png", group_frame())):
+                      ("group-frame.png", group_frame()), ("band-frame.png", band_frame())):
         with open(os.path.join(folder, name), "wb") as fh:
             fh.write(png(img))
 

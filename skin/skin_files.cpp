@@ -14,19 +14,25 @@
 #include "skin/skin_files.h"
 
 #include "skin/portable/skin_document.h"
+#include "skin/portable/skin_names.h"
 #include "skin/portable/style_parser.h"
 #include "skin/skin_log.h"
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
 #include "skin/style_language.h"
 
+#include "core/image_files.h"
+#include "core/portable/colour_text.h"
 #include "runtime/files.h"
 #include "runtime/font.h"
+#include "runtime/image.h"
 #include "runtime/portable/output_paths.h"
 #include "runtime/portable/strings.h"
 #include "runtime/zip.h"
 #include "runtime/selected_object.h"
 
+#include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -121,6 +127,75 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
     load.packTried = true;
     return true;
 }
+
+// The slice rectangle a "border image" or "border mask" value gives (its four
+// items, all above 0), to be checked against the image the value names once
+// it is loaded: a rectangle that does not fit it cuts no border.
+class SliceCheck {
+public:
+    // A check for a border value with a slice rectangle of its own, else none.
+    static std::unique_ptr<SliceCheck> of(const std::wstring &component, const std::wstring &state,
+                                          const std::wstring &property, const std::wstring &value)
+    {
+        const auto endsWith = [&](const wchar_t *tail) {
+            const size_t n = wcslen(tail);
+            return property.size() >= n && property.compare(property.size() - n, n, tail) == 0;
+        };
+        if (!endsWith(L"border image") && !endsWith(L"border mask"))
+            return nullptr;
+        std::vector<SkinOption> options;
+        parseSkinOptions(value, options);
+        int64_t edges[4];
+        const wchar_t *const names[4] = {L"left", L"top", L"right", L"bottom"};
+        for (int i = 0; i < 4; ++i) {
+            const SkinOption *option = findSkinOption(options, names[i]);
+            edges[i] = option ? readTextInteger(option->parameters) : 0;
+            if (edges[i] <= 0)
+                return nullptr;  // the rectangle is found from the image
+        }
+        auto check = std::make_unique<SliceCheck>();
+        check->component_ = component;
+        check->state_ = state;
+        check->property_ = property;
+        std::copy(edges, edges + 4, check->edges_);
+        return check;
+    }
+
+    // Logs the rectangle when the image the property now holds is smaller than
+    // it (under the skin tree's lock; the skinList cursor is left on the skin).
+    void log(INT_PTR skin, const std::wstring &where, const std::wstring &fileName) const
+    {
+        // The property itself, as it was set: not a scheme variant of it.
+        const std::wstring component =
+            component_.find(L':') != std::wstring::npos ? normaliseSkinComponentName(component_) : component_;
+        if (!walkToSkin(skin) || !findSkinProperty(component, state_, property_))
+            return;
+        const SkinProperty &property = *currentSkinProperty();
+        HANDLE image = nullptr;
+        if (property.kind == SKINPROP_IMAGE)
+            image = rt::imageBitmap(reinterpret_cast<const rt::Image *>(uintptr_t(property.object)));
+        else if (property.kind == SKINPROP_ICON)
+            image = reinterpret_cast<HANDLE>(uintptr_t(property.object));
+        int64_t width = 0, height = 0;
+        if (!image)
+            return;
+        getImageSize(image, &width, &height);
+        if (width <= 0 || height <= 0)
+            return;
+        const int64_t left = edges_[0], top = edges_[1], right = edges_[2], bottom = edges_[3];
+        if (left <= right && right <= width && top <= bottom && bottom <= height)
+            return;
+        logSkinProblem(where + L"the slice rectangle left " + std::to_wstring(left) + L", top " + std::to_wstring(top) +
+                       L", right " + std::to_wstring(right) + L", bottom " + std::to_wstring(bottom) +
+                       L" does not fit the " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
+                       L" image \"" + fileName +
+                       L"\" (left <= right <= width, top <= bottom <= height): no border is cut from it");
+    }
+
+private:
+    std::wstring component_, state_, property_;
+    int64_t edges_[4] = {};
+};
 
 // ---- Saving -----------------------------------------------------------------------
 
@@ -335,7 +410,9 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     load.source = source;
     std::vector<skindoc::SkinEntry> entries;
     std::string problem;
-    const skindoc::ReadResult read = skindoc::readSkinDocument(document.data(), document.size(), entries, &problem);
+    skindoc::SkinHeader header;
+    const skindoc::ReadResult read =
+        skindoc::readSkinDocument(document.data(), document.size(), entries, &problem, &header);
     document.clear();
     if (read != skindoc::READ_OK)
         logSkinProblem(source + L": " + rt::fromUtf8(problem));
@@ -345,9 +422,17 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     const INT_PTR skin = CreateSkin(baseName(name).c_str());
     if (!skin)
         return 0;
+    // The header travels with the skin, so that SaveSkin writes it again.
+    if (Skin *record = walkToSkin(skin)) {
+        record->author = std::move(header.author);
+        record->date = std::move(header.date);
+        record->version = std::move(header.version);
+        record->url = std::move(header.url);
+    }
     INT_PTR result = skin;
     {
         LoadContextScope scope(load);
+        SkinNameCheck names;
         for (skindoc::SkinEntry &e : entries) {
             // The entry's texts become the property's: lower-cased and moved, not copied.
             for (std::wstring *text : {&e.component, &e.state, &e.property, &e.value})
@@ -355,7 +440,10 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
             // Only a value with a "." may name a file. The place of the value in
             // the file is spelt out only for a line the log may get.
             const bool mayNameFile = e.value.find(L'.') != std::wstring::npos;
-            const std::vector<std::wstring> problems = skinValueProblems(e.value, skinColourOfText);
+            std::vector<std::wstring> problems =
+                names.check(e.component, e.state, e.property, e.value, skinColourOfText);
+            for (std::wstring &p : skinValueProblems(e.value, skinColourOfText))
+                problems.push_back(std::move(p));
             std::wstring where, fileName;
             if (mayNameFile || !problems.empty())
                 where = source + L"(" + std::to_wstring(e.line) + L"): " + e.component + L" / " + e.state + L" / " +
@@ -364,11 +452,15 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
                 logSkinProblem(where + p);
             if (mayNameFile)
                 fileName = getSkinValueFileName(e.value);
+            // A border's slice rectangle is checked against its image once the image is loaded.
+            std::unique_ptr<SliceCheck> slice = SliceCheck::of(e.component, e.state, e.property, e.value);
             load.line = e.line;
             skinLoading = 1;
             const int r = setSkinPropertyLowered(skin, std::move(e.component), std::move(e.state),
                                                  std::move(e.property), std::move(e.value));
             skinLoading = 0;
+            if (slice && r == 1)
+                slice->log(skin, where, fileName);
             if (r == 0)
                 logSkinProblem(where + L"the file \"" + fileName +
                                L"\" is no icon or image and could not be read as data");

@@ -1,9 +1,11 @@
-// skin_log.h - the debug log of skin loads: what LoadSkin could not read
-// (a document that is no skin, a foreign node, a value the readers cannot
-// read, a file a value names that is missing, empty, no image though named as
-// one, or unreadable), and what SetSkinProperty had to bound (an icon size),
-// one line each, naming the file, the line and the property. The answers of
-// LoadSkin stay as they are; the log says why.
+// skin_log.h - the debug log of skin loads: what LoadSkin could not read or
+// use (a document that is no skin, a foreign node, a name no control reads, a
+// value the readers cannot read or read otherwise than written, a slice
+// rectangle its image cannot hold, a file a value names that is missing,
+// empty, no image though named as one, or unreadable), and what
+// SetSkinProperty had to bound (an icon size), one line each, naming the
+// file, the line and the property. The answers of LoadSkin stay as they are;
+// the log says why.
 //
 // Each line goes to the system's debug output as "Ostrel skin: <line>", in the
 // A form (OutputDebugStringA): a debugger or a debug-output viewer shows it,

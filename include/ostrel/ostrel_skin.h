@@ -56,7 +56,8 @@ OSTREL_API const wchar_t *GetSkinPropertyItem(INT_PTR skin, const wchar_t *compo
 /* Parameter n (from 1) of an item; a colour comes back as its decimal number. */
 OSTREL_API const wchar_t *GetSkinItemParameter(INT_PTR skin, const wchar_t *component, const wchar_t *state,
                                                const wchar_t *property, const wchar_t *item, LONGLONG n);
-/* The colour of parameter n of an item; -1 when there is none. */
+/* The colour of parameter n of an item, as written: a COLORREF for "#...", rgb(),
+   names and system colours, ARGB for rgba(); -1 when there is none. */
 OSTREL_API LONGLONG GetSkinItemColour(INT_PTR skin, const wchar_t *component, const wchar_t *state,
                                       const wchar_t *property, const wchar_t *item, LONGLONG n);
 

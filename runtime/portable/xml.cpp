@@ -3,6 +3,7 @@
 #include "runtime/portable/xml.h"
 #include "runtime/portable/strings.h"
 #include <expat.h>
+#include <vector>
 
 namespace rt {
 
@@ -68,6 +69,9 @@ struct ParseState {
     XML_Parser parser = nullptr;
     XmlHandler *handler = nullptr;
     int depth = 0;  // elements open
+    // The line each open element starts on, outermost first: a mismatched
+    // end tag names where the element it should have closed began.
+    std::vector<unsigned long> openLines;
     bool inCData = false;
     XmlParseResult stopReason = XmlParseResult::Ok;
 
@@ -87,7 +91,9 @@ void XMLCALL onStartElement(void *user, const XML_Char *name, const XML_Char **a
         return;
     }
     ++s->depth;
-    s->handler->setLine(static_cast<unsigned long>(XML_GetCurrentLineNumber(s->parser)));
+    const unsigned long line = static_cast<unsigned long>(XML_GetCurrentLineNumber(s->parser));
+    s->openLines.push_back(line);
+    s->handler->setLine(line);
     s->handler->startElement(name, attributes);
 }
 
@@ -95,6 +101,8 @@ void XMLCALL onEndElement(void *user, const XML_Char *)
 {
     auto *s = static_cast<ParseState *>(user);
     --s->depth;
+    if (!s->openLines.empty())
+        s->openLines.pop_back();
     s->handler->endElement();
 }
 
@@ -231,6 +239,46 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The reason of a parse error and the line it is on. The parser stops where it
+// finds that the document cannot go on, which for a tag left open at the end
+// of a line ("</Property" without its ">") is the next tag, or the end of the
+// document: the error then stands on the line of the last character before
+// the blanks and line ends in between.
+// A mismatched end tag also names the line where the element it should have
+// closed began, since that element is what was left open.
+std::string parseErrorText(XML_Parser parser, const char *data, std::size_t size,
+                           const std::vector<unsigned long> &openLines)
+{
+    const XML_Error code = XML_GetErrorCode(parser);
+    const char *reason = XML_ErrorString(code);
+    unsigned long line = static_cast<unsigned long>(XML_GetCurrentLineNumber(parser));
+    const XML_Index at = XML_GetCurrentByteIndex(parser);
+    // Only where a new tag, or the end of the document, met a token still open
+    // (an unclosed token is reported where it starts, already on its line).
+    const bool openToken = code == XML_ERROR_INVALID_TOKEN || code == XML_ERROR_NO_ELEMENTS;
+    if (openToken && at > 0 && (std::size_t(at) == size || (std::size_t(at) < size && data[at] == '<'))) {
+        std::size_t back = std::size_t(at);
+        unsigned long lineEnds = 0;
+        while (back > 0 &&
+               (data[back - 1] == ' ' || data[back - 1] == '\t' || data[back - 1] == '\r' || data[back - 1] == '\n')) {
+            --back;
+            // CR LF is one line end, as is a CR or an LF alone.
+            if (data[back] == '\n' || (data[back] == '\r' && !(back + 1 < size && data[back + 1] == '\n')))
+                ++lineEnds;
+        }
+        if (back > 0 && lineEnds < line)
+            line -= lineEnds;
+    }
+    std::string text = std::string(reason ? reason : "malformed") + " at line " + std::to_string(line);
+    if (code == XML_ERROR_TAG_MISMATCH && !openLines.empty())
+        text += ": it does not close the element opened at line " + std::to_string(openLines.back());
+    return text;
+}
+
+}  // namespace
+
 XmlParseResult parseXml(const void *data, std::size_t size, XmlHandler &handler, std::string *error)
 {
     if (size > maxXmlBytes) {
@@ -267,11 +315,8 @@ XmlParseResult parseXml(const void *data, std::size_t size, XmlHandler &handler,
                                                        : "elements nested too deeply";
     } else if (status != XML_STATUS_OK) {
         result = XmlParseResult::Malformed;
-        if (error) {
-            const char *reason = XML_ErrorString(XML_GetErrorCode(parser));
-            *error = std::string(reason ? reason : "malformed") + " at line " +
-                     std::to_string(static_cast<unsigned long>(XML_GetCurrentLineNumber(parser)));
-        }
+        if (error)
+            *error = parseErrorText(parser, static_cast<const char *>(data), size, state.openLines);
     }
     XML_ParserFree(parser);
     return result;

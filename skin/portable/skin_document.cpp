@@ -43,7 +43,7 @@ std::wstring idOf(const char **attributes)
 // other node where a component, state or property belongs is foreign.
 class EntryReader : public rt::XmlHandler {
 public:
-    explicit EntryReader(std::vector<SkinEntry> &entries) : entries_(entries) {}
+    EntryReader(std::vector<SkinEntry> &entries, SkinHeader &header) : entries_(entries), header_(header) {}
 
     bool isSkin() const { return isSkin_; }
     bool foreign() const { return foreign_; }
@@ -59,11 +59,13 @@ public:
             level = isSkin_ ? Level::Skin : Level::Ignored;
             break;
         case Level::Skin:
-            // The header runs up to the first "component" child and is not read.
+            // The header runs up to the first "component" child.
             if (asciiNamed(name, "component"))
                 inComponents_ = true;
-            if (!inComponents_)
+            if (!inComponents_) {
+                readHeader(name, attributes);
                 break;
+            }
             if (!expect(name, "component"))
                 break;
             component_ = idOf(attributes);
@@ -114,6 +116,18 @@ public:
 private:
     enum class Level { None, Skin, Component, State, Property, Ignored };
 
+    // A header element's id, the first of each name; other header children are skipped.
+    void readHeader(const char *name, const char **attributes)
+    {
+        const std::pair<const char *, std::wstring *> fields[] = {
+            {"author", &header_.author}, {"date", &header_.date}, {"version", &header_.version}, {"url", &header_.url}};
+        for (const auto &field : fields)
+            if (asciiNamed(name, field.first) && !seen_[&field - fields]) {
+                seen_[&field - fields] = true;
+                *field.second = idOf(attributes);
+            }
+    }
+
     // Among components, states or properties only the expected element belongs.
     bool expect(const char *name, const char *lowerName)
     {
@@ -140,6 +154,8 @@ private:
     }
 
     std::vector<SkinEntry> &entries_;
+    SkinHeader &header_;
+    bool seen_[4] = {};        // author, date, version, url read
     std::vector<Level> open_;  // the open elements, outermost first
     bool isSkin_ = false, inComponents_ = false, foreign_ = false;
     unsigned long foreignLine_ = 0, propertyLine_ = 0;
@@ -167,15 +183,19 @@ std::wstring cleanPropertyText(std::wstring &&text)
     return std::move(text);
 }
 
-ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry> &entries, std::string *problem)
+ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry> &entries, std::string *problem,
+                            SkinHeader *header)
 {
     entries.clear();
+    SkinHeader read;
+    if (header)
+        *header = SkinHeader();
     if (!data || size > kMaxSkinDocumentBytes) {
         if (problem)
             *problem = "the document is larger than a skin document may be";
         return READ_NOT_SKIN;
     }
-    EntryReader reader(entries);
+    EntryReader reader(entries, read);
     // Entries are kept only once the whole document has parsed: a fault after
     // a foreign node still makes it no skin at all.
     std::string error;
@@ -187,6 +207,8 @@ ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry
                                                         : std::string("the root element is not \"Skin\"");
         return READ_NOT_SKIN;
     }
+    if (header)
+        *header = std::move(read);
     if (reader.foreign() && problem)
         *problem = "line " + std::to_string(reader.foreignLine()) +
                    ": only Component, State and Property elements may stand here";

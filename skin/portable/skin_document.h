@@ -28,6 +28,13 @@ struct SkinEntry {
     unsigned long line = 0;  // where the property's element starts in the document (from 1)
 };
 
+// The header of a document: the ids of "Author", "Date", "Version" and "URL"
+// among the children of "Skin" before its first "Component" (the first of
+// each name counts).
+struct SkinHeader {
+    std::wstring author, date, version, url;
+};
+
 enum ReadResult {
     READ_NOT_SKIN = 0,  // malformed or refused document, or a root other than "skin"
     READ_OK = 1,        // every child in place
@@ -38,9 +45,10 @@ enum ReadResult {
 // Reads a skin document (any encoding expat accepts). entries receives the
 // properties in document order; on READ_NOT_SKIN it is left empty. problem,
 // when given, receives what made the result READ_NOT_SKIN or READ_FOREIGN,
-// with the line, for the debug log.
+// with the line, for the debug log. header, when given, receives the
+// header (left empty on READ_NOT_SKIN).
 ReadResult readSkinDocument(const void *data, size_t size, std::vector<SkinEntry> &entries,
-                            std::string *problem = nullptr);
+                            std::string *problem = nullptr, SkinHeader *header = nullptr);
 
 // A property's text as the reader uses it: CR, LF and TAB removed, then
 // leading and trailing spaces stripped.

@@ -374,6 +374,85 @@ std::wstring quoted(std::wstring_view text)
     return L"\"" + std::wstring(text) + L"\"";
 }
 
+// A field of a colour function that the integer reader takes whole: an
+// optional sign, then decimal digits, "$" and hexadecimal digits, or "%" and
+// binary digits, and nothing after them.
+bool isWholeInteger(std::wstring_view text)
+{
+    size_t i = 0;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+        ++i;
+    std::wstring_view digits = L"0123456789";
+    if (i < text.size() && text[i] == L'$') {
+        digits = L"0123456789abcdef";
+        ++i;
+    } else if (i < text.size() && text[i] == L'%') {
+        digits = L"01";
+        ++i;
+    }
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (digits.find(rt::lowerChar(text[i])) == std::wstring_view::npos)
+            return false;
+    return true;
+}
+
+// An opacity written as a fraction: digits with one ".", at least one digit.
+bool isWholeFraction(std::wstring_view text)
+{
+    size_t digits = 0, dots = 0;
+    for (wchar_t c : text) {
+        if (c >= L'0' && c <= L'9')
+            ++digits;
+        else if (c == L'.')
+            ++dots;
+        else
+            return false;
+    }
+    return digits > 0 && dots == 1;
+}
+
+// What the colour parser took without a word although the author cannot have
+// meant it: a field of rgb() or rgba() that is no number (it reads as 0, or as
+// the digits it starts with), or fields missing (they read as 0). "" when the
+// text is no such function or every field reads whole.
+std::wstring colourFunctionProblem(std::wstring_view text)
+{
+    std::wstring lower;
+    for (wchar_t c : text)
+        lower += rt::lowerChar(c);
+    const bool rgba = startsWith(lower, L"rgba(");
+    if (!rgba && !startsWith(lower, L"rgb("))
+        return std::wstring();
+    const size_t open = lower.find(L'('), close = lower.find(L')', open);
+    const std::wstring inside = lower.substr(open + 1, close == std::wstring::npos ? close : close - open - 1);
+    const std::vector<std::wstring> fields = splitSkinParameters(inside);
+    const size_t wanted = rgba ? 4 : 3;
+    for (size_t n = 0; n < fields.size() && n < wanted; ++n) {
+        // Blanks and tabs around a field are not read (the parser drops spaces, the reader skips tabs).
+        const size_t first = fields[n].find_first_not_of(L" \t"), last = fields[n].find_last_not_of(L" \t");
+        const std::wstring field =
+            first == std::wstring::npos ? std::wstring() : fields[n].substr(first, last - first + 1);
+        const bool opacity = rgba && n == 3 && field.find(L'.') != std::wstring::npos;
+        if (opacity ? isWholeFraction(field) : isWholeInteger(field))
+            continue;
+        return quoted(text) + L": " + quoted(field) +
+               (startsAsNumber(field) ? L" is no whole number: only the digits it starts with are read"
+                                      : L" is no number: it reads as 0");
+    }
+    if (fields.size() < wanted)
+        return quoted(text) + L" has " + std::to_wstring(fields.size()) + L" of its " + std::to_wstring(wanted) +
+               L" values: the missing ones read as 0" + (rgba ? L" (an opacity of 0 as 1, all but invisible)" : L"");
+    return std::wstring();
+}
+
+// A kind word of a gradient: the colours follow it.
+bool isGradientKind(const std::wstring &word)
+{
+    return word == L"vertical" || word == L"rectangle" || word == L"ellipse";
+}
+
 }  // namespace
 
 std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (*parseColour)(const std::wstring &))
@@ -397,8 +476,11 @@ std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (
             return true;
         }
         // A bare word written as a colour is a whole value meant as one ("#12345").
-        if (parameters.empty() && looksLikeColour(name) && parseColour(name) == -1) {
-            problems.push_back(quoted(name) + L" is no colour");
+        if (parameters.empty() && looksLikeColour(name)) {
+            if (parseColour(name) == -1)
+                problems.push_back(quoted(name) + L" is no colour");
+            else if (std::wstring problem = colourFunctionProblem(name); !problem.empty())
+                problems.push_back(problem);
             return true;
         }
         if (const wchar_t open = unclosedRun(parameters))
@@ -419,12 +501,21 @@ std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (
         const SkinParameterList list(parameters.empty() ? std::wstring(L"true") : parameters);
         for (size_t n = 1; n <= list.count(); ++n) {
             const std::wstring &parameter = *list.at(int64_t(n));
-            if (looksLikeColour(parameter) && parseColour(parameter) == -1)
+            if (!looksLikeColour(parameter))
+                continue;
+            if (parseColour(parameter) == -1)
                 problems.push_back(L"item " + quoted(name) + L": " + quoted(parameter) + L" is no colour");
+            else if (std::wstring problem = colourFunctionProblem(parameter); !problem.empty())
+                problems.push_back(L"item " + quoted(name) + L": " + problem);
         }
-        if (needsTwo && list.count() < 2)
+        if (needsTwo && list.count() < 2) {
             problems.push_back(L"item " + quoted(name) +
                                (lower == L"font" ? L" needs a face and a size" : L" needs two colours"));
+        } else if (lower == L"gradient" && list.count() == 2 && isGradientKind(rt::lowerCase(*list.at(1)))) {
+            // The kind takes the first place: the second colour is missing and reads as black.
+            problems.push_back(L"item " + quoted(name) + L" needs two colours after its kind " + quoted(*list.at(1)) +
+                               L": the second reads as black");
+        }
         return true;
     });
     return problems;

@@ -1,6 +1,8 @@
 // style_parser_fuzz.cpp - libFuzzer target for the style language of skin values:
 // every splitter, the single-colour test, the file-name and path tests and the
-// item replacement and the problems of a value, on arbitrary texts.
+// item replacement, the problems of a value and the check of a property's
+// names, on arbitrary texts.
+#include "skin/portable/skin_names.h"
 #include "skin/portable/style_parser.h"
 #include "core/portable/colour_text.h"
 #include <cstddef>
@@ -51,6 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Every problem the debug log would get is a text of its own.
     for (const std::wstring &problem : skinValueProblems(text, parseColour))
         if (problem.empty())
+            abort();
+    // The names of a property, taken from the text: as component, state and
+    // property of known and unknown controls.
+    SkinNameCheck names;
+    for (const std::wstring &component : {std::wstring(L"buttonex"), std::wstring(L"splitterex"), item})
+        for (const std::wstring &finding : names.check(component, item, item, text, parseColour))
+            if (finding.empty())
+                abort();
+    for (const std::wstring &finding : names.check(L"explorerbar", L"normal", L"margin", text, parseColour))
+        if (finding.empty())
             abort();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "runtime/portable/xml.h"
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using namespace rt;
 
@@ -160,6 +161,39 @@ TEST(RuntimeXml, HostileAndBrokenDocumentsFailCleanly)
         EXPECT_EQ(parseXml(c.text.data(), c.text.size(), doc, &error), c.want) << c.what;
         EXPECT_TRUE(doc.empty()) << c.what << ": no partial tree";
         EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+// A parse error names the line the author has to mend: a tag left open at a
+// line's end is found only at the next tag, and an element never closed only
+// at the end tag that does not match it.
+TEST(RuntimeXml, ParseErrorsNameTheLineToMend)
+{
+    const std::string head = "<Skin>\n<Component id=\"c\">\n<State id=\"s\">\n";  // lines 1 to 3
+    const std::string tail = "<Property id=\"z\">y</Property>\n</State>\n</Component>\n</Skin>\n";
+    struct {
+        const char *what;
+        std::string text;
+        std::vector<std::string> parts;  // texts the error holds
+    } cases[] = {
+        {"an end tag without its \">\"", head + "<Property id=\"a\">x</Property\n" + tail, {"at line 4"}},
+        {"a start tag without its \">\", CR LF and a blank line after it",
+         "<Skin>\r\n<Component id=\"c\"\r\n\r\n  <State id=\"s\"/></Component></Skin>",
+         {"at line 2"}},
+        {"a tag open at the end", "<Skin>\n<Component id=\"c\">\n</Component\n", {"at line 3"}},
+        {"an element never closed",
+         head + "<Property id=\"a\">x\n" + tail,
+         {"mismatched tag at line 6", "does not close the element opened at line 4"}},
+        {"a bad character where it stands", head + "<Property id=\"a\">\n\x01</Property>\n" + tail, {"at line 5"}},
+        {"an ampersand alone", head + "<Property id=\"a\">a & b</Property>\n" + tail, {"at line 4"}},
+        {"a second root at a line's start", "<a/>\n\n<b/>\n", {"at line 3"}},
+    };
+    for (const auto &c : cases) {
+        XmlDocument doc;
+        std::string error;
+        EXPECT_EQ(parseXml(c.text.data(), c.text.size(), doc, &error), XmlParseResult::Malformed) << c.what;
+        for (const std::string &part : c.parts)
+            EXPECT_NE(error.find(part), std::string::npos) << c.what << ": " << error;
     }
 }
 

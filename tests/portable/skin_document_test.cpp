@@ -116,6 +116,27 @@ TEST(SkinDocument, ReadingRules)
     }
 }
 
+// The header before the first component is read (the first of each name),
+// so that a loaded skin saves it again; nothing after the components is.
+TEST(SkinDocument, HeaderIsRead)
+{
+    const std::string xml = doc("<Skin><Name id=\"n\"/><Author id=\"Ann &amp; Bo\"/><!-- c --><VERSION id=\"2.1\"/>"
+                                "<Version id=\"3\"/><Date id=\"2024-05-01\"/><URL id=\"http://x.invalid\"/>"
+                                "<Component id=\"buttonex\"><State id=\"normal\"><Property id=\"a\">1</Property>"
+                                "</State></Component></Skin>");
+    std::vector<SkinEntry> entries;
+    SkinHeader header;
+    ASSERT_EQ(READ_OK, readSkinDocument(xml.data(), xml.size(), entries, nullptr, &header));
+    EXPECT_EQ(header.author, L"Ann & Bo");
+    EXPECT_EQ(header.version, L"2.1");
+    EXPECT_EQ(header.date, L"2024-05-01");
+    EXPECT_EQ(header.url, L"http://x.invalid");
+
+    const std::string broken = doc("<Skin><Author id=\"a\"/><Component>");
+    ASSERT_EQ(READ_NOT_SKIN, readSkinDocument(broken.data(), broken.size(), entries, nullptr, &header));
+    EXPECT_EQ(header.author, L"") << "no header from a document that is no skin";
+}
+
 TEST(SkinDocument, BillionLaughsAndOversizeAreRefused)
 {
     std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE Skin [<!ENTITY l0 \"ha\">";

@@ -261,6 +261,17 @@ TEST(StyleLanguage, ProblemsOfValues)
         {L"#123456;", {}},
         {L"font: a, 8; colour: notacolour;", {L"item \"colour\": \"notacolour\" is no colour and no number"}},
         {L"colour: 255; colour: $ff00; colour: -1; colour: navy", {}},  // numbers and colours read whole
+        // Colours the parser takes, though not as written: a field that is no number reads as 0 (or as the
+        // digits it starts with), a field left out as 0.
+        {L"rgb(39,80,zz)", {L"\"rgb(39,80,zz)\": \"zz\" is no number: it reads as 0"}},
+        {L"colour: rgb(100%, 50%, 0%)", {L"item \"colour\": \"rgb(100%, 50%, 0%)\": \"100%\" is no whole number"}},
+        {L"gradient: rgb(1,2), rgba(1,2,3)",
+         {L"\"rgb(1,2)\" has 2 of its 3 values", L"\"rgba(1,2,3)\" has 3 of its 4 values"}},
+        {L"rgb( 39 , $50, %1 );", {}},
+        {L"colour: rgba(1,2,3,\t128)", {}},  // a tab before a number is skipped by the reader
+        // A kind word takes the first place: one colour after it leaves the second black.
+        {L"gradient: vertical, #10284a;", {L"item \"gradient\" needs two colours after its kind \"vertical\""}},
+        {L"gradient: ellipse, #10284a, #000000;", {}},
     };
     for (const Case &c : cases) {
         const std::vector<std::wstring> problems = skinValueProblems(c.value, parseColour);

@@ -5,7 +5,9 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "ostrel.h"
+#include "core/colour.h"
 #include "skin/builtin_skins.h"
+#include "skin/portable/skin_names.h"
 #include "skin/skin_tree.h"
 #include "testsupport.h"
 #include "tests/support/file_fixtures.h"
@@ -106,6 +108,11 @@ const BuiltinCase builtins[11] = {
     {L"office2007splitterskin", L"office2007SplitterSkin", &office2007SplitterSkin},
 };
 
+int64_t colourOfText(const std::wstring &text)
+{
+    return parseColourValue(std::wstring_view(text));
+}
+
 int skinsNamed(const wchar_t *name)
 {
     int n = 0;
@@ -183,6 +190,25 @@ TEST_F(BuiltinSkins, EachBuiltOnceAndSavedAsGolden)
         replaceAll(golden, "@h@", rgbParts(explorerBarHotColour(c)));
         replaceAll(golden, "@p@", rgbParts(explorerBarPressedColour(c)));
         EXPECT_EQ(golden, saved) << narrow(b.display);
+    }
+}
+
+// Every name the built-in skins write is one their controls read: the debug
+// log's check of a document's names finds nothing in them.
+TEST_F(BuiltinSkins, EveryNameIsOneTheControlsRead)
+{
+    for (const BuiltinCase &b : builtins) {
+        createDefaultSkin(b.request);
+        const Skin *skin = walkToSkin(*b.global);
+        ASSERT_NE(skin, nullptr);
+        SkinNameCheck names;
+        for (const SkinComponent &component : skin->components)
+            for (const SkinState &state : component.states)
+                for (const SkinProperty &property : state.properties)
+                    for (const std::wstring &finding :
+                         names.check(component.name, state.name, property.name, property.value, colourOfText))
+                        ADD_FAILURE() << std::string(b.display, b.display + wcslen(b.display)) << ": "
+                                      << std::string(finding.begin(), finding.end());
     }
 }
 

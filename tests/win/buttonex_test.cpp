@@ -553,6 +553,150 @@ TEST(ButtonExSkin, EachStateShowsItsOwnBackgroundImage)
         DeleteObject(image);
 }
 
+namespace {
+
+// A 24 x 24 hollow frame, written to be cut at left 6, top 6, right 18,
+// bottom 18: a band 3 pixels wide with a dot in each side, the rest clear. The
+// toolkit finding the slices itself would cut it where the band ends, at 3,
+// and tile the edges at another width: the dots would stand elsewhere.
+HBITMAP slicedFrame(uint32_t band)
+{
+    std::vector<std::pair<POINT, uint32_t>> marks;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            if (std::min({x, y, 23 - x, 23 - y}) < 3)
+                marks.push_back({POINT{x, y}, band});
+    for (const POINT dot : {POINT{8, 1}, POINT{1, 9}, POINT{14, 22}, POINT{22, 15}})
+        marks.push_back({dot, 0xFFF0C020});
+    return solidBitmap(24, 24, 0, marks);
+}
+
+// A 24 x 24 mask of round corners for the same rectangle: opaque white (cut
+// away) outside a circle of radius 6 in each corner, clear elsewhere.
+HBITMAP roundCornersMask()
+{
+    std::vector<std::pair<POINT, uint32_t>> marks;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const int cx = x < 6 ? 6 : x >= 18 ? 17 : x, cy = y < 6 ? 6 : y >= 18 ? 17 : y;
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > 36)
+                marks.push_back({POINT{x, y}, 0xFFFFFFFF});
+        }
+    return solidBitmap(24, 24, 0, marks);
+}
+
+// The pixels a window shows in a rectangle, 0x00RRGGBB.
+std::vector<uint32_t> shownPixels(const Screen &screen, const RECT &r)
+{
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            out.push_back(screen.at(x, y));
+    return out;
+}
+
+int differingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    int differing = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        differing += rgbDistance(a[i], b[i]) > 2;
+    return differing + int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+}  // namespace
+
+// DisableButtonEx shows the disabled state as the skin writes it (its own
+// slice rectangle, positions and caption), exactly as SetButtonExSkin puts it
+// on a disabled button; enabled again, the resting state (normal, or
+// selected for a toggle that is on) is as the skin writes it, not a look cut
+// down until the pointer passes.
+TEST(ButtonExSkin, DisablingAndEnablingShowTheStatesAsWritten)
+{
+    // The disabled state has a border image of its own, as a skin writes it.
+    HBITMAP frame = slicedFrame(0xFF1E3C78), disabledFrame = slicedFrame(0xFF404040), mask = roundCornersMask(),
+            disabledMask = roundCornersMask(), dot = solidBitmap(8, 8, 0xFFE03030);
+    const int W = 120, H = 32;
+    struct Case {
+        const char *what;
+        HBITMAP mask;  // 0: "border mask" -1, the button stays rectangular
+    };
+    for (const Case &c : {Case{"a frame, no mask", nullptr}, Case{"a hollow frame with round corners", mask}}) {
+        SCOPED_TRACE(c.what);
+        INT_PTR skin = CreateSkin(L"disabledFrame");
+        SetSkinAutoUpdate(skin, 0);
+        const wchar_t *const slice = L"left: 6; top: 6; right: 18; bottom: 18;";
+        struct Look {
+            const wchar_t *state, *background, *text;
+        };
+        const Look looks[] = {
+            {L"normal", L"#2f5f9f", L"font: tahoma, 9, bold; colour: white;"},
+            {L"selected", L"#3f8f3f", L"font: tahoma, 9, bold; colour: white;"},
+            {L"disabled", L"#707070", L"font: tahoma, 9; colour: #d0d0d0;"},
+        };
+        for (const wchar_t *component : {L"buttonex", L"togglebuttonex"})
+            for (const Look &look : looks) {
+                SetSkinProperty(skin, component, look.state, L"background", look.background);
+                SetSkinProperty(skin, component, look.state, L"text", look.text);
+                SetSkinProperty(skin, component, look.state, L"text position", L"x: centre; y: centre;");
+                setSkinPropertyObject(skin, component, look.state, L"background image",
+                                      reinterpret_cast<uint64_t>(dot));
+                SetSkinProperty(skin, component, look.state, L"background position", L"right: 10; y: centre;");
+                const bool disabled = wcscmp(look.state, L"disabled") == 0;
+                setSkinPropertyObject(skin, component, look.state, L"border image",
+                                      reinterpret_cast<uint64_t>(disabled ? disabledFrame : frame));
+                SetSkinProperty(skin, component, look.state, L"border image", slice);
+                if (c.mask) {
+                    setSkinPropertyObject(skin, component, look.state, L"border mask",
+                                          reinterpret_cast<uint64_t>(disabled ? disabledMask : c.mask));
+                    SetSkinProperty(skin, component, look.state, L"border mask", slice);
+                } else {
+                    SetSkinProperty(skin, component, look.state, L"border mask", L"-1");
+                }
+            }
+        NotifiedWindow w(300, 240);
+        w.pointerAway();
+        // On a white container page, which shows where a mask cuts the button away.
+        const Fill white(0xFFFFFFFF);
+        const INT_PTR panel = CreatePanelEx(Ostrel_Any, w.top, 0, 0, 300, 240, nullptr);
+        HWND page = AddPanelExPage(panel, white.value());
+        ASSERT_NE(page, nullptr);
+        const RECT places[4] = {
+            {10, 10, 10 + W, 10 + H}, {10, 50, 10 + W, 50 + H}, {10, 90, 10 + W, 90 + H}, {150, 10, 150 + W, 10 + H}};
+        const auto make = [&](const RECT &r, bool toggle) {
+            return toggle ? CreateToggleButtonEx(page, Ostrel_Any, r.left, r.top, W, H, L"Disabled", nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr, skin)
+                          : CreateButtonEx(page, Ostrel_Any, r.left, r.top, W, H, L"Disabled", nullptr, nullptr,
+                                           nullptr, nullptr, skin);
+        };
+        const INT_PTR disabled = make(places[0], false), applied = make(places[1], false),
+                      resting = make(places[2], false), toggle = make(places[3], true);
+        ASSERT_TRUE(disabled && applied && resting && toggle);
+        ASSERT_EQ(DisableButtonEx(disabled, 1), 1);
+        ASSERT_EQ(DisableButtonEx(applied, 1), 1);
+        ASSERT_EQ(SetButtonExSkin(applied, skin, L"", 0), 1);
+        {
+            const Screen screen(w.top);
+            EXPECT_EQ(differingPixels(shownPixels(screen, places[0]), shownPixels(screen, places[1])), 0)
+                << "disabled unlike the skin";
+        }
+        // The toggle is on, disabled and enabled: it rests on "selected" as it did before.
+        ASSERT_EQ(SetButtonExToggleState(toggle, 1), 1);
+        const Screen before(w.top);
+        ASSERT_EQ(DisableButtonEx(toggle, 1), 1);
+        ASSERT_EQ(DisableButtonEx(toggle, 0), 1);
+        ASSERT_EQ(DisableButtonEx(disabled, 0), 1);
+        const Screen after(w.top);
+        EXPECT_EQ(differingPixels(shownPixels(after, places[0]), shownPixels(after, places[2])), 0)
+            << "the normal state after enabling";
+        EXPECT_EQ(differingPixels(shownPixels(after, places[3]), shownPixels(before, places[3])), 0)
+            << "the selected state after enabling";
+        FreePanelEx(panel);
+        FreeSkin(skin);
+    }
+    for (HBITMAP image : {frame, disabledFrame, mask, disabledMask, dot})
+        DeleteObject(image);
+}
+
 // ---- Fill lifetime ------------------------------------------------------------------------------
 
 TEST(ButtonExFills, AReplacedFillLivesWhileALookOrPageNamesIt)

@@ -223,6 +223,42 @@ TEST_F(SkinFiles, RoundTripThroughFolderAndPack)
         FreeSkin(s);
 }
 
+// A loaded skin keeps its header: saved again, in either form, the document
+// carries the author, date, version and address it was loaded with; "Name"
+// is the saved file's, which is the name the skin is loaded under.
+TEST_F(SkinFiles, SaveKeepsTheHeaderOfALoadedSkin)
+{
+    writeFile(folder_ + L"blue.skn", "<?xml version=\"1.0\"?>\r\n<Skin>\r\n<Name id=\"Dark Blue\"/>\r\n"
+                                     "<Author id=\"A. Author &amp; co\"/>\r\n<Date id=\"2024-05-01\"/>\r\n"
+                                     "<Version id=\"1.2\"/>\r\n<URL id=\"http://example.invalid/blue\"/>\r\n"
+                                     "<Component id=\"buttonex\"><State id=\"normal\">"
+                                     "<Property id=\"background\">#10284a</Property></State></Component>\r\n</Skin>");
+    const INT_PTR skin = LoadSkin(L"blue");
+    ASSERT_GT(skin, 0);
+    const std::string header = "   <Author id=\"A. Author &amp; co\"/>\r\n"
+                               "   <Date id=\"2024-05-01\"/>\r\n"
+                               "   <Version id=\"1.2\"/>\r\n"
+                               "   <URL id=\"http://example.invalid/blue\"/>\r\n";
+    ASSERT_EQ(1, SaveSkin(skin, L"copy", 0));
+    const std::string saved = readFile(folder_ + L"copy\\copy.skn");
+    EXPECT_NE(saved.find("   <Name id=\"copy\"/>\r\n" + header), std::string::npos) << saved;
+
+    ASSERT_EQ(1, SaveSkin(skin, L"packed", SKINSAVE_PACK));
+    const std::string pack = readFile(folder_ + L"packed.sknz");
+    std::vector<unsigned char> document;
+    ASSERT_TRUE(rt::ZipReader(pack.data(), pack.size()).extract(L"define_skin.xml", document, 1u << 20));
+    EXPECT_NE(std::string(document.begin(), document.end()).find("   <Name id=\"packed\"/>\r\n" + header),
+              std::string::npos);
+
+    // Loaded from what was saved and saved again: the same document.
+    const INT_PTR again = LoadSkin(L"copy");
+    ASSERT_GT(again, 0);
+    ASSERT_EQ(1, SaveSkin(again, L"", 0));
+    EXPECT_EQ(saved, readFile(folder_ + L"copy\\copy.skn"));
+    FreeSkin(skin);
+    FreeSkin(again);
+}
+
 TEST_F(SkinFiles, ReadingRules)
 {
     struct Case {
@@ -279,10 +315,13 @@ TEST_F(SkinFiles, DebugLogNamesFileLineAndProperty)
     } log;
     setSkinLogSink([](const std::wstring &line, void *context) { static_cast<Log *>(context)->lines.push_back(line); },
                    &log);
-    auto document = [](const std::string &value) {
-        return "<Skin>\r\n<Component id=\"ButtonEx\">\r\n<State id=\"normal\">\r\n<Property id=\"text\">" + value +
-               "</Property>\r\n</State></Component></Skin>";
+    // The property stands on line 4.
+    auto property = [](const std::string &component, const std::string &state, const std::string &name,
+                       const std::string &value) {
+        return "<Skin>\r\n<Component id=\"" + component + "\">\r\n<State id=\"" + state + "\">\r\n<Property id=\"" +
+               name + "\">" + value + "</Property>\r\n</State></Component></Skin>";
     };
+    auto document = [&](const std::string &value) { return property("ButtonEx", "normal", "text", value); };
     struct Case {
         const char *what;
         const wchar_t *file;
@@ -303,6 +342,12 @@ TEST_F(SkinFiles, DebugLogNamesFileLineAndProperty)
          "<Skin>\r\n<Component id=\"c\">\r\n</Skin>",
          0,
          {L"broken.skn: not well-formed XML", L"line 3"}},
+        {"an end tag left open at its line's end",
+         L"open.skn",
+         "<Skin>\r\n<Component id=\"buttonex\">\r\n<State id=\"normal\">\r\n<Property id=\"text\">8</Property\r\n"
+         "</State></Component></Skin>",
+         0,
+         {L"open.skn: not well-formed XML", L"at line 4"}},
         {"a 0-byte PNG",
          L"zero.skn",
          document("empty.png"),
@@ -344,7 +389,54 @@ TEST_F(SkinFiles, DebugLogNamesFileLineAndProperty)
          makeZip({{"pic.png", pngBytes()}}),
          0,
          {L"nodoc.sknz: the pack holds no entry \"define_skin.xml\"", L"its entries: \"pic.png\""}},
+        // Slips that load all the same, each with its line.
+        {"a property misspelt",
+         L"p1.skn",
+         property("buttonex", "normal", "backgound", "#3366cc"),
+         1,
+         {L"p1.skn(4): buttonex / normal / backgound: a button reads no property \"backgound\" (did you mean "
+          L"\"background\"?)"}},
+        {"a state misspelt",
+         L"p2.skn",
+         property("buttonex", "presed", "background", "#224499"),
+         1,
+         {L"p2.skn(4): buttonex / presed / background: a button reads no state \"presed\" (did you mean "
+          L"\"pressed\"?)"}},
+        {"a component misspelt",
+         L"p3.skn",
+         property("buttonx", "normal", "background", "#3366cc"),
+         1,
+         {L"p3.skn(4): buttonx / normal / background: no control reads the component \"buttonx\" unless a program "
+          L"names it (did you mean \"buttonex\"?)"}},
+        {"an item misspelt",
+         L"p4.skn",
+         document("font: tahoma, 9; colur: white;"),
+         1,
+         {L"p4.skn(4): buttonex / normal / text: a button reads no item \"colur\" of \"text\" (did you mean "
+          L"\"colour\"?)"}},
+        {"a slice rectangle larger than its image",
+         L"p5.skn",
+         property("buttonex", "normal", "border image", "frame24.bmp; left: 6; top: 6; right: 30; bottom: 30;"),
+         1,
+         {L"p5.skn(4): buttonex / normal / border image: the slice rectangle left 6, top 6, right 30, bottom 30 does "
+          L"not fit the 24 x 24 image \"frame24.bmp\""}},
+        {"a gradient of a kind and one colour",
+         L"p6.skn",
+         property("buttonex", "normal", "background", "gradient: vertical, #10284a;"),
+         1,
+         {L"p6.skn(4): buttonex / normal / background: item \"gradient\" needs two colours after its kind"}},
+        {"a colour with a field that is no number",
+         L"p7.skn",
+         property("buttonex", "normal", "background", "rgb(39,80,zz)"),
+         1,
+         {L"p7.skn(4): buttonex / normal / background: \"rgb(39,80,zz)\": \"zz\" is no number: it reads as 0"}},
+        {"a slice rectangle that fits",
+         L"p8.skn",
+         property("buttonex", "normal", "border image", "frame24.bmp; left: 6; top: 6; right: 18; bottom: 18;"),
+         1,
+         {}},
     };
+    writeFile(folder_ + L"frame24.bmp", filefixtures::bmpFile(24, 24, 6, 0x1e3c78, 0xffffff));
     writeFile(folder_ + L"empty.png", "");
     writeFile(folder_ + L"cut.png", pngBytes().substr(0, 60));
     writeFile(folder_ + L"text.png", "This is a text file, not a picture.\r\n");

@@ -11,6 +11,7 @@
 #include "testsupport.h"
 #include "panel_fixtures.h"
 #include "runtime/files.h"
+#include "skin/skin_log.h"
 #include <gtest/gtest.h>
 #include <png.h>
 #include <algorithm>
@@ -124,6 +125,28 @@ bool writePng(const std::wstring &path, int width, int height, const std::vector
     std::vector<unsigned char> bytes(size);
     return png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr) &&
            rt::writeWholeFile(path, bytes.data(), size);
+}
+
+// A picture of the reference drawn here against the committed file; with
+// OSTREL_WRITE_DOC_PICTURES=1 the file is written anew instead.
+void comparePicture(const std::wstring &path, int width, int height, const std::vector<uint32_t> &picture)
+{
+    const std::string name(path.begin() + path.find_last_of(L'\\') + 1, path.end());
+    if (const char *write = getenv("OSTREL_WRITE_DOC_PICTURES"); write && *write == '1') {
+        ASSERT_TRUE(writePng(path, width, height, picture));
+        return;
+    }
+    int committedWidth = 0, committedHeight = 0;
+    std::vector<uint32_t> committed;
+    ASSERT_TRUE(readPng(path, committedWidth, committedHeight, committed))
+        << "docs/skins/" << name << " is missing: OSTREL_WRITE_DOC_PICTURES=1 draws it";
+    ASSERT_EQ(committedWidth, width);
+    ASSERT_EQ(committedHeight, height);
+    int differing = 0;
+    for (size_t i = 0; i < picture.size(); ++i)
+        differing += testsupport::rgbDistance(picture[i] & 0xFFFFFF, committed[i] & 0xFFFFFF) > 2;
+    EXPECT_EQ(differing, 0) << "docs/skins/" << name << " is not what the toolkit draws now: "
+                            << "OSTREL_WRITE_DOC_PICTURES=1 draws it anew";
 }
 
 // ---- The checks of the examples, by skin name ----------------------------------------
@@ -248,22 +271,7 @@ void checkSlicePicture(const Example &example)
         for (int x = 0; x < buttonWidth * buttonScale; ++x)
             put(buttonX + x, buttonY + y, 0xFF000000 | drawn[size_t(y / buttonScale) * buttonWidth + x / buttonScale]);
 
-    const std::wstring path = example.docs + L"skins\\slice.png";
-    if (const char *write = getenv("OSTREL_WRITE_DOC_PICTURES"); write && *write == '1') {
-        ASSERT_TRUE(writePng(path, width, height, picture));
-        return;
-    }
-    int committedWidth = 0, committedHeight = 0;
-    std::vector<uint32_t> committed;
-    ASSERT_TRUE(readPng(path, committedWidth, committedHeight, committed))
-        << "docs/skins/slice.png is missing: OSTREL_WRITE_DOC_PICTURES=1 draws it";
-    ASSERT_EQ(committedWidth, width);
-    ASSERT_EQ(committedHeight, height);
-    int differing = 0;
-    for (size_t i = 0; i < picture.size(); ++i)
-        differing += testsupport::rgbDistance(picture[i] & 0xFFFFFF, committed[i] & 0xFFFFFF) > 2;
-    EXPECT_EQ(differing, 0) << "docs/skins/slice.png is not what the toolkit draws now: "
-                               "OSTREL_WRITE_DOC_PICTURES=1 draws it anew";
+    comparePicture(example.docs + L"skins\\slice.png", width, height, picture);
 }
 
 void checkFrame(const Example &example)
@@ -411,9 +419,217 @@ void checkExplorer(const Example &example)
     FreeExplorerBar(bar);
 }
 
+// The brightest pixel of an area: where the caption's letters cover the
+// pixels wholly, for a caption lighter than what lies beneath it.
+uint32_t brightestIn(const Screen &screen, int x0, int y0, int x1, int y1)
+{
+    uint32_t best = 0;
+    int bestSum = -1;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t p = screen.at(x, y);
+            const int sum = int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF));
+            if (sum > bestSum) {
+                bestSum = sum;
+                best = p;
+            }
+        }
+    return best;
+}
+
+void checkCaption(const Example &example)
+{
+    panelfixtures::TopWindow top(200, 80);
+    const INT_PTR button =
+        CreateButtonEx(top, Ostrel_Any, 10, 10, 100, 28, L"Caption", nullptr, nullptr, nullptr, nullptr, example.skin);
+    ASSERT_NE(button, 0);
+    // An opacity of 0.8 (204 of 255) over #204080; disabled, 0.45 (115) over #606060.
+    const auto over = [](uint32_t colour, uint32_t under, uint32_t alpha) {
+        uint32_t out = 0;
+        for (int shift : {16, 8, 0})
+            out |= (((under >> shift & 0xFF) * (255 - alpha) + (colour >> shift & 0xFF) * alpha + 127) / 255) << shift;
+        return out;
+    };
+    const uint32_t normal = over(0xE6EEFA, 0x204080, 204), disabled = over(0xC8D7EB, 0x606060, 115);
+    EXPECT_EQ(normal, 0xBECBE2u) << "the figure the reference gives";
+    EXPECT_EQ(disabled, 0x8F969Fu) << "the figure the reference gives";
+    {
+        const Screen screen(top);
+        EXPECT_TRUE(shows(screen, 12, 12, 0x204080));
+        EXPECT_TRUE(testsupport::rgbDistance(brightestIn(screen, 15, 12, 105, 36), normal) <= 3)
+            << std::hex << brightestIn(screen, 15, 12, 105, 36) << ": the caption at 80 %";
+    }
+    DisableButtonEx(button, 1);
+    {
+        const Screen screen(top);
+        EXPECT_TRUE(shows(screen, 12, 12, 0x606060));
+        EXPECT_TRUE(testsupport::rgbDistance(brightestIn(screen, 15, 12, 105, 36), disabled) <= 3)
+            << std::hex << brightestIn(screen, 15, 12, 105, 36) << ": the disabled caption at 45 %";
+    }
+    FreeButtonEx(button);
+}
+
+// White pixels (the caption's) in rows fromRow to toRow - 1 of a 120 x 60
+// button whose top-left corner is at (x0, y0), between its columns 20 and 99.
+int whiteIn(const Screen &screen, int x0, int y0, int fromRow, int toRow)
+{
+    int white = 0;
+    for (int y = fromRow; y < toRow; ++y)
+        for (int x = 20; x < 100; ++x)
+            white += testsupport::rgbDistance(screen.at(x0 + x, y0 + y), 0xFFFFFF) <= 40;
+    return white;
+}
+
+// The layers example: the gloss over the fill, the frame over the caption;
+// with noclip, the caption over the frame.
+void checkStacking(const Example &example, bool noclip)
+{
+    panelfixtures::TopWindow top(160, 100);
+    const int x0 = 10, y0 = 10;
+    const INT_PTR button =
+        CreateButtonEx(top, Ostrel_Any, x0, y0, 120, 60, L"Layers", nullptr, nullptr, nullptr, nullptr, example.skin);
+    ASSERT_NE(button, 0);
+    const Screen screen(top);
+    const uint32_t high = screen.at(x0 + 6, y0 + 22), low = screen.at(x0 + 6, y0 + 54);
+    const auto sum = [](uint32_t p) { return int((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)); };
+    EXPECT_GT(sum(high), sum(low) + 60) << std::hex << high << " over " << low << ": the gloss fades down";
+    const uint32_t navy = 0x1A2C4E;
+    EXPECT_TRUE(shows(screen, x0 + 10, y0 + 3, navy)) << "the frame's top edge";
+    EXPECT_TRUE(shows(screen, x0 + 60, y0 + 58, navy)) << "the frame's bottom edge";
+    EXPECT_GT(whiteIn(screen, x0, y0, 14, 24), 5) << "the caption below the frame's top edge";
+    if (noclip)
+        EXPECT_GT(whiteIn(screen, x0, y0, 0, 14), 5) << "the caption over the frame's top edge";
+    else
+        EXPECT_EQ(whiteIn(screen, x0, y0, 0, 14), 0) << "the frame over the caption";
+    FreeButtonEx(button);
+}
+
+// The picture of the stacking order: the layers example built up one layer
+// at a time by the toolkit, five buttons side by side, twice enlarged.
+void checkLayersPicture(const Example &example)
+{
+    const int buttonWidth = 120, buttonHeight = 60, scale = 2, margin = 12, count = 5;
+    struct Step {
+        const wchar_t *property, *value;
+    };
+    const Step steps[] = {
+        {L"background", L"#2f5f9f"},
+        {L"overlay", L"gradient: vertical, rgba(255,255,255,0.6), rgba(255,255,255,0.05);"},
+        {L"text", L"font: tahoma, 16, bold; colour: white;"},
+        {L"border image", L"band-frame.png; left: 3; top: 14; right: 21; bottom: 21;"},
+        {L"image", L"noclip: true"},
+    };
+    const int width = margin + count * (buttonWidth * scale + margin), height = 2 * margin + buttonHeight * scale;
+    std::vector<uint32_t> picture(size_t(width) * height, 0xFFE4E4E4);
+    panelfixtures::TopWindow top(buttonWidth + 20, buttonHeight + 20);
+    for (int n = 0; n < count; ++n) {
+        const INT_PTR skin = CreateSkin(L"layerSteps");
+        SetSkinAutoUpdate(skin, 0);
+        SetSkinProperty(skin, L"buttonex", L"normal", L"text position", L"x: centre; y: 0;");
+        SetSkinProperty(skin, L"buttonex", L"normal", L"border mask", L"-1");
+        for (int i = 0; i <= n; ++i)
+            ASSERT_EQ(SetSkinProperty(skin, L"buttonex", L"normal", steps[i].property, steps[i].value), 1);
+        // Without a caption the first two show no text.
+        const INT_PTR button = CreateButtonEx(top, Ostrel_Any, 10, 10, buttonWidth, buttonHeight,
+                                              n >= 2 ? L"Layers" : L"", nullptr, nullptr, nullptr, nullptr, skin);
+        ASSERT_NE(button, 0);
+        const std::vector<uint32_t> drawn = pixelsOf(Screen(top), 10, 10, buttonWidth, buttonHeight);
+        FreeButtonEx(button);
+        FreeSkin(skin);
+        const int left = margin + n * (buttonWidth * scale + margin);
+        for (int y = 0; y < buttonHeight * scale; ++y)
+            for (int x = 0; x < buttonWidth * scale; ++x)
+                picture[size_t(margin + y) * width + left + x] =
+                    0xFF000000 | drawn[size_t(y / scale) * buttonWidth + x / scale];
+    }
+    // The whole button of the picture is the example's own.
+    const INT_PTR whole = CreateButtonEx(top, Ostrel_Any, 10, 10, buttonWidth, buttonHeight, L"Layers", nullptr,
+                                         nullptr, nullptr, nullptr, example.skin);
+    const std::vector<uint32_t> own = pixelsOf(Screen(top), 10, 10, buttonWidth, buttonHeight);
+    FreeButtonEx(whole);
+    int unlike = 0;
+    for (int y = 0; y < buttonHeight; ++y)
+        for (int x = 0; x < buttonWidth; ++x)
+            unlike += testsupport::rgbDistance(own[size_t(y) * buttonWidth + x],
+                                               picture[size_t(margin + y * scale) * width + margin +
+                                                       3 * (buttonWidth * scale + margin) + x * scale] &
+                                                   0xFFFFFF) > 2;
+    EXPECT_EQ(unlike, 0) << "the fourth button of the picture is the example";
+    comparePicture(example.docs + L"skins\\layers.png", width, height, picture);
+}
+
+void checkLayers(const Example &example)
+{
+    checkStacking(example, false);
+    checkLayersPicture(example);
+}
+
+void checkNoclip(const Example &example)
+{
+    checkStacking(example, true);
+}
+
+void checkToggle(const Example &example)
+{
+    panelfixtures::TopWindow top(200, 80);
+    const INT_PTR button = CreateToggleButtonEx(top, Ostrel_Any, 10, 10, 100, 28, L"", nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr, example.skin);
+    ASSERT_NE(button, 0);
+    const uint32_t green = 0x3F8F3F, grey = 0xA0A0A0;
+    struct Step {
+        const char *what;
+        std::function<void()> call;
+        uint32_t shown;
+    };
+    const Step steps[] = {
+        {"switched on", [&] { SetButtonExToggleState(button, 1); }, green},
+        {"disabled", [&] { DisableButtonEx(button, 1); }, grey},
+        {"switched on again while disabled", [&] { SetButtonExToggleState(button, 1); }, green},
+        {"disabled once more", [&] { DisableButtonEx(button, 1); }, grey},
+        {"given the skin again", [&] { SetButtonExSkin(button, example.skin, L"", 0); }, green},
+        {"disabled once more", [&] { DisableButtonEx(button, 1); }, grey},
+        {"enabled", [&] { DisableButtonEx(button, 0); }, green},
+    };
+    for (const Step &step : steps) {
+        step.call();
+        EXPECT_TRUE(shows(Screen(top), 60, 24, step.shown)) << step.what;
+    }
+    FreeButtonEx(button);
+}
+
+void checkMyPanel(const Example &example)
+{
+    panelfixtures::TopWindow window(320, 80);
+    // The reference's lines, as written there.
+    const INT_PTR skin = example.skin;
+    LONGLONG back = GetSkinItemColour(skin, L"mypanel", L"normal", L"look", L"background", 1);
+    LONGLONG ink = GetSkinItemColour(skin, L"mypanel", L"normal", L"look", L"text", 1);
+    DWORD argb = (DWORD)MakeARGB(255, GetRValue(back), GetGValue(back), GetBValue(back));
+    struct GradientFill *fill = CreateGradient(0, argb, argb); /* free it after the page */
+    INT_PTR panel = CreatePanelEx(Ostrel_Any, window, 0, 0, 300, 60, NULL);
+    HWND page = AddPanelExPage(panel, (INT_PTR)fill);
+    INT_PTR text = CreateTextControl(page, Ostrel_Any, 10, 10, 0, 0, L"Ostrel", 0);
+    SetTextControlColours(text, (COLORREF)ink, 0);
+
+    EXPECT_EQ(back, 0x4A2810) << "a COLORREF";
+    EXPECT_EQ(ink, 0xFAEEE6) << "a COLORREF";
+    ASSERT_NE(text, 0);
+    const Screen screen(window);
+    EXPECT_TRUE(shows(screen, 200, 40, 0x10284A)) << "the page";
+    // The text is drawn as the system draws it (smoothed or not): its lightest
+    // pixel is its colour, red and blue in their places.
+    EXPECT_TRUE(testsupport::rgbDistance(brightestIn(screen, 10, 10, 80, 40), 0xE6EEFA) <= 8)
+        << std::hex << brightestIn(screen, 10, 10, 80, 40) << ": the text";
+    FreePanelEx(panel);
+    FreeGradient(fill);
+}
+
 const std::map<std::string, std::function<void(const Example &)>> checks = {
-    {"minimal", checkMinimal}, {"clear", checkClear},       {"translucent", checkTranslucent}, {"frame", checkFrame},
-    {"rounded", checkRounded}, {"splitter", checkSplitter}, {"explorer", checkExplorer},       {"spill", checkSpill},
+    {"caption", checkCaption}, {"layers", checkLayers},           {"noclip", checkNoclip},
+    {"toggle", checkToggle},   {"mypanel", checkMyPanel},         {"minimal", checkMinimal},
+    {"clear", checkClear},     {"translucent", checkTranslucent}, {"frame", checkFrame},
+    {"rounded", checkRounded}, {"splitter", checkSplitter},       {"explorer", checkExplorer},
+    {"spill", checkSpill},
 };
 
 }  // namespace
@@ -433,7 +649,7 @@ TEST(SkinReference, EveryExampleLoadsAndLooksAsTheReferenceSays)
     const std::wstring folder =
         rt::tempFolder() + L"ostrel_skin_reference_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
     ASSERT_TRUE(rt::createFolder(folder));
-    for (const wchar_t *image : {L"frame.png", L"round-mask.png", L"group-frame.png"}) {
+    for (const wchar_t *image : {L"frame.png", L"round-mask.png", L"group-frame.png", L"band-frame.png"}) {
         std::vector<unsigned char> bytes;
         ASSERT_TRUE(rt::readWholeFile(docs + L"skins\\" + image, bytes, 1u << 20));
         ASSERT_TRUE(rt::writeWholeFile(folder + image, bytes.data(), bytes.size()));
@@ -445,8 +661,23 @@ TEST(SkinReference, EveryExampleLoadsAndLooksAsTheReferenceSays)
         EXPECT_NE(check, checks.end()) << "no check reads this example";
         const std::wstring wideName(name.begin(), name.end());
         ASSERT_TRUE(rt::writeWholeFile(folder + wideName + L".skn", document.data(), document.size()));
+        // The examples are written as the reference says: the log finds nothing in
+        // them but the one component that only the program reads.
+        std::vector<std::wstring> logged;
+        setSkinLogSink([](const std::wstring &line,
+                          void *lines) { static_cast<std::vector<std::wstring> *>(lines)->push_back(line); },
+                       &logged);
         const INT_PTR skin = LoadSkin(wideName.c_str());
+        setSkinLogSink(nullptr, nullptr);
         ASSERT_GT(skin, 0) << "LoadSkin answers " << skin;
+        if (name == "mypanel") {
+            const std::wstring line = L"\\mypanel.skn(5): mypanel / normal / look: no control reads the component "
+                                      L"\"mypanel\" unless a program names it";
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0].substr(logged[0].size() - std::min(logged[0].size(), line.size())), line);
+        } else {
+            EXPECT_TRUE(logged.empty()) << std::string(logged.front().begin(), logged.front().end());
+        }
         if (check != checks.end())
             check->second({skin, docs});
         FreeSkin(skin);
