@@ -2,8 +2,12 @@
 //  - ButtonExState: the pointer entering and leaving a skinned button (two
 //    state changes: looks put on the page, two repaints), against two plain
 //    repaints of the same button.
-//  - ButtonExSkin: reading all ten states of a skin into a button (no
-//    repaint), against one repaint of the button. SwitchBetweenTwoSkins:
+//  - ButtonExSkin: a skin's first application to a button (no repaint):
+//    Apply gives the button a skin and a copy of it by turns, so that every
+//    application reads all ten states of a skin no button holds a reading
+//    of; Reapply gives the button the skin it holds again, which finds the
+//    button's own reading; both against one repaint of the button.
+//    SwitchBetweenTwoSkins:
 //    fifty buttons switched from a skin file with seventeen images (layer,
 //    border, mask and state images) to the built-in button skin or back, each
 //    button repainted as SetButtonExSkin does (against one button's repaint;
@@ -27,7 +31,7 @@ using benchsupport::pump;
 // The toolkit started, and one shown top window holding the controls measured.
 struct Bench {
     HWND top = nullptr;
-    INT_PTR button = 0, text = 0, plain = 0, skin = 0;
+    INT_PTR button = 0, text = 0, plain = 0, skin = 0, twin = 0;
     HWND buttonPage = nullptr;
     Bench()
     {
@@ -41,6 +45,8 @@ struct Bench {
             SetSkinProperty(skin, L"buttonex", states[s], L"background", colours[s]);
             SetSkinProperty(skin, L"buttonex", states[s], L"text position", L"x: centre; y: centre;");
         }
+        twin = CopySkin(skin);
+        SetSkinAutoUpdate(twin, 0);
         button = CreateButtonEx(top, Ostrel_Any, 10, 10, 120, 28, L"\\bBench\\n button", nullptr, nullptr, nullptr,
                                 nullptr, skin);
         buttonPage = GetPanelExWindow(button, 0);
@@ -94,8 +100,19 @@ void ButtonExSkinBaseline(benchmark::State &state)
 void ButtonExSkinApply(benchmark::State &state)
 {
     Bench &b = bench();
+    bool onTwin = GetButtonExSkin(b.button) == b.twin;
+    for (auto _ : state) {
+        onTwin = !onTwin;
+        SetButtonExSkin(b.button, onTwin ? b.twin : b.skin, L"", 1);
+    }
+}
+
+void ButtonExSkinReapply(benchmark::State &state)
+{
+    Bench &b = bench();
+    const INT_PTR held = GetButtonExSkin(b.button);
     for (auto _ : state)
-        SetButtonExSkin(b.button, b.skin, L"", 1);
+        SetButtonExSkin(b.button, held, L"", 1);
 }
 
 // ---- Fifty buttons switching skins ------------------------------------------------------------
@@ -227,6 +244,7 @@ BENCHMARK(ButtonExStateBaseline)->Name("ButtonExState/Baseline")->Unit(benchmark
 BENCHMARK(ButtonExStateHotAndBack)->Name("ButtonExState/HotAndBack")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(ButtonExSkinBaseline)->Name("ButtonExSkin/Baseline")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(ButtonExSkinApply)->Name("ButtonExSkin/Apply")->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(ButtonExSkinReapply)->Name("ButtonExSkin/Reapply")->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(ButtonExSkinSwitchBetweenTwoSkins)
     ->Name("ButtonExSkin/SwitchBetweenTwoSkins")
     ->Unit(benchmark::kMicrosecond)

@@ -3,7 +3,9 @@
 //  - PanelPaint: a full-HD page with a gradient and an image layer, a border
 //    image and 10 nested containers, repainted through RefreshPanelEx, against
 //    one BitBlt of a full-HD picture onto the same window; FirstPaint draws
-//    the layers anew every time (a look changed), Repaint copies them;
+//    the page's layers and border anew every time (its background is set
+//    again, which makes its kept pictures of them stale; counters: the
+//    pictures drawn per paint), Repaint copies them;
 //    TranslucentRepaint repaints the same page at opacity 150, drawn into
 //    the alpha buffer and blended over the window's background.
 //  - PanelRefresh: a 20 x 20 refresh on a page holding 1,000 tracked child
@@ -14,6 +16,7 @@
 #include <vector>
 #include "ostrel.h"
 #include "bench/bench_support.h"
+#include "render/page_looks.h"
 
 namespace {
 
@@ -137,12 +140,18 @@ void PanelPaintTranslucentRepaint(benchmark::State &state)
 void PanelPaintFirstPaint(benchmark::State &state)
 {
     PaintScene scene;
+    const long layers = keptLayerPicturesDrawn, borders = keptBorderBandsDrawn;
     for (auto _ : state) {
-        // A look set again: the layers are drawn anew at the next paint.
-        SetPanelExPageOpacity(scene.root, 0, 255, 1);
+        // The same background set again: a change of the looks, so the page's
+        // layers and border are drawn anew at the next paint, as at its first.
+        SetPanelExPageBackground(scene.root, 0, reinterpret_cast<INT_PTR>(scene.background), nullptr, PANELEXPAGE_KEEP,
+                                 PANELEXPAGE_KEEP, 0, 0, PANELEXPAGE_KEEP, 1);
         RefreshPanelEx(scene.root, nullptr, 0);
         GdiFlush();
     }
+    const double paints = double(state.iterations());
+    state.counters["layer_pictures_per_paint"] = double(keptLayerPicturesDrawn - layers) / paints;
+    state.counters["border_pictures_per_paint"] = double(keptBorderBandsDrawn - borders) / paints;
 }
 
 // A page holding `count` tracked child windows in a grid; a 20 x 20 refresh over one of them.

@@ -10,7 +10,7 @@
 //              against reading the document and the images, one expat parse
 //              and libpng decoding each image; LoadSkin and LoadOnly as above;
 //  SkinSave    SaveSkin of the pack-loaded skin to a new pack, against
-//              libarchive writing the same entries to a pack file; and, to
+//              libarchive writing the same entries to a new pack file; and, to
 //              read that figure by, the bytes of that pack written as every
 //              file of the toolkit is (DurableWrite: a temporary flushed to the
 //              drive and renamed over the target);
@@ -230,8 +230,14 @@ void SkinFolderBaseline(benchmark::State &state)
 void SkinSaveBaseline(benchmark::State &state)
 {
     makeSkins();
-    const std::wstring path = folder + L"baseline.sknz";
+    // Each pack goes to a file made new, removed after the timing. Written
+    // over one path again and again, every pack truncated a file whose pages
+    // the system could still be writing out (a flush to disk of the benchmarks
+    // that save durably writes them), and the truncation waited for the disk:
+    // two runs of the same code differed by more than ten times.
+    std::vector<std::wstring> written;
     for (auto _ : state) {
+        const std::wstring path = folder + L"baseline" + std::to_wstring(written.size()) + L".sknz";
         archive *a = archive_write_new();
         archive_write_set_format_zip(a);
         archive_write_zip_set_compression_deflate(a);
@@ -252,7 +258,10 @@ void SkinSaveBaseline(benchmark::State &state)
         add("define_skin.xml", packDocument.data(), packDocument.size());
         archive_write_close(a);
         archive_write_free(a);
+        written.push_back(path);
     }
+    for (const std::wstring &path : written)
+        DeleteFileW(path.c_str());
 }
 
 // ---- The toolkit ---------------------------------------------------------------------

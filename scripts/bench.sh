@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (bench/*_bench.cpp, Google Benchmark) and runs them under
 # Wine. Within a file, benchmarks are named "Group/Baseline" and "Group/<case>";
-# each case is printed as a ratio of its time to its group's baseline, both
-# measured in this run (the median where a benchmark runs repetitions). No
+# each case is printed as a ratio of its time to its group's baseline, or to
+# its own "Group/<case>Baseline" where the group has one, both measured in this
+# run (the median where a benchmark runs repetitions). No
 # timing is asserted anywhere. Counters a benchmark reports (absolute figures:
 # frames per second, CPU shares ...) are printed under its line, from its
 # median or single run. Where a benchmark runs repetitions, the spread of its

@@ -8,7 +8,9 @@
       tree's median over the rounds side by side, their ratio (B/A), each
       tree's ratio to its own baseline of the same run, and the counters.
 
-Benchmarks are named "Group/Baseline" and "Group/<case>". A benchmark run with
+Benchmarks are named "Group/Baseline" and "Group/<case>"; a case with a
+baseline of its own in the group, "Group/<case>Baseline", is measured against
+that one instead. A benchmark run with
 repetitions is read from its median (and its minimum, when it computes one);
 one without from its single run. A missing or empty report (a run that failed
 or a filter that matched nothing) is left out.
@@ -48,15 +50,19 @@ class Run:
                 if name not in self.times:
                     self.times[name] = b["real_time"]
                     self.counters[name] = found
-        # Random interleaving shuffles the runs: each group with its baseline first.
+        # Random interleaving shuffles the runs: each group with its baselines first.
         first = {n: i for i, n in enumerate(order)}
-        self.order = sorted(order, key=lambda n: (group(n), case(n) != "Baseline", first[n]))
-        self.base = {group(n): n for n in self.order if case(n) == "Baseline"}
+        self.order = sorted(order, key=lambda n: (group(n), not is_baseline(n), case(n) != "Baseline", first[n]))
+        self.names = set(order)
+
+    def baseline_of(self, name):
+        """The name of the benchmark's baseline in this run, or None (a baseline has none)."""
+        return baseline_of(name, self.names)
 
     def to_baseline(self, name):
-        """The benchmark's time as a ratio to its group's baseline in this run, or None."""
-        b = self.base.get(group(name))
-        if b is None or b == name or not self.times.get(b):
+        """The benchmark's time as a ratio to its baseline in this run, or None."""
+        b = self.baseline_of(name)
+        if b is None or not self.times.get(b):
             return None
         return self.times[name] / self.times[b]
 
@@ -69,6 +75,24 @@ def case(name):
     return name.partition("/")[2]
 
 
+def is_baseline(name):
+    """"Group/Baseline", or a case's own "Group/<case>Baseline"."""
+    return case(name).endswith("Baseline")
+
+
+def baseline_of(name, names):
+    """The baseline a case is measured against among the names: its own
+    "Group/<case>Baseline" where there is one, else "Group/Baseline"; None for
+    a baseline, or where the group has none."""
+    if is_baseline(name):
+        return None
+    own = name + "Baseline"
+    if own in names:
+        return own
+    common = group(name) + "/Baseline"
+    return common if common in names else None
+
+
 def read(path):
     return Run(path) if os.path.exists(path) and os.path.getsize(path) > 0 else None
 
@@ -76,12 +100,11 @@ def read(path):
 def show(path):
     run = Run(path)
     for name in run.order:
-        g, t = group(name), run.times[name]
-        if case(name) == "Baseline":
+        t, b = run.times[name], run.baseline_of(name)
+        if is_baseline(name):
             r = "baseline"
-        elif g in run.base:
-            b = run.base[g]
-            r = f"{t / run.times[b]:.2f}x baseline"
+        elif b is not None:
+            r = f"{t / run.times[b]:.2f}x {'baseline' if case(b) == 'Baseline' else case(b)}"
             if name in run.minima and b in run.minima:
                 r += f" (minima {run.minima[name]:.1f} / {run.minima[b]:.1f}: {run.minima[name] / run.minima[b]:.2f}x)"
         else:
@@ -91,8 +114,8 @@ def show(path):
         if len(own) >= 4:
             q = lambda f: own[min(len(own) - 1, int(f * (len(own) - 1) + 0.5))]
             line = f"      spread of {len(own)} runs: {own[0]:.2f} | {q(0.25):.2f} - {q(0.75):.2f} | {own[-1]:.2f} {run.units[name]}"
-            if case(name) != "Baseline" and g in run.base:
-                base = run.times[run.base[g]]
+            if b is not None:
+                base = run.times[b]
                 line += f"; quartiles {q(0.25) / base:.2f}x - {q(0.75) / base:.2f}x baseline"
             print(line)
         for k, v in run.counters.get(name, {}).items():
@@ -123,17 +146,17 @@ def compare(label_a, label_b, paths):
     for r in rounds_b + rounds_a:
         names += [n for n in r.order if n not in names]
     first = {n: i for i, n in enumerate(names)}
-    names.sort(key=lambda n: (group(n), case(n) != "Baseline", first[n]))
+    names.sort(key=lambda n: (group(n), not is_baseline(n), case(n) != "Baseline", first[n]))
     a, b = label_a[:11], label_b[:11]
     print(f"  A = {label_a}, B = {label_b}: medians of {max(len(rounds_a), len(rounds_b))} rounds; 'A:base' and"
-          " 'B:base' each tree's ratio to its group's baseline of the same run (median of the rounds)")
+          " 'B:base' each tree's ratio to its baseline of the same run (median of the rounds)")
     print(f"  {'benchmark':<36} {a:>11} {b:>11} {'B/A':>7}   {'A:base':>8} {'B:base':>8}   {'minima B/A':>10}")
     for name in names:
         ta = [r.times[name] for r in rounds_a if name in r.times]
         tb = [r.times[name] for r in rounds_b if name in r.times]
         unit = next(r.units[name] for r in rounds_b + rounds_a if name in r.units)
         ma, mb = median(ta), median(tb)
-        if case(name) == "Baseline":
+        if is_baseline(name):
             base_a = base_b = "baseline"
         else:
             ra = [x for x in (r.to_baseline(name) for r in rounds_a if name in r.times) if x is not None]

@@ -338,9 +338,11 @@ int locateSkinFile(const std::wstring &value)
         return 0;
     if (value.find(L'.') == std::wstring::npos)
         return 0;  // names no file (and costs no copy)
-    std::wstring f = getSkinValueFileName(value);
-    if (!namesSkinFile(f, skinColourOfText))
+    // Tested in place: only a name is copied, never a long value that names no file.
+    const std::wstring_view name = skinValueFileNameView(value);
+    if (!namesSkinFile(name, skinColourOfText))
         return 0;
+    const std::wstring f(name);
     if (usableFile(f) || usableFile(skin->name + L"\\" + rt::pathFilePart(f)))
         return 1;
     if (!hasFolderPart(f)) {
@@ -585,25 +587,30 @@ int loadSkinPropertyResource(const std::wstring &value)
 // ---- Gradient and font steps ------------------------------------------------------------
 
 // The parameters of one item of the value just stored (the steps read that value
-// itself, not a scheme variant of the property), split once: the steps visit
-// every parameter, and an item may hold thousands.
+// itself, not a scheme variant of the property), read in place in the order
+// the steps visit them: an item may hold thousands of parameters, and a value
+// as long is neither taken apart nor copied.
 struct ValueItem {
-    std::unique_ptr<SkinParameterList> list;
-    // options: the value taken apart once for both steps.
-    ValueItem(const std::vector<SkinOption> &options, const wchar_t *item)
-    {
-        if (const SkinOption *option = findSkinOption(options, item))
-            list = std::make_unique<SkinParameterList>(option->parameters);
-    }
-    size_t count() const { return list ? list->count() : 0; }
+    SkinParameterList list;
+    // value: the stored value, which outlives the item.
+    ValueItem(const std::wstring &value, const wchar_t *item) : list(itemParameters(value, item)) {}
+    size_t count() const { return list.count(); }
     // Parameter n, a colour as its decimal text; "" when missing.
-    std::wstring parameter(int64_t n) const
+    std::wstring parameter(int64_t n)
     {
-        const std::wstring *text = list ? list->at(n) : nullptr;
-        if (!text)
+        std::wstring_view text;
+        if (!list.at(n, text))
             return std::wstring();
-        int64_t colour = parseColourValue(std::wstring_view(*text));
-        return colour != -1 ? rt::decimalText(colour) : *text;
+        int64_t colour = parseColourValue(text);
+        return colour != -1 ? rt::decimalText(colour) : std::wstring(text);
+    }
+
+private:
+    // The item's parameters text; an absent item reads as no parameters.
+    static std::wstring_view itemParameters(const std::wstring &value, const wchar_t *item)
+    {
+        std::wstring_view parameters;
+        return findSkinItemParameters(value, item, parameters) ? parameters : std::wstring_view();
     }
 };
 
@@ -616,9 +623,9 @@ static DWORD gradientColour(const std::wstring &parameter)
     return colour;
 }
 
-static void gradientStep(Skin &skin, SkinProperty *property, const std::vector<SkinOption> &options)
+static void gradientStep(Skin &skin, SkinProperty *property, const std::wstring &value)
 {
-    ValueItem item(options, L"gradient");
+    ValueItem item(value, L"gradient");
     size_t count = item.count();
     if (count <= 1)
         return;
@@ -693,9 +700,9 @@ static void registerPrivateFace(const Skin &skin, const std::wstring &face)
     }
 }
 
-static void fontStep(Skin &skin, SkinProperty *property, const std::vector<SkinOption> &options)
+static void fontStep(Skin &skin, SkinProperty *property, const std::wstring &value)
 {
-    ValueItem item(options, L"font");
+    ValueItem item(value, L"font");
     size_t count = item.count();
     if (count <= 1)
         return;
@@ -764,10 +771,8 @@ int setSkinPropertyLowered(INT_PTR skinHandle, std::wstring component, const std
         } else if (located == -1) {
             result = -1;
         } else {
-            std::vector<SkinOption> options;
-            parseSkinOptions(value, options);
-            gradientStep(*skin, target, options);
-            fontStep(*skin, target, options);
+            gradientStep(*skin, target, value);
+            fontStep(*skin, target, value);
             result = 1;
         }
         broadcast = skin->autoUpdate == 1 && skinLoading == 0;

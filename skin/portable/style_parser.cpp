@@ -23,21 +23,42 @@ static void forEachField(const std::wstring &text, wchar_t separator, Visit visi
     }
 }
 
+// The text without the spaces at its ends (the trimming of rt::trim), as a view.
+static std::wstring_view trimmedView(std::wstring_view text)
+{
+    const size_t start = text.find_first_not_of(L' ');
+    if (start == std::wstring_view::npos)
+        return std::wstring_view();
+    return text.substr(start, text.find_last_not_of(L' ') - start + 1);
+}
+
 // Item name (before the first ":") and parameters text (between the first and a
-// second ":"), both trimmed. Views, not copies: a skin load splits every value.
-static void splitSkinField(std::wstring_view field, std::wstring &name, std::wstring &parameters)
+// second ":"), both trimmed views into the field.
+static void splitSkinFieldView(std::wstring_view field, std::wstring_view &name, std::wstring_view &parameters)
 {
     size_t colon = field.find(L':');
     if (colon == std::wstring_view::npos) {
-        name = rt::trim(field);
-        parameters.clear();
+        name = trimmedView(field);
+        parameters = std::wstring_view();
         return;
     }
-    name = rt::trim(field.substr(0, colon));
+    name = trimmedView(field.substr(0, colon));
     size_t second = field.find(L':', colon + 1);
     size_t end = second == std::wstring_view::npos ? field.size() : second;
-    parameters = rt::trim(field.substr(colon + 1, end - colon - 1));
+    parameters = trimmedView(field.substr(colon + 1, end - colon - 1));
 }
+
+// splitSkinFieldView into texts of their own.
+static void splitSkinField(std::wstring_view field, std::wstring &name, std::wstring &parameters)
+{
+    std::wstring_view nameView, parametersView;
+    splitSkinFieldView(field, nameView, parametersView);
+    name.assign(nameView);
+    parameters.assign(parametersView);
+}
+
+// The parameters text an item without one is given.
+static const std::wstring_view impliedParameters = L"true";
 
 bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &options)
 {
@@ -47,13 +68,11 @@ bool parseSkinOptions(const std::wstring &value, std::vector<SkinOption> &option
     forEachField(value, L';', [&](size_t start, size_t length) {
         if (length == 0)
             return false;  // the list ends at the first empty field
-        SkinOption option;
-        splitSkinField(text.substr(start, length), option.name, option.parameters);
-        if (option.name.empty())
+        std::wstring_view name, parameters;
+        splitSkinFieldView(text.substr(start, length), name, parameters);
+        if (name.empty())
             return true;
-        if (option.parameters.empty())
-            option.parameters = L"true";
-        options.push_back(std::move(option));
+        options.push_back({std::wstring(name), std::wstring(parameters.empty() ? impliedParameters : parameters)});
         found = true;
         return true;
     });
@@ -79,18 +98,34 @@ const SkinOption *findSkinOption(const std::vector<SkinOption> &options, std::ws
     return nullptr;
 }
 
-std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters, std::vector<size_t> *rawLengths)
+bool findSkinItemParameters(std::wstring_view value, std::wstring_view item, std::wstring_view &parameters)
 {
-    std::vector<std::wstring> out;
-    bool bracket = false, quote = false;
-    size_t start = 0;
-    auto finish = [&](size_t end) {
-        if (rawLengths)
-            rawLengths->push_back(end - start);
-        out.push_back(rt::trim(parameters.substr(start, end - start)));
-    };
-    for (size_t i = 0; i < parameters.size(); ++i) {
-        wchar_t c = parameters[i];
+    for (size_t start = 0;;) {
+        const size_t end = std::min(value.find(L';', start), value.size());
+        if (end == start)
+            return false;  // the list ends at the first empty field
+        std::wstring_view name, text;
+        splitSkinFieldView(value.substr(start, end - start), name, text);
+        if (!name.empty() && sameLowerCase(name, item)) {
+            parameters = text.empty() ? impliedParameters : text;
+            return true;
+        }
+        if (end == value.size())
+            return false;
+        start = end + 1;
+    }
+}
+
+// The parameter that starts at `start`, trimmed, and where it ends: at the
+// first "," outside a bracketed or quoted run, or at the end of the text.
+// `quote` carries a quoted run from one parameter into the next: a ")" inside
+// quotes ends their protection of commas, but the next quote still closes them.
+static std::wstring_view parameterAt(std::wstring_view text, size_t start, size_t &end, bool &quote)
+{
+    bool bracket = false;
+    size_t i = start;
+    for (; i < text.size(); ++i) {
+        const wchar_t c = text[i];
         if (c == L'"' || c == L'\'') {
             // A quote opens a run that protects commas like a bracket; a quote of
             // either kind closes it.
@@ -103,12 +138,26 @@ std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters, st
         } else if (c == L')' || c == L'}') {
             bracket = false;
         } else if (c == L',' && !bracket) {
-            finish(i);
-            start = i + 1;
+            break;
         }
     }
-    finish(parameters.size());
-    return out;
+    end = i;
+    return trimmedView(text.substr(start, i - start));
+}
+
+std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters, std::vector<size_t> *rawLengths)
+{
+    std::vector<std::wstring> out;
+    bool quote = false;
+    for (size_t start = 0;;) {
+        size_t end = 0;
+        out.emplace_back(parameterAt(parameters, start, end, quote));
+        if (rawLengths)
+            rawLengths->push_back(end - start);
+        if (end == parameters.size())
+            return out;
+        start = end + 1;
+    }
 }
 
 size_t countSkinParameters(const std::wstring &parameters)
@@ -118,30 +167,54 @@ size_t countSkinParameters(const std::wstring &parameters)
 
 bool skinParameter(const std::wstring &parameters, int64_t n, std::wstring &out)
 {
-    const SkinParameterList list(parameters);
-    const std::wstring *parameter = list.at(n);
-    if (!parameter)
+    SkinParameterList list(parameters);
+    std::wstring_view parameter;
+    if (!list.at(n, parameter))
         return false;
-    out = *parameter;
+    out.assign(parameter);
     return true;
 }
 
-SkinParameterList::SkinParameterList(const std::wstring &parameters)
-    : all_(splitSkinParameters(parameters, &rawLengths_))
+SkinParameterList::SkinParameterList(std::wstring_view parameters) : text_(parameters)
 {
-    while (count_ < rawLengths_.size() && rawLengths_[count_] > 0)
+    // The count runs up to the first parameter with no characters before trimming.
+    bool quote = false;
+    for (size_t start = 0;;) {
+        size_t end = 0;
+        parameterAt(text_, start, end, quote);
+        if (end == start)
+            break;
         ++count_;
+        if (end == text_.size())
+            break;
+        start = end + 1;
+    }
 }
 
-const std::wstring *SkinParameterList::at(int64_t n) const
+bool SkinParameterList::at(int64_t n, std::wstring_view &parameter)
 {
     if (n < 0)
-        return nullptr;
+        return false;
     if (n == 0)
         n = 1;
-    if (uint64_t(n) > all_.size())
-        return nullptr;
-    return &all_[size_t(n - 1)];
+    if (n < read_) {
+        // An earlier parameter: read from the start again.
+        read_ = 0;
+        next_ = 0;
+        ended_ = false;
+        quote_ = false;
+    }
+    while (read_ < n) {
+        if (ended_)
+            return false;
+        size_t end = 0;
+        last_ = parameterAt(text_, next_, end, quote_);
+        ++read_;
+        ended_ = end == text_.size();
+        next_ = end + 1;
+    }
+    parameter = last_;
+    return true;
 }
 
 bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const std::wstring &), int64_t *colour)
@@ -174,20 +247,25 @@ bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const 
     return true;
 }
 
-std::wstring getSkinValueFileName(const std::wstring &text)
+std::wstring_view skinValueFileNameView(std::wstring_view text)
 {
-    const std::wstring_view all(text), first = all.substr(0, all.find(L';'));
-    return rt::trim(first.empty() ? all : first);
+    const std::wstring_view first = text.substr(0, text.find(L';'));
+    return trimmedView(first.empty() ? text : first);
 }
 
-bool isPlainNumber(const std::wstring &text)
+std::wstring getSkinValueFileName(const std::wstring &text)
 {
-    if (text.empty() || rt::trim(text) == L".")
+    return std::wstring(skinValueFileNameView(text));
+}
+
+bool isPlainNumber(std::wstring_view text)
+{
+    if (text.empty())
         return false;
     for (wchar_t c : text)
         if (!((c >= L'0' && c <= L'9') || c == L'.'))
             return false;
-    return true;
+    return trimmedView(text) != L".";
 }
 
 static bool isForbiddenNameChar(wchar_t c)
@@ -196,7 +274,7 @@ static bool isForbiddenNameChar(wchar_t c)
            c == L'?' || c == L'\\' || c == L'|';
 }
 
-bool isUsableSkinFileName(const std::wstring &name)
+bool isUsableSkinFileName(std::wstring_view name)
 {
     if (name.empty())
         return false;
@@ -218,18 +296,23 @@ bool isWholeColourFunction(const std::wstring &text, int64_t (*parseColour)(cons
     return parseColour(t) != -1;
 }
 
-bool namesSkinFile(const std::wstring &f, int64_t (*parseColour)(const std::wstring &))
+bool namesSkinFile(std::wstring_view f, int64_t (*parseColour)(const std::wstring &))
 {
     size_t dot = f.find(L'.');
-    if (dot == std::wstring::npos || dot == 0)
+    if (dot == std::wstring_view::npos || dot == 0)
         return false;
     size_t second = f.find(L'.', dot + 1);
-    size_t end = second == std::wstring::npos ? f.size() : second;
+    size_t end = second == std::wstring_view::npos ? f.size() : second;
     if (end == dot + 1)
         return false;
-    if (isPlainNumber(f) || isWholeColourFunction(f, parseColour))
+    // The tests on the text in place come first: a long value that is no file
+    // name (a gradient of thousands of stops) is never copied.
+    if (isPlainNumber(f))
         return false;
-    return isUsableSkinFileName(rt::pathFilePart(f));
+    const size_t separator = f.find_last_of(L"\\/");
+    if (!isUsableSkinFileName(separator == std::wstring_view::npos ? f : f.substr(separator + 1)))
+        return false;
+    return !isWholeColourFunction(std::wstring(f), parseColour);
 }
 
 // Windows opens these names (with any extension) as devices in every folder.
@@ -498,9 +581,11 @@ std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (
         const bool needsTwo = lower == L"font" || lower == L"gradient";
         if (!needsTwo && parameters.find_first_of(L"#(") == std::wstring::npos)
             return true;
-        const SkinParameterList list(parameters.empty() ? std::wstring(L"true") : parameters);
+        SkinParameterList list(parameters.empty() ? impliedParameters : std::wstring_view(parameters));
         for (size_t n = 1; n <= list.count(); ++n) {
-            const std::wstring &parameter = *list.at(int64_t(n));
+            std::wstring_view found;
+            list.at(int64_t(n), found);
+            const std::wstring parameter(found);
             if (!looksLikeColour(parameter))
                 continue;
             if (parseColour(parameter) == -1)
@@ -511,10 +596,11 @@ std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (
         if (needsTwo && list.count() < 2) {
             problems.push_back(L"item " + quoted(name) +
                                (lower == L"font" ? L" needs a face and a size" : L" needs two colours"));
-        } else if (lower == L"gradient" && list.count() == 2 && isGradientKind(rt::lowerCase(*list.at(1)))) {
+        } else if (std::wstring_view first; lower == L"gradient" && list.count() == 2 && list.at(1, first) &&
+                                            isGradientKind(rt::lowerCase(std::wstring(first)))) {
             // The kind takes the first place: the second colour is missing and reads as black.
-            problems.push_back(L"item " + quoted(name) + L" needs two colours after its kind " + quoted(*list.at(1)) +
-                               L": the second reads as black");
+            problems.push_back(L"item " + quoted(name) + L" needs two colours after its kind " +
+                               quoted(std::wstring(first)) + L": the second reads as black");
         }
         return true;
     });

@@ -1,7 +1,8 @@
 // style_parser_fuzz.cpp - libFuzzer target for the style language of skin values:
-// every splitter, the single-colour test, the file-name and path tests and the
-// item replacement, the problems of a value and the check of a property's
-// names, on arbitrary texts.
+// every splitter and the reading of items and parameters in place, the
+// single-colour test, the file-name and path tests and the item replacement,
+// the problems of a value and the check of a property's names, on arbitrary
+// texts.
 #include "skin/portable/skin_names.h"
 #include "skin/portable/style_parser.h"
 #include "core/portable/colour_text.h"
@@ -38,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
         if (findSkinOption(options, option.name) == nullptr)
             abort();
+        // Found in place as among the items taken apart, and read in place
+        // from the last parameter back as the split gives them.
+        std::wstring_view inPlace;
+        if (!findSkinItemParameters(text, option.name, inPlace) ||
+            inPlace != findSkinOption(options, option.name)->parameters)
+            abort();
+        SkinParameterList list(option.parameters);
+        if (list.count() != count)
+            abort();
+        for (size_t n = all.size(); n >= 1; --n) {
+            std::wstring_view parameter;
+            if (!list.at(int64_t(n), parameter) || parameter != all[n - 1])
+                abort();
+        }
     }
     int64_t colour;
     isSingleSkinColour(text, parseColour, &colour);

@@ -4,8 +4,33 @@
 #include "skin/portable/style_parser.h"
 #include "core/portable/colour_text.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
+
+// Allocations made while `countingAllocations` is set: the test of a long item
+// checks that reading it makes none.
+static std::atomic<bool> countingAllocations{false};
+static std::atomic<long> allocationsCounted{0};
+
+void *operator new(size_t size)
+{
+    if (countingAllocations)
+        ++allocationsCounted;
+    if (void *block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void *block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void *block, size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -41,7 +66,13 @@ TEST(StyleLanguage, ValueSplitsIntoItems)
         for (size_t i = 0; i < options.size(); ++i) {
             EXPECT_EQ(options[i].name, c.items[i].first) << c.value;
             EXPECT_EQ(options[i].parameters, c.items[i].second) << c.value;
+            // Found in place as among the items taken apart.
+            std::wstring_view parameters;
+            EXPECT_TRUE(findSkinItemParameters(c.value, options[i].name, parameters)) << c.value;
+            EXPECT_EQ(parameters, findSkinOption(options, options[i].name)->parameters) << c.value;
         }
+        std::wstring_view none;
+        EXPECT_FALSE(findSkinItemParameters(c.value, L"absent", none)) << c.value;
     }
 }
 
@@ -53,6 +84,9 @@ TEST(StyleLanguage, FirstItemOfANameWinsCaseInsensitively)
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->parameters, L"1");
     EXPECT_EQ(findSkinOption(options, L"y"), nullptr);
+    std::wstring_view parameters;
+    ASSERT_TRUE(findSkinItemParameters(L"X: 1; x: 2", L"x", parameters));
+    EXPECT_EQ(parameters, L"1");
 }
 
 struct ParametersCase {
@@ -83,7 +117,45 @@ TEST(StyleLanguage, ParametersSplitOutsideBracketsAndQuotes)
     for (const ParametersCase &c : cases) {
         EXPECT_EQ(countSkinParameters(c.parameters), c.count) << c.parameters;
         EXPECT_EQ(splitSkinParameters(c.parameters), c.split) << c.parameters;
+        // Read in place, from the last parameter back to the first: each
+        // earlier one reads the text from its start again.
+        SkinParameterList list(c.parameters);
+        EXPECT_EQ(list.count(), c.count) << c.parameters;
+        std::wstring_view parameter;
+        EXPECT_FALSE(list.at(int64_t(c.split.size()) + 1, parameter)) << c.parameters;
+        for (size_t n = c.split.size(); n >= 1; --n) {
+            ASSERT_TRUE(list.at(int64_t(n), parameter)) << c.parameters;
+            EXPECT_EQ(parameter, c.split[n - 1]) << c.parameters;
+        }
     }
+}
+
+TEST(StyleLanguage, ALongItemIsReadInPlace)
+{
+    // An item of 20,001 parameters, found and read to its end as the gradient
+    // and font steps read one, makes no allocation at all: a list of its
+    // parameters is a block of hundreds of kilobytes, which under Wine costs
+    // the mapping of its pages at every value set.
+    std::wstring value = L"colour: red; gradient: vertical";
+    for (int i = 0; i < 20000; ++i)
+        value += i % 2 ? L", #708090" : L", 0.5";
+    value += L"; font: a, 8";
+    countingAllocations = true;
+    std::wstring_view parameters;
+    const bool found = findSkinItemParameters(value, L"gradient", parameters);
+    SkinParameterList list(parameters);
+    size_t read = 0, characters = 0;
+    std::wstring_view parameter;
+    for (int64_t n = 1; list.at(n, parameter); ++n) {
+        ++read;
+        characters += parameter.size();
+    }
+    countingAllocations = false;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(list.count(), 20001u);
+    EXPECT_EQ(read, 20001u);
+    EXPECT_EQ(characters, 8u + 10000u * 3u + 10000u * 7u);
+    EXPECT_EQ(allocationsCounted, 0);
 }
 
 TEST(StyleLanguage, ParameterNumbers)
