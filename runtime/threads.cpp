@@ -51,4 +51,43 @@ bool waitEvent(HANDLE event, DWORD milliseconds)
     return event && WaitForSingleObject(event, milliseconds) == WAIT_OBJECT_0;
 }
 
+void FairMutex::lock()
+{
+    const DWORD me = GetCurrentThreadId();
+    AcquireSRWLockExclusive(&guard_);
+    if (owner_ == me) {
+        ++depth_;
+    } else if (owner_ == 0) {
+        owner_ = me;
+        depth_ = 1;
+    } else {
+        Waiter waiter;
+        waiter.thread = me;
+        (last_ ? last_->next : first_) = &waiter;
+        last_ = &waiter;
+        while (!waiter.granted)
+            SleepConditionVariableSRW(&waiter.turn, &guard_, INFINITE, 0);
+    }
+    ReleaseSRWLockExclusive(&guard_);
+}
+
+void FairMutex::unlock()
+{
+    AcquireSRWLockExclusive(&guard_);
+    if (--depth_ == 0) {
+        if (Waiter *next = first_) {
+            first_ = next->next;
+            if (!first_)
+                last_ = nullptr;
+            owner_ = next->thread;
+            depth_ = 1;
+            next->granted = true;
+            WakeConditionVariable(&next->turn);
+        } else {
+            owner_ = 0;
+        }
+    }
+    ReleaseSRWLockExclusive(&guard_);
+}
+
 }  // namespace rt

@@ -21,6 +21,36 @@ private:
     CRITICAL_SECTION section_;
 };
 
+// A recursive lock handed to the threads that wait for it in the order they
+// came. A thread that lets it go while others wait gives it to the first of
+// them at once, and one that asks for it again queues behind them: where a
+// critical section lets the thread that just let go take it again before a
+// woken waiter runs (and so starves it while it calls in a loop), no thread
+// here waits longer than the holds of those ahead of it.
+class FairMutex {
+public:
+    FairMutex() = default;
+    FairMutex(const FairMutex &) = delete;
+    FairMutex &operator=(const FairMutex &) = delete;
+
+    void lock();
+    void unlock();
+
+private:
+    // A waiting thread's place in the queue, on its own stack.
+    struct Waiter {
+        CONDITION_VARIABLE turn = CONDITION_VARIABLE_INIT;
+        DWORD thread = 0;
+        bool granted = false;  // the lock is the waiter's (set by unlock)
+        Waiter *next = nullptr;
+    };
+
+    SRWLOCK guard_ = SRWLOCK_INIT;  // guards the fields below, held only briefly
+    DWORD owner_ = 0;               // thread that holds the lock; 0: free (then nobody waits)
+    unsigned depth_ = 0;            // nested holds of the owner
+    Waiter *first_ = nullptr, *last_ = nullptr;
+};
+
 // Holds a Mutex for a scope.
 class MutexLock {
 public:
