@@ -16,6 +16,7 @@
 #include "skin/portable/skin_document.h"
 #include "skin/portable/style_parser.h"
 #include "skin/skin_log.h"
+#include "skin/skin_objects.h"
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
 #include "skin/style_language.h"
@@ -299,19 +300,35 @@ extern "C" OSTREL_API int SetSkinFolder(const wchar_t *folder)
     return 1;
 }
 
+// Lets go the objects of a skin that was never linked into skinList.
+static void releaseUnlinkedSkin(Skin &skin)
+{
+    for (SkinComponent &component : skin.components)
+        for (SkinState &state : component.states)
+            for (SkinProperty &property : state.properties)
+                retireSkinObject(property);
+}
+
+void (*skinDocumentReadSeam)(const std::wstring &source) = nullptr;
+
+// The load runs outside the skin tree's lock, whatever the skin file asks: the
+// document is read and parsed, and the skin built with its images, icons and
+// fonts, in a record of the load's own that no other thread can reach. Only
+// the finished skin is linked into skinList, under the lock, in one step; a
+// load that fails links nothing. So no other thread's skin calls wait for the
+// files, the decoding or the fonts of a load.
 extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
 {
     if (!nameArgument || !*nameArgument)
         return 0;
-    // Held for the whole load: skinLoading stays 1 around each property, so
-    // nothing is broadcast meanwhile and no other thread sees a half-made skin.
-    SkinTreeLock lock;
     // The folder is taken once: names in the document resolve against it for the whole load.
     SkinLoadContext load;
     load.folder = skinFolderBase();
     if (!skinFolder.empty() && load.folder.empty())
         return 0;
     load.fileSizes = SkinFileSizes(load.folder);
+    // The files that values name must be reached inside it, links followed.
+    load.folderFinal = rt::finalPath(load.folder.empty() ? fullSkinPath(L".") : load.folder);
 
     std::wstring name = nameArgument;
     const size_t cut = filePartStart(name);
@@ -332,6 +349,8 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
                            baseName(name) + L".sknz\")");
         return 0;
     }
+    if (skinDocumentReadSeam)
+        skinDocumentReadSeam(source);
     load.source = source;
     std::vector<skindoc::SkinEntry> entries;
     std::string problem;
@@ -342,10 +361,17 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     if (read == skindoc::READ_NOT_SKIN)
         return 0;
 
-    const INT_PTR skin = CreateSkin(baseName(name).c_str());
-    if (!skin)
+    rt::CursorList<Skin> building;  // the skin while it is made, in no shared list
+    Skin *made;
+    try {
+        made = &building.append();
+        made->name = baseName(name);
+    } catch (const std::bad_alloc &) {
         return 0;
-    INT_PTR result = skin;
+    }
+    Skin &skin = *made;
+    const INT_PTR handle = reinterpret_cast<INT_PTR>(made);
+    INT_PTR result = handle;
     {
         LoadContextScope scope(load);
         for (skindoc::SkinEntry &e : entries) {
@@ -365,11 +391,12 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
             if (mayNameFile)
                 fileName = getSkinValueFileName(e.value);
             load.line = e.line;
+            load.refusedByBound = false;
             skinLoading = 1;
-            const int r = setSkinPropertyLowered(skin, std::move(e.component), std::move(e.state),
-                                                 std::move(e.property), std::move(e.value));
+            const int r = setUnlinkedSkinProperty(skin, std::move(e.component), std::move(e.state),
+                                                  std::move(e.property), std::move(e.value));
             skinLoading = 0;
-            if (r == 0)
+            if (r == 0 && !load.refusedByBound)
                 logSkinProblem(where + L"the file \"" + fileName +
                                L"\" is no icon or image and could not be read as data");
             if (r < 0) {
@@ -379,16 +406,26 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
                 break;
             }
         }
+        // The properties hold what the load made; the load's own holds go.
+        for (const auto &kept : load.madeFromFiles)
+            releaseShare(kept.second);
+        load.madeFromFiles.clear();
     }
-    if (result == skin && read == skindoc::READ_FOREIGN)
+    if (result == handle && read == skindoc::READ_FOREIGN)
         result = -1;
-    if (result == skin && entries.empty())
+    if (result == handle && entries.empty())
         result = 0;
-    if (result != skin)
-        FreeSkin(skin);
-    else
-        walkToSkin(skin);
-    return result;
+    if (result != handle) {
+        releaseUnlinkedSkin(skin);
+        // As if the skin had been made and freed: the cursor on the last skin.
+        SkinTreeLock lock;
+        skinList.last();
+        return result;
+    }
+    SkinTreeLock lock;
+    skin.serial = nextSkinSerial();
+    skinList.spliceFirstFrom(building);
+    return handle;
 }
 
 extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgument, int flags)

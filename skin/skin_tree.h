@@ -54,6 +54,7 @@ struct SkinObjectShare {
     SkinObjectKind kind;
     uint64_t object;
     long holders;
+    int64_t tag = 0;  // the tag it was stored with (the byte count of raw data)
 };
 
 // ---- Records ---------------------------------------------------------------------
@@ -111,11 +112,18 @@ uint64_t nextSkinSerial();
 uint64_t skinSerial(INT_PTR skin);
 // The change count of the skin with this handle, 0 when the handle is no skin.
 uint64_t skinChanges(INT_PTR skin);
-// 1 while a skin file is loaded or a built-in skin is built: SetSkinProperty then
-// does not broadcast, and names of files in values are confined to the skin folder.
-extern int skinLoading;
+// 1 while this thread loads a skin file or builds a built-in skin: SetSkinProperty
+// then does not broadcast, and names of files in values are confined to the
+// skin folder. One per thread: a load on one thread changes nothing of what
+// another thread's SetSkinProperty does meanwhile.
+extern thread_local int skinLoading;
 
 // Holds the skin tree's lock for a scope (recursive: nested holds are fine).
+// The lock is handed to the threads that wait for it in the order they came
+// (rt::FairMutex): a thread that calls skin functions one after another
+// cannot keep another thread, the user-interface thread among them, waiting
+// behind it. No file is read, no image decoded and no GDI object made or
+// destroyed under it by the skin engine's loads, saves, setters and FreeSkin.
 class SkinTreeLock {
 public:
     SkinTreeLock();
@@ -157,6 +165,10 @@ std::wstring normaliseSkinComponentName(const std::wstring &component);
 int findSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property);
 // On the current skin; names compared and stored exactly; cursors on the property; 0.
 int findOrAddSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property);
+// The same on a skin record of the caller's, in skinList or not (a load builds
+// its skin outside the list); the skin's node cursors on the property.
+SkinProperty *findOrAddSkinPropertyOn(Skin &skin, const std::wstring &component, const std::wstring &state,
+                                      const std::wstring &property);
 // The same on the given skin (which must be in skinList); skinList cursor put back.
 int findOrAddSkinPropertyIn(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                             const std::wstring &property);
