@@ -252,6 +252,76 @@ std::wstring reducedFileValue(const std::wstring &value, const std::wstring &fil
     return skinFilePart(fileName) + rest;
 }
 
+// What SaveSkin takes of a skin under the tree's lock: the texts, which
+// properties hold an object, and the font of each font value whose face is
+// written out, held (with the object's share) until the save is done, so that
+// a FreeSkin on another thread meanwhile cannot destroy it.
+struct SavedSkin {
+    struct Property {
+        std::wstring name, value;
+        uint64_t object = 0;
+        HFONT font = nullptr;
+    };
+    struct State {
+        std::wstring name;
+        std::vector<Property> properties;
+    };
+    struct Component {
+        std::wstring name;
+        std::vector<State> states;
+    };
+    std::wstring name, author, date, version, url;
+    std::vector<Component> components;
+    std::vector<SkinObjectShare *> holds;
+
+    SavedSkin() = default;
+    SavedSkin(const SavedSkin &) = delete;
+    SavedSkin &operator=(const SavedSkin &) = delete;
+    ~SavedSkin()
+    {
+        for (SkinObjectShare *share : holds)
+            releaseShare(share);
+    }
+};
+
+// False when the handle is no skin. The skinList cursor stays on the skin.
+bool takeSkinToSave(INT_PTR handle, SavedSkin &saved)
+{
+    SkinTreeLock lock;
+    const Skin *skin = walkToSkin(handle);
+    if (!skin)
+        return false;
+    saved.name = skin->name;
+    saved.author = skin->author;
+    saved.date = skin->date;
+    saved.version = skin->version;
+    saved.url = skin->url;
+    for (const SkinComponent &component : skin->components) {
+        SavedSkin::Component &c = saved.components.emplace_back();
+        c.name = component.name;
+        for (const SkinState &state : component.states) {
+            SavedSkin::State &st = c.states.emplace_back();
+            st.name = state.name;
+            for (const SkinProperty &property : state.properties) {
+                SavedSkin::Property &p = st.properties.emplace_back();
+                p.name = property.name;
+                p.value = property.value;
+                p.object = property.object;
+                std::wstring face;
+                if (property.object && !namesSkinFile(getSkinValueFileName(property.value), skinColourOfText) &&
+                    valueFontFace(property.value, face) && !isCommonFontFace(face)) {
+                    p.font = propertyFont(property);
+                    if (property.share) {
+                        holdSkinShare(property.share);
+                        saved.holds.push_back(property.share);
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- Public functions ---------------------------------------------------------------
@@ -434,10 +504,12 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     const size_t cut = filePartStart(target);
     if (!target.empty() && (!rt::isPlainFilePath(target) || !isUsableSkinFileName(target.substr(cut))))
         return 0;
-    SkinTreeLock lock;
-    Skin *skin = walkToSkin(skinHandle);
-    if (!skin)
+    // The skin is taken under the tree's lock; everything after, files read,
+    // fonts read and files written, runs without it.
+    SavedSkin taken;
+    if (!takeSkinToSave(skinHandle, taken))
         return 0;
+    const SavedSkin *skin = &taken;
 
     // Files named in values are resolved against the skin folder (the current
     // directory when none is set), and so is a folder part of the target.
@@ -485,11 +557,11 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
 
     skindoc::DocSkin doc{base, skin->author, skin->date, skin->version, skin->url, {}};
     bool filesComplete = true;
-    for (const SkinComponent &component : skin->components) {
+    for (const SavedSkin::Component &component : skin->components) {
         skindoc::DocComponent docComponent{component.name, {}};
-        for (const SkinState &state : component.states) {
+        for (const SavedSkin::State &state : component.states) {
             skindoc::DocState docState{state.name, {}};
-            for (const SkinProperty &property : state.properties) {
+            for (const SavedSkin::Property &property : state.properties) {
                 std::wstring text = property.value;
                 if (property.object) {
                     const std::wstring fileName = getSkinValueFileName(property.value);
@@ -505,7 +577,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
                         const std::wstring fontName = face + L".fnt";
                         // Faces come from values: only a plain name is written.
                         if (isUsableSkinFileName(fontName) && !(writer.pack && writer.hasEntryContaining(face)) &&
-                            readFontFile(propertyFont(property), data))
+                            readFontFile(property.font, data))
                             writer.put(fontName, data);
                     }
                 }
@@ -515,7 +587,6 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
         }
         doc.components.push_back(std::move(docComponent));
     }
-    walkToSkin(skinHandle);
 
     const std::string written = skindoc::writeSkinDocument(doc);
     bool documentWritten;

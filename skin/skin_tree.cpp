@@ -28,9 +28,18 @@ SkinTreeLock::SkinTreeLock()
 {
     skinTreeMutex().lock();
 }
+SkinTreeLock::SkinTreeLock(unsigned long long *holdsAhead)
+{
+    skinTreeMutex().lock(holdsAhead);
+}
 SkinTreeLock::~SkinTreeLock()
 {
     skinTreeMutex().unlock();
+}
+
+void preferSkinTreeLockFor(DWORD thread)
+{
+    skinTreeMutex().preferThread(thread);
 }
 
 std::wstring lowerSkinText(std::wstring_view text)

@@ -127,10 +127,16 @@ extern thread_local int skinLoading;
 class SkinTreeLock {
 public:
     SkinTreeLock();
+    // holdsAhead: the other threads' holds that came before this one (rt::FairMutex::lock).
+    explicit SkinTreeLock(unsigned long long *holdsAhead);
     ~SkinTreeLock();
     SkinTreeLock(const SkinTreeLock &) = delete;
     SkinTreeLock &operator=(const SkinTreeLock &) = delete;
 };
+
+// The thread whose skin calls queue first for the skin tree's lock: the
+// user-interface thread (set by the skins' start row, 0 at their end).
+void preferSkinTreeLockFor(DWORD thread);
 
 // Remembers the skinList cursor and puts it back when it goes out of scope (on
 // none when the remembered skin has gone meanwhile).
