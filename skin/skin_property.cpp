@@ -316,8 +316,15 @@ private:
         const std::wstring name = skinPackPathOf(skinName_), path = inSkinFolder(name);
         // The loader's own pack was judged when it was opened; a pack named after
         // the skin is a path built from outside input.
-        const bool allowed = (load_ && !load_->packPath.empty()) || skinPathAllowed(name);
-        if (!allowed || rt::fileSize(path) < 1 || !rt::readWholeFile(path, bytes, rt::maxPackBytes))
+        const bool loaders = load_ && !load_->packPath.empty();
+        if (!(loaders || skinPathAllowed(name)) || rt::fileSize(path) < 1) {
+            bytes.clear();
+            return;
+        }
+        // Within a load, it is read only when reached inside the skin folder.
+        const bool within = load_ && !loaders && !load_->folderFinal.empty();
+        if (within ? !rt::readWholeFileWithin(path, load_->folderFinal, bytes, rt::maxPackBytes, nullptr)
+                   : !rt::readWholeFile(path, bytes, rt::maxPackBytes))
             bytes.clear();
     }
 

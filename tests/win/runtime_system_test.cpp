@@ -132,17 +132,22 @@ TEST(RuntimeThreads, FairLockHandsItselfOutInTurn)
     const int others = 3, rounds = 3000;
     long counted = 0, mine = 0;
     std::atomic<bool> stop{false};
+    std::atomic<int> running{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < others; ++t)
         threads.emplace_back([&] {
-            while (!stop.load()) {
+            for (bool first = true; !stop.load(); first = false) {
                 lock.lock();
                 lock.lock();  // nested: the same hold
                 ++counted;
                 lock.unlock();
                 lock.unlock();
+                if (first)
+                    ++running;
             }
         });
+    // The other threads take the lock over and over before this one asks.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return running.load() == others; }));
     unsigned long long mostAhead[2] = {0, 0};
     for (int preferred = 0; preferred < 2; ++preferred) {
         lock.preferThread(preferred ? GetCurrentThreadId() : 0);
