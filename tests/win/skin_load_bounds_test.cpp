@@ -125,8 +125,12 @@ protected:
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // A folder of its own each run: private faces stay registered for the
+        // process by their file's path, and a repeated test names new files.
+        static int runs = 0;
         root_ = std::wstring(temp) + L"ostrel_skinbounds_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                std::wstring(info->name(), info->name() + strlen(info->name())) + L"\\";
+                std::to_wstring(++runs) + L"_" + std::wstring(info->name(), info->name() + strlen(info->name())) +
+                L"\\";
         folderfixtures::removeTree(root_);
         CreateDirectoryW(root_.c_str(), nullptr);
         folder_ = root_ + L"skins\\";
