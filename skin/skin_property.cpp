@@ -4,10 +4,18 @@
 // with the private face the skin carries), then the broadcast.
 //
 // Names that come from skin files (while skinLoading is 1) are outside input:
-// every path built from them must stay inside the skin folder (skinPathAllowed).
+// every path built from them must stay inside the skin folder (skinPathAllowed),
+// and every file they reach must be reached inside it, links followed
+// (SkinFile). Within a load, what a skin may ask for is bounded (pixels of
+// its pictures, font files it registers: skin_property.h), and each file is
+// made into an object once and shared by the values that name it.
+//
+// A value is interpreted (files read, images decoded, fonts made) apart from
+// the skin tree, outside its lock; only storing the text and the object takes
+// the lock, briefly.
 //
 // Sections: skin folder and paths - the skin's pack - finding and loading files -
-// gradient and font steps - the two setters.
+// gradient and font steps - interpreting and storing a value - the setters.
 #include "skin/skin_property.h"
 #include "skin/skin_objects.h"
 #include "skin/style_language.h"
