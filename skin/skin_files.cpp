@@ -397,8 +397,6 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     if (!skinFolder.empty() && load.folder.empty())
         return 0;
     load.fileSizes = SkinFileSizes(load.folder);
-    // The files that values name must be reached inside it, links followed.
-    load.folderFinal = rt::finalPath(load.folder.empty() ? fullSkinPath(L".") : load.folder);
 
     std::wstring name = nameArgument;
     const size_t cut = filePartStart(name);

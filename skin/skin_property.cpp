@@ -330,8 +330,8 @@ private:
             return;
         }
         // Within a load, it is read only when reached inside the skin folder.
-        const bool within = load_ && !loaders && !load_->folderFinal.empty();
-        if (within ? !rt::readWholeFileWithin(path, load_->folderFinal, bytes, rt::maxPackBytes, nullptr)
+        const bool within = load_ && !loaders && !load_->folderFinal().empty();
+        if (within ? !rt::readWholeFileWithin(path, load_->folderFinal(), bytes, rt::maxPackBytes, nullptr)
                    : !rt::readWholeFile(path, bytes, rt::maxPackBytes))
             bytes.clear();
     }
@@ -407,7 +407,7 @@ public:
         if (!read_ && usableFile(name_)) {
             read_ = true;
             if (checksLinks())
-                readOk_ = rt::readWholeFileWithin(path_, activeSkinLoad()->folderFinal, bytes_, skinResourceSizeCap,
+                readOk_ = rt::readWholeFileWithin(path_, activeSkinLoad()->folderFinal(), bytes_, skinResourceSizeCap,
                                                   &outside_);
             else
                 readOk_ = rt::readWholeFile(path_, bytes_, skinResourceSizeCap);
@@ -418,8 +418,8 @@ public:
 private:
     static bool checksLinks()
     {
-        const SkinLoadContext *load = activeSkinLoad();
-        return load && !load->folderFinal.empty();
+        SkinLoadContext *load = activeSkinLoad();
+        return load && !load->folderFinal().empty();
     }
 
     std::wstring name_;  // as the value names it, relative to the skin folder
@@ -832,7 +832,7 @@ static void registerPrivateFace(const ValuePlace &place, const std::wstring &fac
         full = fullSkinPath(inSkinFolder(path));
         if (full.empty())
             return;
-        if (load && !load->folderFinal.empty() && !rt::finalPathInside(rt::finalPath(full), load->folderFinal)) {
+        if (load && !load->folderFinal().empty() && !rt::finalPathInside(rt::finalPath(full), load->folderFinal())) {
             logValueProblem(place, L"the font file \"" + path +
                                        L"\" is reached through a link that leads out of the skin folder: it is "
                                        L"refused");

@@ -66,9 +66,17 @@ constexpr int skinFontFileBound = 16;
 struct SkinLoadContext {
     // The skin folder as the load found it at its start (skinFolderBase).
     std::wstring folder;
-    // Its final path (every link followed): files that values name must be
+    // Its final path (every link followed), asked of the system when the load
+    // first reads a file on disk that a value names: such files must be
     // reached inside it. Empty: no such check (it could not be opened).
-    std::wstring folderFinal;
+    const std::wstring &folderFinal()
+    {
+        if (!folderFinalKnown) {
+            folderFinalKnown = true;
+            folderFinal_ = rt::finalPath(folder.empty() ? rt::currentDirectory() : folder);
+        }
+        return folderFinal_;
+    }
     // The pack the document came from (full path), which replaces
     // "<skin name>.sknz" as the skin's pack; empty for the other two forms.
     std::wstring packPath;
@@ -99,6 +107,10 @@ struct SkinLoadContext {
     // debug log's lines about a value.
     std::wstring source;
     unsigned long line = 0;
+
+private:
+    std::wstring folderFinal_;
+    bool folderFinalKnown = false;
 };
 // The load in progress on this thread; set by LoadSkin for the whole load,
 // nullptr otherwise.
