@@ -5,7 +5,7 @@
 //              document and libpng decoding each image into memory; and, to
 //              read that figure by, the 20 images made as the runtime makes
 //              them (one DIB section each). LoadSkin loads and frees the skin;
-//              LoadOnly times the load alone;
+//              LoadOnly times the load alone, FreeOnly the FreeSkin alone;
 //  SkinFolder  the same skin as a folder ("x\x.skn" with the images as files),
 //              against reading the document and the images, one expat parse
 //              and libpng decoding each image; LoadSkin and LoadOnly as above;
@@ -314,6 +314,24 @@ void loadOnly(benchmark::State &state, const wchar_t *name)
     }
 }
 
+// FreeSkin alone: the skin is loaded outside the timed part. Read against
+// LoadOnly of the same skin: freeing a skin should cost a small part of
+// loading it.
+void freeOnly(benchmark::State &state, const wchar_t *name)
+{
+    makeSkins();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const INT_PTR skin = LoadSkin(name);
+        state.ResumeTiming();
+        if (skin <= 0) {
+            state.SkipWithError("LoadSkin failed");
+            break;
+        }
+        FreeSkin(skin);
+    }
+}
+
 void SkinSaveDurableWrite(benchmark::State &state)
 {
     makeSkins();
@@ -377,6 +395,7 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark("SkinLoad/Baseline", SkinLoadBaseline),
         benchmark::RegisterBenchmark("SkinLoad/LoadSkin", loadAndFree, L"benchskin"),
         benchmark::RegisterBenchmark("SkinLoad/LoadOnly", loadOnly, L"benchskin"),
+        benchmark::RegisterBenchmark("SkinLoad/FreeOnly", freeOnly, L"benchskin"),
         benchmark::RegisterBenchmark("SkinLoad/RuntimeImages", SkinLoadImages),
         benchmark::RegisterBenchmark("SkinFolder/Baseline", SkinFolderBaseline),
         benchmark::RegisterBenchmark("SkinFolder/LoadSkin", loadAndFree, L"benchfolder"),

@@ -51,17 +51,11 @@ bool createFolder(const std::wstring &path)
     return GetLastError() == ERROR_ALREADY_EXISTS && folderExists(path);
 }
 
-bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, std::size_t cap)
+namespace {
+
+// Reads the rest of an open file into data (at most cap bytes).
+bool readOpenFile(HANDLE file, std::vector<unsigned char> &data, std::size_t cap)
 {
-    data.clear();
-    if (path.empty())
-        return false;
-    // Sharing deletion lets a writer of another process replace the file while
-    // it is read: the reader keeps the bytes it opened.
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
     LARGE_INTEGER size;
     bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && std::uint64_t(size.QuadPart) <= cap;
     if (ok) {
@@ -83,9 +77,97 @@ bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, s
         }
         data.resize(done);
     }
-    CloseHandle(file);
     if (!ok)
         data.clear();
+    return ok;
+}
+
+// Sharing deletion lets a writer of another process replace the file while
+// it is read: the reader keeps the bytes it opened.
+HANDLE openForReading(const std::wstring &path, DWORD flags)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, flags, nullptr);
+}
+
+std::wstring finalPathOfHandle(HANDLE handle)
+{
+    std::wstring out(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD n = GetFinalPathNameByHandleW(handle, &out[0], DWORD(out.size()), FILE_NAME_NORMALIZED);
+        if (n == 0)
+            return std::wstring();
+        if (n < out.size()) {
+            out.resize(n);
+            if (out.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+                return L"\\" + out.substr(7);
+            if (out.compare(0, 4, L"\\\\?\\") == 0)
+                return out.substr(4);
+            return out;
+        }
+        out.assign(n, L'\0');
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, std::size_t cap)
+{
+    data.clear();
+    if (path.empty())
+        return false;
+    HANDLE file = openForReading(path, FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const bool ok = readOpenFile(file, data, cap);
+    CloseHandle(file);
+    return ok;
+}
+
+std::wstring finalPath(const std::wstring &path)
+{
+    if (path.empty())
+        return std::wstring();
+    // Backup semantics open folders too.
+    HANDLE handle = openForReading(path, FILE_FLAG_BACKUP_SEMANTICS);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    std::wstring result = finalPathOfHandle(handle);
+    CloseHandle(handle);
+    return result;
+}
+
+bool finalPathInside(const std::wstring &path, const std::wstring &folder)
+{
+    if (path.empty() || folder.empty())
+        return false;
+    std::wstring root = folder;
+    while (root.size() > 1 && (root.back() == L'\\' || root.back() == L'/'))
+        root.pop_back();
+    if (path.size() < root.size() ||
+        CompareStringOrdinal(path.c_str(), int(root.size()), root.c_str(), int(root.size()), TRUE) != CSTR_EQUAL)
+        return false;
+    return path.size() == root.size() || path[root.size()] == L'\\' || root.back() == L'\\';
+}
+
+bool readWholeFileWithin(const std::wstring &path, const std::wstring &folder, std::vector<unsigned char> &data,
+                         std::size_t cap, bool *outside)
+{
+    data.clear();
+    if (outside)
+        *outside = false;
+    if (path.empty())
+        return false;
+    HANDLE file = openForReading(path, FILE_ATTRIBUTE_NORMAL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = finalPathInside(finalPathOfHandle(file), folder);
+    if (!ok && outside)
+        *outside = true;
+    if (ok)
+        ok = readOpenFile(file, data, cap);
+    CloseHandle(file);
     return ok;
 }
 

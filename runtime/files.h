@@ -25,6 +25,21 @@ inline constexpr std::size_t maxReadBytes = 512u * 1024 * 1024;
 // The file is opened sharing deletion: a writer may replace it meanwhile.
 bool readWholeFile(const std::wstring &path, std::vector<unsigned char> &data, std::size_t cap = maxReadBytes);
 
+// The path the system reached a file or folder by, every link and junction on
+// the way followed ("C:\real\x.png" for a link "C:\skins\x.png" to it); ""
+// when it cannot be opened. Without the "\\?\" prefix.
+std::wstring finalPath(const std::wstring &path);
+// True when a final path lies inside a folder's final path (the folder itself
+// included), without regard to case.
+bool finalPathInside(const std::wstring &path, const std::wstring &folder);
+// readWholeFile of a file that must be reached inside a folder (given by its
+// final path): the file is opened, the path the system reached it by is
+// checked, and the bytes are read through the same handle, so that a link
+// swapped in meanwhile cannot take the read elsewhere. `outside` (may be null)
+// is set when the file exists but was reached outside the folder.
+bool readWholeFileWithin(const std::wstring &path, const std::wstring &folder, std::vector<unsigned char> &data,
+                         std::size_t cap, bool *outside);
+
 // ---- Writing files ----------------------------------------------------------------
 // Every file the toolkit writes goes through writeFileReplacing. The bytes go
 // to a new file beside the target whose name cannot be predicted ("~" and 16

@@ -54,6 +54,14 @@ Image *createImage(int width, int height, int depth = 32);
 // Decodes a PNG, JPEG, BMP or ICO file (told apart by content, not by name).
 Image *loadImage(const wchar_t *path, unsigned flags = ImageStraightAlpha);
 Image *decodeImage(const void *data, std::size_t size, unsigned flags = ImageStraightAlpha);
+// A caller's bound on one decode: an image of more pixels than maxPixels is
+// refused from its header, before anything is allocated, and refusedPixels
+// then tells how many it had (0 when nothing was refused for size).
+struct DecodeLimit {
+    std::int64_t maxPixels;
+    std::int64_t refusedPixels = 0;
+};
+Image *decodeImage(const void *data, std::size_t size, unsigned flags, DecodeLimit *limit);
 // Releases the image, its DC and its bitmap. nullptr or a freed image is ignored.
 void freeImage(Image *image);
 // True while the address is a live image of this layer.

@@ -17,6 +17,18 @@ namespace rt {
 
 namespace {
 
+// The size test of every decoder: the layer's own cap, then the caller's.
+bool decodeSizeAllowed(DecodeLimit *limit, std::int64_t width, std::int64_t height)
+{
+    if (!imageSizeAllowed(width, height))
+        return false;
+    if (limit && width * height > limit->maxPixels) {
+        limit->refusedPixels = width * height;
+        return false;
+    }
+    return true;
+}
+
 // ---- little helpers for reading binary headers -------------------------------------
 
 std::uint32_t u16At(const unsigned char *p)
@@ -66,14 +78,14 @@ bool pngIs16BitInterlaced(const unsigned char *data, std::size_t size)
     return size >= 29 && std::memcmp(data + 12, "IHDR", 4) == 0 && data[24] == 16 && data[28] != 0;
 }
 
-Image *decodePngSimplified(const unsigned char *data, std::size_t size)
+Image *decodePngSimplified(const unsigned char *data, std::size_t size, DecodeLimit *limit)
 {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data, size))
         return nullptr;
-    if (!imageSizeAllowed(png.width, png.height)) {
+    if (!decodeSizeAllowed(limit, png.width, png.height)) {
         png_image_free(&png);
         return nullptr;
     }
@@ -110,7 +122,7 @@ void pngIgnoreWarning(png_structp, png_const_charp) {}
 
 // The row interface, set up exactly as the simplified read sets itself up for
 // 8-bit BGRA output, so that both give the same pixels.
-Image *decodePngRows(const unsigned char *data, std::size_t size, bool premultiply)
+Image *decodePngRows(const unsigned char *data, std::size_t size, bool premultiply, DecodeLimit *limit)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, pngIgnoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -132,7 +144,7 @@ Image *decodePngRows(const unsigned char *data, std::size_t size, bool premultip
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     const int colourType = png_get_color_type(png, info), bitDepth = png_get_bit_depth(png, info);
     const bool hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-    if (!imageSizeAllowed(width, height)) {
+    if (!decodeSizeAllowed(limit, width, height)) {
         png_destroy_read_struct(&png, &info, nullptr);
         return nullptr;
     }
@@ -186,11 +198,11 @@ Image *decodePngRows(const unsigned char *data, std::size_t size, bool premultip
     return target;
 }
 
-Image *decodePng(const unsigned char *data, std::size_t size, bool premultiply)
+Image *decodePng(const unsigned char *data, std::size_t size, bool premultiply, DecodeLimit *limit)
 {
     if (premultiply || pngIs16BitInterlaced(data, size))
-        return decodePngRows(data, size, premultiply);
-    return decodePngSimplified(data, size);
+        return decodePngRows(data, size, premultiply, limit);
+    return decodePngSimplified(data, size, limit);
 }
 
 // ---- JPEG --------------------------------------------------------------------------
@@ -217,7 +229,7 @@ void jpegMessage(j_common_ptr info, int level)
 
 // Rows go straight into the DIB section as blue, green, red and an opaque
 // fourth byte, several rows per call as the decoder produces them.
-Image *decodeJpeg(const unsigned char *data, std::size_t size)
+Image *decodeJpeg(const unsigned char *data, std::size_t size, DecodeLimit *limit)
 {
     jpeg_decompress_struct info;
     JpegError error;
@@ -232,7 +244,8 @@ Image *decodeJpeg(const unsigned char *data, std::size_t size)
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !imageSizeAllowed(info.image_width, info.image_height)) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+        !decodeSizeAllowed(limit, info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }
@@ -318,7 +331,7 @@ unsigned channelValue(std::uint32_t pixel, const Channel &c)
 // the colour rows and the AND mask below them; iconHeight is then the real height.
 // Returns an image with the file's alpha when it has any (hasAlpha).
 Image *decodeDib(const unsigned char *dib, std::size_t dibSize, const unsigned char *pixels, std::size_t pixelSize,
-                 bool icon, bool &hasAlpha)
+                 bool icon, bool &hasAlpha, DecodeLimit *limit)
 {
     hasAlpha = false;
     if (dibSize < 12)
@@ -355,7 +368,7 @@ Image *decodeDib(const unsigned char *dib, std::size_t dibSize, const unsigned c
         topDown = false;
         height /= 2;
     }
-    if (!imageSizeAllowed(width, height))
+    if (!decodeSizeAllowed(limit, width, height))
         return nullptr;
 
     std::size_t tableOffset = headerSize;
@@ -481,16 +494,16 @@ Image *decodeDib(const unsigned char *dib, std::size_t dibSize, const unsigned c
     return image;
 }
 
-Image *decodeBmp(const unsigned char *data, std::size_t size)
+Image *decodeBmp(const unsigned char *data, std::size_t size, DecodeLimit *limit)
 {
     std::uint32_t offset = u32At(data + 10);
     if (offset > size || offset < 14 + 12)
         return nullptr;
     bool hasAlpha;
-    return decodeDib(data + 14, size - 14, data + offset, size - offset, false, hasAlpha);
+    return decodeDib(data + 14, size - 14, data + offset, size - offset, false, hasAlpha, limit);
 }
 
-Image *decodeIco(const unsigned char *data, std::size_t size)
+Image *decodeIco(const unsigned char *data, std::size_t size, DecodeLimit *limit)
 {
     unsigned count = u16At(data + 4);
     if (6 + 16u * count > size)
@@ -514,14 +527,14 @@ Image *decodeIco(const unsigned char *data, std::size_t size)
         return nullptr;
     const unsigned char *image = data + offset;
     if (isPng(image, length))
-        return decodePng(image, length, false);
+        return decodePng(image, length, false, limit);
     bool hasAlpha;
-    return decodeDib(image, length, nullptr, 0, true, hasAlpha);
+    return decodeDib(image, length, nullptr, 0, true, hasAlpha, limit);
 }
 
 }  // namespace
 
-Image *decodeImage(const void *data, std::size_t size, unsigned flags)
+Image *decodeImage(const void *data, std::size_t size, unsigned flags, DecodeLimit *limit)
 {
     const auto *p = static_cast<const unsigned char *>(data);
     if (!p || size == 0)
@@ -530,16 +543,16 @@ Image *decodeImage(const void *data, std::size_t size, unsigned flags)
     Image *image = nullptr;
     try {
         if (isPng(p, size)) {
-            image = decodePng(p, size, premultiply);
+            image = decodePng(p, size, premultiply, limit);
         } else if (isJpeg(p, size)) {
             // Opaque throughout: premultiplied and straight are the same pixels.
-            image = decodeJpeg(p, size);
+            image = decodeJpeg(p, size, limit);
             if (image)
                 image->premultiplied = premultiply;
         } else if (isBmp(p, size)) {
-            image = decodeBmp(p, size);
+            image = decodeBmp(p, size, limit);
         } else if (isIco(p, size)) {
-            image = decodeIco(p, size);
+            image = decodeIco(p, size, limit);
         }
     } catch (...) {
         // The decoders catch their own allocation failures; this keeps any
@@ -549,6 +562,11 @@ Image *decodeImage(const void *data, std::size_t size, unsigned flags)
     if (image && premultiply && !image->premultiplied)
         premultiplyImage(image);
     return image;
+}
+
+Image *decodeImage(const void *data, std::size_t size, unsigned flags)
+{
+    return decodeImage(data, size, flags, nullptr);
 }
 
 Image *loadImage(const wchar_t *path, unsigned flags)

@@ -51,4 +51,62 @@ bool waitEvent(HANDLE event, DWORD milliseconds)
     return event && WaitForSingleObject(event, milliseconds) == WAIT_OBJECT_0;
 }
 
+void FairMutex::lock(unsigned long long *holdsAhead)
+{
+    const DWORD me = GetCurrentThreadId();
+    AcquireSRWLockExclusive(&guard_);
+    const unsigned long long asked = granted_;
+    if (owner_ == me) {
+        ++depth_;
+    } else if (owner_ == 0) {
+        owner_ = me;
+        depth_ = 1;
+        ++granted_;
+    } else {
+        Waiter waiter;
+        waiter.thread = me;
+        if (me == preferred_) {
+            waiter.next = first_;
+            first_ = &waiter;
+            if (!last_)
+                last_ = &waiter;
+        } else {
+            (last_ ? last_->next : first_) = &waiter;
+            last_ = &waiter;
+        }
+        while (!waiter.granted)
+            SleepConditionVariableSRW(&waiter.turn, &guard_, INFINITE, 0);
+    }
+    if (holdsAhead)
+        *holdsAhead = granted_ > asked ? granted_ - asked - 1 : 0;
+    ReleaseSRWLockExclusive(&guard_);
+}
+
+void FairMutex::unlock()
+{
+    AcquireSRWLockExclusive(&guard_);
+    if (--depth_ == 0) {
+        if (Waiter *next = first_) {
+            first_ = next->next;
+            if (!first_)
+                last_ = nullptr;
+            owner_ = next->thread;
+            depth_ = 1;
+            ++granted_;
+            next->granted = true;
+            WakeConditionVariable(&next->turn);
+        } else {
+            owner_ = 0;
+        }
+    }
+    ReleaseSRWLockExclusive(&guard_);
+}
+
+void FairMutex::preferThread(DWORD thread)
+{
+    AcquireSRWLockExclusive(&guard_);
+    preferred_ = thread;
+    ReleaseSRWLockExclusive(&guard_);
+}
+
 }  // namespace rt

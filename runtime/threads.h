@@ -21,6 +21,45 @@ private:
     CRITICAL_SECTION section_;
 };
 
+// A recursive lock handed to the threads that wait for it in the order they
+// came. A thread that lets it go while others wait gives it to the first of
+// them at once, and one that asks for it again queues behind them: where a
+// critical section lets the thread that just let go take it again before a
+// woken waiter runs (and so starves it while it calls in a loop), no thread
+// here waits longer than the holds of those ahead of it. One thread may be
+// preferred (a user-interface thread, whose frames must not wait on workers):
+// it queues before the others, and so waits for the current hold alone.
+class FairMutex {
+public:
+    FairMutex() = default;
+    FairMutex(const FairMutex &) = delete;
+    FairMutex &operator=(const FairMutex &) = delete;
+
+    // holdsAhead (may be null) receives the number of other threads' holds
+    // handed out between this call and this thread's own hold: 0 when it did
+    // not wait, and never more than the number of threads ahead of it.
+    void lock(unsigned long long *holdsAhead = nullptr);
+    void unlock();
+    // The thread that queues first (0: none).
+    void preferThread(DWORD thread);
+
+private:
+    // A waiting thread's place in the queue, on its own stack.
+    struct Waiter {
+        CONDITION_VARIABLE turn = CONDITION_VARIABLE_INIT;
+        DWORD thread = 0;
+        bool granted = false;  // the lock is the waiter's (set by unlock)
+        Waiter *next = nullptr;
+    };
+
+    SRWLOCK guard_ = SRWLOCK_INIT;    // guards the fields below, held only briefly
+    DWORD owner_ = 0;                 // thread that holds the lock; 0: free (then nobody waits)
+    DWORD preferred_ = 0;             // queues before the others
+    unsigned depth_ = 0;              // nested holds of the owner
+    unsigned long long granted_ = 0;  // holds handed out so far (a nested hold counts once)
+    Waiter *first_ = nullptr, *last_ = nullptr;
+};
+
 // Holds a Mutex for a scope.
 class MutexLock {
 public:

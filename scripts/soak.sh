@@ -22,6 +22,10 @@
 #                                                                            OSTREL_EXPLORERBAR_FREES (200)
 #   thread_probes_test ThreadProbes.ControlTextGettersWhileTheTextChangesAndTheControlGoes
 #                                                                            OSTREL_TEXT_RACE_CYCLES (20000)
+#   thread_probes_test ThreadProbes.SkinWorkersLeaveTheInterfaceThreadItsTurn (4, then 16 workers on the
+#                                      skin functions beside an interface thread that reads, applies and
+#                                      paints; its log prints the frames' longest gap)
+#                                                                            OSTREL_SKIN_FRAMES (3600 each)
 # A loop passes when the object ledger, the record lists and the live fills are flat
 # (the text race when no read was torn).
 #   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation, or
@@ -90,6 +94,10 @@ export OSTREL_DIVERTED_CYCLES=${OSTREL_DIVERTED_CYCLES:-1000}
 soak diverted_resources_test.exe 'CompositionResources.PagesOfStandardControlsGiveBackEveryObject'
 export OSTREL_TEXT_RACE_CYCLES=${OSTREL_TEXT_RACE_CYCLES:-20000}
 soak thread_probes_test.exe 'ThreadProbes.ControlTextGettersWhileTheTextChangesAndTheControlGoes'
+# The two worker counts under two filters, so that each keeps a log of its own.
+export OSTREL_SKIN_FRAMES=${OSTREL_SKIN_FRAMES:-3600}
+OSTREL_SKIN_WORKERS=4 soak thread_probes_test.exe 'ThreadProbes.SkinWorkersLeaveTheInterfaceThreadItsTurn'
+OSTREL_SKIN_WORKERS=16 soak thread_probes_test.exe 'ThreadProbes.SkinWorkers*'
 export OSTREL_EXIT_RUNS=${OSTREL_EXIT_RUNS:-50}
 soak process_exit_test.exe 'ProcessExit.*'
 OSTREL_SAVE_CYCLES=${OSTREL_SAVE_CYCLES:-300} soak file_saves_test.exe 'FileSaves.WritersAndAReaderInOtherProcessesAllSucceed'

@@ -229,6 +229,8 @@ void startSkins()
     queue.window = window;
     queue.thread = window ? GetCurrentThreadId() : 0;
     queue.state = QueueState::Idle;
+    // Its paints read skins: they wait for no worker's turn but the current one.
+    preferSkinTreeLockFor(GetCurrentThreadId());
 }
 
 void endSkins()
@@ -243,6 +245,7 @@ void endSkins()
         queue.state = QueueState::Idle;
         queue.waiting.clear();
     }
+    preferSkinTreeLockFor(0);
     if (window && IsWindow(window))
         DestroyWindow(window);
 }

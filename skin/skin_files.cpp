@@ -17,6 +17,7 @@
 #include "skin/portable/skin_names.h"
 #include "skin/portable/style_parser.h"
 #include "skin/skin_log.h"
+#include "skin/skin_objects.h"
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
 #include "skin/style_language.h"
@@ -162,15 +163,16 @@ public:
     }
 
     // Logs the rectangle when the image the property now holds is smaller than
-    // it (under the skin tree's lock; the skinList cursor is left on the skin).
-    void log(INT_PTR skin, const std::wstring &where, const std::wstring &fileName) const
+    // it; the skin is the one a load is building, in no shared list.
+    void log(Skin &skin, const std::wstring &where, const std::wstring &fileName) const
     {
         // The property itself, as it was set: not a scheme variant of it.
         const std::wstring component =
             component_.find(L':') != std::wstring::npos ? normaliseSkinComponentName(component_) : component_;
-        if (!walkToSkin(skin) || !findSkinProperty(component, state_, property_))
+        const SkinProperty *found = findOrAddSkinPropertyOn(skin, component, state_, property_);
+        if (!found)
             return;
-        const SkinProperty &property = *currentSkinProperty();
+        const SkinProperty &property = *found;
         HANDLE image = nullptr;
         if (property.kind == SKINPROP_IMAGE)
             image = rt::imageBitmap(reinterpret_cast<const rt::Image *>(uintptr_t(property.object)));
@@ -326,6 +328,76 @@ std::wstring reducedFileValue(const std::wstring &value, const std::wstring &fil
     return skinFilePart(fileName) + rest;
 }
 
+// What SaveSkin takes of a skin under the tree's lock: the texts, which
+// properties hold an object, and the font of each font value whose face is
+// written out, held (with the object's share) until the save is done, so that
+// a FreeSkin on another thread meanwhile cannot destroy it.
+struct SavedSkin {
+    struct Property {
+        std::wstring name, value;
+        uint64_t object = 0;
+        HFONT font = nullptr;
+    };
+    struct State {
+        std::wstring name;
+        std::vector<Property> properties;
+    };
+    struct Component {
+        std::wstring name;
+        std::vector<State> states;
+    };
+    std::wstring name, author, date, version, url;
+    std::vector<Component> components;
+    std::vector<SkinObjectShare *> holds;
+
+    SavedSkin() = default;
+    SavedSkin(const SavedSkin &) = delete;
+    SavedSkin &operator=(const SavedSkin &) = delete;
+    ~SavedSkin()
+    {
+        for (SkinObjectShare *share : holds)
+            releaseShare(share);
+    }
+};
+
+// False when the handle is no skin. The skinList cursor stays on the skin.
+bool takeSkinToSave(INT_PTR handle, SavedSkin &saved)
+{
+    SkinTreeLock lock;
+    const Skin *skin = walkToSkin(handle);
+    if (!skin)
+        return false;
+    saved.name = skin->name;
+    saved.author = skin->author;
+    saved.date = skin->date;
+    saved.version = skin->version;
+    saved.url = skin->url;
+    for (const SkinComponent &component : skin->components) {
+        SavedSkin::Component &c = saved.components.emplace_back();
+        c.name = component.name;
+        for (const SkinState &state : component.states) {
+            SavedSkin::State &st = c.states.emplace_back();
+            st.name = state.name;
+            for (const SkinProperty &property : state.properties) {
+                SavedSkin::Property &p = st.properties.emplace_back();
+                p.name = property.name;
+                p.value = property.value;
+                p.object = property.object;
+                std::wstring face;
+                if (property.object && !namesSkinFile(getSkinValueFileName(property.value), skinColourOfText) &&
+                    valueFontFace(property.value, face) && !isCommonFontFace(face)) {
+                    p.font = propertyFont(property);
+                    if (property.share) {
+                        holdSkinShare(property.share);
+                        saved.holds.push_back(property.share);
+                    }
+                }
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- Public functions ---------------------------------------------------------------
@@ -374,13 +446,27 @@ extern "C" OSTREL_API int SetSkinFolder(const wchar_t *folder)
     return 1;
 }
 
+// Lets go the objects of a skin that was never linked into skinList.
+static void releaseUnlinkedSkin(Skin &skin)
+{
+    for (SkinComponent &component : skin.components)
+        for (SkinState &state : component.states)
+            for (SkinProperty &property : state.properties)
+                retireSkinObject(property);
+}
+
+void (*skinDocumentReadSeam)(const std::wstring &source) = nullptr;
+
+// The load runs outside the skin tree's lock, whatever the skin file asks: the
+// document is read and parsed, and the skin built with its images, icons and
+// fonts, in a record of the load's own that no other thread can reach. Only
+// the finished skin is linked into skinList, under the lock, in one step; a
+// load that fails links nothing. So no other thread's skin calls wait for the
+// files, the decoding or the fonts of a load.
 extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
 {
     if (!nameArgument || !*nameArgument)
         return 0;
-    // Held for the whole load: skinLoading stays 1 around each property, so
-    // nothing is broadcast meanwhile and no other thread sees a half-made skin.
-    SkinTreeLock lock;
     // The folder is taken once: names in the document resolve against it for the whole load.
     SkinLoadContext load;
     load.folder = skinFolderBase();
@@ -407,6 +493,8 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
                            baseName(name) + L".sknz\")");
         return 0;
     }
+    if (skinDocumentReadSeam)
+        skinDocumentReadSeam(source);
     load.source = source;
     std::vector<skindoc::SkinEntry> entries;
     std::string problem;
@@ -419,17 +507,22 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     if (read == skindoc::READ_NOT_SKIN)
         return 0;
 
-    const INT_PTR skin = CreateSkin(baseName(name).c_str());
-    if (!skin)
+    rt::CursorList<Skin> building;  // the skin while it is made, in no shared list
+    Skin *made;
+    try {
+        made = &building.append();
+        made->name = baseName(name);
+    } catch (const std::bad_alloc &) {
         return 0;
-    // The header travels with the skin, so that SaveSkin writes it again.
-    if (Skin *record = walkToSkin(skin)) {
-        record->author = std::move(header.author);
-        record->date = std::move(header.date);
-        record->version = std::move(header.version);
-        record->url = std::move(header.url);
     }
-    INT_PTR result = skin;
+    Skin &skin = *made;
+    // The header travels with the skin, so that SaveSkin writes it again.
+    skin.author = std::move(header.author);
+    skin.date = std::move(header.date);
+    skin.version = std::move(header.version);
+    skin.url = std::move(header.url);
+    const INT_PTR handle = reinterpret_cast<INT_PTR>(made);
+    INT_PTR result = handle;
     {
         LoadContextScope scope(load);
         SkinNameCheck names;
@@ -455,13 +548,14 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
             // A border's slice rectangle is checked against its image once the image is loaded.
             std::unique_ptr<SliceCheck> slice = SliceCheck::of(e.component, e.state, e.property, e.value);
             load.line = e.line;
+            load.refusedByBound = false;
             skinLoading = 1;
-            const int r = setSkinPropertyLowered(skin, std::move(e.component), std::move(e.state),
-                                                 std::move(e.property), std::move(e.value));
+            const int r = setUnlinkedSkinProperty(skin, std::move(e.component), std::move(e.state),
+                                                  std::move(e.property), std::move(e.value));
             skinLoading = 0;
             if (slice && r == 1)
                 slice->log(skin, where, fileName);
-            if (r == 0)
+            if (r == 0 && !load.refusedByBound)
                 logSkinProblem(where + L"the file \"" + fileName +
                                L"\" is no icon or image and could not be read as data");
             if (r < 0) {
@@ -471,16 +565,26 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
                 break;
             }
         }
+        // The properties hold what the load made; the load's own holds go.
+        for (const auto &kept : load.madeFromFiles)
+            releaseShare(kept.second);
+        load.madeFromFiles.clear();
     }
-    if (result == skin && read == skindoc::READ_FOREIGN)
+    if (result == handle && read == skindoc::READ_FOREIGN)
         result = -1;
-    if (result == skin && entries.empty())
+    if (result == handle && entries.empty())
         result = 0;
-    if (result != skin)
-        FreeSkin(skin);
-    else
-        walkToSkin(skin);
-    return result;
+    if (result != handle) {
+        releaseUnlinkedSkin(skin);
+        // As if the skin had been made and freed: the cursor on the last skin.
+        SkinTreeLock lock;
+        skinList.last();
+        return result;
+    }
+    SkinTreeLock lock;
+    skin.serial = nextSkinSerial();
+    skinList.spliceFirstFrom(building);
+    return handle;
 }
 
 extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgument, int flags)
@@ -489,10 +593,12 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     const size_t cut = filePartStart(target);
     if (!target.empty() && (!rt::isPlainFilePath(target) || !isUsableSkinFileName(target.substr(cut))))
         return 0;
-    SkinTreeLock lock;
-    Skin *skin = walkToSkin(skinHandle);
-    if (!skin)
+    // The skin is taken under the tree's lock; everything after, files read,
+    // fonts read and files written, runs without it.
+    SavedSkin taken;
+    if (!takeSkinToSave(skinHandle, taken))
         return 0;
+    const SavedSkin *skin = &taken;
 
     // Files named in values are resolved against the skin folder (the current
     // directory when none is set), and so is a folder part of the target.
@@ -540,11 +646,11 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
 
     skindoc::DocSkin doc{base, skin->author, skin->date, skin->version, skin->url, {}};
     bool filesComplete = true;
-    for (const SkinComponent &component : skin->components) {
+    for (const SavedSkin::Component &component : skin->components) {
         skindoc::DocComponent docComponent{component.name, {}};
-        for (const SkinState &state : component.states) {
+        for (const SavedSkin::State &state : component.states) {
             skindoc::DocState docState{state.name, {}};
-            for (const SkinProperty &property : state.properties) {
+            for (const SavedSkin::Property &property : state.properties) {
                 std::wstring text = property.value;
                 if (property.object) {
                     const std::wstring fileName = getSkinValueFileName(property.value);
@@ -560,7 +666,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
                         const std::wstring fontName = face + L".fnt";
                         // Faces come from values: only a plain name is written.
                         if (isUsableSkinFileName(fontName) && !(writer.pack && writer.hasEntryContaining(face)) &&
-                            readFontFile(propertyFont(property), data))
+                            readFontFile(property.font, data))
                             writer.put(fontName, data);
                     }
                 }
@@ -570,7 +676,6 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
         }
         doc.components.push_back(std::move(docComponent));
     }
-    walkToSkin(skinHandle);
 
     const std::string written = skindoc::writeSkinDocument(doc);
     bool documentWritten;

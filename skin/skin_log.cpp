@@ -10,7 +10,7 @@ struct SkinLog {
     void *context = nullptr;
 };
 
-// Written under the skin tree's lock (loads hold it), set by tests alone.
+// Set by tests alone, while no load runs: loads on any thread read it.
 SkinLog &skinLog()
 {
     static SkinLog log;

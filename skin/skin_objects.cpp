@@ -28,7 +28,10 @@
 // Counts change under the skin tree's lock: holds are taken while a control
 // reads the skin (it holds the lock for its whole reading anyway), dropped on
 // the user-interface thread, and the skin's own holds go in FreeSkin on any
-// thread.
+// thread. A load makes its objects and shares outside the lock, on a skin no
+// other thread can reach yet; only the registry of shares by value is shared,
+// and it is changed under the lock. An object is destroyed after the lock is
+// let go wherever the caller does not hold it already.
 #include "skin/skin_objects.h"
 #include "core/gradient.h"
 #include "core/image_derivatives.h"
@@ -75,12 +78,15 @@ HANDLE imageHandleOf(SkinObjectKind kind, uint64_t object)
 SkinObjectShare *newShare(SkinObjectKind kind, uint64_t object)
 {
     auto *share = new SkinObjectShare{kind, object, 1};
-    ++liveShares;
-    if (showable(kind)) {
-        try {
-            sharesByValue()[handedOutValue(kind, object)] = share;
-        } catch (const std::bad_alloc &) {
-            // Not found by value: controls then show it without a hold, as before.
+    {
+        SkinTreeLock lock;
+        ++liveShares;
+        if (showable(kind)) {
+            try {
+                sharesByValue()[handedOutValue(kind, object)] = share;
+            } catch (const std::bad_alloc &) {
+                // Not found by value: controls then show it without a hold, as before.
+            }
         }
     }
     // Nothing draws on a skin's images: what is made from them is shared.
@@ -121,18 +127,56 @@ void releaseSkinObject(SkinObjectKind kind, uint64_t object)
     }
 }
 
-void releaseShare(SkinObjectShare *share)
+SkinObjectShare *dropShareHold(SkinObjectShare *share)
 {
     if (!share || --share->holders > 0)
-        return;
+        return nullptr;
     if (showable(share->kind)) {
         auto found = sharesByValue().find(handedOutValue(share->kind, share->object));
         if (found != sharesByValue().end() && found->second == share)
             sharesByValue().erase(found);
     }
+    --liveShares;
+    return share;
+}
+
+void destroyShare(SkinObjectShare *share)
+{
+    if (!share)
+        return;
     releaseSkinObject(share->kind, share->object);
     delete share;
-    --liveShares;
+}
+
+void releaseShare(SkinObjectShare *share)
+{
+    SkinObjectShare *last;
+    {
+        SkinTreeLock lock;
+        last = dropShareHold(share);
+    }
+    destroyShare(last);
+}
+
+void holdSkinShare(SkinObjectShare *share)
+{
+    SkinTreeLock lock;
+    ++share->holders;
+}
+
+void storeSharedSkinObject(Skin &skin, SkinProperty *property, SkinObjectShare *share)
+{
+    if (property->share != share) {
+        retireSkinObject(*property);
+        holdSkinShare(share);
+        property->share = share;
+    }
+    property->kind = share->kind == SKINOBJ_ICON    ? SKINPROP_ICON
+                     : share->kind == SKINOBJ_IMAGE ? SKINPROP_IMAGE
+                                                    : SKINPROP_OBJECT;
+    property->object = share->object;
+    property->tag = share->tag;
+    ++skin.changes;
 }
 
 void retireSkinObject(SkinProperty &property)
@@ -161,8 +205,10 @@ void storeSkinObject(Skin &skin, SkinProperty *property, int64_t kind, SkinObjec
     property->tag = tag;
     ++skin.changes;
     // Objects of the owned kinds come here just made, so no share of them exists yet.
-    if (!same && object && objectKind != SKINOBJ_FOREIGN && objectKind != SKINOBJ_NONE)
+    if (!same && object && objectKind != SKINOBJ_FOREIGN && objectKind != SKINOBJ_NONE) {
         property->share = newShare(objectKind, object);
+        property->share->tag = tag;
+    }
 }
 
 void shareSkinObject(SkinProperty &copy, const SkinProperty &source)

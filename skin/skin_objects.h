@@ -26,6 +26,18 @@ size_t liveSkinObjectCount();
 
 // One holder less; the last one releases the object (share may be null).
 void releaseShare(SkinObjectShare *share);
+// One holder less, under the skin tree's lock held by the caller: the share
+// when that was its last holder (no longer found by value; the caller ends it
+// with destroyShare once it has let the lock go), else nullptr.
+SkinObjectShare *dropShareHold(SkinObjectShare *share);
+// Releases the object of a share that dropShareHold gave back, and the share.
+void destroyShare(SkinObjectShare *share);
+// One more holder of a share (a load keeps the objects it made from files so).
+void holdSkinShare(SkinObjectShare *share);
+// The property takes a share of an object made before (another value of the
+// same load named the same file): kind, object and tag as the share's, one
+// more holder; the property's own object before is let go.
+void storeSharedSkinObject(Skin &skin, SkinProperty *property, SkinObjectShare *share);
 // The property stops holding its object.
 void retireSkinObject(SkinProperty &property);
 // The share of an object a caller stored and now hands to the skin (a fill

@@ -4,10 +4,18 @@
 // with the private face the skin carries), then the broadcast.
 //
 // Names that come from skin files (while skinLoading is 1) are outside input:
-// every path built from them must stay inside the skin folder (skinPathAllowed).
+// every path built from them must stay inside the skin folder (skinPathAllowed),
+// and every file they reach must be reached inside it, links followed
+// (SkinFile). Within a load, what a skin may ask for is bounded (pixels of
+// its pictures, font files it registers: skin_property.h), and each file is
+// made into an object once and shared by the values that name it.
+//
+// A value is interpreted (files read, images decoded, fonts made) apart from
+// the skin tree, outside its lock; only storing the text and the object takes
+// the lock, briefly.
 //
 // Sections: skin folder and paths - the skin's pack - finding and loading files -
-// gradient and font steps - the two setters.
+// gradient and font steps - interpreting and storing a value - the setters.
 #include "skin/skin_property.h"
 #include "skin/skin_objects.h"
 #include "skin/style_language.h"
@@ -27,7 +35,7 @@
 #include <set>
 
 std::wstring skinFolder;
-SkinLoadContext *skinLoadContext = nullptr;
+thread_local SkinLoadContext *skinLoadContext = nullptr;
 
 SkinLoadContext *activeSkinLoad()
 {
@@ -110,12 +118,12 @@ bool skinValuesConfined()
     return skinLoading != 0;
 }
 
-std::wstring skinPackPath(const Skin &skin)
+std::wstring skinPackPathOf(const std::wstring &skinName)
 {
     const SkinLoadContext *load = activeSkinLoad();
     if (load && !load->packPath.empty())
         return load->packPath;
-    return skin.name + L".sknz";
+    return skinName + L".sknz";
 }
 
 bool skinPathAllowed(const std::wstring &path)
@@ -232,11 +240,11 @@ static bool usableFile(const std::wstring &path, int64_t minimum = 1)
 
 // ---- The skin's pack ----------------------------------------------------------------------
 
-// The pack of the current skin, read on first use within one operation, or
+// The pack of a skin (by its name), read on first use within one operation, or
 // taken from the load context (read at most once per load).
 class SkinPack {
 public:
-    explicit SkinPack(const Skin &skin) : skin_(skin), load_(activeSkinLoad()) {}
+    explicit SkinPack(const std::wstring &skinName) : skinName_(skinName), load_(activeSkinLoad()) {}
 
     // The pack's reader; nullptr when the skin has no pack that may be used.
     const rt::ZipReader *get()
@@ -280,17 +288,17 @@ public:
         return extractFromLoad([&](const std::wstring &entry) { return entry == name; }, data);
     }
 
-    // The first file entry whose lower-cased name contains the lower-cased text.
-    bool extractFirstContaining(const std::wstring &text, std::vector<unsigned char> &data)
+    // The name of the first file entry whose lower-cased name contains the
+    // lower-cased text; false when none does.
+    bool firstEntryContaining(const std::wstring &text, std::wstring &name)
     {
-        const rt::ZipReader *pack = get();
-        if (!pack)
-            return false;
-        if (!load_)
-            return pack->extractFirstContaining(text, data, nullptr, skinResourceSizeCap);
         const std::wstring wanted = rt::lowerCase(text);
-        return extractFromLoad(
-            [&](const std::wstring &entry) { return rt::lowerCase(entry).find(wanted) != std::wstring::npos; }, data);
+        for (const rt::ZipEntry &entry : entries())
+            if (!entry.isFolder && rt::lowerCase(entry.name).find(wanted) != std::wstring::npos) {
+                name = entry.name;
+                return true;
+            }
+        return false;
     }
 
 private:
@@ -313,15 +321,22 @@ private:
 
     void read(std::vector<unsigned char> &bytes) const
     {
-        const std::wstring name = skinPackPath(skin_), path = inSkinFolder(name);
+        const std::wstring name = skinPackPathOf(skinName_), path = inSkinFolder(name);
         // The loader's own pack was judged when it was opened; a pack named after
         // the skin is a path built from outside input.
-        const bool allowed = (load_ && !load_->packPath.empty()) || skinPathAllowed(name);
-        if (!allowed || rt::fileSize(path) < 1 || !rt::readWholeFile(path, bytes, rt::maxPackBytes))
+        const bool loaders = load_ && !load_->packPath.empty();
+        if (!(loaders || skinPathAllowed(name)) || rt::fileSize(path) < 1) {
+            bytes.clear();
+            return;
+        }
+        // Within a load, it is read only when reached inside the skin folder.
+        const bool within = load_ && !loaders && !load_->folderFinal().empty();
+        if (within ? !rt::readWholeFileWithin(path, load_->folderFinal(), bytes, rt::maxPackBytes, nullptr)
+                   : !rt::readWholeFile(path, bytes, rt::maxPackBytes))
             bytes.clear();
     }
 
-    const Skin &skin_;
+    const std::wstring skinName_;
     SkinLoadContext *load_;
     std::vector<unsigned char> ownBytes_;
     std::vector<rt::ZipEntry> ownEntries_;
@@ -330,29 +345,6 @@ private:
 };
 
 // ---- Finding and loading files -------------------------------------------------------------
-
-int locateSkinFile(const std::wstring &value)
-{
-    Skin *skin = currentSkin();
-    if (!skin)
-        return 0;
-    if (value.find(L'.') == std::wstring::npos)
-        return 0;  // names no file (and costs no copy)
-    // Tested in place: only a name is copied, never a long value that names no file.
-    const std::wstring_view name = skinValueFileNameView(value);
-    if (!namesSkinFile(name, skinColourOfText))
-        return 0;
-    const std::wstring f(name);
-    if (usableFile(f) || usableFile(skin->name + L"\\" + rt::pathFilePart(f)))
-        return 1;
-    if (!hasFolderPart(f)) {
-        SkinPack pack(*skin);
-        for (const rt::ZipEntry &entry : pack.entries())
-            if (!entry.isFolder && entry.name == f)
-                return 1;
-    }
-    return -1;
-}
 
 // An icon from the bytes of an ".ico" file: the directory is checked against the
 // size and the best entry for the size is made into an icon, all in memory.
@@ -389,6 +381,9 @@ static HICON iconFromMemory(const std::vector<unsigned char> &data, int width, i
 }
 
 // A file named by a value, read at most once for the loaders that try it in turn.
+// Within a load the file must be reached inside the skin folder: it is opened,
+// the path the system reached it by is checked (a link or junction that leads
+// out of the folder is refused), and the bytes come through the same handle.
 class SkinFile {
 public:
     explicit SkinFile(std::wstring name) : name_(std::move(name)), path_(inSkinFolder(name_)) {}
@@ -396,26 +391,41 @@ public:
     const std::wstring &path() const { return path_; }
     bool usable()
     {
-        if (usable_ < 0)
+        if (usable_ < 0) {
             usable_ = usableFile(name_) ? 1 : 0;
+            if (usable_ && checksLinks())
+                usable_ = (bytes(), !outside_);
+        }
         return usable_ == 1;
     }
+    // True when the file exists but was reached outside the skin folder.
+    bool reachedOutside() const { return outside_; }
     // The whole file (at most skinResourceSizeCap bytes); nullptr when it is not
     // usable or cannot be read.
     const std::vector<unsigned char> *bytes()
     {
-        if (!read_ && usable()) {
+        if (!read_ && usableFile(name_)) {
             read_ = true;
-            readOk_ = rt::readWholeFile(path_, bytes_, skinResourceSizeCap);
+            if (checksLinks())
+                readOk_ = rt::readWholeFileWithin(path_, activeSkinLoad()->folderFinal(), bytes_, skinResourceSizeCap,
+                                                  &outside_);
+            else
+                readOk_ = rt::readWholeFile(path_, bytes_, skinResourceSizeCap);
         }
         return readOk_ ? &bytes_ : nullptr;
     }
 
 private:
+    static bool checksLinks()
+    {
+        SkinLoadContext *load = activeSkinLoad();
+        return load && !load->folderFinal().empty();
+    }
+
     std::wstring name_;  // as the value names it, relative to the skin folder
     std::wstring path_;
     int usable_ = -1;
-    bool read_ = false, readOk_ = false;
+    bool read_ = false, readOk_ = false, outside_ = false;
     std::vector<unsigned char> bytes_;
 };
 
@@ -428,21 +438,128 @@ static bool isIconFileData(const std::vector<unsigned char> &data)
     return data.size() >= 6 && data[0] == 0 && data[1] == 0 && (data[2] == 1 || data[2] == 2) && data[3] == 0;
 }
 
+// The widest side and the pixels of the largest picture of an icon or cursor
+// directory, as the pictures themselves say (an entry may hold a PNG of any
+// size, whatever the directory claims); false when the directory or an entry
+// cannot be read.
+static bool largestIconPicture(const std::vector<unsigned char> &data, int64_t &side, int64_t &pixels)
+{
+    side = pixels = 0;
+    auto word = [&](size_t at) { return uint32_t(data[at] | data[at + 1] << 8); };
+    auto dword = [&](size_t at) { return word(at) | word(at + 2) << 16; };
+    auto bigEndian = [&](size_t at) {
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3];
+    };
+    const size_t count = data.size() >= 6 ? word(4) : 0;
+    if (count == 0 || data.size() < 6 + 16 * count)
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = 6 + 16 * i;
+        const uint32_t size = dword(entry + 8), offset = dword(entry + 12);
+        if (offset >= data.size() || size < 24 || size > data.size() - offset)
+            return false;
+        int64_t width, height;
+        if (std::memcmp(&data[offset], "\x89PNG", 4) == 0) {
+            width = bigEndian(offset + 16);
+            height = bigEndian(offset + 20);
+        } else {
+            width = int32_t(dword(offset + 4));
+            height = int32_t(dword(offset + 8)) / 2;  // colour and mask rows
+        }
+        width = width < 0 ? -width : width;
+        height = height < 0 ? -height : height;
+        side = std::max({side, width, height});
+        pixels = std::max(pixels, width * height);
+    }
+    return true;
+}
+
+// Where a value being set stands: its skin (by name: what the file look-ups
+// take) and its property, for the files it names and the log.
+struct ValuePlace {
+    const std::wstring &skinName, &component, &state, &property;
+};
+
+// A line of the skin log about the value being set: where it came from (the
+// skin file and line during a load, else the skin), the property, then the text.
+static void logValueProblem(const ValuePlace &place, const std::wstring &text)
+{
+    const SkinLoadContext *load = activeSkinLoad();
+    const std::wstring where = load && !load->source.empty()
+                                   ? load->source + L"(" + std::to_wstring(load->line) + L"): "
+                                   : L"skin \"" + place.skinName + L"\": ";
+    logSkinProblem(where + place.component + L" / " + place.state + L" / " + place.property + L": " + text);
+}
+
+// Within a load: takes a picture's pixels from what the skin may still ask
+// for; false, with a line of the log, when they do not fit. Outside a load
+// (values set in code) there is no such bound.
+static bool takeSkinPixels(const ValuePlace &place, const std::wstring &fileName, int64_t pixels)
+{
+    SkinLoadContext *load = activeSkinLoad();
+    if (!load)
+        return true;
+    if (pixels <= load->pixelsLeft) {
+        load->pixelsLeft -= pixels;
+        return true;
+    }
+    load->refusedByBound = true;
+    logValueProblem(place, L"the picture \"" + fileName + L"\" has " + rt::decimalText(pixels) +
+                               L" pixels, more than the " + rt::decimalText(load->pixelsLeft) + L" left of the " +
+                               rt::decimalText(skinPixelBound) +
+                               L" a skin may ask for: it is refused and draws nothing");
+    return false;
+}
+
+// Within a load, an icon file whose pictures are larger than an icon may be,
+// or than the skin may still ask for, is refused before the system builds it.
+// (Animated cursors are taken as they are.)
+static bool iconAllowed(const ValuePlace &place, const std::wstring &fileName, const std::vector<unsigned char> &data,
+                        bool &refused)
+{
+    if (!activeSkinLoad() || (data.size() >= 4 && std::memcmp(data.data(), "RIFF", 4) == 0))
+        return true;
+    int64_t side, pixels;
+    if (!largestIconPicture(data, side, pixels))
+        return false;
+    refused = true;
+    if (side > skinIconSizeCap) {
+        activeSkinLoad()->refusedByBound = true;
+        logValueProblem(place, L"the icon \"" + fileName + L"\" holds a picture " + rt::decimalText(side) +
+                                   L" pixels wide or high, larger than an icon may be (256): it is refused");
+        return false;
+    }
+    refused = !takeSkinPixels(place, fileName, pixels);
+    return !refused;
+}
+
 // LoadImageW on the file; a file of any other kind is not handed to it (it
 // would only open the file again to refuse it).
-static HICON loadIconFile(SkinFile &file, int width, int height)
+static HICON loadIconFile(const ValuePlace &place, const std::wstring &fileName, SkinFile &file, int width, int height,
+                          bool &refused)
 {
     const std::vector<unsigned char> *data = file.bytes();
-    if (!data || !isIconFileData(*data))
+    if (!data || !isIconFileData(*data) || !iconAllowed(place, fileName, *data, refused))
         return nullptr;
     return static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), file.path().c_str(), IMAGE_ICON, width, height, LR_LOADFROMFILE));
 }
 
-static rt::Image *loadImageFile(SkinFile &file)
+// Decodes an image within what the skin may still ask for (the whole
+// decoder's bound outside a load); a picture beyond it is refused from its
+// header, before anything is allocated for it. `refused` tells that case.
+static rt::Image *decodeSkinImage(const ValuePlace &place, const std::wstring &fileName,
+                                  const std::vector<unsigned char> &data, bool &refused)
 {
-    const std::vector<unsigned char> *data = file.bytes();
-    return data ? rt::decodeImage(data->data(), data->size()) : nullptr;
+    const SkinLoadContext *load = activeSkinLoad();
+    rt::DecodeLimit limit{load ? load->pixelsLeft : rt::maxImagePixels};
+    rt::Image *image = rt::decodeImage(data.data(), data.size(), rt::ImageStraightAlpha, &limit);
+    if (!image) {
+        refused = limit.refusedPixels > 0 && !takeSkinPixels(place, fileName, limit.refusedPixels);
+        return nullptr;
+    }
+    takeSkinPixels(place, fileName, int64_t(image->width) * image->height);
+    return image;
 }
 
 static void *copyToBlock(const std::vector<unsigned char> &data)
@@ -453,35 +570,18 @@ static void *copyToBlock(const std::vector<unsigned char> &data)
     return block;
 }
 
-// A line of the skin log about the value being set on the current property:
-// where it came from (the skin file and line during a load, else the skin),
-// the property, then the text.
-static void logValueProblem(const std::wstring &text)
-{
-    Skin *skin = currentSkin();
-    SkinComponent *component = skin ? skin->components.current() : nullptr;
-    SkinState *state = component ? component->states.current() : nullptr;
-    SkinProperty *property = state ? state->properties.current() : nullptr;
-    if (!property)
-        return;
-    const SkinLoadContext *load = activeSkinLoad();
-    const std::wstring place = load && !load->source.empty()
-                                   ? load->source + L"(" + std::to_wstring(load->line) + L"): "
-                                   : L"skin \"" + skin->name + L"\": ";
-    logSkinProblem(place + component->name + L" / " + state->name + L" / " + property->name + L": " + text);
-}
-
 // An icon size item of a value, within 0 to skinIconSizeCap: a larger size
 // would only stretch a picture, at four bytes a pixel for each of the icon's
 // bitmaps (4096 asked half a gigabyte of the system).
-static int iconSize(const SkinOption &option)
+static int iconSize(const ValuePlace &place, const SkinOption &option)
 {
     const int64_t asked = readTextInteger(option.parameters);
     if (asked >= 0 && asked <= skinIconSizeCap)
         return int(asked);
     const int64_t used = asked < 0 ? 0 : skinIconSizeCap;
-    logValueProblem(L"item \"" + option.name + L"\": " + rt::decimalText(asked) + L" is " +
-                    (asked < 0 ? L"no size: the icon's own size is used" : L"larger than an icon, 256 is used"));
+    logValueProblem(place,
+                    L"item \"" + option.name + L"\": " + rt::decimalText(asked) + L" is " +
+                        (asked < 0 ? L"no size: the icon's own size is used" : L"larger than an icon, 256 is used"));
     return int(used);
 }
 
@@ -497,17 +597,73 @@ static bool namedAsImage(const std::wstring &fileName)
     return false;
 }
 
-int loadSkinPropertyResource(const std::wstring &value)
+// What a value makes, before it is stored: an object made now, or within a
+// load the object made already from the same file (with the same icon size).
+struct MadeObject {
+    int64_t kind = SKINPROP_TEXT;
+    SkinObjectKind objectKind = SKINOBJ_NONE;
+    uint64_t object = 0;
+    int64_t tag = 0;
+    SkinObjectShare *shared = nullptr;  // the load's object of the same file
+    std::wstring loadKey;               // within a load: the key the new object is kept under
+};
+
+static void makeObject(MadeObject &made, int64_t kind, SkinObjectKind objectKind, uint64_t object, int64_t tag)
 {
-    Skin *skin = currentSkin();
-    SkinProperty *property = currentSkinProperty();
-    if (!skin || !property)
-        return 0;
-    const std::wstring fileName = getSkinValueFileName(value);
-    if (fileName.empty() || !isUsableSkinFileName(rt::pathFilePart(fileName)))
-        return 0;
-    SkinFile f(fileName), g(skin->name + L"\\" + rt::pathFilePart(fileName));
-    SkinPack pack(*skin);
+    made.kind = kind;
+    made.objectKind = objectKind;
+    made.object = object;
+    made.tag = tag;
+}
+
+// The icon, image or raw data of the file a value names, from the skin
+// folder, the skin's own folder in it or its pack: 1 made (or made already in
+// this load), 0 the file is there but nothing could be made of it, -1 no such
+// file may be used.
+static int loadFileValue(const ValuePlace &place, const std::wstring &value, const std::wstring &fileName,
+                         MadeObject &made)
+{
+    SkinFile f(fileName), g(place.skinName + L"\\" + rt::pathFilePart(fileName));
+    SkinPack pack(place.skinName);
+    if (!f.usable() && !g.usable()) {
+        bool inPack = false;
+        if (!hasFolderPart(fileName))
+            for (const rt::ZipEntry &entry : pack.entries())
+                if (!entry.isFolder && entry.name == fileName) {
+                    inPack = true;
+                    break;
+                }
+        if (!inPack) {
+            if (f.reachedOutside() || g.reachedOutside())
+                logValueProblem(place, L"the file \"" + fileName +
+                                           L"\" is reached through a link that leads out of the skin folder: it is "
+                                           L"refused");
+            return -1;
+        }
+    }
+
+    int width = 0, height = 0;
+    std::vector<SkinOption> options;
+    parseSkinOptions(value, options);
+    for (size_t i = 1; i < options.size(); ++i) {
+        std::wstring name = rt::lowerCase(options[i].name);
+        if (name == L"width")
+            width = iconSize(place, options[i]);
+        else if (name == L"height")
+            height = iconSize(place, options[i]);
+    }
+
+    // Within a load a file is made into an object once, whatever number of
+    // values name it: they share it.
+    if (SkinLoadContext *load = activeSkinLoad()) {
+        made.loadKey = fileName + L"|" + std::to_wstring(width) + L"x" + std::to_wstring(height);
+        auto found = load->madeFromFiles.find(made.loadKey);
+        if (found != load->madeFromFiles.end()) {
+            made.shared = found->second;
+            return 1;
+        }
+    }
+
     // The pack's entry is taken only when no file on disk gave an icon.
     std::vector<unsigned char> entry;
     bool entryTried = false, haveEntry = false;
@@ -519,44 +675,41 @@ int loadSkinPropertyResource(const std::wstring &value)
         return haveEntry;
     };
 
-    int width = 0, height = 0;
-    std::vector<SkinOption> options;
-    parseSkinOptions(value, options);
-    for (size_t i = 1; i < options.size(); ++i) {
-        std::wstring name = rt::lowerCase(options[i].name);
-        if (name == L"width")
-            width = iconSize(options[i]);
-        else if (name == L"height")
-            height = iconSize(options[i]);
-    }
-
-    HICON icon = loadIconFile(f, width, height);
-    if (!icon)
-        icon = loadIconFile(g, width, height);
+    bool refused = false;
+    HICON icon = loadIconFile(place, fileName, f, width, height, refused);
+    if (!icon && !refused)
+        icon = loadIconFile(place, fileName, g, width, height, refused);
     // The pack's icon is made from memory: nothing is written to disk for it.
-    if (!icon && packEntry())
+    if (!icon && !refused && packEntry() && isIconFileData(entry) && iconAllowed(place, fileName, entry, refused))
         icon = iconFromMemory(entry, width, height);
     if (icon) {
-        storeSkinObject(*skin, property, SKINPROP_ICON, SKINOBJ_ICON, reinterpret_cast<uint64_t>(icon), 0);
+        makeObject(made, SKINPROP_ICON, SKINOBJ_ICON, reinterpret_cast<uint64_t>(icon), 0);
         return 1;
     }
+    if (refused)
+        return 0;
 
-    rt::Image *image = loadImageFile(f);
-    if (!image)
-        image = loadImageFile(g);
-    if (!image && packEntry())
-        image = rt::decodeImage(entry.data(), entry.size());
+    rt::Image *image = nullptr;
+    for (SkinFile *file : {&f, &g})
+        if (!image && !refused)
+            if (const std::vector<unsigned char> *data = file->bytes())
+                image = decodeSkinImage(place, fileName, *data, refused);
+    if (!image && !refused && packEntry())
+        image = decodeSkinImage(place, fileName, entry, refused);
     if (image) {
-        storeSkinObject(*skin, property, SKINPROP_IMAGE, SKINOBJ_IMAGE, reinterpret_cast<uint64_t>(image), 0);
+        makeObject(made, SKINPROP_IMAGE, SKINOBJ_IMAGE, reinterpret_cast<uint64_t>(image), 0);
         return 1;
     }
+    // A picture beyond the skin's bound makes nothing, not even raw data.
+    if (refused)
+        return 0;
 
     // The value names an image that none of the loaders took: it ends as raw
     // data, which no control draws.
     if (namedAsImage(fileName))
-        logValueProblem(L"the file \"" + fileName +
-                        L"\" is named as an image, but no icon or image loader reads it (damaged, cut short, or a "
-                        L"file of another kind): it is kept as data and draws nothing");
+        logValueProblem(place, L"the file \"" + fileName +
+                                   L"\" is named as an image, but no icon or image loader reads it (damaged, cut "
+                                   L"short, or a file of another kind): it is kept as data and draws nothing");
 
     // Raw bytes from the first usable file on disk: the block is as large as
     // what was actually read, never what a pack entry declares.
@@ -576,8 +729,7 @@ int loadSkinPropertyResource(const std::wstring &value)
     }
     if (read) {
         if (void *block = copyToBlock(bytes)) {
-            storeSkinObject(*skin, property, SKINPROP_OBJECT, SKINOBJ_RAW, reinterpret_cast<uint64_t>(block),
-                            int64_t(bytes.size()));
+            makeObject(made, SKINPROP_OBJECT, SKINOBJ_RAW, reinterpret_cast<uint64_t>(block), int64_t(bytes.size()));
             return 1;
         }
     }
@@ -592,7 +744,7 @@ int loadSkinPropertyResource(const std::wstring &value)
 // as long is neither taken apart nor copied.
 struct ValueItem {
     SkinParameterList list;
-    // value: the stored value, which outlives the item.
+    // value: the value being set, which outlives the item.
     ValueItem(const std::wstring &value, const wchar_t *item) : list(itemParameters(value, item)) {}
     size_t count() const { return list.count(); }
     // Parameter n, a colour as its decimal text; "" when missing.
@@ -623,7 +775,7 @@ static DWORD gradientColour(const std::wstring &parameter)
     return colour;
 }
 
-static void gradientStep(Skin &skin, SkinProperty *property, const std::wstring &value)
+static void gradientStep(const std::wstring &value, MadeObject &made)
 {
     ValueItem item(value, L"gradient");
     size_t count = item.count();
@@ -636,8 +788,7 @@ static void gradientStep(Skin &skin, SkinProperty *property, const std::wstring 
         CreateGradient(kind, gradientColour(item.parameter(at)), gradientColour(item.parameter(at + 1)));
     if (!gradient)
         return;
-    storeSkinObject(skin, property, SKINPROP_OBJECT, SKINOBJ_GRADIENT, reinterpret_cast<uint64_t>(gradient),
-                    SKINPROP_TAG_GRADIENT);
+    makeObject(made, SKINPROP_OBJECT, SKINOBJ_GRADIENT, reinterpret_cast<uint64_t>(gradient), SKINPROP_TAG_GRADIENT);
     if (count <= 3)
         return;
     // The stops go in in the order of their positions, each then landing at
@@ -661,24 +812,59 @@ static void gradientStep(Skin &skin, SkinProperty *property, const std::wstring 
 }
 
 // Registers the private face the skin carries: "<skin>\<face>.fnt", else the
-// first entry of the skin's pack whose name contains the face. Each file, and
-// each face of a pack, is registered once per process, however many font
-// values and loads of the skin name it; faces stay registered until the
-// process ends. (Under the skin tree's lock, which guards the record of them.)
-static void registerPrivateFace(const Skin &skin, const std::wstring &face)
+// first entry of the skin's pack whose name contains the face. Each font file
+// (a file, or an entry of a pack) is registered once per process, however
+// many faces name it and however often the skin is loaded; faces stay
+// registered until the process ends. Within a load each face is looked for
+// once, and the load registers at most skinFontFileBound files it had not
+// registered before. The registering itself runs outside every lock but the
+// record's own.
+static void registerPrivateFace(const ValuePlace &place, const std::wstring &face)
 {
-    static std::set<std::wstring> registered;
+    static rt::Mutex *recordLock = new rt::Mutex;
+    static std::set<std::wstring> *registered = new std::set<std::wstring>;
     // A face names a plain file: no folder, drive or stream.
     if (face.empty() || !isUsableSkinFileName(face))
         return;
+    SkinLoadContext *load = activeSkinLoad();
     // Within a load, a face that a font value named before was looked for then.
-    if (SkinLoadContext *load = activeSkinLoad(); load && !load->facesLookedUp.insert(face).second)
+    if (load && !load->facesLookedUp.insert(face).second)
         return;
-    std::wstring path = skin.name + L"\\" + face + L".fnt";
+    const std::wstring path = place.skinName + L"\\" + face + L".fnt";
+    std::wstring key, full, entryName;
+    SkinPack pack(place.skinName);
     if (usableFile(path)) {
-        std::wstring full = fullSkinPath(inSkinFolder(path));
-        if (full.empty() || !registered.insert(rt::lowerCase(full)).second)
+        full = fullSkinPath(inSkinFolder(path));
+        if (full.empty())
             return;
+        if (load && !load->folderFinal().empty() && !rt::finalPathInside(rt::finalPath(full), load->folderFinal())) {
+            logValueProblem(place, L"the font file \"" + path +
+                                       L"\" is reached through a link that leads out of the skin folder: it is "
+                                       L"refused");
+            return;
+        }
+        key = rt::lowerCase(full);
+    } else {
+        const std::wstring packKey = rt::lowerCase(fullSkinPath(inSkinFolder(skinPackPathOf(place.skinName))));
+        if (packKey.empty() || !pack.firstEntryContaining(face, entryName))
+            return;
+        key = packKey + L"|" + entryName;
+    }
+    {
+        rt::MutexLock hold(*recordLock);
+        if (registered->count(key))
+            return;
+        if (load && load->fontFilesLeft <= 0) {
+            load->refusedByBound = true;
+            logValueProblem(place, L"the private face \"" + face + L"\" is refused: a skin registers at most " +
+                                       std::to_wstring(skinFontFileBound) + L" font files");
+            return;
+        }
+        registered->insert(key);
+    }
+    if (load)
+        --load->fontFilesLeft;
+    if (!full.empty()) {
         if (HMODULE gdi = LoadLibraryW(L"Gdi32.dll")) {
             using AddFontResourceExProc = int(WINAPI *)(LPCWSTR, DWORD, PVOID);
             auto add = reinterpret_cast<AddFontResourceExProc>(GetProcAddress(gdi, "AddFontResourceExW"));
@@ -688,19 +874,14 @@ static void registerPrivateFace(const Skin &skin, const std::wstring &face)
         }
         return;
     }
-    std::wstring packKey = rt::lowerCase(fullSkinPath(inSkinFolder(skinPackPath(skin))));
-    if (packKey.empty() || registered.count(packKey + L"|" + face))
-        return;
-    SkinPack pack(skin);
     std::vector<unsigned char> data;
-    if (pack.extractFirstContaining(face, data) && !data.empty()) {
-        registered.insert(packKey + L"|" + face);
+    if (pack.extract(entryName, data) && !data.empty()) {
         DWORD fonts = 0;
         AddFontMemResourceEx(data.data(), DWORD(data.size()), nullptr, &fonts);
     }
 }
 
-static void fontStep(Skin &skin, SkinProperty *property, const std::wstring &value)
+static void fontStep(const ValuePlace &place, const std::wstring &value, MadeObject &made)
 {
     ValueItem item(value, L"font");
     size_t count = item.count();
@@ -720,19 +901,70 @@ static void fontStep(Skin &skin, SkinProperty *property, const std::wstring &val
         else if (word == L"strikethrough" || word == L"strike" || word == L"strikeout" || word == L"striked")
             style |= rt::FontStrikeOut;
     }
-    registerPrivateFace(skin, face);
+    registerPrivateFace(place, face);
     rt::Font *font = rt::createFont(face.c_str(), points, style);
     if (!font)
         return;
-    // A gradient made a moment ago by this same value was never handed out: the
-    // font takes its place, so it is released instead of left behind.
-    if (property->share && property->share->kind == SKINOBJ_GRADIENT && property->share->holders == 1 &&
-        property->share->object == property->object)
-        retireSkinObject(*property);
-    storeSkinObject(skin, property, SKINPROP_OBJECT, SKINOBJ_FONT, reinterpret_cast<uint64_t>(font), 0);
+    // A gradient made a moment ago by this same value was never handed out:
+    // the font takes its place, so it is released instead of left behind.
+    if (made.objectKind == SKINOBJ_GRADIENT)
+        releaseSkinObject(SKINOBJ_GRADIENT, made.object);
+    makeObject(made, SKINPROP_OBJECT, SKINOBJ_FONT, reinterpret_cast<uint64_t>(font), 0);
 }
 
-// ---- The two setters ------------------------------------------------------------------------
+// ---- Interpreting and storing a value -----------------------------------------------------
+
+struct InterpretedValue {
+    int result = 1;  // SetSkinProperty's answer
+    MadeObject made;
+};
+
+// What a value makes: the icon, image or raw data of the file it names, or
+// else its gradient and font. Touches no skin: it runs outside the skin tree's
+// lock, so that files read, images decoded and fonts made on one thread keep
+// no other thread from the skins.
+static InterpretedValue interpretSkinValue(const ValuePlace &place, const std::wstring &value)
+{
+    InterpretedValue out;
+    if (value.find(L'.') != std::wstring::npos) {  // else it names no file (and costs no copy)
+        // Tested in place: only a name is copied, never a long value that names no file.
+        const std::wstring_view name = skinValueFileNameView(value);
+        if (namesSkinFile(name, skinColourOfText)) {
+            out.result = loadFileValue(place, value, std::wstring(name), out.made);
+            return out;
+        }
+    }
+    gradientStep(value, out.made);
+    fontStep(place, value, out.made);
+    return out;
+}
+
+// The property takes what its value made; a value that made nothing leaves
+// the property's object as it was.
+static void storeMadeObject(Skin &skin, SkinProperty *property, const MadeObject &made)
+{
+    if (made.shared) {
+        storeSharedSkinObject(skin, property, made.shared);
+        return;
+    }
+    if (!made.object)
+        return;
+    storeSkinObject(skin, property, made.kind, made.objectKind, made.object, made.tag);
+    // Kept for the load's other values that name the same file.
+    SkinLoadContext *load = activeSkinLoad();
+    if (load && !made.loadKey.empty() && property->share &&
+        load->madeFromFiles.emplace(made.loadKey, property->share).second)
+        holdSkinShare(property->share);
+}
+
+// What a value made for a property that is no longer there.
+static void dropMadeObject(const MadeObject &made)
+{
+    if (made.object && !made.shared)
+        releaseSkinObject(made.objectKind, made.object);
+}
+
+// ---- The setters --------------------------------------------------------------------------
 
 static std::wstring_view viewOf(const wchar_t *text)
 {
@@ -748,39 +980,56 @@ int SetSkinProperty(INT_PTR skinHandle, const wchar_t *componentText, const wcha
 
 // The texts are moved, not copied, into the tree: under Wine every heap block
 // costs a good part of a microsecond, and a load sets hundreds of properties.
+// The tree's lock is taken twice, briefly: to find the skin's name, and to
+// store the value with what it made; the files are read, the images decoded
+// and the fonts made between the two, so that the other threads' skin calls
+// (the user-interface thread's paint among them) do not wait for them.
 int setSkinPropertyLowered(INT_PTR skinHandle, std::wstring component, const std::wstring &state,
                            const std::wstring &property, std::wstring valueText)
 {
-    int result = 0;
+    if (component.find(L':') != std::wstring::npos)
+        component = normaliseSkinComponentName(component);
+    std::wstring skinName;
+    {
+        SkinTreeLock lock;
+        SkinListCursorGuard keep;
+        const Skin *skin = walkToSkin(skinHandle);
+        if (!skin)
+            return 0;
+        skinName = skin->name;
+    }
+    InterpretedValue interpreted = interpretSkinValue(ValuePlace{skinName, component, state, property}, valueText);
     bool broadcast = false;
     {
         SkinTreeLock lock;
         SkinListCursorGuard keep;
         Skin *skin = walkToSkin(skinHandle);
-        if (!skin)
+        if (!skin) {  // freed meanwhile on another thread
+            dropMadeObject(interpreted.made);
             return 0;
-        if (component.find(L':') != std::wstring::npos)
-            component = normaliseSkinComponentName(component);
+        }
         findOrAddSkinProperty(component, state, property);
         SkinProperty *target = currentSkinProperty();
         target->value = std::move(valueText);
-        const std::wstring &value = target->value;  // what follows reads it, and nothing else sets it
-        int located = locateSkinFile(value);
-        if (located == 1) {
-            result = loadSkinPropertyResource(value);
-        } else if (located == -1) {
-            result = -1;
-        } else {
-            gradientStep(*skin, target, value);
-            fontStep(*skin, target, value);
-            result = 1;
-        }
+        storeMadeObject(*skin, target, interpreted.made);
         broadcast = skin->autoUpdate == 1 && skinLoading == 0;
     }
     // Outside the lock: the receivers run window procedures that read skins.
     if (broadcast)
         RefreshSkin(skinHandle);
-    return result;
+    return interpreted.result;
+}
+
+int setUnlinkedSkinProperty(Skin &skin, std::wstring component, const std::wstring &state, const std::wstring &property,
+                            std::wstring value)
+{
+    if (component.find(L':') != std::wstring::npos)
+        component = normaliseSkinComponentName(component);
+    InterpretedValue interpreted = interpretSkinValue(ValuePlace{skin.name, component, state, property}, value);
+    SkinProperty *target = findOrAddSkinPropertyOn(skin, component, state, property);
+    target->value = std::move(value);
+    storeMadeObject(skin, target, interpreted.made);
+    return interpreted.result;
 }
 
 int SetSkinPropertyItem(INT_PTR skinHandle, const wchar_t *componentText, const wchar_t *stateText,

@@ -45,13 +45,38 @@ private:
     bool listingExact_ = false;  // every name ASCII, none left out
 };
 
+// What a skin file may ask of the process. Each is far beyond what a real
+// skin asks (its pictures frame and fill buttons, bars and their groups, and
+// are stretched or tiled to size; a skin carries a font or two of its own),
+// and each bounds what a small hostile pack could make the load, the controls
+// that show the skin, and the process cost: a picture of 4 million pixels
+// takes 16 MB at four bytes a pixel, and every page and button that shows it
+// is drawn from it; a private font file stays registered, with its memory,
+// until the process ends.
+// The pixels of all the pictures (images and icons) a skin file names, each
+// file counted once: 4,194,304 (2048 x 2048).
+constexpr int64_t skinPixelBound = int64_t(1) << 22;
+// The font files a load may register for the private faces its fonts name.
+constexpr int skinFontFileBound = 16;
+
 // What LoadSkin keeps for the whole load, so that the properties it sets do not
-// switch the directory again, read the skin's pack again, nor look a file or a
-// private face up more than once. Only the loading thread uses it, under the
-// skin tree's lock.
+// read the skin's pack again, nor look a file or a private face up more than
+// once, nor make one file into an object more than once. Only the loading
+// thread uses it; the load runs outside the skin tree's lock.
 struct SkinLoadContext {
     // The skin folder as the load found it at its start (skinFolderBase).
     std::wstring folder;
+    // Its final path (every link followed), asked of the system when the load
+    // first reads a file on disk that a value names: such files must be
+    // reached inside it. Empty: no such check (it could not be opened).
+    const std::wstring &folderFinal()
+    {
+        if (!folderFinalKnown) {
+            folderFinalKnown = true;
+            folderFinal_ = rt::finalPath(folder.empty() ? rt::currentDirectory() : folder);
+        }
+        return folderFinal_;
+    }
     // The pack the document came from (full path), which replaces
     // "<skin name>.sknz" as the skin's pack; empty for the other two forms.
     std::wstring packPath;
@@ -68,13 +93,28 @@ struct SkinLoadContext {
     SkinFileSizes fileSizes;
     // Faces whose private font was looked for already.
     std::set<std::wstring> facesLookedUp;
+    // The objects made from files so far, by file name and icon size, each
+    // with one hold of the load's own (let go when the load ends): every other
+    // value that names the file shares the object.
+    std::unordered_map<std::wstring, SkinObjectShare *> madeFromFiles;
+    // What the skin may still ask for (skinPixelBound, skinFontFileBound).
+    int64_t pixelsLeft = skinPixelBound;
+    int fontFilesLeft = skinFontFileBound;
+    // Set when the property being set asked for more than that (a line of the
+    // log said what); cleared by the loader before each property.
+    bool refusedByBound = false;
     // The document being read and the line of the property being set, for the
     // debug log's lines about a value.
     std::wstring source;
     unsigned long line = 0;
+
+private:
+    std::wstring folderFinal_;
+    bool folderFinalKnown = false;
 };
-// The load in progress; set by LoadSkin for the whole load, nullptr otherwise.
-extern SkinLoadContext *skinLoadContext;
+// The load in progress on this thread; set by LoadSkin for the whole load,
+// nullptr otherwise.
+extern thread_local SkinLoadContext *skinLoadContext;
 // The load context while LoadSkin sets a property (skinLoading 1), else nullptr.
 SkinLoadContext *activeSkinLoad();
 
@@ -101,19 +141,18 @@ int setSkinPropertyLowered(INT_PTR skin, std::wstring component, const std::wstr
 
 // True while names in values must stay inside the skin folder or pack.
 bool skinValuesConfined();
-// The pack of a skin, relative to the skin folder: the pack it is being loaded
-// from while loading, else the skin's name and ".sknz".
-std::wstring skinPackPath(const Skin &skin);
+// The pack of a skin (by its name), relative to the skin folder: the pack it
+// is being loaded from while loading, else the skin's name and ".sknz".
+std::wstring skinPackPathOf(const std::wstring &skinName);
 // True when a path named by a skin value may be used: always for values set in
 // code; while confined, only a relative path that stays inside the folder.
 bool skinPathAllowed(const std::wstring &path);
 
-// On the current skin: 1 the value names a file that was found (in the skin folder,
-// the skin's subfolder or its pack), -1 named but found nowhere, 0 names no file.
-int locateSkinFile(const std::wstring &value);
-// On the current skin and its current property: loads the icon, image or raw data
-// that the value names and stores it; 1 loaded, 0 nothing loaded.
-int loadSkinPropertyResource(const std::wstring &value);
+// SetSkinProperty on a skin that is in no list yet, lower-cased texts: a load
+// builds its skin so, outside the skin tree's lock, and links it into
+// skinList when it is complete. Nothing is broadcast.
+int setUnlinkedSkinProperty(Skin &skin, std::wstring component, const std::wstring &state, const std::wstring &property,
+                            std::wstring value);
 
 // The largest raw block, pack entry or file a skin value loads.
 constexpr size_t skinResourceSizeCap = 64u * 1024u * 1024u;

@@ -15,12 +15,12 @@
 #include <new>
 
 rt::CursorList<Skin> skinList;
-int skinLoading = 0;
+thread_local int skinLoading = 0;
 
 // Never destroyed: a skin function called from a static destructor still finds it.
-static rt::Mutex &skinTreeMutex()
+static rt::FairMutex &skinTreeMutex()
 {
-    static rt::Mutex *mutex = new rt::Mutex;
+    static rt::FairMutex *mutex = new rt::FairMutex;
     return *mutex;
 }
 
@@ -28,9 +28,18 @@ SkinTreeLock::SkinTreeLock()
 {
     skinTreeMutex().lock();
 }
+SkinTreeLock::SkinTreeLock(unsigned long long *holdsAhead)
+{
+    skinTreeMutex().lock(holdsAhead);
+}
 SkinTreeLock::~SkinTreeLock()
 {
     skinTreeMutex().unlock();
+}
+
+void preferSkinTreeLockFor(DWORD thread)
+{
+    skinTreeMutex().preferThread(thread);
 }
 
 std::wstring lowerSkinText(std::wstring_view text)
@@ -130,16 +139,20 @@ int findSkinProperty(const std::wstring &component, const std::wstring &state, c
     return s->properties.walkToName(lowerSkinText(property)) ? 1 : 0;
 }
 
+SkinProperty *findOrAddSkinPropertyOn(Skin &skin, const std::wstring &component, const std::wstring &state,
+                                      const std::wstring &property)
+{
+    // Every writer comes here before it writes: the skin is changing.
+    ++skin.changes;
+    SkinComponent *c = walkToNameOrAppend(skin.components, component);
+    SkinState *s = walkToNameOrAppend(c->states, state);
+    return walkToNameOrAppend(s->properties, property);
+}
+
 int findOrAddSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property)
 {
-    Skin *skin = currentSkin();
-    if (!skin)
-        return 0;
-    // Every writer comes here before it writes: the skin is changing.
-    ++skin->changes;
-    SkinComponent *c = walkToNameOrAppend(skin->components, component);
-    SkinState *s = walkToNameOrAppend(c->states, state);
-    walkToNameOrAppend(s->properties, property);
+    if (Skin *skin = currentSkin())
+        findOrAddSkinPropertyOn(*skin, component, state, property);
     return 0;
 }
 
@@ -287,19 +300,30 @@ INT_PTR CopySkin(INT_PTR skin)
     }
 }
 
+// Under the lock the skin only leaves skinList and lets its holds go; the
+// objects that nothing holds any more are destroyed, and the records and
+// texts of the tree freed, after the lock is let go: the other threads' skin
+// calls do not wait for the GDI and the heap.
 int FreeSkin(INT_PTR skin)
 {
-    SkinTreeLock lock;
-    Skin *found = walkToSkin(skin);
-    if (!found)
-        return 0;
-    for (SkinComponent &component : found->components)
-        for (SkinState &state : component.states)
-            for (SkinProperty &property : state.properties) {
-                releaseShare(property.share);
-                property.share = nullptr;
-            }
-    skinList.deleteCurrent();
+    rt::CursorList<Skin> freed;
+    std::vector<SkinObjectShare *> released;
+    {
+        SkinTreeLock lock;
+        Skin *found = walkToSkin(skin);
+        if (!found)
+            return 0;
+        for (SkinComponent &component : found->components)
+            for (SkinState &state : component.states)
+                for (SkinProperty &property : state.properties) {
+                    if (SkinObjectShare *last = dropShareHold(property.share))
+                        released.push_back(last);
+                    property.share = nullptr;
+                }
+        skinList.moveCurrentTo(freed);
+    }
+    for (SkinObjectShare *share : released)
+        destroyShare(share);
     return 1;
 }
 

@@ -54,6 +54,7 @@ struct SkinObjectShare {
     SkinObjectKind kind;
     uint64_t object;
     long holders;
+    int64_t tag = 0;  // the tag it was stored with (the byte count of raw data)
 };
 
 // ---- Records ---------------------------------------------------------------------
@@ -111,18 +112,31 @@ uint64_t nextSkinSerial();
 uint64_t skinSerial(INT_PTR skin);
 // The change count of the skin with this handle, 0 when the handle is no skin.
 uint64_t skinChanges(INT_PTR skin);
-// 1 while a skin file is loaded or a built-in skin is built: SetSkinProperty then
-// does not broadcast, and names of files in values are confined to the skin folder.
-extern int skinLoading;
+// 1 while this thread loads a skin file or builds a built-in skin: SetSkinProperty
+// then does not broadcast, and names of files in values are confined to the
+// skin folder. One per thread: a load on one thread changes nothing of what
+// another thread's SetSkinProperty does meanwhile.
+extern thread_local int skinLoading;
 
 // Holds the skin tree's lock for a scope (recursive: nested holds are fine).
+// The lock is handed to the threads that wait for it in the order they came
+// (rt::FairMutex): a thread that calls skin functions one after another
+// cannot keep another thread, the user-interface thread among them, waiting
+// behind it. No file is read, no image decoded and no GDI object made or
+// destroyed under it by the skin engine's loads, saves, setters and FreeSkin.
 class SkinTreeLock {
 public:
     SkinTreeLock();
+    // holdsAhead: the other threads' holds that came before this one (rt::FairMutex::lock).
+    explicit SkinTreeLock(unsigned long long *holdsAhead);
     ~SkinTreeLock();
     SkinTreeLock(const SkinTreeLock &) = delete;
     SkinTreeLock &operator=(const SkinTreeLock &) = delete;
 };
+
+// The thread whose skin calls queue first for the skin tree's lock: the
+// user-interface thread (set by the skins' start row, 0 at their end).
+void preferSkinTreeLockFor(DWORD thread);
 
 // Remembers the skinList cursor and puts it back when it goes out of scope (on
 // none when the remembered skin has gone meanwhile).
@@ -157,6 +171,10 @@ std::wstring normaliseSkinComponentName(const std::wstring &component);
 int findSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property);
 // On the current skin; names compared and stored exactly; cursors on the property; 0.
 int findOrAddSkinProperty(const std::wstring &component, const std::wstring &state, const std::wstring &property);
+// The same on a skin record of the caller's, in skinList or not (a load builds
+// its skin outside the list); the skin's node cursors on the property.
+SkinProperty *findOrAddSkinPropertyOn(Skin &skin, const std::wstring &component, const std::wstring &state,
+                                      const std::wstring &property);
 // The same on the given skin (which must be in skinList); skinList cursor put back.
 int findOrAddSkinPropertyIn(INT_PTR skin, const std::wstring &component, const std::wstring &state,
                             const std::wstring &property);

@@ -173,6 +173,36 @@ public:
         cursor_ = items_.end();
     }
 
+    // Moves the first element of another list to the end of this one without
+    // copying or moving the record (its address stays), and puts this list's
+    // cursor on it; nullptr when the other list is empty. A record can so be
+    // made outside a shared list and linked into it in one step.
+    T *spliceFirstFrom(CursorList &other)
+    {
+        if (other.items_.empty())
+            return nullptr;
+        auto moved = other.items_.begin();
+        if (other.cursor_ == moved)
+            other.cursor_ = other.items_.end();
+        items_.splice(items_.end(), other.items_, moved);
+        cursor_ = moved;
+        return &*cursor_;
+    }
+
+    // Moves the current element to the end of another list, record and address
+    // unchanged; this list's cursor moves as deleteCurrent() moves it. The
+    // record can so be taken out of a shared list in one step and destroyed
+    // later, elsewhere. False when the cursor stands on none.
+    bool moveCurrentTo(CursorList &other)
+    {
+        if (cursor_ == items_.end())
+            return false;
+        auto previous = cursor_ == items_.begin() ? items_.end() : std::prev(cursor_);
+        other.items_.splice(other.items_.end(), items_, cursor_);
+        cursor_ = previous;
+        return true;
+    }
+
     // --- reading without moving the cursor -------------------------------------
     std::size_t count() const { return items_.size(); }
     bool empty() const { return items_.empty(); }

@@ -34,7 +34,11 @@ inline void removeTree(const std::wstring &folder)
     for (const std::wstring &name : namesIn(folder)) {
         const std::wstring path = folder + name;
         const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            // A link: removed itself, never what it leads to.
+            if (!RemoveDirectoryW(path.c_str()))
+                DeleteFileW(path.c_str());
+        } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             removeTree(path + L"\\");
         } else {
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -42,6 +46,40 @@ inline void removeTree(const std::wstring &folder)
         }
     }
     RemoveDirectoryW(folder.c_str());
+}
+
+// Makes a symbolic link (a folder link when `folder`) to a target, and tells
+// whether one is there afterwards. CreateSymbolicLinkW first; Wine answers it
+// without making anything, but maps Unix symbolic links onto its drives, so
+// under Wine the link is made by the Unix system call on the two paths' Unix
+// names.
+inline bool makeSymbolicLink(const std::wstring &link, const std::wstring &target, bool folder)
+{
+    const auto linkThere = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        return GetFileAttributesExW(link.c_str(), GetFileExInfoStandard, &data) != 0;
+    };
+    if (CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) && linkThere())
+        return true;
+    using UnixName = char *(__cdecl *)(LPCWSTR);
+    const auto unixName =
+        reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
+    if (!unixName)
+        return false;
+    char *unixTarget = unixName(target.c_str()), *unixLink = unixName(link.c_str());
+    long result = -1;
+#if defined(__x86_64__)
+    if (unixTarget && unixLink) {
+        const long symlinkCall = 88;  // x86-64 Linux: symlink(target, link)
+        asm volatile("syscall"
+                     : "=a"(result)
+                     : "a"(symlinkCall), "D"(unixTarget), "S"(unixLink)
+                     : "rcx", "r11", "memory");
+    }
+#endif
+    HeapFree(GetProcessHeap(), 0, unixTarget);
+    HeapFree(GetProcessHeap(), 0, unixLink);
+    return result == 0 && linkThere();
 }
 
 }  // namespace folderfixtures

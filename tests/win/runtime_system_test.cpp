@@ -6,7 +6,11 @@
 #include "runtime/threads.h"
 #include "testsupport.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace rt;
 
@@ -116,6 +120,53 @@ TEST(RuntimeThreads, ThreadsEventsAndRecursiveLocks)
     for (HANDLE h : {one, two, s.started, s.go})
         closeHandle(h);
     EXPECT_EQ(createThread(nullptr, nullptr), nullptr);
+}
+
+// Threads that take a fair lock over and over, nested, each counting under
+// it, beside this thread: no count is lost; this thread never waits behind
+// more holds than there are other threads (one that asks again queues
+// behind the waiters), and once preferred it waits for the hold it found alone.
+TEST(RuntimeThreads, FairLockHandsItselfOutInTurn)
+{
+    FairMutex lock;
+    const int others = 3, rounds = 3000;
+    long counted = 0, mine = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<int> running{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < others; ++t)
+        threads.emplace_back([&] {
+            for (bool first = true; !stop.load(); first = false) {
+                lock.lock();
+                lock.lock();  // nested: the same hold
+                ++counted;
+                lock.unlock();
+                lock.unlock();
+                if (first)
+                    ++running;
+            }
+        });
+    // The other threads take the lock over and over before this one asks.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return running.load() == others; }));
+    unsigned long long mostAhead[2] = {0, 0};
+    for (int preferred = 0; preferred < 2; ++preferred) {
+        lock.preferThread(preferred ? GetCurrentThreadId() : 0);
+        for (int n = 0; n < rounds; ++n) {
+            unsigned long long ahead = 0;
+            lock.lock(&ahead);
+            ++counted;
+            ++mine;
+            lock.unlock();
+            mostAhead[preferred] = std::max(mostAhead[preferred], ahead);
+        }
+    }
+    stop = true;
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_LE(mostAhead[0], static_cast<unsigned long long>(others)) << "holds before one of this thread";
+    EXPECT_LE(mostAhead[1], 1u) << "holds before one of this thread, preferred";
+    EXPECT_EQ(mine, 2 * rounds);
+    EXPECT_GT(counted, mine);
 }
 
 TEST(RuntimeMessageBox, RecorderSeesTitleTextAndFlags)

@@ -15,15 +15,20 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
 #include "core/colour.h"
 #include "core/ui_element.h"
+#include "skin/builtin_skins.h"
+#include "skin/skin_tree.h"
+#include "tests/support/file_fixtures.h"
 
 using namespace testsupport;
 
@@ -307,4 +312,139 @@ TEST(ThreadProbes, SkinLoadsAndSavesLeaveTheCurrentDirectoryToOtherThreads)
         DeleteFileW((skins + name).c_str());
     for (const std::wstring &folder : {skins + L"racesaved", skins, work, root})
         RemoveDirectoryW(folder.c_str());
+}
+
+// Workers call the skin functions any thread may call (loads of a pack with
+// pictures and fonts, saves, copies, frees, setters with fonts, readers)
+// beside the user-interface thread, which reads a skin, applies it to a
+// button and repaints the button frame after frame, pumping its messages.
+// The skin tree's lock is handed out in turn, the interface thread first:
+// each of its holds comes after at most the one hold it found (never behind a
+// queue of workers that ask again and again), and no worker holds the lock
+// across its files, decoding or fonts (skin_load_bounds_test holds a load
+// inside its reading). The workers
+// are OSTREL_SKIN_WORKERS (4; scripts/soak.sh runs 16 too), the frames
+// OSTREL_SKIN_FRAMES (150); the frames' longest gap is printed for the soak
+// log, never asserted.
+TEST(ThreadProbes, SkinWorkersLeaveTheInterfaceThreadItsTurn)
+{
+    const char *workersText = std::getenv("OSTREL_SKIN_WORKERS");
+    const char *framesText = std::getenv("OSTREL_SKIN_FRAMES");
+    const int workers = workersText && std::atoi(workersText) >= 0 ? std::atoi(workersText) : 4;
+    const long frames = framesText && std::atol(framesText) > 0 ? std::atol(framesText) : 150;
+
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder =
+        std::wstring(temp) + L"ostrel_skin_workers_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    std::string document = "<?xml version=\"1.0\"?><Skin><Component id=\"buttonex\">";
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int state = 0; state < 4; ++state) {
+        document += "<State id=\"s" + std::to_string(state) + "\">";
+        for (int p = 0; p < 10; ++p) {
+            const int n = state * 10 + p;
+            const std::string value = n % 5 == 0   ? "img" + std::to_string(n % 6) + ".png"
+                                      : n % 5 == 1 ? "font: tahoma, " + std::to_string(8 + n % 4) + ", bold;"
+                                                   : "gradient: vertical, #102030, #405060; colour: red;";
+            document += "<Property id=\"p" + std::to_string(p) + "\">" + value + "</Property>";
+        }
+        document += "</State>";
+    }
+    document += "</Component></Skin>";
+    for (int i = 0; i < 6; ++i) {
+        const EmbeddedImage &png = explorerBarPngImages[i];
+        entries.push_back(
+            {"img" + std::to_string(i) + ".png", std::string(reinterpret_cast<const char *>(png.data), png.size)});
+    }
+    entries.push_back({"define_skin.xml", document});
+    const std::string pack = filefixtures::makeZip(entries);
+    FILE *f = _wfopen((folder + L"work.sknz").c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(pack.data(), 1, pack.size(), f);
+    fclose(f);
+    ASSERT_EQ(SetSkinFolder(folder.c_str()), 1);
+
+    const INT_PTR shown = CreateSkin(L"shown skin");
+    SetSkinAutoUpdate(shown, 0);
+    SetSkinProperty(shown, L"buttonex", L"normal", L"background", L"gradient: vertical, #ddeeff, #99bbdd;");
+    SetSkinProperty(shown, L"buttonex", L"normal", L"text", L"font: tahoma, 9, bold; colour: navy;");
+    HWND parent = createTestWindow(200, 100);
+    ShowWindow(parent, SW_SHOW);
+    const INT_PTR button = CreateButtonEx(parent, Ostrel_Any, 10, 10, 120, 40, L"Turn", 0, 0, 0, 0, shown);
+    ASSERT_NE(button, 0);
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> operations{0}, failures{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            const std::wstring name = L"worker" + std::to_wstring(w);
+            const INT_PTR own = CreateSkin(name.c_str());
+            SetSkinAutoUpdate(own, 0);
+            for (long n = 0; !stop.load(); ++n) {
+                bool ok = true;
+                switch (n % 4) {
+                case 0: {
+                    const INT_PTR loaded = LoadSkin(L"work");
+                    ok = loaded > 0 && GetSkinItemColour(loaded, L"buttonex", L"s3", L"p2", L"colour", 1) == 255;
+                    FreeSkin(loaded);
+                    break;
+                }
+                case 1:
+                    ok = SaveSkin(own, (name + L"saved").c_str(), SKINSAVE_PACK) == 1;
+                    break;
+                case 2:
+                    ok = FreeSkin(CopySkin(own)) == 1;
+                    break;
+                default:
+                    ok = SetSkinProperty(own, L"buttonex", L"normal", L"text",
+                                         (L"font: tahoma, " + std::to_wstring(8 + n % 7) + L", bold;").c_str()) == 1;
+                }
+                failures += ok ? 0 : 1;
+                ++operations;
+            }
+            FreeSkin(own);
+        });
+
+    unsigned long long mostAhead = 0;
+    double longestGap = 0;
+    LARGE_INTEGER frequency, last, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&last);
+    for (long frame = 0; frame < frames; ++frame) {
+        unsigned long long ahead = 0;
+        {
+            SkinTreeLock turn(&ahead);
+        }
+        mostAhead = std::max(mostAhead, ahead);
+        GetSkinProperty(shown, L"buttonex", L"normal", L"background");
+        SetButtonExSkin(button, shown, nullptr, 0);
+        RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        QueryPerformanceCounter(&now);
+        longestGap = std::max(longestGap, double(now.QuadPart - last.QuadPart) * 1000.0 / double(frequency.QuadPart));
+        last = now;
+    }
+    stop = true;
+    for (std::thread &t : threads)
+        t.join();
+    std::printf("skin workers %d: %ld frames, longest gap %.1f ms, %ld worker calls\n", workers, frames, longestGap,
+                operations.load());
+
+    EXPECT_LE(mostAhead, 1u) << "holds of workers before one of the interface thread";
+    EXPECT_EQ(operations.load() > 0, workers > 0);
+    EXPECT_EQ(failures.load(), 0);
+    FreeButtonEx(button);
+    DestroyWindow(parent);
+    FreeSkin(shown);
+    SetSkinFolder(temp);
+    for (int w = 0; w < workers; ++w)
+        DeleteFileW((folder + L"worker" + std::to_wstring(w) + L"saved.sknz").c_str());
+    DeleteFileW((folder + L"work.sknz").c_str());
+    RemoveDirectoryW(folder.c_str());
 }
