@@ -250,6 +250,7 @@ std::vector<std::wstring> SkinNameCheck::check(const std::wstring &componentText
     if (!known) {
         // A program may read it, or name it to a control: reported once, nothing under it.
         if (componentsSeen_.find(component) == componentsSeen_.end()) {
+            // cppcheck-suppress stlFindInsert ; the find takes the view without making a string
             componentsSeen_.emplace(component);
             std::vector<const wchar_t *> names;
             for (const ComponentName &c : componentNames)
