@@ -76,6 +76,10 @@ bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint3
     info.header.biBitCount = 32;
     info.header.biCompression = BI_RGB;
     HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) {
+        rt::noteSystemRefusal();  // its GDI table full
+        return false;
+    }
     int lines =
         GetDIBits(dc, bitmap, 0, UINT(height), pixels.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
     DeleteDC(dc);

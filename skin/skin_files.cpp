@@ -22,6 +22,7 @@
 
 #include "runtime/files.h"
 #include "runtime/font.h"
+#include "runtime/image.h"
 #include "runtime/portable/output_paths.h"
 #include "runtime/portable/strings.h"
 #include "runtime/zip.h"
@@ -346,6 +347,9 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     if (!skin)
         return 0;
     INT_PTR result = skin;
+    // Images and fonts the system refuses (its GDI table full) would leave the
+    // skin without them for good, though the files are sound: the load fails.
+    const long refusedBefore = rt::systemRefusals();
     {
         LoadContextScope scope(load);
         for (skindoc::SkinEntry &e : entries) {
@@ -379,6 +383,12 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
                 break;
             }
         }
+    }
+    if (result == skin && rt::systemRefusals() != refusedBefore) {
+        logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) +
+                       L"\": the system refused some of its images or fonts (out of GDI objects or memory): the "
+                       L"load fails");
+        result = 0;
     }
     if (result == skin && read == skindoc::READ_FOREIGN)
         result = -1;
