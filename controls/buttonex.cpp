@@ -123,26 +123,29 @@ const wchar_t *const skinStateNames[BUTTONEX_STATE_COUNT] = {
     L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
 
 // Adds an image to a state's list: as an icon, else as a bitmap in which green
-// is transparent. -1 when the list refuses it; a null image adds nothing. No
-// list for an image is the system's refusal (its GDI table full): counted, so
-// that the creator or skin application that needed it answers failure.
+// is transparent. -1 when the list refuses it; a null image adds nothing.
 int addStateImage(HIMAGELIST list, HANDLE image)
 {
     if (!image)
         return 0;
-    if (!list) {
-        rt::noteSystemRefusal();
+    if (!list)
         return -1;
-    }
     int index = ImageList_ReplaceIcon(list, -1, static_cast<HICON>(image));
     if (index == -1)
         index = ImageList_AddMasked(list, static_cast<HBITMAP>(image), RGB(0, 255, 0));
     return index;
 }
 
+// No list of an image's size is the system's refusal (its GDI table full):
+// counted, so that the creator or skin application that needed it answers
+// failure. (A list of size 0, for no image or one whose size cannot be read,
+// is never made.)
 HIMAGELIST makeStateList(int width, int height)
 {
-    return ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 0, 0);
+    HIMAGELIST list = ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 0, 0);
+    if (!list && width > 0 && height > 0)
+        rt::noteSystemRefusal();
+    return list;
 }
 
 void refreshWholeButton(ButtonEx *button)
