@@ -10,7 +10,10 @@
 // baseline. FreeMenu: a popup menu of 10,000 items freed, against a plain
 // menu of 10,000 owner-drawn items destroyed (Baseline); FreeMenuGrowth:
 // the toolkit menu of 1,000 items (Baseline) against 10,000 (linear: 10).
-// Each menu is made untimed before its free.
+// Each menu is made untimed before its free. PopupImages: a styled popup of
+// ten items made and freed, without images (Baseline) and with a 16 x 16
+// 32-bit bitmap (Bitmaps) or an icon (Icons) on each item, which takes it for
+// its normal and hot image and makes its disabled image from it.
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
@@ -189,8 +192,48 @@ void destroyPlainMenu(benchmark::State &state, int n)
     state.counters["items"] = n;
 }
 
+// A 16 x 16 32-bit bitmap, and an icon of it, as a program's images are.
+struct PopupImages {
+    HBITMAP bitmap = nullptr;
+    HICON icon = nullptr;
+    PopupImages()
+    {
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = 16;
+        bi.bmiHeader.biHeight = -16;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void *bits = nullptr;
+        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        auto *pixels = static_cast<uint32_t *>(bits);
+        for (int i = 0; i < 256; ++i)
+            pixels[i] = (i % 16 == 0 || i < 16) ? 0 : 0xFF2080C0;
+        ICONINFO info = {TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, nullptr), bitmap};
+        icon = CreateIconIndirect(&info);
+        DeleteObject(info.hbmMask);
+    }
+};
+
+void makeAndFreePopup(benchmark::State &state, int kind)
+{
+    start();
+    static PopupImages images;
+    HANDLE image = kind == 0 ? nullptr : kind == 1 ? HANDLE(images.bitmap) : HANDLE(images.icon);
+    for (auto _ : state) {
+        HMENU menu = CreateStyledPopupMenu(Ostrel_Any, UISTYLE_OFFICE2007);
+        for (int i = 0; i < 10; ++i)
+            AddMenuItem(-1, L"An item", image, nullptr, nullptr, 0);
+        FreeMenu(reinterpret_cast<INT_PTR>(menu));
+    }
+    state.counters["items"] = 10;
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(makeAndFreePopup, Baseline, 0)->Name("PopupImages/Baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(makeAndFreePopup, Bitmaps, 1)->Name("PopupImages/Bitmaps")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(makeAndFreePopup, Icons, 2)->Name("PopupImages/Icons")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(destroyPlainMenu, Baseline, 10000)
     ->Name("FreeMenu/Baseline")
     ->Unit(benchmark::kMillisecond)

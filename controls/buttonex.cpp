@@ -52,6 +52,7 @@
 #include "render/panelex.h"
 #include "render/window_records.h"
 #include "runtime/font.h"
+#include "runtime/image.h"
 #include "core/image_derivatives.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_objects.h"
@@ -140,9 +141,16 @@ int addStateImage(HIMAGELIST list, HANDLE image)
     return index;
 }
 
+// No list of an image's size is the system's refusal (its GDI table full):
+// counted, so that the creator or skin application that needed it answers
+// failure. (A list of size 0, for no image or one whose size cannot be read,
+// is never made.)
 HIMAGELIST makeStateList(int width, int height)
 {
-    return ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 0, 0);
+    HIMAGELIST list = ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 0, 0);
+    if (!list && width > 0 && height > 0)
+        rt::noteSystemRefusal();
+    return list;
 }
 
 void refreshWholeButton(ButtonEx *button)
@@ -256,11 +264,28 @@ void showButtonExState(ButtonEx *button)
 
 // ---- Creators ------------------------------------------------------------------------------
 
+namespace {
+
+// A creator's answer: the button, or 0 (the button freed, its ID given back)
+// when the system refused an image list, an image or a font of its look since
+// the creator began (its GDI table full). Such a button would lack them for
+// good: nothing makes them again.
+INT_PTR keptUnlessRefused(ButtonEx *button, long refusedBefore, INT_PTR answer)
+{
+    if (rt::systemRefusals() == refusedBefore)
+        return answer;
+    DestroyWindow(button->window);
+    return 0;
+}
+
+}  // namespace
+
 INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text, HANDLE normal,
                        HANDLE hot, HANDLE pressed, HANDLE disabled, INT_PTR skin)
 {
     if (!IsWindow(parent))
         return 0;
+    const long refusedBefore = rt::systemRefusals();
     ControlIdEntry *entry = allocateButtonExId(int64_t(id));
     if (!entry)
         return 0;
@@ -326,13 +351,14 @@ INT_PTR CreateButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int hei
         createDefaultSkin(L"sysbuttonskin");
         SetButtonExSkin(windowValue, sysButtonSkin, L"", 0);
     }
-    return id == Ostrel_Any ? INT_PTR(buttonId) : windowValue;
+    return keptUnlessRefused(button, refusedBefore, id == Ostrel_Any ? INT_PTR(buttonId) : windowValue);
 }
 
 INT_PTR CreateToggleButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text,
                              HANDLE normal, HANDLE hot, HANDLE pressed, HANDLE selected, HANDLE selectedHot,
                              HANDLE selectedPressed, HANDLE disabled, INT_PTR skin)
 {
+    const long refusedBefore = rt::systemRefusals();
     if (skin == BUTTONEX_STICKYSKIN) {
         createDefaultSkin(L"sysstickybuttonskin");
         skin = sysStickyButtonSkin;
@@ -352,12 +378,13 @@ INT_PTR CreateToggleButtonEx(HWND parent, INT_PTR id, int x, int y, int width, i
     }
     button->toggleCapable = 1;
     SetButtonExSkin(result, skin, L"togglebuttonex", 0);
-    return result;
+    return keptUnlessRefused(button, refusedBefore, result);
 }
 
 INT_PTR CreateRadioButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text,
                             INT_PTR skin)
 {
+    const long refusedBefore = rt::systemRefusals();
     if (skin == 0 || !IsSkin(skin)) {
         createDefaultSkin(L"sysRadioButtonSkin");
         skin = sysRadioButtonSkin;
@@ -383,12 +410,13 @@ INT_PTR CreateRadioButtonEx(HWND parent, INT_PTR id, int x, int y, int width, in
         currentRadioGroup->memberCount++;
     }
     SetButtonExSkin(result, skin, L"radiobuttonex", 0);
-    return result;
+    return keptUnlessRefused(button, refusedBefore, result);
 }
 
 INT_PTR CreateCheckButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, const wchar_t *text,
                             INT_PTR skin)
 {
+    const long refusedBefore = rt::systemRefusals();
     if (skin == 0 || !IsSkin(skin)) {
         createDefaultSkin(L"syscheckbuttonskin");
         skin = sysCheckButtonSkin;
@@ -400,17 +428,20 @@ INT_PTR CreateCheckButtonEx(HWND parent, INT_PTR id, int x, int y, int width, in
         return 0;
     button->inbetweenAllowed = 1;
     SetButtonExSkin(result, skin, L"checkbuttonex", 0);
-    return result;
+    return keptUnlessRefused(button, refusedBefore, result);
 }
 
 INT_PTR CreateImageButtonEx(HWND parent, INT_PTR id, int x, int y, int width, int height, HANDLE normal, HANDLE hot,
                             HANDLE pressed, HANDLE disabled)
 {
+    const long refusedBefore = rt::systemRefusals();
     createDefaultSkin(L"imagebuttonskin");
     INT_PTR result = CreateButtonEx(parent, id, x, y, width, height, L"", normal, hot, pressed, disabled, -1);
-    if (result)
-        SetButtonExSkin(result, imageButtonSkin, L"imagebuttonex", 0);
-    return result;
+    ButtonEx *button = result ? getButtonEx(result) : nullptr;
+    if (!button)
+        return 0;
+    SetButtonExSkin(result, imageButtonSkin, L"imagebuttonex", 0);
+    return keptUnlessRefused(button, refusedBefore, result);
 }
 
 // ---- Public functions ---------------------------------------------------------------------
@@ -1300,6 +1331,7 @@ int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, i
     ButtonEx *button = getButtonEx(value);
     if (!button)
         return 0;
+    const long refusedBefore = rt::systemRefusals();
     std::wstring component = componentText ? componentText : L"";
     {
         // Held for the whole reading, so the skin cannot go half-way through
@@ -1352,5 +1384,7 @@ int SetButtonExSkin(INT_PTR value, INT_PTR skin, const wchar_t *componentText, i
     }
     if ((flags & 0xFF) == 0)
         refreshWholeButton(button);
-    return 1;
+    // What the system refused to make (a state image's list, its GDI table
+    // full) is missing from the look: the answer says so.
+    return rt::systemRefusals() == refusedBefore ? 1 : 0;
 }

@@ -56,6 +56,7 @@
 #include "render/panelex.h"
 #include "render/window_records.h"
 #include "render/window_tracking.h"
+#include "runtime/image.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 #include "controls/control_lifecycle.h"
@@ -169,12 +170,19 @@ INT_PTR CreateExplorerBar(HWND parent, INT_PTR id, int x, int y, int width, int 
     if (!entry)
         return 0;
     const int64_t barId = entry->id;
+    // A built-in skin the system refused images or fonts of (its GDI table
+    // full) is not kept: the bar would lack them for good.
+    const long refusedBefore = rt::systemRefusals();
     if (skin == UISTYLE_OFFICE2007) {
         createDefaultSkin(L"office2007xbarskin");
         skin = office2007XBarSkin;
     } else if (skin == 0 || !IsSkin(skin)) {
         createDefaultSkin(L"sysxbarskin");
         skin = sysXBarSkin;
+    }
+    if (rt::systemRefusals() != refusedBefore) {
+        releaseControlId(barId);
+        return 0;
     }
 
     // Every failure from here on gives the ID back and frees what was made.
@@ -209,6 +217,10 @@ INT_PTR CreateExplorerBar(HWND parent, INT_PTR id, int x, int y, int width, int 
         createDefaultSkin(L"sysxbarskin");
         SetExplorerBarSkin(asValue(window), sysXBarSkin, L"", 0);
     }
+    if (rt::systemRefusals() != refusedBefore) {
+        DestroyWindow(window);
+        return 0;
+    }
     return id == Ostrel_Any ? INT_PTR(barId) : asValue(window);
 }
 
@@ -229,6 +241,14 @@ INT_PTR AddExplorerBarGroupWithImages(INT_PTR barValue, const wchar_t *title, HA
                                                         selected, selectedHot, selectedPressed, disabled, -1)
                                  : 0;
     HWND header = headerId ? GetButtonExHandle(INT32(headerId)) : nullptr;
+    // The header's look before the group joins the bar: a look the system
+    // refused images of (its GDI table full, the glyph's list) makes no group.
+    const long refusedBefore = rt::systemRefusals();
+    if (header && !SetButtonExSkin(asValue(header), bar->skin, L"explorerbar group header", 0) &&
+        rt::systemRefusals() != refusedBefore) {
+        FreeButtonEx(asValue(header));
+        header = nullptr;
+    }
     ExplorerBarGroup *group = nullptr;
     if (header) {
         try {
@@ -264,7 +284,6 @@ INT_PTR AddExplorerBarGroupWithImages(INT_PTR barValue, const wchar_t *title, HA
     SetPropW(panel, MAKEINTATOM(explorerBarAtom), group);
 
     applyGroupLook(bar, group);
-    SetButtonExSkin(asValue(header), bar->skin, L"explorerbar group header", 0);
     setPendingHeight(group, height);
     sendBarLayout(bar);
     refreshBar(bar);
@@ -304,6 +323,12 @@ INT_PTR AddExplorerBarItemWithImages(INT_PTR barValue, INT64 groupIndex, INT32 i
     HWND button = buttonId ? GetButtonExHandle(INT32(buttonId)) : nullptr;
     if (!button)
         return 0;
+    // The item's look before it joins the group: a look the system refused
+    // state images of (its GDI table full) makes no item.
+    if (!SetButtonExSkin(asValue(button), bar->skin, L"explorerbar group item", 1) && IsSkin(bar->skin)) {
+        FreeButtonEx(asValue(button));
+        return 0;
+    }
     try {
         group->items.append(ExplorerBarItem{itemId, int32_t(buttonId), button});
     } catch (const std::bad_alloc &) {
@@ -315,7 +340,6 @@ INT_PTR AddExplorerBarItemWithImages(INT_PTR barValue, INT64 groupIndex, INT32 i
         group->fullHeight = height;
         height = 0;
     }
-    SetButtonExSkin(asValue(button), bar->skin, L"explorerbar group item", 0);
     setPendingHeight(group, height);
     sendBarLayout(bar);
     // A panel whose size stayed (a collapsed group) had no WM_SIZE to place the item.

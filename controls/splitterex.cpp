@@ -40,6 +40,7 @@
 #include "core/control_ids.h"
 #include "render/window_records.h"
 #include "render/window_tracking.h"
+#include "runtime/image.h"
 #include "skin/skin_tree.h"
 #include "skin/builtin_skins.h"
 #include "controls/control_lifecycle.h"
@@ -330,6 +331,23 @@ INT_PTR CreateSplitterEx(HWND parent, INT_PTR id, int x, int y, int width, int h
     if (!entry)
         return 0;
     const int64_t splitterId = entry->id;
+    // The built-in skin first: one the system refused images of (its GDI
+    // table full) is not kept, and the splitter would lack its gripper for good.
+    const long refusedBefore = rt::systemRefusals();
+    if (skin == 0) {
+        createDefaultSkin(L"syssplitterskin");
+        skin = sysSplitterSkin;
+    } else if (skin == 1) {
+        createDefaultSkin(L"syssplitter2skin");
+        skin = sysSplitter2Skin;
+    } else if (skin == UISTYLE_OFFICE2007) {
+        createDefaultSkin(L"office2007splitterskin");
+        skin = office2007SplitterSkin;
+    }
+    if (rt::systemRefusals() != refusedBefore) {
+        releaseControlId(splitterId);
+        return 0;
+    }
 
     // Every failure from here on gives the ID back and frees what was made.
     HWND page = nullptr, gripperPage = nullptr;
@@ -375,22 +393,23 @@ INT_PTR CreateSplitterEx(HWND parent, INT_PTR id, int x, int y, int width, int h
         return 0;
     }
     entry->window.store(window);
+    const HWND firstParent = IsWindow(firstPane) ? GetParent(firstPane) : nullptr;
+    const HWND secondParent = IsWindow(secondPane) ? GetParent(secondPane) : nullptr;
     if (IsWindow(firstPane))
         SetParent(firstPane, page);
     if (IsWindow(secondPane))
         SetParent(secondPane, page);
 
-    if (skin == 0) {
-        createDefaultSkin(L"syssplitterskin");
-        skin = sysSplitterSkin;
-    } else if (skin == 1) {
-        createDefaultSkin(L"syssplitter2skin");
-        skin = sysSplitter2Skin;
-    } else if (skin == UISTYLE_OFFICE2007) {
-        createDefaultSkin(L"office2007splitterskin");
-        skin = office2007SplitterSkin;
-    }
     SetSplitterExSkin(asValue(window), skin, L"", 0);
+    if (rt::systemRefusals() != refusedBefore) {
+        // The application's panes go back where they were before the splitter goes.
+        if (IsWindow(firstPane))
+            SetParent(firstPane, firstParent);
+        if (IsWindow(secondPane))
+            SetParent(secondPane, secondParent);
+        DestroyWindow(window);
+        return 0;
+    }
     MoveWindow(window, x, y, width, height, TRUE);
     return id == Ostrel_Any ? INT_PTR(splitterId) : asValue(window);
 }

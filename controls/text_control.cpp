@@ -32,6 +32,7 @@
 #include "controls/text_control.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
+#include "runtime/image.h"
 #include "runtime/selected_object.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"
@@ -110,6 +111,8 @@ void makeDefaultFont()
             return;
     }
     HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    if (!font)
+        rt::noteSystemRefusal();  // its GDI table full: made at the next creation
     textControlDefaults.font = int32_t(reinterpret_cast<INT_PTR>(font));
 }
 
@@ -262,7 +265,14 @@ INT_PTR CreateTextControl(HWND parent, INT_PTR id, int x, int y, int width, int 
     if (!entry)
         return 0;
     const int64_t controlId = entry->id;
+    // Without its font (the system refused it) the text would be drawn in the
+    // device context's own font for good: no control.
+    const long refusedBefore = rt::systemRefusals();
     makeDefaultFont();
+    if (rt::systemRefusals() != refusedBefore) {
+        releaseControlId(controlId);
+        return 0;
+    }
 
     const TextControlDefaults &d = textControlDefaults;
     Fit fit = {width, height, width, height};

@@ -19,6 +19,7 @@
 #include "core/image_derivatives.h"
 #include "core/image_files.h"
 #include "ostrel.h"
+#include "runtime/image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -486,6 +487,15 @@ static bool cutImageInto(HBITMAP image, const BitmapFacts &facts, SliceRect &sli
             pieces.pieces[i].stretchBitmap = ConvertToAlphaBitmap(copy, ALPHABITMAP_PREMULTIPLY);
         if (copy)
             DeleteObject(copy);
+        // A piece with pixels that the system would not make (its GDI table
+        // full) would be missing from every paint: the cut fails instead, and
+        // says so to whoever counts the refusals.
+        const BorderPiece &made = pieces.pieces[i];
+        if (rc.right > rc.left && rc.bottom > rc.top && (!made.stretchBitmap || !made.handle)) {
+            rt::noteSystemRefusal();
+            freePieceHandles(pieces);
+            return false;
+        }
         if (i >= PIECE_TOP)
             makeTileStrip(pieces.pieces[i], runsAlongX(i));
     }

@@ -86,8 +86,8 @@ static uint32_t adjustPixel(const WalkPixel &p, void *context)
     return alpha << 24 | uint32_t(channel[0]) << 16 | uint32_t(channel[1]) << 8 | uint32_t(channel[2]);
 }
 
-HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness, COLORREF tintColour, float tintAmount,
-                   int flags)
+static AdjustRule makeAdjustRule(float opacity, float contrast, float brightness, COLORREF tintColour, float tintAmount,
+                                 int flags)
 {
     AdjustRule rule = {};
     rule.opacity = clampOpacity(opacity);
@@ -101,6 +101,13 @@ HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness
     rule.tintGreen = GetGValue(tintColour);
     rule.tintBlue = GetBValue(tintColour);
     rule.greyscale = (flags & ADJUSTIMAGE_GREYSCALE) != 0;
+    return rule;
+}
+
+HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness, COLORREF tintColour, float tintAmount,
+                   int flags)
+{
+    AdjustRule rule = makeAdjustRule(opacity, contrast, brightness, tintColour, tintAmount, flags);
     return rt::withoutExceptions(HANDLE(nullptr), [&] {
         bool wasIcon = false;
         HANDLE result = walkImagePixels(image, adjustPixel, &rule, (flags & ADJUSTIMAGE_ICON) != 0, &wasIcon);
@@ -132,8 +139,8 @@ static uint32_t colourisePixel(const WalkPixel &p, void *context)
     return alpha << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
-HANDLE colouriseImage(HANDLE image, float opacity, COLORREF tintColour, float saturationOffset, float lightness,
-                      COLORREF secondColour, float amount, int flags)
+static ColouriseRule makeColouriseRule(float opacity, COLORREF tintColour, float saturationOffset, float lightness,
+                                       COLORREF secondColour, float amount)
 {
     ColouriseRule rule = {};
     HueColour tint = {};
@@ -147,6 +154,13 @@ HANDLE colouriseImage(HANDLE image, float opacity, COLORREF tintColour, float sa
     rule.secondRed = GetRValue(secondColour);
     rule.secondGreen = GetGValue(secondColour);
     rule.secondBlue = GetBValue(secondColour);
+    return rule;
+}
+
+HANDLE colouriseImage(HANDLE image, float opacity, COLORREF tintColour, float saturationOffset, float lightness,
+                      COLORREF secondColour, float amount, int flags)
+{
+    ColouriseRule rule = makeColouriseRule(opacity, tintColour, saturationOffset, lightness, secondColour, amount);
     bool wasIcon = false;
     HANDLE result = walkImagePixels(image, colourisePixel, &rule, (flags & ADJUSTIMAGE_ICON) != 0, &wasIcon);
     return finishAdjusted(result, image, wasIcon, flags);
@@ -154,23 +168,54 @@ HANDLE colouriseImage(HANDLE image, float opacity, COLORREF tintColour, float sa
 
 // ---- createDisabledImage -----------------------------------------------------------
 
-HICON createDisabledImage(HANDLE image, int uiStyle)
+namespace {
+
+// The disabled look of a UI style: which pixel rule, with its settings.
+struct DisabledLook {
+    bool colourised;
+    AdjustRule adjust;
+    ColouriseRule colourise;
+};
+
+DisabledLook disabledLookOf(int uiStyle)
 {
-    HANDLE result;
+    DisabledLook look = {};
     if (uiStyle == UISTYLE_WHIDBEY) {
-        result = AdjustImage(image, 80, 0, 0, 0, 0, ADJUSTIMAGE_ICON);
+        look.adjust = makeAdjustRule(80, 0, 0, 0, 0, 0);
     } else if (uiStyle == UISTYLE_OFFICE2003_MENU || uiStyle == UISTYLE_OFFICE2003) {
         COLORREF tint =
             COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, PALETTE_TOOLSTRIP_BACKGROUND_4, PALETTE_READ_COLORREF));
-        result = colouriseImage(image, 255, tint, 0, 0.64f, RGB(210, 210, 210), 110, ADJUSTIMAGE_ICON);
+        look.colourised = true;
+        look.colourise = makeColouriseRule(255, tint, 0, 0.64f, RGB(210, 210, 210), 110);
     } else if (uiStyle == UISTYLE_OFFICE2007) {
         COLORREF tint =
             COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2007, PALETTE_MENU_HELD_GRADIENT_2, PALETTE_READ_COLORREF));
         COLORREF second =
             COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2007, PALETTE_MENU_HELD_GRADIENT_1, PALETTE_READ_COLORREF));
-        result = colouriseImage(image, 190, tint, -0.1f, 0.49f, second, 80, ADJUSTIMAGE_ICON);
+        look.colourised = true;
+        look.colourise = makeColouriseRule(190, tint, -0.1f, 0.49f, second, 80);
     } else {
-        result = AdjustImage(image, 120, 0, 0, 0, 0, ADJUSTIMAGE_GREYSCALE | ADJUSTIMAGE_ICON);
+        look.adjust = makeAdjustRule(120, 0, 0, 0, 0, ADJUSTIMAGE_GREYSCALE);
     }
-    return static_cast<HICON>(result);
+    return look;
+}
+
+}  // namespace
+
+HICON createDisabledImage(HANDLE image, int uiStyle)
+{
+    DisabledLook look = disabledLookOf(uiStyle);
+    return rt::withoutExceptions(HICON(nullptr), [&] {
+        bool wasIcon = false;
+        return static_cast<HICON>(look.colourised
+                                      ? walkImagePixels(image, colourisePixel, &look.colourise, true, &wasIcon)
+                                      : walkImagePixels(image, adjustPixel, &look.adjust, true, &wasIcon));
+    });
+}
+
+HBITMAP createDisabledListImage(HIMAGELIST list, int index, int uiStyle)
+{
+    DisabledLook look = disabledLookOf(uiStyle);
+    return look.colourised ? walkImageListPixels(list, index, colourisePixel, &look.colourise)
+                           : walkImageListPixels(list, index, adjustPixel, &look.adjust);
 }

@@ -76,6 +76,10 @@ bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint3
     info.header.biBitCount = 32;
     info.header.biCompression = BI_RGB;
     HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc) {
+        rt::noteSystemRefusal();  // its GDI table full
+        return false;
+    }
     int lines =
         GetDIBits(dc, bitmap, 0, UINT(height), pixels.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
     DeleteDC(dc);
@@ -121,6 +125,95 @@ static bool isTopDown32(HBITMAP bitmap, const BitmapFacts &facts)
 
 // ---- The pixel walk ------------------------------------------------------------
 
+namespace {
+
+// Pixels read from a source, top row first, with its mask when it has one.
+struct WalkSource {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    std::vector<uint32_t> mask;  // read at its own size; a pixel outside it counts as opaque
+    int maskWidth = 0, maskHeight = 0;
+    bool hasAlpha = false, hasMask = false, isIcon = false;
+};
+
+// The rule's colours of every pixel, as a new 32-bit bottom-up DIB; 0 when
+// the system gives none.
+HBITMAP walkSource(const WalkSource &s, PixelRule rule, void *context)
+{
+    uint32_t *out = nullptr;
+    HBITMAP output = createDibSection(s.width, s.height, 32, false, reinterpret_cast<void **>(&out));
+    if (!output)
+        return nullptr;
+    WalkPixel p = {};
+    p.hasAlpha = s.hasAlpha;
+    p.hasMask = s.hasMask;
+    p.isIcon = s.isIcon;
+    for (int y = 0; y < s.height; ++y) {
+        const uint32_t *row = &s.pixels[size_t(y) * s.width];
+        // The output DIB is bottom-up: row y of the picture is memory row H - 1 - y.
+        uint32_t *outRow = out + size_t(s.height - 1 - y) * s.width;
+        for (int x = 0; x < s.width; ++x) {
+            uint32_t v = row[x];
+            p.blue = uint8_t(v);
+            p.green = uint8_t(v >> 8);
+            p.red = uint8_t(v >> 16);
+            p.alpha = p.hasAlpha ? uint8_t(v >> 24) : 0;
+            p.maskOpaque = !s.hasMask || x >= s.maskWidth || y >= s.maskHeight ||
+                           (s.mask[size_t(y) * s.maskWidth + x] & 0xFF) == 0;
+            outRow[x] = rule(p, context);
+        }
+    }
+    GdiFlush();
+    return output;
+}
+
+// The part `area` of a bitmap's pixels, top row first.
+bool readBitmapArea(HBITMAP bitmap, const RECT &area, std::vector<uint32_t> &pixels)
+{
+    BitmapFacts facts = {};
+    std::vector<uint32_t> whole;
+    if (!getBitmapFacts(bitmap, &facts) || area.left < 0 || area.top < 0 || area.right > facts.width ||
+        area.bottom > facts.height || area.right <= area.left || area.bottom <= area.top ||
+        !readBitmapPixels32(bitmap, facts.width, facts.height, whole))
+        return false;
+    const int width = area.right - area.left;
+    pixels.resize(size_t(width) * size_t(area.bottom - area.top));
+    for (int y = area.top; y < area.bottom; ++y)
+        std::copy_n(&whole[size_t(y) * facts.width + area.left], width, &pixels[size_t(y - area.top) * width]);
+    return true;
+}
+
+}  // namespace
+
+HBITMAP walkImageListPixels(HIMAGELIST list, int index, PixelRule rule, void *context)
+{
+    IMAGEINFO info = {};
+    if (!list || !ImageList_GetImageInfo(list, index, &info) || !info.hbmImage)
+        return nullptr;
+    return rt::withoutExceptions(HBITMAP(nullptr), [&] {
+        WalkSource s;
+        BitmapFacts facts = {};
+        if (!getBitmapFacts(info.hbmImage, &facts) || !readBitmapArea(info.hbmImage, info.rcImage, s.pixels))
+            return HBITMAP(nullptr);
+        s.width = info.rcImage.right - info.rcImage.left;
+        s.height = info.rcImage.bottom - info.rcImage.top;
+        s.hasAlpha = facts.bitsPerPixel == 32;
+        // As the icon of ImageList_GetIcon would be read: the list's mask is
+        // the icon's, but an image with alpha draws its mask from the alpha
+        // (transparent where it is 0), as the icon's mask then is.
+        s.isIcon = true;
+        s.hasMask = info.hbmMask && readBitmapArea(info.hbmMask, info.rcImage, s.mask);
+        s.maskWidth = s.width;
+        s.maskHeight = s.height;
+        const bool alpha =
+            s.hasAlpha && std::any_of(s.pixels.begin(), s.pixels.end(), [](uint32_t p) { return p >> 24; });
+        if (s.hasMask && alpha)
+            for (size_t i = 0; i < s.pixels.size(); ++i)
+                s.mask[i] = (s.pixels[i] >> 24) == 0 ? 0xFFFFFFu : 0;
+        return walkSource(s, rule, context);
+    });
+}
+
 HANDLE walkImagePixels(HANDLE image, PixelRule rule, void *context, bool asIcon, bool *wasIcon)
 {
     if (wasIcon)
@@ -133,41 +226,23 @@ HANDLE walkImagePixels(HANDLE image, PixelRule rule, void *context, bool asIcon,
     if (wasIcon)
         *wasIcon = icon;
 
-    // The mask is read at its own size; a pixel outside it counts as opaque.
-    std::vector<uint32_t> mask;
+    WalkSource s;
     BitmapFacts maskFacts = {};
-    bool hasMask = icon && iconInfo.hbmMask && getBitmapFacts(iconInfo.hbmMask, &maskFacts) && maskFacts.width >= 1 &&
-                   maskFacts.height >= 1 &&
-                   readBitmapPixels32(iconInfo.hbmMask, maskFacts.width, maskFacts.height, mask);
+    s.hasMask = icon && iconInfo.hbmMask && getBitmapFacts(iconInfo.hbmMask, &maskFacts) && maskFacts.width >= 1 &&
+                maskFacts.height >= 1 &&
+                readBitmapPixels32(iconInfo.hbmMask, maskFacts.width, maskFacts.height, s.mask);
+    s.maskWidth = maskFacts.width;
+    s.maskHeight = maskFacts.height;
+    s.isIcon = icon;
 
     HANDLE result = nullptr;
     BitmapFacts facts = {};
-    std::vector<uint32_t> pixels;
     if (colour && getBitmapFacts(colour, &facts) && facts.width >= 1 && facts.height >= 1 &&
-        readBitmapPixels32(colour, facts.width, facts.height, pixels)) {
-        uint32_t *out = nullptr;
-        HBITMAP output = createDibSection(facts.width, facts.height, 32, false, reinterpret_cast<void **>(&out));
-        if (output) {
-            WalkPixel p = {};
-            p.hasAlpha = facts.bitsPerPixel == 32;
-            p.hasMask = hasMask;
-            p.isIcon = icon;
-            for (int y = 0; y < facts.height; ++y) {
-                const uint32_t *row = &pixels[size_t(y) * facts.width];
-                // The output DIB is bottom-up: row y of the picture is memory row H - 1 - y.
-                uint32_t *outRow = out + size_t(facts.height - 1 - y) * facts.width;
-                for (int x = 0; x < facts.width; ++x) {
-                    uint32_t v = row[x];
-                    p.blue = uint8_t(v);
-                    p.green = uint8_t(v >> 8);
-                    p.red = uint8_t(v >> 16);
-                    p.alpha = p.hasAlpha ? uint8_t(v >> 24) : 0;
-                    p.maskOpaque = !hasMask || x >= maskFacts.width || y >= maskFacts.height ||
-                                   (mask[size_t(y) * maskFacts.width + x] & 0xFF) == 0;
-                    outRow[x] = rule(p, context);
-                }
-            }
-            GdiFlush();
+        readBitmapPixels32(colour, facts.width, facts.height, s.pixels)) {
+        s.width = facts.width;
+        s.height = facts.height;
+        s.hasAlpha = facts.bitsPerPixel == 32;
+        if (HBITMAP output = walkSource(s, rule, context)) {
             if (asIcon) {
                 result = convertBitmapToIcon(output);
                 DeleteObject(output);

@@ -31,6 +31,10 @@ using PixelRule = uint32_t (*)(const WalkPixel &pixel, void *context);
 // Returns 0 for a handle that is neither, an empty image or an unsupported
 // depth; *wasIcon tells the caller what the source was (may be null).
 HANDLE walkImagePixels(HANDLE image, PixelRule rule, void *context, bool asIcon, bool *wasIcon);
+// The same walk over image `index` of an image list, read from the list's own
+// bitmaps as the icon ImageList_GetIcon gives would be: a new 32-bit bitmap of
+// the list's image size, or 0.
+HBITMAP walkImageListPixels(HIMAGELIST list, int index, PixelRule rule, void *context);
 
 // A GDI+ bitmap of a bitmap handle or a runtime image; 0 without GDI+. A 32-bit
 // source is shown upright; the source's own pixels are never changed.

@@ -1,6 +1,7 @@
 // small_routines.cpp - see small_routines.h.
 #include "core/small_routines.h"
 #include "runtime/selected_object.h"
+#include "runtime/thread_objects.h"
 
 int drawDropDownArrow(HDC dc, int x, int y, int width, int height, COLORREF colour)
 {
@@ -45,11 +46,24 @@ int64_t packWords(int64_t lowWord, int64_t highWord)
     return int64_t(int16_t(uint16_t(highWord & 0xFFFF))) * 65536 + (lowWord & 0xFFFF);
 }
 
+namespace {
+
+// One per thread: a getter on the render thread never overwrites, or frees,
+// the text a window procedure is still reading. Not a thread_local: see
+// runtime/thread_objects.h.
+rt::ThreadObject<std::wstring> publicResultString;
+
+}  // namespace
+
 const wchar_t *returnPublicText(const std::wstring &text)
 {
-    // One per thread: a getter on the render thread never overwrites, or
-    // frees, the text a window procedure is still reading.
-    thread_local std::wstring publicResultString;
-    publicResultString = text;
-    return publicResultString.c_str();
+    try {
+        std::wstring &result = publicResultString.get();
+        result = text;
+        return result.c_str();
+    } catch (const std::bad_alloc &) {
+        // The getters' answer for nothing found, rather than an exception
+        // through a public function.
+        return L"";
+    }
 }

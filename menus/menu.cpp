@@ -203,12 +203,26 @@ void recreateMenuItemFont()
     }
 }
 
-// Puts an icon or bitmap into the list; a handle the list refuses is made an
-// icon and offered once more, and that icon is destroyed once copied.
+// Puts an icon or bitmap into the list. A bitmap of the list's image size
+// goes in as it is, and an icon of that size as its own bitmaps: the list then
+// holds what the icon it would otherwise take in gives, without making that
+// icon or copying it (each some milliseconds under Wine: a styled popup of
+// ten items with images took a tenth of a second). Any other handle the list
+// refuses is made an icon and offered once more, and that icon is destroyed
+// once copied.
 static bool addImage(HIMAGELIST list, HANDLE image)
 {
     if (!image)
         return false;
+    int width = 0, height = 0;
+    BITMAP facts = {};
+    if (GetObjectType(image) == OBJ_BITMAP) {
+        if (GetObjectW(image, sizeof facts, &facts) == int(sizeof facts) &&
+            ImageList_GetIconSize(list, &width, &height) && facts.bmWidth == width && facts.bmHeight == height)
+            return ImageList_Add(list, static_cast<HBITMAP>(image), nullptr) >= 0;
+    } else if (addImageListIcon(list, static_cast<HICON>(image)) >= 0) {
+        return true;
+    }
     if (ImageList_ReplaceIcon(list, -1, static_cast<HICON>(image)) >= 0)
         return true;
     HICON icon = convertBitmapToIcon(static_cast<HBITMAP>(image));
@@ -235,12 +249,11 @@ void buildMenuItemImages(MenuItemRecord *item, HANDLE image, HANDLE hotImage, HA
         addImage(list, image);
     if (disabledImage && addImage(list, disabledImage)) {
         item->disabledImage = true;
-    } else {
-        // From the normal image as the list holds it, as every later one.
-        HICON generated = disabledImageFromList(list, 0, uiStyle);
-        addImage(list, generated);
-        if (generated)
-            DestroyIcon(generated);
+    } else if (HBITMAP generated = createDisabledListImage(list, 0, uiStyle)) {
+        // From the normal image as the list holds it, as every later one, of
+        // the list's size: it goes in as it is.
+        ImageList_Add(list, generated, nullptr);
+        DeleteObject(generated);
     }
 }
 

@@ -58,6 +58,7 @@
 #include "render/panelex.h"
 #include "render/window_tracking.h"
 #include "runtime/image.h"
+#include "runtime/thread_objects.h"
 #include <algorithm>
 #include <cstring>
 
@@ -664,10 +665,11 @@ bool meetsClip(const Visit &v, const TrackedWindow *child)
 
 // One list of touched children for all (nested) walks of the thread; each
 // walk uses the part after the entries of the walks outside it.
+rt::ThreadObject<std::vector<TrackedWindow *>> touchedLists;
+
 std::vector<TrackedWindow *> &touchedScratch()
 {
-    thread_local std::vector<TrackedWindow *> list;
-    return list;
+    return touchedLists.get();
 }
 
 bool stillChildOf(TrackedWindow *container, TrackedWindow *child)

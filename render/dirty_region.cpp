@@ -51,6 +51,7 @@
 #include "render/panelex.h"
 #include "render/window_tracking.h"
 #include "render/render_lifecycle.h"
+#include "runtime/thread_objects.h"
 #include <algorithm>
 
 std::atomic<DWORD> renderThreadId{0};
@@ -223,10 +224,11 @@ namespace {
 
 // The roots the render thread's own refreshes collected areas for since the
 // render thread last took them (render thread only).
+rt::ThreadObject<std::vector<HWND>> renderThreadRoots;
+
 std::vector<HWND> &rootsRefreshedOnRenderThread()
 {
-    thread_local std::vector<HWND> roots;
-    return roots;
+    return renderThreadRoots.get();
 }
 
 }  // namespace

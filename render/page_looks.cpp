@@ -250,8 +250,13 @@ HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked,
     if (*height == 0 || *height == PANELEXPAGE_KEEP)
         *height = int(imageHeight);
     HIMAGELIST list = ImageList_Create(*width, *height, ILC_COLOR32 | ILC_MASK, 0, 0);
-    if (!list)
+    if (!list) {
+        // The system's refusal (its GDI table full): the layer shows no image,
+        // and whoever counts the refusals answers failure.
+        if (image && *width > 0 && *height > 0)
+            rt::noteSystemRefusal();
         return nullptr;
+    }
     if (ImageList_ReplaceIcon(list, -1, static_cast<HICON>(image)) >= 0)
         return list;
     if (masked) {
@@ -410,11 +415,14 @@ int SetPanelExPageBorderImage(INT_PTR panelArgument, INT_PTR pageArgument, HANDL
     SliceRect sliceRect = {};
     if (slice)
         sliceRect = {slice->left, slice->top, slice->right, slice->bottom};
-    // A failure (bad bitmap or slice) leaves the page as it was; the answer is 1 all the same.
+    // A failure (bad bitmap or slice) leaves the page as it was; the answer is 1
+    // all the same. Pieces the system refused to make (its GDI table full)
+    // answer 0: the caller's bitmap may be gone before anything could cut it again.
+    const long refusedBefore = rt::systemRefusals();
     prepareBorderImage(page->borderImages, static_cast<HBITMAP>(image), mask, slice ? &sliceRect : nullptr,
                        reinterpret_cast<const int32_t *>(edgeModes));
     redrawUnlessAsked(panel, page, noRedraw);
-    return 1;
+    return rt::systemRefusals() == refusedBefore ? 1 : 0;
 }
 
 int SetPanelExPageOpacity(INT_PTR panelArgument, INT_PTR pageArgument, int opacity, int noRedraw)

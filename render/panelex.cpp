@@ -31,6 +31,7 @@
 #include "runtime/destroy_messages.h"
 #include "render/window_records.h"
 #include "render/render_lifecycle.h"
+#include "skin/skin_broadcast.h"
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -311,42 +312,12 @@ LRESULT onSize(PanelEx *panel, HWND window, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void reopenThemeHandles()
-{
-    HTHEME *others[] = {&rebarTheme, &tabTheme, &toolbarTheme, &menuTheme, &buttonTheme};
-    if (uxThemeModule) {
-        if (closeThemeDataProc) {
-            if (explorerBarTheme)
-                closeThemeDataProc(explorerBarTheme);
-            for (HTHEME *theme : others)
-                if (*theme)
-                    closeThemeDataProc(*theme);
-        }
-        HWND foreground = GetForegroundWindow();
-        explorerBarTheme = openThemeDataProc ? openThemeDataProc(foreground, L"explorerbar") : nullptr;
-        if (explorerBarTheme) {
-            const wchar_t *names[] = {L"rebar", L"tab", L"toolbar", L"menu", L"button"};
-            for (int i = 0; i < 5; ++i)
-                *others[i] = openThemeDataProc(foreground, names[i]);
-            visualStylesActive = 1;
-        } else {
-            visualStylesActive = 0;
-            for (HTHEME *theme : others)
-                *theme = nullptr;
-        }
-    } else {
-        explorerBarTheme = nullptr;
-        for (HTHEME *theme : others)
-            *theme = nullptr;
-        visualStylesActive = 0;
-        loadUxTheme();
-    }
-}
-
+// The system tells every window of a visual-style change, and every
+// container with it: the skin engine renews the theme handles and re-applies
+// the skins once per change, queued by the first container to hear of it.
 LRESULT onThemeChanged(PanelEx *panel)
 {
-    reopenThemeHandles();
-    RefreshSkin(0);
+    queueThemeChange();
     TrackedWindow *pageRecord = panel->currentPage ? panel->currentPage->trackedWindow : nullptr;
     if (pageRecord && pageRecord->bufferOwner == panel)
         refreshPanelEx(panel, nullptr, REFRESH_UPDATESCROLL | REFRESH_ERASE);

@@ -3,6 +3,7 @@
 // the wait returns the oldest event once dispatch gives control back.
 #include "runtime/app_window.h"
 #include "runtime/destroy_messages.h"
+#include "runtime/thread_objects.h"
 
 #include <deque>
 #include <map>
@@ -27,7 +28,13 @@ std::map<INT_PTR, HWND> &windowTable()
 }
 
 thread_local WindowCallback threadCallback = nullptr;
-thread_local std::deque<WindowEvent> pendingEvents;
+// Not a thread_local: see runtime/thread_objects.h.
+ThreadObject<std::deque<WindowEvent>> pendingEventQueues;
+
+std::deque<WindowEvent> &pendingEvents()
+{
+    return pendingEventQueues.get();
+}
 
 // Dynamic numbers start far above what programs choose.
 INT_PTR nextDynamicNumber = 0x10000;
@@ -53,7 +60,7 @@ LRESULT CALLBACK runtimeWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
     switch (message) {
     case WM_CLOSE:
-        pendingEvents.push_back({EVENT_CLOSEWINDOW, windowNumber(window)});
+        pendingEvents().push_back({EVENT_CLOSEWINDOW, windowNumber(window)});
         return 0;
     case WM_NCDESTROY:
         forgetWindow(window);
@@ -161,9 +168,10 @@ int waitWindowEvent(DWORD milliseconds)
 {
     const ULONGLONG start = GetTickCount64();
     for (;;) {
-        if (!pendingEvents.empty()) {
-            const WindowEvent event = pendingEvents.front();
-            pendingEvents.pop_front();
+        std::deque<WindowEvent> &pending = pendingEvents();
+        if (!pending.empty()) {
+            const WindowEvent event = pending.front();
+            pending.pop_front();
             return event.code;
         }
         MSG msg;
@@ -209,7 +217,7 @@ void endWindows()
 
 void dropWindowEvents()
 {
-    pendingEvents.clear();
+    pendingEvents().clear();
 }
 
 }  // namespace rt

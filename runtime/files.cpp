@@ -253,8 +253,12 @@ HANDLE createTemporaryBeside(const std::wstring &target, std::wstring &name)
         // some systems answer with "access denied"): draw another.
         bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
                      (error == ERROR_ACCESS_DENIED && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES);
-        if (!taken)
+        if (!taken) {
+            // The caller tells the creation's error: the look at the name
+            // ("file not found" on a read-only drive) must not replace it.
+            SetLastError(error);
             return INVALID_HANDLE_VALUE;
+        }
     }
     return INVALID_HANDLE_VALUE;
 }

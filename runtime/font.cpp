@@ -1,5 +1,6 @@
 // font.cpp - see font.h.
 #include "runtime/font.h"
+#include "runtime/image.h"
 #include "runtime/live_objects.h"
 
 namespace rt {
@@ -21,8 +22,10 @@ Font *createFont(const wchar_t *face, int points, unsigned style)
                                (style & FontItalic) != 0, (style & FontUnderline) != 0, (style & FontStrikeOut) != 0,
                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                DEFAULT_PITCH | FF_DONTCARE, face ? face : L"");
-    if (!handle)
+    if (!handle) {
+        noteSystemRefusal();
         return nullptr;
+    }
     auto *font = new Font;
     font->handle = handle;
     liveFonts().add(font);

@@ -33,6 +33,24 @@ static ImageDCs &imageDCs()
     return *dcs;
 }
 
+namespace {
+
+// A plain number: a thread_local of a trivial type is safe with this toolchain
+// (runtime/thread_objects.h).
+thread_local long refusalsOfThisThread = 0;
+
+}  // namespace
+
+long systemRefusals()
+{
+    return refusalsOfThisThread;
+}
+
+void noteSystemRefusal()
+{
+    ++refusalsOfThisThread;
+}
+
 bool imageSizeAllowed(std::int64_t width, std::int64_t height)
 {
     return width >= 1 && height >= 1 && width <= maxImageDimension && height <= maxImageDimension &&
@@ -71,6 +89,7 @@ static Image *makeImage(int width, int height, int depth, bool clear)
     if (!bitmap || !bits) {
         if (bitmap)
             DeleteObject(bitmap);
+        noteSystemRefusal();
         return nullptr;
     }
     Image *image = nullptr;
@@ -139,6 +158,8 @@ HDC imageDC(Image *image)
         return nullptr;
     if (!image->dc) {
         image->dc = CreateCompatibleDC(nullptr);
+        if (!image->dc)
+            noteSystemRefusal();
         if (image->dc) {
             image->dcOldBitmap = SelectObject(image->dc, image->bitmap);
             try {

@@ -69,6 +69,15 @@ bool isImage(const void *address);
 // The end of the images library (runtime_start.cpp): frees every image still alive.
 void freeAllImages();
 
+// The images and fonts the system refused to make on the calling thread so
+// far (a bitmap or font it would not give: the process's table of GDI objects
+// full, or its memory). Work that must not go on without its objects (a skin
+// load, a built-in skin) compares the count before and after, which tells a
+// refusal from a file that is no image.
+long systemRefusals();
+// Counts one refusal on the calling thread (the image and font makers).
+void noteSystemRefusal();
+
 // --- whole-image operations (source unchanged; results are new images) -----------
 // Smooth (area-averaging when shrinking, bilinear when enlarging) resize of a
 // 24- or 32-bit image; alpha is respected (interpolated premultiplied). The

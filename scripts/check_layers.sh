@@ -61,7 +61,7 @@ HOST_SEAM=barhost/bar_host_seam.h
 USES="
 core:     include runtime
 skin:     include core runtime
-render:   include core runtime skin           # a container re-applies the skins when the visual style changes (RefreshSkin)
+render:   include core runtime skin           # a container queues the skins' re-application when the visual style changes (queueThemeChange)
 controls: include core runtime skin render
 barhost:  include core runtime render                  # the bars' parents, hooks and window watch; the bar folders through its table only
 menus:    include core runtime render barhost                  # a menu bar is a toolbar, maybe in a rebar band: through the menus' table

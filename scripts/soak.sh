@@ -26,6 +26,10 @@
 #                                      skin functions beside an interface thread that reads, applies and
 #                                      paints; its log prints the frames' longest gap)
 #                                                                            OSTREL_SKIN_FRAMES (3600 each)
+#   thread_probes_test ThreadProbes.TextGettersGiveEachThreadItsOwnText, repeated (two reading threads
+#                                      that end each time)  OSTREL_PROBE_CALLS (20000), OSTREL_PROBE_REPEATS (300)
+#   thread_probes_test ThreadProbes.TextGettersOnThreadsThatEndLeaveTheHeapsWhole
+#                                                                            OSTREL_THREAD_END_ROUNDS (3000)
 # A loop passes when the object ledger, the record lists and the live fills are flat
 # (the text race when no read was torn).
 #   process_exit_test  ProcessExit.*  (child processes that free the toolkit mid-animation, or
@@ -56,11 +60,12 @@ PREFIX=$SESSION/default
 start_wine_session "$OSTREL_BUILD/win/tests/ostrel_keepalive.exe" "$OSTREL_WINEPREFIX" "$PREFIX"
 
 status=0
-soak() {  # soak EXE FILTER: runs one test; its output goes to a log beside the executable
+soak() {  # soak EXE FILTER [GTEST_ARGS...]: runs one test; its output goes to a log beside the executable
   local exe=$1 filter=$2 log="$OSTREL_BUILD/win/tests/soak-${2//[^A-Za-z0-9]/_}.log"
-  log "soak: $filter"
+  shift 2
+  log "soak: $filter $*"
   local start=$SECONDS
-  if WINEPREFIX=$PREFIX "$WINE" "$OSTREL_BUILD/win/tests/$exe" --gtest_filter="$filter" \
+  if WINEPREFIX=$PREFIX "$WINE" "$OSTREL_BUILD/win/tests/$exe" --gtest_filter="$filter" "$@" \
        </dev/null >"$log" 2>&1; then
     log "soak: $filter passed in $((SECONDS - start)) s"
   else
@@ -98,6 +103,9 @@ soak thread_probes_test.exe 'ThreadProbes.ControlTextGettersWhileTheTextChangesA
 export OSTREL_SKIN_FRAMES=${OSTREL_SKIN_FRAMES:-3600}
 OSTREL_SKIN_WORKERS=4 soak thread_probes_test.exe 'ThreadProbes.SkinWorkersLeaveTheInterfaceThreadItsTurn'
 OSTREL_SKIN_WORKERS=16 soak thread_probes_test.exe 'ThreadProbes.SkinWorkers*'
+OSTREL_PROBE_CALLS=${OSTREL_PROBE_CALLS:-20000} soak thread_probes_test.exe 'ThreadProbes.TextGettersGiveEachThreadItsOwnText' \
+  --gtest_repeat="${OSTREL_PROBE_REPEATS:-300}"
+OSTREL_THREAD_END_ROUNDS=${OSTREL_THREAD_END_ROUNDS:-3000} soak thread_probes_test.exe 'ThreadProbes.TextGettersOnThreadsThatEndLeaveTheHeapsWhole'
 export OSTREL_EXIT_RUNS=${OSTREL_EXIT_RUNS:-50}
 soak process_exit_test.exe 'ProcessExit.*'
 OSTREL_SAVE_CYCLES=${OSTREL_SAVE_CYCLES:-300} soak file_saves_test.exe 'FileSaves.WritersAndAReaderInOtherProcessesAllSucceed'

@@ -218,8 +218,10 @@ std::wstring fontText(const XBarTextLook &look, const wchar_t *style)
 
 INT_PTR buildSysXBarSkin()
 {
+    // Glyphs of an earlier build are kept; those the system refused then are drawn again.
     for (int i = 0; i < 7; ++i)
-        explorerBarGlyphImages[i] = drawHeaderGlyph(headerGlyphs[i]);
+        if (!explorerBarGlyphImages[i])
+            explorerBarGlyphImages[i] = drawHeaderGlyph(headerGlyphs[i]);
 
     INT_PTR skin = sysXBarSkin = CreateSkin(L"sysXBarSkin");
     const wchar_t *normal = L"normal";

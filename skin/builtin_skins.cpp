@@ -13,6 +13,7 @@
 
 #include "core/image_derivatives.h"
 #include "core/system_access.h"
+#include "skin/skin_log.h"
 #include "skin/skin_tree.h"
 
 #include <string>
@@ -44,6 +45,9 @@ void setSkinImageProperty(INT_PTR skin, const wchar_t *component, const wchar_t 
 
 ImagePainter::ImagePainter(const rt::Image *image) : dc(CreateCompatibleDC(nullptr)), bitmap(dc, rt::imageBitmap(image))
 {
+    // Without a DC the picture stays blank: the skin being built is incomplete.
+    if (!dc)
+        rt::noteSystemRefusal();
 }
 
 ImagePainter::~ImagePainter()
@@ -68,14 +72,20 @@ void loadDefaultSkinImages()
 {
     if (defaultSkinImagesLoaded)
         return;
+    // An image the system refused (its GDI table full) is decoded again at the next call.
+    bool all = true;
     for (int i = 0; i < 12; ++i) {
+        if (defaultSkinImageData[i])
+            continue;
         const EmbeddedImage &png = explorerBarPngImages[i];
         defaultSkinImageData[i] = rt::decodeImage(png.data, png.size, rt::ImageStraightAlpha);
         defaultSkinImages[i] = rt::imageBitmap(defaultSkinImageData[i]);
         // Kept until the process ends, never drawn on again: what is made from them is shared.
-        markSteadyImage(defaultSkinImages[i]);
+        if (defaultSkinImages[i])
+            markSteadyImage(defaultSkinImages[i]);
+        all = all && defaultSkinImages[i];
     }
-    defaultSkinImagesLoaded = 1;
+    defaultSkinImagesLoaded = all ? 1 : 0;
 }
 
 // ---- 4. Button skins and glyphs ---------------------------------------------------------
@@ -188,8 +198,11 @@ static INT_PTR buildGlyphButtonSkin(bool radio)
 {
     const int count = radio ? 7 : 10;
     HBITMAP *images = radio ? radioGlyphImages : checkGlyphImages;
+    // Glyphs drawn by an earlier build are kept (the skins only name them):
+    // only those the system refused then are drawn again.
     for (int s = 0; s < count; ++s)
-        images[s] = drawButtonGlyph(radio, radio ? radioGlyphLooks[s] : checkGlyphLooks[s]);
+        if (!images[s])
+            images[s] = drawButtonGlyph(radio, radio ? radioGlyphLooks[s] : checkGlyphLooks[s]);
     const wchar_t *component = radio ? L"radiobuttonex" : L"checkbuttonex";
     INT_PTR skin = CreateSkin(radio ? L"sysRadioButtonSkin" : L"sysCheckButtonSkin");
     (radio ? sysRadioButtonSkin : sysCheckButtonSkin) = skin;
@@ -255,7 +268,20 @@ int createDefaultSkin(const wchar_t *name)
     skinLoading = 1;
     for (const BuiltinSkin &b : builtinSkins) {
         if (lower == b.requestName) {
+            // A skin built while the system refused some of its images or
+            // fonts (its GDI table full) would lack them for the process's
+            // life: it is not kept, and the next control that asks for it
+            // has it built again. The control asking now answers failure.
+            const long refusedBefore = rt::systemRefusals();
             b.build();
+            if (rt::systemRefusals() != refusedBefore) {
+                if (IsSkin(*b.global))
+                    FreeSkin(*b.global);
+                *b.global = 0;
+                logSkinProblem(std::wstring(L"built-in skin \"") + b.requestName +
+                               L"\": the system refused some of its images or fonts; it is built again when next "
+                               L"asked for");
+            }
             break;
         }
     }

@@ -127,7 +127,9 @@ INT_PTR buildSysSplitterSkin()
 
 INT_PTR buildSysSplitter2Skin()
 {
-    gripperFrameImage = drawGripperFrame();
+    // Drawn once; again only when the system refused it at an earlier build.
+    if (!gripperFrameImage)
+        gripperFrameImage = drawGripperFrame();
     INT_PTR skin = sysSplitter2Skin = CreateSkin(L"sysSplitter2Skin");
     for (const wchar_t *suffix : {L"", L" vertical"}) {
         const bool vertical = *suffix != 0;
@@ -150,10 +152,15 @@ INT_PTR buildSysSplitter2Skin()
 INT_PTR buildOffice2007SplitterSkin()
 {
     // Blue, black, silver: frame, horizontal dots, vertical dots each.
+    // Drawn once; again only those the system refused at an earlier build.
     for (int s = 0; s < 3; ++s) {
-        office2007GripperImages[s * 3] = drawOfficeFrame(gripperSets[s]);
-        office2007GripperImages[s * 3 + 1] = drawDotRow(gripperSets[s], true);
-        office2007GripperImages[s * 3 + 2] = drawDotRow(gripperSets[s], false);
+        HBITMAP *set = office2007GripperImages + s * 3;
+        if (!set[0])
+            set[0] = drawOfficeFrame(gripperSets[s]);
+        if (!set[1])
+            set[1] = drawDotRow(gripperSets[s], true);
+        if (!set[2])
+            set[2] = drawDotRow(gripperSets[s], false);
     }
     INT_PTR skin = office2007SplitterSkin = CreateSkin(L"office2007SplitterSkin");
 

@@ -30,8 +30,17 @@
 //
 // Each broadcast keeps its own list of suspended windows: a receiver may set a
 // skin property and start another broadcast.
+//
+// A change of the system's visual style (WM_THEMECHANGED) reaches every
+// window of the process, each container among them, and each would re-apply
+// every skin to every control: n controls, n walks over n windows. The
+// containers queue it instead (queueThemeChange), the interface thread's
+// included: the first queues one renewal of the theme handles and one walk
+// for all skins, and those that hear of the change before that turn find it
+// waiting.
 #include "skin/skin_broadcast.h"
 #include "core/core_seam.h"
+#include "core/system_access.h"
 #include "runtime/threads.h"
 #include "skin/skin_tree.h"
 #include <algorithm>
@@ -106,6 +115,7 @@ struct SkinChangeQueue {
     ULONGLONG restingSince = 0;   // GetTickCount64 when the last broadcast ended
     ULONGLONG restMs = 0;         // the rest after it: as long as it took
     std::deque<INT_PTR> waiting;  // changed skins (0: all), first change first, each once
+    bool themeChanged = false;    // the visual style changed: the next turn renews the theme handles first
 };
 
 // Made once and never destroyed: setters on other threads may still call
@@ -119,12 +129,10 @@ SkinChangeQueue &changeQueue()
 // Queues a change for the windows of the process when another thread than
 // the interface thread calls. False when the caller tells every window itself
 // (it is that thread, or there is no queue).
-bool queueChange(INT_PTR skin)
+// Puts a skin among the waiting changes (once) and wakes the queue's window
+// when it rests (or overslept its rest). Under the queue's lock.
+void addWaitingChange(SkinChangeQueue &queue, INT_PTR skin)
 {
-    SkinChangeQueue &queue = changeQueue();
-    rt::MutexLock hold(queue.lock);
-    if (!queue.window || queue.thread == GetCurrentThreadId())
-        return false;
     if (std::find(queue.waiting.begin(), queue.waiting.end(), skin) == queue.waiting.end())
         queue.waiting.push_back(skin);
     const bool overdue = queue.state == QueueState::Resting &&
@@ -132,22 +140,50 @@ bool queueChange(INT_PTR skin)
     // A full message queue refuses the post: the next change tries again.
     if ((queue.state == QueueState::Idle || overdue) && PostMessageW(queue.window, WM_SKINCHANGEQUEUED, 0, 0))
         queue.state = QueueState::Posted;
+}
+
+bool queueChange(INT_PTR skin)
+{
+    SkinChangeQueue &queue = changeQueue();
+    rt::MutexLock hold(queue.lock);
+    if (!queue.window || queue.thread == GetCurrentThreadId())
+        return false;
+    addWaitingChange(queue, skin);
     return true;
+}
+
+// The theme handles as the toolkit's start opens them: visual styles are on
+// when the system names a style, and each class opens on its own (a style
+// without one class, as Wine's has no "explorerbar", still draws the others).
+void renewVisualStyle()
+{
+    if (uxThemeModule)
+        renewThemeHandles();
+    else
+        loadUxTheme();
 }
 
 // On the interface thread: broadcasts the changes waiting when it is called
 // to its windows, one at a time from the front, so that a receiver's own
 // broadcast takes the changes that came before it first. Changes queued
 // meanwhile wait for the next turn: setters that never stop would otherwise
-// keep the thread here for ever.
+// keep the thread here for ever. A change of the visual style waiting renews
+// the theme handles before any window is told.
 void broadcastQueuedChanges()
 {
     SkinChangeQueue &queue = changeQueue();
     size_t turn;
+    bool themeChanged;
     {
         rt::MutexLock hold(queue.lock);
-        turn = queue.thread == GetCurrentThreadId() ? queue.waiting.size() : 0;
+        const bool mine = queue.thread == GetCurrentThreadId();
+        turn = mine ? queue.waiting.size() : 0;
+        themeChanged = mine && queue.themeChanged;
+        if (themeChanged)
+            queue.themeChanged = false;
     }
+    if (themeChanged)
+        renewVisualStyle();
     for (; turn > 0; --turn) {
         INT_PTR skin;
         {
@@ -171,7 +207,7 @@ LRESULT CALLBACK skinChangeQueueWindowProc(HWND window, UINT message, WPARAM wPa
     SkinChangeQueue &queue = changeQueue();
     {
         rt::MutexLock hold(queue.lock);
-        if (tick && queue.waiting.empty()) {
+        if (tick && queue.waiting.empty() && !queue.themeChanged) {
             // Nothing came while resting: the next change posts again.
             KillTimer(window, restTimer);
             queue.state = QueueState::Idle;
@@ -193,6 +229,25 @@ LRESULT CALLBACK skinChangeQueueWindowProc(HWND window, UINT message, WPARAM wPa
 }
 
 }  // namespace
+
+int queueThemeChange()
+{
+    SkinChangeQueue &queue = changeQueue();
+    {
+        rt::MutexLock hold(queue.lock);
+        if (queue.window) {
+            if (queue.themeChanged)
+                return 0;
+            queue.themeChanged = true;
+            addWaitingChange(queue, 0);
+            return 1;
+        }
+    }
+    // No queue (the toolkit is not running): at once.
+    renewVisualStyle();
+    RefreshSkin(0);
+    return 1;
+}
 
 int RefreshSkin(INT_PTR skin)
 {
@@ -244,6 +299,7 @@ void endSkins()
         queue.thread = 0;
         queue.state = QueueState::Idle;
         queue.waiting.clear();
+        queue.themeChanged = false;
     }
     preferSkinTreeLockFor(0);
     if (window && IsWindow(window))

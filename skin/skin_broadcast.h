@@ -14,4 +14,12 @@ struct SkinChangeBroadcast {
 };
 
 BOOL CALLBACK skinChangedWindowEnumProc(HWND window, LPARAM broadcast);
+
+// The system's visual style changed (a container's WM_THEMECHANGED), on any
+// thread: queues one renewal of the theme handles and one re-application of
+// every skin (RefreshSkin(0)) on the user-interface thread's change queue.
+// Returns 1 when this call queued them, 0 when they were waiting already
+// (another window heard of the same change first). Without the queue (the
+// toolkit is not running) does both at once and returns 1.
+int queueThemeChange();
 BOOL CALLBACK skinChangedChildEnumProc(HWND window, LPARAM broadcast);

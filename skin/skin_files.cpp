@@ -523,6 +523,9 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     skin.url = std::move(header.url);
     const INT_PTR handle = reinterpret_cast<INT_PTR>(made);
     INT_PTR result = handle;
+    // Images and fonts the system refuses (its GDI table full) would leave the
+    // skin without them for good, though the files are sound: the load fails.
+    const long refusedBefore = rt::systemRefusals();
     {
         LoadContextScope scope(load);
         SkinNameCheck names;
@@ -569,6 +572,12 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
         for (const auto &kept : load.madeFromFiles)
             releaseShare(kept.second);
         load.madeFromFiles.clear();
+    }
+    if (result == handle && rt::systemRefusals() != refusedBefore) {
+        logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) +
+                       L"\": the system refused some of its images or fonts (out of GDI objects or memory): the "
+                       L"load fails");
+        result = 0;
     }
     if (result == handle && read == skindoc::READ_FOREIGN)
         result = -1;

@@ -2,7 +2,8 @@
 // state of the built-in button skins, reached by real pointer input (the
 // pressed states read while the button is held), shows its caption and its
 // image; the ExplorerBar's built-in skin draws a chevron on each group header
-// in every state a person can reach, never a filled square.
+// in every state a person can reach, never a filled square. A toggle keeps
+// the system's push-button face through a change of the visual style.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "control_fixtures.h"
 #include "controls/buttonex.h"
 #include "controls/explorerbar.h"
+#include "core/system_access.h"
 
 using namespace testsupport;
 using namespace panelfixtures;
@@ -157,6 +159,59 @@ TEST(BuiltInLooks, ButtonSkinsShowCaptionAndImageInEveryState)
         FreeButtonEx(button);
     }
     DeleteObject(image);
+}
+
+BOOL CALLBACK sendThemeChanged(HWND window, LPARAM)
+{
+    SendMessageW(window, WM_THEMECHANGED, 0, 0);
+    return TRUE;
+}
+
+// A toggle button's first look is the push-button face of the system's look
+// (the visual style's, or the classic face colour without one), with its
+// caption; a change of the visual style, told to every window as the system
+// tells it, leaves the same look while the system names the same style.
+TEST(BuiltInLooks, AToggleShowsThePushButtonFaceOfTheSystemLookBeforeAndAfterAThemeChange)
+{
+    NotifiedWindow w(360, 120);
+    w.pointerAway();
+    const int visualStyles = visualStylesActive;
+    // The face as the system draws it, over the window's white, at two points
+    // of its inside away from the caption.
+    const POINT probes[2] = {{6, 6}, {bw - 7, bh - 7}};
+    uint32_t face[2];
+    if (visualStyles) {
+        Dib drawn(bw, bh);
+        drawn.fill(0xFFFFFFFF);
+        RECT all = {0, 0, bw, bh};
+        ASSERT_NE(drawThemeBackgroundProc, nullptr);
+        drawThemeBackgroundProc(buttonTheme, drawn.dc(), 1, 0, &all, nullptr);
+        GdiFlush();
+        for (int i = 0; i < 2; ++i)
+            face[i] = drawn.pixel(probes[i].x, probes[i].y) & 0xFFFFFF;
+    } else {
+        face[0] = face[1] = rgbOf(GetSysColor(COLOR_BTNFACE));
+    }
+    INT_PTR button = CreateToggleButtonEx(w.top, Ostrel_Any, bx, by, bw, bh, L"Wide Caption", nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(button, 0);
+    const uint32_t buttonText = rgbOf(GetSysColor(COLOR_BTNTEXT));
+    const RECT inner = {bx + 5, by + 5, bx + bw - 5, by + bh - 5};
+    for (const char *when : {"first look", "after the theme change"}) {
+        SCOPED_TRACE(when);
+        if (when[0] == 'a') {
+            sendThemeChanged(w.top, 0);
+            EnumChildWindows(w.top, sendThemeChanged, 0);
+            pumpUntilIdle();
+        }
+        Screen screen(w.top);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_PRED3(closeTo, screen.at(bx + probes[i].x, by + probes[i].y), face[i], 6) << "probe " << i;
+        EXPECT_GE(countIn(screen, inner, [&](uint32_t c) { return rgbDistance(c, buttonText) <= 40; }), 25)
+            << "caption ink pixels";
+        EXPECT_EQ(visualStylesActive, visualStyles);
+    }
+    FreeButtonEx(button);
 }
 
 // The header glyph sits 4 pixels from the header's right edge, vertically

@@ -1,6 +1,7 @@
 // full_drive_test.cpp - every writer of the toolkit on a full drive: a layout,
 // a TIFF and a skin save (folder and pack) fail as ordinary failures, leave
-// the file that was there as it was, and leave no temporary behind.
+// the file that was there as it was, and leave no temporary behind. And a
+// save to a read-only drive tells the system's reason.
 //
 // The drive is a small filesystem that the CTest fixture small_drive mounts
 // (tests/support/small_drive.sh) at the Unix folder OSTREL_SMALL_DRIVE, read
@@ -174,4 +175,42 @@ TEST_F(FullDrive, ASkinSaveFailsAndLeavesTheOldSkin)
     EXPECT_EQ(namesIn(root_), before) << "no temporary left";
     EXPECT_EQ(namesIn(root_ + L"fullskin\\"), beforeInFolder);
     FreeSkin(skin);
+}
+
+// A save to a read-only drive fails with the system's own reason for the
+// refusal, not with what a look at the temporary's name answered afterwards
+// ("File not found."): the shared writer keeps the creation's error, and the
+// TIFF save's one box tells it.
+TEST(ReadOnlyDrive, ASaveThereFailsWithTheSystemsReasonForTheRefusal)
+{
+    const char *unixFolder = std::getenv("OSTREL_READONLY_DRIVE");
+    if (!unixFolder || !*unixFolder)
+        GTEST_SKIP() << "OSTREL_READONLY_DRIVE is not set: run through CTest, whose small_drive fixture mounts it";
+    std::wstring drive = L"Z:" + std::wstring(unixFolder, unixFolder + std::strlen(unixFolder)) + L"\\";
+    std::replace(drive.begin(), drive.end(), L'/', L'\\');
+    if (!rt::fileExists(drive + L".ostrel-small-drive"))
+        GTEST_SKIP() << "no read-only filesystem is mounted at " << unixFolder;
+    InitialiseToolkit();
+
+    SetLastError(0);
+    EXPECT_EQ(rt::writeFileReplacing(drive + L"data.bin", "new", 3), rt::WriteResult::Failed);
+    const DWORD error = GetLastError();
+    EXPECT_TRUE(error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) << "the writer's error: " << error;
+
+    TestGraph graph(320, 240);
+    testsupport::pumpUntilIdle();
+    const std::wstring target = drive + L"chart.tiff";
+    testsupport::MessageBoxRecorder boxes;
+    EXPECT_EQ(SaveGraphAsTIFF(graph.id(), target.c_str(), 1), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    wchar_t reason[512] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, reason, 511, nullptr);
+    std::wstring expected = reason;
+    while (!expected.empty() && (expected.back() == L'\n' || expected.back() == L'\r' || expected.back() == L' '))
+        expected.pop_back();
+    const std::wstring &text = boxes.boxes()[0].text;
+    EXPECT_NE(text.find(L"Error: Could not save \"" + target + L"\"."), std::wstring::npos) << narrow(text);
+    EXPECT_NE(text.find(expected), std::wstring::npos) << narrow(text);
+    EXPECT_EQ(text.find(L"not found"), std::wstring::npos) << narrow(text);
+    EXPECT_FALSE(rt::fileExists(target));
 }

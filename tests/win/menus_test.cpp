@@ -1,13 +1,18 @@
 // Menu records and items: popup menus and their current menu, automatic
 // command IDs shared with every other holder, item texts with "$" and "$$",
-// separators the menu keyboard passes over, images, checks and radio groups,
+// separators the menu keyboard passes over, images (taken in without icons),
+// checks and radio groups,
 // enabling and shortcuts, changing, inserting and deleting items, freeing,
 // the settings, the failure paths rolled back, and create/free cycles flat on
 // the object ledger, in the heap and in the registry of automatic IDs.
 #include "menu_fixtures.h"
 #include "core/control_ids.h"
 #include "control_fixtures.h"
+#include <atomic>
 #include <functional>
+#include <string>
+#include "core/image_convert.h"
+#include "menus/menus_for_toolbars.h"
 
 using namespace testsupport;
 using namespace menufixtures;
@@ -267,6 +272,111 @@ TEST_F(Menus, ImagesGoIntoTheItemsOwnList)
     for (HICON icon : {red, green, blue})
         DestroyIcon(icon);
     DeleteObject(yellow);
+}
+
+namespace {
+
+// Icons made from image lists and icons taken into them: the steps that
+// cost milliseconds each under Wine.
+std::atomic<long> iconSteps{0};
+HICON(WINAPI *realGetIcon)(HIMAGELIST, INT, UINT) = nullptr;
+INT(WINAPI *realReplaceIcon)(HIMAGELIST, INT, HICON) = nullptr;
+HICON WINAPI countingGetIcon(HIMAGELIST list, INT index, UINT flags)
+{
+    ++iconSteps;
+    return realGetIcon(list, index, flags);
+}
+INT WINAPI countingReplaceIcon(HIMAGELIST list, INT index, HICON icon)
+{
+    ++iconSteps;
+    return realReplaceIcon(list, index, icon);
+}
+
+// Each image of a list drawn over white, black and grey, every pixel.
+std::vector<uint32_t> drawnImages(HIMAGELIST list)
+{
+    std::vector<uint32_t> all;
+    int width = 0, height = 0;
+    ImageList_GetIconSize(list, &width, &height);
+    for (int i = 0; i < ImageList_GetImageCount(list); ++i)
+        for (uint32_t ground : {0xFFFFFFFFu, 0xFF000000u, 0xFF808080u}) {
+            Dib dib(width, height);
+            dib.fill(ground);
+            ImageList_Draw(list, i, dib.dc(), 0, 0, ILD_TRANSPARENT);
+            GdiFlush();
+            all.insert(all.end(), dib.bits(), dib.bits() + size_t(width) * height);
+        }
+    return all;
+}
+
+}  // namespace
+
+// An item's images go into its list without an icon made for each (icons are
+// dear under Wine: a styled popup of ten items with images took a tenth of a
+// second to make), and look exactly as they did when each went in as an
+// icon: the given image, again for the hot state, and the disabled look made
+// from the first, in every UI style. A bitmap of another size than the list's
+// still goes in as an icon, which fits it to the list.
+TEST_F(Menus, ImagesGoInWithoutIconsAndLookAsWhenTheyWentInAsIcons)
+{
+    static const bool detoured =
+        detourSystemFunction(L"comctl32.dll", "ImageList_GetIcon", reinterpret_cast<void *>(countingGetIcon),
+                             reinterpret_cast<void **>(&realGetIcon)) &&
+        detourSystemFunction(L"comctl32.dll", "ImageList_ReplaceIcon", reinterpret_cast<void *>(countingReplaceIcon),
+                             reinterpret_cast<void **>(&realReplaceIcon));
+    ASSERT_TRUE(detoured);
+    std::vector<uint32_t> page(256, 0xC02080F0);
+    page[3 * 16 + 3] = 0;           // transparent
+    page[5 * 16 + 5] = 0xFF00FF00;  // opaque
+    std::vector<bool> masked(256, false);
+    masked[0] = true;
+    const struct {
+        const char *name;
+        HANDLE image;
+        bool sameSize;  // goes in without an icon
+    } sources[] = {
+        {"32-bit bitmap with alpha", imagefixtures::makeDib(32, 16, 16, page), true},
+        {"opaque bitmap", imagefixtures::makeSolidDib(32, 16, 16, 0xFF2080C0), true},
+        {"bitmap with alpha 0 throughout", imagefixtures::makeSolidDib(32, 16, 16, 0x002080C0), true},
+        {"24-bit bitmap", imagefixtures::makeSolidDib(24, 16, 16, 0xFF40A040), true},
+        {"icon with alpha", imagefixtures::makeIcon(32, 16, 16, page, masked), true},
+        {"icon with a mask", imagefixtures::makeIcon(24, 16, 16, page, masked), true},
+        {"bitmap of another size", imagefixtures::makeSolidDib(32, 24, 20, 0xFFC04040), false},
+    };
+    for (int style : {int(UISTYLE_WHIDBEY), int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007), 0}) {
+        HMENU menu = newPopup(style);
+        for (const auto &source : sources) {
+            SCOPED_TRACE(std::string(source.name) + ", style " + std::to_string(style));
+            iconSteps = 0;
+            ASSERT_EQ(AddMenuItem(1300, L"Image", source.image, nullptr, nullptr, 0), 1);
+            if (source.sameSize) {
+                EXPECT_EQ(iconSteps.load(), 0) << "icons made or taken in for one item";
+            }
+            MenuItemRecord *item = recordOf(menu, 1300);
+            ASSERT_TRUE(isMenuItemRecord(item));
+            ASSERT_EQ(ImageList_GetImageCount(item->imageList), 3);
+            // The same list made through icons, as the images once went in.
+            HIMAGELIST reference = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 3, 0);
+            HICON asIcon = GetObjectType(source.image) == OBJ_BITMAP
+                               ? convertBitmapToIcon(static_cast<HBITMAP>(source.image))
+                               : CopyIcon(static_cast<HICON>(source.image));
+            ImageList_ReplaceIcon(reference, -1, asIcon);
+            ImageList_ReplaceIcon(reference, -1, asIcon);
+            HICON disabled = disabledImageFromList(reference, 0, style);
+            ImageList_ReplaceIcon(reference, -1, disabled);
+            EXPECT_EQ(drawnImages(item->imageList), drawnImages(reference));
+            DestroyIcon(disabled);
+            DestroyIcon(asIcon);
+            ImageList_Destroy(reference);
+            DeleteMenuItem(reinterpret_cast<INT_PTR>(menu), 1300, 0);
+        }
+    }
+    for (const auto &source : sources) {
+        if (GetObjectType(source.image) == OBJ_BITMAP)
+            DeleteObject(source.image);
+        else
+            DestroyIcon(static_cast<HICON>(source.image));
+    }
 }
 
 TEST_F(Menus, ChecksAndRadioGroups)

@@ -2,10 +2,13 @@
 // windows of the user-interface thread without the setters waiting for it: a
 // setter returns while that thread is busy, its windows then hear of the
 // changes in the order they were made, and four setters that never stop
-// leave the thread painting and every button showing the last value set.
+// leave the thread painting and every button showing the last value set. A
+// change of the visual style re-applies the skins once, however many
+// containers hear of it.
 #include "ostrel.h"
 #include "panel_fixtures.h"
 #include "testsupport.h"
+#include "core/system_access.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <string>
@@ -140,6 +143,72 @@ TEST(SkinChangeQueue, FourSettersLeaveTheInterfaceThreadPainting)
         FreeButtonEx(button);
     FreeSkin(shown);
     FreeSkin(unshown);
+}
+
+// The opens of a theme class, through whatever entry the toolkit took of it.
+std::atomic<int> themeOpens{0};
+HTHEME(WINAPI *realOpenThemeData)(HWND, LPCWSTR) = nullptr;
+HTHEME WINAPI countingOpenThemeData(HWND window, LPCWSTR classes)
+{
+    ++themeOpens;
+    return realOpenThemeData(window, classes);
+}
+
+BOOL CALLBACK sendThemeChanged(HWND window, LPARAM)
+{
+    SendMessageW(window, WM_THEMECHANGED, 0, 0);
+    return TRUE;
+}
+
+// A change of the visual style, as the system tells it: WM_THEMECHANGED to
+// every window, n buttons (each a container) among them. Each button re-reads
+// its skin once and the theme classes are opened again once, whatever n is:
+// the work of one change grows with the count of controls, not with its
+// square.
+TEST(SkinChangeQueue, OneThemeChangeReappliesEachSkinOnceAndOpensTheThemesOnce)
+{
+    static const bool detoured = testsupport::detourSystemFunction(L"uxtheme.dll", "OpenThemeData",
+                                                                   reinterpret_cast<void *>(countingOpenThemeData),
+                                                                   reinterpret_cast<void **>(&realOpenThemeData));
+    ASSERT_TRUE(detoured);
+    const int visualStyles = visualStylesActive;
+    int opensPerChange = -1;
+    for (int n : {10, 40}) {
+        SCOPED_TRACE(std::to_string(n) + " buttons");
+        panelfixtures::TopWindow top(700, 400);
+        testsupport::MessageRecorder recorder;
+        recorder.onlyMessages({WM_SKINCHANGED});
+        std::vector<HWND> buttons;
+        for (int i = 0; i < n; ++i) {
+            const INT_PTR button = CreateButtonEx(top, Ostrel_Any, (i % 10) * 68, (i / 10) * 30, 64, 26, L"B", nullptr,
+                                                  nullptr, nullptr, nullptr, 0);
+            ASSERT_NE(button, 0);
+            buttons.push_back(GetPanelExWindow(button, -1));
+            recorder.watch(buttons.back());
+        }
+        testsupport::pumpUntilIdle();
+        recorder.clear();
+        themeOpens = 0;
+
+        sendThemeChanged(top, 0);
+        EnumChildWindows(top, sendThemeChanged, 0);
+        testsupport::pumpUntil([&] { return recorder.messages().size() >= size_t(n); }, 30000);
+        testsupport::pumpUntilIdle();
+
+        int reapplied = 0;
+        for (HWND button : buttons) {
+            const size_t told = recorder.messagesOf(button).size();
+            EXPECT_EQ(told, 1u) << "a button told of the change this many times";
+            reapplied += int(told);
+        }
+        EXPECT_EQ(reapplied, n);
+        if (opensPerChange < 0)
+            opensPerChange = themeOpens;
+        EXPECT_EQ(themeOpens.load(), opensPerChange) << "theme classes opened for one change";
+        EXPECT_LE(themeOpens.load(), 8);
+        // The style the system names stays on (or off) through the change.
+        EXPECT_EQ(visualStylesActive, visualStyles);
+    }
 }
 
 }  // namespace

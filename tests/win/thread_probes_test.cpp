@@ -3,9 +3,10 @@
 // procedures on the user-interface thread do: the skin readers on two skins,
 // the text getters (the controls' among them), the palette brush readers and
 // the blit caches. Each probe counts the wrong answers of both threads; a
-// crash fails the run. And skin
-// loads and saves on one thread while the other works with relative file
-// names: the current directory belongs to the whole process.
+// crash fails the run. Threads that read texts and end, with the heaps
+// checked after them. And skin loads and saves on one thread while the other
+// works with relative file names: the current directory belongs to the whole
+// process.
 //
 // Each thread makes 200000 calls; the environment variable OSTREL_PROBE_CALLS
 // sets another count for a longer run by hand. The control text getters race
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,7 @@
 #include "ostrel.h"
 #include "core/colour.h"
 #include "core/ui_element.h"
+#include "runtime/thread_objects.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 #include "tests/support/file_fixtures.h"
@@ -138,6 +141,82 @@ TEST(ThreadProbes, TextGettersGiveEachThreadItsOwnText)
     EXPECT_EQ(wrong, 0);
     DeleteObject(fonts[0]);
     DeleteObject(fonts[1]);
+}
+
+// Frees the heaps refused: a pointer that is no block of the heap (one read
+// from memory already freed, say).
+std::atomic<long> refusedFrees{0};
+BOOLEAN(WINAPI *realRtlFreeHeap)(HANDLE, ULONG, void *) = nullptr;
+
+BOOLEAN WINAPI countingRtlFreeHeap(HANDLE heap, ULONG flags, void *block)
+{
+    const BOOLEAN freed = realRtlFreeHeap(heap, flags, block);
+    if (!freed && block)
+        refusedFrees.fetch_add(1, std::memory_order_relaxed);
+    return freed;
+}
+
+// Threads that read texts through the getters and end while another thread
+// still reads and copies texts: an ending thread gives its result text back
+// whole, through the toolkit's own thread-end callback, and touches no memory
+// that the reading thread may have been given since: no free of the process
+// is refused, and every heap of the process is whole afterwards.
+// OSTREL_THREAD_END_ROUNDS sets the rounds of three ending threads each (CI:
+// 40; scripts/soak.sh: many).
+TEST(ThreadProbes, TextGettersOnThreadsThatEndLeaveTheHeapsWhole)
+{
+    static const bool detoured =
+        detourSystemFunction(L"ntdll.dll", "RtlFreeHeap", reinterpret_cast<void *>(countingRtlFreeHeap),
+                             reinterpret_cast<void **>(&realRtlFreeHeap));
+    ASSERT_TRUE(detoured);
+    const char *variable = std::getenv("OSTREL_THREAD_END_ROUNDS");
+    const long rounds = variable && std::atol(variable) > 0 ? std::atol(variable) : 40;
+    const int endingPerRound = 3;
+    TwoSkins two;
+    HFONT font = CreateFontW(-12, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    auto readRight = [&](int t, long n) {
+        switch (n % 3) {
+        case 0:
+            return std::wstring(GetSkinName(two.skins[t])) == two.names[t];
+        case 1:
+            return std::wstring(GetSkinItemParameter(two.skins[t], L"splitterex", L"normal", L"text", L"caption", 1)) ==
+                   (t ? L"second" : L"first");
+        default:
+            return std::wstring(GetFontName(font)) == L"Tahoma";
+        }
+    };
+    const long destroyedBefore = rt::threadObjectsDestroyed(), refusedBefore = refusedFrees.load();
+    std::atomic<long> wrong{0};
+    std::atomic<bool> done{false};
+    // Copies of the texts in blocks of the sizes the ending threads give back.
+    std::thread reader([&] {
+        for (long n = 0; !done.load(); ++n)
+            if (!readRight(int(n % 2), n))
+                ++wrong;
+    });
+    for (long round = 0; round < rounds; ++round) {
+        std::thread ending[endingPerRound];
+        for (int i = 0; i < endingPerRound; ++i)
+            ending[i] = std::thread([&, i] {
+                for (long n = 0; n < 10 + 10 * i; ++n)
+                    if (!readRight(i % 2, n))
+                        ++wrong;
+            });
+        for (std::thread &thread : ending)
+            thread.join();
+    }
+    done = true;
+    reader.join();
+    DeleteObject(font);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(refusedFrees.load() - refusedBefore, 0) << "frees of what was no heap block";
+    EXPECT_GE(rt::threadObjectsDestroyed() - destroyedBefore, rounds * endingPerRound)
+        << "result texts given back by the threads that ended";
+    HANDLE heaps[64];
+    const DWORD count = GetProcessHeaps(DWORD(std::size(heaps)), heaps);
+    ASSERT_GT(count, 0u);
+    for (DWORD i = 0; i < std::min<DWORD>(count, DWORD(std::size(heaps))); ++i)
+        EXPECT_TRUE(HeapValidate(heaps[i], 0, nullptr)) << "heap " << i;
 }
 
 TEST(ThreadProbes, PaletteBrushesHandedOutStayAlive)
