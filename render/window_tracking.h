@@ -132,6 +132,14 @@ struct TrackedWindow {
     // through an ancestor: each of those ends by validating the window.
     int8_t ownSuspendCount = 0;
     RECT lastComposedRect = {};
+    // (ours) Where the window system last drew the window's frame, which it
+    // draws on the screen past the buffers: the outermost PanelEx of the tree
+    // then, and the window's top-left in that PanelEx's client area. A window
+    // carried elsewhere by a container above it (a splitter's pane, a
+    // scrolled page) gets no paint of its own from the window system, and
+    // the composition asks for its frame where it now is (render/composition.cpp).
+    HWND frameDrawnIn = nullptr;
+    POINT frameDrawnAt = {};
     uint8_t webHost = 0;  // kinds 25 to 28
     uint8_t noErase = 0;
     uint8_t inCustomDrawRefresh = 0;
