@@ -482,6 +482,41 @@ POINT pointInPage(const SplitterEx *splitter, POINT screen)
     return screen;
 }
 
+// The screen point of a mouse message: its own place, where the pointer was
+// when the input came, not where it is by the time the message is handled.
+POINT messagePoint(HWND window, LPARAM lParam)
+{
+    POINT at = {LONG(short(LOWORD(lParam))), LONG(short(HIWORD(lParam)))};
+    ClientToScreen(window, &at);
+    return at;
+}
+
+// Places the dragged gripper for a pointer at a screen point, kept within the
+// splitter page; nothing happens when the point has not moved along the drag
+// axis since the last one placed.
+void dragTo(POINT screen)
+{
+    HWND page = GetParent(splitterDragState.gripperWindow);
+    POINT p = screen;
+    ScreenToClient(page, &p);
+    RECT client = {};
+    GetClientRect(page, &client);
+    p.x = std::min<LONG>(std::max<LONG>(p.x, 0), client.right);
+    p.y = std::min<LONG>(std::max<LONG>(p.y, 0), client.bottom);
+    const bool moved = splitterDragState.vertical ? p.y != splitterHookLastPoint.y : p.x != splitterHookLastPoint.x;
+    if (moved)
+        moveSplitterExGripper(splitterDragState, p.x, p.y);
+    splitterHookLastPoint = p;
+}
+
+// True while this splitter's gripper is dragged and its hook has seen no
+// input yet: the captured messages carry input queued before the hook.
+bool dragAwaitsHook(const SplitterEx *splitter)
+{
+    return splitterDragState.phase == SplitterDragPhase::Dragging &&
+           splitterDragState.gripperWindow == splitter->gripperWindow && !splitterDragState.hookSawInput;
+}
+
 void stopDragHook()
 {
     if (splitterDragHook) {
@@ -490,8 +525,10 @@ void stopDragHook()
     }
 }
 
-void onGripperMouseMove(SplitterEx *splitter, HWND window)
+void onGripperMouseMove(SplitterEx *splitter, HWND window, LPARAM lParam)
 {
+    if (dragAwaitsHook(splitter))
+        dragTo(messagePoint(window, lParam));
     if (splitterGripperIsHot() && splitterGripperHot == window)
         return;
     TRACKMOUSEEVENT track = {};
@@ -531,8 +568,7 @@ bool isSecondPressOfDoubleClick(bool vertical, POINT at, DWORD now)
 
 void onGripperButtonDown(SplitterEx *splitter, HWND window, LPARAM lParam)
 {
-    POINT at = {};
-    GetCursorPos(&at);
+    const POINT at = messagePoint(window, lParam);
     const DWORD now = GetTickCount();
     if (isSecondPressOfDoubleClick(isVertical(splitter), at, now)) {
         splitterPressPoint = {-1, -1};
@@ -657,9 +693,12 @@ void endDrag()
 
 void onGripperButtonUp(SplitterEx *splitter, HWND window, LPARAM lParam)
 {
-    POINT at = {};
-    GetCursorPos(&at);
-    // A drag of this gripper that the hook has not ended yet takes its place first.
+    const POINT at = messagePoint(window, lParam);
+    // A drag of this gripper that the hook has not ended yet takes its place
+    // first; a release queued before the hook existed puts the gripper where
+    // it let go.
+    if (dragAwaitsHook(splitter))
+        dragTo(at);
     if (splitterDragState.phase == SplitterDragPhase::Dragging &&
         splitterDragState.gripperWindow == splitter->gripperWindow)
         takeGripperPosition(splitter);
@@ -694,7 +733,7 @@ LRESULT CALLBACK splitterExGripperWindowProc(HWND window, UINT message, WPARAM w
         return 0;
     switch (message) {
     case WM_MOUSEMOVE:
-        onGripperMouseMove(splitter, window);
+        onGripperMouseMove(splitter, window, lParam);
         break;
     case WM_MOUSELEAVE:
         onGripperMouseLeave(splitter, window);
@@ -726,17 +765,8 @@ LRESULT CALLBACK splitterExDragHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && splitterDragHook) {
         const auto *event = reinterpret_cast<const MSLLHOOKSTRUCT *>(lParam);
-        HWND page = GetParent(splitterDragState.gripperWindow);
-        POINT p = event->pt;
-        ScreenToClient(page, &p);
-        RECT client = {};
-        GetClientRect(page, &client);
-        p.x = std::min<LONG>(std::max<LONG>(p.x, 0), client.right);
-        p.y = std::min<LONG>(std::max<LONG>(p.y, 0), client.bottom);
-        const bool moved = splitterDragState.vertical ? p.y != splitterHookLastPoint.y : p.x != splitterHookLastPoint.x;
-        if (moved)
-            moveSplitterExGripper(splitterDragState, p.x, p.y);
-        splitterHookLastPoint = p;
+        splitterDragState.hookSawInput = 1;
+        dragTo(event->pt);
         if (wParam == WM_LBUTTONUP) {
             endDrag();
             // Released elsewhere: the gripper hears of it at once.

@@ -1239,6 +1239,20 @@ private:
     INT_PTR panel_ = 0, splitter_ = 0;
 };
 
+// Screen coordinates of a point of a window's client area, as absolute input.
+INPUT pointerAt(HWND window, int x, int y, DWORD buttons = 0)
+{
+    POINT at = {x, y};
+    ClientToScreen(window, &at);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    input.mi.dx = LONG((at.x * 65536 + screenWidth / 2) / screenWidth);
+    input.mi.dy = LONG((at.y * 65536 + screenHeight / 2) / screenHeight);
+    return input;
+}
+
 }  // namespace
 
 // A person drags the gripper slowly, each move painted before the next: both
@@ -1269,4 +1283,48 @@ TEST(ContainerTwinsSplitter, ASlowDragShowsBothListsAsPlainListsOfTheirSizes)
     MoveWindow(twins.window(), 0, 0, SplitterTwins::width - 80, SplitterTwins::height, TRUE);
     pause();
     twins.expectSame("the splitter narrowed");
+}
+
+// A quick drag: eight moves of 10 pixels and the release, 16 ms apart, or
+// all at once, as a hand's flick reaches a window whose thread is busy
+// meanwhile. The gripper ends where the pointer let go of it, and the lists
+// show as plain lists of their sizes.
+TEST(ContainerTwinsSplitter, AQuickDragEndsWhereThePointerLetGo)
+{
+    SplitterTwins twins;
+    const int y = SplitterTwins::height / 2;
+    const struct {
+        int direction;
+        DWORD apart;  // ms between the inputs; 0: all queued at once
+        const char *what;
+    } drags[] = {{1, 16, "16 ms apart, right"},
+                 {-1, 16, "16 ms apart, left"},
+                 {1, 0, "at once, right"},
+                 {-1, 0, "at once, left"}};
+    for (const auto &drag : drags) {
+        const int start = twins.gripper(), grab = start + 2;
+        HWND window = twins.window();
+        moveMouseTo(window, grab, y);
+        pause();
+        std::vector<INPUT> inputs = {pointerAt(window, grab, y, MOUSEEVENTF_LEFTDOWN)};
+        for (int step = 1; step <= 8; ++step)
+            inputs.push_back(pointerAt(window, grab + drag.direction * 10 * step, y));
+        inputs.push_back(pointerAt(window, grab + drag.direction * 80, y, MOUSEEVENTF_LEFTUP));
+        if (drag.apart == 0) {
+            SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+        } else {
+            asAPerson([&] {
+                for (size_t i = 0; i < inputs.size(); ++i) {
+                    if (i)
+                        Sleep(drag.apart);
+                    SendInput(1, &inputs[i], sizeof(INPUT));
+                }
+            });
+        }
+        pumpUntilIdle();
+        EXPECT_EQ(twins.gripper(), start + drag.direction * 80) << drag.what;
+        moveMouseTo(GetDesktopWindow(), 0, 0);
+        pause();
+        twins.expectSame(std::string("a quick drag ") + drag.what);
+    }
 }
