@@ -1328,3 +1328,101 @@ TEST(ContainerTwinsSplitter, AQuickDragEndsWhereThePointerLetGo)
         twins.expectSame(std::string("a quick drag ") + drag.what);
     }
 }
+
+// ---- Filled with redraw off ---------------------------------------------------------------
+
+namespace {
+
+// A project tree of 2,000 nodes (200 folders of 9 files, each folder opened
+// as it is filled), filled between WM_SETREDRAW FALSE and TRUE as programs
+// fill a tree, then invalidated.
+HWND makeFilledTree(HWND parent, RECT r)
+{
+    HWND tree = make(WC_TREEVIEWW, L"", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                     WS_EX_CLIENTEDGE, r, parent);
+    SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+    for (int i = 0; i < 200; ++i) {
+        wchar_t text[32];
+        wsprintfW(text, L"folder %d", i);
+        TVINSERTSTRUCTW insert = {};
+        insert.hParent = TVI_ROOT;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT;
+        insert.item.pszText = text;
+        const LPARAM folder = SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&insert));
+        for (int j = 0; j < 9; ++j) {
+            wsprintfW(text, L"file %d.%d", i, j);
+            insert.hParent = reinterpret_cast<HTREEITEM>(folder);
+            SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&insert));
+        }
+        SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, folder);
+    }
+    SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(tree, nullptr, TRUE);
+    return tree;
+}
+
+// A report list of 5,000 rows filled and scrolled to its middle between
+// WM_SETREDRAW FALSE and TRUE, then invalidated.
+HWND makeFilledList(HWND parent, RECT r)
+{
+    HWND view = make(WC_LISTVIEWW, L"", LVS_REPORT | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, r, parent);
+    const DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
+    SendMessageW(view, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    for (int c = 0; c < 2; ++c) {
+        LVCOLUMNW column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 120;
+        column.pszText = const_cast<wchar_t *>(c ? L"Modified" : L"Name");
+        SendMessageW(view, LVM_INSERTCOLUMNW, c, LPARAM(&column));
+    }
+    SendMessageW(view, WM_SETREDRAW, FALSE, 0);
+    for (int i = 0; i < 5000; ++i) {
+        wchar_t text[32];
+        wsprintfW(text, L"entry %d", i);
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = text;
+        SendMessageW(view, LVM_INSERTITEMW, 0, LPARAM(&item));
+        wsprintfW(text, L"day %d", i % 365);
+        item.iSubItem = 1;
+        SendMessageW(view, LVM_SETITEMTEXTW, i, LPARAM(&item));
+    }
+    SendMessageW(view, LVM_ENSUREVISIBLE, 2500, FALSE);
+    SendMessageW(view, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(view, nullptr, TRUE);
+    return view;
+}
+
+}  // namespace
+
+// A tree and a list that a program fills with their drawing switched off, on
+// a page and on a plain window: each opens as its plain twin does, and goes
+// on as it does.
+TEST(ContainerTwinsRedrawOff, ATreeAndAListFilledWithRedrawOffOpenAsOnAPlainWindow)
+{
+    Twins twins(PageKind::Opaque);
+    const Row rows[] = {
+        {"tree of 2,000 nodes",
+         {20, 20, 240, 300},
+         makeFilledTree,
+         {
+             {"click into it", [](HWND t) { clickAt(t, 60, 12); }},
+             {"page down", [](HWND) { keys({VK_NEXT}); }},
+         }},
+        {"list of 5,000 rows scrolled to its middle",
+         {20, 20, 420, 310},
+         makeFilledList,
+         {
+             {"click a row", [](HWND v) { clickAt(v, 60, 60); }},
+             {"page down", [](HWND) { keys({VK_NEXT}); }},
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        runRow(twins, row, PageKind::Opaque);
+    }
+    for (WORD key : {VK_SHIFT, VK_CONTROL})
+        sendKey(key, false);
+}
