@@ -16,8 +16,13 @@
 // installs a low-level mouse hook that moves the gripper to the pointer. The
 // hook ends the drag on the button's release and the gripper's percentage is
 // taken there and then, so a resize that comes before the pointer leaves the
-// gripper keeps the drag's place. A placement by attribute works on a copy of
-// its own, so it cannot move a gripper another splitter is dragging.
+// gripper keeps the drag's place. Every place comes from the input itself,
+// not from where the pointer is when it is handled: the press sets the grab
+// at its own point, and input queued before the hook existed (a hand quicker
+// than the window's thread) reaches the gripper as the captured messages,
+// until the hook, always ahead of them, has seen its first event. A
+// placement by attribute works on a copy of its own, so it cannot move a
+// gripper another splitter is dragging.
 //
 //   phase (SplitterDragPhase)  press (accepted)   release            pointer leaves
 //   Idle                       drag: Dragging     -                  normal look

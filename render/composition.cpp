@@ -40,7 +40,10 @@
 // to the page painting, which leaves them out of its copy to the screen
 // (excludeFromScreenCopy), so the system's pixels stay; only where the child
 // shows within its container's visible area (less the container's scroll
-// bars), since elsewhere the picture beneath is what the screen must show. The "ScrollBar"
+// bars), since elsewhere the picture beneath is what the screen must show. A
+// child that a container above it carried elsewhere since the system last
+// drew its frame (the record keeps where that was) has its frame drawn again
+// where it is now. The "ScrollBar"
 // control draws nothing through the detours either: the composition prints it
 // into its buffer (WM_PAINT with the buffer DC) each time it composes it.
 //

@@ -30,8 +30,9 @@
 // (release), WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE
 // (rectangles, z-order, content extent, shown flags), WM_SHOWWINDOW and a
 // style change that sets WS_VISIBLE (shown flags, parent changes, linking,
-// transparency). Drawing: WM_SETREDRAW takes
-// whole tracked subtrees (suspension); suspended windows validate only;
+// transparency). Drawing: WM_SETREDRAW suspends
+// whole tracked subtrees, and reaches a control it was sent to as on a plain
+// window (onSetRedraw); suspended windows validate only;
 // diverted windows erase into their buffers and resize under suspension;
 // group boxes on pages are printed by the composition; the frames of two
 // kinds are drawn into the window buffer. WM_WINDOWPOSCHANGING applies size
