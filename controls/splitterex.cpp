@@ -16,8 +16,13 @@
 // installs a low-level mouse hook that moves the gripper to the pointer. The
 // hook ends the drag on the button's release and the gripper's percentage is
 // taken there and then, so a resize that comes before the pointer leaves the
-// gripper keeps the drag's place. A placement by attribute works on a copy of
-// its own, so it cannot move a gripper another splitter is dragging.
+// gripper keeps the drag's place. Every place comes from the input itself,
+// not from where the pointer is when it is handled: the press sets the grab
+// at its own point, and input queued before the hook existed (a hand quicker
+// than the window's thread) reaches the gripper as the captured messages,
+// until the hook, always ahead of them, has seen its first event. A
+// placement by attribute works on a copy of its own, so it cannot move a
+// gripper another splitter is dragging.
 //
 //   phase (SplitterDragPhase)  press (accepted)   release            pointer leaves
 //   Idle                       drag: Dragging     -                  normal look
@@ -501,6 +506,41 @@ POINT pointInPage(const SplitterEx *splitter, POINT screen)
     return screen;
 }
 
+// The screen point of a mouse message: its own place, where the pointer was
+// when the input came, not where it is by the time the message is handled.
+POINT messagePoint(HWND window, LPARAM lParam)
+{
+    POINT at = {LONG(short(LOWORD(lParam))), LONG(short(HIWORD(lParam)))};
+    ClientToScreen(window, &at);
+    return at;
+}
+
+// Places the dragged gripper for a pointer at a screen point, kept within the
+// splitter page; nothing happens when the point has not moved along the drag
+// axis since the last one placed.
+void dragTo(POINT screen)
+{
+    HWND page = GetParent(splitterDragState.gripperWindow);
+    POINT p = screen;
+    ScreenToClient(page, &p);
+    RECT client = {};
+    GetClientRect(page, &client);
+    p.x = std::min<LONG>(std::max<LONG>(p.x, 0), client.right);
+    p.y = std::min<LONG>(std::max<LONG>(p.y, 0), client.bottom);
+    const bool moved = splitterDragState.vertical ? p.y != splitterHookLastPoint.y : p.x != splitterHookLastPoint.x;
+    if (moved)
+        moveSplitterExGripper(splitterDragState, p.x, p.y);
+    splitterHookLastPoint = p;
+}
+
+// True while this splitter's gripper is dragged and its hook has seen no
+// input yet: the captured messages carry input queued before the hook.
+bool dragAwaitsHook(const SplitterEx *splitter)
+{
+    return splitterDragState.phase == SplitterDragPhase::Dragging &&
+           splitterDragState.gripperWindow == splitter->gripperWindow && !splitterDragState.hookSawInput;
+}
+
 void stopDragHook()
 {
     if (splitterDragHook) {
@@ -509,8 +549,10 @@ void stopDragHook()
     }
 }
 
-void onGripperMouseMove(SplitterEx *splitter, HWND window)
+void onGripperMouseMove(SplitterEx *splitter, HWND window, LPARAM lParam)
 {
+    if (dragAwaitsHook(splitter))
+        dragTo(messagePoint(window, lParam));
     if (splitterGripperIsHot() && splitterGripperHot == window)
         return;
     TRACKMOUSEEVENT track = {};
@@ -550,8 +592,7 @@ bool isSecondPressOfDoubleClick(bool vertical, POINT at, DWORD now)
 
 void onGripperButtonDown(SplitterEx *splitter, HWND window, LPARAM lParam)
 {
-    POINT at = {};
-    GetCursorPos(&at);
+    const POINT at = messagePoint(window, lParam);
     const DWORD now = GetTickCount();
     if (isSecondPressOfDoubleClick(isVertical(splitter), at, now)) {
         splitterPressPoint = {-1, -1};
@@ -676,9 +717,12 @@ void endDrag()
 
 void onGripperButtonUp(SplitterEx *splitter, HWND window, LPARAM lParam)
 {
-    POINT at = {};
-    GetCursorPos(&at);
-    // A drag of this gripper that the hook has not ended yet takes its place first.
+    const POINT at = messagePoint(window, lParam);
+    // A drag of this gripper that the hook has not ended yet takes its place
+    // first; a release queued before the hook existed puts the gripper where
+    // it let go.
+    if (dragAwaitsHook(splitter))
+        dragTo(at);
     if (splitterDragState.phase == SplitterDragPhase::Dragging &&
         splitterDragState.gripperWindow == splitter->gripperWindow)
         takeGripperPosition(splitter);
@@ -713,7 +757,7 @@ LRESULT CALLBACK splitterExGripperWindowProc(HWND window, UINT message, WPARAM w
         return 0;
     switch (message) {
     case WM_MOUSEMOVE:
-        onGripperMouseMove(splitter, window);
+        onGripperMouseMove(splitter, window, lParam);
         break;
     case WM_MOUSELEAVE:
         onGripperMouseLeave(splitter, window);
@@ -745,17 +789,8 @@ LRESULT CALLBACK splitterExDragHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION && splitterDragHook) {
         const auto *event = reinterpret_cast<const MSLLHOOKSTRUCT *>(lParam);
-        HWND page = GetParent(splitterDragState.gripperWindow);
-        POINT p = event->pt;
-        ScreenToClient(page, &p);
-        RECT client = {};
-        GetClientRect(page, &client);
-        p.x = std::min<LONG>(std::max<LONG>(p.x, 0), client.right);
-        p.y = std::min<LONG>(std::max<LONG>(p.y, 0), client.bottom);
-        const bool moved = splitterDragState.vertical ? p.y != splitterHookLastPoint.y : p.x != splitterHookLastPoint.x;
-        if (moved)
-            moveSplitterExGripper(splitterDragState, p.x, p.y);
-        splitterHookLastPoint = p;
+        splitterDragState.hookSawInput = 1;
+        dragTo(event->pt);
         if (wParam == WM_LBUTTONUP) {
             endDrag();
             // Released elsewhere: the gripper hears of it at once.

@@ -69,6 +69,11 @@ struct SplitterDragState {
     int64_t firstMinimum = 0, firstMaximum = 0, secondMinimum = 0, secondMaximum = 0;
     uint8_t firstHidden = 0, secondHidden = 0;
     SplitterDragPhase phase = SplitterDragPhase::Idle;
+    // (ours) 1 once the drag's hook has seen an input. Input queued before
+    // the hook was installed (a hand quicker than the press's handling)
+    // reaches the gripper only as the captured messages; from the hook's
+    // first event on, the hook is ahead of every message still queued.
+    uint8_t hookSawInput = 0;
 };
 
 // ---- Globals of the gripper drag (user-interface thread only) -------------------------

@@ -40,7 +40,10 @@
 // to the page painting, which leaves them out of its copy to the screen
 // (excludeFromScreenCopy), so the system's pixels stay; only where the child
 // shows within its container's visible area (less the container's scroll
-// bars), since elsewhere the picture beneath is what the screen must show. The "ScrollBar"
+// bars), since elsewhere the picture beneath is what the screen must show. A
+// child that a container above it carried elsewhere since the system last
+// drew its frame (the record keeps where that was) has its frame drawn again
+// where it is now. The "ScrollBar"
 // control draws nothing through the detours either: the composition prints it
 // into its buffer (WM_PAINT with the buffer DC) each time it composes it.
 //
@@ -74,6 +77,7 @@ struct Visit {
     RECT clip;            // drawing DC coordinates (the coordinate window's client coordinates)
     POINT toCoordinates;  // container client -> coordinate window client
     POINT toRootPage;     // container client -> root page client
+    POINT toRootPanel;    // container client -> the outermost PanelEx's client area
     PanelEx *owner;       // the container's bufferOwner
     bool alphaTarget;     // dc draws into an alpha buffer: copied pixels are made opaque
 };
@@ -104,6 +108,20 @@ Placed place(const Visit &v, const TrackedWindow *child)
     IntersectRect(&p.part, &p.window, &v.clip);
     OffsetRect(&p.part, -p.client.left, -p.client.top);
     return p;
+}
+
+// The child's top-left in the client area of the outermost PanelEx, which
+// stays where it is on the screen while the containers inside it move.
+POINT placeInRootPanel(const Visit &v, const TrackedWindow *child)
+{
+    return {child->windowRect.left + v.toRootPanel.x, child->windowRect.top + v.toRootPanel.y};
+}
+
+// Notes that the window system has just drawn the child's frame where the child is.
+void noteFrameDrawn(const Visit &v, TrackedWindow *child)
+{
+    child->frameDrawnIn = child->rootPanelExWindow;
+    child->frameDrawnAt = placeInRootPanel(v, child);
 }
 
 int width(const RECT &r)
@@ -187,6 +205,18 @@ bool systemFrameDrawnAlike(const TrackedWindow *child, POINT d, const RECT &oute
     return d.x == width && d.y == width && outer.right - inner.right == width && outer.bottom - inner.bottom == width;
 }
 
+// True when the child's window buffer holds its whole frame: the window drew
+// its border there itself and it has no zone of standard scroll bars (which
+// the window system draws on the screen).
+bool frameWhollyInBuffer(const TrackedWindow *child)
+{
+    if (!child->frameInBuffer || !child->windowImage || !child->windowDC)
+        return false;
+    const POINT d = nonClientOffset(child);
+    const RECT inner = offsetRect(clientArea(child), d);
+    return inner.right >= width(child->windowRect) - d.x && inner.bottom >= height(child->windowRect) - d.y;
+}
+
 // The frame of a diverted child: copied from its window buffer where that
 // buffer holds it, left to the screen elsewhere.
 void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
@@ -205,7 +235,6 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
                             {0, bottom, outer.right, outer.bottom},
                             {0, d.y, d.x, bottom},
                             {right, d.y, outer.right, bottom}};
-    const bool noBarZone = inner.right >= right && inner.bottom >= bottom;
     // A translucent page blends what it composes: a frame the system drew on
     // the screen would show there at full strength. A plain edge is drawn
     // into the window buffer instead, as the system draws it, and blended.
@@ -224,7 +253,7 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
     // The two common cases need no region: a frame the window drew wholly
     // into its buffer (copied), and a frame without bars in the buffer that
     // the window system drew (its strips are left to the screen).
-    if (noBarZone && haveBuffer && child->frameInBuffer) {
+    if (frameWhollyInBuffer(child)) {
         for (const RECT &strip : strips)
             copyPart(strip);
         return;
@@ -353,6 +382,43 @@ void redrawFrameMissing(TrackedWindow *child, const Placed &p)
         DeleteObject(inner);
 }
 
+// The window system draws a frame on the screen where the window is at that
+// moment. A window carried elsewhere by a container above it (a splitter's
+// pane moved in its batch, which redraws nothing, or a page scrolled) keeps
+// its own rectangles and gets no paint from the window system: its frame
+// stays where it was drawn, while the copy to the screen leaves the parts
+// the system draws (scroll bars, borders) at the new place to it. It is asked
+// for its frame there, as a plain window system repaints a moved window's.
+// Called after the repaint decision (which may have drawn the frame already)
+// and before the client buffer is copied: the frame's paint brings any client
+// area the window still had to paint into the buffer too, which the copy then
+// takes. A window composed for the first time had its frame drawn by the
+// window system where it was shown.
+void redrawFrameIfMoved(const Visit &v, TrackedWindow *child)
+{
+    if (!isDiverted(child) || !hasNonClientArea(child))
+        return;
+    const POINT at = placeInRootPanel(v, child);
+    if (child->frameDrawnIn == child->rootPanelExWindow && at.x == child->frameDrawnAt.x &&
+        at.y == child->frameDrawnAt.y)
+        return;
+    const bool known = child->frameDrawnIn != nullptr;
+    noteFrameDrawn(v, child);
+    if (!known || frameWhollyInBuffer(child))
+        return;  // a frame wholly in the buffer is copied from there, wherever the window is
+    const POINT d = nonClientOffset(child);
+    const RECT &w = child->windowRect;
+    HRGN frame = CreateRectRgn(-d.x, -d.y, width(w) - d.x, height(w) - d.y);
+    const RECT area = clientArea(child);
+    HRGN client = CreateRectRgnIndirect(&area);
+    if (frame && client && CombineRgn(frame, frame, client, RGN_DIFF) != NULLREGION)
+        forceRepaint(child, nullptr, frame, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN | RDW_UPDATENOW);
+    if (frame)
+        DeleteObject(frame);
+    if (client)
+        DeleteObject(client);
+}
+
 // Every other kind: repaint what the buffer lacks.
 void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
 {
@@ -393,6 +459,8 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
         forceRepaint(child, nullptr, changed && missing ? missing : nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_NOINTERNALPAINT | RDW_NOCHILDREN | RDW_UPDATENOW |
                          (frame ? RDW_FRAME : 0));
+        if (frame)
+            noteFrameDrawn(v, child);
         if (child->kind == TRACKED_TAB && child->clientImage)
             RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
     } else if (owner && owner->systemPaint) {
@@ -533,6 +601,7 @@ void composeStatic(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
     decideRepaintDrawnOver(v, child, p, true, false);
+    redrawFrameIfMoved(v, child);
     if (child->inCustomDrawRefresh == 0)
         copyClientPart(v, child, p);
 }
@@ -559,6 +628,7 @@ void composeToolbar(const Visit &v, TrackedWindow *child, const Placed &p)
     if (child->inCustomDrawRefresh == 0) {
         RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
         decideRepaintDrawnOver(v, child, p, true, false);
+        redrawFrameIfMoved(v, child);
     }
     copyClientPart(v, child, p);
 }
@@ -567,6 +637,7 @@ void composeTrackbar(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
     decideRepaintDrawnOver(v, child, p, false, true);
+    redrawFrameIfMoved(v, child);
     copyClientPart(v, child, p);
 }
 
@@ -605,6 +676,7 @@ void composeNestedPanelEx(const Visit &v, TrackedWindow *child, const Placed &p)
 void composeGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     decideRepaintGeneral(v, child, p);
+    redrawFrameIfMoved(v, child);
     copyClientPart(v, child, p);
 }
 
@@ -643,6 +715,15 @@ POINT offsetInto(TrackedWindow *from, HWND to, TrackedWindow *toRecord)
     POINT d = {0, 0};
     MapWindowPoints(from->window, to, &d, 1);
     return d;
+}
+
+// From an offset into the root page to one into the outermost PanelEx's
+// client area, where the root page lies at its own place (scrolled, it moves).
+POINT rootPanelOffset(POINT toRootPage, const TrackedWindow *rootPage)
+{
+    if (!rootPage)
+        return toRootPage;
+    return {toRootPage.x + rootPage->clientRect.left, toRootPage.y + rootPage->clientRect.top};
 }
 
 // True when the drawing DC draws into something other than the owner's
@@ -810,6 +891,7 @@ int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC 
     v.toCoordinates = offsetInto(container, coordinateWindow, coordinateRecord);
     TrackedWindow *rootPage = container->rootPageWindow ? rootPageRecordOf(container) : nullptr;
     v.toRootPage = container->rootPageWindow ? offsetInto(container, container->rootPageWindow, rootPage) : POINT{0, 0};
+    v.toRootPanel = rootPanelOffset(v.toRootPage, rootPage);
     v.alphaTarget = drawsIntoAlphaBuffer(drawingDC, v.owner);
 
     const std::vector<TrackedWindow *> &children = trackedChildrenInOrder(container);
@@ -858,6 +940,7 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
     TrackedWindow *rootPage = panelExTracked->rootPageWindow ? rootPageRecordOf(panelExTracked) : nullptr;
     v.toRootPage = panelExTracked->rootPageWindow ? offsetInto(panelExTracked, panelExTracked->rootPageWindow, rootPage)
                                                   : POINT{0, 0};
+    v.toRootPanel = rootPanelOffset(v.toRootPage, rootPage);
     v.alphaTarget = drawsIntoAlphaBuffer(drawingDC, v.owner);
 
     bool redrawn = false;

@@ -30,8 +30,9 @@
 // (release), WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE
 // (rectangles, z-order, content extent, shown flags), WM_SHOWWINDOW and a
 // style change that sets WS_VISIBLE (shown flags, parent changes, linking,
-// transparency). Drawing: WM_SETREDRAW takes
-// whole tracked subtrees (suspension); suspended windows validate only;
+// transparency). Drawing: WM_SETREDRAW suspends
+// whole tracked subtrees, and reaches a control it was sent to as on a plain
+// window (onSetRedraw); suspended windows validate only;
 // diverted windows erase into their buffers and resize under suspension;
 // group boxes on pages are printed by the composition; the frames of two
 // kinds are drawn into the window buffer. WM_WINDOWPOSCHANGING applies size
@@ -327,6 +328,28 @@ LRESULT onEraseBackground(TrackedWindow *record, HWND window, WPARAM wParam, LPA
     return passOn(record, window, WM_ERASEBKGND, wParam, lParam);
 }
 
+// WM_SETREDRAW in a tree: wParam 0 raises the suspension of the window and of
+// every tracked window below it, any other value lowers it. A program sends
+// it to a control to fill it: a tree or a list defers its scrolling and
+// layout while its redraw is off, so the control is told as well, as on a
+// plain window; a tree filled without it would scroll each added node into
+// view. The message goes no further for the windows whose WM_SETREDRAW is
+// the toolkit's own: PanelEx and page windows (skin and colour-mode changes
+// suspend whole trees through them, and their procedures would hide them),
+// the bars' toolbars and rebars, whose redraw the bar code switches off and
+// on around its own drawing, and the toolkit's own suspensions.
+LRESULT onSetRedraw(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const bool toControl = !isPanelOrPage(record) && record->kind != TRACKED_TOOLBAR && record->kind != TRACKED_REBAR &&
+                           !record->ownRedrawMessage;
+    // The suspension first: switched on, it validates the window as it ends,
+    // and what the control invalidates then paints.
+    suspendTrackedRedraw(record, wParam == 0 ? 1 : 0, 0);
+    if (toControl)
+        passOn(record, window, WM_SETREDRAW, wParam, lParam);
+    return 0;
+}
+
 // A diverted window resizes with its drawing suspended, then paints once, whole.
 LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 {
@@ -451,12 +474,8 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_SIZE:
         return onSize(record, window, wParam, lParam);
     case WM_SETREDRAW:
-        if (inTree) {
-            // wParam 0 raises the suspension, any other value lowers it; the
-            // message goes no further, PanelEx windows included.
-            suspendTrackedRedraw(record, 1 - int(wParam), 0);
-            return 0;
-        }
+        if (inTree)
+            return onSetRedraw(record, window, wParam, lParam);
         break;
     case WM_SHOWWINDOW:
         return onShowWindow(record, window, wParam, lParam);

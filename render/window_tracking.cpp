@@ -803,7 +803,11 @@ int setTrackedRedraw(HWND window, int redraw, SuspendValidation validation)
     if (record && record->bufferOwner &&
         GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(trackedWindowProc))
         return suspendTrackedRedraw(record, redraw ? 0 : 1, 0, validation);
+    if (record)
+        record->ownRedrawMessage = 1;
     SendMessageW(window, WM_SETREDRAW, WPARAM(redraw), 0);
+    if (trackedWindowOf(window) == record && record)
+        record->ownRedrawMessage = 0;
     return 0;
 }
 

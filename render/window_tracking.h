@@ -131,7 +131,18 @@ struct TrackedWindow {
     // (ours) The part of suspendCount asked for on this window itself, not
     // through an ancestor: each of those ends by validating the window.
     int8_t ownSuspendCount = 0;
+    // (ours) 1 while setTrackedRedraw sends WM_SETREDRAW for a suspension of
+    // the toolkit's own: the message then suspends and goes no further.
+    uint8_t ownRedrawMessage = 0;
     RECT lastComposedRect = {};
+    // (ours) Where the window system last drew the window's frame, which it
+    // draws on the screen past the buffers: the outermost PanelEx of the tree
+    // then, and the window's top-left in that PanelEx's client area. A window
+    // carried elsewhere by a container above it (a splitter's pane, a
+    // scrolled page) gets no paint of its own from the window system, and
+    // the composition asks for its frame where it now is (render/composition.cpp).
+    HWND frameDrawnIn = nullptr;
+    POINT frameDrawnAt = {};
     uint8_t webHost = 0;  // kinds 25 to 28
     uint8_t noErase = 0;
     uint8_t inCustomDrawRefresh = 0;
@@ -271,10 +282,11 @@ enum class SuspendValidation { BothEnds, EndOnly };
 // Raises (flag 1) or lowers the redraw suspension of T and every tracked window below it.
 int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested,
                          SuspendValidation validation = SuspendValidation::BothEnds);
-// What WM_SETREDRAW (wParam `redraw`) does to a window: for a window in a
-// PanelEx tree whose outermost procedure is the tracking's, the suspension
-// itself, without sending the message (which no procedure but the tracking
-// would see); for any other window the message.
+// The toolkit's own WM_SETREDRAW (wParam `redraw`) to a window: for a window
+// in a PanelEx tree whose outermost procedure is the tracking's, the
+// suspension itself, without sending the message; for any other window the
+// message, which in a tree suspends and reaches none of the window's own
+// procedures (an application's WM_SETREDRAW reaches a diverted control's).
 int setTrackedRedraw(HWND window, int redraw, SuspendValidation validation = SuspendValidation::BothEnds);
 
 // The subclass procedure of every tracked window.

@@ -1104,3 +1104,325 @@ TEST(ContainerTwinsScrolling, AnAutoScrolledPageShowsItsBarsAndItsEditsAsAPlainW
     expectSame("dragging the thumb 64 pixels");
     FreePanelEx(panel);
 }
+
+// ---- A splitter's panes -----------------------------------------------------------------
+
+namespace {
+
+// A report list of 60 rows (its vertical bar shown) with the extended styles a
+// program gives a list of records.
+HWND makeRecordList(HWND parent, RECT r = {0, 0, 100, 100})
+{
+    HWND view = make(WC_LISTVIEWW, L"", LVS_REPORT | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, r, parent);
+    const DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
+    SendMessageW(view, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    for (int c = 0; c < 2; ++c) {
+        LVCOLUMNW column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 80;
+        column.pszText = const_cast<wchar_t *>(c ? L"Size" : L"Name");
+        SendMessageW(view, LVM_INSERTCOLUMNW, c, LPARAM(&column));
+    }
+    for (int i = 0; i < 60; ++i) {
+        wchar_t text[32];
+        wsprintfW(text, L"record %d", i);
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = text;
+        SendMessageW(view, LVM_INSERTITEMW, 0, LPARAM(&item));
+        wsprintfW(text, L"%d KB", i * 13);
+        item.iSubItem = 1;
+        SendMessageW(view, LVM_SETITEMTEXTW, i, LPARAM(&item));
+    }
+    return view;
+}
+
+// A SplitterEx over the whole client area of one window (right): its first
+// pane a record list, which the splitter sizes, its second a container whose
+// page holds a record list at a place of its own, as a form's controls are
+// placed. Beside it a plain window (left) with two lists that the program
+// puts where the splitter's lists are after each step and repaints whole: the
+// picture of a list of that size at that place. The gripper itself is not
+// compared (the plain window has none), only what shows of each list within
+// the window, below its header: a plain list resized keeps grid lines and
+// dividers of its old sizes there (see ownerDataListRow).
+class SplitterTwins {
+public:
+    static constexpr int width = 440, height = 300, belowHeader = 28;
+    SplitterTwins() : plainTop_(20, 40, width, height), splitTop_(60 + width, 40, width, height)
+    {
+        // The first lists are made where the splitter puts them, as the plain ones are.
+        const RECT at[2] = {{0, 0, 218, height}, {231, 8, 423, height - 8}};
+        for (int i = 0; i < 2; ++i)
+            plain_[i] = makeRecordList(plainTop_, at[i]);
+        lists_[0] = makeRecordList(splitTop_, at[0]);
+        panel_ = CreatePanelEx(Ostrel_Any, splitTop_, 223, 0, width - 223, height, nullptr);
+        HWND page = AddPanelExPage(panel_, face_.value());
+        splitter_ =
+            CreateSplitterEx(splitTop_, Ostrel_Any, 0, 0, width, height, lists_[0], GetPanelExWindow(panel_, -1), 0, 0);
+        lists_[1] = makeRecordList(page, {8, 8, 200, height - 8});
+        follow();
+        SetForegroundWindow(splitTop_);
+        pumpUntilIdle();
+    }
+    ~SplitterTwins()
+    {
+        leftButtonAt(GetDesktopWindow(), 0, 0, false);
+        pumpUntilIdle();
+        FreeSplitterEx(splitter_);
+    }
+    SplitterTwins(const SplitterTwins &) = delete;
+    SplitterTwins &operator=(const SplitterTwins &) = delete;
+
+    HWND window() const { return GetSplitterExHandle(INT32(splitter_)); }
+    // The gripper's left edge in the splitter's client area.
+    int gripper() const { return int(GetSplitterExAttribute(splitter_, SPLITTEREX_ATTR_POSITION)); }
+
+    // A list's window rectangle in the client area of its top-level window,
+    // within that area.
+    static RECT inTop(HWND list)
+    {
+        RECT r;
+        GetWindowRect(list, &r);
+        MapWindowPoints(nullptr, GetAncestor(list, GA_ROOT), reinterpret_cast<POINT *>(&r), 2);
+        const RECT area = {0, 0, width, height};
+        IntersectRect(&r, &r, &area);
+        return r;
+    }
+
+    // The plain lists where the splitter's lists are now.
+    void follow()
+    {
+        for (int i = 0; i < 2; ++i) {
+            RECT r;
+            GetWindowRect(lists_[i], &r);
+            MapWindowPoints(nullptr, splitTop_, reinterpret_cast<POINT *>(&r), 2);
+            SetWindowPos(plain_[i], nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            RedrawWindow(plain_[i], nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        }
+        pumpUntilIdle();
+    }
+
+    // Each list shows what its plain twin at the same place shows, within a
+    // generous while.
+    void expectSame(const std::string &step)
+    {
+        follow();
+        for (int i = 0; i < 2; ++i) {
+            const RECT r = inTop(lists_[i]);
+            const Picture plain = screenPicture(Twins::onScreen({plainTop_}, r));
+            Picture shown = screenPicture(Twins::onScreen({splitTop_}, r));
+            Difference d = compare(plain, shown, 8, belowHeader);
+            for (const DWORD start = GetTickCount(); d.pixels && GetTickCount() - start < 1500;) {
+                pumpUntilIdle(20, 100);
+                shown = screenPicture(Twins::onScreen({splitTop_}, r));
+                d = compare(plain, shown, 8, belowHeader);
+            }
+            const char *pane = i ? "the list in the second pane's container" : "the first pane's list";
+            EXPECT_EQ(d.pixels, 0) << pane << " after \"" << step << "\": " << d.pixels << " pixels differ within ("
+                                   << d.box.left << "," << d.box.top << ")-(" << d.box.right << "," << d.box.bottom
+                                   << ") of the list";
+            if (d.pixels) {
+                dumpPicture(plain, "splitter-" + step + "-" + std::to_string(i) + "-plain");
+                dumpPicture(shown, "splitter-" + step + "-" + std::to_string(i) + "-panel");
+            }
+        }
+    }
+
+private:
+    Fill face_{0xFF000000u | rgbOf(faceColour())};
+    PlacedWindow plainTop_, splitTop_;
+    HWND plain_[2] = {}, lists_[2] = {};
+    INT_PTR panel_ = 0, splitter_ = 0;
+};
+
+// Screen coordinates of a point of a window's client area, as absolute input.
+INPUT pointerAt(HWND window, int x, int y, DWORD buttons = 0)
+{
+    POINT at = {x, y};
+    ClientToScreen(window, &at);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    input.mi.dx = LONG((at.x * 65536 + screenWidth / 2) / screenWidth);
+    input.mi.dy = LONG((at.y * 65536 + screenHeight / 2) / screenHeight);
+    return input;
+}
+
+}  // namespace
+
+// A person drags the gripper slowly, each move painted before the next: both
+// lists show their frames and bars as lists of their sizes show them on a
+// plain window, while the button is held and after it is let go; then the
+// program narrows the splitter, as it does when its window is resized.
+TEST(ContainerTwinsSplitter, ASlowDragShowsBothListsAsPlainListsOfTheirSizes)
+{
+    SplitterTwins twins;
+    twins.expectSame("nothing");
+    const int y = SplitterTwins::height / 2;
+    for (int direction : {1, -2}) {
+        const int start = twins.gripper(), grab = start + 2;
+        leftButtonAt(twins.window(), grab, y, true);
+        pause();
+        for (int step = 1; step <= 6; ++step) {
+            moveMouseTo(twins.window(), grab + direction * 10 * step, y);
+            pause();
+            twins.expectSame("step " + std::to_string(step) + (direction > 0 ? " right" : " left"));
+        }
+        leftButtonAt(twins.window(), grab + direction * 60, y, false);
+        pause();
+        moveMouseTo(GetDesktopWindow(), 0, 0);
+        pause();
+        EXPECT_EQ(twins.gripper(), start + direction * 60);
+        twins.expectSame(direction > 0 ? "released right" : "released left");
+    }
+    MoveWindow(twins.window(), 0, 0, SplitterTwins::width - 80, SplitterTwins::height, TRUE);
+    pause();
+    twins.expectSame("the splitter narrowed");
+}
+
+// A quick drag: eight moves of 10 pixels and the release, 16 ms apart, or
+// all at once, as a hand's flick reaches a window whose thread is busy
+// meanwhile. The gripper ends where the pointer let go of it, and the lists
+// show as plain lists of their sizes.
+TEST(ContainerTwinsSplitter, AQuickDragEndsWhereThePointerLetGo)
+{
+    SplitterTwins twins;
+    const int y = SplitterTwins::height / 2;
+    const struct {
+        int direction;
+        DWORD apart;  // ms between the inputs; 0: all queued at once
+        const char *what;
+    } drags[] = {{1, 16, "16 ms apart, right"},
+                 {-1, 16, "16 ms apart, left"},
+                 {1, 0, "at once, right"},
+                 {-1, 0, "at once, left"}};
+    for (const auto &drag : drags) {
+        const int start = twins.gripper(), grab = start + 2;
+        HWND window = twins.window();
+        moveMouseTo(window, grab, y);
+        pause();
+        std::vector<INPUT> inputs = {pointerAt(window, grab, y, MOUSEEVENTF_LEFTDOWN)};
+        for (int step = 1; step <= 8; ++step)
+            inputs.push_back(pointerAt(window, grab + drag.direction * 10 * step, y));
+        inputs.push_back(pointerAt(window, grab + drag.direction * 80, y, MOUSEEVENTF_LEFTUP));
+        if (drag.apart == 0) {
+            SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT));
+        } else {
+            asAPerson([&] {
+                for (size_t i = 0; i < inputs.size(); ++i) {
+                    if (i)
+                        Sleep(drag.apart);
+                    SendInput(1, &inputs[i], sizeof(INPUT));
+                }
+            });
+        }
+        pumpUntilIdle();
+        EXPECT_EQ(twins.gripper(), start + drag.direction * 80) << drag.what;
+        moveMouseTo(GetDesktopWindow(), 0, 0);
+        pause();
+        twins.expectSame(std::string("a quick drag ") + drag.what);
+    }
+}
+
+// ---- Filled with redraw off ---------------------------------------------------------------
+
+namespace {
+
+// A project tree of 2,000 nodes (200 folders of 9 files, each folder opened
+// as it is filled), filled between WM_SETREDRAW FALSE and TRUE as programs
+// fill a tree, then invalidated.
+HWND makeFilledTree(HWND parent, RECT r)
+{
+    HWND tree = make(WC_TREEVIEWW, L"", TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                     WS_EX_CLIENTEDGE, r, parent);
+    SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+    for (int i = 0; i < 200; ++i) {
+        wchar_t text[32];
+        wsprintfW(text, L"folder %d", i);
+        TVINSERTSTRUCTW insert = {};
+        insert.hParent = TVI_ROOT;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT;
+        insert.item.pszText = text;
+        const LPARAM folder = SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&insert));
+        for (int j = 0; j < 9; ++j) {
+            wsprintfW(text, L"file %d.%d", i, j);
+            insert.hParent = reinterpret_cast<HTREEITEM>(folder);
+            SendMessageW(tree, TVM_INSERTITEMW, 0, LPARAM(&insert));
+        }
+        SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, folder);
+    }
+    SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(tree, nullptr, TRUE);
+    return tree;
+}
+
+// A report list of 5,000 rows filled and scrolled to its middle between
+// WM_SETREDRAW FALSE and TRUE, then invalidated.
+HWND makeFilledList(HWND parent, RECT r)
+{
+    HWND view = make(WC_LISTVIEWW, L"", LVS_REPORT | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, r, parent);
+    const DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
+    SendMessageW(view, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    for (int c = 0; c < 2; ++c) {
+        LVCOLUMNW column = {};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.cx = 120;
+        column.pszText = const_cast<wchar_t *>(c ? L"Modified" : L"Name");
+        SendMessageW(view, LVM_INSERTCOLUMNW, c, LPARAM(&column));
+    }
+    SendMessageW(view, WM_SETREDRAW, FALSE, 0);
+    for (int i = 0; i < 5000; ++i) {
+        wchar_t text[32];
+        wsprintfW(text, L"entry %d", i);
+        LVITEMW item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = text;
+        SendMessageW(view, LVM_INSERTITEMW, 0, LPARAM(&item));
+        wsprintfW(text, L"day %d", i % 365);
+        item.iSubItem = 1;
+        SendMessageW(view, LVM_SETITEMTEXTW, i, LPARAM(&item));
+    }
+    SendMessageW(view, LVM_ENSUREVISIBLE, 2500, FALSE);
+    SendMessageW(view, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(view, nullptr, TRUE);
+    return view;
+}
+
+}  // namespace
+
+// A tree and a list that a program fills with their drawing switched off, on
+// a page and on a plain window: each opens as its plain twin does, and goes
+// on as it does.
+TEST(ContainerTwinsRedrawOff, ATreeAndAListFilledWithRedrawOffOpenAsOnAPlainWindow)
+{
+    Twins twins(PageKind::Opaque);
+    const Row rows[] = {
+        {"tree of 2,000 nodes",
+         {20, 20, 240, 300},
+         makeFilledTree,
+         {
+             {"click into it", [](HWND t) { clickAt(t, 60, 12); }},
+             {"page down", [](HWND) { keys({VK_NEXT}); }},
+         }},
+        {"list of 5,000 rows scrolled to its middle",
+         {20, 20, 420, 310},
+         makeFilledList,
+         {
+             {"click a row", [](HWND v) { clickAt(v, 60, 60); }},
+             {"page down", [](HWND) { keys({VK_NEXT}); }},
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        runRow(twins, row, PageKind::Opaque);
+    }
+    for (WORD key : {VK_SHIFT, VK_CONTROL})
+        sendKey(key, false);
+}
