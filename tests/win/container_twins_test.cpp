@@ -919,6 +919,90 @@ INSTANTIATE_TEST_SUITE_P(PageKinds, ContainerTwins,
                              return std::string("Unknown");
                          });
 
+// ---- The caret the system knows ---------------------------------------------------------
+
+// Magnifiers, screen readers and input-method windows follow the caret
+// through the system's record of it (GetGUIThreadInfo). A focused Edit or
+// RichEdit in a container has it where its plain twin has it: the same
+// window and the same rectangle, after a click into it, typing and a key
+// that moves it; and none once the focus has gone to a window without one.
+namespace {
+
+struct KnownCaret {
+    HWND window = nullptr;
+    RECT rect = {};
+};
+
+KnownCaret knownCaret()
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    return {info.hwndCaret, info.rcCaret};
+}
+
+}  // namespace
+
+TEST(ContainerTwinsCaret, TheSystemKnowsTheCaretOfAFocusedEditAsOnThePlainTwin)
+{
+    struct Control {
+        const char *name;
+        const wchar_t *className;
+        DWORD style;
+    } controls[] = {{"edit", L"EDIT", ES_AUTOHSCROLL},
+                    {"rich edit", L"RichEdit20W", ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL}};
+    struct Step {
+        const char *what;
+        std::function<void(HWND control)> act;
+    } steps[] = {
+        {"click into it", [](HWND c) { clickAt(c, 12, 10); }},
+        {"type", [](HWND) { typeText(L"Caret here"); }},
+        {"home", [](HWND) { keys({VK_HOME}); }},
+        {"type again", [](HWND) { typeText(L"At "); }},
+    };
+    for (PageKind kind : {PageKind::Opaque, PageKind::Nested, PageKind::Scrolled}) {
+        Twins twins(kind);
+        for (const Control &control : controls) {
+            Side *sides[2] = {&twins.plain(), &twins.panel()};
+            for (Side *side : sides) {
+                RECT r = {40, 40, 260, 70};
+                OffsetRect(&r, -side->origin.x, -side->origin.y);
+                side->control = make(control.className, L"", control.style, WS_EX_CLIENTEDGE, r, side->parent);
+                ASSERT_TRUE(side->control);
+            }
+            pumpUntilIdle();
+            for (const Step &step : steps) {
+                KnownCaret known[2];
+                for (int i = 0; i < 2; ++i) {
+                    SetForegroundWindow(sides[i]->top);
+                    SetFocus(sides[i]->control);
+                    pause();
+                    step.act(sides[i]->control);
+                    pause();
+                    known[i] = knownCaret();
+                }
+                EXPECT_EQ(known[0].window, twins.plain().control)
+                    << nameOf(kind) << ", " << control.name << ", " << step.what << ": the plain twin's caret";
+                EXPECT_EQ(known[1].window, twins.panel().control)
+                    << nameOf(kind) << ", " << control.name << ", " << step.what;
+                EXPECT_TRUE(EqualRect(&known[0].rect, &known[1].rect))
+                    << nameOf(kind) << ", " << control.name << ", " << step.what << ": plain (" << known[0].rect.left
+                    << "," << known[0].rect.top << ")-(" << known[0].rect.right << "," << known[0].rect.bottom
+                    << "), in the container (" << known[1].rect.left << "," << known[1].rect.top << ")-("
+                    << known[1].rect.right << "," << known[1].rect.bottom << ")";
+                EXPECT_FALSE(IsRectEmpty(&known[1].rect)) << nameOf(kind) << ", " << control.name << ", " << step.what;
+            }
+            // The focus on the container's top-level window, which has no caret.
+            SetFocus(twins.panel().top);
+            pause();
+            EXPECT_EQ(knownCaret().window, nullptr) << nameOf(kind) << ", " << control.name << ": focus gone";
+            for (Side *side : sides)
+                DestroyWindow(side->control);
+            pumpUntilIdle();
+        }
+    }
+}
+
 // A page that scrolls by its content: 14 edits 55 pixels apart and a button
 // beyond the right edge in a 330 x 300 container. Its twin is a plain window
 // with the same children and two "ScrollBar" controls where the container's
