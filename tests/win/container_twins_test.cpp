@@ -1003,6 +1003,74 @@ TEST(ContainerTwinsCaret, TheSystemKnowsTheCaretOfAFocusedEditAsOnThePlainTwin)
     }
 }
 
+// ---- An up-down beside its buddy, as programs make it ---------------------------------
+
+// An up-down with UDS_ALIGNRIGHT lies over its buddy's right border, so that
+// the two look as one, and paints over that border (neither window clips its
+// siblings here, as in most programs): the buddy's border must not show over
+// the arrows in a container either. One pair finds its buddy itself
+// (UDS_AUTOBUDDY), the other is made by CreateUpDownControl.
+namespace {
+
+HWND makeUpDownPairs(HWND parent, RECT r)
+{
+    const DWORD style = WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS;
+    HWND first = make(L"EDIT", L"5", ES_NUMBER, WS_EX_CLIENTEDGE, {r.left, r.top, r.right, r.top + 24}, parent);
+    HWND spin = CreateWindowExW(0, UPDOWN_CLASSW, L"", style | UDS_AUTOBUDDY, 0, 0, 0, 0, parent, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(spin, UDM_SETRANGE32, 0, 50);
+    SendMessageW(spin, UDM_SETPOS32, 0, 5);
+    HWND second = make(L"EDIT", L"7", ES_NUMBER, WS_EX_CLIENTEDGE, {r.left, r.top + 40, r.right, r.top + 64}, parent);
+    CreateUpDownControl(style, 0, 0, 0, 0, parent, 0, GetModuleHandleW(nullptr), second, 50, 0, 7);
+    return first;
+}
+
+void clickArrow(HWND buddy, bool up)
+{
+    HWND spin = upDownOf(buddy);
+    RECT r;
+    GetClientRect(spin, &r);
+    clickAt(spin, r.right / 2, up ? r.bottom / 4 : r.bottom * 3 / 4);
+}
+
+}  // namespace
+
+TEST(ContainerTwinsUpDown, AnUpDownBesideItsBuddyShowsAsOnThePlainTwin)
+{
+    const Row row = {"up-downs over their buddies' borders",
+                     {20, 20, 140, 84},
+                     makeUpDownPairs,
+                     {
+                         {"click the first's up arrow", [](HWND buddy) { clickArrow(buddy, true); }},
+                         {"click the second's down arrow",
+                          [](HWND buddy) { clickArrow(GetWindow(upDownOf(buddy), GW_HWNDNEXT), false); }},
+                         {"the window repainted whole",
+                          [](HWND buddy) {
+                              HWND top = GetAncestor(buddy, GA_ROOT);
+                              moveMouseTo(top, 2, 2);
+                              RedrawWindow(top, nullptr, nullptr,
+                                           RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+                          }},
+                         {"the first pair invalidated by the program",
+                          [](HWND buddy) {
+                              RedrawWindow(buddy, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+                              RedrawWindow(upDownOf(buddy), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+                          }},
+                         {"up key in the first buddy",
+                          [](HWND buddy) {
+                              clickAt(buddy, 20, 10);
+                              pause();
+                              keys({VK_UP});
+                              pumpUntilIdle(400);  // the arrow shown pressed lets go by the up-down's timer
+                          }},
+                     }};
+    for (PageKind kind : {PageKind::Opaque, PageKind::Nested, PageKind::AutoScrolled, PageKind::Scrolled}) {
+        SCOPED_TRACE(nameOf(kind));
+        Twins twins(kind);
+        runRow(twins, row, kind);
+    }
+}
+
 // A page that scrolls by its content: 14 edits 55 pixels apart and a button
 // beyond the right edge in a 330 x 300 container. Its twin is a plain window
 // with the same children and two "ScrollBar" controls where the container's
