@@ -1071,6 +1071,236 @@ TEST(ContainerTwinsUpDown, AnUpDownBesideItsBuddyShowsAsOnThePlainTwin)
     }
 }
 
+// ---- Drop-down buttons of a list toolbar ----------------------------------------------
+
+namespace {
+
+// A solid square image.
+HBITMAP solidBitmap(COLORREF colour, int size)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT all = {0, 0, size, size};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return bitmap;
+}
+
+// Where a button's parts show on the screen, in columns of the button: the
+// image (its colour), the caption (dark ink left of the drop part, the
+// rightmost 13 columns) and the arrow (dark ink in the drop part; a hot
+// themed arrow is light and not seen). -1 where a part shows nothing.
+constexpr int dropPartWidth = 13;
+
+struct ButtonParts {
+    int imageLeft = -1, imageRight = -1;
+    int captionLeft = -1, captionRight = -1;
+    bool arrow = false;
+};
+
+ButtonParts partsOf(const Picture &p, uint32_t imageRgb)
+{
+    ButtonParts parts;
+    const auto dark = [](uint32_t v) { return (v >> 16 & 0xFF) < 100 && (v >> 8 & 0xFF) < 100 && (v & 0xFF) < 100; };
+    for (int x = 2; x < p.width - 2; ++x) {
+        bool image = false, ink = false;
+        for (int y = 3; y < p.height - 3; ++y) {
+            const uint32_t v = p.pixels[size_t(y) * p.width + x];
+            image = image || rgbDistance(v, imageRgb) < 40;
+            ink = ink || dark(v);
+        }
+        if (image) {
+            if (parts.imageLeft < 0)
+                parts.imageLeft = x;
+            parts.imageRight = x;
+        }
+        if (ink && x >= p.width - dropPartWidth) {
+            parts.arrow = true;
+        } else if (ink) {
+            if (parts.captionLeft < 0)
+                parts.captionLeft = x;
+            parts.captionRight = x;
+        }
+    }
+    return parts;
+}
+
+std::string describe(const ButtonParts &b)
+{
+    return "image " + std::to_string(b.imageLeft) + ".." + std::to_string(b.imageRight) + ", caption " +
+           std::to_string(b.captionLeft) + ".." + std::to_string(b.captionRight) +
+           (b.arrow ? ", an arrow" : ", no dark arrow");
+}
+
+// Side by side, as the native toolbar lays a list button out: the whole
+// image, then the caption, then (seen dark at rest) the arrow.
+bool sideBySide(const ButtonParts &b, int imageSize, bool arrowSeen)
+{
+    return b.imageRight - b.imageLeft + 1 == imageSize && b.captionLeft > b.imageRight && (b.arrow || !arrowSeen);
+}
+
+// The parent of the plain twin's toolbar opens a menu on TBN_DROPDOWN, as
+// programs do.
+HMENU twinMenu = nullptr;
+
+LRESULT CALLBACK plainToolbarParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == TBN_DROPDOWN) {
+        auto *drop = reinterpret_cast<NMTOOLBARW *>(lParam);
+        RECT r = {};
+        SendMessageW(drop->hdr.hwndFrom, TB_GETRECT, WPARAM(drop->iItem), reinterpret_cast<LPARAM>(&r));
+        MapWindowPoints(drop->hdr.hwndFrom, nullptr, reinterpret_cast<POINT *>(&r), 2);
+        TrackPopupMenu(twinMenu, TPM_LEFTALIGN | TPM_TOPALIGN, r.left, r.bottom, 0, window, nullptr);
+        return TBDDRET_DEFAULT;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// A list toolbar's drop-down buttons made by AddToolbarMenuButton show image,
+// caption and arrow side by side, as the same buttons of a plain toolbar do:
+// at rest, hot under the pointer and held while their menu is open, in each
+// look of the toolkit's toolbars (the toolbar's UI styles with visual styles
+// on, and the Office look of a toolbar in an Office rebar).
+TEST(ContainerTwinsToolbar, AListToolbarsMenuButtonsShowImageCaptionAndArrowSideBySide)
+{
+    constexpr int imageSize = 16;
+    const COLORREF splitColour = RGB(0, 0, 255), wholeColour = RGB(0, 200, 0);
+    HBITMAP splitImage = solidBitmap(splitColour, imageSize), wholeImage = solidBitmap(wholeColour, imageSize);
+    HMENU menu = CreateStyledPopupMenu(Ostrel_Any, 0);
+    AddMenuItem(-1, L"One", nullptr, nullptr, nullptr, 0);
+    twinMenu = CreatePopupMenu();
+    AppendMenuW(twinMenu, MF_STRING, 1, L"One");
+    struct Button {
+        const char *name;
+        const wchar_t *caption;
+        BYTE style;
+        COLORREF colour;
+    } buttons[] = {{"split drop-down", L"Menu", BTNS_DROPDOWN, splitColour},
+                   {"whole drop-down", L"Whole", BTNS_WHOLEDROPDOWN, wholeColour}};
+    const auto rgbOfColour = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
+
+    // Each state of each button of a toolbar on `top`, as the screen shows it.
+    const auto checkStates = [&](const char *look, HWND top, HWND toolbar, const int *commands) {
+        for (size_t i = 0; i < 2; ++i) {
+            const Button &button = buttons[i];
+            RECT r = {};
+            SendMessageW(toolbar, TB_GETRECT, WPARAM(commands[i]), reinterpret_cast<LPARAM>(&r));
+            RECT onScreen = r;
+            MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&onScreen), 2);
+            const POINT onImage = {r.left + 8, (r.top + r.bottom) / 2}, onArrow = {r.right - 6, onImage.y};
+            const auto seen = [&](const char *state, const Picture &p, bool arrowSeen) {
+                const ButtonParts parts = partsOf(p, rgbOfColour(button.colour));
+                EXPECT_TRUE(sideBySide(parts, imageSize, arrowSeen))
+                    << look << ", " << button.name << ", " << state << ": " << describe(parts);
+                if (!sideBySide(parts, imageSize, arrowSeen))
+                    dumpPicture(p, std::string("toolbar-") + look + "-" + button.name + "-" + state);
+            };
+            // At rest, the pointer away: what shows once the button has drawn.
+            SetForegroundWindow(top);
+            moveMouseTo(GetDesktopWindow(), 0, 0);
+            Picture picture;
+            pumpUntil([&] {
+                pumpUntilIdle(20, 200);
+                picture = screenPicture(onScreen);
+                return sideBySide(partsOf(picture, rgbOfColour(button.colour)), imageSize, true);
+            });
+            seen("at rest", picture, true);
+            // Hot under the pointer.
+            moveMouseTo(toolbar, onImage.x, onImage.y);
+            const Picture rest = picture;
+            pumpUntil([&] {
+                pumpUntilIdle(20, 200);
+                picture = screenPicture(onScreen);
+                return compare(rest, picture, 8).pixels > 0;
+            });
+            seen("hot", picture, false);
+            // Held while its menu is open.
+            bool opened = false;
+            asAPerson([&] {
+                const POINT at = button.style == BTNS_DROPDOWN ? onArrow : onImage;
+                clickAt(toolbar, at.x, at.y);
+                opened = waitUntil([] { return shownPopup() != nullptr; });
+                Sleep(300);
+                picture = screenPicture(onScreen);
+            });
+            EXPECT_TRUE(opened) << look << ", " << button.name << ": the menu opens";
+            if (opened)
+                seen("open", picture, false);
+            pumpUntilIdle();
+        }
+    };
+
+    // The plain twin: a native list toolbar with the same buttons.
+    {
+        PlacedWindow top(20, 40, 360, 60);
+        SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(plainToolbarParentProc));
+        HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
+                                       WS_CHILD | WS_VISIBLE | TBSTYLE_LIST | TBSTYLE_FLAT | CCS_NODIVIDER, 0, 0, 360,
+                                       30, top, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+        SendMessageW(toolbar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+        HIMAGELIST images = ImageList_Create(imageSize, imageSize, ILC_COLOR32, 2, 0);
+        ImageList_Add(images, splitImage, nullptr);
+        ImageList_Add(images, wholeImage, nullptr);
+        SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+        TBBUTTON native[2] = {};
+        int commands[2];
+        for (int i = 0; i < 2; ++i) {
+            native[i].iBitmap = i;
+            native[i].idCommand = commands[i] = 101 + i;
+            native[i].fsState = TBSTATE_ENABLED;
+            native[i].fsStyle = BYTE(BTNS_AUTOSIZE | buttons[i].style);
+            native[i].iString = reinterpret_cast<INT_PTR>(buttons[i].caption);
+        }
+        SendMessageW(toolbar, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(native));
+        SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
+        pumpUntilIdle();
+        checkStates("plain toolbar", top, toolbar, commands);
+        DestroyWindow(toolbar);
+        ImageList_Destroy(images);
+    }
+
+    // The toolkit's toolbars.
+    struct Look {
+        const char *name;
+        int uiStyle;
+        bool inOfficeRebar;
+    } looks[] = {{"no UI style", 0, false},
+                 {"Office 2003", UISTYLE_OFFICE2003, false},
+                 {"Office 2007", UISTYLE_OFFICE2007, false},
+                 {"in an Office 2007 rebar", 0, true}};
+    for (const Look &look : looks) {
+        PlacedWindow top(20, 40, 360, 60);
+        INT_PTR rebar = look.inOfficeRebar ? CreateRebar(-1, top, nullptr, RBS_VARHEIGHT | UISTYLE_OFFICE2007, 0) : 0;
+        const INT_PTR id = CreateToolbar(-1, top, imageSize, imageSize, TBSTYLE_LIST | TBSTYLE_FLAT | look.uiStyle);
+        ASSERT_NE(id, 0) << look.name;
+        int commands[2];
+        for (int i = 0; i < 2; ++i) {
+            commands[i] = AddToolbarMenuButton(-1, reinterpret_cast<INT_PTR>(menu), buttons[i].caption,
+                                               i == 0 ? splitImage : wholeImage, nullptr, nullptr, buttons[i].style);
+            ASSERT_NE(commands[i], 0) << look.name << ", " << buttons[i].name;
+        }
+        if (rebar) {
+            ASSERT_NE(AddRebarBand(id, L"", 0, 0, 0, nullptr, RBBS_NOGRIPPER), 0) << look.name;
+        }
+        pumpUntilIdle();
+        checkStates(look.name, top, GetToolbarHandle(int(id)), commands);
+        FreeToolbar(id);
+    }
+    FreeMenu(reinterpret_cast<INT_PTR>(menu));
+    DestroyMenu(twinMenu);
+    DeleteObject(splitImage);
+    DeleteObject(wholeImage);
+}
+
 // A page that scrolls by its content: 14 edits 55 pixels apart and a button
 // beyond the right edge in a 330 x 300 container. Its twin is a plain window
 // with the same children and two "ScrollBar" controls where the container's
