@@ -1075,23 +1075,6 @@ TEST(ContainerTwinsUpDown, AnUpDownBesideItsBuddyShowsAsOnThePlainTwin)
 
 namespace {
 
-// A solid square image.
-HBITMAP solidBitmap(COLORREF colour, int size)
-{
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
-    HDC dc = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    HBRUSH brush = CreateSolidBrush(colour);
-    RECT all = {0, 0, size, size};
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
-}
-
 // Where a button's parts show on the screen, in columns of the button: the
 // image (its colour), the caption (dark ink left of the drop part, the
 // rightmost 13 columns) and the arrow (dark ink in the drop part; a hot
@@ -1172,8 +1155,9 @@ LRESULT CALLBACK plainToolbarParentProc(HWND window, UINT message, WPARAM wParam
 TEST(ContainerTwinsToolbar, AListToolbarsMenuButtonsShowImageCaptionAndArrowSideBySide)
 {
     constexpr int imageSize = 16;
-    const COLORREF splitColour = RGB(0, 0, 255), wholeColour = RGB(0, 200, 0);
-    HBITMAP splitImage = solidBitmap(splitColour, imageSize), wholeImage = solidBitmap(wholeColour, imageSize);
+    const uint32_t splitColour = 0x0000FF, wholeColour = 0x00C800;
+    HBITMAP splitImage = solidBitmap(imageSize, imageSize, 0xFF000000u | splitColour),
+            wholeImage = solidBitmap(imageSize, imageSize, 0xFF000000u | wholeColour);
     HMENU menu = CreateStyledPopupMenu(Ostrel_Any, 0);
     AddMenuItem(-1, L"One", nullptr, nullptr, nullptr, 0);
     twinMenu = CreatePopupMenu();
@@ -1182,10 +1166,9 @@ TEST(ContainerTwinsToolbar, AListToolbarsMenuButtonsShowImageCaptionAndArrowSide
         const char *name;
         const wchar_t *caption;
         BYTE style;
-        COLORREF colour;
+        uint32_t colour;  // 0xRRGGBB
     } buttons[] = {{"split drop-down", L"Menu", BTNS_DROPDOWN, splitColour},
                    {"whole drop-down", L"Whole", BTNS_WHOLEDROPDOWN, wholeColour}};
-    const auto rgbOfColour = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c); };
 
     // Each state of each button of a toolbar on `top`, as the screen shows it.
     const auto checkStates = [&](const char *look, HWND top, HWND toolbar, const int *commands) {
@@ -1197,7 +1180,7 @@ TEST(ContainerTwinsToolbar, AListToolbarsMenuButtonsShowImageCaptionAndArrowSide
             MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&onScreen), 2);
             const POINT onImage = {r.left + 8, (r.top + r.bottom) / 2}, onArrow = {r.right - 6, onImage.y};
             const auto seen = [&](const char *state, const Picture &p, bool arrowSeen) {
-                const ButtonParts parts = partsOf(p, rgbOfColour(button.colour));
+                const ButtonParts parts = partsOf(p, button.colour);
                 EXPECT_TRUE(sideBySide(parts, imageSize, arrowSeen))
                     << look << ", " << button.name << ", " << state << ": " << describe(parts);
                 if (!sideBySide(parts, imageSize, arrowSeen))
@@ -1210,7 +1193,7 @@ TEST(ContainerTwinsToolbar, AListToolbarsMenuButtonsShowImageCaptionAndArrowSide
             pumpUntil([&] {
                 pumpUntilIdle(20, 200);
                 picture = screenPicture(onScreen);
-                return sideBySide(partsOf(picture, rgbOfColour(button.colour)), imageSize, true);
+                return sideBySide(partsOf(picture, button.colour), imageSize, true);
             });
             seen("at rest", picture, true);
             // Hot under the pointer.
