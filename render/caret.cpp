@@ -6,12 +6,21 @@
 // A diverted window's pixels reach the screen only through the composition,
 // so a real caret (drawn by the window system straight onto the screen) would
 // be painted over or left behind. For a diverted window (a tracked window in
-// a PanelEx tree) no real caret is made: caretState holds the one caret of the
-// thread, a thread timer blinks it, and every change reports the caret's
-// rectangle to the enclosing PanelEx, whose composition inverts that
-// rectangle in the picture while the caret is shown, in its visible phase and
-// not hidden (render/composition.cpp). Other windows get the real functions;
-// CreateCaret's zero sizes become 5 x 6 for every window.
+// a PanelEx tree) caretState holds the one caret of the thread that is drawn:
+// a thread timer blinks it, and every change reports the caret's rectangle to
+// the enclosing PanelEx, whose composition inverts that rectangle in the
+// picture while the caret is shown, in its visible phase and not hidden
+// (render/composition.cpp). Other windows get the real functions; CreateCaret's
+// zero sizes become 5 x 6 for every window.
+//
+// The system keeps its own record of the caret all the same, where a plain
+// window would have it: magnifiers, screen readers and input-method windows
+// find the caret through it (GetGUIThreadInfo). So a diverted window's caret
+// is also created (with the caller's bitmap, which decides its size there),
+// placed and destroyed for real, but never shown: the real ShowCaret would
+// draw it onto the screen over the composed picture. The real caret is made
+// hidden and stays so, since neither ShowCaret nor HideCaret of a diverted
+// window reaches it: its hide count cannot fall out of balance.
 //
 // Hiding: HideCaret and DestroyCaret report the caret's rectangle whenever the
 // caret was drawn, so that the next composition leaves it out instead of
@@ -52,6 +61,16 @@ void stopBlinking()
         KillTimer(nullptr, caretState.blinkTimer);
         caretState.blinkTimer = 0;
     }
+}
+
+// ShowCaret and HideCaret given no window act on the caret of the calling
+// thread, wherever it is. When that is a diverted window's caret, the call is
+// taken as that window's: emulated, it never shows the system's caret.
+HWND caretWindowFor(HWND window)
+{
+    if (window || !caretRecord(caretState.window))
+        return window;
+    return GetWindowThreadProcessId(caretState.window, nullptr) == GetCurrentThreadId() ? caretState.window : nullptr;
 }
 
 void startBlinking()
@@ -108,9 +127,10 @@ BOOL WINAPI detourCreateCaret(HWND window, HBITMAP bitmap, int width, int height
     caretState.showHeld = 0;
     caretState.previousPosition = {-1, -1};
     caretState.window = window;
+    const BOOL created = trampolineCreateCaret(window, bitmap, width, height);
     if (caretRecord(window))
-        return TRUE;  // no real caret: the composition draws this one
-    return trampolineCreateCaret(window, bitmap, width, height);
+        return TRUE;  // the composition draws this caret; the system's is never shown
+    return created;
 }
 
 BOOL WINAPI detourDestroyCaret()
@@ -137,9 +157,11 @@ BOOL WINAPI detourDestroyCaret()
 BOOL WINAPI detourShowCaret(HWND window)
 {
     countApiHookCall(HOOK_SHOW_CARET);
+    const HWND given = window;
+    window = caretWindowFor(window);
     TrackedWindow *t = window ? trackedWindowOf(window) : nullptr;
     if (!t || window != caretState.window || !t->bufferOwner)
-        return trampolineShowCaret(window);
+        return trampolineShowCaret(given);
     if (caretState.hideCount >= 2) {
         caretState.hideCount--;
         return FALSE;  // still hidden by outstanding HideCaret calls
@@ -175,11 +197,13 @@ BOOL WINAPI detourShowCaret(HWND window)
 BOOL WINAPI detourHideCaret(HWND window)
 {
     countApiHookCall(HOOK_HIDE_CARET);
+    const HWND given = window;
+    window = caretWindowFor(window);
     TrackedWindow *t = window ? trackedWindowOf(window) : nullptr;
     if (!t || window != caretState.window)
-        return trampolineHideCaret(window);
+        return trampolineHideCaret(given);
     const bool diverted = t->bufferOwner != nullptr;
-    const BOOL result = diverted ? TRUE : trampolineHideCaret(window);
+    const BOOL result = diverted ? TRUE : trampolineHideCaret(given);
     const bool wasDrawn = caretVisibleInPicture();
     stopBlinking();
     caretState.hideCount++;

@@ -20,7 +20,10 @@
 // touches only the children that meet it, however many the page holds.
 //
 // Order: siblings are copied from the bottom of the z-order up, so that where
-// two overlap the upper one ends on top, as on the screen.
+// two overlap the upper one ends on top, as on the screen. An up-down lying
+// over its buddy's border is the exception: it draws over the buddy, though
+// below it, and shows on top until the buddy redraws its frame alone
+// (render/tracked_window_proc.cpp keeps which drew last).
 //
 // Repaints. A child repaints (RedrawWindow with RDW_UPDATENOW, composing set
 // so that its paint reports nothing and the composition does not set off a
@@ -908,14 +911,39 @@ int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC 
     // destroyed while it repaints): each entry is checked against the
     // container's present list before it is visited.
     const uint32_t version = container->childListVersion;
-    for (size_t i = touched.size(); i-- > mark;) {
+    auto visitAt = [&](size_t i) {
         TrackedWindow *child = touched[i];
         if ((container->childListVersion != version && !stillChildOf(container, child)) || child->shown != 1)
-            continue;
+            return;
         if (hiddenBelowOpaqueSibling(v, touched, mark, i))
-            continue;
+            return;
         renderCounters.composedChildren++;
         visitChild(v, child);
+    };
+    for (size_t i = touched.size(); i-- > mark;) {
+        // An up-down lying over the border of its buddy, the sibling right
+        // above it, is composed after the buddy, over it, when it painted
+        // after the buddy last drew its frame, or is about to paint (the
+        // window system paints it after its buddy): on the screen the later
+        // drawing shows there.
+        TrackedWindow *upDown = touched[i];
+        if (i > mark && upDown->drawnOverBuddy && upDown->drawnOverBuddy == touched[i - 1]->window &&
+            (touched[i - 1]->frameDrawnLast == 0 || GetUpdateRect(upDown->window, nullptr, FALSE))) {
+            visitAt(i - 1);
+            visitAt(i);
+            // The buddy's frame, where the window system draws it, is left to
+            // the screen: the up-down's pixels go over it there too.
+            if ((container->childListVersion == version || stillChildOf(container, upDown)) && upDown->shown == 1) {
+                const RECT placed = offsetRect(upDown->windowRect, v.toCoordinates);
+                RECT shown;
+                if (IntersectRect(&shown, &v.clip, &placed))
+                    includeInScreenCopy(
+                        offsetRect(shown, {v.toRootPage.x - v.toCoordinates.x, v.toRootPage.y - v.toCoordinates.y}));
+            }
+            --i;
+            continue;
+        }
+        visitAt(i);
     }
     touched.resize(mark);
     return 0;

@@ -370,6 +370,20 @@ void excludeRectFromScreenCopy(const RECT &inRootPage)
         screenCopy->excludedRects.push_back(inRootPage);
 }
 
+void includeInScreenCopy(const RECT &inRootPage)
+{
+    if (!screenCopy || inRootPage.left >= inRootPage.right || inRootPage.top >= inRootPage.bottom)
+        return;
+    if (!screenCopy->excludedRects.empty())
+        mergeExcludedRects(*screenCopy);
+    if (!screenCopy->excluded)
+        return;
+    if (HRGN area = CreateRectRgnIndirect(&inRootPage)) {
+        CombineRgn(screenCopy->excluded, screenCopy->excluded, area, RGN_DIFF);
+        DeleteObject(area);
+    }
+}
+
 void excludeFromScreenCopy(HRGN inRootPage)
 {
     if (!screenCopy || !inRootPage)

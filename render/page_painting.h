@@ -24,6 +24,9 @@ void excludeFromScreenCopy(HRGN inRootPage);
 // the rest when the copy is made, so a frame left to the screen costs no
 // region operations per window.
 void excludeRectFromScreenCopy(const RECT &inRootPage);
+// Takes a rectangle back into that copy: a window composed over what was left
+// to the screen before it (an up-down over its buddy's frame).
+void includeInScreenCopy(const RECT &inRootPage);
 
 // The size one dimension of an off-screen or alpha buffer takes for a need:
 // the stored size while the need fits; else the next power of two of the need,

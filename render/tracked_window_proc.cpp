@@ -18,6 +18,7 @@
 #include "render/window_records.h"
 #include "render/window_tracking_parts.h"
 #include "ostrel.h"
+#include <commctrl.h>
 #include <algorithm>
 
 // ---- trackedWindowProc ----------------------------------------------------------------------
@@ -37,7 +38,9 @@
 // group boxes on pages are printed by the composition; the frames of two
 // kinds are drawn into the window buffer. WM_WINDOWPOSCHANGING applies size
 // limits and hands rebar size changes to the rebars through the render seam; WM_MOUSEMOVE stops at top-level
-// windows while a splitter gripper is hot.
+// windows while a splitter gripper is hot. Up-downs: WM_CREATE, UDM_SETBUDDY
+// and a style change take an up-down's buddy, and the paints of the two keep
+// which of them shows where they overlap (see "Up-downs over their buddies").
 
 namespace {
 
@@ -247,6 +250,91 @@ LRESULT onShowWindow(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM l
     return passOn(record, window, WM_SHOWWINDOW, wParam, lParam);
 }
 
+// ---- Up-downs over their buddies --------------------------------------------------------------
+//
+// An up-down control with UDS_ALIGNLEFT or UDS_ALIGNRIGHT places itself over
+// its buddy's border, so that the two look as one. Neither window clips the
+// other (unless one has WS_CLIPSIBLINGS), so on the screen the one that drew
+// there last shows: the up-down after it was attached, and whenever the
+// window system paints both (it paints the buddy, the upper window, first),
+// but the buddy's frame once the buddy alone redrew it (a themed edit does on
+// a focus change). The composition lays siblings by their z-order, which
+// puts the buddy on top: it composes the up-down over its buddy instead
+// while the buddy's frameDrawnLast is 0 (render/composition.cpp).
+//
+// On a page the window system paints the two in the other order when both
+// wait to paint (a page's children are WS_EX_TRANSPARENT, painted from the
+// bottom up): the buddy's frame drawn in the same paint as the up-down is
+// taken as drawn before it (frameUnderUpDown). Either drawing may leave its
+// pixels as they were, which reports nothing: when the order between the two
+// changes, the up-down's area is reported anyway, so that the composition
+// puts the later one on top, over what the window system drew on the screen
+// itself (a classic frame) too.
+
+// Takes the up-down's buddy again, whenever it may have changed (at creation
+// for UDS_AUTOBUDDY, UDM_SETBUDDY, a style change).
+void noteUpDownBuddy(TrackedWindow *record, HWND window)
+{
+    if (TrackedWindow *old = record->drawnOverBuddy ? trackedWindowOf(record->drawnOverBuddy) : nullptr)
+        if (old->upDownOver == window)
+            old->upDownOver = nullptr;
+    record->drawnOverBuddy = nullptr;
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    if (!(style & (UDS_ALIGNLEFT | UDS_ALIGNRIGHT)) || (style & WS_CLIPSIBLINGS))
+        return;
+    HWND buddy = reinterpret_cast<HWND>(CallWindowProcW(record->previousWindowProc, window, UDM_GETBUDDY, 0, 0));
+    if (!buddy || GetParent(buddy) != GetParent(window))
+        return;
+    record->drawnOverBuddy = buddy;
+    // Attaching, the up-down has just resized its buddy and placed itself over it.
+    if (TrackedWindow *buddyRecord = trackedWindowOf(buddy)) {
+        buddyRecord->upDownOver = window;
+        buddyRecord->frameDrawnLast = 0;
+    }
+}
+
+// Reports the whole of an up-down, its pixels changed or not.
+void reportUpDownArea(TrackedWindow *upDown)
+{
+    if (isDiverted(upDown) && upDown->clientImage)
+        reportDrawnBox(upDown,
+                       {0, 0, upDown->clientRect.right - upDown->clientRect.left,
+                        upDown->clientRect.bottom - upDown->clientRect.top},
+                       false);
+}
+
+// An up-down about to paint goes over its buddy's frame; true when the
+// buddy's frame showed over it until now.
+bool upDownPaintStarts(TrackedWindow *upDown)
+{
+    TrackedWindow *buddy = upDown->drawnOverBuddy ? trackedWindowOf(upDown->drawnOverBuddy) : nullptr;
+    if (!buddy)
+        return false;
+    const bool wasUnder = buddy->frameDrawnLast == 1;
+    buddy->frameDrawnLast = 0;
+    buddy->frameUnderUpDown = GetUpdateRect(buddy->window, nullptr, FALSE) ? 1 : 0;
+    return wasUnder;
+}
+
+// A window's frame is being drawn (not for the composition); true when an
+// up-down lying over it is to stay on top.
+bool frameDrawStarts(TrackedWindow *record)
+{
+    if (record->composing != 0)
+        return false;
+    record->frameDrawnLast = record->frameUnderUpDown ? 0 : 1;
+    return record->frameDrawnLast == 0 && record->upDownOver != nullptr;
+}
+
+// After such a frame: the window system may have drawn it on the screen, over
+// the up-down, whose area is composed again.
+void frameDrawnUnderUpDown(TrackedWindow *record)
+{
+    TrackedWindow *upDown = trackedWindowOf(record->upDownOver);
+    if (upDown && upDown->drawnOverBuddy == record->window)
+        reportUpDownArea(upDown);
+}
+
 // WS_VISIBLE set through the style (SetWindowLongPtr) shows a window without
 // WM_SHOWWINDOW. A combo box does so inside its own creation: it writes back
 // the style it was created with, WS_VISIBLE included, before the window
@@ -261,7 +349,10 @@ LRESULT onStyleChanged(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM
     if (int(wParam) == GWL_STYLE && change && !(change->styleOld & WS_VISIBLE) && (change->styleNew & WS_VISIBLE) &&
         record->shown != 1)
         noteShown(record, window, 1);
-    return passOn(record, window, WM_STYLECHANGED, wParam, lParam);
+    const LRESULT result = passOn(record, window, WM_STYLECHANGED, wParam, lParam);
+    if (record->kind == TRACKED_UPDOWN && int(wParam) == GWL_STYLE && trackedWindowOf(window) == record)
+        noteUpDownBuddy(record, window);
+    return result;
 }
 
 // WM_PAINT of a window whose paint must not reach the screen: validates only.
@@ -279,6 +370,7 @@ LRESULT onNcPaint(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lPar
 {
     if (record->suspendCount != 0)
         return 0;
+    const bool underUpDown = frameDrawStarts(record);
     if (record->kind == TRACKED_CONTAINER || record->kind == TRACKED_MONTHCAL) {
         drawFrameEdges(record);  // the composition copies the window buffer; nothing is reported
         return 0;
@@ -293,6 +385,8 @@ LRESULT onNcPaint(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lPar
     if (visualStylesActive == 0 && record->barsInBuffer && trackedWindowOf(window) == record && !scrollDragHook &&
         record->scrollBarState == 0)
         paintTrackedScrollBars(record, nullptr, 0);
+    if (underUpDown && trackedWindowOf(window) == record)
+        frameDrawnUnderUpDown(record);
     return result;
 }
 
@@ -448,6 +542,20 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         if (record->kind == TRACKED_TOOLBAR)
             if (auto onToolbarCreate = renderSeam.onToolbarCreate.load())
                 onToolbarCreate(window);
+        if (record->kind == TRACKED_UPDOWN) {
+            const LRESULT result = passOn(record, window, message, wParam, lParam);
+            if (trackedWindowOf(window) == record)
+                noteUpDownBuddy(record, window);
+            return result;
+        }
+        break;
+    case UDM_SETBUDDY:
+        if (record->kind == TRACKED_UPDOWN) {
+            const LRESULT result = passOn(record, window, message, wParam, lParam);
+            if (trackedWindowOf(window) == record)
+                noteUpDownBuddy(record, window);
+            return result;
+        }
         break;
     case WM_NCDESTROY:
         return onNcDestroy(record, window, wParam, lParam);
@@ -505,10 +613,16 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             return 1;
         }
         if (inTree) {
+            const bool overBuddyAgain = record->drawnOverBuddy && upDownPaintStarts(record);
             record->paintDispatchDepth++;
             const LRESULT result = passOn(record, window, message, wParam, lParam);
-            if (trackedWindowOf(window) == record && --record->paintDispatchDepth == 0)
-                reportHeldDrawing(record);  // a paint that never ended left its drawings held
+            if (trackedWindowOf(window) == record) {
+                record->frameUnderUpDown = 0;
+                if (--record->paintDispatchDepth == 0)
+                    reportHeldDrawing(record);  // a paint that never ended left its drawings held
+                if (overBuddyAgain)
+                    reportUpDownArea(record);
+            }
             return result;
         }
         break;

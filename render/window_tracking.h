@@ -156,6 +156,18 @@ struct TrackedWindow {
     // client coordinates, kept current by trackedWindowProc.
     RECT windowRect = {};
     RECT clientRect = {};
+    // (ours) Up-downs over their buddies (render/tracked_window_proc.cpp).
+    // drawnOverBuddy: for an up-down with UDS_ALIGNLEFT or UDS_ALIGNRIGHT that
+    // does not clip its siblings, its buddy, a sibling whose border it lies
+    // over; upDownOver: on that buddy, the up-down. frameDrawnLast: 1 while
+    // the window's frame, drawn after the up-down last painted, shows over
+    // it; the composition composes the up-down over its buddy otherwise.
+    // frameUnderUpDown: 1 from an up-down's paint until the window's own paint
+    // in the same pass has ended, whose frame goes under the up-down.
+    HWND drawnOverBuddy = nullptr;
+    HWND upDownOver = nullptr;
+    uint8_t frameDrawnLast = 0;
+    uint8_t frameUnderUpDown = 0;
     uint8_t childWindow = 0;      // (ours) WS_CHILD at tracking: WM_MOVE then gives parent coordinates
     uint8_t creationPending = 0;  // (ours) 1 from trackWindowAtCreation until the window's WM_NCCREATE
 

@@ -608,9 +608,39 @@ void placeButtonContent(ButtonPaint &b)
     b.arrowColour = b.disabled ? officeColour(b.n.barStyle, PALETTE_BUTTON_DISABLED_TEXT) : RGB(0, 0, 0);
 }
 
+// In a list toolbar the native toolbar lays a drop-down button out as image,
+// text and arrow side by side, the arrow in the rightmost part: the image
+// keeps its place at the left, and the text is centred between the image
+// and that part (its box moves left by the part's width). Without the list
+// style the image and the text are centred above each other, and both move
+// left for the arrow (below).
+bool listLayout(const ButtonPaint &b)
+{
+    return (b.toolbar->styleFlags & TBSTYLE_LIST) != 0;
+}
+
+int listArrowTop(const ButtonPaint &b)
+{
+    return b.T + (b.B - b.T) / 2 - 1;
+}
+
+void drawListWholeDropDown(ButtonPaint &b)
+{
+    if (!b.text.empty())
+        b.boxLeft -= 11;
+    if (b.look == Look::Themed)
+        themePart(b.dc, TP_SPLITBUTTONDROPDOWN, b.disabled ? TS_DISABLED : TS_NORMAL, b.Rr - 13, b.T, b.Rr, b.B);
+    else
+        drawDropDownArrow(b.dc, b.Rr - 9, listArrowTop(b), 5, 3, b.arrowColour);
+}
+
 // A whole drop-down: the arrow beside the image, which moves left for it.
 void drawWholeDropDown(ButtonPaint &b)
 {
+    if (listLayout(b)) {
+        drawListWholeDropDown(b);
+        return;
+    }
     b.ix -= 3;
     if (!b.text.empty())
         b.ix -= 1;
@@ -629,7 +659,10 @@ void drawWholeDropDown(ButtonPaint &b)
 void drawSplitDropDown(ButtonPaint &b)
 {
     const int Rr = b.Rr;
-    if (b.text.empty()) {
+    if (listLayout(b)) {
+        if (!b.text.empty())
+            b.boxLeft -= 11;
+    } else if (b.text.empty()) {
         b.ix -= 5;
     } else {
         b.ix = int(std::floor(b.L + (Rr - b.L - 11) / 2.0 - b.iw / 2.0));
@@ -646,7 +679,8 @@ void drawSplitDropDown(ButtonPaint &b)
         themePart(b.dc, TP_SPLITBUTTON, first, b.L, b.T, Rr - 13, b.B);
         themePart(b.dc, TP_SPLITBUTTONDROPDOWN, second, Rr - 13, b.T, Rr, b.B);
     } else {
-        drawDropDownArrow(b.dc, Rr - 9, int(std::ceil(b.iy + (b.ih + b.th + 2) / 2.0 - 2)), 5, 3, b.arrowColour);
+        const int arrowTop = listLayout(b) ? listArrowTop(b) : int(std::ceil(b.iy + (b.ih + b.th + 2) / 2.0 - 2));
+        drawDropDownArrow(b.dc, Rr - 9, arrowTop, 5, 3, b.arrowColour);
         if (b.gradient && !trackingMenuButtonDropDown())
             frameBox(b.dc, RECT{Rr - 13, b.T, Rr, b.B}, officeBrush(b.n.barStyle, PALETTE_MENU_HOT_BORDER));
     }

@@ -1,9 +1,9 @@
-// The emulated caret of diverted windows: no real caret, blinking in the
-// composed picture (the blink timer procedure is called by the tests rather
-// than waited for), hiding and destroying that leave no caret pixels, the
-// ShowCaret count of edit controls and an edit that shows its caret before
-// placing it, rich edits with a selection, and the default caret size for
-// every window.
+// The emulated caret of diverted windows: blinking in the composed picture
+// (the blink timer procedure is called by the tests rather than waited for),
+// hiding and destroying that leave no caret pixels, the ShowCaret count of
+// edit controls and an edit that shows its caret before placing it, rich
+// edits with a selection; and the system's own record of every caret, made,
+// placed and sized as on a plain window but never shown for a diverted one.
 // OSTREL_ALSO_CLASSIC
 #include <windows.h>
 #include <richedit.h>
@@ -228,19 +228,89 @@ BOOL WINAPI recordCreateCaret(HWND window, HBITMAP bitmap, int width, int height
 }
 }  // namespace
 
-TEST(EmulatedCaret, OnlyWindowsOutsidePagesGetARealCaretOfTheDefaultSize)
+// What the system knows of the caret: its window and its rectangle, as
+// GetGUIThreadInfo reports them to magnifiers, screen readers and input
+// methods; hwndCaret 0 when there is none.
+struct SystemCaret {
+    HWND window = nullptr;
+    RECT rect = {};
+};
+
+SystemCaret systemCaret()
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    EXPECT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
+    return {info.hwndCaret, info.rcCaret};
+}
+
+// A diverted window's caret is made for real too, where a window outside
+// the pages has it: the same sizes (5 x 6 for zeros, a bitmap's own size),
+// placed where SetCaretPos puts it, and gone after DestroyCaret.
+TEST(EmulatedCaret, TheSystemKnowsEveryCaretAsOnAPlainWindow)
 {
     OnePage page;
     HWND probe = PaintProbe::make(page.page, {10, 10, 60, 40}, probeColour);
     pumpUntilIdle();
     realCreateCaret = trampolineCreateCaret;
     TrampolineSwap<decltype(trampolineCreateCaret)> swap(trampolineCreateCaret, recordCreateCaret);
-    createdWidth = createdHeight = -1;
-    EXPECT_TRUE(CreateCaret(probe, nullptr, 0, 0));
-    EXPECT_EQ(createdWidth, -1) << "no real caret for a diverted window";
-    DestroyCaret();
-    EXPECT_TRUE(CreateCaret(page.top, nullptr, 0, 0));
-    EXPECT_EQ(createdWidth, 5);
-    EXPECT_EQ(createdHeight, 6);
-    DestroyCaret();
+    HBITMAP shape = CreateBitmap(7, 19, 1, 1, nullptr);
+    struct Case {
+        const char *name;
+        HBITMAP bitmap;
+        int width, height;
+        int createdWidth, createdHeight;  // what the system's CreateCaret is given
+        RECT placed;                      // the system's rectangle after SetCaretPos(4, 3)
+    } cases[] = {
+        {"zero sizes", nullptr, 0, 0, 5, 6, {4, 3, 9, 9}},
+        {"given sizes", nullptr, 2, 15, 2, 15, {4, 3, 6, 18}},
+        {"a bitmap (its own size counts)", shape, 0, 0, 5, 6, {4, 3, 11, 22}},
+    };
+    for (const Case &k : cases)
+        for (HWND window : {HWND(page.top), probe}) {
+            const char *where = window == probe ? "diverted" : "plain";
+            createdWidth = createdHeight = -1;
+            EXPECT_TRUE(CreateCaret(window, k.bitmap, k.width, k.height)) << k.name << ", " << where;
+            EXPECT_EQ(createdWidth, k.createdWidth) << k.name << ", " << where;
+            EXPECT_EQ(createdHeight, k.createdHeight) << k.name << ", " << where;
+            SetCaretPos(4, 3);
+            const SystemCaret known = systemCaret();
+            EXPECT_EQ(known.window, window) << k.name << ", " << where;
+            EXPECT_TRUE(EqualRect(&known.rect, &k.placed))
+                << k.name << ", " << where << ": (" << known.rect.left << "," << known.rect.top << ")-("
+                << known.rect.right << "," << known.rect.bottom << ")";
+            DestroyCaret();
+            EXPECT_EQ(systemCaret().window, nullptr) << k.name << ", " << where;
+        }
+    DeleteObject(shape);
+}
+
+namespace {
+std::vector<HWND> realShows;
+BOOL WINAPI recordShowCaret(HWND window)
+{
+    realShows.push_back(window);
+    return TRUE;  // the system's caret is not shown in this test
+}
+}  // namespace
+
+// The system's caret of a diverted window is never shown, whether ShowCaret
+// names the window or gives none (the calling thread's caret); HideCaret and
+// ShowCaret given no window count for the emulated caret as they would for
+// the system's.
+TEST(EmulatedCaret, TheSystemsCaretOfADivertedWindowIsNeverShown)
+{
+    CaretPage c;
+    realShows.clear();
+    TrampolineSwap<decltype(trampolineShowCaret)> swap(trampolineShowCaret, recordShowCaret);
+    EXPECT_TRUE(ShowCaret(c.probe));
+    EXPECT_EQ(caretState.shown, 1);
+    EXPECT_TRUE(HideCaret(nullptr));
+    EXPECT_EQ(caretState.hideCount, 1);
+    EXPECT_TRUE(closeTo(c.atCaret(), probeRgb)) << "hidden by HideCaret(NULL)";
+    EXPECT_TRUE(ShowCaret(nullptr));
+    EXPECT_EQ(caretState.hideCount, 0);
+    EXPECT_TRUE(closeTo(c.atCaret(), invertedRgb)) << "shown again by ShowCaret(NULL)";
+    EXPECT_TRUE(realShows.empty()) << realShows.size() << " calls reached the system's ShowCaret";
+    EXPECT_EQ(systemCaret().window, c.probe);
 }

@@ -919,6 +919,371 @@ INSTANTIATE_TEST_SUITE_P(PageKinds, ContainerTwins,
                              return std::string("Unknown");
                          });
 
+// ---- The caret the system knows ---------------------------------------------------------
+
+// Magnifiers, screen readers and input-method windows follow the caret
+// through the system's record of it (GetGUIThreadInfo). A focused Edit or
+// RichEdit in a container has it where its plain twin has it: the same
+// window and the same rectangle, after a click into it, typing and a key
+// that moves it; and none once the focus has gone to a window without one.
+namespace {
+
+struct KnownCaret {
+    HWND window = nullptr;
+    RECT rect = {};
+};
+
+KnownCaret knownCaret()
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    return {info.hwndCaret, info.rcCaret};
+}
+
+}  // namespace
+
+TEST(ContainerTwinsCaret, TheSystemKnowsTheCaretOfAFocusedEditAsOnThePlainTwin)
+{
+    struct Control {
+        const char *name;
+        const wchar_t *className;
+        DWORD style;
+    } controls[] = {{"edit", L"EDIT", ES_AUTOHSCROLL},
+                    {"rich edit", L"RichEdit20W", ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL}};
+    struct Step {
+        const char *what;
+        std::function<void(HWND control)> act;
+    } steps[] = {
+        {"click into it", [](HWND c) { clickAt(c, 12, 10); }},
+        {"type", [](HWND) { typeText(L"Caret here"); }},
+        {"home", [](HWND) { keys({VK_HOME}); }},
+        {"type again", [](HWND) { typeText(L"At "); }},
+    };
+    for (PageKind kind : {PageKind::Opaque, PageKind::Nested, PageKind::Scrolled}) {
+        Twins twins(kind);
+        for (const Control &control : controls) {
+            Side *sides[2] = {&twins.plain(), &twins.panel()};
+            for (Side *side : sides) {
+                RECT r = {40, 40, 260, 70};
+                OffsetRect(&r, -side->origin.x, -side->origin.y);
+                side->control = make(control.className, L"", control.style, WS_EX_CLIENTEDGE, r, side->parent);
+                ASSERT_TRUE(side->control);
+            }
+            pumpUntilIdle();
+            for (const Step &step : steps) {
+                KnownCaret known[2];
+                for (int i = 0; i < 2; ++i) {
+                    SetForegroundWindow(sides[i]->top);
+                    SetFocus(sides[i]->control);
+                    pause();
+                    step.act(sides[i]->control);
+                    pause();
+                    known[i] = knownCaret();
+                }
+                EXPECT_EQ(known[0].window, twins.plain().control)
+                    << nameOf(kind) << ", " << control.name << ", " << step.what << ": the plain twin's caret";
+                EXPECT_EQ(known[1].window, twins.panel().control)
+                    << nameOf(kind) << ", " << control.name << ", " << step.what;
+                EXPECT_TRUE(EqualRect(&known[0].rect, &known[1].rect))
+                    << nameOf(kind) << ", " << control.name << ", " << step.what << ": plain (" << known[0].rect.left
+                    << "," << known[0].rect.top << ")-(" << known[0].rect.right << "," << known[0].rect.bottom
+                    << "), in the container (" << known[1].rect.left << "," << known[1].rect.top << ")-("
+                    << known[1].rect.right << "," << known[1].rect.bottom << ")";
+                EXPECT_FALSE(IsRectEmpty(&known[1].rect)) << nameOf(kind) << ", " << control.name << ", " << step.what;
+            }
+            // The focus on the container's top-level window, which has no caret.
+            SetFocus(twins.panel().top);
+            pause();
+            EXPECT_EQ(knownCaret().window, nullptr) << nameOf(kind) << ", " << control.name << ": focus gone";
+            for (Side *side : sides)
+                DestroyWindow(side->control);
+            pumpUntilIdle();
+        }
+    }
+}
+
+// ---- An up-down beside its buddy, as programs make it ---------------------------------
+
+// An up-down with UDS_ALIGNRIGHT lies over its buddy's right border, so that
+// the two look as one, and paints over that border (neither window clips its
+// siblings here, as in most programs): the buddy's border must not show over
+// the arrows in a container either. One pair finds its buddy itself
+// (UDS_AUTOBUDDY), the other is made by CreateUpDownControl.
+namespace {
+
+HWND makeUpDownPairs(HWND parent, RECT r)
+{
+    const DWORD style = WS_CHILD | WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS;
+    HWND first = make(L"EDIT", L"5", ES_NUMBER, WS_EX_CLIENTEDGE, {r.left, r.top, r.right, r.top + 24}, parent);
+    HWND spin = CreateWindowExW(0, UPDOWN_CLASSW, L"", style | UDS_AUTOBUDDY, 0, 0, 0, 0, parent, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(spin, UDM_SETRANGE32, 0, 50);
+    SendMessageW(spin, UDM_SETPOS32, 0, 5);
+    HWND second = make(L"EDIT", L"7", ES_NUMBER, WS_EX_CLIENTEDGE, {r.left, r.top + 40, r.right, r.top + 64}, parent);
+    CreateUpDownControl(style, 0, 0, 0, 0, parent, 0, GetModuleHandleW(nullptr), second, 50, 0, 7);
+    return first;
+}
+
+void clickArrow(HWND buddy, bool up)
+{
+    HWND spin = upDownOf(buddy);
+    RECT r;
+    GetClientRect(spin, &r);
+    clickAt(spin, r.right / 2, up ? r.bottom / 4 : r.bottom * 3 / 4);
+}
+
+}  // namespace
+
+TEST(ContainerTwinsUpDown, AnUpDownBesideItsBuddyShowsAsOnThePlainTwin)
+{
+    const Row row = {"up-downs over their buddies' borders",
+                     {20, 20, 140, 84},
+                     makeUpDownPairs,
+                     {
+                         {"click the first's up arrow", [](HWND buddy) { clickArrow(buddy, true); }},
+                         {"click the second's down arrow",
+                          [](HWND buddy) { clickArrow(GetWindow(upDownOf(buddy), GW_HWNDNEXT), false); }},
+                         {"the window repainted whole",
+                          [](HWND buddy) {
+                              HWND top = GetAncestor(buddy, GA_ROOT);
+                              moveMouseTo(top, 2, 2);
+                              RedrawWindow(top, nullptr, nullptr,
+                                           RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+                          }},
+                         {"the first pair invalidated by the program",
+                          [](HWND buddy) {
+                              RedrawWindow(buddy, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+                              RedrawWindow(upDownOf(buddy), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+                          }},
+                         {"up key in the first buddy",
+                          [](HWND buddy) {
+                              clickAt(buddy, 20, 10);
+                              pause();
+                              keys({VK_UP});
+                              pumpUntilIdle(400);  // the arrow shown pressed lets go by the up-down's timer
+                          }},
+                     }};
+    for (PageKind kind : {PageKind::Opaque, PageKind::Nested, PageKind::AutoScrolled, PageKind::Scrolled}) {
+        SCOPED_TRACE(nameOf(kind));
+        Twins twins(kind);
+        runRow(twins, row, kind);
+    }
+}
+
+// ---- Drop-down buttons of a list toolbar ----------------------------------------------
+
+namespace {
+
+// Where a button's parts show on the screen, in columns of the button: the
+// image (its colour), the caption (dark ink left of the drop part, the
+// rightmost 13 columns) and the arrow (dark ink in the drop part; a hot
+// themed arrow is light and not seen). -1 where a part shows nothing.
+constexpr int dropPartWidth = 13;
+
+struct ButtonParts {
+    int imageLeft = -1, imageRight = -1;
+    int captionLeft = -1, captionRight = -1;
+    bool arrow = false;
+};
+
+ButtonParts partsOf(const Picture &p, uint32_t imageRgb)
+{
+    ButtonParts parts;
+    const auto dark = [](uint32_t v) { return (v >> 16 & 0xFF) < 100 && (v >> 8 & 0xFF) < 100 && (v & 0xFF) < 100; };
+    for (int x = 2; x < p.width - 2; ++x) {
+        bool image = false, ink = false;
+        for (int y = 3; y < p.height - 3; ++y) {
+            const uint32_t v = p.pixels[size_t(y) * p.width + x];
+            image = image || rgbDistance(v, imageRgb) < 40;
+            ink = ink || dark(v);
+        }
+        if (image) {
+            if (parts.imageLeft < 0)
+                parts.imageLeft = x;
+            parts.imageRight = x;
+        }
+        if (ink && x >= p.width - dropPartWidth) {
+            parts.arrow = true;
+        } else if (ink) {
+            if (parts.captionLeft < 0)
+                parts.captionLeft = x;
+            parts.captionRight = x;
+        }
+    }
+    return parts;
+}
+
+std::string describe(const ButtonParts &b)
+{
+    return "image " + std::to_string(b.imageLeft) + ".." + std::to_string(b.imageRight) + ", caption " +
+           std::to_string(b.captionLeft) + ".." + std::to_string(b.captionRight) +
+           (b.arrow ? ", an arrow" : ", no dark arrow");
+}
+
+// Side by side, as the native toolbar lays a list button out: the whole
+// image, then the caption, then (seen dark at rest) the arrow.
+bool sideBySide(const ButtonParts &b, int imageSize, bool arrowSeen)
+{
+    return b.imageRight - b.imageLeft + 1 == imageSize && b.captionLeft > b.imageRight && (b.arrow || !arrowSeen);
+}
+
+// The parent of the plain twin's toolbar opens a menu on TBN_DROPDOWN, as
+// programs do.
+HMENU twinMenu = nullptr;
+
+LRESULT CALLBACK plainToolbarParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR *>(lParam)->code == TBN_DROPDOWN) {
+        auto *drop = reinterpret_cast<NMTOOLBARW *>(lParam);
+        RECT r = {};
+        SendMessageW(drop->hdr.hwndFrom, TB_GETRECT, WPARAM(drop->iItem), reinterpret_cast<LPARAM>(&r));
+        MapWindowPoints(drop->hdr.hwndFrom, nullptr, reinterpret_cast<POINT *>(&r), 2);
+        TrackPopupMenu(twinMenu, TPM_LEFTALIGN | TPM_TOPALIGN, r.left, r.bottom, 0, window, nullptr);
+        return TBDDRET_DEFAULT;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// A list toolbar's drop-down buttons made by AddToolbarMenuButton show image,
+// caption and arrow side by side, as the same buttons of a plain toolbar do:
+// at rest, hot under the pointer and held while their menu is open, in each
+// look of the toolkit's toolbars (the toolbar's UI styles with visual styles
+// on, and the Office look of a toolbar in an Office rebar).
+TEST(ContainerTwinsToolbar, AListToolbarsMenuButtonsShowImageCaptionAndArrowSideBySide)
+{
+    constexpr int imageSize = 16;
+    const uint32_t splitColour = 0x0000FF, wholeColour = 0x00C800;
+    HBITMAP splitImage = solidBitmap(imageSize, imageSize, 0xFF000000u | splitColour),
+            wholeImage = solidBitmap(imageSize, imageSize, 0xFF000000u | wholeColour);
+    HMENU menu = CreateStyledPopupMenu(Ostrel_Any, 0);
+    AddMenuItem(-1, L"One", nullptr, nullptr, nullptr, 0);
+    twinMenu = CreatePopupMenu();
+    AppendMenuW(twinMenu, MF_STRING, 1, L"One");
+    struct Button {
+        const char *name;
+        const wchar_t *caption;
+        BYTE style;
+        uint32_t colour;  // 0xRRGGBB
+    } buttons[] = {{"split drop-down", L"Menu", BTNS_DROPDOWN, splitColour},
+                   {"whole drop-down", L"Whole", BTNS_WHOLEDROPDOWN, wholeColour}};
+
+    // Each state of each button of a toolbar on `top`, as the screen shows it.
+    const auto checkStates = [&](const char *look, HWND top, HWND toolbar, const int *commands) {
+        for (size_t i = 0; i < 2; ++i) {
+            const Button &button = buttons[i];
+            RECT r = {};
+            SendMessageW(toolbar, TB_GETRECT, WPARAM(commands[i]), reinterpret_cast<LPARAM>(&r));
+            RECT onScreen = r;
+            MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&onScreen), 2);
+            const POINT onImage = {r.left + 8, (r.top + r.bottom) / 2}, onArrow = {r.right - 6, onImage.y};
+            const auto seen = [&](const char *state, const Picture &p, bool arrowSeen) {
+                const ButtonParts parts = partsOf(p, button.colour);
+                EXPECT_TRUE(sideBySide(parts, imageSize, arrowSeen))
+                    << look << ", " << button.name << ", " << state << ": " << describe(parts);
+                if (!sideBySide(parts, imageSize, arrowSeen))
+                    dumpPicture(p, std::string("toolbar-") + look + "-" + button.name + "-" + state);
+            };
+            // At rest, the pointer away: what shows once the button has drawn.
+            SetForegroundWindow(top);
+            moveMouseTo(GetDesktopWindow(), 0, 0);
+            Picture picture;
+            pumpUntil([&] {
+                pumpUntilIdle(20, 200);
+                picture = screenPicture(onScreen);
+                return sideBySide(partsOf(picture, button.colour), imageSize, true);
+            });
+            seen("at rest", picture, true);
+            // Hot under the pointer.
+            moveMouseTo(toolbar, onImage.x, onImage.y);
+            const Picture rest = picture;
+            pumpUntil([&] {
+                pumpUntilIdle(20, 200);
+                picture = screenPicture(onScreen);
+                return compare(rest, picture, 8).pixels > 0;
+            });
+            seen("hot", picture, false);
+            // Held while its menu is open.
+            bool opened = false;
+            asAPerson([&] {
+                const POINT at = button.style == BTNS_DROPDOWN ? onArrow : onImage;
+                clickAt(toolbar, at.x, at.y);
+                opened = waitUntil([] { return shownPopup() != nullptr; });
+                Sleep(300);
+                picture = screenPicture(onScreen);
+            });
+            EXPECT_TRUE(opened) << look << ", " << button.name << ": the menu opens";
+            if (opened)
+                seen("open", picture, false);
+            pumpUntilIdle();
+        }
+    };
+
+    // The plain twin: a native list toolbar with the same buttons.
+    {
+        PlacedWindow top(20, 40, 360, 60);
+        SetWindowLongPtrW(top, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(plainToolbarParentProc));
+        HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"",
+                                       WS_CHILD | WS_VISIBLE | TBSTYLE_LIST | TBSTYLE_FLAT | CCS_NODIVIDER, 0, 0, 360,
+                                       30, top, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+        SendMessageW(toolbar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+        HIMAGELIST images = ImageList_Create(imageSize, imageSize, ILC_COLOR32, 2, 0);
+        ImageList_Add(images, splitImage, nullptr);
+        ImageList_Add(images, wholeImage, nullptr);
+        SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images));
+        TBBUTTON native[2] = {};
+        int commands[2];
+        for (int i = 0; i < 2; ++i) {
+            native[i].iBitmap = i;
+            native[i].idCommand = commands[i] = 101 + i;
+            native[i].fsState = TBSTATE_ENABLED;
+            native[i].fsStyle = BYTE(BTNS_AUTOSIZE | buttons[i].style);
+            native[i].iString = reinterpret_cast<INT_PTR>(buttons[i].caption);
+        }
+        SendMessageW(toolbar, TB_ADDBUTTONSW, 2, reinterpret_cast<LPARAM>(native));
+        SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
+        pumpUntilIdle();
+        checkStates("plain toolbar", top, toolbar, commands);
+        DestroyWindow(toolbar);
+        ImageList_Destroy(images);
+    }
+
+    // The toolkit's toolbars.
+    struct Look {
+        const char *name;
+        int uiStyle;
+        bool inOfficeRebar;
+    } looks[] = {{"no UI style", 0, false},
+                 {"Office 2003", UISTYLE_OFFICE2003, false},
+                 {"Office 2007", UISTYLE_OFFICE2007, false},
+                 {"in an Office 2007 rebar", 0, true}};
+    for (const Look &look : looks) {
+        PlacedWindow top(20, 40, 360, 60);
+        INT_PTR rebar = look.inOfficeRebar ? CreateRebar(-1, top, nullptr, RBS_VARHEIGHT | UISTYLE_OFFICE2007, 0) : 0;
+        const INT_PTR id = CreateToolbar(-1, top, imageSize, imageSize, TBSTYLE_LIST | TBSTYLE_FLAT | look.uiStyle);
+        ASSERT_NE(id, 0) << look.name;
+        int commands[2];
+        for (int i = 0; i < 2; ++i) {
+            commands[i] = AddToolbarMenuButton(-1, reinterpret_cast<INT_PTR>(menu), buttons[i].caption,
+                                               i == 0 ? splitImage : wholeImage, nullptr, nullptr, buttons[i].style);
+            ASSERT_NE(commands[i], 0) << look.name << ", " << buttons[i].name;
+        }
+        if (rebar) {
+            ASSERT_NE(AddRebarBand(id, L"", 0, 0, 0, nullptr, RBBS_NOGRIPPER), 0) << look.name;
+        }
+        pumpUntilIdle();
+        checkStates(look.name, top, GetToolbarHandle(int(id)), commands);
+        FreeToolbar(id);
+    }
+    FreeMenu(reinterpret_cast<INT_PTR>(menu));
+    DestroyMenu(twinMenu);
+    DeleteObject(splitImage);
+    DeleteObject(wholeImage);
+}
+
 // A page that scrolls by its content: 14 edits 55 pixels apart and a button
 // beyond the right edge in a 330 x 300 container. Its twin is a plain window
 // with the same children and two "ScrollBar" controls where the container's

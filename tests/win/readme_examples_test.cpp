@@ -1,0 +1,210 @@
+// The README's checked examples, as the README has them: the build writes
+// each block marked "checked example" into an include file (tests/CMakeLists.txt),
+// and here each is compiled and does what the README says of it. The page
+// face against a plain window, the radio groups of one menu, and a form on an
+// auto-scroll page scrolled by the wheel and by Tab, with real input.
+// OSTREL_ALSO_CLASSIC.
+#include "diverted_fixtures.h"
+#include <algorithm>
+#include <string>
+
+using namespace testsupport;
+using namespace divertedfixtures;
+
+namespace readme {
+enum { CMD_SMALL = 101, CMD_LARGE, CMD_RED, CMD_GREEN };
+#include "page_face.inc"
+#include "radio_groups.inc"
+#include "form_scrolling.inc"
+}  // namespace readme
+
+namespace {
+
+const auto *started = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
+
+// The screen inside a client rectangle of a window, as 0x00RRGGBB.
+std::vector<uint32_t> shownOf(HWND window, RECT r)
+{
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&r), 2);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    Dib dib(w, h);
+    HDC screen = GetDC(nullptr);
+    BitBlt(dib.dc(), 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    std::vector<uint32_t> pixels(dib.bits(), dib.bits() + size_t(w) * h);
+    for (uint32_t &p : pixels)
+        p &= 0xFFFFFF;
+    return pixels;
+}
+
+int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    int n = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        n += rgbDistance(a[i], b[i]) > 8;
+    return n;
+}
+
+}  // namespace
+
+// A Trackbar and a SysLink on a page with the button face look as on a plain
+// window with the same face.
+TEST(ReadmeExamples, APageWithTheButtonFaceShowsATrackbarAndALinkAsAPlainWindow)
+{
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_LINK_CLASS};
+    InitCommonControlsEx(&icc);
+    constexpr int w = 320, h = 120;
+    PlacedWindow plainTop(20, 40, w, h), panelTop(60 + w, 40, w, h);
+    struct GradientFill *faceFill = readme::buttonFaceFill();
+    ASSERT_TRUE(faceFill);
+    const INT_PTR panel = CreatePanelEx(Ostrel_Any, panelTop, 0, 0, w, h, nullptr);
+    HWND page = AddPanelExPage(panel, reinterpret_cast<INT_PTR>(faceFill));
+    for (HWND parent : {HWND(plainTop), page}) {
+        HWND bar = makeChild(TRACKBAR_CLASSW, L"", TBS_AUTOTICKS, 0, {10, 10, 300, 50}, parent);
+        SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+        makeChild(WC_LINK, L"Read <a>the manual</a> first", 0, 0, {10, 70, 300, 94}, parent);
+    }
+    const RECT area = {0, 0, w, h};
+    int differs = -1;
+    pumpUntil(
+        [&] {
+            pumpUntilIdle(20, 200);
+            differs = differing(shownOf(plainTop, area), shownOf(panelTop, area));
+            return differs == 0;
+        },
+        5000);
+    EXPECT_EQ(differs, 0) << "pixels differ from the plain window";
+    FreePanelEx(panel);
+    FreeGradient(faceFill);
+}
+
+// Radio groups form by the order items are first radio-checked, not by
+// separators: the README's setup makes two groups of one menu, where
+// radio-checking the two defaults alone would make one.
+TEST(ReadmeExamples, RadioGroupsFormInTheOrderItemsAreFirstRadioChecked)
+{
+    const auto makeMenu = [] {
+        HMENU menu = CreateStyledPopupMenu(Ostrel_Any, 0);
+        AddMenuItem(readme::CMD_SMALL, L"Small", nullptr, nullptr, nullptr, 0);
+        AddMenuItem(readme::CMD_LARGE, L"Large", nullptr, nullptr, nullptr, 0);
+        AddMenuSeparator();
+        AddMenuItem(readme::CMD_RED, L"Red", nullptr, nullptr, nullptr, 0);
+        AddMenuItem(readme::CMD_GREEN, L"Green", nullptr, nullptr, nullptr, 0);
+        return menu;
+    };
+    const auto checked = [](HMENU menu) {
+        std::string marks;
+        for (int command : {readme::CMD_SMALL, readme::CMD_LARGE, readme::CMD_RED, readme::CMD_GREEN})
+            marks += IsMenuItemChecked(reinterpret_cast<INT_PTR>(menu), command) == 1 ? 'x' : '-';
+        return marks;
+    };
+
+    HMENU view = makeMenu();
+    readme::makeRadioGroups(view);
+    EXPECT_EQ(checked(view), "x-x-") << "the defaults, Small and Red";
+    SetMenuItemCheck(reinterpret_cast<INT_PTR>(view), readme::CMD_LARGE, MENUITEM_RADIOCHECKED);
+    EXPECT_EQ(checked(view), "-xx-") << "Large takes Small's mark alone";
+    SetMenuItemCheck(reinterpret_cast<INT_PTR>(view), readme::CMD_GREEN, MENUITEM_RADIOCHECKED);
+    EXPECT_EQ(checked(view), "-x-x") << "Green takes Red's mark alone";
+    FreeMenu(reinterpret_cast<INT_PTR>(view));
+
+    // The defaults alone, across the separator: one group.
+    HMENU naive = makeMenu();
+    SetMenuItemCheck(reinterpret_cast<INT_PTR>(naive), readme::CMD_SMALL, MENUITEM_RADIOCHECKED);
+    SetMenuItemCheck(reinterpret_cast<INT_PTR>(naive), readme::CMD_RED, MENUITEM_RADIOCHECKED);
+    EXPECT_EQ(checked(naive), "--x-");
+    FreeMenu(reinterpret_cast<INT_PTR>(naive));
+}
+
+// A form of 30 fields on an auto-scroll page whose container has the
+// README's callback: the wheel over the page scrolls it by the system's lines
+// per notch, and Tab and Shift+Tab to a field out of view bring it into view.
+TEST(ReadmeExamples, AFormOnAnAutoScrollPageScrollsOnTheWheelAndToTheFocus)
+{
+    constexpr int w = 300, h = 200, fields = 30, spacing = 40;
+    PlacedWindow top(20, 40, w, h);
+    Fill face(0xFF000000u | rgbOf(faceColour()));
+    const INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, w, h, readme::formCallback);
+    HWND container = GetPanelExWindow(panel, -1);
+    HWND page = AddPanelExPage(panel, face.value());
+    ASSERT_EQ(SetPanelExPageScrolling(panel, 0, PANELEX_AUTOSCROLL, 1), 1);
+    std::vector<HWND> field;
+    for (int i = 0; i < fields; ++i)
+        field.push_back(makeChild(L"EDIT", (L"field " + std::to_wstring(i)).c_str(), WS_TABSTOP | ES_AUTOHSCROLL,
+                                  WS_EX_CLIENTEDGE, {20, 10 + spacing * i, 200, 34 + spacing * i}, page));
+    RefreshPanelEx(panel, nullptr, REFRESH_UPDATESCROLL);
+    pumpUntilIdle();
+    ASSERT_EQ(GetPanelExPageAttribute(panel, 0, PANELEX_VSCROLL), 1);
+    SetForegroundWindow(top);
+    pumpUntilIdle();
+
+    // How far the page has scrolled down.
+    const auto scrolled = [&] {
+        POINT at = {};
+        MapWindowPoints(page, container, &at, 1);
+        return -at.y;
+    };
+    UINT lines = 3;
+    SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const int notch = int(lines) * 10;
+    const auto wheelAt = [](HWND window, POINT at, int notches) {
+        moveMouseTo(window, at.x, at.y);
+        INPUT input = {};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        input.mi.mouseData = DWORD(-notches * WHEEL_DELTA);
+        SendInput(1, &input, sizeof input);
+    };
+    const POINT besideFields = {250, 60};
+    wheelAt(page, besideFields, 2);  // the page's own background: a field takes the wheel itself
+    EXPECT_TRUE(pumpUntil([&] { return scrolled() == 2 * notch; }, 5000))
+        << "two notches down: scrolled " << scrolled() << ", not " << 2 * notch;
+    wheelAt(page, besideFields, -1);
+    EXPECT_TRUE(pumpUntil([&] { return scrolled() == notch; }, 5000))
+        << "one notch up: scrolled " << scrolled() << ", not " << notch;
+
+    // Tab from field to field, as the program's loop gives the page's
+    // dialog navigation the keys.
+    const auto pumpDialog = [&](const std::function<bool()> &done) {
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                if (!IsDialogMessageW(top, &msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+            if (done())
+                return true;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return done();
+    };
+    const auto inView = [&](HWND control) {
+        RECT shown, r;
+        GetClientRect(container, &shown);
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, container, reinterpret_cast<POINT *>(&r), 2);
+        return r.top >= shown.top && r.bottom <= shown.bottom;
+    };
+    clickAt(field[3], 40, 10);
+    ASSERT_TRUE(pumpDialog([&] { return GetFocus() == field[3]; }));
+    for (int i = 4; i < 12; ++i) {
+        tapKey(VK_TAB);
+        ASSERT_TRUE(pumpDialog([&] { return GetFocus() == field[size_t(i)]; })) << "Tab to field " << i;
+        EXPECT_TRUE(pumpDialog([&] { return inView(field[size_t(i)]); })) << "field " << i << " out of view";
+    }
+    // Shift+Tab back up past the top of the part shown.
+    const int from = 11;
+    sendKey(VK_SHIFT, true);
+    for (int i = from - 1; i >= 0; --i) {
+        tapKey(VK_TAB);
+        if (!pumpDialog([&] { return GetFocus() == field[size_t(i)] && inView(field[size_t(i)]); })) {
+            ADD_FAILURE() << "Shift+Tab to field " << i << ": not focused and in view";
+            break;
+        }
+    }
+    sendKey(VK_SHIFT, false);
+    EXPECT_EQ(scrolled(), 10) << "the first field at the top of the part shown";
+    FreePanelEx(panel);
+}
