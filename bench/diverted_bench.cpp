@@ -26,9 +26,12 @@
 //    made hidden, its edits on a page (diverted) or on the window itself,
 //    then shown, until it is painted and idle; each pair built back to back
 //    (destroying untimed). Counters: the pair ratio and the sides' medians as
-//    for the other pairs, the GDI objects one edit holds on each side (the
-//    object ledger: all kinds, and by kind on the page) and the pixels of the
-//    two complete windows that differ on the screen.
+//    for the other pairs, and each side's median of the part from showing the
+//    window to its completion; the GDI objects one edit holds on each side
+//    (the object ledger: all kinds, and by kind on the page); the pixels of
+//    the two complete windows that differ on the screen; and on the page, the
+//    paints into buffers, forced repaints and reports per edit and the root
+//    paints per window.
 //  - ListWheel: one wheel notch (SendInput) over a report list view of 5,000
 //    owner-data rows (double-buffered, full-row select, grid lines) until the
 //    scrolled rows are on the screen, on a page against the same list on a
@@ -591,12 +594,15 @@ const int editColumns = 20, editCount = 1000, editWindowWidth = editColumns * 10
           editWindowHeight = (editCount / editColumns) * 24;
 
 // A window of editCount edits, all in view, holding them on a page of a
-// PanelEx (diverted) or itself (plain); destroyed with the object.
+// PanelEx (diverted) or itself (plain); destroyed with the object. The time
+// its making took, and of that the part from showing it to its completion.
 struct EditWindow {
     HWND window = nullptr;
     INT_PTR panel = 0;
+    double madeMs = 0, shownMs = 0;
     explicit EditWindow(bool diverted)
     {
+        const double start = benchsupport::secondsNow();
         window = CreateWindowExW(0, L"DivertedBench", L"edits", WS_POPUP | WS_CLIPCHILDREN, 0, 0, editWindowWidth,
                                  editWindowHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         HWND parent = window;
@@ -610,9 +616,13 @@ struct EditWindow {
             CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", text, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
                             (i % editColumns) * 100, (i / editColumns) * 24, 98, 22, parent, nullptr, nullptr, nullptr);
         }
+        const double built = benchsupport::secondsNow();
         ShowWindow(window, SW_SHOW);
         UpdateWindow(window);
         pumpUntilIdle(window);
+        const double end = benchsupport::secondsNow();
+        madeMs = (end - start) * 1000;
+        shownMs = (end - built) * 1000;
     }
     ~EditWindow()
     {
@@ -649,20 +659,27 @@ void pairedEditWindow(benchmark::State &state)
     for (size_t i = 0; i < plainScreen.size() && i < pageScreen.size(); ++i)
         differing += testsupport::rgbDistance(plainScreen[i], pageScreen[i]) > 2 ? 1 : 0;
 
-    std::vector<double> plain, diverted;
+    std::vector<double> plain, diverted, plainShown, divertedShown;
+    const long paints = renderCounters.divertedPaints, forced = renderCounters.forcedRepaints,
+               reports = renderCounters.reports, roots = renderCounters.rootPaints;
     for (auto _ : state) {
-        double times[2];
         for (bool onPage : {false, true}) {
-            EditWindow *made = nullptr;
-            times[onPage] = milliseconds([&] { made = new EditWindow(onPage); });
+            auto *made = new EditWindow(onPage);
+            (onPage ? diverted : plain).push_back(made->madeMs);
+            (onPage ? divertedShown : plainShown).push_back(made->shownMs);
             delete made;
         }
-        plain.push_back(times[0]);
-        diverted.push_back(times[1]);
-        state.SetIterationTime((times[0] + times[1]) / 1000.0);
+        state.SetIterationTime((plain.back() + diverted.back()) / 1000.0);
     }
     reportPairs(state, plain, diverted);
     const double n = editCount;
+    state.counters["plain_shown_ms_median"] = benchsupport::percentile(plainShown, 0.5);
+    state.counters["case_shown_ms_median"] = benchsupport::percentile(divertedShown, 0.5);
+    const double edits = n * double(state.iterations());
+    state.counters["page_buffer_paints_per_edit"] = double(renderCounters.divertedPaints - paints) / edits;
+    state.counters["page_forced_repaints_per_edit"] = double(renderCounters.forcedRepaints - forced) / edits;
+    state.counters["page_reports_per_edit"] = double(renderCounters.reports - reports) / edits;
+    state.counters["page_root_paints"] = double(renderCounters.rootPaints - roots) / double(state.iterations());
     state.counters["plain_gdi_per_edit"] = double(plainHeld.total()) / n;
     state.counters["page_gdi_per_edit"] = double(pageHeld.total()) / n;
     state.counters["page_gdi_total"] = double(pageHeld.total());
