@@ -472,6 +472,13 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
         // button it measures.
         if (t->suspendCount != 0 && t->nullDC && pushed && (client || windowBuffer))
             return t->nullDC;
+        // Before its first paint a window has no client buffer. What it draws
+        // through a DC then (an edit measures its font while it is made)
+        // reaches no picture, since the composition that first shows it makes
+        // it paint whole; the DC that draws nothing measures as a buffer's
+        // would, and no buffer is made for a window before it is seen.
+        if (t->nullDC && pushed && client && !t->clientImage)
+            return t->nullDC;
         if (client || windowBuffer) {
             HRGN region = client ? visibleRegionOf(real, clientWidth(t), clientHeight(t))
                                  : visibleRegionOf(real, windowWidth(t), windowHeight(t));
