@@ -72,9 +72,8 @@ void KeptRegion::reset()
     box_ = {};
 }
 
-KeptRegionView::KeptRegionView(const KeptRegion &kept)
+KeptRegionView::KeptRegionView(const KeptRegion &kept) : region_(kept.made())
 {
-    region_ = kept.made();
     RECT r;
     if (!region_ && kept.isRect(&r)) {
         region_ = CreateRectRgnIndirect(&r);
