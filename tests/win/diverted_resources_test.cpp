@@ -75,6 +75,28 @@ TEST(CompositionResources, PagesOfStandardControlsGiveBackEveryObject)
 // controls must stay well inside that: a control holds what its own pictures
 // need and nothing more. DCs, clip regions and the DC that draws nothing are
 // shared, or made while a drawing needs them.
+namespace {
+
+// Of `count` controls laid out 20 a row in cells of 50 x 30 on a page, those
+// whose text (dark pixels) shows in the container's composed picture.
+int controlsShowingText(INT_PTR panel, int count)
+{
+    int width = 0;
+    const std::vector<uint32_t> picture = bufferPixels(panel, &width);
+    int withText = 0;
+    for (int i = 0; i < count; ++i) {
+        const int x = (i % 20) * 50, y = (i / 20) * 30;
+        bool text = false;
+        for (int py = y + 4; py < y + 22 && !text; ++py)
+            for (int px = x + 4; px < x + 44 && !text; ++px)
+                text = rgbDistance(picture[size_t(py) * width + px], 0) < 0x60;
+        withText += text ? 1 : 0;
+    }
+    return withText;
+}
+
+}  // namespace
+
 struct HeldCase {
     const wchar_t *className, *text;
     DWORD style, exStyle;
@@ -119,18 +141,7 @@ TEST(CompositionResources, APageOfManyControlsHoldsTheirPicturesAndFewOtherObjec
         INT_PTR panel = makePage();
         const GdiCounts held = GdiLedger::snapshot() - before;
         // Every control painted and was composed: its text shows in the picture.
-        int width = 0;
-        const std::vector<uint32_t> picture = bufferPixels(panel, &width);
-        int withText = 0;
-        for (int i = 0; i < count; ++i) {
-            const int x = (i % 20) * 50, y = (i / 20) * 30;
-            bool text = false;
-            for (int py = y + 4; py < y + 22 && !text; ++py)
-                for (int px = x + 4; px < x + 44 && !text; ++px)
-                    text = rgbDistance(picture[size_t(py) * width + px], 0) < 0x60;
-            withText += text ? 1 : 0;
-        }
-        EXPECT_EQ(withText, count);
+        EXPECT_EQ(controlsShowingText(panel, count), count);
         FreePanelEx(panel);
         pumpUntilIdle(10);
 
@@ -143,6 +154,8 @@ TEST(CompositionResources, APageOfManyControlsHoldsTheirPicturesAndFewOtherObjec
         EXPECT_TRUE((GdiLedger::snapshot() - before).zero()) << (GdiLedger::snapshot() - before).describe();
     }
 }
+
+namespace {
 
 // Counts the calls of RedrawWindow and GetUpdateRgn that the toolkit's own
 // code (this executable's) makes on this thread while an instance lives:
@@ -193,6 +206,8 @@ private:
     }
 };
 
+}  // namespace
+
 // A window whose controls are made before it is shown, as most are: until it
 // can be seen, a control costs no buffer (an edit takes a DC to measure its
 // font while it is made) and no request to invalidate the page it joins;
@@ -227,17 +242,7 @@ TEST(CompositionResources, ControlsMadeInAHiddenWindowCostNoBuffersAndNoInvalida
         ShowWindow(top, SW_SHOW);
         UpdateWindow(top);
         pumpUntilIdle(10);
-        int width = 0;
-        const std::vector<uint32_t> picture = bufferPixels(panel, &width);
-        int withText = 0;
-        for (int i = 0; i < count; ++i) {
-            const int x = (i % 20) * 50, y = (i / 20) * 30;
-            bool text = false;
-            for (int py = y + 4; py < y + 22 && !text; ++py)
-                for (int px = x + 4; px < x + 44 && !text; ++px)
-                    text = rgbDistance(picture[size_t(py) * width + px], 0) < 0x60;
-            withText += text ? 1 : 0;
-        }
+        const int withText = controlsShowingText(panel, count);
         FreePanelEx(panel);
         pumpUntilIdle(10);
         return withText;
