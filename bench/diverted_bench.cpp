@@ -22,6 +22,16 @@
 //    plain child window, for what the window system itself costs. Counters
 //    (diverted): root paints, reported boxes, buffer paints and forced
 //    repaints, per control built.
+//  - DivertedPaired/EditWindow: the first complete window of 1,000 edits,
+//    made hidden, its edits on a page (diverted) or on the window itself,
+//    then shown, until it is painted and idle; each pair built back to back
+//    (destroying untimed). Counters: the pair ratio and the sides' medians as
+//    for the other pairs, and each side's median of the part from showing the
+//    window to its completion; the GDI objects one edit holds on each side
+//    (the object ledger: all kinds, and by kind on the page); the pixels of
+//    the two complete windows that differ on the screen; and on the page, the
+//    paints into buffers, forced repaints and reports per edit and the root
+//    paints per window.
 //  - ListWheel: one wheel notch (SendInput) over a report list view of 5,000
 //    owner-data rows (double-buffered, full-row select, grid lines) until the
 //    scrolled rows are on the screen, on a page against the same list on a
@@ -37,6 +47,8 @@
 #include "ostrel.h"
 #include "render/diverted_dc.h"
 #include "bench/bench_support.h"
+#include "gdi_ledger.h"
+#include "testsupport.h"
 
 namespace {
 
@@ -76,7 +88,7 @@ void pumpUntilIdle(HWND window)
     }
 }
 
-HWND makeWindow(int width, int height)
+void registerBenchClass()
 {
     static bool registered = false;
     if (!registered) {
@@ -88,6 +100,11 @@ HWND makeWindow(int width, int height)
         RegisterClassW(&wc);
         registered = true;
     }
+}
+
+HWND makeWindow(int width, int height)
+{
+    registerBenchClass();
     HWND window = CreateWindowExW(0, L"DivertedBench", L"bench", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
     ShowWindow(window, SW_SHOW);
@@ -571,6 +588,108 @@ void pairedListWheel(benchmark::State &state)
     reportPairs(state, plain, diverted);
 }
 
+// ---- The first complete window of 1,000 edits ------------------------------------------------------
+
+const int editColumns = 20, editCount = 1000, editWindowWidth = editColumns * 100,
+          editWindowHeight = (editCount / editColumns) * 24;
+
+// A window of editCount edits, all in view, holding them on a page of a
+// PanelEx (diverted) or itself (plain); destroyed with the object. The time
+// its making took, and of that the part from showing it to its completion.
+struct EditWindow {
+    HWND window = nullptr;
+    INT_PTR panel = 0;
+    double madeMs = 0, shownMs = 0;
+    explicit EditWindow(bool diverted)
+    {
+        const double start = benchsupport::secondsNow();
+        window = CreateWindowExW(0, L"DivertedBench", L"edits", WS_POPUP | WS_CLIPCHILDREN, 0, 0, editWindowWidth,
+                                 editWindowHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND parent = window;
+        if (diverted) {
+            panel = CreatePanelEx(Ostrel_Any, window, 0, 0, editWindowWidth, editWindowHeight, nullptr);
+            parent = AddPanelExPage(panel, -1);
+        }
+        for (int i = 0; i < editCount; ++i) {
+            wchar_t text[16];
+            wsprintfW(text, L"edit %d", i);
+            CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", text, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL,
+                            (i % editColumns) * 100, (i / editColumns) * 24, 98, 22, parent, nullptr, nullptr, nullptr);
+        }
+        const double built = benchsupport::secondsNow();
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+        pumpUntilIdle(window);
+        const double end = benchsupport::secondsNow();
+        madeMs = (end - start) * 1000;
+        shownMs = (end - built) * 1000;
+    }
+    ~EditWindow()
+    {
+        if (panel)
+            FreePanelEx(panel);
+        DestroyWindow(window);
+        pump();
+    }
+    EditWindow(const EditWindow &) = delete;
+    EditWindow &operator=(const EditWindow &) = delete;
+};
+
+void pairedEditWindow(benchmark::State &state)
+{
+    using testsupport::GdiCounts;
+    using testsupport::GdiKind;
+    using testsupport::GdiLedger;
+    startToolkit();
+    registerBenchClass();
+    GdiLedger::install();
+    // Warm (what the first window makes for good: classes, caches, the
+    // toolkit's shared objects), then what each complete window holds and shows.
+    for (bool diverted : {false, true})
+        EditWindow warm(diverted);
+    GdiCounts plainHeld, pageHeld;
+    std::vector<uint32_t> plainScreen, pageScreen;
+    for (bool diverted : {false, true}) {
+        const GdiCounts before = GdiLedger::snapshot();
+        EditWindow made(diverted);
+        (diverted ? pageHeld : plainHeld) = GdiLedger::snapshot() - before;
+        (diverted ? pageScreen : plainScreen) = testsupport::screenOfClient(made.window);
+    }
+    long differing = 0;
+    for (size_t i = 0; i < plainScreen.size() && i < pageScreen.size(); ++i)
+        differing += testsupport::rgbDistance(plainScreen[i], pageScreen[i]) > 2 ? 1 : 0;
+
+    std::vector<double> plain, diverted, plainShown, divertedShown;
+    const long paints = renderCounters.divertedPaints, forced = renderCounters.forcedRepaints,
+               reports = renderCounters.reports, roots = renderCounters.rootPaints;
+    for (auto _ : state) {
+        for (bool onPage : {false, true}) {
+            auto *made = new EditWindow(onPage);
+            (onPage ? diverted : plain).push_back(made->madeMs);
+            (onPage ? divertedShown : plainShown).push_back(made->shownMs);
+            delete made;
+        }
+        state.SetIterationTime((plain.back() + diverted.back()) / 1000.0);
+    }
+    reportPairs(state, plain, diverted);
+    const double n = editCount;
+    state.counters["plain_shown_ms_median"] = benchsupport::percentile(plainShown, 0.5);
+    state.counters["case_shown_ms_median"] = benchsupport::percentile(divertedShown, 0.5);
+    const double edits = n * double(state.iterations());
+    state.counters["page_buffer_paints_per_edit"] = double(renderCounters.divertedPaints - paints) / edits;
+    state.counters["page_forced_repaints_per_edit"] = double(renderCounters.forcedRepaints - forced) / edits;
+    state.counters["page_reports_per_edit"] = double(renderCounters.reports - reports) / edits;
+    state.counters["page_root_paints"] = double(renderCounters.rootPaints - roots) / double(state.iterations());
+    state.counters["plain_gdi_per_edit"] = double(plainHeld.total()) / n;
+    state.counters["page_gdi_per_edit"] = double(pageHeld.total()) / n;
+    state.counters["page_gdi_total"] = double(pageHeld.total());
+    state.counters["page_dcs_per_edit"] = double(pageHeld[GdiKind::Dc]) / n;
+    state.counters["page_bitmaps_per_edit"] = double(pageHeld[GdiKind::Bitmap]) / n;
+    state.counters["page_regions_per_edit"] = double(pageHeld[GdiKind::Region]) / n;
+    state.counters["page_brushes_per_edit"] = double(pageHeld[GdiKind::Brush]) / n;
+    state.counters["pixels_differing_from_plain"] = double(differing);
+}
+
 // Repetitions: 21, or the number in an environment variable for a quicker
 // look (OSTREL_BENCH_REPETITIONS; OSTREL_BENCH_BUILD_REPETITIONS for the
 // build group, whose 1,000-control runs take a minute each under Wine).
@@ -624,6 +743,11 @@ BENCHMARK(pairedListWheel)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(reps());
+BENCHMARK(pairedEditWindow)
+    ->Name("DivertedPaired/EditWindow")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(reps("OSTREL_BENCH_BUILD_REPETITIONS"));
 BENCHMARK(DivertedBuildBaseline)
     ->Name("DivertedBuild/Baseline")
     ->Unit(benchmark::kMillisecond)

@@ -171,14 +171,17 @@ void makeOpaque(HDC dc, RECT r)
 // the child's client buffer onto the drawing DC at the child's client area.
 void copyClientPart(const Visit &v, const TrackedWindow *child, const Placed &p)
 {
-    if (!child->clientImage || !child->clientDC)
+    if (!child->clientImage)
         return;
     RECT part;
     RECT area = clientArea(child);
     if (!IntersectRect(&part, &p.part, &area))
         return;
-    BitBlt(v.dc, p.client.left + part.left, p.client.top + part.top, width(part), height(part), child->clientDC,
-           part.left, part.top, SRCCOPY);
+    HDC buffer = bufferDCOf(const_cast<TrackedWindow *>(child), true);
+    if (!buffer)
+        return;
+    BitBlt(v.dc, p.client.left + part.left, p.client.top + part.top, width(part), height(part), buffer, part.left,
+           part.top, SRCCOPY);
     if (v.alphaTarget)
         makeOpaque(v.dc, offsetRect(part, {p.client.left, p.client.top}));
 }
@@ -243,11 +246,12 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
     // into the window buffer instead, as the system draws it, and blended.
     if (v.alphaTarget && !child->frameInBuffer && systemFrameDrawnAlike(child, d, outer, inner))
         drawFrameEdges(child);
-    const bool haveBuffer = child->windowImage && child->windowDC;
+    HDC frameBuffer = bufferDCOf(child, false);
+    const bool haveBuffer = frameBuffer != nullptr;
     auto copyPart = [&](RECT r) {
         if (!IntersectRect(&r, &r, &partWindow))
             return false;
-        BitBlt(v.dc, p.window.left + r.left, p.window.top + r.top, width(r), height(r), child->windowDC, r.left, r.top,
+        BitBlt(v.dc, p.window.left + r.left, p.window.top + r.top, width(r), height(r), frameBuffer, r.left, r.top,
                SRCCOPY);
         if (v.alphaTarget)
             makeOpaque(v.dc, offsetRect(r, {p.window.left, p.window.top}));
@@ -367,7 +371,7 @@ void decideRepaintDrawnOver(const Visit &v, TrackedWindow *child, const Placed &
 // again, the client area left alone.
 void redrawFrameMissing(TrackedWindow *child, const Placed &p)
 {
-    if (!child->frameInBuffer || !child->windowImage || !child->windowClipRegion || !hasNonClientArea(child))
+    if (!child->frameInBuffer || !child->windowImage || !child->windowClipRegion.exists() || !hasNonClientArea(child))
         return;
     const POINT d = nonClientOffset(child);
     const RECT shown = offsetRect(p.part, d);
@@ -375,7 +379,7 @@ void redrawFrameMissing(TrackedWindow *child, const Placed &p)
     HRGN missing = CreateRectRgnIndirect(&shown);
     HRGN inner = CreateRectRgnIndirect(&client);
     if (missing && inner && CombineRgn(missing, missing, inner, RGN_DIFF) != NULLREGION &&
-        CombineRgn(missing, missing, child->windowClipRegion, RGN_DIFF) != NULLREGION) {
+        CombineRgn(missing, missing, KeptRegionView(child->windowClipRegion), RGN_DIFF) != NULLREGION) {
         OffsetRgn(missing, -d.x, -d.y);  // RedrawWindow takes client coordinates
         forceRepaint(child, nullptr, missing, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN | RDW_UPDATENOW);
     }
@@ -432,7 +436,7 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
         child->lastComposedRect = outer;
         return;
     }
-    bool changed = !EqualRect(&outer, &child->lastComposedRect) || !child->validRegion;
+    bool changed = !EqualRect(&outer, &child->lastComposedRect) || !child->validRegion.exists();
     HRGN missing = nullptr;
     if (!changed) {
         RECT part;
@@ -440,16 +444,15 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
         RECT held = {};
         if (IntersectRect(&part, &p.part, &area) &&
             // A buffer that holds one rectangle around the part lacks nothing of it.
-            !(GetRgnBox(child->validRegion, &held) == SIMPLEREGION && part.left >= held.left && part.top >= held.top &&
+            !(child->validRegion.isRect(&held) && part.left >= held.left && part.top >= held.top &&
               part.right <= held.right && part.bottom <= held.bottom)) {
             missing = CreateRectRgnIndirect(&part);
-            if (missing && CombineRgn(missing, missing, child->validRegion, RGN_DIFF) != NULLREGION)
+            if (missing && CombineRgn(missing, missing, KeptRegionView(child->validRegion), RGN_DIFF) != NULLREGION)
                 changed = true;
         }
-    } else if (child->validRegion && !EqualRect(&outer, &child->lastComposedRect)) {
+    } else if (child->validRegion.exists() && !EqualRect(&outer, &child->lastComposedRect)) {
         // Resized or re-framed: nothing of the old buffer counts.
-        DeleteObject(child->validRegion);
-        child->validRegion = nullptr;
+        child->validRegion.reset();
     }
     child->lastComposedRect = outer;
     PanelEx *owner = v.owner;
@@ -561,6 +564,14 @@ HRGN paintedRegion(const Visit &v, const Placed &p)
 // this pass left alone would hand the static its own old look as background,
 // and a control that inverts what it draws over it (a focus rectangle) would
 // wipe its new look out there.
+// The memory DC the backdrops are drawn in, one for the thread: a DC kept
+// with each backdrop would cost every static a GDI object for its life.
+HDC backdropDrawingDC()
+{
+    thread_local HDC dc = CreateCompatibleDC(nullptr);
+    return dc;
+}
+
 void renewStaticBrush(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     const RECT area = clientArea(child);
@@ -580,7 +591,8 @@ void renewStaticBrush(const Visit &v, TrackedWindow *child, const Placed &p)
     if (fresh && !(backdrop = rt::createImage(w, h, 32)))
         return;
     HRGN painted = nullptr;
-    if (HDC memory = rt::imageDC(backdrop)) {
+    if (HDC memory = backdropDrawingDC()) {
+        SelectedObject drawnInto(memory, backdrop->bitmap);
         painted = paintedRegion(v, p);
         if (fresh && !EqualRect(&part, &area)) {
             // What is not painted now keeps what the old brush shows.
@@ -776,7 +788,7 @@ bool coversOpaquely(const TrackedWindow *t)
     case TRACKED_LISTBOX:
     case TRACKED_LISTVIEW:
     case TRACKED_TREEVIEW:
-        return isDiverted(t) && t->clientImage && t->clientDC && t->inCustomDrawRefresh == 0 && t->suspendCount == 0;
+        return isDiverted(t) && t->clientImage && t->inCustomDrawRefresh == 0 && t->suspendCount == 0;
     default:
         return false;
     }
@@ -981,8 +993,8 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
             (v.owner && !isRectDirty(v.owner, &inRoot)))
             continue;
         RECT have = {}, both;
-        const bool covered = bar->clientClipRegion && GetRgnBox(bar->clientClipRegion, &have) != ERROR &&
-                             IntersectRect(&both, &p.part, &have) && EqualRect(&both, &p.part);
+        const bool covered =
+            bar->clientClipRegion.box(&have) && IntersectRect(&both, &p.part, &have) && EqualRect(&both, &p.part);
         if (bar->skipNextRedraw == 1) {
             bar->skipNextRedraw = 0;
         } else if ((!covered || page->scrollLayoutChanged == 1 || !bar->clientImage) && IsWindowVisible(bar->window)) {
@@ -998,10 +1010,10 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
                 CallWindowProcW(bar->previousWindowProc, bar->window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
                 RestoreDC(dc, -1);
                 bar->composing = 0;
-                if (!bar->clientClipRegion)
-                    bar->clientClipRegion = CreateRectRgnIndirect(&p.part);
+                if (!bar->clientClipRegion.exists())
+                    bar->clientClipRegion.setRect(p.part);
                 else
-                    SetRectRgn(bar->clientClipRegion, 0, 0, width(clientArea(bar)), height(clientArea(bar)));
+                    bar->clientClipRegion.setRect(clientArea(bar));
                 redrawn = true;
             }
         }

@@ -457,8 +457,12 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
         if (flags & REFRESH_ERASE) {
             // An area the root page still has to paint was invalidated, children
             // included, by an earlier refresh: invalidating it again would make the
-            // window system walk every child once more for nothing.
-            if (!areaAlreadyInvalid(rootPageWindow, areaRegion))
+            // window system walk every child once more for nothing. Nor is a
+            // page that cannot be seen invalidated (a window whose controls
+            // are made before it is shown, each refreshing the page): showing
+            // it paints it whole, and each request costs two trips to the
+            // window server for nothing.
+            if (IsWindowVisible(rootPageWindow) && !areaAlreadyInvalid(rootPageWindow, areaRegion))
                 RedrawWindow(rootPageWindow, nullptr, areaRegion, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         } else if (GetCurrentThreadId() == root->threadId && root->currentPage)
             paintRootNow(root, report);

@@ -17,10 +17,19 @@
 // the screen (render/composition.cpp).
 //
 // Buffers only grow and keep their old pixels; the new strip is COLOR_WINDOW.
-// Each buffer DC is our own and lives as long as the window, so its state
-// would carry over from one paint to the next: the default state is saved
-// once (level 1) and restored whenever the DC is handed out or given back,
-// as a fresh window DC would be.
+// A buffer DC's state would carry over from one drawing to the next: the
+// default state is saved once (level 1) and restored whenever the DC is
+// handed out or given back, as a fresh window DC would be.
+//
+// GDI objects. A process may hold 10,000, and a window of a thousand diverted
+// controls must stay well inside that: at rest a diverted window holds its
+// buffers' bitmaps and nothing else. Its buffer DCs are lent by one pool
+// (section Buffer DCs) for as long as a drawing of the window is open, and
+// stay with it afterwards until the pool lends them to another window of the
+// thread; the composition borrows one back to read the buffer. The DC that
+// draws nothing, handed out while drawing is suspended, is one for the whole
+// process. The clip regions and validRegion are held as rectangles between
+// drawings (render/kept_region.h).
 //
 // Costs: everything a paint needs about the window (sizes, the frame offset)
 // comes from the tracking records, which trackedWindowProc keeps current; the
@@ -47,8 +56,8 @@
 // window system does, so two timers of one window with two procedures each
 // call their own.
 //
-// Sections: records and geometry / buffers / getDivertedDC / reports / paint
-// and DC detours / timers / scrolling and buffered animation.
+// Sections: records and geometry / buffer DCs / buffers / getDivertedDC /
+// reports / paint and DC detours / timers / scrolling and buffered animation.
 #include "render/diverted_dc.h"
 #include "core/system_access.h"
 #include "render/api_hooks.h"
@@ -58,8 +67,11 @@
 #include "render/scroll_bars.h"
 #include "render/window_tracking.h"
 #include "runtime/image.h"
+#include "runtime/threads.h"
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 RenderCounters renderCounters;
 
@@ -118,6 +130,167 @@ bool usesClientBuffer(const TrackedWindow *t, int mode)
     return mode == BUFFER_CLIENT || (mode == BUFFER_WINDOW && !hasNonClientArea(t));
 }
 
+// ---- Buffer DCs ----------------------------------------------------------------------------
+//
+// A window needs its buffers' DCs only while it draws and while the
+// composition reads a buffer, but a DC made per buffer and kept with the
+// window would cost every diverted window one or two GDI objects for its
+// whole life. The pool lends them: a window that needs a DC and holds none
+// gets a new one while the windows of its thread hold fewer than
+// BUFFER_DCS_PER_THREAD, else the DC of the thread's window that used one
+// least recently and draws nothing now (its drawings' DCs stay with it
+// until they end). Lent on, a DC goes back to its default state and takes
+// the new buffer's bitmap. A window keeps the DCs it was lent until the pool
+// needs them or the window goes, so a window that draws again and again (a
+// caret blinking, a list scrolling) takes its DC back from no one. DCs are
+// lent only among the windows of one thread, which alone draw on them; the
+// pool's list itself is shared and locked, since a detour may run on any
+// thread.
+
+constexpr size_t BUFFER_DCS_PER_THREAD = 32;
+
+struct BufferDCLoan {
+    TrackedWindow *record;
+    bool client;  // the client buffer's DC, else the window buffer's
+    DWORD thread;
+    uint64_t lastUse;
+};
+
+struct BufferDCPool {
+    rt::Mutex lock;
+    std::vector<BufferDCLoan> loans;
+    uint64_t clock = 0;
+    HGDIOBJ blankBitmap = nullptr;  // the stock 1 x 1 bitmap a new memory DC holds
+};
+
+BufferDCPool &bufferDCPool()
+{
+    static auto *pool = new BufferDCPool;  // lives until the process ends
+    return *pool;
+}
+
+HDC &bufferDCSlot(TrackedWindow *t, bool client)
+{
+    return client ? t->clientDC : t->windowDC;
+}
+uint8_t &bufferDCSaved(TrackedWindow *t, bool client)
+{
+    return client ? t->clientDCSaved : t->windowDCSaved;
+}
+
+// True while a paint or DC of the window is open: its DCs are in use.
+bool drawingOpen(const TrackedWindow *t)
+{
+    return t->paintStackCount != 0 || t->dcStackCount != 0 || !t->handouts.empty();
+}
+
+// The DC of one of the window's buffers, lent now when the window holds
+// none: with the buffer's bitmap selected, when there is one, and that state
+// saved at level 1. 0 when no DC can be had.
+HDC lendBufferDC(TrackedWindow *t, bool client, HDC reference)
+{
+    HDC &slot = bufferDCSlot(t, client);
+    BufferDCPool &pool = bufferDCPool();
+    rt::MutexLock hold(pool.lock);
+    const DWORD thread = GetCurrentThreadId();
+    BufferDCLoan *idle = nullptr;
+    size_t ofThread = 0;
+    for (BufferDCLoan &loan : pool.loans) {
+        if (loan.record == t && loan.client == client) {
+            loan.lastUse = ++pool.clock;
+            return slot;
+        }
+        if (loan.thread != thread)
+            continue;
+        ++ofThread;
+        if (loan.record != t && !drawingOpen(loan.record) && (!idle || loan.lastUse < idle->lastUse))
+            idle = &loan;
+    }
+    HDC dc = nullptr;
+    if (ofThread >= BUFFER_DCS_PER_THREAD && idle && bufferDCSaved(idle->record, idle->client)) {
+        TrackedWindow *from = idle->record;
+        dc = bufferDCSlot(from, idle->client);
+        RestoreDC(dc, 1);  // the default state, with the old buffer's bitmap
+        bufferDCSlot(from, idle->client) = nullptr;
+        bufferDCSaved(from, idle->client) = 0;
+        *idle = {t, client, thread, ++pool.clock};
+    } else {
+        dc = CreateCompatibleDC(reference);
+        if (!dc)
+            return nullptr;
+        if (!pool.blankBitmap)
+            pool.blankBitmap = GetCurrentObject(dc, OBJ_BITMAP);
+        pool.loans.push_back({t, client, thread, ++pool.clock});
+    }
+    rt::Image *image = client ? t->clientImage : t->windowImage;
+    SelectObject(dc, image ? static_cast<HGDIOBJ>(image->bitmap) : pool.blankBitmap);
+    bufferDCSaved(t, client) = image && SaveDC(dc) > 0 ? 1 : 0;
+    slot = dc;
+    return dc;
+}
+
+// The window's DCs go back to the pool, which deletes them: the window goes.
+void returnBufferDCs(TrackedWindow *t)
+{
+    BufferDCPool &pool = bufferDCPool();
+    rt::MutexLock hold(pool.lock);
+    auto &loans = pool.loans;
+    loans.erase(std::remove_if(loans.begin(), loans.end(), [t](const BufferDCLoan &l) { return l.record == t; }),
+                loans.end());
+    for (bool client : {true, false}) {
+        HDC &slot = bufferDCSlot(t, client);
+        if (slot)
+            DeleteDC(slot);
+        slot = nullptr;
+        bufferDCSaved(t, client) = 0;
+    }
+}
+
+// The process's one DC that draws nothing: a memory DC with an empty clip
+// region. What a suspended window selects into it or sets on it reaches no
+// pixel; each window that draws on it selects what it draws with, as on any
+// DC it is handed.
+struct NullDC {
+    HDC dc = nullptr;
+    HRGN clip = nullptr;
+};
+const NullDC &nullDCOfProcess()
+{
+    static const NullDC made = [] {
+        NullDC n;
+        n.dc = CreateCompatibleDC(nullptr);
+        n.clip = CreateRectRgn(0, 0, 0, 0);
+        if (n.dc && n.clip)
+            SelectClipRgn(n.dc, n.clip);
+        return n;
+    }();
+    return made;
+}
+
+// The clip regions and what the buffer holds back to rectangles once no
+// drawing of the window is open. A frame is drawn through a DC clipped to
+// the ring around the client area, which no rectangle holds; between drawings
+// the window clip only says which part of the frame is in the buffer
+// (redrawFrameMissing, render/composition.cpp) and where the toolkit draws a
+// frame itself, and for neither does the client area count: it is added, and
+// the ring becomes the window's rectangle.
+void compactKeptRegions(TrackedWindow *t)
+{
+    if (drawingOpen(t))
+        return;
+    t->clientClipRegion.compact();
+    RECT box;
+    if (HRGN frame = t->windowClipRegion.made(); frame && !t->windowClipRegion.isRect(&box)) {
+        const POINT d = nonClientOffset(t);
+        if (HRGN client = CreateRectRgn(d.x, d.y, d.x + clientWidth(t), d.y + clientHeight(t))) {
+            CombineRgn(frame, frame, client, RGN_OR);
+            DeleteObject(client);
+        }
+    }
+    t->windowClipRegion.compact();
+    t->validRegion.compact();
+}
+
 // ---- Buffers -------------------------------------------------------------------------------
 
 uint32_t windowColourPixel()
@@ -136,24 +309,32 @@ void resetDC(HDC dc, uint8_t saved)
 }
 
 struct Buffer {
+    TrackedWindow *record;
+    bool client;
     rt::Image *&image;
     HDC &dc;
     uint8_t &saved;
     int64_t &width, &height;
 };
 
+Buffer clientBufferOf(TrackedWindow *t)
+{
+    return {t, true, t->clientImage, t->clientDC, t->clientDCSaved, t->clientBufferWidth, t->clientBufferHeight};
+}
+Buffer windowBufferOf(TrackedWindow *t)
+{
+    return {t, false, t->windowImage, t->windowDC, t->windowDCSaved, t->windowBufferWidth, t->windowBufferHeight};
+}
+
 // Grows a buffer to hold width x height: the old pixels stay at the top-left,
-// the rest is COLOR_WINDOW. A window of 0 x 0 gets 1 x 1.
+// the rest is COLOR_WINDOW. A window of 0 x 0 gets 1 x 1. The buffer's DC is
+// lent to the window first when it holds none.
 bool growBuffer(Buffer b, int width, int height, HDC reference)
 {
+    if (!b.dc && !lendBufferDC(b.record, b.client, reference))
+        return false;
     if (b.image && width <= b.width && height <= b.height)
         return true;
-    if (!b.dc) {
-        b.dc = CreateCompatibleDC(reference);
-        b.saved = 0;
-        if (!b.dc)
-            return false;
-    }
     const int newWidth = int(std::max<int64_t>({b.width, int64_t(width), 1}));
     const int newHeight = int(std::max<int64_t>({b.height, int64_t(height), 1}));
     rt::Image *grown = rt::createImage(newWidth, newHeight, 32);
@@ -200,12 +381,15 @@ HRGN visibleRegionOf(HDC real, int width, int height)
 
 void addToValidRegion(TrackedWindow *t, HRGN drawn)
 {
-    if (!t->validRegion) {
-        t->validRegion = CreateRectRgn(0, 0, 0, 0);
-        if (!t->validRegion)
-            return;
-    }
-    CombineRgn(t->validRegion, t->validRegion, drawn, RGN_OR);
+    RECT held, box;
+    // Drawing over what the buffer holds already (most repaints) changes nothing.
+    if (t->validRegion.isRect(&held) && GetRgnBox(drawn, &box) != ERROR && box.left >= held.left &&
+        box.top >= held.top && box.right <= held.right && box.bottom <= held.bottom)
+        return;
+    if (!t->validRegion.exists())
+        t->validRegion.take(CreateRectRgn(0, 0, 0, 0));
+    if (HRGN valid = t->validRegion.handle())
+        CombineRgn(valid, valid, drawn, RGN_OR);
 }
 
 bool pushDC(TrackedWindow *t, HDC real, int mode)
@@ -242,6 +426,7 @@ void resetBufferDCsWhenFree(TrackedWindow *t)
     resetDC(t->clientDC, t->clientDCSaved);
     resetDC(t->windowDC, t->windowDCSaved);
     t->bufferDCsHandedOut = 0;
+    compactKeptRegions(t);
 }
 
 bool handedOut(const TrackedWindow *t, HDC dc)
@@ -260,10 +445,9 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
 {
     // 1. The DC handed out while drawing is suspended draws nothing.
     if (!t->nullDC) {
-        t->nullDC = CreateCompatibleDC(nullptr);
-        t->nullClipRegion = CreateRectRgn(0, 0, 0, 0);
-        if (t->nullDC && t->nullClipRegion)
-            SelectClipRgn(t->nullDC, t->nullClipRegion);
+        const NullDC &shared = nullDCOfProcess();
+        t->nullDC = shared.dc;
+        t->nullClipRegion = shared.clip;
     }
     const bool client = usesClientBuffer(t, mode);
     const bool windowBuffer = !client && (mode == BUFFER_WINDOW || mode == BUFFER_WINDOW_ALWAYS);
@@ -288,10 +472,17 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
         // button it measures.
         if (t->suspendCount != 0 && t->nullDC && pushed && (client || windowBuffer))
             return t->nullDC;
+        // Before its first paint a window has no client buffer. What it draws
+        // through a DC then (an edit measures its font while it is made)
+        // reaches no picture, since the composition that first shows it makes
+        // it paint whole; the DC that draws nothing measures as a buffer's
+        // would, and no buffer is made for a window before it is seen.
+        if (t->nullDC && pushed && client && !t->clientImage)
+            return t->nullDC;
         if (client || windowBuffer) {
             HRGN region = client ? visibleRegionOf(real, clientWidth(t), clientHeight(t))
                                  : visibleRegionOf(real, windowWidth(t), windowHeight(t));
-            HRGN &kept = client ? t->clientClipRegion : t->windowClipRegion;
+            KeptRegion &kept = client ? t->clientClipRegion : t->windowClipRegion;
             // A drawing that begins while an earlier one holds this buffer's
             // DC (GetDC inside a paint) gets the DC with its own clip; the
             // earlier drawing's state and kept clip wait for its end. Drawn
@@ -303,13 +494,10 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
             if ((pushed || forPaint) && target && handedOut(t, target)) {
                 handout.nested = 1;
                 handout.savedLevel = SaveDC(target);
-                handout.outerClip = kept;
-                kept = nullptr;
+                handout.outerClip = kept.release();
             }
             if (region) {
-                if (kept)
-                    DeleteObject(kept);
-                kept = region;
+                kept.take(region);
                 if (client && t->suspendCount == 0)
                     addToValidRegion(t, region);
             }
@@ -321,23 +509,16 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
 
     // 4., 5. The buffer, grown to the window's present size.
     HDC bufferDC = nullptr;
-    if (client) {
-        Buffer b = {t->clientImage, t->clientDC, t->clientDCSaved, t->clientBufferWidth, t->clientBufferHeight};
-        if (growBuffer(b, clientWidth(t), clientHeight(t), reference)) {
+    if (client || windowBuffer) {
+        const Buffer b = client ? clientBufferOf(t) : windowBufferOf(t);
+        if (growBuffer(b, client ? clientWidth(t) : windowWidth(t), client ? clientHeight(t) : windowHeight(t),
+                       reference)) {
             if (fresh)
-                resetDC(t->clientDC, t->clientDCSaved);
-            if (t->clientClipRegion)
-                SelectClipRgn(t->clientDC, t->clientClipRegion);
-            bufferDC = t->clientDC;
-        }
-    } else if (windowBuffer) {
-        Buffer b = {t->windowImage, t->windowDC, t->windowDCSaved, t->windowBufferWidth, t->windowBufferHeight};
-        if (growBuffer(b, windowWidth(t), windowHeight(t), reference)) {
-            if (fresh)
-                resetDC(t->windowDC, t->windowDCSaved);
-            if (t->windowClipRegion)
-                SelectClipRgn(t->windowDC, t->windowClipRegion);
-            bufferDC = t->windowDC;
+                resetDC(b.dc, b.saved);
+            const KeptRegion &kept = client ? t->clientClipRegion : t->windowClipRegion;
+            if (kept.exists())
+                SelectClipRgn(b.dc, KeptRegionView(kept));
+            bufferDC = b.dc;
         }
     }
 
@@ -363,6 +544,9 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
         return t->nullDC;
     if (bufferDC)
         t->bufferDCsHandedOut = 1;
+    // A DC used outside the window's drawings (its frame, scroll bars or
+    // erase drawn by the toolkit) holds the clip itself.
+    compactKeptRegions(t);
     return bufferDC;
 }
 
@@ -387,12 +571,33 @@ void endHandout(TrackedWindow *t, bool fromPaint, int64_t index)
         }
         if (h.savedLevel > 0)
             RestoreDC(h.dc, h.savedLevel);
-        HRGN &kept = h.dc == t->clientDC ? t->clientClipRegion : t->windowClipRegion;
-        if (kept)
-            DeleteObject(kept);
-        kept = h.outerClip;
+        KeptRegion &kept = h.dc == t->clientDC ? t->clientClipRegion : t->windowClipRegion;
+        kept.take(h.outerClip);
         return;
     }
+}
+
+HDC bufferDCOf(TrackedWindow *t, bool client)
+{
+    if (!(client ? t->clientImage : t->windowImage))
+        return nullptr;
+    return lendBufferDC(t, client, t->bufferOwner ? t->bufferOwner->bufferDC : nullptr);
+}
+
+void releaseDivertedBuffers(TrackedWindow *t)
+{
+    forgetHandouts(t);
+    returnBufferDCs(t);  // before the images: a DC deleted lets go of its bitmap
+    for (rt::Image **image : {&t->clientImage, &t->windowImage})
+        if (*image) {
+            rt::freeImage(*image);
+            *image = nullptr;
+        }
+    t->clientClipRegion.reset();
+    t->windowClipRegion.reset();
+    t->validRegion.reset();
+    t->nullDC = nullptr;  // the process's, not the window's
+    t->nullClipRegion = nullptr;
 }
 
 void forgetHandouts(TrackedWindow *t)
@@ -537,8 +742,15 @@ namespace {
 bool clipBoxInClient(TrackedWindow *t, bool client, RECT *box)
 {
     HDC dc = client ? t->clientDC : t->windowDC;
-    if (!dc || GetClipBox(dc, box) == ERROR)
+    if (!dc) {
+        // Lent on by the pool, which takes only DCs no drawing holds: they
+        // were back in their default state, unclipped.
+        if (!(client ? t->clientImage : t->windowImage))
+            return false;
+        *box = {0, 0, LONG_MAX, LONG_MAX};
+    } else if (GetClipBox(dc, box) == ERROR) {
         return false;
+    }
     if (client) {
         RECT area = {0, 0, clientWidth(t), clientHeight(t)};
         IntersectRect(box, box, &area);
@@ -551,29 +763,18 @@ bool clipBoxInClient(TrackedWindow *t, bool client, RECT *box)
     return true;
 }
 
-// A box in window coordinates of the region's bounds: the client clip region
-// (moved into window coordinates) and the window clip region together.
+// The bounds of the client clip region and the window clip region together,
+// in client coordinates (the box of a union is the union of the boxes).
 RECT paintedBox(TrackedWindow *t)
 {
-    RECT box = {};
-    if (!t->windowClipRegion) {
-        if (t->clientClipRegion)
-            GetRgnBox(t->clientClipRegion, &box);
-        return box;
+    RECT box = {}, clientBox = {}, windowBox = {};
+    if (t->clientClipRegion.box(&clientBox))
+        box = clientBox;
+    if (t->windowClipRegion.box(&windowBox)) {
+        const POINT d = nonClientOffset(t);
+        OffsetRect(&windowBox, -d.x, -d.y);
+        UnionRect(&box, &box, &windowBox);
     }
-    POINT d = nonClientOffset(t);
-    HRGN both = CreateRectRgn(0, 0, 0, 0);
-    if (!both)
-        return box;
-    if (t->clientClipRegion) {
-        OffsetRgn(t->clientClipRegion, d.x, d.y);
-        CombineRgn(both, both, t->clientClipRegion, RGN_OR);
-        OffsetRgn(t->clientClipRegion, -d.x, -d.y);
-    }
-    CombineRgn(both, both, t->windowClipRegion, RGN_OR);
-    GetRgnBox(both, &box);
-    DeleteObject(both);
-    OffsetRect(&box, -d.x, -d.y);  // back into client coordinates
     return box;
 }
 
@@ -605,11 +806,12 @@ HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
     HDC d = getDivertedDC(t, real, BUFFER_CLIENT, 0, 0, true);
     if (!d)
         return real;
-    if (t->clientClipRegion && d != t->nullDC) {
+    HRGN clip = t->clientClipRegion.handle();
+    if (clip && d != t->nullDC) {
         if (HRGN update = CreateRectRgnIndirect(&paint->rcPaint)) {
-            CombineRgn(t->clientClipRegion, t->clientClipRegion, update, RGN_AND);
+            CombineRgn(clip, clip, update, RGN_AND);
             DeleteObject(update);
-            SelectClipRgn(d, t->clientClipRegion);
+            SelectClipRgn(d, clip);
         }
     }
     t->paintStack[t->paintStackCount++] = paint->hdc;
@@ -653,6 +855,7 @@ BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint)
     if (t->paintStackCount == 0 && t->dcStackCount == 0) {
         forgetHandouts(t);
         resetDC(t->clientDC, t->clientDCSaved);  // the composition reads the buffer in its own coordinates
+        compactKeptRegions(t);
     }
     if (t->paintStackCount == 0 && t->reportHeld) {
         // The drawings made through DCs inside this paint go with it.

@@ -33,6 +33,16 @@ void endHandout(TrackedWindow *record, bool fromPaint, int64_t index);
 // Drops every open handout (the window is going, or all its drawings are over).
 void forgetHandouts(TrackedWindow *record);
 
+// The memory DC of an existing buffer of the window (the client buffer, else
+// the window buffer), for reading it or drawing into it outside the window's
+// own drawings: lent to the window now when it holds none (render/
+// diverted_dc.cpp, Buffer DCs). 0 when the buffer does not exist. Use it at
+// once: once no drawing of the window is open, the pool may lend it on.
+HDC bufferDCOf(TrackedWindow *record, bool client);
+// Frees what the diverted rendering made for a window that goes: its
+// buffers, their DCs and its kept regions.
+void releaseDivertedBuffers(TrackedWindow *record);
+
 // True when the window draws into buffers of its own: it is in a PanelEx tree
 // and is not a PanelEx, a page or a group box.
 bool isDiverted(const TrackedWindow *record);

@@ -13,7 +13,6 @@
 #include "render/auto_scroll.h"
 #include "render/dirty_region.h"
 #include "render/panelex.h"
-#include "runtime/image.h"
 #include "runtime/destroy_messages.h"
 #include "render/window_records.h"
 #include "render/window_tracking_parts.h"
@@ -52,23 +51,7 @@ LRESULT passOn(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, 
 void releaseRecord(TrackedWindow *record)
 {
     deleteBrush(record);
-    forgetHandouts(record);
-    for (HDC *dc : {&record->clientDC, &record->windowDC, &record->nullDC})
-        if (*dc) {
-            DeleteDC(*dc);
-            *dc = nullptr;
-        }
-    for (rt::Image **image : {&record->clientImage, &record->windowImage})
-        if (*image) {
-            rt::freeImage(*image);
-            *image = nullptr;
-        }
-    for (HRGN *region :
-         {&record->clientClipRegion, &record->windowClipRegion, &record->nullClipRegion, &record->validRegion})
-        if (*region) {
-            DeleteObject(*region);
-            *region = nullptr;
-        }
+    releaseDivertedBuffers(record);
     removeChild(record->parentTracked, record);
     for (TrackedWindow *child : record->children)
         if (child->parentTracked == record)

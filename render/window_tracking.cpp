@@ -782,8 +782,8 @@ int suspendTrackedRedraw(TrackedWindow *record, int flag, int nested, SuspendVal
         record->ownSuspendCount = std::min(record->ownSuspendCount, record->suspendCount);
         // Nothing drawn while suspended reached the buffers: none of them
         // counts as holding the window's picture any more.
-        if (record->suspendCount == 0 && record->validRegion)
-            SetRectRgn(record->validRegion, 0, 0, 0, 0);
+        if (record->suspendCount == 0 && record->validRegion.exists())
+            record->validRegion.setRect({0, 0, 0, 0});
     }
     if (!nested && (flag != 1 || validation == SuspendValidation::BothEnds)) {
         // Drops the pending paint of the outer window, client area and frame

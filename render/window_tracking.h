@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
+#include "render/kept_region.h"
 #include "runtime/threads.h"
 
 struct PanelEx;
@@ -106,7 +107,11 @@ struct TrackedWindow {
     HBRUSH staticBrush = nullptr;  // WM_CTLCOLORSTATIC brush cut from the buffer; reset on moves and re-parenting
     rt::Image *staticBackdrop = nullptr;  // (ours) the picture staticBrush was last made from, freed with it
 
-    // Diverted device contexts and buffers (kept by the detours).
+    // Diverted device contexts and buffers (kept by the detours). The two
+    // buffer DCs are lent by a pool (render/diverted_dc.cpp, Buffer DCs):
+    // each is set while the window holds one, which it does while a drawing
+    // of its is open and afterwards until the pool lends the DC to another
+    // window of the thread.
     HDC clientDC = nullptr;
     HDC windowDC = nullptr;
     HDC lastRealDC = nullptr;
@@ -121,10 +126,14 @@ struct TrackedWindow {
     int64_t windowBufferWidth = 0, windowBufferHeight = 0;
     uint8_t composing = 0;
     uint8_t skipNextRedraw = 0;
-    HRGN clientClipRegion = nullptr;
-    HRGN windowClipRegion = nullptr;
+    // Clip of each buffer DC: the visible region of the last real DC, in
+    // client and window coordinates; held as a rectangle between drawings.
+    KeptRegion clientClipRegion;
+    KeptRegion windowClipRegion;
     TIMERPROC appTimerProc = nullptr;  // the last procedure given; timerProcs keeps one per timer ID
     int32_t scrollBarState = 0;
+    // The process's one DC that draws nothing and its empty clip region,
+    // shared by every diverted window: set at the window's first diverted DC.
     HDC nullDC = nullptr;
     HRGN nullClipRegion = nullptr;
     int8_t suspendCount = 0;  // redraw suspension depth, never below 0
@@ -174,9 +183,10 @@ struct TrackedWindow {
     // (ours) Diverted rendering (render/diverted_dc.cpp, render/composition.cpp).
     // validRegion: client coordinates; what the client buffer holds as drawn
     // since the window's outer rectangle last changed (the union of the clip
-    // regions of its diverted drawing). 0 until the first drawing; emptied when
-    // a redraw suspension ends, since nothing drawn meanwhile reached the buffer.
-    HRGN validRegion = nullptr;
+    // regions of its diverted drawing). None until the first drawing; emptied
+    // when a redraw suspension ends, since nothing drawn meanwhile reached the
+    // buffer.
+    KeptRegion validRegion;
     // 1 once the window's own code drew its frame into the window buffer (a
     // diverted window DC); otherwise the window system draws the frame on the
     // screen itself and the composition leaves it there.

@@ -51,6 +51,7 @@
 #include "core/small_routines.h"
 #include "core/system_access.h"
 #include "core/ui_element.h"
+#include "render/diverted_dc.h"
 #include "render/window_tracking.h"
 #include <cmath>
 #include <vsstyle.h>
@@ -125,19 +126,19 @@ struct Notification {
     TrackedWindow *tracked;  // the toolbar's record when it is diverted, else 0
 };
 
-// The buffer the composition fills with what lies behind the toolbar.
-HDC backgroundDC(const TrackedWindow *tracked)
+// The buffer the composition fills with what lies behind the toolbar: its window buffer.
+HDC backgroundDC(TrackedWindow *tracked)
 {
-    return tracked ? tracked->windowDC : nullptr;
+    return tracked ? bufferDCOf(tracked, false) : nullptr;
 }
 
 TrackedWindow *divertedToolbar(const ToolbarRecord *toolbar)
 {
     TrackedWindow *tracked = trackedWindowOf(toolbar->window);
-    return tracked && tracked->bufferOwner && backgroundDC(tracked) ? tracked : nullptr;
+    return tracked && tracked->bufferOwner && tracked->windowImage ? tracked : nullptr;
 }
 
-void copyBackground(HDC dc, const RECT &r, const TrackedWindow *tracked)
+void copyBackground(HDC dc, const RECT &r, TrackedWindow *tracked)
 {
     BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, backgroundDC(tracked), r.left, r.top, SRCCOPY);
 }

@@ -1,7 +1,8 @@
 // Resources of diverted rendering: create, paint and free cycles of a page
 // of twenty standard controls leave the object ledger flat (buffers, their
-// DCs, clip regions, brushes). OSTREL_DIVERTED_CYCLES sets the count
-// (scripts/soak.sh runs the full count). OSTREL_LONG_LOOP: a longer time-out.
+// DCs, clip regions, brushes), and a page of many edits holds little more
+// than their buffers. OSTREL_DIVERTED_CYCLES sets the count (scripts/soak.sh
+// runs the full count). OSTREL_LONG_LOOP: a longer time-out.
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -66,4 +67,190 @@ TEST(CompositionResources, PagesOfStandardControlsGiveBackEveryObject)
         cycle();
     const GdiCounts change = GdiLedger::snapshot() - before;
     EXPECT_TRUE(change.zero()) << cycles << " cycles: " << change.describe();
+}
+
+// ---- What a page of many controls holds ---------------------------------------------------------
+
+// A process has 10,000 GDI objects, and a window of a thousand diverted
+// controls must stay well inside that: a control holds what its own pictures
+// need and nothing more. DCs, clip regions and the DC that draws nothing are
+// shared, or made while a drawing needs them.
+namespace {
+
+// Of `count` controls laid out 20 a row in cells of 50 x 30 on a page, those
+// whose text (dark pixels) shows in the container's composed picture.
+int controlsShowingText(INT_PTR panel, int count)
+{
+    int width = 0;
+    const std::vector<uint32_t> picture = bufferPixels(panel, &width);
+    int withText = 0;
+    for (int i = 0; i < count; ++i) {
+        const int x = (i % 20) * 50, y = (i / 20) * 30;
+        bool text = false;
+        for (int py = y + 4; py < y + 22 && !text; ++py)
+            for (int px = x + 4; px < x + 44 && !text; ++px)
+                text = rgbDistance(picture[size_t(py) * width + px], 0) < 0x60;
+        withText += text ? 1 : 0;
+    }
+    return withText;
+}
+
+}  // namespace
+
+struct HeldCase {
+    const wchar_t *className, *text;
+    DWORD style, exStyle;
+    int bitmaps;  // the client buffer; the window buffer of a window that draws its own frame; a static's backdrop
+    int brushes;  // a static's background brush, cut from the picture beneath it
+};
+
+TEST(CompositionResources, APageOfManyControlsHoldsTheirPicturesAndFewOtherObjects)
+{
+    ASSERT_TRUE(GdiLedger::install());
+    const HeldCase cases[] = {
+        {L"EDIT", L"edit", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 2, 0},
+        {L"STATIC", L"static", SS_LEFT, 0, 2, 1},
+        {L"BUTTON", L"check", BS_AUTOCHECKBOX, 0, 2, 1},
+    };
+    const int count = 200;  // 10 rows of 20
+    PlacedWindow top(10, 10, 1000, 300);
+    Fill face(0xFF000000u | rgbOf(faceColour()));
+    for (const HeldCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.className);
+        auto makePage = [&] {
+            INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 1000, 300, nullptr);
+            HWND page = AddPanelExPage(panel, face.value());
+            std::vector<HWND> made;
+            for (int i = 0; i < count; ++i) {
+                const int x = (i % 20) * 50, y = (i / 20) * 30;
+                made.push_back(makeChild(c.className, c.text, c.style, c.exStyle, {x, y, x + 48, y + 26}, page));
+            }
+            pumpUntilIdle(10);
+            // A full repaint, and a resize of every control (drawing suspended around each).
+            RedrawWindow(top, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            for (HWND w : made)
+                SetWindowPos(w, nullptr, 0, 0, 47, 26, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            pumpUntilIdle(10);
+            return panel;
+        };
+        FreePanelEx(makePage());  // first use makes what lasts
+        pumpUntilIdle(10);
+
+        const GdiCounts before = GdiLedger::snapshot();
+        INT_PTR panel = makePage();
+        const GdiCounts held = GdiLedger::snapshot() - before;
+        // Every control painted and was composed: its text shows in the picture.
+        EXPECT_EQ(controlsShowingText(panel, count), count);
+        FreePanelEx(panel);
+        pumpUntilIdle(10);
+
+        SCOPED_TRACE(held.describe());
+        EXPECT_LE(held[GdiKind::Bitmap], c.bitmaps * count + 4);
+        EXPECT_LE(held[GdiKind::Brush], c.brushes * count + 8);
+        EXPECT_LE(held[GdiKind::Dc], 40);
+        EXPECT_LE(held[GdiKind::Region], 8);
+        EXPECT_LE(held.total(), (c.bitmaps + c.brushes) * count + 60);
+        EXPECT_TRUE((GdiLedger::snapshot() - before).zero()) << (GdiLedger::snapshot() - before).describe();
+    }
+}
+
+namespace {
+
+// Counts the calls of RedrawWindow and GetUpdateRgn that the toolkit's own
+// code (this executable's) makes on this thread while an instance lives:
+// each is a trip to the window server.
+class ToolkitInvalidations {
+public:
+    ToolkitInvalidations()
+    {
+        static const bool hooked =
+            detourSystemFunction(L"user32", "RedrawWindow", reinterpret_cast<void *>(redraw),
+                                 reinterpret_cast<void **>(&realRedraw)) &&
+            detourSystemFunction(L"user32", "GetUpdateRgn", reinterpret_cast<void *>(updateRegion),
+                                 reinterpret_cast<void **>(&realUpdateRegion));
+        installed = hooked;
+        thread = GetCurrentThreadId();
+        count = 0;
+    }
+    ~ToolkitInvalidations() { thread = 0; }
+    ToolkitInvalidations(const ToolkitInvalidations &) = delete;
+    ToolkitInvalidations &operator=(const ToolkitInvalidations &) = delete;
+    bool counting() const { return installed; }
+    int calls() const { return count; }
+
+private:
+    static inline BOOL(WINAPI *realRedraw)(HWND, const RECT *, HRGN, UINT) = nullptr;
+    static inline int(WINAPI *realUpdateRegion)(HWND, HRGN, BOOL) = nullptr;
+    static inline bool installed = false;
+    static inline DWORD thread = 0;
+    static inline int count = 0;
+    static void countCaller(void *returnAddress)
+    {
+        HMODULE caller = nullptr;
+        if (GetCurrentThreadId() == thread &&
+            GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               static_cast<LPCWSTR>(returnAddress), &caller) &&
+            caller == GetModuleHandleW(nullptr))
+            ++count;
+    }
+    static BOOL WINAPI redraw(HWND window, const RECT *rect, HRGN region, UINT flags)
+    {
+        countCaller(__builtin_return_address(0));
+        return realRedraw(window, rect, region, flags);
+    }
+    static int WINAPI updateRegion(HWND window, HRGN region, BOOL erase)
+    {
+        countCaller(__builtin_return_address(0));
+        return realUpdateRegion(window, region, erase);
+    }
+};
+
+}  // namespace
+
+// A window whose controls are made before it is shown, as most are: until it
+// can be seen, a control costs no buffer (an edit takes a DC to measure its
+// font while it is made) and no request to invalidate the page it joins;
+// shown, every control paints and is composed.
+TEST(CompositionResources, ControlsMadeInAHiddenWindowCostNoBuffersAndNoInvalidationsUntilShown)
+{
+    ASSERT_TRUE(GdiLedger::install());
+    const int count = 200;  // 10 rows of 20
+    PlacedWindow top(10, 10, 1000, 300);
+    Fill face(0xFF000000u | rgbOf(faceColour()));
+    struct Made {
+        INT_PTR panel;
+        int invalidations;
+        GdiCounts bitmaps;  // what was made while the window was hidden
+    };
+    auto makeHidden = [&] {
+        ShowWindow(top, SW_HIDE);
+        pumpUntilIdle(10);
+        const GdiCounts before = GdiLedger::made();
+        ToolkitInvalidations invalidations;
+        EXPECT_TRUE(invalidations.counting());
+        INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, 1000, 300, nullptr);
+        HWND page = AddPanelExPage(panel, face.value());
+        for (int i = 0; i < count; ++i) {
+            const int x = (i % 20) * 50, y = (i / 20) * 30;
+            makeChild(L"EDIT", L"edit", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {x, y, x + 48, y + 26}, page);
+        }
+        pumpUntilIdle(10);
+        return Made{panel, invalidations.calls(), GdiLedger::made() - before};
+    };
+    auto showAndFree = [&](INT_PTR panel) {
+        ShowWindow(top, SW_SHOW);
+        UpdateWindow(top);
+        pumpUntilIdle(10);
+        const int withText = controlsShowingText(panel, count);
+        FreePanelEx(panel);
+        pumpUntilIdle(10);
+        return withText;
+    };
+    showAndFree(makeHidden().panel);  // first use makes what lasts
+
+    const Made made = makeHidden();
+    EXPECT_LE(made.invalidations, 8);
+    EXPECT_LE(made.bitmaps[GdiKind::Bitmap], 4) << made.bitmaps.describe();
+    EXPECT_EQ(showAndFree(made.panel), count);
 }
