@@ -2,6 +2,8 @@
 // toolbar images. AdjustImage itself is public (ostrel_image.h).
 #pragma once
 #include <windows.h>
+#include <cstddef>
+#include <cstdint>
 
 // Recolours an image by its luminance with the hue and saturation of tint,
 // then blends in a second colour; flags as AdjustImage (greyscale ignored).
@@ -9,3 +11,7 @@ HANDLE colouriseImage(HANDLE image, float opacity, COLORREF tintColour, float sa
                       COLORREF secondColour, float amount, int flags);
 // A new icon with the disabled look of the image for a UI style.
 HICON createDisabledImage(HANDLE image, int uiStyle);
+// The same look applied in place to pixels 0xAARRGGBB with straight alpha, as
+// an image list draws them (readImageListImages): what createDisabledImage
+// makes of an icon holding those pixels, without an icon on the way.
+void applyDisabledLook(uint32_t *pixels, size_t count, int uiStyle);
