@@ -745,12 +745,22 @@ int ChangeToolbarButton(INT_PTR toolbarArgument, int command, const wchar_t *tex
         if (!list || lists[i].field == NO_BUTTON_ICON || index < 0)
             continue;
         shown[i] = list;
-        // A generated disabled image is made from the normal image the list now holds.
+        // A generated disabled image is made from the normal image the list
+        // now holds: from its pixels, or through an icon where they cannot be
+        // read (lists the program gave the toolbar, of another depth).
         std::vector<uint32_t> pixels;
         if (i == 2 && generate && disabledPixelsOf(toolbar, shown[0], index, &pixels) &&
             replaceImageListPixels(list, {index}, pixels)) {
             generated = true;
             continue;
+        }
+        if (i == 2 && generate && shown[0] && pixels.empty()) {
+            if (HICON icon = disabledImageFromList(shown[0], index, toolbar->uiStyle)) {
+                generated = replaceImageListIcon(list, index, icon) >= 0;
+                DestroyIcon(icon);
+                if (generated)
+                    continue;
+            }
         }
         replaceButtonImage(list, index, lists[i].image);
     }

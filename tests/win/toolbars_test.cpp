@@ -418,6 +418,30 @@ TEST_F(Toolbars, ChangeToolbarButtonReplacesTheImagesInPlace)
     EXPECT_EQ(record->disabledGenerated, 1);
     EXPECT_NE(imageRgb(host.record()->disabledImages, 1), PAPER) << "a generated disabled image";
     EXPECT_EQ(ChangeToolbarButton(host.id(), 9999, L"", nullptr, nullptr, nullptr), 0);
+
+    // Lists the program gave the toolbar, of another depth: the disabled
+    // image is still made from the normal one.
+    HIMAGELIST own[3];
+    const UINT set[3] = {TB_SETIMAGELIST, TB_SETHOTIMAGELIST, TB_SETDISABLEDIMAGELIST};
+    for (int i = 0; i < 3; ++i) {
+        own[i] = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
+        ImageList_ReplaceIcon(own[i], -1, icon(CYAN));
+        ImageList_ReplaceIcon(own[i], -1, icon(CYAN));
+        SendMessageW(host.toolbar(), set[i], 0, reinterpret_cast<LPARAM>(own[i]));
+    }
+    ASSERT_EQ(ChangeToolbarButton(host.id(), second, L"text", icon(RED), nullptr, nullptr), 1);
+    EXPECT_EQ(record->disabledGenerated, 1);
+    const uint32_t made = imageRgb(own[2], 1);
+    EXPECT_NE(made, CYAN);
+    EXPECT_NE(made, PAPER);
+    EXPECT_NE(made, RED);
+    for (int i = 0; i < 3; ++i)
+        SendMessageW(host.toolbar(), set[i], 0,
+                     reinterpret_cast<LPARAM>(i == 0   ? host.record()->normalImages
+                                              : i == 1 ? host.record()->hotImages
+                                                       : host.record()->disabledImages));
+    for (HIMAGELIST list : own)
+        ImageList_Destroy(list);
 }
 
 TEST_F(Toolbars, RemovingAButtonTakesItsTooltipAndGivesBackItsCommand)
