@@ -1,7 +1,8 @@
 // image_convert.cpp - conversions between the image forms the toolkit draws
 // with: icons and bitmaps into 32-bit alpha bitmaps (through the shared pixel
 // walk), bitmaps into icons, GDI+ bitmaps and runtime images; image-list
-// insertion, alpha repair of GDI-drawn bitmaps and the white-key filter.
+// insertion, the images of a list read and put in as pixels, alpha repair of
+// GDI-drawn bitmaps and the white-key filter.
 //
 // Pixels are always fetched at 32 bits per pixel, whatever the source depth,
 // so that no buffer is ever sized for one depth and filled at another.

@@ -1,7 +1,8 @@
 // image_convert.h - internal image conversions: icons and bitmaps into 32-bit
 // alpha bitmaps, GDI+ bitmaps, runtime images and icons; image-list insertion,
-// alpha repair and the white-key drawing filter; and the pixel walk that the
-// adjustment routines share with ConvertToAlphaBitmap.
+// the images of a list read and put in as pixels, alpha repair and the
+// white-key drawing filter; and the pixel walk that the adjustment routines
+// share with ConvertToAlphaBitmap.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>

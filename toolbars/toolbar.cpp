@@ -300,8 +300,10 @@ bool addToolbarButtonImages(ToolbarRecord *toolbar, HANDLE normal, HANDLE hot, H
     for (const ListAndImage &each : lists) {
         if (!each.list)
             continue;
-        if (each.image || !(generated = appendGeneratedDisabledImage(toolbar, position)))
+        const bool made = !each.image && appendGeneratedDisabledImage(toolbar, position);
+        if (!made)
             appendButtonImage(each.list, each.image ? each.image : HANDLE(blankImage));
+        generated = generated || made;
         if (position >= 0)
             insertImageListIcon(each.list, nullptr, position);
     }
