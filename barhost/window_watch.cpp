@@ -147,8 +147,9 @@ LRESULT CALLBACK windowCreationHookProc(int code, WPARAM wParam, LPARAM lParam)
             callBranch(barHostSeam.menus.windowMade, window);
     } else if (code == HCBT_DESTROYWND && !windowWatchHook && callBranch(barHostSeam.menus.shadowsShown) &&
                hasClass(window, L"#32768")) {
-        // A popup menu is destroyed with its menu loop, under the watch hook;
-        // one that outlives the loop still takes its shadows with it.
+        // A popup menu takes its toolkit shadows with it, whether it goes
+        // with its menu loop or outlives it (where the watch hook stands in,
+        // that hook does so at the popup's WM_DESTROY).
         callBranch(barHostSeam.menus.popupDestroyedUnwatched, window);
     }
     return result;
