@@ -23,19 +23,23 @@ HHOOK windowWatchHook = nullptr;
 HHOOK menuKeyboardHook = nullptr;
 HHOOK shortcutHook = nullptr;
 
+DWORD windowCreationHookThread = 0;
+
 void installWindowCreationHook(DWORD thread)
 {
-    if (!windowCreationHook)
-        windowCreationHook = SetWindowsHookExW(WH_CBT, windowCreationHookProc, nullptr, thread);
+    if (windowCreationHook)
+        return;
+    windowCreationHook = SetWindowsHookExW(WH_CBT, windowCreationHookProc, nullptr, thread);
+    windowCreationHookThread = windowCreationHook ? thread : 0;
 }
 
-namespace {
-int windowWatchDepth = 0;  // open WindowWatchScopes on the user-interface thread
-}
-
-WindowWatchScope::WindowWatchScope()
+WindowWatchScope::WindowWatchScope(HWND owner)
 {
-    if (windowWatchDepth++ == 0 && !windowWatchHook) {
+    if (windowCreationHook && windowCreationHookThread == GetCurrentThreadId() && beginMenuWindowWatch(owner)) {
+        owner_ = owner;
+        return;
+    }
+    if (!windowWatchHook) {
         windowWatchHook = SetWindowsHookExW(WH_CALLWNDPROC, windowWatchHookProc, nullptr, GetCurrentThreadId());
         installed_ = windowWatchHook != nullptr;
     }
@@ -43,7 +47,8 @@ WindowWatchScope::WindowWatchScope()
 
 WindowWatchScope::~WindowWatchScope()
 {
-    --windowWatchDepth;
+    if (owner_)
+        endMenuWindowWatch(owner_);
     if (installed_ && windowWatchHook) {
         UnhookWindowsHookEx(windowWatchHook);
         windowWatchHook = nullptr;

@@ -57,11 +57,14 @@ extern rt::CursorList<SubclassEntry> subclassedWindowList;
 // (and on focus and activation changes) but never for a sent message. The
 // window-watch hook, a WH_CALLWNDPROC hook, sees every sent message of the
 // thread, and that makes each one dear (a few hundred microseconds against
-// one under some window systems), so it runs only while a toolkit menu is
-// tracked: a WindowWatchScope around each TrackPopupMenuEx of the toolkit.
-extern HHOOK windowCreationHook;  // WH_CBT: tracks every new window of the thread
-extern HHOOK windowWatchHook;     // WH_CALLWNDPROC: the menu windows, while a menu is tracked
-extern HHOOK menuKeyboardHook;    // WH_KEYBOARD: menu keyboard access
+// one under some window systems). While a toolkit menu is tracked (a
+// WindowWatchScope around each TrackPopupMenuEx of the toolkit) the creation
+// hook and a subclass of the menu's owner watch the menu's windows; the
+// window-watch hook only stands in on a thread without the creation hook.
+extern HHOOK windowCreationHook;        // WH_CBT: tracks every new window of the thread
+extern DWORD windowCreationHookThread;  // the thread it was put on; 0 while not installed
+extern HHOOK windowWatchHook;           // WH_CALLWNDPROC: the menu windows, while a menu is tracked
+extern HHOOK menuKeyboardHook;          // WH_KEYBOARD: menu keyboard access
 // shortcutHook (WH_GETMESSAGE: keyboard shortcuts) is declared in the seam.
 
 // Installs the window-creation hook, the menus' keyboard hook or both on a

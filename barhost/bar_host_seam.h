@@ -35,18 +35,24 @@ void installBarThreadHooks(DWORD thread);
 // it); 0 while not installed. The bars' end removes it with the other hooks.
 extern HHOOK shortcutHook;
 
-// Puts windowWatchHookProc on the calling thread for the life of the scope
-// (unless a watch hook is there already, which the scope then leaves alone).
-// Scopes may nest.
+// Watches the windows of a toolkit menu on the calling thread for the life of
+// the scope (a TrackPopupMenuEx): the popup-menu windows and shadows the
+// system makes, and WM_MENUSELECT sent to `owner`, the menu's owner window.
+// Where the window-creation hook runs on the thread, that hook hands over the
+// new windows and a subclass of the owner its WM_MENUSELECT, so that the
+// thread's other messages pass untouched; elsewhere (or for an owner of
+// another thread) windowWatchHookProc is put on the thread for the scope,
+// unless a watch hook is there already. Scopes may nest.
 class WindowWatchScope {
 public:
-    WindowWatchScope();
+    explicit WindowWatchScope(HWND owner);
     ~WindowWatchScope();
     WindowWatchScope(const WindowWatchScope &) = delete;
     WindowWatchScope &operator=(const WindowWatchScope &) = delete;
 
 private:
-    bool installed_ = false;
+    HWND owner_ = nullptr;    // watched through the creation hook and this subclass
+    bool installed_ = false;  // the scope put windowWatchHookProc on
 };
 
 // ---- The table of branches --------------------------------------------------------------
@@ -81,14 +87,21 @@ struct MenuBranches {
     // WM_DRAWITEM of a toolkit menu item; false when it stopped before drawing
     // (the host then answers 0).
     std::atomic<bool (*)(DRAWITEMSTRUCT *draw)> drawItem{nullptr};
-    // Every sent message of the thread while a toolkit menu is tracked (the
-    // window-watch hook): the popup-menu windows, the shadows, WM_MENUSELECT.
+    // While a toolkit menu is tracked (WindowWatchScope), through the
+    // window-creation hook: a window about to be made, true when it must not
+    // be (the system's own menu shadow); the window once it may be, before its
+    // first message; and WM_MENUSELECT sent to the menu's owner.
+    std::atomic<bool (*)(HWND window)> refusesWindow{nullptr};
+    std::atomic<void (*)(HWND window)> windowMade{nullptr};
+    std::atomic<void (*)(WPARAM wParam, LPARAM lParam)> menuSelected{nullptr};
+    // The same through windowWatchHookProc, on a thread without the creation
+    // hook: every sent message of the thread while a toolkit menu is tracked.
     std::atomic<void (*)(const CWPSTRUCT *call)> watchWindows{nullptr};
     // Whether any toolkit popup shadow is shown (a cheap test before the
     // creation hook reads a destroyed window's class).
     std::atomic<bool (*)()> shadowsShown{nullptr};
-    // A popup-menu window destroyed while no window-watch hook runs takes its
-    // shadows with it.
+    // A popup-menu window destroyed while no window-watch hook runs (the
+    // creation hook sees its destruction) takes its shadows with it.
     std::atomic<void (*)(HWND window)> popupDestroyedUnwatched{nullptr};
     // The bars' end: frees every toolkit menu.
     std::atomic<void (*)()> freeAll{nullptr};

@@ -43,6 +43,7 @@ void endBars()
             UnhookWindowsHookEx(*hook);
             *hook = nullptr;
         }
+    windowCreationHookThread = 0;
 
     for (const SubclassEntry &entry : subclassedWindowList)
         if (entry.previousProcedure && IsWindow(entry.window))

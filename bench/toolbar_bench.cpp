@@ -32,6 +32,13 @@
 //    buttons between the two Office styles (Toolkit200), against a repaint
 //    of that same toolbar (Baseline): a style switch is a repaint plus the
 //    disabled images of the new style.
+//  - ToolbarUIStyleSwitch: one SetToolbarUIStyle to the Office 2007 look in
+//    a toolbar of 200 buttons made afresh for it, as a person meets it: the
+//    first switch of the toolbar (First), a switch back to a look it had
+//    already (Later), and a switch to a look it had, made after a button
+//    was added since (AfterAnAdd: the images kept for each look are dropped
+//    when the images change). Baseline: the repaint of the window a switch
+//    asks for, alone. "repaint_ms" is that repaint right after the switch.
 //
 // Each repaint reports "compositions" (paints of the container's page per
 // repaint, from the container's callback). The repaint also reports, as
@@ -398,6 +405,40 @@ void toolbarUIStyle(benchmark::State &state, int buttons)
     state.counters["window_repaint_ms"] = double(end.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
 }
 
+// What comes before the timed switch of ToolbarUIStyleSwitch.
+enum class SwitchCase { Repaint, First, Later, AfterAnAdd };
+
+void toolbarUIStyleSwitch(benchmark::State &state, SwitchCase which)
+{
+    double repaint = 0;
+    for (auto _ : state) {
+        ToolbarScene scene(fewButtons);
+        HWND root = GetAncestor(scene.record->window, GA_ROOT);
+        const auto repaintWindow = [&] {
+            RedrawWindow(root, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            GdiFlush();
+        };
+        if (which == SwitchCase::Later || which == SwitchCase::AfterAnAdd) {
+            SetToolbarUIStyle(scene.id, UISTYLE_OFFICE2007);
+            SetToolbarUIStyle(scene.id, UISTYLE_OFFICE2003);
+        }
+        if (which == SwitchCase::AfterAnAdd)
+            AddToolbarButton(-1, L"Item", scene.icon, nullptr, nullptr, BTNS_AUTOSIZE);
+        pump();
+        const double start = benchsupport::secondsNow();
+        if (which == SwitchCase::Repaint)
+            repaintWindow();
+        else
+            SetToolbarUIStyle(scene.id, UISTYLE_OFFICE2007);
+        GdiFlush();
+        state.SetIterationTime(benchsupport::secondsNow() - start);
+        const double after = benchsupport::secondsNow();
+        repaintWindow();
+        repaint = (benchsupport::secondsNow() - after) * 1000.0;
+    }
+    state.counters["repaint_ms"] = repaint;
+}
+
 void longToolbarRepaint(benchmark::State &state, int buttons)
 {
     ToolbarScene &scene = longToolbar(buttons);
@@ -444,6 +485,17 @@ SLOW_CASE("ToolbarInsertGrowth", toolbarInsert, "Baseline", fewButtons, 0)
 SLOW_CASE("ToolbarInsertGrowth", toolbarInsert, "Buttons2000", manyButtons, 0)
 TOOLBAR_CASE("ToolbarUIStyle", longToolbarRepaint, "Baseline", fewButtons)
 TOOLBAR_CASE("ToolbarUIStyle", toolbarUIStyle, "Toolkit200", fewButtons)
+#define SWITCH_CASE(name, which)                                                                                       \
+    BENCHMARK_CAPTURE(toolbarUIStyleSwitch, name, which)                                                               \
+        ->Name("ToolbarUIStyleSwitch/" #name)                                                                          \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseManualTime()                                                                                              \
+        ->Iterations(1)                                                                                                \
+        ->Repetitions(3);
+SWITCH_CASE(Baseline, SwitchCase::Repaint)
+SWITCH_CASE(First, SwitchCase::First)
+SWITCH_CASE(Later, SwitchCase::Later)
+SWITCH_CASE(AfterAnAdd, SwitchCase::AfterAnAdd)
 SLOW_CASE("ToolbarUIStyleGrowth", toolbarUIStyle, "Baseline", fewButtons)
 SLOW_CASE("ToolbarUIStyleGrowth", toolbarUIStyle, "Buttons2000", manyButtons)
 

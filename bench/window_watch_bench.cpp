@@ -7,8 +7,9 @@
 //    toolkit started diverted rendering and made a toolbar, a rebar and a
 //    keyboard shortcut, so that every hook the toolkit keeps on that thread
 //    is in place; the child is tracked, as every window of that thread.
-//  - SentMessage/MenuWatch: the same while the window-watch hook is in place,
-//    as it is while a toolkit menu is tracked.
+//  - SentMessage/MenuWatch: the same while the toolkit watches the windows of
+//    a menu, as it does while a toolkit menu is tracked (the owner given is
+//    the toolbar's window).
 //
 // Each iteration sends 2,000 messages and is timed on the thread that sends
 // them; "us_per_message" is the median's time per message.
@@ -155,7 +156,7 @@ BENCHMARK(SentMessage_ToolkitThread)
 void SentMessage_MenuWatch(benchmark::State &state)
 {
     const WindowPair &pair = toolkitThread().pair;
-    WindowWatchScope watch;
+    WindowWatchScope watch(toolkitThread().owner);
     double total = 0;
     int64_t iterations = 0;
     for (auto _ : state) {

@@ -86,8 +86,8 @@ static uint32_t adjustPixel(const WalkPixel &p, void *context)
     return alpha << 24 | uint32_t(channel[0]) << 16 | uint32_t(channel[1]) << 8 | uint32_t(channel[2]);
 }
 
-static AdjustRule makeAdjustRule(float opacity, float contrast, float brightness, COLORREF tintColour, float tintAmount,
-                                 int flags)
+static AdjustRule adjustRule(float opacity, float contrast, float brightness, COLORREF tintColour, float tintAmount,
+                             int flags)
 {
     AdjustRule rule = {};
     rule.opacity = clampOpacity(opacity);
@@ -107,7 +107,7 @@ static AdjustRule makeAdjustRule(float opacity, float contrast, float brightness
 HANDLE AdjustImage(HANDLE image, float opacity, float contrast, float brightness, COLORREF tintColour, float tintAmount,
                    int flags)
 {
-    AdjustRule rule = makeAdjustRule(opacity, contrast, brightness, tintColour, tintAmount, flags);
+    AdjustRule rule = adjustRule(opacity, contrast, brightness, tintColour, tintAmount, flags);
     return rt::withoutExceptions(HANDLE(nullptr), [&] {
         bool wasIcon = false;
         HANDLE result = walkImagePixels(image, adjustPixel, &rule, (flags & ADJUSTIMAGE_ICON) != 0, &wasIcon);
@@ -139,8 +139,8 @@ static uint32_t colourisePixel(const WalkPixel &p, void *context)
     return alpha << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }
 
-static ColouriseRule makeColouriseRule(float opacity, COLORREF tintColour, float saturationOffset, float lightness,
-                                       COLORREF secondColour, float amount)
+static ColouriseRule colouriseRule(float opacity, COLORREF tintColour, float saturationOffset, float lightness,
+                                   COLORREF secondColour, float amount)
 {
     ColouriseRule rule = {};
     HueColour tint = {};
@@ -160,42 +160,46 @@ static ColouriseRule makeColouriseRule(float opacity, COLORREF tintColour, float
 HANDLE colouriseImage(HANDLE image, float opacity, COLORREF tintColour, float saturationOffset, float lightness,
                       COLORREF secondColour, float amount, int flags)
 {
-    ColouriseRule rule = makeColouriseRule(opacity, tintColour, saturationOffset, lightness, secondColour, amount);
+    ColouriseRule rule = colouriseRule(opacity, tintColour, saturationOffset, lightness, secondColour, amount);
     bool wasIcon = false;
     HANDLE result = walkImagePixels(image, colourisePixel, &rule, (flags & ADJUSTIMAGE_ICON) != 0, &wasIcon);
     return finishAdjusted(result, image, wasIcon, flags);
 }
 
-// ---- createDisabledImage -----------------------------------------------------------
+// ---- createDisabledImage and applyDisabledLook --------------------------------------------
 
 namespace {
 
-// The disabled look of a UI style: which pixel rule, with its settings.
+// The rule of the disabled look of a UI style, with its palette colours read
+// once.
 struct DisabledLook {
-    bool colourised;
-    AdjustRule adjust;
-    ColouriseRule colourise;
+    PixelRule rule = nullptr;
+    AdjustRule adjust = {};
+    ColouriseRule colourise = {};
+    void *context() { return rule == colourisePixel ? static_cast<void *>(&colourise) : static_cast<void *>(&adjust); }
 };
 
 DisabledLook disabledLookOf(int uiStyle)
 {
-    DisabledLook look = {};
+    DisabledLook look;
     if (uiStyle == UISTYLE_WHIDBEY) {
-        look.adjust = makeAdjustRule(80, 0, 0, 0, 0, 0);
+        look.rule = adjustPixel;
+        look.adjust = adjustRule(80, 0, 0, 0, 0, 0);
     } else if (uiStyle == UISTYLE_OFFICE2003_MENU || uiStyle == UISTYLE_OFFICE2003) {
         COLORREF tint =
             COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2003, PALETTE_TOOLSTRIP_BACKGROUND_4, PALETTE_READ_COLORREF));
-        look.colourised = true;
-        look.colourise = makeColouriseRule(255, tint, 0, 0.64f, RGB(210, 210, 210), 110);
+        look.rule = colourisePixel;
+        look.colourise = colouriseRule(255, tint, 0, 0.64f, RGB(210, 210, 210), 110);
     } else if (uiStyle == UISTYLE_OFFICE2007) {
         COLORREF tint =
             COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2007, PALETTE_MENU_HELD_GRADIENT_2, PALETTE_READ_COLORREF));
         COLORREF second =
             COLORREF(getOfficePaletteColour(UISTYLE_OFFICE2007, PALETTE_MENU_HELD_GRADIENT_1, PALETTE_READ_COLORREF));
-        look.colourised = true;
-        look.colourise = makeColouriseRule(190, tint, -0.1f, 0.49f, second, 80);
+        look.rule = colourisePixel;
+        look.colourise = colouriseRule(190, tint, -0.1f, 0.49f, second, 80);
     } else {
-        look.adjust = makeAdjustRule(120, 0, 0, 0, 0, ADJUSTIMAGE_GREYSCALE);
+        look.rule = adjustPixel;
+        look.adjust = adjustRule(120, 0, 0, 0, 0, ADJUSTIMAGE_GREYSCALE);
     }
     return look;
 }
@@ -205,17 +209,28 @@ DisabledLook disabledLookOf(int uiStyle)
 HICON createDisabledImage(HANDLE image, int uiStyle)
 {
     DisabledLook look = disabledLookOf(uiStyle);
-    return rt::withoutExceptions(HICON(nullptr), [&] {
-        bool wasIcon = false;
-        return static_cast<HICON>(look.colourised
-                                      ? walkImagePixels(image, colourisePixel, &look.colourise, true, &wasIcon)
-                                      : walkImagePixels(image, adjustPixel, &look.adjust, true, &wasIcon));
-    });
+    return static_cast<HICON>(rt::withoutExceptions(
+        HANDLE(nullptr), [&] { return walkImagePixels(image, look.rule, look.context(), true, nullptr); }));
 }
 
 HBITMAP createDisabledListImage(HIMAGELIST list, int index, int uiStyle)
 {
     DisabledLook look = disabledLookOf(uiStyle);
-    return look.colourised ? walkImageListPixels(list, index, colourisePixel, &look.colourise)
-                           : walkImageListPixels(list, index, adjustPixel, &look.adjust);
+    return walkImageListPixels(list, index, look.rule, look.context());
+}
+
+void applyDisabledLook(uint32_t *pixels, size_t count, int uiStyle)
+{
+    DisabledLook look = disabledLookOf(uiStyle);
+    WalkPixel p = {};
+    p.hasAlpha = true;
+    p.maskOpaque = true;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t v = pixels[i];
+        p.blue = uint8_t(v);
+        p.green = uint8_t(v >> 8);
+        p.red = uint8_t(v >> 16);
+        p.alpha = uint8_t(v >> 24);
+        pixels[i] = look.rule(p, look.context());
+    }
 }

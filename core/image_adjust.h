@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
+#include <cstddef>
+#include <cstdint>
 
 // Recolours an image by its luminance with the hue and saturation of tint,
 // then blends in a second colour; flags as AdjustImage (greyscale ignored).
@@ -15,3 +17,7 @@ HICON createDisabledImage(HANDLE image, int uiStyle);
 // icon (an icon costs milliseconds under some window systems): what
 // createDisabledImage gives for ImageList_GetIcon's icon of that image.
 HBITMAP createDisabledListImage(HIMAGELIST list, int index, int uiStyle);
+// The same look applied in place to pixels 0xAARRGGBB with straight alpha, as
+// an image list draws them (readImageListImages): what createDisabledImage
+// makes of an icon holding those pixels, without an icon on the way.
+void applyDisabledLook(uint32_t *pixels, size_t count, int uiStyle);

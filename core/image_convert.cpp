@@ -1,7 +1,8 @@
 // image_convert.cpp - conversions between the image forms the toolkit draws
 // with: icons and bitmaps into 32-bit alpha bitmaps (through the shared pixel
 // walk), bitmaps into icons, GDI+ bitmaps and runtime images; image-list
-// insertion, alpha repair of GDI-drawn bitmaps and the white-key filter.
+// insertion, the images of a list read and put in as pixels, alpha repair of
+// GDI-drawn bitmaps and the white-key filter.
 //
 // Pixels are always fetched at 32 bits per pixel, whatever the source depth,
 // so that no buffer is ever sized for one depth and filled at another.
@@ -400,9 +401,20 @@ struct ImageStrip {
     }
 };
 
-bool buildImageStrip(const ListPixels &pixels, const std::vector<ImagePlace> &places, int cx, int cy, ImageStrip *strip)
+// One image of a strip: where it comes from in the list's pixels, or (with
+// `given` set) cx x cy pixels of its own, 0xAARRGGBB, whose mask is made from
+// their alpha.
+struct StripImage {
+    RECT rect = {};
+    const uint32_t *given = nullptr;
+};
+
+// A strip of images for one add. With `hasMask` false the list has no mask,
+// and none is made.
+bool buildImageStrip(const ListPixels *pixels, bool hasMask, const std::vector<StripImage> &images, int cx, int cy,
+                     ImageStrip *strip)
 {
-    const int width = cx * int(places.size());
+    const int width = cx * int(images.size());
     BITMAPINFO info = {};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void *bits = nullptr;
@@ -411,22 +423,33 @@ bool buildImageStrip(const ListPixels &pixels, const std::vector<ImagePlace> &pl
         return false;
     auto *target = static_cast<uint32_t *>(bits);
     const size_t maskStride = size_t((width + 15) / 16) * 2;  // monochrome rows are word-aligned
-    std::vector<uint8_t> maskBits(pixels.mask.empty() ? 0 : maskStride * size_t(cy), 0);
-    for (size_t k = 0; k < places.size(); ++k) {
-        const RECT &at = places[k].rect;
+    std::vector<uint8_t> maskBits(hasMask ? maskStride * size_t(cy) : 0, 0);
+    const auto setMaskBit = [&](size_t k, int x, int y) {
+        const size_t bit = k * size_t(cx) + size_t(x);
+        maskBits[size_t(y) * maskStride + bit / 8] |= uint8_t(0x80 >> (bit % 8));
+    };
+    for (size_t k = 0; k < images.size(); ++k) {
+        const StripImage &image = images[k];
         for (int y = 0; y < cy; ++y) {
-            const size_t from = size_t(at.top + y) * size_t(pixels.width) + size_t(at.left);
-            std::copy_n(pixels.image.begin() + long(from), cx, target + size_t(y) * size_t(width) + k * size_t(cx));
-            if (maskBits.empty())
+            uint32_t *row = target + size_t(y) * size_t(width) + k * size_t(cx);
+            if (image.given) {
+                const uint32_t *from = image.given + size_t(y) * size_t(cx);
+                std::copy_n(from, cx, row);
+                for (int x = 0; x < cx && hasMask; ++x)
+                    if ((from[x] >> 24) == 0)
+                        setMaskBit(k, x, y);
+                continue;
+            }
+            const size_t from = size_t(image.rect.top + y) * size_t(pixels->width) + size_t(image.rect.left);
+            std::copy_n(pixels->image.begin() + long(from), cx, row);
+            if (!hasMask || pixels->mask.empty())
                 continue;
             for (int x = 0; x < cx; ++x)
-                if (pixels.mask[from + size_t(x)] & 0xFFFFFF) {
-                    const size_t bit = k * size_t(cx) + size_t(x);
-                    maskBits[size_t(y) * maskStride + bit / 8] |= uint8_t(0x80 >> (bit % 8));
-                }
+                if (pixels->mask[from + size_t(x)] & 0xFFFFFF)
+                    setMaskBit(k, x, y);
         }
     }
-    if (!maskBits.empty()) {
+    if (hasMask) {
         strip->mask = CreateBitmap(width, cy, 1, 1, maskBits.data());
         if (!strip->mask)
             return false;
@@ -445,12 +468,15 @@ bool rebuildImageList(HIMAGELIST imageList, const std::vector<int> &order)
 {
     int cx = 0, cy = 0;
     ListPixels pixels;
-    std::vector<ImagePlace> places(order.size());
+    std::vector<StripImage> images(order.size());
     bool read = ImageList_GetIconSize(imageList, &cx, &cy) && cx > 0 && cy > 0 && readListPixels(imageList, &pixels);
-    for (size_t k = 0; read && k < order.size(); ++k)
-        read = findImagePlace(imageList, pixels, order[k], cx, cy, &places[k]);
+    for (size_t k = 0; read && k < order.size(); ++k) {
+        ImagePlace place;
+        read = findImagePlace(imageList, pixels, order[k], cx, cy, &place);
+        images[k].rect = place.rect;
+    }
     ImageStrip strip;
-    if (!read || (!order.empty() && !buildImageStrip(pixels, places, cx, cy, &strip)))
+    if (!read || (!order.empty() && !buildImageStrip(&pixels, !pixels.mask.empty(), images, cx, cy, &strip)))
         return false;
     ImageList_Remove(imageList, -1);
     if (!order.empty())
@@ -462,6 +488,11 @@ bool rebuildImageList(HIMAGELIST imageList, const std::vector<int> &order)
 
 int addImageListIcon(HIMAGELIST imageList, HICON icon)
 {
+    return replaceImageListIcon(imageList, -1, icon);
+}
+
+int replaceImageListIcon(HIMAGELIST imageList, int index, HICON icon)
+{
     // An icon the list takes as it is: its own bitmaps. The list would
     // otherwise copy the icon first (to fit it to its size), and an icon is
     // an object of the window system, dear to make and to destroy.
@@ -472,15 +503,19 @@ int addImageListIcon(HIMAGELIST imageList, HICON icon)
         const bool fits = info.hbmColor && info.hbmMask && GetObjectW(info.hbmColor, sizeof colour, &colour) &&
                           GetObjectW(info.hbmMask, sizeof mask, &mask) && colour.bmWidth == cx &&
                           colour.bmHeight == cy && mask.bmWidth == cx && mask.bmHeight == cy;
-        const int added = fits ? ImageList_Add(imageList, info.hbmColor, info.hbmMask) : -1;
+        int done = -1;
+        if (fits && index < 0)
+            done = ImageList_Add(imageList, info.hbmColor, info.hbmMask);
+        else if (fits)
+            done = ImageList_Replace(imageList, index, info.hbmColor, info.hbmMask) ? index : -1;
         if (info.hbmColor)
             DeleteObject(info.hbmColor);
         if (info.hbmMask)
             DeleteObject(info.hbmMask);
         if (fits)
-            return added;
+            return done;
     }
-    return ImageList_ReplaceIcon(imageList, -1, icon);
+    return ImageList_ReplaceIcon(imageList, index, icon);
 }
 
 int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index)
@@ -516,6 +551,145 @@ int removeImageListImage(HIMAGELIST imageList, int index)
     if (!rebuildImageList(imageList, order))
         return ImageList_Remove(imageList, index) ? 1 : 0;
     return ImageList_GetImageCount(imageList) == count - 1 ? 1 : 0;
+}
+
+// ---- Images as a list draws them ---------------------------------------------------
+//
+// Reading an image as an icon (ImageList_GetIcon) and putting one in
+// (ImageList_ReplaceIcon) makes and copies window-system objects, milliseconds
+// each under some window systems; these read the list's own bitmaps and give
+// it new images in one add.
+
+namespace {
+
+// Rows top .. top + rows - 1 of a bitmap read at 32 bits per pixel, top row
+// first (a mask as black and white). Asked for bottom-up, where scan lines
+// count from the bottom row, which reads a part of any bitmap alike.
+bool readBitmapRows(HDC dc, HBITMAP bitmap, int width, int height, int top, int rows, std::vector<uint32_t> *out)
+{
+    if (width < 1 || top < 0 || rows < 1 || top + rows > height)
+        return false;
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> upward(size_t(width) * size_t(rows));
+    if (GetDIBits(dc, bitmap, UINT(height - top - rows), UINT(rows), upward.data(), &info, DIB_RGB_COLORS) != rows)
+        return false;
+    out->resize(upward.size());
+    for (int r = 0; r < rows; ++r)
+        std::copy_n(upward.begin() + long(size_t(rows - 1 - r) * size_t(width)), width,
+                    out->begin() + long(size_t(r) * size_t(width)));
+    return true;
+}
+
+}  // namespace
+
+bool readImageListImages(HIMAGELIST imageList, int first, int count, std::vector<uint32_t> *pixels)
+{
+    int cx = 0, cy = 0;
+    if (!imageList || first < 0 || count < 1 || first + count > ImageList_GetImageCount(imageList) ||
+        !ImageList_GetIconSize(imageList, &cx, &cy) || cx < 1 || cy < 1)
+        return false;
+    std::vector<RECT> places(static_cast<size_t>(count));
+    IMAGEINFO info = {};
+    int top = 0, bottom = 0;
+    for (int k = 0; k < count; ++k) {
+        if (!ImageList_GetImageInfo(imageList, first + k, &info))
+            return false;
+        places[size_t(k)] = info.rcImage;
+        top = k == 0 ? info.rcImage.top : std::min<int>(top, info.rcImage.top);
+        bottom = std::max<int>(bottom, info.rcImage.top + cy);
+    }
+    BITMAP image = {}, mask = {};
+    if (!info.hbmImage || !GetObjectW(info.hbmImage, sizeof image, &image) || image.bmBitsPixel != 32 ||
+        (info.hbmMask && (!GetObjectW(info.hbmMask, sizeof mask, &mask) || mask.bmWidth != image.bmWidth ||
+                          mask.bmHeight != image.bmHeight)))
+        return false;
+    for (const RECT &at : places)
+        if (at.left < 0 || at.top < 0 || at.left + cx > image.bmWidth || at.top + cy > image.bmHeight)
+            return false;
+    std::vector<uint32_t> colours, masks;
+    HDC dc = CreateCompatibleDC(nullptr);
+    bool read =
+        dc && readBitmapRows(dc, info.hbmImage, image.bmWidth, image.bmHeight, top, bottom - top, &colours) &&
+        (!info.hbmMask || readBitmapRows(dc, info.hbmMask, image.bmWidth, image.bmHeight, top, bottom - top, &masks));
+    if (dc)
+        DeleteDC(dc);
+    if (!read)
+        return false;
+    const size_t size = size_t(cx) * size_t(cy);
+    pixels->assign(size * size_t(count), 0);
+    for (int k = 0; k < count; ++k) {
+        const RECT &at = places[size_t(k)];
+        const auto offset = [&](int x, int y) {
+            return size_t(at.top - top + y) * size_t(image.bmWidth) + size_t(at.left + x);
+        };
+        // The list draws an image through its alpha channel when it has one
+        // (an alpha byte that is not 0), else through its mask.
+        bool alpha = false;
+        for (int y = 0; y < cy && !alpha; ++y)
+            for (int x = 0; x < cx && !alpha; ++x)
+                alpha = (colours[offset(x, y)] >> 24) != 0;
+        uint32_t *out = pixels->data() + size * size_t(k);
+        for (int y = 0; y < cy; ++y)
+            for (int x = 0; x < cx; ++x) {
+                const uint32_t p = colours[offset(x, y)];
+                const uint32_t a = alpha ? p >> 24 : !masks.empty() && (masks[offset(x, y)] & 0xFFFFFF) ? 0 : 255;
+                out[size_t(y) * size_t(cx) + size_t(x)] = a ? a << 24 | (p & 0xFFFFFF) : 0;
+            }
+    }
+    return true;
+}
+
+int addImageListPixels(HIMAGELIST imageList, const uint32_t *pixels)
+{
+    int cx = 0, cy = 0;
+    if (!pixels || !ImageList_GetIconSize(imageList, &cx, &cy) || cx < 1 || cy < 1)
+        return -1;
+    StripImage image;
+    image.given = pixels;
+    ImageStrip strip;
+    if (!buildImageStrip(nullptr, true, {image}, cx, cy, &strip))
+        return -1;
+    return ImageList_Add(imageList, strip.image, strip.mask);
+}
+
+bool replaceImageListPixels(HIMAGELIST imageList, const std::vector<int> &indices, const std::vector<uint32_t> &pixels)
+{
+    int cx = 0, cy = 0;
+    const int count = ImageList_GetImageCount(imageList);
+    if (indices.empty() || !ImageList_GetIconSize(imageList, &cx, &cy) || cx < 1 || cy < 1)
+        return false;
+    const size_t size = size_t(cx) * size_t(cy);
+    if (pixels.size() != size * indices.size())
+        return false;
+    for (int index : indices)
+        if (index < 0 || index >= count)
+            return false;
+    if (indices.size() == 1) {
+        StripImage image;
+        image.given = pixels.data();
+        ImageStrip strip;
+        return buildImageStrip(nullptr, true, {image}, cx, cy, &strip) &&
+               ImageList_Replace(imageList, indices[0], strip.image, strip.mask);
+    }
+    // Many: the list is made again in one add, the others as they are.
+    ListPixels list;
+    if (!readListPixels(imageList, &list))
+        return false;
+    std::vector<StripImage> images(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        ImagePlace place;
+        if (!findImagePlace(imageList, list, k, cx, cy, &place))
+            return false;
+        images[size_t(k)].rect = place.rect;
+    }
+    for (size_t i = 0; i < indices.size(); ++i)
+        images[size_t(indices[i])].given = pixels.data() + size * i;
+    ImageStrip strip;
+    if (!buildImageStrip(&list, true, images, cx, cy, &strip))
+        return false;
+    ImageList_Remove(imageList, -1);
+    return ImageList_Add(imageList, strip.image, strip.mask) == 0;
 }
 
 // ---- GDI+ bitmaps and runtime images --------------------------------------------

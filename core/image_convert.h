@@ -1,7 +1,8 @@
 // image_convert.h - internal image conversions: icons and bitmaps into 32-bit
 // alpha bitmaps, GDI+ bitmaps, runtime images and icons; image-list insertion,
-// alpha repair and the white-key drawing filter; and the pixel walk that the
-// adjustment routines share with ConvertToAlphaBitmap.
+// the images of a list read and put in as pixels, alpha repair and the
+// white-key drawing filter; and the pixel walk that the adjustment routines
+// share with ConvertToAlphaBitmap.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -46,11 +47,30 @@ HICON convertBitmapToIcon(HBITMAP bitmap);
 // Appends an icon as ImageList_ReplaceIcon(list, -1, icon) does; the index
 // of the new image, or -1.
 int addImageListIcon(HIMAGELIST imageList, HICON icon);
+// Replaces image `index` with an icon (-1 appends) as ImageList_ReplaceIcon
+// does, without copying an icon of the list's size; the index, or -1.
+int replaceImageListIcon(HIMAGELIST imageList, int index, HICON icon);
 // Appends the icon (when given) and moves the last image to index.
 int insertImageListIcon(HIMAGELIST imageList, HICON icon, int index);
 // Removes the image at index; every other image keeps its look (whether it
 // draws through its alpha channel or its mask). 1 when removed, else 0.
 int removeImageListImage(HIMAGELIST imageList, int index);
+// Images first .. first + count - 1 of a 32-bit image list as the list draws
+// them, one after another, each as large as the list's images: 0xAARRGGBB
+// with straight alpha. An image with an alpha channel (a pixel whose alpha is
+// not 0) keeps its alpha; one without takes 255 where its mask shows it and 0
+// elsewhere; a pixel of alpha 0 reads 0. False when the list is not 32-bit or
+// its pixels cannot be read back.
+bool readImageListImages(HIMAGELIST imageList, int first, int count, std::vector<uint32_t> *pixels);
+// Appends an image as large as the list's images (pixels as
+// readImageListImages gives them, with a mask made from their alpha); its
+// index, or -1.
+int addImageListPixels(HIMAGELIST imageList, const uint32_t *pixels);
+// Gives the images at the indices these pixels (one image per index, in that
+// order, as for addImageListPixels); every other image stays as it is. Many
+// images are put in with one add of the whole list. False when nothing
+// changed.
+bool replaceImageListPixels(HIMAGELIST imageList, const std::vector<int> &indices, const std::vector<uint32_t> &pixels);
 // Gives every pixel of a 32-bit bitmap whose alpha is 0 the given alpha.
 int setTransparentPixelsAlpha(HDC dc, HBITMAP bitmap, int alpha);
 // Runtime drawing filter: white becomes transparent, all else opaque. Colours

@@ -449,7 +449,7 @@ bool trackPlacedDropDown(MenuLockHolder &lock, HWND toolbar, const PlacedDropDow
     HMENU trackedHandle = tracked->handle;
     lock.release();
     {
-        WindowWatchScope watch;
+        WindowWatchScope watch(toolbar);
         TrackPopupMenuEx(trackedHandle, flags, placed.x, placed.y, toolbar, nullptr);
     }
     lock.take();

@@ -96,6 +96,9 @@ void startMenus()
     branches.isItemRecord = isMenuItemRecord;
     branches.drawItem = onDrawItem;
     branches.watchWindows = watchMenuWindows;
+    branches.refusesWindow = refusedMenuWindow;
+    branches.windowMade = watchMadeMenuWindow;
+    branches.menuSelected = onMenuSelect;
     branches.shadowsShown = [] { return !menuShadowList.empty(); };
     branches.popupDestroyedUnwatched = watchPopupMenuDestroy;
     branches.freeAll = [] { FreeMenu(-1); };

@@ -1,15 +1,22 @@
-// menu_watch.cpp - the menu branches of windowWatchHookProc (a WH_CALLWNDPROC
-// hook: it sees each message sent to a window of the thread before the window
-// does); see popup_menu.h.
+// menu_watch.cpp - the menus' part of the window watch while a toolkit menu is
+// tracked; see popup_menu.h.
 //
 //   WM_CREATE  "#32768" while a toolkit menu is tracked   subclassed with popupMenuWindowProc
-//   WM_CREATE  "SysShadow" while one is tracked           destroyed: the toolkit casts its own
+//   WM_CREATE  "SysShadow" while one is tracked           not made: the toolkit casts its own
 //   WM_DESTROY "#32768"                                   its toolkit shadows destroyed
 //   WM_MENUSELECT while a styled popup menu is tracked    the styled popup's bookkeeping
 //   WM_MENUSELECT while a title's drop-down is tracked    selection, keyboard scrolling of a copy
 //
-// WM_MENUSELECT is sent to the menu's owner, never posted, so a message filter
-// hook never sees it; this hook does. Every other message costs one switch.
+// The window-creation hook (a WH_CBT hook, barhost/window_watch.cpp) hands
+// over each window made while a menu is tracked before its first message: a
+// popup-menu window gets popupCreationWindowProc, which passes its first
+// messages on and, at its WM_CREATE, puts popupMenuWindowProc on it before
+// that message reaches it; a system shadow is refused. WM_MENUSELECT is sent
+// to the menu's owner, never posted, so a message filter hook never sees it:
+// a subclass of the owner for the menu's time hands it over. No hook sees
+// each message sent meanwhile, which would cost every one of them a few
+// requests to the window server. A thread without the creation hook takes
+// all of it from windowWatchHookProc (watchMenuWindows).
 #include "menus/popup_menu.h"
 #include "menus/drop_shadow.h"
 #include "menus/menu.h"
@@ -20,6 +27,8 @@
 #include "runtime/destroy_messages.h"
 
 #include <commctrl.h>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -29,7 +38,68 @@ bool hasClass(HWND window, const wchar_t *name)
     return GetClassNameW(window, className, 255) > 0 && wcscmp(className, name) == 0;
 }
 
+// A popup-menu window between its creation and its WM_CREATE. `done` once it
+// had that message while another procedure stood on top of this one: the
+// entry then only passes messages on until the window is gone.
+struct PopupBeingMade {
+    HWND window;
+    WNDPROC previous;
+    bool done;
+};
+std::vector<PopupBeingMade> popupsBeingMade;  // user-interface thread
+
+LRESULT CALLBACK popupCreationWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto found = std::find_if(popupsBeingMade.begin(), popupsBeingMade.end(),
+                              [window](const PopupBeingMade &p) { return p.window == window; });
+    if (found == popupsBeingMade.end())
+        return DefWindowProcW(window, message, wParam, lParam);
+    const WNDPROC previous = found->previous;
+    const bool first = !found->done && message == WM_CREATE;
+    if (first || message == WM_NCDESTROY) {
+        // The window's own procedure back, when nothing was put on top of this one.
+        if (GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(popupCreationWindowProc)) {
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+            popupsBeingMade.erase(found);
+        } else if (message == WM_NCDESTROY) {
+            popupsBeingMade.erase(found);
+        } else {
+            found->done = true;
+        }
+    }
+    if (first && menuSession().trackedMenu) {
+        watchPopupMenuWindow(window);
+        // The message goes to the procedure now on the window, as a hook's would.
+        auto now = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+        if (now != popupCreationWindowProc)
+            return CallWindowProcW(now, window, message, wParam, lParam);
+    }
+    return CallWindowProcW(previous, window, message, wParam, lParam);
+}
+
 }  // namespace
+
+bool refusedMenuWindow(HWND window)
+{
+    return menuSession().trackedMenu && hasClass(window, L"SysShadow");
+}
+
+void watchMadeMenuWindow(HWND window)
+{
+    if (!menuSession().trackedMenu || !hasClass(window, L"#32768"))
+        return;
+    SetLastError(0);
+    const LONG_PTR previous =
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(popupCreationWindowProc));
+    if (previous || GetLastError() == 0)
+        popupsBeingMade.push_back({window, reinterpret_cast<WNDPROC>(previous), false});
+}
+
+void onMenuSelect(WPARAM wParam, LPARAM lParam)
+{
+    onStyledPopupMenuSelect(wParam, lParam);
+    onMenuBarMenuSelect(wParam, lParam);
+}
 
 void watchPopupMenuWindow(HWND window)
 {
@@ -84,8 +154,7 @@ void watchMenuWindows(const CWPSTRUCT *call)
             watchPopupMenuDestroy(call->hwnd);
         return;
     case WM_MENUSELECT:
-        onStyledPopupMenuSelect(call->wParam, call->lParam);
-        onMenuBarMenuSelect(call->wParam, call->lParam);
+        onMenuSelect(call->wParam, call->lParam);
         return;
     }
 }

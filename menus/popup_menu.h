@@ -26,12 +26,26 @@ void subclassPopupMenuWindow(HWND window);
 // (pos->x, pos->y).
 void positionPopupMenu(PopupMenuState *state, WINDOWPOS *pos, SIZE windowSize, const RECT &workArea);
 
-// The branches of windowWatchHookProc for the menus, given each message the
-// hook sees: popup-menu windows made while a toolkit menu is tracked are
-// subclassed, the system's own menu shadows ("SysShadow") are destroyed, the
-// toolkit's popup shadows go with their popup, and WM_MENUSELECT of a styled
-// popup menu reaches its bookkeeping.
+// The menus' part of the window watch while a toolkit menu is tracked
+// (menus/menu_watch.cpp): popup-menu windows made meanwhile are subclassed at
+// their WM_CREATE, the system's own menu shadows ("SysShadow") are not let be,
+// the toolkit's popup shadows go with their popup, and WM_MENUSELECT reaches
+// the bookkeeping of styled popups and drop-downs.
+//
+// Through the window-creation hook and a subclass of the menu's owner:
+// A window made while a menu is tracked, before its first message: true when
+// it must not be made (a system menu shadow).
+bool refusedMenuWindow(HWND window);
+// The same window once it may be made: a popup-menu window is watched until
+// its WM_CREATE, where popupMenuWindowProc is put on it.
+void watchMadeMenuWindow(HWND window);
+// WM_MENUSELECT sent to the owner of a tracked toolkit menu.
+void onMenuSelect(WPARAM wParam, LPARAM lParam);
+// Through windowWatchHookProc, given each message it sees (a thread without
+// the creation hook).
 void watchMenuWindows(const CWPSTRUCT *call);
+// Both: the steps of a popup-menu window's WM_CREATE, a system shadow's
+// WM_CREATE and a popup-menu window's destruction.
 void watchPopupMenuWindow(HWND window);
 void watchSystemShadowWindow(HWND window);
 void watchPopupMenuDestroy(HWND window);

@@ -117,7 +117,7 @@ int ShowStyledPopupMenu(INT_PTR menu, HWND owner, int x, int y)
                                                                 : 0;
     lock.release();
     {
-        WindowWatchScope watch;
+        WindowWatchScope watch(owner);
         TrackPopupMenuEx(handle, TPM_VERTICAL, x, y, owner, nullptr);
     }
 

@@ -18,6 +18,8 @@
 // the lists stay where they are.
 #include "menus/menus_for_toolbars.h"
 #include "toolbars/toolbar.h"
+#include "core/image_adjust.h"
+#include "core/image_convert.h"
 
 #include <algorithm>
 #include <vector>
@@ -32,6 +34,31 @@ void regenerate(HIMAGELIST source, int from, HIMAGELIST list, int to, int32_t st
         ImageList_ReplaceIcon(list, to, disabled);
         DestroyIcon(disabled);
     }
+}
+
+// Makes the disabled images at the indices anew from the normal images as
+// their list holds them, in the toolbar's style, and puts them in with one
+// add of the whole disabled list. False when the lists could not be read back
+// (nothing changed then).
+bool regenerateAll(const ToolbarRecord &toolbar, const std::vector<int> &indices)
+{
+    std::vector<uint32_t> normal;
+    const int count = ImageList_GetImageCount(toolbar.normalImages);
+    int cx = 0, cy = 0;
+    if (count < 1 || !ImageList_GetIconSize(toolbar.normalImages, &cx, &cy) ||
+        !readImageListImages(toolbar.normalImages, 0, count, &normal))
+        return false;
+    const size_t size = size_t(cx) * size_t(cy);
+    std::vector<uint32_t> made;
+    made.reserve(size * indices.size());
+    for (int index : indices) {
+        if (index >= count)
+            return false;
+        made.insert(made.end(), normal.begin() + long(size * size_t(index)),
+                    normal.begin() + long(size * size_t(index + 1)));
+    }
+    applyDisabledLook(made.data(), made.size(), toolbar.uiStyle);
+    return replaceImageListPixels(toolbar.disabledImages, indices, made);
 }
 
 // ButtonsOfToolbar, a toolbar whose style changed: its list for the new style when one
@@ -78,18 +105,24 @@ void refreshToolbarButtons(int64_t target, DisabledImageRefresh mode)
         for (ToolbarRecord &toolbar : toolbarList)
             forgetKeptDisabledImages(&toolbar);
     }
-    for (ToolbarButtonRecord &button : toolbarButtonList) {
-        ToolbarRecord *toolbar = button.toolbar;
-        if (!button.disabledGenerated || !toolbar || !toolbar->normalImages || !toolbar->disabledImages)
+    for (ToolbarRecord &toolbar : toolbarList) {
+        if (!toolbar.normalImages || !toolbar.disabledImages ||
+            (mode == DisabledImageRefresh::ButtonsOfToolbar && toolbar.id != target))
             continue;
-        if (mode == DisabledImageRefresh::ButtonsOfToolbar &&
-            (button.toolbarId != target || button.generatedStyle == toolbar->uiStyle))
-            continue;
-        int index = int(SendMessageW(toolbar->window, TB_COMMANDTOINDEX, WPARAM(button.commandId), 0));
-        if (index < 0)
-            continue;
-        regenerate(toolbar->normalImages, index, toolbar->disabledImages, index, toolbar->uiStyle);
-        button.generatedStyle = toolbar->uiStyle;
+        std::vector<int> indices;
+        for (ToolbarButtonRecord &button : toolbarButtonList) {
+            if (button.toolbar != &toolbar || !button.disabledGenerated ||
+                (mode == DisabledImageRefresh::ButtonsOfToolbar && button.generatedStyle == toolbar.uiStyle))
+                continue;
+            int index = int(SendMessageW(toolbar.window, TB_COMMANDTOINDEX, WPARAM(button.commandId), 0));
+            if (index < 0)
+                continue;
+            indices.push_back(index);
+            button.generatedStyle = toolbar.uiStyle;
+        }
+        if (!indices.empty() && !regenerateAll(toolbar, indices))
+            for (int index : indices)
+                regenerate(toolbar.normalImages, index, toolbar.disabledImages, index, toolbar.uiStyle);
     }
     for (ToolbarRecord &toolbar : toolbarList)
         if (mode != DisabledImageRefresh::ButtonsOfToolbar || toolbar.id == target)

@@ -24,6 +24,7 @@
 #include "barhost/bar_host_seam.h"
 #include "core/control_ids.h"
 #include "core/formatted_text.h"
+#include "core/image_adjust.h"
 #include "core/image_convert.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
@@ -177,11 +178,27 @@ int toolbarAddPosition(int count)
 
 namespace {
 
+// The blank image as the list holds it: every pixel transparent, put in
+// without an icon (the 1 x 1 blank icon would be copied to the list's size
+// each time). index -1 appends; true when it is in.
+bool putBlankImage(HIMAGELIST list, int index)
+{
+    int cx = 0, cy = 0;
+    if (!ImageList_GetIconSize(list, &cx, &cy) || cx < 1 || cy < 1)
+        return false;
+    const std::vector<uint32_t> transparent(size_t(cx) * size_t(cy), 0);
+    if (index < 0)
+        return addImageListPixels(list, transparent.data()) >= 0 || ImageList_ReplaceIcon(list, -1, blankImage) >= 0;
+    return replaceImageListPixels(list, {index}, transparent) || ImageList_ReplaceIcon(list, index, blankImage) >= 0;
+}
+
 // Appends an icon or bitmap to the list. A handle the list refuses is made an
 // icon and offered once more; when that fails too, the blank image takes the
 // slot, so that the images of later buttons stay on their buttons.
 void appendButtonImage(HIMAGELIST list, HANDLE image)
 {
+    if (image == HANDLE(blankImage) && putBlankImage(list, -1))
+        return;
     if (image && addImageListIcon(list, static_cast<HICON>(image)) >= 0)
         return;
     if (image) {
@@ -192,16 +209,18 @@ void appendButtonImage(HIMAGELIST list, HANDLE image)
                 return;
         }
     }
-    addImageListIcon(list, blankImage);
+    putBlankImage(list, -1);
 }
 
 // Replaces the image at index, converting a refused handle to an icon once.
 void replaceButtonImage(HIMAGELIST list, int index, HANDLE image)
 {
-    if (ImageList_ReplaceIcon(list, index, static_cast<HICON>(image)) >= 0)
+    if (image == HANDLE(blankImage) && putBlankImage(list, index))
+        return;
+    if (replaceImageListIcon(list, index, static_cast<HICON>(image)) >= 0)
         return;
     if (HICON icon = convertBitmapToIcon(static_cast<HBITMAP>(image))) {
-        ImageList_ReplaceIcon(list, index, icon);
+        replaceImageListIcon(list, index, icon);
         DestroyIcon(icon);
     }
 }
@@ -240,6 +259,29 @@ struct ListAndImage {
     HANDLE image;
 };
 
+// The disabled image made from a button's normal image as the normal list
+// holds it, in the toolbar's style: an image whose transparency lies in its
+// alpha channel alone, under a mask that shows every pixel, comes out as
+// transparent as the list draws it. False when the image cannot be read.
+bool disabledPixelsOf(const ToolbarRecord *toolbar, HIMAGELIST normalList, int index, std::vector<uint32_t> *pixels)
+{
+    if (!normalList || !readImageListImages(normalList, index, 1, pixels))
+        return false;
+    applyDisabledLook(pixels->data(), pixels->size(), toolbar->uiStyle);
+    return true;
+}
+
+// Appends to the disabled list the disabled form of the normal image just
+// added (last in its list, or already moved to `position`). False when none
+// was made: the caller appends the blank image in its place.
+bool appendGeneratedDisabledImage(const ToolbarRecord *toolbar, int position)
+{
+    const int index = position >= 0 ? position : ImageList_GetImageCount(toolbar->normalImages) - 1;
+    std::vector<uint32_t> pixels;
+    return index >= 0 && disabledPixelsOf(toolbar, toolbar->normalImages, index, &pixels) &&
+           addImageListPixels(toolbar->disabledImages, pixels.data()) >= 0;
+}
+
 }  // namespace
 
 void forgetKeptDisabledImages(ToolbarRecord *toolbar)
@@ -249,18 +291,23 @@ void forgetKeptDisabledImages(ToolbarRecord *toolbar)
     toolbar->keptDisabledImages.clear();
 }
 
-void addToolbarButtonImages(ToolbarRecord *toolbar, HANDLE normal, HANDLE hot, HANDLE disabled, int position)
+bool addToolbarButtonImages(ToolbarRecord *toolbar, HANDLE normal, HANDLE hot, HANDLE disabled, int position)
 {
     forgetKeptDisabledImages(toolbar);
     const ListAndImage lists[] = {
         {toolbar->normalImages, normal}, {toolbar->hotImages, hot}, {toolbar->disabledImages, disabled}};
+    bool generated = false;
     for (const ListAndImage &each : lists) {
         if (!each.list)
             continue;
-        appendButtonImage(each.list, each.image);
+        const bool made = !each.image && appendGeneratedDisabledImage(toolbar, position);
+        if (!made)
+            appendButtonImage(each.list, each.image ? each.image : HANDLE(blankImage));
+        generated = generated || made;
         if (position >= 0)
             insertImageListIcon(each.list, nullptr, position);
     }
+    return generated;
 }
 
 bool insertNativeToolbarButton(ToolbarRecord *toolbar, TBBUTTON button, int position)
@@ -530,28 +577,6 @@ INT_PTR CreateToolbar(int id, HWND parent, int imageWidth, int imageHeight, int 
 
 // ---- Buttons ----------------------------------------------------------------------------------
 
-namespace {
-
-// Puts the disabled form of image `index` of the normal list into the
-// disabled list at that index, in the toolbar's style: a button without a
-// disabled image of its own gets one made from its normal image as the list
-// holds it, as each later one is (disabledImageFromList). False when none was
-// made; the slot then keeps the blank image.
-bool placeGeneratedDisabledImage(const ToolbarRecord *toolbar, HIMAGELIST normalList, HIMAGELIST disabledList,
-                                 int index)
-{
-    if (!normalList || !disabledList || index < 0)
-        return false;
-    HICON generated = disabledImageFromList(normalList, index, toolbar->uiStyle);
-    if (!generated)
-        return false;
-    const bool placed = ImageList_ReplaceIcon(disabledList, index, generated) >= 0;
-    DestroyIcon(generated);
-    return placed;
-}
-
-}  // namespace
-
 int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HANDLE disabled, int flags)
 {
     if (flags & BTNS_SEP)
@@ -567,10 +592,12 @@ int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HAN
 
     int count = int(SendMessageW(toolbar->window, TB_BUTTONCOUNT, 0, 0));
     int position = toolbarAddPosition(count);
-    addToolbarButtonImages(toolbar, normalIcon, hotIcon, disabled ? disabled : HANDLE(blankImage), position);
-    const bool generated =
-        generate && placeGeneratedDisabledImage(toolbar, toolbar->normalImages, toolbar->disabledImages,
-                                                position >= 0 ? position : count);
+    // Without a disabled image of its own the button's is made from the normal one.
+    const bool generated = addToolbarButtonImages(toolbar, normalIcon, hotIcon,
+                                                  disabled   ? disabled
+                                                  : generate ? nullptr
+                                                             : HANDLE(blankImage),
+                                                  position);
     std::wstring plain = plainToolbarText(text);
     INT_PTR stringIndex = addToolbarString(toolbar->window, plain);
 
@@ -714,14 +741,31 @@ int ChangeToolbarButton(INT_PTR toolbarArgument, int command, const wchar_t *tex
                  {TB_GETHOTIMAGELIST, button->hotIcon, hotIcon},
                  {TB_GETDISABLEDIMAGELIST, button->disabledIcon, disabled ? disabled : HANDLE(blankImage)}};
     HIMAGELIST shown[3] = {};
+    bool generated = false;
     for (size_t i = 0; i < 3; ++i) {
         HIMAGELIST list = reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar->window, lists[i].get, 0, 0));
         if (!list || lists[i].field == NO_BUTTON_ICON || index < 0)
             continue;
         shown[i] = list;
+        // A generated disabled image is made from the normal image the list
+        // now holds: from its pixels, or through an icon where they cannot be
+        // read (lists the program gave the toolbar, of another depth).
+        std::vector<uint32_t> pixels;
+        if (i == 2 && generate && disabledPixelsOf(toolbar, shown[0], index, &pixels) &&
+            replaceImageListPixels(list, {index}, pixels)) {
+            generated = true;
+            continue;
+        }
+        if (i == 2 && generate && shown[0] && pixels.empty()) {
+            if (HICON icon = disabledImageFromList(shown[0], index, toolbar->uiStyle)) {
+                generated = replaceImageListIcon(list, index, icon) >= 0;
+                DestroyIcon(icon);
+                if (generated)
+                    continue;
+            }
+        }
         replaceButtonImage(list, index, lists[i].image);
     }
-    const bool generated = generate && placeGeneratedDisabledImage(toolbar, shown[0], shown[2], index);
     if (generated) {
         button->disabledGenerated = 1;
         button->generatedStyle = toolbar->uiStyle;

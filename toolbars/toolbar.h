@@ -108,7 +108,10 @@ LRESULT CALLBACK toolbarContainerCallback(HWND window, UINT message, WPARAM wPar
 int toolbarAddPosition(int count);
 // Puts a new button's images into the three lists (the blank image in place of
 // any the list refuses) and moves them to the button's position (-1: last).
-void addToolbarButtonImages(ToolbarRecord *toolbar, HANDLE normal, HANDLE hot, HANDLE disabled, int position);
+// A disabled image of 0 is made from the normal image as its list holds it, in
+// the toolbar's UI style (the blank image when it cannot be made); true when
+// it was made.
+bool addToolbarButtonImages(ToolbarRecord *toolbar, HANDLE normal, HANDLE hot, HANDLE disabled, int position);
 // Inserts the native button at position (-1 appends) and then gives every
 // button that shows an image its index as its native image index. The record
 // is dwData; true when the toolbar took it.

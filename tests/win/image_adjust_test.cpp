@@ -512,3 +512,121 @@ TEST(CreateDisabledImage, LookPerUiStyle)
     EXPECT_TRUE(isIcon(icon)) << "the source stays";
     DestroyIcon(icon);
 }
+
+// A disabled image made from an image list's pixels (readImageListImages,
+// applyDisabledLook, addImageListPixels) looks as the one made through icons
+// (createDisabledImage of ImageList_GetIcon, put in with
+// ImageList_ReplaceIcon), drawn over two backgrounds. Icons of each kind a
+// program hands a toolbar: opaque, transparent by the alpha channel alone
+// under a mask that shows every pixel, transparent by the mask alone (no
+// alpha channel), and with half-transparent pixels.
+TEST(CreateDisabledImage, MadeFromAListsPixelsAsFromItsIcon)
+{
+    const int n = 8;
+    std::vector<uint32_t> opaque(n * n), alphaOnly(n * n, 0), maskOnly(n * n), soft(n * n, 0);
+    std::vector<bool> showAll(n * n, false), maskShape(n * n, true);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const size_t i = size_t(y) * n + x;
+            const bool inside = x >= 2 && x < 6 && y >= 1 && y < 7;
+            opaque[i] = argb(255, 30 * x, 200 - 20 * y, 90);
+            if (inside)
+                alphaOnly[i] = argb(255, 200, 60 + 10 * x, 20);
+            maskOnly[i] = argb(0, 40 + 20 * x, 120, 250 - 25 * y);
+            maskShape[i] = !inside;
+            soft[i] = argb(x * 36, 250, 10 * y, 140);
+        }
+    struct Icon {
+        const char *name;
+        int depth;
+        const std::vector<uint32_t> &pixels;
+        const std::vector<bool> &mask;
+    } icons[] = {
+        {"opaque", 32, opaque, showAll},
+        {"alpha only", 32, alphaOnly, showAll},
+        {"mask only", 24, maskOnly, maskShape},
+        {"half transparent", 32, soft, showAll},
+    };
+    const auto drawn = [&](HIMAGELIST list, int index, uint32_t background) {
+        testsupport::Dib dib(n, n);
+        dib.fill(background);
+        ImageList_Draw(list, index, dib.dc(), 0, 0, ILD_TRANSPARENT);
+        GdiFlush();
+        return std::vector<uint32_t>(dib.bits(), dib.bits() + n * n);
+    };
+    for (const Icon &icon : icons) {
+        HICON source = makeIcon(icon.depth, n, n, icon.pixels, icon.mask);
+        HIMAGELIST normal = ImageList_Create(n, n, ILC_COLOR32 | ILC_MASK, 0, 4);
+        ASSERT_EQ(ImageList_ReplaceIcon(normal, -1, source), 0) << icon.name;
+        for (int style : {0, int(UISTYLE_WHIDBEY), int(UISTYLE_OFFICE2003), int(UISTYLE_OFFICE2007)}) {
+            SCOPED_TRACE(std::string(icon.name) + ", style " + std::to_string(style));
+            HIMAGELIST viaIcons = ImageList_Create(n, n, ILC_COLOR32 | ILC_MASK, 0, 4);
+            HICON held = ImageList_GetIcon(normal, 0, ILD_TRANSPARENT);
+            HICON disabled = createDisabledImage(held, style);
+            ASSERT_EQ(ImageList_ReplaceIcon(viaIcons, -1, disabled), 0);
+            DestroyIcon(held);
+            DestroyIcon(disabled);
+
+            HIMAGELIST viaPixels = ImageList_Create(n, n, ILC_COLOR32 | ILC_MASK, 0, 4);
+            std::vector<uint32_t> pixels;
+            ASSERT_TRUE(readImageListImages(normal, 0, 1, &pixels));
+            ASSERT_EQ(pixels.size(), size_t(n * n));
+            applyDisabledLook(pixels.data(), pixels.size(), style);
+            ASSERT_EQ(addImageListPixels(viaPixels, pixels.data()), 0);
+
+            for (uint32_t background : {0xFF808080u, 0xFF20C040u}) {
+                const std::vector<uint32_t> expected = drawn(viaIcons, 0, background),
+                                            got = drawn(viaPixels, 0, background);
+                for (size_t i = 0; i < expected.size(); ++i)
+                    EXPECT_LE(testsupport::rgbDistance(got[i], expected[i]), 1)
+                        << "pixel " << i << " over " << std::hex << background << ": " << got[i] << " against "
+                        << expected[i];
+            }
+            ImageList_Destroy(viaIcons);
+            ImageList_Destroy(viaPixels);
+        }
+        ImageList_Destroy(normal);
+        DestroyIcon(source);
+    }
+}
+
+// Many images of a list given new pixels in one pass: those named take the
+// pixels, every other keeps its look (an image drawn through its mask among
+// them), and the list keeps its length.
+TEST(ImageListPixels, ReplacingSomeImagesKeepsTheOthers)
+{
+    const int n = 4;
+    HIMAGELIST list = ImageList_Create(n, n, ILC_COLOR32 | ILC_MASK, 0, 4);
+    std::vector<HICON> icons;
+    for (int k = 0; k < 6; ++k) {
+        std::vector<uint32_t> pixels(n * n, argb(255, 40 * k, 255 - 40 * k, 7));
+        std::vector<bool> mask(n * n, false);
+        mask[0] = true;  // a corner the mask hides
+        icons.push_back(makeIcon(k % 2 ? 24 : 32, n, n, pixels, mask));
+        ASSERT_EQ(ImageList_ReplaceIcon(list, -1, icons.back()), k);
+    }
+    std::vector<uint32_t> before;
+    ASSERT_TRUE(readImageListImages(list, 0, 6, &before));
+    const std::vector<int> indices = {1, 4};
+    std::vector<uint32_t> given(size_t(n * n) * indices.size(), argb(200, 1, 2, 3));
+    given[0] = 0;  // transparent
+    ASSERT_TRUE(replaceImageListPixels(list, indices, given));
+    EXPECT_EQ(ImageList_GetImageCount(list), 6);
+    std::vector<uint32_t> after;
+    ASSERT_TRUE(readImageListImages(list, 0, 6, &after));
+    const size_t size = n * n;
+    for (int k = 0; k < 6; ++k) {
+        const auto first = after.begin() + long(size * k);
+        if (k == 1 || k == 4) {
+            const auto from = given.begin() + long(size * (k == 1 ? 0 : 1));
+            EXPECT_TRUE(std::equal(first, first + long(size), from)) << k;
+        } else {
+            EXPECT_TRUE(std::equal(first, first + long(size), before.begin() + long(size * k))) << k;
+        }
+    }
+    EXPECT_EQ(after[size * 3], 0u) << "a kept image drawn through its mask keeps its hidden corner";
+    EXPECT_EQ(after[size * 3 + 1] >> 24, 255u);
+    ImageList_Destroy(list);
+    for (HICON icon : icons)
+        DestroyIcon(icon);
+}

@@ -141,7 +141,7 @@ TEST_F(StyledPopup, AnItemChosenWithPostedKeysReachesTheOwner)
         EXPECT_TRUE(seen.open);
         EXPECT_EQ(seen.openWidth, measureMenuWidth(menu));
         EXPECT_EQ(seen.procedure, popupMenuWindowProc);
-        EXPECT_TRUE(seen.watched) << "the window-watch hook runs while the menu is tracked";
+        EXPECT_FALSE(seen.watched) << "no hook sees every sent message of the thread while the menu is tracked";
         EXPECT_EQ(seen.states, 1u);
         EXPECT_EQ(seen.keyboard, MenuKeyboardState::Keyboard) << "the filter hook saw the arrow keys";
         EXPECT_TRUE(seen.arrows);
@@ -356,7 +356,7 @@ TEST_F(StyledPopup, SelectionsAndPrintingSentAsWindowsSendsThem)
 TEST_F(StyledPopup, ASubmenuOpenedFromTheKeyboardBorrowsTheRootStyle)
 {
     // WM_MENUSELECT reaches the styled popup's bookkeeping through the
-    // window-watch hook; Right then opens the submenu as the one pending.
+    // owner's watch; Right then opens the submenu as the one pending.
     ScriptedMenuOwner session;
     HMENU submenu = CreateStyledPopupMenu(Ostrel_Any, 0);
     AddMenuItem(750, L"Inner", nullptr, nullptr, nullptr, 0);
@@ -389,6 +389,64 @@ TEST_F(StyledPopup, ASubmenuOpenedFromTheKeyboardBorrowsTheRootStyle)
     EXPECT_EQ(innermost, submenu);
     EXPECT_EQ(styleWhileOpen, UISTYLE_WHIDBEY);
     EXPECT_EQ(subRecord->uiStyle, 0) << "given back when it closed";
+}
+
+// The owner carries the toolkit's watch of its WM_MENUSELECT only while a
+// menu is tracked. A subclass the program puts on the owner during the menu
+// stays first in line after it, the owner's messages keep reaching the
+// program, and the next menu's selections still reach the toolkit.
+TEST_F(StyledPopup, AProgramsSubclassOfTheOwnerDuringTheMenuKeepsWorking)
+{
+    ScriptedMenuOwner session;
+    HWND owner = session.window();
+    HMENU menu = threeItemMenu(UISTYLE_WHIDBEY);
+    static WNDPROC below = nullptr;
+    static int programSaw = 0;
+    const WNDPROC programProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_APP + 5)
+            ++programSaw;
+        return CallWindowProcW(below, window, message, wParam, lParam);
+    };
+    const auto selectionSeen = [&] {
+        int64_t flags = -1;
+        session.script({
+            [&] {
+                menuSession().popupSelectedFlags = 0;
+                postKey(owner, VK_DOWN);
+            },
+            [&] {
+                flags = menuSession().popupSelectedFlags;
+                postKey(owner, VK_RETURN);
+            },
+        });
+        EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
+        EXPECT_FALSE(session.timedOut());
+        return (flags & MF_HILITE) != 0;
+    };
+    const auto ownProcedure = [&] { return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(owner, GWLP_WNDPROC)); };
+
+    session.script({
+        [&] {
+            below = reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(programProc)));
+            menuSession().popupSelectedFlags = 0;
+            postKey(owner, VK_DOWN);
+        },
+        [&] { postKey(owner, VK_RETURN); },
+    });
+    EXPECT_EQ(session.show(idOf(menu), 100, 100), 1);
+    EXPECT_EQ(ownProcedure(), programProc) << "the program's subclass stays first";
+    SendMessageW(owner, WM_APP + 5, 0, 0);
+    EXPECT_EQ(programSaw, 1);
+    EXPECT_TRUE(selectionSeen()) << "a later menu's selection reaches the toolkit";
+    EXPECT_EQ(ownProcedure(), programProc);
+    EXPECT_EQ(session.commands().size(), 2u) << "both menus' items reached the owner";
+    // The program takes its subclass off again: the owner is the bar host's.
+    SetWindowLongPtrW(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(below));
+    EXPECT_TRUE(selectionSeen());
+    EXPECT_EQ(ownProcedure(), barHostWindowProc);
+    SendMessageW(owner, WM_APP + 5, 0, 0);
+    EXPECT_EQ(programSaw, 1);
 }
 
 TEST_F(StyledPopup, APopupCastsItsShadowsOnItsMovingPassAndTheyGoWithIt)

@@ -418,6 +418,30 @@ TEST_F(Toolbars, ChangeToolbarButtonReplacesTheImagesInPlace)
     EXPECT_EQ(record->disabledGenerated, 1);
     EXPECT_NE(imageRgb(host.record()->disabledImages, 1), PAPER) << "a generated disabled image";
     EXPECT_EQ(ChangeToolbarButton(host.id(), 9999, L"", nullptr, nullptr, nullptr), 0);
+
+    // Lists the program gave the toolbar, of another depth: the disabled
+    // image is still made from the normal one.
+    HIMAGELIST own[3];
+    const UINT set[3] = {TB_SETIMAGELIST, TB_SETHOTIMAGELIST, TB_SETDISABLEDIMAGELIST};
+    for (int i = 0; i < 3; ++i) {
+        own[i] = ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0);
+        ImageList_ReplaceIcon(own[i], -1, icon(CYAN));
+        ImageList_ReplaceIcon(own[i], -1, icon(CYAN));
+        SendMessageW(host.toolbar(), set[i], 0, reinterpret_cast<LPARAM>(own[i]));
+    }
+    ASSERT_EQ(ChangeToolbarButton(host.id(), second, L"text", icon(RED), nullptr, nullptr), 1);
+    EXPECT_EQ(record->disabledGenerated, 1);
+    const uint32_t made = imageRgb(own[2], 1);
+    EXPECT_NE(made, CYAN);
+    EXPECT_NE(made, PAPER);
+    EXPECT_NE(made, RED);
+    for (int i = 0; i < 3; ++i)
+        SendMessageW(host.toolbar(), set[i], 0,
+                     reinterpret_cast<LPARAM>(i == 0   ? host.record()->normalImages
+                                              : i == 1 ? host.record()->hotImages
+                                                       : host.record()->disabledImages));
+    for (HIMAGELIST list : own)
+        ImageList_Destroy(list);
 }
 
 TEST_F(Toolbars, RemovingAButtonTakesItsTooltipAndGivesBackItsCommand)
@@ -755,6 +779,53 @@ TEST_F(Toolbars, AStyleRoundTripGivesEachStyleItsDisabledImagesAgain)
         EXPECT_EQ(imageRgb(bar.record()->disabledImages, 0), disabledRgb(RED, style)) << style;
         EXPECT_EQ(imageRgb(bar.record()->disabledImages, 2), disabledRgb(BLUE, style)) << style;
     }
+}
+
+// Generated disabled images are made from the pixels of the normal list, not
+// through icons (window-system objects, dear to make and to read back):
+// adding and inserting buttons, changing one, switching the toolbar's style
+// and a palette change make no icon, and each disabled image is the one the
+// style makes of the button's image, at the button's place.
+TEST_F(Toolbars, GeneratedDisabledImagesAreMadeWithoutIcons)
+{
+    ASSERT_TRUE(GdiLedger::install());
+    ToolbarWindow bar(16, 16, UISTYLE_OFFICE2003);
+    IconSet icon;
+    const uint32_t colours[] = {RED, GREEN, BLUE};
+    const HICON icons[] = {icon(RED), icon(GREEN), icon(BLUE)};
+    HICON yellow = icon(YELLOW);
+    std::vector<uint32_t> shown;  // the normal colour of each button, in button order
+    long iconsMade = 0;           // by the toolbar calls alone
+    const auto counted = [&](const std::function<void()> &call) {
+        const long before = GdiLedger::made()[GdiKind::Icon];
+        call();
+        iconsMade += GdiLedger::made()[GdiKind::Icon] - before;
+    };
+    bar.makeCurrent();
+    int inserted = 0;
+    counted([&] {
+        for (int i = 0; i < 6; ++i)
+            AddToolbarButton(-1, L"", icons[i % 3], nullptr, nullptr, 0);
+    });
+    counted([&] { inserted = InsertToolbarButton(bar.id(), 2, -1, L"", icons[2], nullptr, nullptr, 0); });
+    counted([&] { ChangeToolbarButton(bar.id(), inserted, L"", yellow, nullptr, nullptr); });
+    for (int i = 0; i < 6; ++i)
+        shown.push_back(colours[i % 3]);
+    shown.insert(shown.begin() + 2, YELLOW);
+    ASSERT_EQ(buttonCount(bar.toolbar()), 7);
+    const auto expectDisabledImages = [&](int style) {
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_EQ(imageRgb(bar.record()->disabledImages, int(i)), disabledRgb(shown[i], style))
+                << "button " << i << ", style " << style;
+    };
+    expectDisabledImages(UISTYLE_OFFICE2003);
+    for (int style : {int(UISTYLE_OFFICE2007), 0, int(UISTYLE_WHIDBEY)}) {
+        counted([&] { SetToolbarUIStyle(bar.id(), style); });
+        expectDisabledImages(style);
+    }
+    counted([] { SetUIColourMode(int(GetUIColourMode())); });
+    expectDisabledImages(UISTYLE_WHIDBEY);
+    EXPECT_EQ(iconsMade, 0) << "icons made on the way";
 }
 
 TEST_F(Toolbars, RefreshingDisabledImagesWalksMenuItemsUnderMenuLock)
