@@ -13,6 +13,7 @@
 #include "render/panelex.h"
 #include "render/window_tracking.h"
 #include "runtime/cursor_list.h"
+#include "runtime/portable/list_removal.h"
 #include "runtime/live_objects.h"
 #include "runtime/threads.h"
 #include <mmsystem.h>
@@ -197,7 +198,7 @@ void AnimationThread::release(AnimationJob *job)
     animationCounters.jobs.fetch_sub(1);
     for (size_t i = 0; i < notifications_.size();) {
         auto &waiting = notifications_[i].jobs;
-        waiting.erase(std::remove(waiting.begin(), waiting.end(), job), waiting.end());
+        rt::removeEvery(waiting, job);
         if (waiting.empty()) {
             notifyReleased(notifications_[i]);
             notifications_.erase(notifications_.begin() + long(i));

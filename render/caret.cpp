@@ -93,7 +93,7 @@ void reportCaretArea(TrackedWindow *t, POINT at)
     } else {
         MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&area), 2);
     }
-    t->skipNextRedraw = 1;
+    t->skipNextRedraw = true;
     refreshPanelEx(enclosing, &area, 0);
 }
 
@@ -249,7 +249,7 @@ VOID CALLBACK caretBlinkTimerProc(HWND, UINT, UINT_PTR, DWORD)
         caretState.blinkPhase = 0;
     }
     caretState.blinkPhase = 1 - caretState.blinkPhase;
-    if (t->composing == 0 && t->suspendCount == 0)
+    if (!t->composing && t->suspendCount == 0)
         reportCaretArea(t, caretState.position);
 }
 

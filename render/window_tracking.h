@@ -70,11 +70,46 @@ enum TrackedKind : int32_t {
 // and both come back when the later drawing ends.
 struct BufferHandout {
     HDC dc = nullptr;
-    uint8_t fromPaint = 0;
+    bool fromPaint = false;
     int64_t index = 0;
-    uint8_t nested = 0;  // handed out while an earlier drawing held the DC
+    bool nested = false;  // handed out while an earlier drawing held the DC
     int savedLevel = 0;
     HRGN outerClip = nullptr;
+};
+
+// A box of drawing held back to be reported later as one: each hold adds to
+// it, and a take gives it up whole, so that nothing held is reported twice.
+class HeldBox {
+public:
+    void hold(const RECT &box)
+    {
+        if (held_)
+            UnionRect(&box_, &box_, &box);
+        else
+            box_ = box;
+        held_ = true;
+    }
+    // The box held since the last take; false when nothing was.
+    bool take(RECT *box)
+    {
+        if (!held_)
+            return false;
+        *box = box_;
+        held_ = false;
+        return true;
+    }
+
+private:
+    RECT box_ = {};
+    bool held_ = false;
+};
+
+// The standard scroll bars of a window painted into its window buffer
+// (TrackedWindow::barsInBuffer): bit i stands for barRects[i].
+enum BarInBuffer : uint8_t {
+    BAR_HORIZONTAL = 1 << 0,
+    BAR_VERTICAL = 1 << 1,
+    BAR_CORNER = 1 << 2,
 };
 
 // Slots of each device-context stack. A count never exceeds DC_STACK_SLOTS - 1:
@@ -88,8 +123,8 @@ struct TrackedWindow {
     HWND parentWindow = nullptr;             // parent at tracking; updated on re-parenting
     TrackedWindow *parentTracked = nullptr;  // record of parentWindow, 0 when untracked
     int32_t kind = TRACKED_OTHER;
-    uint8_t shown = 0;  // low byte of the last WM_SHOWWINDOW wParam (SWP_SHOWWINDOW / SWP_HIDEWINDOW too)
-    uint8_t sizeLimitsOn = 0;
+    bool shown = false;  // by the last WM_SHOWWINDOW (low byte of wParam 1), SWP_SHOWWINDOW or SWP_HIDEWINDOW
+    bool sizeLimitsOn = false;
     int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;  // outer sizes, 0 = none
     PanelEx *panelEx = nullptr;                                        // TRACKED_PANELEX: the window's own record
     PanelExPage *page = nullptr;  // TRACKED_PANELEXPAGE: the window's own page record
@@ -100,9 +135,9 @@ struct TrackedWindow {
     PanelEx *bufferOwner = nullptr;          // the outermost PanelEx record, whose buffer the window goes into
     PanelExPage *rootCurrentPage = nullptr;  // the outermost PanelEx's current page at the last linking
     PanelEx *enclosingPanelEx = nullptr;     // own record for a PanelEx, else the nearest PanelEx above
-    // PanelEx and page records only: 1 when the window, or a PanelEx or page
+    // PanelEx and page records only: set when the window, or a PanelEx or page
     // below it, has a tracked direct child of another kind.
-    uint8_t hasTrackedControls = 0;
+    bool hasTrackedControls = false;
 
     HBRUSH staticBrush = nullptr;  // WM_CTLCOLORSTATIC brush cut from the buffer; reset on moves and re-parenting
     rt::Image *staticBackdrop = nullptr;  // (ours) the picture staticBrush was last made from, freed with it
@@ -124,8 +159,8 @@ struct TrackedWindow {
     rt::Image *windowImage = nullptr;
     int64_t clientBufferWidth = 0, clientBufferHeight = 0;
     int64_t windowBufferWidth = 0, windowBufferHeight = 0;
-    uint8_t composing = 0;
-    uint8_t skipNextRedraw = 0;
+    bool composing = false;
+    bool skipNextRedraw = false;
     // Clip of each buffer DC: the visible region of the last real DC, in
     // client and window coordinates; held as a rectangle between drawings.
     KeptRegion clientClipRegion;
@@ -140,9 +175,9 @@ struct TrackedWindow {
     // (ours) The part of suspendCount asked for on this window itself, not
     // through an ancestor: each of those ends by validating the window.
     int8_t ownSuspendCount = 0;
-    // (ours) 1 while setTrackedRedraw sends WM_SETREDRAW for a suspension of
+    // (ours) Set while setTrackedRedraw sends WM_SETREDRAW for a suspension of
     // the toolkit's own: the message then suspends and goes no further.
-    uint8_t ownRedrawMessage = 0;
+    bool ownRedrawMessage = false;
     RECT lastComposedRect = {};
     // (ours) Where the window system last drew the window's frame, which it
     // draws on the screen past the buffers: the outermost PanelEx of the tree
@@ -152,14 +187,14 @@ struct TrackedWindow {
     // the composition asks for its frame where it now is (render/composition.cpp).
     HWND frameDrawnIn = nullptr;
     POINT frameDrawnAt = {};
-    uint8_t webHost = 0;  // kinds 25 to 28
-    uint8_t noErase = 0;
-    uint8_t inCustomDrawRefresh = 0;
+    bool webHost = false;  // kinds 25 to 28
+    bool noErase = false;
+    bool inCustomDrawRefresh = false;
 
     // (ours) Tracked children in z-order, topmost first; the order is rebuilt
     // from the window system when childOrderStale is set.
     std::vector<TrackedWindow *> children;
-    uint8_t childOrderStale = 0;
+    bool childOrderStale = false;
     uint32_t childListVersion = 0;  // (ours) changes whenever `children` does (a walk may outlive an entry)
     // (ours) The window rectangle and the client rectangle in the parent's
     // client coordinates, kept current by trackedWindowProc.
@@ -168,17 +203,17 @@ struct TrackedWindow {
     // (ours) Up-downs over their buddies (render/tracked_window_proc.cpp).
     // drawnOverBuddy: for an up-down with UDS_ALIGNLEFT or UDS_ALIGNRIGHT that
     // does not clip its siblings, its buddy, a sibling whose border it lies
-    // over; upDownOver: on that buddy, the up-down. frameDrawnLast: 1 while
+    // over; upDownOver: on that buddy, the up-down. frameDrawnLast: set while
     // the window's frame, drawn after the up-down last painted, shows over
     // it; the composition composes the up-down over its buddy otherwise.
-    // frameUnderUpDown: 1 from an up-down's paint until the window's own paint
+    // frameUnderUpDown: set from an up-down's paint until the window's own paint
     // in the same pass has ended, whose frame goes under the up-down.
     HWND drawnOverBuddy = nullptr;
     HWND upDownOver = nullptr;
-    uint8_t frameDrawnLast = 0;
-    uint8_t frameUnderUpDown = 0;
-    uint8_t childWindow = 0;      // (ours) WS_CHILD at tracking: WM_MOVE then gives parent coordinates
-    uint8_t creationPending = 0;  // (ours) 1 from trackWindowAtCreation until the window's WM_NCCREATE
+    bool frameDrawnLast = false;
+    bool frameUnderUpDown = false;
+    bool childWindow = false;      // (ours) WS_CHILD at tracking: WM_MOVE then gives parent coordinates
+    bool creationPending = false;  // (ours) set from trackWindowAtCreation until the window's WM_NCCREATE
 
     // (ours) Diverted rendering (render/diverted_dc.cpp, render/composition.cpp).
     // validRegion: client coordinates; what the client buffer holds as drawn
@@ -187,35 +222,34 @@ struct TrackedWindow {
     // when a redraw suspension ends, since nothing drawn meanwhile reached the
     // buffer.
     KeptRegion validRegion;
-    // 1 once the window's own code drew its frame into the window buffer (a
+    // Set once the window's own code drew its frame into the window buffer (a
     // diverted window DC); otherwise the window system draws the frame on the
     // screen itself and the composition leaves it there.
-    uint8_t frameInBuffer = 0;
+    bool frameInBuffer = false;
     // Standard scroll bars painted into the window buffer by
-    // paintTrackedScrollBars: bit 1 horizontal, bit 2 vertical, bit 4 the
-    // corner; their rectangles in window coordinates.
+    // paintTrackedScrollBars: a set of BarInBuffer bits, bit i for
+    // barRects[i]; their rectangles in window coordinates.
     uint8_t barsInBuffer = 0;
     RECT barRects[3] = {};  // horizontal, vertical, corner
-    // (ours) 1 when the system was asked to redraw a standard scroll bar of the
+    // (ours) Set when the system was asked to redraw a standard scroll bar of the
     // window while its drawing was suspended and did not (render/diverted_dc.cpp):
     // the frame is invalidated as the suspension ends, so the bars are drawn
     // once, as they are then.
-    uint8_t barsRedrawPending = 0;
-    uint8_t clientDCSaved = 0;  // 1 when the client DC's default state is saved at level 1
-    uint8_t windowDCSaved = 0;
-    // 1 from the moment a buffer DC is handed out to a drawing until both are
+    bool barsRedrawPending = false;
+    bool clientDCSaved = false;  // set when the client DC's default state is saved at level 1
+    bool windowDCSaved = false;
+    // Set from the moment a buffer DC is handed out to a drawing until both are
     // reset when the last DC comes back: a DC handed out while drawing is
     // suspended (nullDC) leaves the buffers alone and needs no reset of its own.
-    uint8_t bufferDCsHandedOut = 0;
+    bool bufferDCsHandedOut = false;
     // (ours) What the window drew through DCs it took and gave back inside
     // its own diverted paint (a list view measuring or drawing a row through
     // GetDC), in client coordinates: reported once, with the paint's own box,
     // when the paint ends, and at the latest when its WM_PAINT returns.
-    // Valid while reportHeld is 1. paintDispatchDepth counts the window's
-    // WM_PAINT messages under way (trackedWindowProc): only drawings inside
-    // one are held, so a paint that never ended holds nothing after it.
-    RECT heldReport = {};
-    uint8_t reportHeld = 0;
+    // paintDispatchDepth counts the window's WM_PAINT messages under way
+    // (trackedWindowProc): only drawings inside one are held, so a paint that
+    // never ended holds nothing after it.
+    HeldBox heldReport;
     int32_t paintDispatchDepth = 0;
     // Application timer procedures by timer ID (the SetTimer detour).
     std::vector<std::pair<UINT_PTR, TIMERPROC>> timerProcs;
