@@ -5,16 +5,11 @@
 // the design note).
 #include "render/animation_thread.h"
 #include "render/animation_thread_parts.h"
-#include "core/control_ids.h"
-#include "core/core_seam.h"
 #include "core/system_access.h"
 #include "render/render_lifecycle.h"
 #include "render/dirty_region.h"
-#include "render/panelex.h"
-#include "render/window_tracking.h"
 #include "runtime/cursor_list.h"
 #include "runtime/portable/list_removal.h"
-#include "runtime/live_objects.h"
 #include "runtime/threads.h"
 #include <mmsystem.h>
 #include <algorithm>

@@ -38,7 +38,6 @@
 // next blink unless a HideCaret came after it (showHeld).
 #include "render/caret.h"
 #include "render/api_hooks.h"
-#include "render/diverted_dc.h"
 #include "render/panelex.h"
 #include "render/dirty_region.h"
 #include "render/window_tracking.h"
