@@ -13,7 +13,7 @@
 // reported itself (skipNextRedraw) is copied as it is.
 //
 // Records, not window chains. The walk uses each record's children list and
-// its rectangles in its parent's client coordinates (render/window_tracking.h);
+// its rectangles in its parent's client coordinates (render/tracked_window.h);
 // two offsets per container (into the coordinate window, where the drawing
 // DC's coordinates are, and into the root page, where the dirty state is)
 // place every child without a window-system call. A paint of a small area

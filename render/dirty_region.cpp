@@ -43,7 +43,7 @@
 //    another animation (an explorer bar's) put into render mode for good.
 //
 // Geometry comes from the tracked windows' own rectangles
-// (window_tracking.h), so a refresh costs a few record steps, not a
+// (tracked_window.h), so a refresh costs a few record steps, not a
 // window-system call per enclosing container.
 #include "render/dirty_region.h"
 #include "render/auto_scroll.h"
