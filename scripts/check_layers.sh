@@ -82,12 +82,14 @@ demo:     include core runtime skin render controls menus toolbars rebars graph
 # and page records and the small types they hold, without routines; the
 # folder's start and end make the atoms the records hang under and the
 # folder's locks and events; the detour engine hooks functions and knows
-# nothing of windows; the threads (animation, render, their start) stand on
+# nothing of windows; the pixels write into the painting's DIB sections and
+# know no record; the threads (animation, render, their start) stand on
 # everything and nothing below calls them.
 RENDER_FLOORS="
 records:    render/tracked_window.h render/panelex_records.h render/window_records.h render/kept_region.h render/kept_region.cpp
 start:      render/render_lifecycle.h render/render_lifecycle.cpp
 detours:    render/detours.h render/detours.cpp render/portable/
+pixels:     render/dib_target.h render/dib_target.cpp
 containers: *
 threads:    render/animation_thread.h render/animation_thread_parts.h render/animation_thread.cpp render/animation_job_thread.cpp render/render_thread.cpp render/animation_release.h render/animation_release.cpp render/diverted_start.cpp
 "
