@@ -5,15 +5,11 @@
 // the design note).
 #include "render/animation_thread.h"
 #include "render/animation_thread_parts.h"
-#include "core/control_ids.h"
-#include "core/core_seam.h"
 #include "core/system_access.h"
 #include "render/render_lifecycle.h"
 #include "render/dirty_region.h"
-#include "render/panelex.h"
-#include "render/window_tracking.h"
 #include "runtime/cursor_list.h"
-#include "runtime/live_objects.h"
+#include "runtime/portable/list_removal.h"
 #include "runtime/threads.h"
 #include <mmsystem.h>
 #include <algorithm>
@@ -197,7 +193,7 @@ void AnimationThread::release(AnimationJob *job)
     animationCounters.jobs.fetch_sub(1);
     for (size_t i = 0; i < notifications_.size();) {
         auto &waiting = notifications_[i].jobs;
-        waiting.erase(std::remove(waiting.begin(), waiting.end(), job), waiting.end());
+        rt::removeEvery(waiting, job);
         if (waiting.empty()) {
             notifyReleased(notifications_[i]);
             notifications_.erase(notifications_.begin() + long(i));

@@ -75,7 +75,7 @@ bool isVisible(HWND window)
 bool boxShown(const PanelExPage *page)
 {
     if (page->scrollBoxTracked)
-        return page->scrollBoxTracked->shown == 1;
+        return page->scrollBoxTracked->shown;
     return isVisible(page->scrollBox);
 }
 
@@ -218,12 +218,12 @@ void computeContentExtent(PanelExPage *page)
     if (TrackedWindow *pageRecord = page->trackedWindow) {
         // The records keep each child's rectangle in the page's client coordinates.
         for (TrackedWindow *child : pageRecord->children)
-            if (child->shown == 1)
+            if (child->shown)
                 take(child->windowRect);
     } else {
         for (HWND child = GetWindow(page->window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
             TrackedWindow *record = trackedWindowOf(child);
-            if (!record || record->shown != 1)
+            if (!record || !record->shown)
                 continue;
             RECT r;
             GetWindowRect(child, &r);
@@ -262,7 +262,7 @@ void redrawSystemFrames(PanelExPage *page)
     if (!pageRecord)
         return;
     for (TrackedWindow *child : pageRecord->children) {
-        if (child->shown != 1 || child->frameInBuffer || !isDiverted(child) || !hasNonClientArea(child))
+        if (!child->shown || child->frameInBuffer || !isDiverted(child) || !hasNonClientArea(child))
             continue;
         const POINT d = nonClientOffset(child);
         const RECT &w = child->windowRect, &c = child->clientRect;

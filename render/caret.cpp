@@ -38,7 +38,6 @@
 // next blink unless a HideCaret came after it (showHeld).
 #include "render/caret.h"
 #include "render/api_hooks.h"
-#include "render/diverted_dc.h"
 #include "render/panelex.h"
 #include "render/dirty_region.h"
 #include "render/window_tracking.h"
@@ -93,7 +92,7 @@ void reportCaretArea(TrackedWindow *t, POINT at)
     } else {
         MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&area), 2);
     }
-    t->skipNextRedraw = 1;
+    t->skipNextRedraw = true;
     refreshPanelEx(enclosing, &area, 0);
 }
 
@@ -249,7 +248,7 @@ VOID CALLBACK caretBlinkTimerProc(HWND, UINT, UINT_PTR, DWORD)
         caretState.blinkPhase = 0;
     }
     caretState.blinkPhase = 1 - caretState.blinkPhase;
-    if (t->composing == 0 && t->suspendCount == 0)
+    if (!t->composing && t->suspendCount == 0)
         reportCaretArea(t, caretState.position);
 }
 

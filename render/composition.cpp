@@ -13,7 +13,7 @@
 // reported itself (skipNextRedraw) is copied as it is.
 //
 // Records, not window chains. The walk uses each record's children list and
-// its rectangles in its parent's client coordinates (render/window_tracking.h);
+// its rectangles in its parent's client coordinates (render/tracked_window.h);
 // two offsets per container (into the coordinate window, where the drawing
 // DC's coordinates are, and into the root page, where the dirty state is)
 // place every child without a window-system call. A paint of a small area
@@ -337,22 +337,22 @@ void composeFrame(const Visit &v, TrackedWindow *child, const Placed &p)
 // Makes a child repaint now into its buffers; its paint reports nothing.
 void forceRepaint(TrackedWindow *child, const RECT *rect, HRGN region, UINT flags)
 {
-    child->composing = 1;
+    child->composing = true;
     RedrawWindow(child->window, rect, region, flags);
 }
 
 // Statics, toolbars and trackbars: repaint unless they have just reported.
 void decideRepaintDrawnOver(const Visit &v, TrackedWindow *child, const Placed &p, bool tabException, bool focusFirst)
 {
-    if (child->skipNextRedraw == 1) {
-        child->skipNextRedraw = 0;
+    if (child->skipNextRedraw) {
+        child->skipNextRedraw = false;
         return;
     }
-    if (v.container->composing != 0)
+    if (v.container->composing)
         return;
     if (tabException && v.container->kind == TRACKED_TAB)
         return;  // their buffers are copied as they are
-    child->composing = 1;
+    child->composing = true;
     // A trackbar repaints whole after WM_SETFOCUS; it is sent only when the
     // trackbar has the focus, or an unfocused trackbar would draw a focus cue.
     if (focusFirst && GetFocus() == child->window)
@@ -431,8 +431,8 @@ void decideRepaintGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     const POINT origin = {child->clientRect.left, child->clientRect.top};
     const RECT outer = offsetRect(child->windowRect, {-origin.x, -origin.y});
-    if (child->skipNextRedraw == 1) {
-        child->skipNextRedraw = 0;
+    if (child->skipNextRedraw) {
+        child->skipNextRedraw = false;
         child->lastComposedRect = outer;
         return;
     }
@@ -617,7 +617,7 @@ void composeStatic(const Visit &v, TrackedWindow *child, const Placed &p)
     RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
     decideRepaintDrawnOver(v, child, p, true, false);
     redrawFrameIfMoved(v, child);
-    if (child->inCustomDrawRefresh == 0)
+    if (!child->inCustomDrawRefresh)
         copyClientPart(v, child, p);
 }
 
@@ -625,7 +625,7 @@ void composeToolbar(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     // The picture under the toolbar goes into its window buffer first, where
     // it is composed now: elsewhere the buffer holds no fresher picture.
-    HDC windowBuffer = getDivertedDC(child, nullptr, BUFFER_WINDOW_ALWAYS, 0, 0);
+    HDC windowBuffer = getDivertedDC(child, nullptr, BUFFER_WINDOW_ALWAYS, DCTaker::Toolkit);
     PanelEx *owner = v.owner;
     RECT part;
     RECT area = clientArea(child);
@@ -640,7 +640,7 @@ void composeToolbar(const Visit &v, TrackedWindow *child, const Placed &p)
                underRoot.left + part.left, underRoot.top + part.top, SRCCOPY);
         RestoreDC(windowBuffer, -1);
     }
-    if (child->inCustomDrawRefresh == 0) {
+    if (!child->inCustomDrawRefresh) {
         RedrawWindow(child->window, nullptr, nullptr, RDW_VALIDATE | RDW_ALLCHILDREN);
         decideRepaintDrawnOver(v, child, p, true, false);
         redrawFrameIfMoved(v, child);
@@ -660,12 +660,12 @@ void composeTrackbar(const Visit &v, TrackedWindow *child, const Placed &p)
 // buffer whenever it is composed.
 void composeScrollBarControl(const Visit &v, TrackedWindow *child, const Placed &p)
 {
-    child->skipNextRedraw = 0;
-    HDC dc = getDivertedDC(child, nullptr, BUFFER_CLIENT, 0, 0);
+    child->skipNextRedraw = false;
+    HDC dc = getDivertedDC(child, nullptr, BUFFER_CLIENT, DCTaker::Toolkit);
     if (dc && dc != child->nullDC) {
         SaveDC(dc);
         SelectClipRgn(dc, nullptr);
-        child->composing = 1;
+        child->composing = true;
         CallWindowProcW(child->previousWindowProc, child->window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
         RestoreDC(dc, -1);
     }
@@ -788,7 +788,7 @@ bool coversOpaquely(const TrackedWindow *t)
     case TRACKED_LISTBOX:
     case TRACKED_LISTVIEW:
     case TRACKED_TREEVIEW:
-        return isDiverted(t) && t->clientImage && t->inCustomDrawRefresh == 0 && t->suspendCount == 0;
+        return isDiverted(t) && t->clientImage && !t->inCustomDrawRefresh && t->suspendCount == 0;
     default:
         return false;
     }
@@ -830,7 +830,7 @@ void visitChild(const Visit &v, TrackedWindow *child)
         // report is dropped here, or the pass that first shows the child
         // (scrolled in from under a bar) would copy a buffer lacking what
         // it could not draw while out of sight, such as its frame.
-        child->skipNextRedraw = 0;
+        child->skipNextRedraw = false;
         return;
     }
     RECT inRoot = offsetRect(child->windowRect, v.toRootPage);
@@ -868,7 +868,7 @@ void visitChild(const Visit &v, TrackedWindow *child)
     drawCaret(v, child, p);
 
     // The child's own children, clipped to it.
-    if (child->kind != TRACKED_PANELEX && child->kind != TRACKED_PANELEXPAGE && child->skipNextRedraw != 1 &&
+    if (child->kind != TRACKED_PANELEX && child->kind != TRACKED_PANELEXPAGE && !child->skipNextRedraw &&
         !child->children.empty()) {
         RECT inner;
         if (IntersectRect(&inner, &p.client, &v.clip)) {
@@ -878,7 +878,7 @@ void visitChild(const Visit &v, TrackedWindow *child)
             RestoreDC(v.dc, -1);
         }
     }
-    child->composing = 0;
+    child->composing = false;
 }
 
 }  // namespace
@@ -917,7 +917,7 @@ int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC 
     std::vector<TrackedWindow *> &touched = touchedScratch();
     const size_t mark = touched.size();
     for (TrackedWindow *child : children)
-        if (child->shown == 1 && meetsClip(v, child))
+        if (child->shown && meetsClip(v, child))
             touched.push_back(child);
     // Bottom of the z-order first. A visit may destroy windows (a child
     // destroyed while it repaints): each entry is checked against the
@@ -925,7 +925,7 @@ int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC 
     const uint32_t version = container->childListVersion;
     auto visitAt = [&](size_t i) {
         TrackedWindow *child = touched[i];
-        if ((container->childListVersion != version && !stillChildOf(container, child)) || child->shown != 1)
+        if ((container->childListVersion != version && !stillChildOf(container, child)) || !child->shown)
             return;
         if (hiddenBelowOpaqueSibling(v, touched, mark, i))
             return;
@@ -940,12 +940,12 @@ int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC 
         // drawing shows there.
         TrackedWindow *upDown = touched[i];
         if (i > mark && upDown->drawnOverBuddy && upDown->drawnOverBuddy == touched[i - 1]->window &&
-            (touched[i - 1]->frameDrawnLast == 0 || GetUpdateRect(upDown->window, nullptr, FALSE))) {
+            (!touched[i - 1]->frameDrawnLast || GetUpdateRect(upDown->window, nullptr, FALSE))) {
             visitAt(i - 1);
             visitAt(i);
             // The buddy's frame, where the window system draws it, is left to
             // the screen: the up-down's pixels go over it there too.
-            if ((container->childListVersion == version || stillChildOf(container, upDown)) && upDown->shown == 1) {
+            if ((container->childListVersion == version || stillChildOf(container, upDown)) && upDown->shown) {
                 const RECT placed = offsetRect(upDown->windowRect, v.toCoordinates);
                 RECT shown;
                 if (IntersectRect(&shown, &v.clip, &placed))
@@ -985,7 +985,7 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
 
     bool redrawn = false;
     for (TrackedWindow *bar : trackedChildrenInOrder(panelExTracked)) {
-        if (bar->kind != TRACKED_SCROLLBAR || bar->shown != 1)
+        if (bar->kind != TRACKED_SCROLLBAR || !bar->shown)
             continue;
         const Placed p = place(v, bar);
         RECT inRoot = offsetRect(bar->windowRect, v.toRootPage);
@@ -995,21 +995,21 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
         RECT have = {}, both;
         const bool covered =
             bar->clientClipRegion.box(&have) && IntersectRect(&both, &p.part, &have) && EqualRect(&both, &p.part);
-        if (bar->skipNextRedraw == 1) {
-            bar->skipNextRedraw = 0;
+        if (bar->skipNextRedraw) {
+            bar->skipNextRedraw = false;
         } else if ((!covered || page->scrollLayoutChanged == 1 || !bar->clientImage) && IsWindowVisible(bar->window)) {
             // The bar paints past the detours: printed into its buffer. A bar
             // whose top-level window is still hidden prints nothing (the
             // control draws only where it can be seen): the print waits until
             // it can, or the blank print would be taken as the bar.
-            HDC dc = getDivertedDC(bar, nullptr, BUFFER_CLIENT, 0, 0);
+            HDC dc = getDivertedDC(bar, nullptr, BUFFER_CLIENT, DCTaker::Toolkit);
             if (dc && dc != bar->nullDC) {
-                bar->composing = 1;
+                bar->composing = true;
                 SaveDC(dc);
                 SelectClipRgn(dc, nullptr);
                 CallWindowProcW(bar->previousWindowProc, bar->window, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
                 RestoreDC(dc, -1);
-                bar->composing = 0;
+                bar->composing = false;
                 if (!bar->clientClipRegion.exists())
                     bar->clientClipRegion.setRect(p.part);
                 else

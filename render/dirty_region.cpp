@@ -43,7 +43,7 @@
 //    another animation (an explorer bar's) put into render mode for good.
 //
 // Geometry comes from the tracked windows' own rectangles
-// (window_tracking.h), so a refresh costs a few record steps, not a
+// (tracked_window.h), so a refresh costs a few record steps, not a
 // window-system call per enclosing container.
 #include "render/dirty_region.h"
 #include "render/auto_scroll.h"
@@ -373,14 +373,14 @@ void freeDirtyState(PanelEx *panel)
 
 int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
 {
-    // 1. A PanelEx that is not linked into a tree does nothing.
+    // A PanelEx that is not linked into a tree does nothing.
     PanelExPage *page = panel->currentPage;
     TrackedWindow *pageRecord = page ? page->trackedWindow : nullptr;
     if (!pageRecord || !pageRecord->rootPanelExWindow || !pageRecord->rootPageWindow || !pageRecord->bufferOwner)
         return 0;
     const HWND rootPageWindow = pageRecord->rootPageWindow;
 
-    // 2. The auto-scroll layout, whatever follows.
+    // The auto-scroll layout, whatever follows.
     if (page->autoScroll == 1) {
         if (page->contentExtentStale == 1)
             computeContentExtent(page);
@@ -391,7 +391,7 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
         }
     }
 
-    // 3.-5. One refresh of a tree at a time; drawing switched off.
+    // One refresh of a tree at a time, and none while drawing is switched off.
     PanelEx *root = pageRecord->bufferOwner;
     // A refresh made on the root's own thread while a paint the window system
     // asked for runs there (a user callback's WM_PAINT) adds nothing either:
@@ -409,7 +409,7 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
     if (root->dontDraw)
         return 0;
 
-    // 6., 7. The container's area and what of it every enclosing container shows.
+    // The container's area and what of it every enclosing container shows.
     TrackedWindow *rootPage = rootPageRecordOf(pageRecord);
     RECT area;
     if (panel->trackedWindow) {
@@ -423,7 +423,7 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
     if (isZeroRect(visible))
         return 0;
 
-    // 9., 10. The caller's rectangle, in root-page coordinates from now on.
+    // The caller's rectangle, in root-page coordinates from now on.
     if (rect) {
         if (page->window != rootPageWindow) {
             POINT d = rootPage ? trackedClientOffset(pageRecord, rootPage) : POINT{0, 0};
@@ -436,7 +436,7 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
     }
     IntersectRect(&area, &area, &visible);
 
-    // 8., 11., 12. Into the dirty state.
+    // The area joins the root's dirty region and its queue of rectangles.
     HRGN areaRegion = CreateRectRgnIndirect(&area);
     bool postRenderPaint = false;
     {
@@ -450,9 +450,9 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
     if (postRenderPaint)
         PostMessageW(root->window, WM_RENDERPANELEX, 0, 0);
 
-    // 13. Outside render mode the root page paints now (or, with
-    //     REFRESH_ERASE, at its next WM_PAINT). The window's update region
-    //     already holds every earlier area that is not painted yet.
+    // Outside render mode the root page paints now (or, with REFRESH_ERASE,
+    // at its next WM_PAINT). The window's update region already holds every
+    // earlier area that is not painted yet.
     if (!root->renderMode.load()) {
         if (flags & REFRESH_ERASE) {
             // An area the root page still has to paint was invalidated, children

@@ -173,7 +173,7 @@ HDC &bufferDCSlot(TrackedWindow *t, bool client)
 {
     return client ? t->clientDC : t->windowDC;
 }
-uint8_t &bufferDCSaved(TrackedWindow *t, bool client)
+bool &bufferDCSaved(TrackedWindow *t, bool client)
 {
     return client ? t->clientDCSaved : t->windowDCSaved;
 }
@@ -212,7 +212,7 @@ HDC lendBufferDC(TrackedWindow *t, bool client, HDC reference)
         dc = bufferDCSlot(from, idle->client);
         RestoreDC(dc, 1);  // the default state, with the old buffer's bitmap
         bufferDCSlot(from, idle->client) = nullptr;
-        bufferDCSaved(from, idle->client) = 0;
+        bufferDCSaved(from, idle->client) = false;
         *idle = {t, client, thread, ++pool.clock};
     } else {
         dc = CreateCompatibleDC(reference);
@@ -224,7 +224,7 @@ HDC lendBufferDC(TrackedWindow *t, bool client, HDC reference)
     }
     rt::Image *image = client ? t->clientImage : t->windowImage;
     SelectObject(dc, image ? static_cast<HGDIOBJ>(image->bitmap) : pool.blankBitmap);
-    bufferDCSaved(t, client) = image && SaveDC(dc) > 0 ? 1 : 0;
+    bufferDCSaved(t, client) = image && SaveDC(dc) > 0;
     slot = dc;
     return dc;
 }
@@ -300,7 +300,7 @@ uint32_t windowColourPixel()
 }
 
 // The DC back in the state it had when it was made, with its bitmap.
-void resetDC(HDC dc, uint8_t saved)
+void resetDC(HDC dc, bool saved)
 {
     if (dc && saved) {
         RestoreDC(dc, 1);
@@ -313,7 +313,7 @@ struct Buffer {
     bool client;
     rt::Image *&image;
     HDC &dc;
-    uint8_t &saved;
+    bool &saved;
     int64_t &width, &height;
 };
 
@@ -354,7 +354,7 @@ bool growBuffer(Buffer b, int width, int height, HDC reference)
     if (b.saved)
         RestoreDC(b.dc, 1);  // the old bitmap comes back, to be replaced now
     SelectObject(b.dc, grown->bitmap);
-    b.saved = SaveDC(b.dc) > 0 ? 1 : 0;
+    b.saved = SaveDC(b.dc) > 0;
     if (b.image)
         rt::freeImage(b.image);  // no longer selected anywhere
     b.image = grown;
@@ -425,7 +425,7 @@ void resetBufferDCsWhenFree(TrackedWindow *t)
     forgetHandouts(t);
     resetDC(t->clientDC, t->clientDCSaved);
     resetDC(t->windowDC, t->windowDCSaved);
-    t->bufferDCsHandedOut = 0;
+    t->bufferDCsHandedOut = false;
     compactKeptRegions(t);
 }
 
@@ -441,9 +441,12 @@ bool handedOut(const TrackedWindow *t, HDC dc)
 
 // ---- getDivertedDC ---------------------------------------------------------------------------
 
-HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal, bool forPaint)
+HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, DCTaker taker)
 {
-    // 1. The DC handed out while drawing is suspended draws nothing.
+    const bool push = taker == DCTaker::Drawing || taker == DCTaker::OnScreen;
+    const bool forPaint = taker == DCTaker::Paint;
+
+    // The DC handed out while drawing is suspended draws nothing.
     if (!t->nullDC) {
         const NullDC &shared = nullDCOfProcess();
         t->nullDC = shared.dc;
@@ -453,7 +456,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
     const bool windowBuffer = !client && (mode == BUFFER_WINDOW || mode == BUFFER_WINDOW_ALWAYS);
     const bool fresh = t->paintStackCount == 0 && t->dcStackCount == 0;
 
-    // 2. The real DC: kept, and its visible region becomes the buffer's clip.
+    // The real DC: kept, and its visible region becomes the buffer's clip.
     bool pushed = false;
     BufferHandout handout;
     if (real) {
@@ -463,7 +466,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
                 return real;  // the stack is full: this caller draws on the screen
             pushed = true;
         }
-        if (returnReal)
+        if (taker == DCTaker::OnScreen)
             return real;
         // Drawing suspended: the caller is handed the DC that draws nothing,
         // so neither buffer nor its clip is touched. Resetting a buffer DC
@@ -492,7 +495,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
             // would put the unpainted rest of that buffer there.
             HDC target = client ? t->clientDC : t->windowDC;
             if ((pushed || forPaint) && target && handedOut(t, target)) {
-                handout.nested = 1;
+                handout.nested = true;
                 handout.savedLevel = SaveDC(target);
                 handout.outerClip = kept.release();
             }
@@ -504,10 +507,10 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
         }
     }
 
-    // 3. The reference DC for a new buffer DC.
+    // The reference DC for a new buffer DC.
     HDC reference = real ? real : (t->bufferOwner ? t->bufferOwner->bufferDC : nullptr);
 
-    // 4., 5. The buffer, grown to the window's present size.
+    // The buffer, grown to the window's present size.
     HDC bufferDC = nullptr;
     if (client || windowBuffer) {
         const Buffer b = client ? clientBufferOf(t) : windowBufferOf(t);
@@ -522,7 +525,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
         }
     }
 
-    // 6., 7.
+    // The handout, or the real DC when no buffer could be made.
     if ((client || windowBuffer) && !bufferDC && real) {
         // No buffer could be made: the caller draws on the real DC, which is
         // then not the stack's to give back.
@@ -536,14 +539,14 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, int push, int returnReal
     }
     if (bufferDC && (pushed || forPaint)) {
         handout.dc = bufferDC;
-        handout.fromPaint = forPaint ? 1 : 0;
+        handout.fromPaint = forPaint;
         handout.index = forPaint ? t->paintStackCount : t->dcStackCount - 1;
         t->handouts.push_back(handout);
     }
     if (t->suspendCount != 0 && t->nullDC)
         return t->nullDC;
     if (bufferDC)
-        t->bufferDCsHandedOut = 1;
+        t->bufferDCsHandedOut = true;
     // A DC used outside the window's drawings (its frame, scroll bars or
     // erase drawn by the toolkit) holds the clip itself.
     compactKeptRegions(t);
@@ -554,7 +557,7 @@ void endHandout(TrackedWindow *t, bool fromPaint, int64_t index)
 {
     auto &list = t->handouts;
     for (size_t i = list.size(); i-- > 0;) {
-        if (list[i].fromPaint != (fromPaint ? 1 : 0) || list[i].index != index)
+        if (list[i].fromPaint != fromPaint || list[i].index != index)
             continue;
         const BufferHandout h = list[i];
         const bool last = i + 1 == list.size();
@@ -679,7 +682,7 @@ bool narrowToChange(const TrackedWindow *t, RECT *box)
 // composition runs or its reports are suspended.
 bool reportsNow(const TrackedWindow *t)
 {
-    return t->composing != 1 && t->suspendCount == 0;
+    return !t->composing && t->suspendCount == 0;
 }
 
 }  // namespace
@@ -699,7 +702,7 @@ void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
     if (!page)
         return;
     // The buffer is current either way; only a change needs composing.
-    t->skipNextRedraw = 1;
+    t->skipNextRedraw = true;
     if (narrow && !narrowToChange(t, &box))
         return;
     if (TrackedWindow *pageRecord = page->trackedWindow) {
@@ -714,15 +717,14 @@ void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
 
 void reportHeldDrawing(TrackedWindow *t)
 {
-    if (!t->reportHeld)
-        return;
-    t->reportHeld = 0;
-    reportDrawnBox(t, t->heldReport);
+    RECT held;
+    if (t->heldReport.take(&held))
+        reportDrawnBox(t, held);
 }
 
 void refreshWindowArea(TrackedWindow *t)
 {
-    if (!isDiverted(t) || t->suspendCount > 0 || t->shown != 1)
+    if (!isDiverted(t) || t->suspendCount > 0 || !t->shown)
         return;
     PanelEx *enclosing = t->enclosingPanelEx;
     PanelExPage *page = enclosing ? enclosing->currentPage : nullptr;
@@ -794,7 +796,7 @@ HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
     if (!t || !t->bufferOwner)
         return trampolineBeginPaint(window, paint);
     HDC real = trampolineBeginPaint(window, paint);
-    if (!real || !paint || t->webHost == 1 || !isDiverted(t))
+    if (!real || !paint || t->webHost || !isDiverted(t))
         return real;
     if (t->paintStackCount >= DC_STACK_SLOTS - 1)
         return real;  // the paint stack is full: this paint goes to the screen
@@ -803,7 +805,7 @@ HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
     // one; the buffer is clipped to the update box, so that what a paint
     // reports (and the container composes and puts on the screen) is what it
     // was asked to paint, not the whole visible window.
-    HDC d = getDivertedDC(t, real, BUFFER_CLIENT, 0, 0, true);
+    HDC d = getDivertedDC(t, real, BUFFER_CLIENT, DCTaker::Paint);
     if (!d)
         return real;
     HRGN clip = t->clientClipRegion.handle();
@@ -817,7 +819,7 @@ HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
     t->paintStack[t->paintStackCount++] = paint->hdc;
     paint->hdc = d;
     renderCounters.divertedPaints++;
-    if (t->composing == 1)
+    if (t->composing)
         renderCounters.forcedRepaints++;
 
     // The erase the real BeginPaint would have made on the screen.
@@ -829,7 +831,7 @@ HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
             HBRUSH system = index >= 0 && index < 64 ? GetSysColorBrush(int(index)) : nullptr;
             FillRect(d, &area, system ? system : background);
         }
-    } else if (t->noErase == 0) {
+    } else if (!t->noErase) {
         CallWindowProcW(t->previousWindowProc, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(d), 0);
     }
     return d;
@@ -839,7 +841,7 @@ BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint)
 {
     countApiHookCall(HOOK_END_PAINT);
     TrackedWindow *t = trackedWindowOf(window);
-    if (!t || !t->clientImage || t->webHost == 1 || !paint)
+    if (!t || !t->clientImage || t->webHost || !paint)
         return trampolineEndPaint(window, paint);
     // Only a paint this detour diverted has an entry to take back.
     if (!isOurBufferDC(t, paint->hdc) || t->paintStackCount == 0)
@@ -857,11 +859,11 @@ BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint)
         resetDC(t->clientDC, t->clientDCSaved);  // the composition reads the buffer in its own coordinates
         compactKeptRegions(t);
     }
-    if (t->paintStackCount == 0 && t->reportHeld) {
+    RECT held;
+    if (t->paintStackCount == 0 && t->heldReport.take(&held)) {
         // The drawings made through DCs inside this paint go with it.
         RECT both;
-        UnionRect(&both, &box, &t->heldReport);
-        t->reportHeld = 0;
+        UnionRect(&both, &box, &held);
         reportDrawnBox(t, both);
     } else {
         reportDrawnBox(t, box);
@@ -878,7 +880,7 @@ HDC WINAPI detourGetDC(HWND window)
     HDC real = trampolineGetDC(window);
     if (!real)
         return real;
-    HDC d = getDivertedDC(t, real, BUFFER_CLIENT, 1, 0);
+    HDC d = getDivertedDC(t, real, BUFFER_CLIENT, DCTaker::Drawing);
     if (d != real)
         renderCounters.divertedDCs++;
     return d;
@@ -895,11 +897,11 @@ HDC WINAPI detourGetDCEx(HWND window, HRGN clip, DWORD flags)
         return real;
     HDC d;
     if (flags & DCX_WINDOW)
-        d = getDivertedDC(t, real, BUFFER_WINDOW, 1, 0);
+        d = getDivertedDC(t, real, BUFFER_WINDOW, DCTaker::Drawing);
     else if (flags & DCX_CACHE)
-        d = getDivertedDC(t, real, BUFFER_CLIENT, 1, 1);
+        d = getDivertedDC(t, real, BUFFER_CLIENT, DCTaker::OnScreen);
     else
-        d = getDivertedDC(t, real, BUFFER_CLIENT, 1, 0);
+        d = getDivertedDC(t, real, BUFFER_CLIENT, DCTaker::Drawing);
     if (d != real)
         renderCounters.divertedDCs++;
     return d;
@@ -914,7 +916,7 @@ HDC WINAPI detourGetWindowDC(HWND window)
     HDC real = trampolineGetWindowDC(window);
     if (!real)
         return real;
-    HDC d = getDivertedDC(t, real, BUFFER_WINDOW, 1, 0);
+    HDC d = getDivertedDC(t, real, BUFFER_WINDOW, DCTaker::Drawing);
     if (d != real)
         renderCounters.divertedDCs++;
     return d;
@@ -953,7 +955,7 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
     RECT box;
     const bool client = usesClientBuffer(t, mode);
     if (!client && mode == BUFFER_WINDOW && dc == t->windowDC)
-        t->frameInBuffer = 1;  // the window drew its own frame into the window buffer
+        t->frameInBuffer = true;  // the window drew its own frame into the window buffer
     const bool drawn = clipBoxInClient(t, client, &box);
     endHandout(t, false, t->dcStackCount);
     resetBufferDCsWhenFree(t);
@@ -965,13 +967,9 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
         // composition of the finished picture instead of one per row. The
         // buffer holds the drawing already, as a report would have said.
         if (!IsRectEmpty(&box)) {
-            if (t->reportHeld)
-                UnionRect(&t->heldReport, &t->heldReport, &box);
-            else
-                t->heldReport = box;
-            t->reportHeld = 1;
+            t->heldReport.hold(box);
             if (reportsNow(t) && t->enclosingPanelEx && t->enclosingPanelEx->currentPage)
-                t->skipNextRedraw = 1;
+                t->skipNextRedraw = true;
         }
     } else {
         // A caller handed the real DC (DCX_CACHE) drew on the screen, past
@@ -1078,7 +1076,7 @@ void eraseScrolledArea(TrackedWindow *t, const RECT *scroll, const RECT *clip)
         IntersectRect(&area, &area, clip);
     if (IsRectEmpty(&area))
         return;
-    HDC d = getDivertedDC(t, nullptr, BUFFER_CLIENT, 0, 0);
+    HDC d = getDivertedDC(t, nullptr, BUFFER_CLIENT, DCTaker::Toolkit);
     if (!d || d == t->nullDC)
         return;
     SaveDC(d);
@@ -1123,7 +1121,7 @@ int WINAPI detourSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL re
         // would draw each intermediate state: a list view sets its bars twice
         // per resize, and each drawing of a themed bar costs milliseconds. The
         // bars are drawn once, as they end up, when the suspension ends.
-        t->barsRedrawPending = 1;
+        t->barsRedrawPending = true;
         return trampolineSetScrollInfo(window, bar, info, FALSE);
     }
     if (!t || !t->bufferOwner || (bar != SB_HORZ && bar != SB_VERT) || visualStylesActive != 0)

@@ -35,7 +35,6 @@
 // paint would draw first, which is then left out unless a mask lets it show.
 #include "render/page_layer_cache.h"
 #include "core/gradient.h"
-#include "core/image_convert.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "render/dib_target.h"

@@ -602,7 +602,7 @@ void drawFirstLooks(PagePaint &p, bool preparedAlpha, const RECT &alphaArea)
 // then the nested containers.
 void paintPageContent(PagePaint &p)
 {
-    if (p.page->trackedWindow && p.page->trackedWindow->hasTrackedControls == 1)
+    if (p.page->trackedWindow && p.page->trackedWindow->hasTrackedControls)
         composeTrackedChildren(p.page->trackedWindow, p.coordinateWindow, p.drawing, nullptr);
     paintNestedContainers(p.page, p.drawing, p.coordinateWindow, p.coordinateRecord, p.nestedAlpha);
 }
@@ -615,7 +615,7 @@ RECT composeScrollBars(PagePaint &p)
     PanelEx *panel = p.panel;
     if (p.topLevel)
         RestoreDC(panel->bufferDC, -1);
-    if (panel->trackedWindow && panel->trackedWindow->hasTrackedControls == 1) {
+    if (panel->trackedWindow && panel->trackedWindow->hasTrackedControls) {
         if (p.topLevel)
             copyArea = p.fullClip;
         composeScrollBarBox(panel->trackedWindow, p.page, p.coordinateWindow, p.drawing);

@@ -20,7 +20,6 @@
 // explicit ID for good.
 #include "render/panelex.h"
 #include "core/control_ids.h"
-#include "core/system_access.h"
 #include "core/toolkit.h"
 #include "render/auto_scroll.h"
 #include "render/dirty_region.h"

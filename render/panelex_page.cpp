@@ -19,7 +19,6 @@
 #include "core/border_images.h"
 #include "runtime/selected_object.h"
 #include "core/toolkit.h"
-#include "render/auto_scroll.h"
 #include "render/dirty_region.h"
 #include "render/page_looks.h"
 #include "render/page_painting.h"

@@ -5,16 +5,9 @@
 // (render/animation_thread.cpp has the design note).
 #include "render/animation_thread.h"
 #include "render/animation_thread_parts.h"
-#include "core/control_ids.h"
-#include "core/core_seam.h"
-#include "core/system_access.h"
 #include "render/render_lifecycle.h"
 #include "render/dirty_region.h"
-#include "render/panelex.h"
-#include "render/window_tracking.h"
-#include "runtime/cursor_list.h"
-#include "runtime/live_objects.h"
-#include "runtime/threads.h"
+#include "runtime/portable/list_removal.h"
 #include <mmsystem.h>
 #include <algorithm>
 #include <cmath>
@@ -82,11 +75,8 @@ bool RenderThread::takeMessages()
             if (msg.wParam == ANIMATION_REQUEST_ADD_RENDER_JOB) {
                 jobs_.push_back(job);
             } else if (msg.wParam == ANIMATION_REQUEST_REMOVE_RENDER_JOB) {
-                auto held = std::find(jobs_.begin(), jobs_.end(), job);
-                if (held != jobs_.end()) {  // else a frame already let go of it
-                    jobs_.erase(held);
+                if (rt::removeFirst(jobs_, job))  // else a frame already let go of it
                     postAnimationRequest(animationThreadWindow, ANIMATION_REQUEST_RENDER_JOB_REMOVED, job);
-                }
             }
             break;
         }

@@ -431,7 +431,7 @@ void paintTrackedScrollBars(TrackedWindow *t, const RECT *dragThumb, uint8_t rep
     SCROLLBARINFO hInfo = {}, vInfo = {};
     const bool hasHorizontal = barGeometry(window, true, &horizontal, &hInfo) && barShown(hInfo);
     const bool hasVertical = barGeometry(window, false, &vertical, &vInfo) && barShown(vInfo);
-    HDC dc = getDivertedDC(t, nullptr, BUFFER_WINDOW, 0, 0);
+    HDC dc = getDivertedDC(t, nullptr, BUFFER_WINDOW, DCTaker::Toolkit);
     if (!dc || dc == t->nullDC)
         return;  // drawing is suspended: the buffer keeps what it had
     t->barsInBuffer = 0;
@@ -444,24 +444,24 @@ void paintTrackedScrollBars(TrackedWindow *t, const RECT *dragThumb, uint8_t rep
     if (hasHorizontal) {
         paintBar(dc, state, horizontal, true, dragThumb);
         t->barRects[0] = horizontal.bar;
-        t->barsInBuffer |= 1;
+        t->barsInBuffer |= BAR_HORIZONTAL;
     }
     if (hasVertical) {
         paintBar(dc, state, vertical, false, dragThumb);
         t->barRects[1] = vertical.bar;
-        t->barsInBuffer |= 2;
+        t->barsInBuffer |= BAR_VERTICAL;
     }
     if (hasHorizontal && hasVertical) {
         RECT corner = {horizontal.bar.right, vertical.bar.bottom, vertical.bar.right, horizontal.bar.bottom};
         FillRect(dc, &corner, GetSysColorBrush(COLOR_BTNFACE));
         t->barRects[2] = corner;
-        t->barsInBuffer |= 4;
+        t->barsInBuffer |= BAR_CORNER;
     }
     if (dragThumb && isDrag(state))
         drawThumb(dc, *dragThumb);
     RestoreDC(dc, -1);
 
-    if (report == 1 && t->clientImage && t->composing == 0) {
+    if (report == 1 && t->clientImage && !t->composing) {
         // What was painted, in client coordinates.
         RECT box = {};
         for (int i = 0; i < 3; ++i)

@@ -5,12 +5,10 @@
 #include "render/window_tracking.h"
 #include "core/system_access.h"
 #include "render/render_lifecycle.h"
-#include "render/api_hooks.h"
 #include "render/caret.h"
 #include "render/render_seam.h"
 #include "render/diverted_dc.h"
 #include "render/scroll_bars.h"
-#include "render/auto_scroll.h"
 #include "render/dirty_region.h"
 #include "render/panelex.h"
 #include "runtime/destroy_messages.h"
@@ -95,7 +93,7 @@ LRESULT onWindowPosChanging(TrackedWindow *record, HWND window, WPARAM wParam, L
             handler(window, pos);
     deleteBrush(record);
     // 0x8000: the window is being minimised, maximised or restored.
-    if (record->sizeLimitsOn == 1 && pos && !(pos->flags & 0x8000) && !(pos->flags & SWP_NOSIZE)) {
+    if (record->sizeLimitsOn && pos && !(pos->flags & 0x8000) && !(pos->flags & SWP_NOSIZE)) {
         RECT present = {};
         GetWindowRect(window, &present);
         limitAxis(pos->x, pos->cx, record->minWidth, record->maxWidth, present.left);
@@ -119,7 +117,7 @@ LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LP
             if (pos->hwndInsertAfter == HWND_TOP && !parent->childOrderStale)
                 moveChildToFront(parent, record);
             else
-                parent->childOrderStale = 1;
+                parent->childOrderStale = true;
         }
     }
     // SetWindowPos shows and hides without WM_SHOWWINDOW.
@@ -272,7 +270,7 @@ void noteUpDownBuddy(TrackedWindow *record, HWND window)
     // Attaching, the up-down has just resized its buddy and placed itself over it.
     if (TrackedWindow *buddyRecord = trackedWindowOf(buddy)) {
         buddyRecord->upDownOver = window;
-        buddyRecord->frameDrawnLast = 0;
+        buddyRecord->frameDrawnLast = false;
     }
 }
 
@@ -293,9 +291,9 @@ bool upDownPaintStarts(TrackedWindow *upDown)
     TrackedWindow *buddy = upDown->drawnOverBuddy ? trackedWindowOf(upDown->drawnOverBuddy) : nullptr;
     if (!buddy)
         return false;
-    const bool wasUnder = buddy->frameDrawnLast == 1;
-    buddy->frameDrawnLast = 0;
-    buddy->frameUnderUpDown = GetUpdateRect(buddy->window, nullptr, FALSE) ? 1 : 0;
+    const bool wasUnder = buddy->frameDrawnLast;
+    buddy->frameDrawnLast = false;
+    buddy->frameUnderUpDown = GetUpdateRect(buddy->window, nullptr, FALSE) != FALSE;
     return wasUnder;
 }
 
@@ -303,10 +301,10 @@ bool upDownPaintStarts(TrackedWindow *upDown)
 // up-down lying over it is to stay on top.
 bool frameDrawStarts(TrackedWindow *record)
 {
-    if (record->composing != 0)
+    if (record->composing)
         return false;
-    record->frameDrawnLast = record->frameUnderUpDown ? 0 : 1;
-    return record->frameDrawnLast == 0 && record->upDownOver != nullptr;
+    record->frameDrawnLast = !record->frameUnderUpDown;
+    return !record->frameDrawnLast && record->upDownOver != nullptr;
 }
 
 // After such a frame: the window system may have drawn it on the screen, over
@@ -330,7 +328,7 @@ LRESULT onStyleChanged(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM
 {
     const auto *change = reinterpret_cast<const STYLESTRUCT *>(lParam);
     if (int(wParam) == GWL_STYLE && change && !(change->styleOld & WS_VISIBLE) && (change->styleNew & WS_VISIBLE) &&
-        record->shown != 1)
+        !record->shown)
         noteShown(record, window, 1);
     const LRESULT result = passOn(record, window, WM_STYLECHANGED, wParam, lParam);
     if (record->kind == TRACKED_UPDOWN && int(wParam) == GWL_STYLE && trackedWindowOf(window) == record)
@@ -387,7 +385,7 @@ LRESULT onEraseBackground(TrackedWindow *record, HWND window, WPARAM wParam, LPA
     if (!isPanelOrPage(record)) {
         // Containers inside the window are painted by the page painting.
         for (TrackedWindow *child : record->children)
-            if (child->kind == TRACKED_PANELEX && child->shown == 1)
+            if (child->kind == TRACKED_PANELEX && child->shown)
                 ExcludeClipRect(dc, child->windowRect.left, child->windowRect.top, child->windowRect.right,
                                 child->windowRect.bottom);
     }
@@ -398,7 +396,7 @@ LRESULT onEraseBackground(TrackedWindow *record, HWND window, WPARAM wParam, LPA
         // window paints with fErase clear: a list view then leaves the area
         // beside its rows as it was (a rubber band drawn there stays) or,
         // double-buffered, copies the old buffer in under its rows.
-        if (HDC buffer = getDivertedDC(record, dc, BUFFER_CLIENT, 0, 0))
+        if (HDC buffer = getDivertedDC(record, dc, BUFFER_CLIENT, DCTaker::Toolkit))
             dc = buffer;
         return CallWindowProcW(record->previousWindowProc, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), lParam);
     }
@@ -434,7 +432,7 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
         record->clientRect.right = record->clientRect.left + LOWORD(lParam);
         record->clientRect.bottom = record->clientRect.top + HIWORD(lParam);
     }
-    if (record->shown != 1 || !record->bufferOwner || isPanelOrPage(record))
+    if (!record->shown || !record->bufferOwner || isPanelOrPage(record))
         return passOn(record, window, WM_SIZE, wParam, lParam);
     // Already suspended (a splitter resizing its panes in one batch does so):
     // of the suspension's message pair only its last validation would count,
@@ -469,7 +467,7 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 // itself, and the system's edges under a translucent page (the composition).
 void drawFrameEdges(TrackedWindow *record)
 {
-    HDC dc = getDivertedDC(record, nullptr, BUFFER_WINDOW, 0, 0);
+    HDC dc = getDivertedDC(record, nullptr, BUFFER_WINDOW, DCTaker::Toolkit);
     if (!dc || dc == record->nullDC)
         return;
     RECT r = {0, 0, record->windowRect.right - record->windowRect.left,
@@ -491,7 +489,7 @@ void drawFrameEdges(TrackedWindow *record)
         DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_MONO);
     }
     if (dc == record->windowDC)
-        record->frameInBuffer = 1;
+        record->frameInBuffer = true;
 }
 
 LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -578,7 +576,7 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         // WM_SETREDRAW sets WS_VISIBLE directly, on a window outside any tree
         // that joins one later): its first paint marks it shown, so that the
         // composition takes it in.
-        if (record->shown == 0 && inTree && (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE)) {
+        if (!record->shown && inTree && (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE)) {
             if (TrackedWindow *pageLevel = pageLevelRecord(record))
                 setTrackedWindowShown(pageLevel, 1);
             setTrackedWindowShown(record, 1);
@@ -600,7 +598,7 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             record->paintDispatchDepth++;
             const LRESULT result = passOn(record, window, message, wParam, lParam);
             if (trackedWindowOf(window) == record) {
-                record->frameUnderUpDown = 0;
+                record->frameUnderUpDown = false;
                 if (--record->paintDispatchDepth == 0)
                     reportHeldDrawing(record);  // a paint that never ended left its drawings held
                 if (overBuddyAgain)

@@ -60,16 +60,10 @@
 // tracked-window procedure is in render/tracked_window_proc.cpp.
 #include "render/window_tracking.h"
 #include "render/window_tracking_parts.h"
-#include "core/system_access.h"
 #include "render/api_hooks.h"
-#include "render/caret.h"
-#include "render/render_seam.h"
-#include "render/diverted_dc.h"
-#include "render/scroll_bars.h"
-#include "render/auto_scroll.h"
-#include "render/dirty_region.h"
 #include "render/panelex.h"
 #include "runtime/image.h"
+#include "runtime/portable/list_removal.h"
 #include "render/window_records.h"
 #include "ostrel.h"
 #include "render/render_lifecycle.h"
@@ -131,7 +125,7 @@ bool containsRichEdit(const wchar_t *name)
 struct KindRow {
     const wchar_t *className;
     int32_t kind;
-    uint8_t noErase, webHost;
+    bool noErase, webHost;
 };
 
 // Exact, case-sensitive class names after the toolkit's own classes, "Edit"
@@ -139,22 +133,22 @@ struct KindRow {
 // has no container, splitter or web-browser control classes of its own, so
 // TRACKED_CONTAINER, TRACKED_SPLITTER and TRACKED_WEBBROWSER come from no class.
 const KindRow laterKinds[] = {
-    {L"SysTabControl32", TRACKED_TAB, 0, 0},  // erased: its background outside the tabs comes from WM_ERASEBKGND
-    {L"ReBarWindow32", TRACKED_REBAR, 0, 0},
-    {L"ScrollBar", TRACKED_SCROLLBAR, 1, 0},
-    {L"Ostrel_ScrollbarBox", TRACKED_SCROLLBARBOX, 0, 0},
-    {L"Static", TRACKED_STATIC, 1, 0},
-    {nullptr, TRACKED_RICHEDIT, 1, 0},  // any name containing "richedit", case ignored
-    {L"ListBox", TRACKED_LISTBOX, 1, 0},
-    {L"SysListView32", TRACKED_LISTVIEW, 1, 0},
-    {L"SysHeader32", TRACKED_HEADER, 0, 0},
-    {L"msctls_updown32", TRACKED_UPDOWN, 0, 0},
-    {L"SysTreeView32", TRACKED_TREEVIEW, 1, 0},
-    {L"msctls_trackbar32", TRACKED_TRACKBAR, 0, 0},
-    {L"SysMonthCal32", TRACKED_MONTHCAL, 0, 0},
-    {L"Shell Embedding", TRACKED_SHELLEMBEDDING, 1, 1},
-    {L"Internet Explorer_Server", TRACKED_IESERVER, 1, 1},
-    {L"Shell DocObject View", TRACKED_SHELLDOCOBJECTVIEW, 1, 1},
+    {L"SysTabControl32", TRACKED_TAB, false, false},  // erased: its background outside the tabs comes from WM_ERASEBKGND
+    {L"ReBarWindow32", TRACKED_REBAR, false, false},
+    {L"ScrollBar", TRACKED_SCROLLBAR, true, false},
+    {L"Ostrel_ScrollbarBox", TRACKED_SCROLLBARBOX, false, false},
+    {L"Static", TRACKED_STATIC, true, false},
+    {nullptr, TRACKED_RICHEDIT, true, false},  // any name containing "richedit", case ignored
+    {L"ListBox", TRACKED_LISTBOX, true, false},
+    {L"SysListView32", TRACKED_LISTVIEW, true, false},
+    {L"SysHeader32", TRACKED_HEADER, false, false},
+    {L"msctls_updown32", TRACKED_UPDOWN, false, false},
+    {L"SysTreeView32", TRACKED_TREEVIEW, true, false},
+    {L"msctls_trackbar32", TRACKED_TRACKBAR, false, false},
+    {L"SysMonthCal32", TRACKED_MONTHCAL, false, false},
+    {L"Shell Embedding", TRACKED_SHELLEMBEDDING, true, true},
+    {L"Internet Explorer_Server", TRACKED_IESERVER, true, true},
+    {L"Shell DocObject View", TRACKED_SHELLDOCOBJECTVIEW, true, true},
 };
 
 void classifyWindow(TrackedWindow *record)
@@ -162,39 +156,39 @@ void classifyWindow(TrackedWindow *record)
     wchar_t name[256];
     readClassName(record->window, name);
     auto is = [&](const wchar_t *other) { return other[0] && std::wcscmp(name, other) == 0; };
-    auto set = [&](int32_t kind, uint8_t noErase, uint8_t webHost) {
+    auto set = [&](int32_t kind, bool noErase, bool webHost) {
         record->kind = kind;
         record->noErase = noErase;
         record->webHost = webHost;
     };
     if (is(panelExClassName))
-        return set(TRACKED_PANELEX, 0, 0);
+        return set(TRACKED_PANELEX, false, false);
     if (is(panelExPageClassName))
-        return set(TRACKED_PANELEXPAGE, 0, 0);
+        return set(TRACKED_PANELEXPAGE, false, false);
     if (is(L"ToolbarWindow32"))
-        return set(TRACKED_TOOLBAR, 0, 0);
+        return set(TRACKED_TOOLBAR, false, false);
     if (is(L"ComboBox"))
-        return set(TRACKED_COMBOBOX, 0, 0);
+        return set(TRACKED_COMBOBOX, false, false);
     if (is(L"Edit")) {
         wchar_t parentName[256];
         readClassName(record->parentWindow, parentName);
         if (std::wcscmp(parentName, L"ComboBox") == 0)
-            return set(TRACKED_COMBOEDIT, 0, 0);
-        return set(TRACKED_EDIT, 1, 0);
+            return set(TRACKED_COMBOEDIT, false, false);
+        return set(TRACKED_EDIT, true, false);
     }
     if (is(L"msctls_progress32"))
-        return set(TRACKED_PROGRESS, 1, 0);
+        return set(TRACKED_PROGRESS, true, false);
     if (is(L"Button")) {
         // BS_GROUPBOX is 7; any style with the three low bits set counts.
         if ((GetWindowLongPtrW(record->window, GWL_STYLE) & 7) == 7)
-            return set(TRACKED_GROUP_BOX, 1, 0);
-        return set(TRACKED_BUTTON, 1, 0);
+            return set(TRACKED_GROUP_BOX, true, false);
+        return set(TRACKED_BUTTON, true, false);
     }
     for (const KindRow &row : laterKinds) {
         if (row.className ? is(row.className) : containsRichEdit(name))
             return set(row.kind, row.noErase, row.webHost);
     }
-    set(TRACKED_OTHER, 0, 0);
+    set(TRACKED_OTHER, false, false);
 }
 
 // The parent of every message-only window; found from any message-only window.
@@ -239,13 +233,8 @@ void removeChild(TrackedWindow *parent, TrackedWindow *child)
 {
     if (!parent)
         return;
-    auto &list = parent->children;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == child) {
-            list.erase(list.begin() + long(i));
-            parent->childListVersion++;
-            return;
-        }
+    if (rt::removeFirst(parent->children, child))
+        parent->childListVersion++;
 }
 
 namespace {
@@ -260,7 +249,7 @@ void addChild(TrackedWindow *parent, TrackedWindow *child, bool atBottom)
     parent->children.push_back(child);
     parent->childListVersion++;
     if (!atBottom)
-        parent->childOrderStale = 1;
+        parent->childOrderStale = true;
 }
 
 }  // namespace
@@ -271,7 +260,7 @@ void moveChildToFront(TrackedWindow *parent, TrackedWindow *child)
     auto &list = parent->children;
     auto found = std::find(list.begin(), list.end(), child);
     if (found == list.end()) {
-        parent->childOrderStale = 1;
+        parent->childOrderStale = true;
         return;
     }
     if (found != list.begin()) {
@@ -350,7 +339,7 @@ void deleteBrush(TrackedWindow *record)
 const std::vector<TrackedWindow *> &trackedChildrenInOrder(TrackedWindow *record)
 {
     if (record->childOrderStale) {
-        record->childOrderStale = 0;
+        record->childOrderStale = false;
         std::unordered_map<HWND, TrackedWindow *> byWindow;
         for (TrackedWindow *child : record->children)
             byWindow[child->window] = child;
@@ -471,7 +460,7 @@ void markHoldsControls(TrackedWindow *from, TrackedWindow *root)
 {
     for (TrackedWindow *walk : trackedChain(from)) {
         if (isPanelOrPage(walk))
-            walk->hasTrackedControls = 1;
+            walk->hasTrackedControls = true;
         if (walk == root)
             break;
     }
@@ -486,7 +475,7 @@ void linkDown(TrackedWindow *record, const RootLinks &links, PanelEx *enclosing)
     for (TrackedWindow *child : record->children) {
         setLinks(child, links, enclosing);
         if (isPanelOrPage(child))
-            child->hasTrackedControls = 0;
+            child->hasTrackedControls = false;
         else if (isPanelOrPage(record))
             holdsControl = true;
         linkDown(child, links, child->kind == TRACKED_PANELEX ? child->panelEx : enclosing);
@@ -513,9 +502,9 @@ int linkTrackedWindow(TrackedWindow *record, TrackedWindow *root, PanelEx *enclo
         if (root) {
             record = root;
             enclosing = root->panelEx;
-            root->hasTrackedControls = 0;
+            root->hasTrackedControls = false;
             if (root->panelEx && root->panelEx->currentPage && root->panelEx->currentPage->trackedWindow)
-                root->panelEx->currentPage->trackedWindow->hasTrackedControls = 0;
+                root->panelEx->currentPage->trackedWindow->hasTrackedControls = false;
         }
     }
     if (root) {
@@ -552,7 +541,7 @@ int linkTrackedSubtree(TrackedWindow *record)
             break;
         }
     if (isPanelOrPage(record))
-        record->hasTrackedControls = 0;
+        record->hasTrackedControls = false;
     linkDown(record, links, enclosing);
     TrackedWindow *parent = record->parentTracked;
     if (isPanelOrPage(parent) && !isPanelOrPage(record))
@@ -587,7 +576,7 @@ HWND findPageLevelAncestor(HWND window, HWND fallback)
 int setTrackedWindowShown(TrackedWindow *record, int64_t value)
 {
     if (record)
-        record->shown = uint8_t(value & 0xFF);
+        record->shown = (value & 0xFF) == 1;
     return 0;
 }
 
@@ -610,7 +599,7 @@ void makeTransparentOnPage(TrackedWindow *record)
 // rectangles, and its procedure takes its extended style from the creation.
 void finishTrackingAtCreation(TrackedWindow *record)
 {
-    record->creationPending = 0;
+    record->creationPending = false;
     makeTransparentOnPage(record);
     readGeometry(record);
 }
@@ -651,9 +640,9 @@ int beginTracking(HWND window, bool creating)
             record->page->trackedWindow = record;
     }
 
-    record->childWindow = (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) ? 1 : 0;
+    record->childWindow = (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0;
     if (creating)
-        record->creationPending = 1;
+        record->creationPending = true;
     else
         readGeometry(record);
     addChild(record->parentTracked, record, GetWindow(window, GW_HWNDNEXT) == nullptr);
@@ -747,7 +736,7 @@ namespace {
 // the window to paint its client area again.
 void invalidateFrameOnly(TrackedWindow *record)
 {
-    record->barsRedrawPending = 0;
+    record->barsRedrawPending = false;
     // The rectangles in client coordinates, from the record (both kept in one
     // coordinate system by the tracked-window procedure).
     const RECT &c = record->clientRect;
@@ -804,10 +793,10 @@ int setTrackedRedraw(HWND window, int redraw, SuspendValidation validation)
         GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(trackedWindowProc))
         return suspendTrackedRedraw(record, redraw ? 0 : 1, 0, validation);
     if (record)
-        record->ownRedrawMessage = 1;
+        record->ownRedrawMessage = true;
     SendMessageW(window, WM_SETREDRAW, WPARAM(redraw), 0);
     if (trackedWindowOf(window) == record && record)
-        record->ownRedrawMessage = 0;
+        record->ownRedrawMessage = false;
     return 0;
 }
 
@@ -833,7 +822,7 @@ int SetControlSizeLimits(HWND window, int minWidth, int minHeight, int maxWidth,
     record->minHeight = minHeight;
     record->maxWidth = maxWidth;
     record->maxHeight = maxHeight;
-    record->sizeLimitsOn = 1;
+    record->sizeLimitsOn = true;
     if (newWidth >= 0 || newHeight >= 0)
         SetWindowPos(window, nullptr, 0, 0, newWidth >= 0 ? newWidth : width, newHeight >= 0 ? newHeight : height,
                      SWP_NOMOVE);

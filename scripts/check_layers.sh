@@ -39,6 +39,10 @@
 #    declared in HOST_SEAM, so a bar folder calls nothing of the host past the
 #    seam and its table (the host calling up into a bar folder is refused by
 #    the table below).
+#  - render/ stands on floors of its own (RENDER_FLOORS below, bottom to
+#    top): no file of render/ includes a header of render/ on a floor above
+#    its own, and, with OBJECT_DIR, no object of render/ refers to a name
+#    defined only in objects of render/ on floors above its own.
 # Usage: check_layers.sh [OBJECT_DIR]    check the source tree (and the objects)
 #        check_layers.sh --self-test     show that each check refuses a planted fault
 set -euo pipefail
@@ -70,7 +74,46 @@ rebars:   include core runtime render barhost menus toolbars   # the chevron men
 graph:    include core runtime render menus            # the Graph's context menu is a styled popup menu of menus/
 demo:     include core runtime skin render controls menus toolbars rebars graph
 "
+# render/'s floors, bottom to top: a file stands on the floor whose row names
+# it (a name ending in / names a folder and all below it), any other file of
+# render/ on the row "*". A file uses its own floor and those below it; an
+# upper floor is reached only through a named table (render/render_seam.h
+# does this for the folders above). The records are the TrackedWindow, PanelEx
+# and page records and the small types they hold, without routines; the
+# folder's start and end make the atoms the records hang under and the
+# folder's locks and events; the detour engine hooks functions and knows
+# nothing of windows; the pixels write into the painting's DIB sections and
+# know no record; the threads (animation, render, their start) stand on
+# everything and nothing below calls them.
+RENDER_FLOORS="
+records:    render/tracked_window.h render/panelex_records.h render/window_records.h render/kept_region.h render/kept_region.cpp
+start:      render/render_lifecycle.h render/render_lifecycle.cpp
+detours:    render/detours.h render/detours.cpp render/portable/
+pixels:     render/dib_target.h render/dib_target.cpp
+containers: *
+threads:    render/animation_thread.h render/animation_thread_parts.h render/animation_thread.cpp render/animation_job_thread.cpp render/render_thread.cpp render/animation_release.h render/animation_release.cpp render/diverted_start.cpp
+"
 NM=${NM:-x86_64-w64-mingw32-nm}
+
+render_floors() {  # prints "PATTERN INDEX NAME" for every row of RENDER_FLOORS, the floors counted from 1 at the bottom
+  sed 's/#.*//' <<<"$RENDER_FLOORS" |
+    awk -F: 'NF == 2 { ++floor; n = split($2, files, " "); for (i = 1; i <= n; ++i) print files[i], floor, $1 }'
+}
+
+# The awk function that puts a path of render/ on its floor, given the rows of render_floors in FLOORS.
+FLOOR_OF='
+  function loadFloors(rows,   n, line, part, i) {
+    n = split(rows, line, "\n")
+    for (i = 1; i <= n; ++i) if (split(line[i], part, " ") == 3) { floorPattern[++floorRows] = part[1]; floorIndex[floorRows] = part[2]; floorName[part[2]] = part[3] }
+  }
+  function floorOf(path,   i, rest) {
+    rest = 0
+    for (i = 1; i <= floorRows; ++i) {
+      if (floorPattern[i] == "*") rest = floorIndex[i]
+      else if (path == floorPattern[i] || (floorPattern[i] ~ /\/$/ && index(path, floorPattern[i]) == 1)) return floorIndex[i]
+    }
+    return rest
+  }'
 
 allowed_pairs() {  # prints "user:used" for every allowed pair, a folder with itself too, on one line
   local f pairs=()
@@ -87,8 +130,10 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
   [ ${#files[@]} -gt 0 ] || return 0
   (cd "$root" && grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${files[@]}" \
      --include='*.h' --include='*.hpp' --include='*.c' --include='*.cpp' || true) |
-  awk -v folders="$FOLDERS" -v seamed="$SEAMED" -v host="$HOST" -v hostseam="$HOST_SEAM" -v pairs="$(allowed_pairs)" '
+  awk -v folders="$FOLDERS" -v seamed="$SEAMED" -v host="$HOST" -v hostseam="$HOST_SEAM" -v pairs="$(allowed_pairs)" \
+      -v floors="$(render_floors)" "$FLOOR_OF"'
     BEGIN {
+      loadFloors(floors)
       n = split(folders, f, " "); for (i = 1; i <= n; ++i) known[f[i]] = 1
       n = split(seamed, f, " "); for (i = 1; i <= n; ++i) bar[f[i]] = 1
       n = split(pairs, p, " "); for (i = 1; i <= n; ++i) may[p[i]] = 1
@@ -115,6 +160,10 @@ check_includes() {  # check_includes ROOT: prints every include the table forbid
         bad = 1
       } else if (top == host && here != host && target != hostseam) {
         printf "%s:%s: %s/ includes %s; of %s/ it includes only %s\n", file, line, here, target, host, hostseam
+        bad = 1
+      } else if (here == "render" && top == "render" && floorOf(target) > floorOf(file)) {
+        printf "%s:%s: %s stands on the floor %s of render/ and includes %s of the floor %s above it\n", file, line, file,
+          floorName[floorOf(file)], target, floorName[floorOf(target)]
         bad = 1
       }
     }
@@ -204,6 +253,31 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
     echo "$object: $user/ refers to $name of $HOST/, past its seam $HOST_SEAM"
   done <"$tmp/hostnames" | sort -u >"$tmp/pasthost"
   [ -s "$tmp/pasthost" ] && { cat "$tmp/pasthost"; bad=1; }
+  # render/'s floors: "symbol object floor-of-user floor-of-owner" for every
+  # reference of an object of render/ to a name that no object on its own
+  # floor or below defines, nor any object outside render/, but one above.
+  awk -v floors="$(render_floors)" "$FLOOR_OF"'
+    BEGIN { loadFloors(floors) }
+    {
+      object = $1; sub(/:.*$/, "", object)
+      source = object; sub(/\.(obj|o)$/, "", source)
+      if ($2 == "U") { if (source ~ /^render\//) used[++uses] = $3 " " object " " floorOf(source); next }
+      if ($2 !~ /^[TDBR]$/) next
+      floor = source ~ /^render\// ? floorOf(source) : 0
+      if (!($3 in lowest) || floor < lowest[$3]) lowest[$3] = floor
+    }
+    END {
+      for (i = 1; i <= uses; ++i) {
+        split(used[i], u, " ")
+        if ((u[1] in lowest) && lowest[u[1]] > u[3]) print u[1], u[2], floorName[u[3]], floorName[lowest[u[1]]]
+      }
+    }' "$tmp/nm" | sort -u >"$tmp/floors"
+  local floor above
+  while read -r symbol object floor above; do
+    name=$(c++filt "$symbol"); name=${name%%(*}; name=${name%%\[abi:*}
+    echo "$object: render/'s floor $floor refers to $name, defined on its floor $above above"
+  done <"$tmp/floors" | sort -u >"$tmp/upfloor"
+  [ -s "$tmp/upfloor" ] && { cat "$tmp/upfloor"; bad=1; }
   rm -rf "$tmp"
   return $bad
 }
@@ -211,8 +285,8 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
 self_test() {  # plants one fault of each kind in a small tree and expects each check to refuse it
   local tmp ok=1
   tmp=$(mktemp -d)
-  mkdir -p "$tmp"/{runtime,include/ostrel,core,render,controls,barhost,menus,toolbars,rebars,graph} \
-    "$tmp"/objects/{core,controls,barhost,menus,toolbars,rebars,graph}
+  mkdir -p "$tmp"/{runtime,include/ostrel,core,render/portable,controls,barhost,menus,toolbars,rebars,graph} \
+    "$tmp"/objects/{core,render,controls,barhost,menus,toolbars,rebars,graph}
   printf '#include "runtime/a.h"\n#include "ostrel.h"\n' >"$tmp/core/fine.cpp"
   printf '#include "menus/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
   printf '#include <windows.h>\n#include "ostrel_core.h"\nint FreePublic(int x);\n' >"$tmp/include/ostrel/fine.h"
@@ -223,7 +297,17 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   # A bar folder includes the host's seam; the host includes what is below it.
   printf '#include "barhost/bar_host_seam.h"\n#include "menus/menus_for_rebars.h"\n' >"$tmp/menus/fine.cpp"
   printf '#include "barhost/bar_host.h"\n#include "render/render_seam.h"\n#include "core/toolkit.h"\n' >"$tmp/barhost/fine.cpp"
+  # render/'s floors: a file uses its own floor and those below it.
+  printf '#include "render/kept_region.h"\n#include "render/panelex_records.h"\n' >"$tmp/render/tracked_window.h"
+  printf '#include "render/tracked_window.h"\n#include "render/render_lifecycle.h"\n' >"$tmp/render/detours.cpp"
+  printf '#include "render/animation_thread.h"\n#include "render/composition.h"\n#include "render/kept_region.h"\n' \
+    >"$tmp/render/render_thread.cpp"
   check_includes "$tmp" >/dev/null || { echo "self-test: an allowed include was refused"; ok=0; }
+  # ... and never one above: the records include no routines, the detour
+  # engine knows no windows, and nothing below the threads includes theirs.
+  printf '#include "render/kept_region.h"\n#include "render/window_tracking.h"\n' >"$tmp/render/panelex_records.h"
+  printf '#include "render/diverted_dc.h"\n' >"$tmp/render/portable/insn_length.cpp"
+  printf '#include "render/tracked_window.h"\n#include "render/animation_thread_parts.h"\n' >"$tmp/render/composition.cpp"
   printf '#include "menus/menu.h"\n' >"$tmp/render/up.cpp"
   printf '#  include <../../graph/graph.h>\n' >"$tmp/toolbars/up.h"
   printf '#include "ostrel.h"\n' >"$tmp/runtime/up.cpp"
@@ -255,11 +339,14 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
                  toolbars/past_seam.cpp rebars/other_seam.cpp menus/menus_for_toolbars.h:2 \
                  menus/up_to_toolbars.cpp menus/up_to_rebars.cpp toolbars/up_to_rebars.h \
                  toolbars/toolbars_for_rebars.h rebars/rebars_for_bars.h barhost/up.cpp toolbars/past_host.cpp \
-                 barhost/bar_host_seam.h:2; do
+                 barhost/bar_host_seam.h:2 render/panelex_records.h:2 render/portable/insn_length.cpp:1 \
+                 render/composition.cpp:2; do
     grep -q "^$planted:" <<<"$found" || { echo "self-test: the forbidden include of $planted was not found"; ok=0; }
   done
   grep -q "fine\.\(cpp\|h\)\|^menus/menus_for_rebars\.h:\|^menus/menus_for_toolbars\.h:1:\|^barhost/bar_host_seam\.h:1:" <<<"$found" &&
     { echo "self-test: an allowed include was refused"; ok=0; }
+  grep -q "^render/\(tracked_window\.h\|detours\.cpp\|render_thread\.cpp\|panelex_records\.h:1\|composition\.cpp:1\):" <<<"$found" &&
+    { echo "self-test: an include of render/ on its own floor or below was refused"; ok=0; }
   if command -v x86_64-w64-mingw32-g++ >/dev/null; then
     printf 'void startBars();\nvoid endBars();\n' >"$tmp/core/core_seam.h"
     printf 'void startBars();\nvoid endBars();\nvoid freeAll();\nvoid table() { startBars(); endBars(); }\nvoid other() { freeAll(); }\n' >"$tmp/core/toolkit.cpp"
@@ -295,9 +382,18 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
     printf 'struct Table { void (*branch)(); };\ninline Table table;\nbool subclassHost(int window);\nint hostProcedure();\n' \
       >"$tmp/rebars/rebar.cpp"
     printf 'void keepHeld();\nvoid start() { table.branch = keepHeld; subclassHost(1); hostProcedure(); }\n' >>"$tmp/rebars/rebar.cpp"
+    # render/'s floors: a call down is free, a call up refused, even from
+    # the floor just below; a name also defined on the caller's floor or
+    # below (an inline function) is free.
+    printf 'int keptBox() { return 1; }\ninline int shared() { return 2; }\nint composeTree();\n' >"$tmp/render/kept_region.cpp"
+    printf 'int upward() { return composeTree() + shared(); }\n' >>"$tmp/render/kept_region.cpp"
+    printf 'inline int shared() { return 2; }\nint keptBox();\nint startThreads();\n' >"$tmp/render/composition.cpp"
+    printf 'int composeTree() { return keptBox() + shared() + startThreads(); }\n' >>"$tmp/render/composition.cpp"
+    printf 'int composeTree();\nint keptBox();\nint startThreads() { return composeTree() + keptBox(); }\n' >"$tmp/render/render_thread.cpp"
     local source
     for source in core/toolkit.cpp core/elsewhere.cpp menus/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp \
-                  menus/menu.cpp toolbars/toolbar.cpp barhost/bar_host.cpp rebars/rebar.cpp; do
+                  menus/menu.cpp toolbars/toolbar.cpp barhost/bar_host.cpp rebars/rebar.cpp \
+                  render/kept_region.cpp render/composition.cpp render/render_thread.cpp; do
       x86_64-w64-mingw32-g++ -c "$tmp/$source" -o "$tmp/objects/$source.obj"
     done
     found=$(check_symbols "$tmp" "$tmp/objects" || true)
@@ -323,6 +419,12 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
       { echo "self-test: a call of a bar folder into the host past its seam was let through"; ok=0; }
     grep -qE "rebar.cpp.obj: rebars/ refers to (subclassHost|table)" <<<"$found" &&
       { echo "self-test: a name of the host's seam was refused"; ok=0; }
+    grep -q "kept_region.cpp.obj: render/'s floor records refers to composeTree, defined on its floor containers above" <<<"$found" ||
+      { echo "self-test: a call of render/'s records up into the containers was let through"; ok=0; }
+    grep -q "composition.cpp.obj: render/'s floor containers refers to startThreads, defined on its floor threads above" \
+      <<<"$found" || { echo "self-test: a call of render/'s containers up into the threads was let through"; ok=0; }
+    grep -qE "render_thread.cpp.obj|refers to (keptBox|shared)" <<<"$found" &&
+      { echo "self-test: a call of render/ down its floors was refused"; ok=0; }
   fi
   rm -rf "$tmp"
   [ $ok = 1 ]

@@ -181,9 +181,9 @@ void refreshBackground(const Notification &n, RECT area)
     UnionRect(&n.toolbar->refreshedBackground, &n.toolbar->refreshedBackground, &area);
     OffsetRect(&area, whole.left, whole.top);
     IntersectRect(&area, &area, &whole);
-    tracked->inCustomDrawRefresh = 1;
+    tracked->inCustomDrawRefresh = true;
     RefreshPanelEx(reinterpret_cast<INT_PTR>(tracked->rootPanelExWindow), &area, 0);
-    tracked->inCustomDrawRefresh = 0;
+    tracked->inCustomDrawRefresh = false;
 }
 
 // What a paint cycle paints: the box of the clipping region its paint

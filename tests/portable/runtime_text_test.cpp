@@ -1,6 +1,7 @@
-// Strings, CRC-32 and the cursor list of the runtime layer.
+// Strings, CRC-32, the cursor list and list removal of the runtime layer.
 #include "runtime/portable/crc32.h"
 #include "runtime/portable/cursor_list.h"
+#include "runtime/portable/list_removal.h"
 #include "runtime/portable/strings.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -307,4 +308,21 @@ TEST(RuntimeNamedCursorList, IndexAnswersAsAWalkThroughEveryChange)
         }
     }
     EXPECT_GE(NamedCursorList<Node>::indexThreshold, 2u);
+}
+
+TEST(RuntimeListRemoval, TakesOutByValueAndKeepsTheOrder)
+{
+    int a = 0, b = 0, c = 0;
+    std::vector<int *> list = {&a, &b, &c, &b};
+    EXPECT_TRUE(removeFirst(list, &b));
+    EXPECT_EQ(list, (std::vector<int *>{&a, &c, &b})) << "only the first one goes";
+    int absent = 0;
+    EXPECT_FALSE(removeFirst(list, &absent));
+    EXPECT_EQ(list.size(), 3u);
+
+    list = {&b, &a, &b, &c, &b};
+    EXPECT_EQ(removeEvery(list, &b), 3u);
+    EXPECT_EQ(list, (std::vector<int *>{&a, &c}));
+    EXPECT_EQ(removeEvery(list, &b), 0u);
+    EXPECT_EQ(list, (std::vector<int *>{&a, &c}));
 }

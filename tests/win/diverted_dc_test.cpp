@@ -171,7 +171,7 @@ TEST(DivertedPaint, BuffersGrowKeepingTheirPixelsAndNeverShrink)
     HWND empty = PaintProbe::make(page.page, {250, 0, 250, 0}, red);
     TrackedWindow *e = trackedWindowOf(empty);
     ASSERT_TRUE(e);
-    EXPECT_NE(getDivertedDC(e, nullptr, BUFFER_CLIENT, 0, 0), nullptr);
+    EXPECT_NE(getDivertedDC(e, nullptr, BUFFER_CLIENT, DCTaker::Toolkit), nullptr);
     EXPECT_EQ(e->clientBufferWidth, 1);
     EXPECT_EQ(e->clientBufferHeight, 1);
 }

@@ -644,7 +644,7 @@ TEST(ExplorerBarLayout, AddingMovesOnlyWhatChanges)
     // The tracking follows windows put on top without walking the siblings again.
     const TrackedWindow *page = trackedWindowOf(w.record()->page);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->childOrderStale, 0);
+    EXPECT_FALSE(page->childOrderStale);
     std::vector<HWND> recorded;
     for (const TrackedWindow *child : page->children)
         recorded.push_back(child->window);

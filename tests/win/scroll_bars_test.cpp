@@ -162,8 +162,8 @@ TEST(BufferScrollBars, TheBarsOfADivertedListAreInItsBufferAndOnTheScreen)
     pumpUntilIdle();
     TrackedWindow *t = trackedWindowOf(list);
     ASSERT_NE(t, nullptr);
-    EXPECT_TRUE(t->barsInBuffer & 2) << "the vertical bar";
-    EXPECT_FALSE(t->barsInBuffer & 1) << "no horizontal bar";
+    EXPECT_TRUE(t->barsInBuffer & BAR_VERTICAL) << "the vertical bar";
+    EXPECT_FALSE(t->barsInBuffer & BAR_HORIZONTAL) << "no horizontal bar";
     const BarPoints p = barPoints(list);
     const uint32_t face = rgbOf(GetSysColor(COLOR_BTNFACE));
     EXPECT_TRUE(closeTo(bufferPixel(list, p.thumb), face)) << std::hex << bufferPixel(list, p.thumb);
@@ -422,7 +422,7 @@ TEST(BufferScrollBars, AnInteractionEndsWithItsWindowOrItsCapture)
     SendMessageW(list, LB_SETTOPINDEX, 60, 0);
     pumpUntilIdle();
     EXPECT_TRUE(closeTo(bufferPixel(list, barPoints(list).thumb), rgbOf(GetSysColor(COLOR_BTNFACE))));
-    EXPECT_TRUE(t->barsInBuffer & 2);
+    EXPECT_TRUE(t->barsInBuffer & BAR_VERTICAL);
 
     // A hook that finds its window gone removes itself.
     HWND gone = makeList(one.page);

@@ -65,7 +65,7 @@ struct Links {
     HWND rootPanelExWindow, rootPageWindow;
     PanelEx *bufferOwner, *enclosing;
     PanelExPage *rootCurrentPage;
-    int hasTrackedControls;
+    bool hasTrackedControls;
     bool operator==(const Links &o) const
     {
         return rootPanelExWindow == o.rootPanelExWindow && rootPageWindow == o.rootPageWindow &&
@@ -104,34 +104,35 @@ TEST(TrackingKinds, EachWindowClassGivesItsKindAndFlags)
         const wchar_t *className;
         DWORD style;
         int32_t kind;
-        int noErase, webHost;
+        bool noErase, webHost;
     } cases[] = {
-        {L"ToolbarWindow32", 0, TRACKED_TOOLBAR, 0, 0},
-        {L"ComboBox", CBS_DROPDOWNLIST, TRACKED_COMBOBOX, 0, 0},
-        {L"EDIT", 0, TRACKED_EDIT, 1, 0},
-        {L"msctls_progress32", 0, TRACKED_PROGRESS, 1, 0},
-        {L"BUTTON", BS_GROUPBOX, TRACKED_GROUP_BOX, 1, 0},
-        {L"BUTTON", 15, TRACKED_GROUP_BOX, 1, 0},
-        {L"BUTTON", BS_PUSHBUTTON, TRACKED_BUTTON, 1, 0},
-        {L"BUTTON", BS_AUTOCHECKBOX, TRACKED_BUTTON, 1, 0},
-        {L"SysTabControl32", 0, TRACKED_TAB, 0, 0},  // erases into its buffer: it leaves its background to WM_ERASEBKGND
-        {L"ReBarWindow32", 0, TRACKED_REBAR, 0, 0},
-        {L"ScrollBar", 0, TRACKED_SCROLLBAR, 1, 0},
-        {L"Ostrel_ScrollbarBox", 0, TRACKED_SCROLLBARBOX, 0, 0},
-        {L"STATIC", 0, TRACKED_STATIC, 1, 0},
-        {L"RichEdit20W", 0, TRACKED_RICHEDIT, 1, 0},
-        {L"XRICHEDITY", 0, TRACKED_RICHEDIT, 1, 0},
-        {L"ListBox", 0, TRACKED_LISTBOX, 1, 0},
-        {L"SysListView32", 0, TRACKED_LISTVIEW, 1, 0},
-        {L"SysHeader32", 0, TRACKED_HEADER, 0, 0},
-        {L"msctls_updown32", 0, TRACKED_UPDOWN, 0, 0},
-        {L"SysTreeView32", 0, TRACKED_TREEVIEW, 1, 0},
-        {L"msctls_trackbar32", 0, TRACKED_TRACKBAR, 0, 0},
-        {L"SysMonthCal32", 0, TRACKED_MONTHCAL, 0, 0},
-        {L"Shell Embedding", 0, TRACKED_SHELLEMBEDDING, 1, 1},
-        {L"Internet Explorer_Server", 0, TRACKED_IESERVER, 1, 1},
-        {L"Shell DocObject View", 0, TRACKED_SHELLDOCOBJECTVIEW, 1, 1},
-        {L"SomethingElse", 0, TRACKED_OTHER, 0, 0},
+        {L"ToolbarWindow32", 0, TRACKED_TOOLBAR, false, false},
+        {L"ComboBox", CBS_DROPDOWNLIST, TRACKED_COMBOBOX, false, false},
+        {L"EDIT", 0, TRACKED_EDIT, true, false},
+        {L"msctls_progress32", 0, TRACKED_PROGRESS, true, false},
+        {L"BUTTON", BS_GROUPBOX, TRACKED_GROUP_BOX, true, false},
+        {L"BUTTON", 15, TRACKED_GROUP_BOX, true, false},
+        {L"BUTTON", BS_PUSHBUTTON, TRACKED_BUTTON, true, false},
+        {L"BUTTON", BS_AUTOCHECKBOX, TRACKED_BUTTON, true, false},
+        {L"SysTabControl32", 0, TRACKED_TAB, false,
+         false},  // erases into its buffer: it leaves its background to WM_ERASEBKGND
+        {L"ReBarWindow32", 0, TRACKED_REBAR, false, false},
+        {L"ScrollBar", 0, TRACKED_SCROLLBAR, true, false},
+        {L"Ostrel_ScrollbarBox", 0, TRACKED_SCROLLBARBOX, false, false},
+        {L"STATIC", 0, TRACKED_STATIC, true, false},
+        {L"RichEdit20W", 0, TRACKED_RICHEDIT, true, false},
+        {L"XRICHEDITY", 0, TRACKED_RICHEDIT, true, false},
+        {L"ListBox", 0, TRACKED_LISTBOX, true, false},
+        {L"SysListView32", 0, TRACKED_LISTVIEW, true, false},
+        {L"SysHeader32", 0, TRACKED_HEADER, false, false},
+        {L"msctls_updown32", 0, TRACKED_UPDOWN, false, false},
+        {L"SysTreeView32", 0, TRACKED_TREEVIEW, true, false},
+        {L"msctls_trackbar32", 0, TRACKED_TRACKBAR, false, false},
+        {L"SysMonthCal32", 0, TRACKED_MONTHCAL, false, false},
+        {L"Shell Embedding", 0, TRACKED_SHELLEMBEDDING, true, true},
+        {L"Internet Explorer_Server", 0, TRACKED_IESERVER, true, true},
+        {L"Shell DocObject View", 0, TRACKED_SHELLDOCOBJECTVIEW, true, true},
+        {L"SomethingElse", 0, TRACKED_OTHER, false, false},
     };
     for (const Case &c : cases) {
         HWND window = child(c.className, top, c.style);
@@ -150,7 +151,7 @@ TEST(TrackingKinds, EachWindowClassGivesItsKindAndFlags)
     ASSERT_TRUE(GetComboBoxInfo(combo, &info));
     ASSERT_NE(trackedWindowOf(info.hwndItem), nullptr);
     EXPECT_EQ(trackedWindowOf(info.hwndItem)->kind, TRACKED_COMBOEDIT);
-    EXPECT_EQ(trackedWindowOf(info.hwndItem)->noErase, 0);
+    EXPECT_FALSE(trackedWindowOf(info.hwndItem)->noErase);
 
     Tree tree;
     EXPECT_EQ(trackedWindowOf(tree.outerWindow)->kind, TRACKED_PANELEX);
@@ -193,12 +194,12 @@ TEST(TrackingLinks, ControlsOnAPageAreTransparentAndLinkedToTheirContainers)
     HWND inGroup = child(L"BUTTON", group, BS_PUSHBUTTON, 2, 2);
     EXPECT_EQ(findPageLevelAncestor(inGroup, nullptr), group);
     EXPECT_EQ(findPageLevelAncestor(tree.innerPage, elsewhere), elsewhere);
-    EXPECT_EQ(trackedWindowOf(group)->shown, 1);
+    EXPECT_TRUE(trackedWindowOf(group)->shown);
     ShowWindow(inGroup, SW_HIDE);
-    EXPECT_EQ(trackedWindowOf(inGroup)->shown, 0);
+    EXPECT_FALSE(trackedWindowOf(inGroup)->shown);
     ShowWindow(group, SW_HIDE);
     ShowWindow(inGroup, SW_SHOW);
-    EXPECT_EQ(trackedWindowOf(group)->shown, 1) << "showing a part shows the control on the page";
+    EXPECT_TRUE(trackedWindowOf(group)->shown) << "showing a part shows the control on the page";
     DestroyWindow(elsewhere);
 }
 
@@ -234,14 +235,14 @@ TEST(TrackingLinks, ReParentingMovesWindowsBetweenTrees)
     // A container moved off becomes the root of its own tree; the old tree
     // finds it holds no controls any more.
     SetParent(button, tree.innerPage);
-    EXPECT_EQ(linksOf(tree.outerPage).hasTrackedControls, 1);
+    EXPECT_TRUE(linksOf(tree.outerPage).hasTrackedControls);
     SetParent(tree.innerWindow, other);
     PanelEx *inner = panelRecord(tree.inner);
     EXPECT_EQ(linksOf(tree.innerWindow),
               (Links{tree.innerWindow, tree.innerPage, inner, inner, inner->currentPage, 1}));
     EXPECT_EQ(linksOf(button).bufferOwner, inner);
-    EXPECT_EQ(linksOf(tree.outerPage).hasTrackedControls, 0);
-    EXPECT_EQ(linksOf(tree.outerWindow).hasTrackedControls, 0);
+    EXPECT_FALSE(linksOf(tree.outerPage).hasTrackedControls);
+    EXPECT_FALSE(linksOf(tree.outerWindow).hasTrackedControls);
     EXPECT_GT(apiHookCalls(HOOK_SET_PARENT), 0) << "through the detour";
     SetParent(tree.innerWindow, tree.outerPage);
     EXPECT_EQ(linksOf(button).bufferOwner, panelRecord(tree.outer));
@@ -260,7 +261,7 @@ TEST(TrackingLinks, AParentChangeThatBypassedTheDetourIsFoundWhenTheWindowIsShow
     EXPECT_EQ(trackedWindowOf(button)->parentWindow, HWND(other));
     EXPECT_EQ(trackedWindowOf(button)->parentTracked, trackedWindowOf(other));
     EXPECT_EQ(linksOf(button), Links{});
-    EXPECT_EQ(linksOf(tree.innerPage).hasTrackedControls, 0) << "the old tree was linked again";
+    EXPECT_FALSE(linksOf(tree.innerPage).hasTrackedControls) << "the old tree was linked again";
     EXPECT_FALSE(GetWindowLongPtrW(button, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
 }
 
