@@ -11,7 +11,9 @@
 // OSTREL_GRAPH_NUMBER_SEED runs that one seed alone (to follow up a report).
 // Each call's time and the paint's after it go to a log per seed in the
 // folder OSTREL_GRAPH_NUMBER_LOG names (scripts/soak.sh: the tests' build
-// folder), and each seed prints its slowest paint; OSTREL_GRAPH_NUMBER_REPAINTS
+// folder), each beside the time the thread spent working on it (a paint slow
+// only because a loaded machine gave the thread little time shows little
+// work), and each seed prints its slowest paint; OSTREL_GRAPH_NUMBER_REPAINTS
 // repaints the state a run ends in that many times, each timed, so that a
 // slow paint found in a log is run again to just that call and measured alone.
 // Runs that once wedged are replayed as fixed cases; each call and its paint
@@ -196,6 +198,42 @@ std::vector<double> realsOf(Numbers &n, int pairs)
     return points;
 }
 
+// A wheel notch's zoom runs on the animation thread, a frame a tick. Left to
+// run while the next calls were made, it let the state each call met depend
+// on how many ticks the machine gave the zoom, and a seed did not replay: a
+// slow paint found under load could not be found again. So the zoom is run to
+// its end here, whatever the load: the animation is stopped where it got to
+// and the frames it had left are stepped on this thread with the same frame
+// call, the first painted as the animation paints a frame (the loop paints
+// where the zoom ends).
+void finishWheelZoom(Graph &record)
+{
+    if (record.zoomAnimationId < 0 || !StopAnimation(record.zoomAnimationId))
+        return;  // never started, or ended by itself
+    const INT64 wheelZoom = 1;
+    const INT64 graph = reinterpret_cast<INT64>(&record);
+    for (int frame = 0; frame < 100000; ++frame) {
+        if (graphAnimationProc(record.zoomAnimationId, ANIMATION_FRAME, wheelZoom, graph))
+            return;
+        if (frame == 0) {
+            refreshGraphView(record);
+            pumpUntilIdle(0, 100);
+        }
+    }
+    ADD_FAILURE() << "a wheel zoom did not end in 100,000 frames";
+}
+
+// The time the calling thread has run, in milliseconds: what a call and its
+// paint cost in work, whatever share of the processors the machine gave it.
+int64_t threadWorkMs()
+{
+    FILETIME created = {}, ended = {}, kernel = {}, user = {};
+    if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user))
+        return 0;
+    auto ms = [](FILETIME t) { return int64_t((uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 10000); };
+    return ms(kernel) + ms(user);
+}
+
 const std::vector<NumberCall> &numberCalls()
 {
     static GraphHeatMap *lastMap = nullptr;
@@ -321,7 +359,7 @@ const std::vector<NumberCall> &numberCalls()
             POINT at = {LONG(n.pick(500)) - 50, LONG(n.pick(400)) - 50};
             report(p, described("wheel notch", {double(delta), double(at.x), double(at.y)}));
             zoomGraphByWheel(record, record.plotWindow, delta, at);
-            pumpUntilIdle(20, 200);  // a few frames of the zoom
+            finishWheelZoom(record);
         },
         [](INT_PTR g, Graph &, Numbers &n, NumbersProgress &p) {
             int x = int(n.pick(100)), y = int(n.pick(100)), w = n.pick(3) ? 100 + n.pick(700) : n.small();
@@ -455,7 +493,9 @@ TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
     std::map<std::wstring, std::pair<int64_t, int64_t>> spent;
     // Each call with its time and the paint's after it, one line a call, in
     // OSTREL_GRAPH_NUMBER_LOG's folder when it names one: a slow paint is
-    // then found with the calls that led to it.
+    // then found with the calls that led to it. Columns: the call's number,
+    // the call's and the paint's milliseconds, the thread's work in each, the
+    // call.
     FILE *log = nullptr;
     wchar_t logFolder[MAX_PATH] = {};
     if (GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBER_LOG", logFolder, MAX_PATH)) {
@@ -465,14 +505,17 @@ TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
     LONG slowestPaint = 0;
     for (int64_t i = 0; i < count; ++i) {
         ULONGLONG began = GetTickCount64();
+        int64_t workBefore = threadWorkMs();
         report(*progress, L"a paint only");  // a call that makes nothing says so
         calls[size_t(numbers.pick(int(calls.size())))](g.id(), g.record(), numbers, *progress);
         ULONGLONG called = GetTickCount64();
+        int64_t workCalled = threadWorkMs();
         // The paint after each call: laid out and painted whole on this
         // thread, then whatever the call and the animations queued.
         RefreshGraph(g.id());
         pumpUntilIdle(0, 100);
         ULONGLONG painted = GetTickCount64();
+        int64_t callWork = workCalled - workBefore, paintWork = threadWorkMs() - workCalled;
         LONG took = LONG(painted - began);
         // A call without its no-redraw flag paints too: either is a paint.
         LONG callTook = LONG(called - began), paintTook = LONG(painted - called);
@@ -483,12 +526,13 @@ TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
         spent[name].second += took;
         std::string call(progress->last, progress->last + wcslen(progress->last));
         if (log) {
-            std::fprintf(log, "%d\t%d\t%d\t%s\n", int(i + 1), int(callTook), int(paintTook), call.c_str());
+            std::fprintf(log, "%d\t%d\t%d\t%d\t%d\t%s\n", int(i + 1), int(callTook), int(paintTook), int(callWork),
+                         int(paintWork), call.c_str());
             std::fflush(log);
         }
         if (callTook > 2000 || paintTook > 2000) {
-            std::printf("  call %d took %d ms, the paint after it %d ms: %s\n", int(i + 1), int(callTook),
-                        int(paintTook), call.c_str());
+            std::printf("  call %d took %d ms (%d ms of work), the paint after it %d ms (%d ms of work): %s\n",
+                        int(i + 1), int(callTook), int(callWork), int(paintTook), int(paintWork), call.c_str());
             std::fflush(stdout);
         }
         if (took > progress->slowestTicks) {
