@@ -1515,18 +1515,32 @@ HWND makeRecordList(HWND parent, RECT r = {0, 0, 100, 100})
 class SplitterTwins {
 public:
     static constexpr int width = 440, height = 300, belowHeader = 28;
-    SplitterTwins() : plainTop_(20, 40, width, height), splitTop_(60 + width, 40, width, height)
+    // When the container's list is made: in the pane the splitter already
+    // made of its container, or before, on a container that covers the whole
+    // window and is shown, which the splitter then takes, moves and narrows,
+    // as a program adds a splitter to a window it has laid out.
+    enum class PageList { madeInThePane, shownBeforeTheSplitter };
+    explicit SplitterTwins(PageList when = PageList::madeInThePane)
+        : plainTop_(20, 40, width, height), splitTop_(60 + width, 40, width, height)
     {
         // The first lists are made where the splitter puts them, as the plain ones are.
         const RECT at[2] = {{0, 0, 218, height}, {231, 8, 423, height - 8}};
         for (int i = 0; i < 2; ++i)
             plain_[i] = makeRecordList(plainTop_, at[i]);
         lists_[0] = makeRecordList(splitTop_, at[0]);
-        panel_ = CreatePanelEx(Ostrel_Any, splitTop_, 223, 0, width - 223, height, nullptr);
+        const bool first = when == PageList::shownBeforeTheSplitter;
+        panel_ = first ? CreatePanelEx(Ostrel_Any, splitTop_, 0, 0, width, height, nullptr)
+                       : CreatePanelEx(Ostrel_Any, splitTop_, 223, 0, width - 223, height, nullptr);
         HWND page = AddPanelExPage(panel_, face_.value());
+        if (first) {
+            lists_[1] = makeRecordList(page, {8, 8, 200, height - 8});
+            SetForegroundWindow(splitTop_);
+            pumpUntilIdle();
+        }
         splitter_ =
             CreateSplitterEx(splitTop_, Ostrel_Any, 0, 0, width, height, lists_[0], GetPanelExWindow(panel_, -1), 0, 0);
-        lists_[1] = makeRecordList(page, {8, 8, 200, height - 8});
+        if (!first)
+            lists_[1] = makeRecordList(page, {8, 8, 200, height - 8});
         follow();
         SetForegroundWindow(splitTop_);
         pumpUntilIdle();
@@ -1648,6 +1662,21 @@ TEST(ContainerTwinsSplitter, ASlowDragShowsBothListsAsPlainListsOfTheirSizes)
     MoveWindow(twins.window(), 0, 0, SplitterTwins::width - 80, SplitterTwins::height, TRUE);
     pause();
     twins.expectSame("the splitter narrowed");
+}
+
+// The container's list was shown before the splitter took its container:
+// reparented, moved and narrowed, it shows its frame and bar as a plain list
+// at its new place, and keeps them through a drag that widens its pane.
+TEST(ContainerTwinsSplitter, AListShownBeforeItsContainerBecomesAPaneShowsAsAPlainList)
+{
+    SplitterTwins twins(SplitterTwins::PageList::shownBeforeTheSplitter);
+    twins.expectSame("made a pane");
+    const int y = SplitterTwins::height / 2, start = twins.gripper(), grab = start + 2;
+    slowDrag(twins.window(), {grab, y}, {grab - 30, y});
+    moveMouseTo(GetDesktopWindow(), 0, 0);
+    pause();
+    EXPECT_EQ(twins.gripper(), start - 30);
+    twins.expectSame("its pane widened");
 }
 
 // A quick drag: eight moves of 10 pixels and the release, 16 ms apart, or
