@@ -718,14 +718,15 @@ void endDrag()
 void onGripperButtonUp(SplitterEx *splitter, HWND window, LPARAM lParam)
 {
     const POINT at = messagePoint(window, lParam);
-    // A drag of this gripper that the hook has not ended yet takes its place
-    // first; a release queued before the hook existed puts the gripper where
-    // it let go.
-    if (dragAwaitsHook(splitter))
-        dragTo(at);
+    // A drag of this gripper that the hook has not ended yet ends where the
+    // button was let go: a release queued before the hook existed, or one the
+    // hook never saw (the system skips a low-level hook that answers late, as
+    // it may on a busy machine, and the moves before the release with it).
     if (splitterDragState.phase == SplitterDragPhase::Dragging &&
-        splitterDragState.gripperWindow == splitter->gripperWindow)
+        splitterDragState.gripperWindow == splitter->gripperWindow) {
+        dragTo(at);
         takeGripperPosition(splitter);
+    }
     if (splitter->anchor)
         collapseOrRestore(splitter, at);
     postToRoot(window, WM_SPLITTEREXRELEASED, lParam);
