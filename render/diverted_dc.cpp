@@ -893,13 +893,11 @@ HDC WINAPI detourGetDCEx(HWND window, HRGN clip, DWORD flags)
     HDC real = trampolineGetDCEx(window, clip, flags);
     if (!real)
         return real;
-    HDC d;
-    if (flags & DCX_WINDOW)
-        d = getDivertedDC(t, real, BUFFER_WINDOW, 1, 0);
-    else if (flags & DCX_CACHE)
-        d = getDivertedDC(t, real, BUFFER_CLIENT, 1, 1);
-    else
-        d = getDivertedDC(t, real, BUFFER_CLIENT, 1, 0);
+    // A DC from the cache draws like any other (a list box moves its
+    // selection through one): handed the real DC, the caller would draw on
+    // the screen past the buffer, and the release would compose the stale
+    // buffer over what it drew.
+    HDC d = getDivertedDC(t, real, (flags & DCX_WINDOW) ? BUFFER_WINDOW : BUFFER_CLIENT, 1, 0);
     if (d != real)
         renderCounters.divertedDCs++;
     return d;
@@ -974,8 +972,9 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
                 t->skipNextRedraw = 1;
         }
     } else {
-        // A caller handed the real DC (DCX_CACHE) drew on the screen, past
-        // the buffers: its whole box is composed again.
+        // A drawing on the buffer is narrowed to what it changed; a caller
+        // handed the real DC drew on the screen, past the buffers, and its
+        // whole box is composed again.
         reportDrawnBox(t, box, dc != real);
     }
     if (client && t->kind == TRACKED_MONTHCAL)
