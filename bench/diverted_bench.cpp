@@ -37,6 +37,11 @@
 //    scrolled rows are on the screen, on a page against the same list on a
 //    plain window. Counters (page): pixels put on the screen, root paints and
 //    reported boxes per notch.
+//  - ListSelect: one arrow key (SendInput) in a list box of 200 items, the
+//    selection moving down and back up, until the list is idle, on a page
+//    against the same list on a plain window. The list box draws the moved
+//    selection on a DC it takes from the cache, outside any paint. Counters
+//    (page): pixels put on the screen and reported boxes per key.
 #include <windows.h>
 #include <commctrl.h>
 #include <benchmark/benchmark.h>
@@ -486,6 +491,96 @@ void ListWheelOnPage(benchmark::State &state)
     listWheel(state, true);
 }
 
+// ---- ListSelect ------------------------------------------------------------------------------------
+
+struct ListBoxScene {
+    HWND window = nullptr;
+    INT_PTR panel = 0;
+    HWND list = nullptr;
+    explicit ListBoxScene(bool diverted)
+    {
+        startToolkit();
+        window = makeWindow(320, 620);
+        HWND parent = window;
+        if (diverted) {
+            panel = CreatePanelEx(Ostrel_Any, window, 0, 0, 320, 620, nullptr);
+            parent = AddPanelExPage(panel, -1);
+        }
+        list = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY, 10, 10,
+                               300, 600, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+        for (int i = 0; i < 200; ++i) {
+            wchar_t text[32];
+            wsprintfW(text, L"item %d", i);
+            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        }
+        SendMessageW(list, LB_SETCURSEL, 10, 0);
+        pumpUntilIdle(window);
+    }
+};
+
+ListBoxScene &listBoxScene(bool diverted)
+{
+    static ListBoxScene *made[2] = {};
+    ListBoxScene *&scene = made[diverted ? 1 : 0];
+    if (!scene)
+        scene = new ListBoxScene(diverted);  // lives until the process ends
+    if (ListBoxScene *other = made[diverted ? 0 : 1])
+        ShowWindow(other->window, SW_HIDE);
+    ShowWindow(scene->window, SW_SHOW);
+    SetForegroundWindow(scene->window);
+    SetFocus(scene->list);
+    pumpUntilIdle(scene->window);
+    return *scene;
+}
+
+// One arrow key, until the list has moved its selection and is idle.
+void arrowKey(const ListBoxScene &scene, bool down)
+{
+    const LRESULT selected = SendMessageW(scene.list, LB_GETCURSEL, 0, 0);
+    INPUT input[2] = {};
+    for (INPUT &i : input) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = WORD(down ? VK_DOWN : VK_UP);
+    }
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    for (int round = 0; round < 5000; ++round) {
+        pump();
+        if (SendMessageW(scene.list, LB_GETCURSEL, 0, 0) != selected && !GetUpdateRect(scene.list, nullptr, FALSE) &&
+            !GetQueueStatus(QS_ALLINPUT))
+            break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+    GdiFlush();
+}
+
+void listSelect(benchmark::State &state, bool diverted)
+{
+    ListBoxScene &scene = listBoxScene(diverted);
+    arrowKey(scene, true);  // warm
+    arrowKey(scene, false);
+    const long long area = renderCounters.screenArea;
+    const long reports = renderCounters.reports;
+    bool down = true;
+    for (auto _ : state) {
+        arrowKey(scene, down);
+        down = !down;
+    }
+    if (diverted) {
+        const double n = double(state.iterations());
+        state.counters["screen_pixels_per_key"] = double(renderCounters.screenArea - area) / n;
+        state.counters["reports_per_key"] = double(renderCounters.reports - reports) / n;
+    }
+}
+void ListSelectBaseline(benchmark::State &state)
+{
+    listSelect(state, false);
+}
+void ListSelectOnPage(benchmark::State &state)
+{
+    listSelect(state, true);
+}
+
 // ---- Paired runs ---------------------------------------------------------------------------------
 
 // The medians of two groups can say little on a loaded machine: the load
@@ -738,6 +833,16 @@ BENCHMARK(ListWheelBaseline)
     ->Repetitions(reps())
     ->Iterations(10);
 BENCHMARK(ListWheelOnPage)->Name("ListWheel/OnPage")->Unit(benchmark::kMillisecond)->Repetitions(reps())->Iterations(10);
+BENCHMARK(ListSelectBaseline)
+    ->Name("ListSelect/Baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps())
+    ->Iterations(10);
+BENCHMARK(ListSelectOnPage)
+    ->Name("ListSelect/OnPage")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(reps())
+    ->Iterations(10);
 BENCHMARK(pairedListWheel)
     ->Name("DivertedPaired/ListWheel")
     ->Unit(benchmark::kMillisecond)

@@ -443,7 +443,7 @@ bool handedOut(const TrackedWindow *t, HDC dc)
 
 HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, DCTaker taker)
 {
-    const bool push = taker == DCTaker::Drawing || taker == DCTaker::OnScreen;
+    const bool push = taker == DCTaker::Drawing;
     const bool forPaint = taker == DCTaker::Paint;
 
     // The DC handed out while drawing is suspended draws nothing.
@@ -466,8 +466,6 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, DCTaker taker)
                 return real;  // the stack is full: this caller draws on the screen
             pushed = true;
         }
-        if (taker == DCTaker::OnScreen)
-            return real;
         // Drawing suspended: the caller is handed the DC that draws nothing,
         // so neither buffer nor its clip is touched. Resetting a buffer DC
         // re-selects its font, which costs Wine a look-up of the X resources
@@ -895,13 +893,11 @@ HDC WINAPI detourGetDCEx(HWND window, HRGN clip, DWORD flags)
     HDC real = trampolineGetDCEx(window, clip, flags);
     if (!real)
         return real;
-    HDC d;
-    if (flags & DCX_WINDOW)
-        d = getDivertedDC(t, real, BUFFER_WINDOW, DCTaker::Drawing);
-    else if (flags & DCX_CACHE)
-        d = getDivertedDC(t, real, BUFFER_CLIENT, DCTaker::OnScreen);
-    else
-        d = getDivertedDC(t, real, BUFFER_CLIENT, DCTaker::Drawing);
+    // A DC from the cache draws like any other (a list box moves its
+    // selection through one): handed the real DC, the caller would draw on
+    // the screen past the buffer, and the release would compose the stale
+    // buffer over what it drew.
+    HDC d = getDivertedDC(t, real, (flags & DCX_WINDOW) ? BUFFER_WINDOW : BUFFER_CLIENT, DCTaker::Drawing);
     if (d != real)
         renderCounters.divertedDCs++;
     return d;
@@ -972,8 +968,9 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
                 t->skipNextRedraw = true;
         }
     } else {
-        // A caller handed the real DC (DCX_CACHE) drew on the screen, past
-        // the buffers: its whole box is composed again.
+        // A drawing on the buffer is narrowed to what it changed; a caller
+        // handed the real DC drew on the screen, past the buffers, and its
+        // whole box is composed again.
         reportDrawnBox(t, box, dc != real);
     }
     if (client && t->kind == TRACKED_MONTHCAL)

@@ -17,17 +17,16 @@ enum : int {
 
 // Who takes a DC from getDivertedDC, which decides what is kept of it.
 enum class DCTaker {
-    Toolkit,   // the toolkit's own drawing into a buffer (an erase, a frame, the composition): nothing is kept
-    Paint,     // a paint; the BeginPaint detour keeps realDC on the paint stack itself
-    Drawing,   // a DC call of the window's: realDC goes on its DC stack, for ReleaseDC to take back
-    OnScreen,  // the same, but realDC itself is handed back: the caller draws on the screen (DCX_CACHE)
+    Toolkit,  // the toolkit's own drawing into a buffer (an erase, a frame, the composition): nothing is kept
+    Paint,    // a paint; the BeginPaint detour keeps realDC on the paint stack itself
+    Drawing,  // a DC call of the window's: realDC goes on its DC stack, for ReleaseDC to take back
 };
 
 // The device context a diverted window is to draw on: the chosen buffer's
 // memory DC (made or grown to the window's size first, clipped to the visible
 // region of realDC when one is given), nullDC while the window's drawing is
-// suspended, realDC itself for DCTaker::OnScreen, or 0 for another mode.
-// When the DC stack of a Drawing or OnScreen taker is full nothing is pushed
+// suspended, or 0 for another mode.
+// When the DC stack of a Drawing taker is full nothing is pushed
 // and realDC is handed back undiverted. A buffer DC handed to a paint or
 // pushed on the DC stack is a handout, given back by endHandout.
 HDC getDivertedDC(TrackedWindow *record, HDC realDC, int bufferMode, DCTaker taker);

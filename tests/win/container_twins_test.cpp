@@ -397,6 +397,38 @@ HWND makeListView(HWND parent, RECT r)
     return view;
 }
 
+// A list box with the styles programs give it: a border, a tab stop, and
+// its height rounded down to whole items (the default). It moves its
+// selection by drawing on a DC of its own, outside any paint.
+HWND makePlainListBox(HWND parent, RECT r)
+{
+    HWND list = make(L"LISTBOX", L"", WS_VSCROLL | WS_BORDER | WS_TABSTOP | LBS_NOTIFY, 0, r, parent);
+    addItems(list, LB_ADDSTRING, 40);
+    return list;
+}
+
+// A report list that selects whole rows and draws grid lines.
+HWND makeGridListView(HWND parent, RECT r)
+{
+    HWND view = makeListView(parent, r);
+    const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
+    SendMessageW(view, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
+    return view;
+}
+
+// Clicks the item of a combo box's dropped list at `index`.
+void clickDroppedItem(HWND combo, int index)
+{
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(combo, &info) || !info.hwndList)
+        return;
+    RECT item = {};
+    SendMessageW(info.hwndList, LB_GETITEMRECT, WPARAM(index), LPARAM(&item));
+    const POINT at = centreOf(item);
+    clickAt(info.hwndList, at.x, at.y);
+}
+
 // A log view as real programs make it: report view over 5,000 rows the
 // parent hands out on request (owner data), with the extended styles given.
 // The parent's answers come from a subclass of the row's parent window.
@@ -627,6 +659,18 @@ std::vector<Row> rows()
              {"wheel down", [](HWND l) { wheelAt(l, 40, 40, 2); }},
              {"to the end", [](HWND) { keys({VK_END}); }},
          }},
+        {"list box (bordered, whole items)",
+         {20, 20, 220, 260},
+         makePlainListBox,
+         {
+             {"click an item", [](HWND l) { clickAt(l, 30, 50); }},
+             {"down two",
+              [](HWND) {
+                  keys({VK_DOWN, VK_DOWN});
+              }},
+             {"up", [](HWND) { keys({VK_UP}); }},
+             {"click another item", [](HWND l) { clickAt(l, 60, 130); }},
+         }},
         {"list view (report)",
          {20, 20, 260, 260},
          makeListView,
@@ -636,6 +680,18 @@ std::vector<Row> rows()
              {"wheel down", [](HWND v) { wheelAt(v, 60, 80, 2); }},
              {"to the end", [](HWND) { keys({VK_END}); }},
              {"back home", [](HWND) { keys({VK_HOME}); }},
+         }},
+        {"list view (report, full-row select, grid lines)",
+         {20, 20, 260, 260},
+         makeGridListView,
+         {
+             {"click a row", [](HWND v) { clickAt(v, 30, 40); }},
+             {"down two",
+              [](HWND) {
+                  keys({VK_DOWN, VK_DOWN});
+              }},
+             {"click another row", [](HWND v) { clickAt(v, 150, 120); }},
+             {"up", [](HWND) { keys({VK_UP}); }},
          }},
         {"check box",
          {20, 20, 220, 44},
@@ -674,6 +730,20 @@ std::vector<Row> rows()
              {"open the list", [](HWND c) { clickAt(c, 60, 10); }},
              {"move down the list",
               [](HWND) {
+                  keys({VK_DOWN, VK_DOWN});
+              }},
+             {"pick", [](HWND) { keys({VK_RETURN}); }},
+         }},
+        {"combo box (its dropped list clicked)",
+         {20, 20, 220, 200},
+         makeCombo,
+         {
+             {"open the list", [](HWND c) { clickAt(c, 60, 10); }},
+             {"click the fourth item", [](HWND c) { clickDroppedItem(c, 3); }},
+             {"open it again and move down",
+              [](HWND c) {
+                  clickAt(c, 60, 10);
+                  pause();
                   keys({VK_DOWN, VK_DOWN});
               }},
              {"pick", [](HWND) { keys({VK_RETURN}); }},

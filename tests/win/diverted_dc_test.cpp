@@ -115,23 +115,18 @@ TEST(DivertedPaint, GetDCExAndGetWindowDCPickTheBufferByFlags)
         HWND window;
         bool windowDC;  // GetWindowDC instead of GetDCEx
         DWORD flags;
-        HDC TrackedWindow::*expected;  // 0: the real DC itself
+        HDC TrackedWindow::*expected;
     } cases[] = {
-        {plain, false, DCX_CACHE, nullptr},
+        {plain, false, DCX_CACHE, &TrackedWindow::clientDC},   // a list box moves its selection through one
         {plain, false, DCX_WINDOW, &TrackedWindow::clientDC},  // no frame: the client buffer
-        {plain, true, 0, &TrackedWindow::clientDC},
-        {framed, false, DCX_WINDOW, &TrackedWindow::windowDC},
-        {framed, true, 0, &TrackedWindow::windowDC},
-        {framed, false, 0, &TrackedWindow::clientDC},
+        {plain, true, 0, &TrackedWindow::clientDC},           {framed, false, DCX_WINDOW, &TrackedWindow::windowDC},
+        {framed, true, 0, &TrackedWindow::windowDC},          {framed, false, 0, &TrackedWindow::clientDC},
     };
     for (const Case &c : cases) {
         TrackedWindow *t = trackedWindowOf(c.window);
         HDC dc = c.windowDC ? GetWindowDC(c.window) : GetDCEx(c.window, nullptr, c.flags);
         ASSERT_NE(dc, nullptr);
-        if (c.expected)
-            EXPECT_EQ(dc, t->*c.expected) << "flags " << c.flags;
-        else
-            EXPECT_EQ(GetObjectType(dc), DWORD(OBJ_DC)) << "DCX_CACHE hands back the real DC";
+        EXPECT_EQ(dc, t->*c.expected) << "flags " << c.flags;
         EXPECT_EQ(t->dcStackCount, 1);
         // Something new to report: a colour of its own per case.
         static int shade = 0;
@@ -310,7 +305,7 @@ TEST(DivertedStacks, ReleaseDCTakesBackOnlyWhatItHandedOut)
     EXPECT_EQ(releaseCalls[0].dc, real);
     EXPECT_EQ(t->dcStackCount, 0);
 
-    // The null DC of a suspended window, and the real DC of DCX_CACHE.
+    // The null DC of a suspended window, and a DC from the cache: the real DC behind it goes back.
     SendMessageW(probe, WM_SETREDRAW, FALSE, 0);
     HDC null = GetDC(probe);
     EXPECT_EQ(null, t->nullDC);
@@ -318,11 +313,14 @@ TEST(DivertedStacks, ReleaseDCTakesBackOnlyWhatItHandedOut)
     EXPECT_EQ(t->dcStackCount, 0);
     SendMessageW(probe, WM_SETREDRAW, TRUE, 0);
     HDC cached = GetDCEx(probe, nullptr, DCX_CACHE);
+    EXPECT_EQ(cached, t->clientDC);
+    ASSERT_EQ(t->dcStackCount, 1);
+    HDC cachedReal = t->dcStack[0];
     releaseCalls.clear();
     EXPECT_EQ(ReleaseDC(probe, cached), 1);
     EXPECT_EQ(t->dcStackCount, 0);
     ASSERT_EQ(releaseCalls.size(), 1u);
-    EXPECT_EQ(releaseCalls[0].dc, cached);
+    EXPECT_EQ(releaseCalls[0].dc, cachedReal);
     DeleteDC(memory);
 }
 
