@@ -60,7 +60,7 @@ PopupLook popupLookOf(const MenuRecord *record)
         return LOOK_SYSTEM;
     if (style == UISTYLE_WHIDBEY)
         return LOOK_WHIDBEY;
-    if (style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2007)
+    if (isOfficeMenuStyle(style))
         return LOOK_OFFICE;
     return LOOK_NONE;
 }
