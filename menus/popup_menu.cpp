@@ -717,9 +717,7 @@ LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, L
     session.popupItemSelected = false;
     MenuLockHolder lock;
     PopupMenuState *state = popupMenuStateOf(window);
-    if (state) {
-        menuRun().popupMenuList.select(state);
-    } else {
+    if (!state) {
         state = openPopupMenuState(window);
         if (!state) {
             // No toolkit menu to draw: the window is the class's again.
