@@ -38,14 +38,6 @@ std::vector<uint32_t> shownOf(HWND window, RECT r)
     return pixels;
 }
 
-int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
-{
-    int n = 0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        n += rgbDistance(a[i], b[i]) > 8;
-    return n;
-}
-
 }  // namespace
 
 // A Trackbar and a SysLink on a page with the button face look as on a plain
@@ -70,7 +62,7 @@ TEST(ReadmeExamples, APageWithTheButtonFaceShowsATrackbarAndALinkAsAPlainWindow)
     pumpUntil(
         [&] {
             pumpUntilIdle(20, 200);
-            differs = differing(shownOf(plainTop, area), shownOf(panelTop, area));
+            differs = differingPixels(shownOf(plainTop, area), shownOf(panelTop, area), 8);
             return differs == 0;
         },
         5000);
