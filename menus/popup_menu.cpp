@@ -357,10 +357,7 @@ LRESULT onPositionChanging(MenuLockHolder &lock, HWND window, PopupMenuState *st
                 repaintUncoveredMenuArea(window);
             RECT now = {};
             GetWindowRect(window, &now);
-            menuSession().previousPopupX = now.left;
-            menuSession().previousPopupY = now.top;
-            menuSession().previousPopupWidth = now.right - now.left;
-            menuSession().previousPopupHeight = now.bottom - now.top;
+            menuSession().keepPreviousPopupRect(now);
             // Not drawn now; a hide, no-move or no-size pass keeps its meaning.
             pos->flags |= SWP_NOREDRAW;
             menuSession().moveRepaintPending = false;
