@@ -28,7 +28,6 @@
 // class-name read per new window.
 #include "barhost/window_watch.h"
 #include "barhost/bar_host.h"
-#include "core/toolkit.h"
 #include "render/window_tracking.h"
 #include <commctrl.h>
 

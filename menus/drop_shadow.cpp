@@ -23,7 +23,6 @@
 // it covers, shown again when it closes); an upward drop-down leaves out the
 // part of its bottom edge that touches its title.
 #include "menus/drop_shadow.h"
-#include "menus/menu.h"
 #include "menus/menu_tracking.h"
 #include "core/colour.h"
 #include "core/toolkit.h"

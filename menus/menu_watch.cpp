@@ -12,7 +12,6 @@
 // hook never sees it; this hook does. Every other message costs one switch.
 #include "menus/popup_menu.h"
 #include "menus/drop_shadow.h"
-#include "menus/menu.h"
 #include "menus/menu_bar.h"
 #include "menus/menu_tracking.h"
 #include "menus/styled_popup.h"

@@ -40,7 +40,6 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "core/ui_element.h"
-#include "runtime/threads.h"
 #include "runtime/destroy_messages.h"
 
 #include <vssym32.h>

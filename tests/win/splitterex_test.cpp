@@ -15,7 +15,6 @@
 #include "controls/splitterex.h"
 #include "core/control_ids.h"
 #include "core/gradient.h"
-#include "core/toolkit.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 
