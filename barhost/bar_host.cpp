@@ -143,7 +143,7 @@ static bool onNotify(HWND window, NMHDR *header, LRESULT *result)
         callBranch(barHostSeam.rebars.chevronPushed, window, header);
         return false;
     case TBN_DROPDOWN:
-        if (callBranch(barHostSeam.menus.titleDroppedDown, window, header)) {
+        if (callBranch(barHostSeam.menus.menuButtonDroppedDown, window, header)) {
             *result = 0;
             return true;
         }

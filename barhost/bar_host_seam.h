@@ -74,9 +74,10 @@ struct MenuBranches {
     std::atomic<void (*)()> paletteChanged{nullptr};
     // WM_SIZE: the menu bars standing on the window are laid out again.
     std::atomic<void (*)(HWND window)> hostSized{nullptr};
-    // TBN_DROPDOWN of a menu-bar title: true when it was handled (the host
+    // TBN_DROPDOWN of a toolbar button that opens a toolkit menu, a menu-bar
+    // title or a toolbar's menu button: true when it was handled (the host
     // answers 0).
-    std::atomic<bool (*)(HWND host, NMHDR *header)> titleDroppedDown{nullptr};
+    std::atomic<bool (*)(HWND host, NMHDR *header)> menuButtonDroppedDown{nullptr};
     // TBN_HOTITEMCHANGE of a menu bar: true when it set *result.
     std::atomic<bool (*)(HWND host, NMHDR *header, LRESULT *result)> titleHotChanged{nullptr};
     // WM_MEASUREITEM of an owner-drawn menu item (ODT_MENU).

@@ -4,7 +4,6 @@
 #include "barhost/window_watch.h"
 #include "core/colour.h"
 #include "core/core_seam.h"
-#include "core/toolkit.h"
 #include "render/render_seam.h"
 
 namespace {

@@ -51,7 +51,6 @@
 #include "render/dib_target.h"
 #include "render/panelex.h"
 #include "render/window_records.h"
-#include "runtime/font.h"
 #include "runtime/image.h"
 #include "core/image_derivatives.h"
 #include "skin/builtin_skins.h"

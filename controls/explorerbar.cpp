@@ -49,7 +49,6 @@
 // Sections: records and look-up / creation, groups and items / the bar's
 // procedures / the group animation / skin application.
 #include "controls/explorerbar.h"
-#include "controls/buttonex.h"
 #include "controls/skin_looks.h"
 #include "core/control_ids.h"
 #include "render/animation_thread.h"

@@ -17,7 +17,6 @@
 #include "core/border_masks.h"
 #include "core/image_convert.h"
 #include "core/image_derivatives.h"
-#include "core/image_files.h"
 #include "ostrel.h"
 #include "runtime/image.h"
 

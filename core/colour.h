@@ -45,10 +45,33 @@ int64_t blendColours(int64_t colour1, int64_t colour2, int weight);
 // drawUIStyleElement accept it beside UISTYLE_OFFICE2003.
 enum { UISTYLE_OFFICE2003_MENU = 6 };
 
-// An Office look: Office 2003 by either of its codes, or Office 2007.
+// The tests of an Office look, by which codes the record at hand stores. Menu
+// records store Office 2003 as UISTYLE_OFFICE2003_MENU, and one that was handed
+// UISTYLE_OFFICE2003 itself draws the system looks; toolbars and rebars store
+// the public codes; the palettes and measures accept either.
+
+// Office 2003 by either of its codes.
+inline bool isOffice2003UIStyle(int64_t style)
+{
+    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003;
+}
+
+// An Office look as a menu record stores it.
+inline bool isOfficeMenuStyle(int64_t style)
+{
+    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2007;
+}
+
+// An Office look by the public codes, as a toolbar stores it.
+inline bool isOfficeBarStyle(int64_t style)
+{
+    return style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
+}
+
+// An Office look by any code.
 inline bool isOfficeUIStyle(int64_t style)
 {
-    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
+    return isOffice2003UIStyle(style) || style == UISTYLE_OFFICE2007;
 }
 enum { PALETTE_ROWS = 57, PALETTE_COLUMNS = 8 };
 

@@ -7,7 +7,6 @@
 // flushed, then the caches go (blit caches, rebar backgrounds, disabled images,
 // menu snapshots), and last the skins are re-applied under the new name.
 #include "core/colour.h"
-#include "core/colour_neighbours.h"
 #include "core/core_seam.h"
 #include "core/redraw_suspension.h"
 

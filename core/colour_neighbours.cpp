@@ -3,7 +3,6 @@
 // string of the text getters.
 #include "core/colour_neighbours.h"
 
-#include "core/colour.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "core/small_routines.h"

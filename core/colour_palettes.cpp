@@ -49,11 +49,6 @@ namespace {
 
 enum Scheme { SCHEME_BLUE, SCHEME_OLIVE, SCHEME_SILVER, SCHEME_GREY };
 
-bool isOffice2003(int64_t style)
-{
-    return style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2003_MENU;
-}
-
 // The scheme of a theme colour (a COLORREF), tested in this order.
 Scheme schemeOfThemeColour(COLORREF colour)
 {
@@ -223,7 +218,7 @@ int initialiseColourTables()
 
 int64_t getOfficePaletteColour(int64_t style, int role, PaletteRead read)
 {
-    PaletteEntry *palette = isOffice2003(style)           ? office2003PaletteArray
+    PaletteEntry *palette = isOffice2003UIStyle(style)    ? office2003PaletteArray
                             : style == UISTYLE_OFFICE2007 ? office2007PaletteArray
                                                           : nullptr;
     if (palette && role < 0)

@@ -11,7 +11,6 @@
 #include "core/system_access.h"
 #include "runtime/image.h"
 #include "runtime/no_exceptions.h"
-#include "core/image_files.h"
 #include "ostrel.h"
 
 #include <algorithm>

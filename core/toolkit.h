@@ -3,7 +3,7 @@
 // values read from the system, and the diagnostic sink. Each folder above
 // makes its own locks, property atoms, events and cursors in its own row of
 // the start and end table (render/render_lifecycle.h,
-// controls/control_lifecycle.h, menus/bar_lifecycle.h, graph/graph_support.h).
+// controls/control_lifecycle.h, barhost/bar_lifecycle.h, graph/graph_support.h).
 //
 // All of it is set once by InitialiseToolkit on the user-interface thread,
 // before any other toolkit thread exists, and lives until the process ends.

@@ -13,7 +13,6 @@
 //   +- 8  400,200 300x400: Tenebrix tile and buttons; dragged; on top
 #include "demo/demo.h"
 #include "runtime/app_window.h"
-#include "runtime/current_parent.h"
 #include "runtime/gadgets.h"
 #include "runtime/selected_object.h"
 

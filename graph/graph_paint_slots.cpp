@@ -3,7 +3,6 @@
 // it has one), the clip rectangles that narrow them, and the rendering modes
 // a primitive sets on them (graph_drawing.h has the design note).
 #include "graph/graph_canvas.h"
-#include "graph/graph_support.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>

@@ -23,7 +23,6 @@
 // animation's ID again: it gets ANIMATION_STARTED with the new values and
 // keeps running.
 #include "graph/graph.h"
-#include "core/toolkit.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 #include "render/animation_thread.h"

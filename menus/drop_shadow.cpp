@@ -23,7 +23,6 @@
 // it covers, shown again when it closes); an upward drop-down leaves out the
 // part of its bottom edge that touches its title.
 #include "menus/drop_shadow.h"
-#include "menus/menu.h"
 #include "menus/menu_tracking.h"
 #include "core/colour.h"
 #include "core/toolkit.h"
@@ -210,7 +209,7 @@ ShadowLook shadowLookOf(const MenuRecord *record)
 {
     int64_t value;
     const int32_t style = record ? record->uiStyle : 0;
-    if (style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2007)
+    if (isOfficeMenuStyle(style))
         value = getOfficePaletteColour(style, PALETTE_MENU_DROP_SHADOW, PALETTE_READ_STORED);
     else if (style == UISTYLE_WHIDBEY)
         value = getWhidbeyPaletteColour(style, PALETTE_MENU_DROP_SHADOW);

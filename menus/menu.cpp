@@ -10,6 +10,7 @@
 // freeing.
 #include "menus/menu.h"
 #include "menus/shortcuts.h"
+#include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/fonts.h"
 #include "core/image_adjust.h"
@@ -149,7 +150,7 @@ void invalidateMenuCache(MenuRecord *record)
 
 int32_t storedMenuStyle(int64_t uiStyle)
 {
-    return uiStyle == UISTYLE_OFFICE2003 ? 6 : int32_t(uiStyle);
+    return uiStyle == UISTYLE_OFFICE2003 ? UISTYLE_OFFICE2003_MENU : int32_t(uiStyle);
 }
 
 MenuItemRecord *menuItemAt(HMENU menu, int position)

@@ -140,7 +140,8 @@ int sizeMenuBarTitles(HWND toolbar);
 void layoutMenuBarsOn(HWND window);
 // Destroys the shadow windows of every held menu-bar title.
 void destroyTitleShadows();
-// TBN_DROPDOWN of a toolbar button that belongs to a menu; true when handled.
-bool onMenuBarDropDown(HWND host, NMHDR *header);
+// TBN_DROPDOWN of a toolbar button that opens a toolkit menu (a menu-bar title
+// or a toolbar's menu button); true when handled.
+bool onMenuButtonDropDown(HWND host, NMHDR *header);
 // TBN_HOTITEMCHANGE; true when it sets *result (0 or 2).
 bool onMenuBarHotItemChange(HWND host, NMHDR *header, LRESULT *result);

@@ -682,7 +682,7 @@ int takeTitlePress(HWND toolbar)
 
 }  // namespace
 
-bool onMenuBarDropDown(HWND, NMHDR *header)
+bool onMenuButtonDropDown(HWND, NMHDR *header)
 {
     MenuBarKeys &barKeys = menuBarKeys();
     auto *notification = reinterpret_cast<NMTOOLBARW *>(header);

@@ -24,12 +24,7 @@ rt::CursorList<TitleShadowPair> menuTitleShadowList;
 
 namespace {
 
-bool isOfficeLook(int32_t style)
-{
-    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2007;
-}
-
-// The palette style of a look: Office 2003 records store 6.
+// The palette style of a look: menu records store Office 2003 by their own code.
 int64_t paletteStyle(int32_t style)
 {
     return style == UISTYLE_OFFICE2003_MENU ? UISTYLE_OFFICE2003 : style;
@@ -154,7 +149,7 @@ void drawJoiningLine(HDC dc, int L, int T, int Rr, int B, HBRUSH brush)
 
 bool drawnStyle(int32_t style)
 {
-    return (style >= 0 && style <= 6) || style == UISTYLE_OFFICE2007;
+    return (style >= 0 && style <= UISTYLE_OFFICE2003_MENU) || style == UISTYLE_OFFICE2007;
 }
 
 int luminance(COLORREF c)
@@ -214,7 +209,7 @@ bool drawMenuBarTitle(NMTBCUSTOMDRAW *draw, int, LRESULT *result)
         if (style == UISTYLE_WHIDBEY) {
             textColour = paletteText(style, inactive ? PALETTE_MENU_TITLE_INACTIVE_TEXT : PALETTE_MENU_TITLE_TEXT);
             text = RECT{L, T, Rr - 4, B};
-        } else if (isOfficeLook(style)) {
+        } else if (isOfficeMenuStyle(style)) {
             textColour = readableTitleColour(
                 dc, cd.rc, style,
                 paletteText(style, inactive ? PALETTE_MENU_TITLE_INACTIVE_TEXT : PALETTE_MENU_TITLE_TEXT));

@@ -58,11 +58,6 @@ struct ItemLook {
     int column;  // C: width of the image column
 };
 
-bool isOfficeMenuStyle(int32_t style)
-{
-    return style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2007;
-}
-
 // The themed variant of the system looks needs visual styles and common
 // controls 6.1 or later (and the theme entry to draw with).
 bool themedSystemLook()

@@ -17,7 +17,6 @@
 #include "menus/shortcuts.h"
 #include "core/fonts.h"
 #include "core/small_routines.h"
-#include "core/toolkit.h"
 
 #include <vector>
 

@@ -90,7 +90,7 @@ void startMenus()
     branches.themeChanged = themeChanged;
     branches.paletteChanged = paletteChanged;
     branches.hostSized = layoutMenuBarsOn;
-    branches.titleDroppedDown = onMenuBarDropDown;
+    branches.menuButtonDroppedDown = onMenuButtonDropDown;
     branches.titleHotChanged = onMenuBarHotItemChange;
     branches.measureItem = onMeasureItem;
     branches.isItemRecord = isMenuItemRecord;

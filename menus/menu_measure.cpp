@@ -9,6 +9,7 @@
 #include "menus/menu.h"
 #include "menus/menu_tracking.h"
 #include "menus/portable/shortcut_text.h"
+#include "core/colour.h"
 #include "core/fonts.h"
 #include "core/formatted_text.h"
 #include "runtime/memory_dc.h"
@@ -31,11 +32,6 @@ SIZE formattedTextSize(HDC dc, const std::wstring &text)
     size.cx = rect.right - rect.left;
     size.cy = rect.bottom - rect.top;
     return size;
-}
-
-bool isOffice2003(int32_t style)
-{
-    return style == 6 || style == UISTYLE_OFFICE2003;
 }
 
 }  // namespace
@@ -126,7 +122,7 @@ int measureMenuWidth(HMENU menu)
     const MenuRecord *record = findMenuRecordOfHandle(menu);
     int32_t style = record ? record->uiStyle : 0;
     int menuSize = GetSystemMetrics(SM_CXMENUSIZE);
-    if (isOffice2003(style))
+    if (isOffice2003UIStyle(style))
         menuSize -= 2;
     else if (style == UISTYLE_OFFICE2007)
         menuSize += 1;

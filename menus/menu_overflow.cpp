@@ -22,9 +22,7 @@
 // keyboard runs single steps and the jumps to either end directly.
 #include "menus/menu_bar.h"
 #include "menus/menu_tracking.h"
-#include "core/colour.h"
 #include "core/control_ids.h"
-#include "core/toolkit.h"
 #include "runtime/memory_dc.h"
 #include "runtime/selected_object.h"
 #include <vector>

@@ -74,9 +74,7 @@ int repaintUncoveredMenuArea(HWND popup)
         return 0;
     if (now.left == session.previousPopupX && now.top == session.previousPopupY)
         return 0;
-    const RECT before = {LONG(session.previousPopupX), LONG(session.previousPopupY),
-                         LONG(session.previousPopupX + session.previousPopupWidth),
-                         LONG(session.previousPopupY + session.previousPopupHeight)};
+    const RECT before = session.previousPopupRect();
     const bool meet =
         before.left <= now.right && now.left <= before.right && before.top <= now.bottom && now.top <= before.bottom;
     if (meet) {
@@ -96,17 +94,15 @@ int repaintUncoveredMenuArea(HWND popup)
             all.top += 1;
         repaintWindowsUnderRect(all, popup);
     }
-    session.previousPopupX = session.previousPopupY = session.previousPopupWidth = session.previousPopupHeight = 0;
+    session.forgetPreviousPopupRect();
     return 0;
 }
 
 int flushMenuRedrawRect()
 {
     MenuSession &session = menuSession();
-    const RECT before = {LONG(session.previousPopupX), LONG(session.previousPopupY),
-                         LONG(session.previousPopupX + session.previousPopupWidth),
-                         LONG(session.previousPopupY + session.previousPopupHeight)};
+    const RECT before = session.previousPopupRect();
     repaintWindowsUnderRect(before, nullptr);
-    session.previousPopupX = session.previousPopupY = session.previousPopupWidth = session.previousPopupHeight = 0;
+    session.forgetPreviousPopupRect();
     return 0;
 }

@@ -82,6 +82,25 @@ void MenuBarKeys::reset(BarKeysReset at)
     switchTitleIndex = NO_TITLE;
 }
 
+void MenuSession::keepPreviousPopupRect(const RECT &rect)
+{
+    previousPopupX = rect.left;
+    previousPopupY = rect.top;
+    previousPopupWidth = rect.right - rect.left;
+    previousPopupHeight = rect.bottom - rect.top;
+}
+
+RECT MenuSession::previousPopupRect() const
+{
+    return RECT{LONG(previousPopupX), LONG(previousPopupY), LONG(previousPopupX + previousPopupWidth),
+                LONG(previousPopupY + previousPopupHeight)};
+}
+
+void MenuSession::forgetPreviousPopupRect()
+{
+    previousPopupX = previousPopupY = previousPopupWidth = previousPopupHeight = 0;
+}
+
 MenuSession &beginMenuSession()
 {
     // A scroll timer belongs to the tracking that started it; a posted

@@ -165,6 +165,12 @@ struct MenuSession {
     HMENU popupSelectedSubmenu = nullptr;
     int64_t lastPopupMouseX = 0;
     int64_t lastPopupMouseY = 0;
+
+    // The drop-down's rectangle (screen) before the move under way; forgotten
+    // once what the move uncovered is repainted.
+    void keepPreviousPopupRect(const RECT &rect);
+    void forgetPreviousPopupRect();
+    RECT previousPopupRect() const;
 };
 
 // ---- The keyboard access of the menu bars -------------------------------------------------

@@ -19,7 +19,6 @@
 // all of it from windowWatchHookProc (watchMenuWindows).
 #include "menus/popup_menu.h"
 #include "menus/drop_shadow.h"
-#include "menus/menu.h"
 #include "menus/menu_bar.h"
 #include "menus/menu_tracking.h"
 #include "menus/styled_popup.h"

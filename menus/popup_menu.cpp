@@ -40,7 +40,6 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "core/ui_element.h"
-#include "runtime/threads.h"
 #include "runtime/destroy_messages.h"
 
 #include <vssym32.h>
@@ -60,7 +59,7 @@ PopupLook popupLookOf(const MenuRecord *record)
         return LOOK_SYSTEM;
     if (style == UISTYLE_WHIDBEY)
         return LOOK_WHIDBEY;
-    if (style == UISTYLE_OFFICE2003_MENU || style == UISTYLE_OFFICE2007)
+    if (isOfficeMenuStyle(style))
         return LOOK_OFFICE;
     return LOOK_NONE;
 }
@@ -357,10 +356,7 @@ LRESULT onPositionChanging(MenuLockHolder &lock, HWND window, PopupMenuState *st
                 repaintUncoveredMenuArea(window);
             RECT now = {};
             GetWindowRect(window, &now);
-            menuSession().previousPopupX = now.left;
-            menuSession().previousPopupY = now.top;
-            menuSession().previousPopupWidth = now.right - now.left;
-            menuSession().previousPopupHeight = now.bottom - now.top;
+            menuSession().keepPreviousPopupRect(now);
             // Not drawn now; a hide, no-move or no-size pass keeps its meaning.
             pos->flags |= SWP_NOREDRAW;
             menuSession().moveRepaintPending = false;
@@ -717,9 +713,7 @@ LRESULT CALLBACK popupMenuWindowProc(HWND window, UINT message, WPARAM wParam, L
     session.popupItemSelected = false;
     MenuLockHolder lock;
     PopupMenuState *state = popupMenuStateOf(window);
-    if (state) {
-        menuRun().popupMenuList.select(state);
-    } else {
+    if (!state) {
         state = openPopupMenuState(window);
         if (!state) {
             // No toolkit menu to draw: the window is the class's again.

@@ -4,7 +4,6 @@
 // Sections: state and look-ups / creation / bands / backgrounds and heights /
 // freeing.
 #include "rebars/rebar.h"
-#include "menus/menus_for_rebars.h"
 #include "barhost/bar_host_seam.h"
 #include "toolbars/toolbars_for_rebars.h"
 #include "core/control_ids.h"

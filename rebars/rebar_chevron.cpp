@@ -23,7 +23,6 @@
 // messages of the drawn gripper to rebar_gripper.cpp first.
 #include "menus/menus_for_rebars.h"
 #include "rebars/rebar.h"
-#include "toolbars/toolbars_for_rebars.h"
 #include "runtime/destroy_messages.h"
 
 #include <algorithm>

@@ -20,7 +20,6 @@
 #include "rebars/rebar.h"
 #include "toolbars/toolbars_for_rebars.h"
 #include "core/toolkit.h"
-#include "menus/menus_for_rebars.h"
 
 #include <algorithm>
 #include <vector>

@@ -8,7 +8,6 @@
 #include "skin/skin_objects.h"
 #include "core/colour.h"
 #include "core/gradient.h"
-#include "runtime/font.h"
 #include "runtime/image.h"
 #include "runtime/strings.h"
 #include <cstdlib>

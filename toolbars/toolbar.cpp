@@ -22,6 +22,7 @@
 #include "toolbars/toolbar.h"
 #include "menus/menus_for_toolbars.h"
 #include "barhost/bar_host_seam.h"
+#include "core/colour.h"
 #include "core/control_ids.h"
 #include "core/formatted_text.h"
 #include "core/image_adjust.h"
@@ -57,11 +58,6 @@ rt::LiveObjects &liveToolbarButtons()
 {
     static rt::LiveObjects *buttons = new rt::LiveObjects;
     return *buttons;
-}
-
-bool isOfficeStyle(int32_t style)
-{
-    return style == UISTYLE_OFFICE2003 || style == UISTYLE_OFFICE2007;
 }
 
 template <typename T>
@@ -435,7 +431,7 @@ void sizeButtonsAfterAdd(ToolbarRecord *toolbar)
     if ((SendMessageW(toolbar->window, TB_GETSTYLE, 0, 0) & TBSTYLE_FLAT) &&
         SendMessageW(toolbar->window, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)) && first.top > 0)
         SendMessageW(toolbar->window, TB_SETBUTTONSIZE, 0, SendMessageW(toolbar->window, TB_GETBUTTONSIZE, 0, 0));
-    if (isOfficeStyle(toolbar->uiStyle) && toolbar->buttonHeight == 0) {
+    if (isOfficeBarStyle(toolbar->uiStyle) && toolbar->buttonHeight == 0) {
         LRESULT size = SendMessageW(toolbar->window, TB_GETBUTTONSIZE, 0, 0);
         int height = HIWORD(size) + 3;
         SendMessageW(toolbar->window, TB_SETBUTTONSIZE, 0, MAKELPARAM(LOWORD(size), height));
@@ -909,7 +905,7 @@ int DisableToolbarTheme(INT_PTR toolbarArgument)
     if (!uxThemeModule || !setWindowThemeProc)
         return 1;
     setWindowThemeProc(toolbar->window, L"", L"");
-    if (isOfficeStyle(toolbar->uiStyle)) {
+    if (isOfficeBarStyle(toolbar->uiStyle)) {
         LRESULT size = SendMessageW(toolbar->window, TB_GETBUTTONSIZE, 0, 0);
         int height = HIWORD(size) + 3;
         SendMessageW(toolbar->window, TB_SETBUTTONSIZE, 0, MAKELPARAM(LOWORD(size), height));

@@ -168,6 +168,15 @@ int rgbDistance(uint32_t a, uint32_t b)
     return d;
 }
 
+int differingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance)
+{
+    const size_t common = std::min(a.size(), b.size());
+    int differing = int(std::max(a.size(), b.size()) - common);
+    for (size_t i = 0; i < common; ++i)
+        differing += rgbDistance(a[i], b[i]) > tolerance;
+    return differing;
+}
+
 // ---- MessageRecorder -------------------------------------------------------
 
 MessageRecorder::MessageRecorder() = default;

@@ -62,6 +62,10 @@ std::vector<uint32_t> screenOfClient(HWND window, int *width = nullptr);
 
 // Colour distance per channel (max of |dr|, |dg|, |db|, ignoring alpha).
 int rgbDistance(uint32_t a, uint32_t b);
+// The pixels of two pictures farther apart than tolerance (rgbDistance); the
+// pixels one has past the other's end all count, so pictures of different
+// sizes never compare as alike.
+int differingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance);
 
 // ---- Message-sequence recording -----------------------------------------
 //

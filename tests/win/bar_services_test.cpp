@@ -8,13 +8,11 @@
 #include <vector>
 #include "testsupport.h"
 #include "ostrel.h"
-#include "menus/menu.h"
 #include "rebars/rebar.h"
 #include "toolbars/toolbar.h"
 #include "core/control_ids.h"
 #include "core/toolkit.h"
 #include "runtime/menu.h"
-#include "barhost/bar_lifecycle.h"
 
 using namespace testsupport;
 

@@ -595,14 +595,6 @@ std::vector<uint32_t> shownPixels(const Screen &screen, const RECT &r)
     return out;
 }
 
-int differingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
-{
-    int differing = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        differing += rgbDistance(a[i], b[i]) > 2;
-    return differing + int(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
-}
-
 }  // namespace
 
 // DisableButtonEx shows the disabled state as the skin writes it (its own
@@ -676,7 +668,7 @@ TEST(ButtonExSkin, DisablingAndEnablingShowTheStatesAsWritten)
         ASSERT_EQ(SetButtonExSkin(applied, skin, L"", 0), 1);
         {
             const Screen screen(w.top);
-            EXPECT_EQ(differingPixels(shownPixels(screen, places[0]), shownPixels(screen, places[1])), 0)
+            EXPECT_EQ(differingPixels(shownPixels(screen, places[0]), shownPixels(screen, places[1]), 2), 0)
                 << "disabled unlike the skin";
         }
         // The toggle is on, disabled and enabled: it rests on "selected" as it did before.
@@ -686,9 +678,9 @@ TEST(ButtonExSkin, DisablingAndEnablingShowTheStatesAsWritten)
         ASSERT_EQ(DisableButtonEx(toggle, 0), 1);
         ASSERT_EQ(DisableButtonEx(disabled, 0), 1);
         const Screen after(w.top);
-        EXPECT_EQ(differingPixels(shownPixels(after, places[0]), shownPixels(after, places[2])), 0)
+        EXPECT_EQ(differingPixels(shownPixels(after, places[0]), shownPixels(after, places[2]), 2), 0)
             << "the normal state after enabling";
-        EXPECT_EQ(differingPixels(shownPixels(after, places[3]), shownPixels(before, places[3])), 0)
+        EXPECT_EQ(differingPixels(shownPixels(after, places[3]), shownPixels(before, places[3]), 2), 0)
             << "the selected state after enabling";
         FreePanelEx(panel);
         FreeSkin(skin);

@@ -6,7 +6,6 @@
 #include "testsupport.h"
 #include "ostrel.h"
 #include "core/colour.h"
-#include "core/system_access.h"
 #include "menus/menu.h"
 
 using namespace testsupport;

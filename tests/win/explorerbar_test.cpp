@@ -19,7 +19,6 @@
 #include "controls/explorerbar.h"
 #include "core/control_ids.h"
 #include "core/gradient.h"
-#include "core/toolkit.h"
 #include "render/window_tracking.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"

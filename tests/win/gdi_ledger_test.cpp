@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "gdi_ledger.h"
-#include "testsupport.h"
 
 using namespace testsupport;
 

@@ -21,7 +21,6 @@
 #include "graph_fixtures.h"
 #include "ostrel.h"
 #include "graph/graph.h"
-#include "graph/graph_support.h"
 #include "render/animation_thread.h"
 #include "runtime/requesters.h"
 

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 #include "testsupport.h"
-#include "gdi_ledger.h"
 #include "panel_fixtures.h"
 #include "graph_fixtures.h"
 #include "ostrel.h"
 #include "graph/graph.h"
 #include "graph/graph_drawing.h"
 #include "graph/graph_fonts.h"
-#include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 
 using namespace testsupport;

@@ -27,7 +27,6 @@
 #include "graph/graph.h"
 #include "graph/graph_drawing.h"
 #include "graph/graph_fonts.h"
-#include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 
 using namespace testsupport;

@@ -17,7 +17,6 @@
 #include "panel_fixtures.h"
 #include "graph_fixtures.h"
 #include "ostrel.h"
-#include "graph/graph.h"
 
 using namespace testsupport;
 using namespace graphfixtures;

@@ -206,7 +206,7 @@ protected:
         SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
         commandsSeen().clear();
         resetMenuKeyboardState();
-        menuSession().popupItemSelected = false;
+        endMenuSession();
     }
     void TearDown() override
     {
@@ -1041,10 +1041,7 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     auto keep = [&] {
         RECT r;
         GetWindowRect(popup, &r);
-        menuSession().previousPopupX = r.left;
-        menuSession().previousPopupY = r.top;
-        menuSession().previousPopupWidth = r.right - r.left;
-        menuSession().previousPopupHeight = r.bottom - r.top;
+        menuSession().keepPreviousPopupRect(r);
         ValidateRect(below, nullptr);
         paintedArea() = RECT{};
     };
@@ -1067,7 +1064,7 @@ TEST_F(MenuBarTest, AMovedDropDownRepaintsOnlyWhatItUncovered)
     EXPECT_NE(menuSession().previousPopupWidth, 0);
 
     // No rectangle kept: nothing.
-    menuSession().previousPopupWidth = 0;
+    menuSession().forgetPreviousPopupRect();
     SetWindowPos(popup, nullptr, origin.x + 80, origin.y + 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
     ValidateRect(below, nullptr);
     EXPECT_EQ(repaintUncoveredMenuArea(popup), 0);

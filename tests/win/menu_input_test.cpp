@@ -11,7 +11,6 @@
 // after it opens the menu again.
 // OSTREL_ALSO_CLASSIC.
 #include "menu_input_fixtures.h"
-#include "menus/menu.h"
 #include "core/ui_element.h"
 #include <algorithm>
 #include <atomic>

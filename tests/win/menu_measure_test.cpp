@@ -22,8 +22,7 @@ protected:
     {
         FreeMenu(-1);
         clearShortcuts();
-        menuSession().overflowMenu = nullptr;
-        menuSession().submenuPending = false;
+        endMenuSession();
         SetMenuImageSize(16, 16);
     }
     static HFONT systemFont()

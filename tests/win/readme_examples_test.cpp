@@ -1,10 +1,12 @@
 // The README's checked examples, as the README has them: the build writes
 // each block marked "checked example" into an include file (tests/CMakeLists.txt),
 // and here each is compiled and does what the README says of it. The page
-// face against a plain window, the radio groups of one menu, and a form on an
-// auto-scroll page scrolled by the wheel and by Tab, with real input.
+// face against a plain window, the radio groups of one menu, a menu bar built
+// in the order the current menu asks for, and a form on an auto-scroll page
+// scrolled by the wheel and by Tab, with real input.
 // OSTREL_ALSO_CLASSIC.
 #include "diverted_fixtures.h"
+#include "menus/menu.h"
 #include <algorithm>
 #include <string>
 
@@ -13,8 +15,10 @@ using namespace divertedfixtures;
 
 namespace readme {
 enum { CMD_SMALL = 101, CMD_LARGE, CMD_RED, CMD_GREEN };
+enum { ID_MENUBAR = 7101, CMD_OPEN = 111, CMD_RECENT1 };
 #include "page_face.inc"
 #include "radio_groups.inc"
+#include "menu_build_order.inc"
 #include "form_scrolling.inc"
 }  // namespace readme
 
@@ -36,14 +40,6 @@ std::vector<uint32_t> shownOf(HWND window, RECT r)
     for (uint32_t &p : pixels)
         p &= 0xFFFFFF;
     return pixels;
-}
-
-int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
-{
-    int n = 0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        n += rgbDistance(a[i], b[i]) > 8;
-    return n;
 }
 
 }  // namespace
@@ -70,7 +66,7 @@ TEST(ReadmeExamples, APageWithTheButtonFaceShowsATrackbarAndALinkAsAPlainWindow)
     pumpUntil(
         [&] {
             pumpUntilIdle(20, 200);
-            differs = differing(shownOf(plainTop, area), shownOf(panelTop, area));
+            differs = differingPixels(shownOf(plainTop, area), shownOf(panelTop, area), 8);
             return differs == 0;
         },
         5000);
@@ -115,6 +111,27 @@ TEST(ReadmeExamples, RadioGroupsFormInTheOrderItemsAreFirstRadioChecked)
     SetMenuItemCheck(reinterpret_cast<INT_PTR>(naive), readme::CMD_RED, MENUITEM_RADIOCHECKED);
     EXPECT_EQ(checked(naive), "--x-");
     FreeMenu(reinterpret_cast<INT_PTR>(naive));
+}
+
+// The README's build order: the submenu made first, then the bar and its
+// title. The title's menu holds its own two items, the second opening the
+// submenu, which holds its one item and took none of the title's.
+TEST(ReadmeExamples, ASubmenuBuiltBeforeItsTitleOpensFromTheTitlesItem)
+{
+    HWND window = createTestWindow(300, 200, L"readme menu bar");
+    readme::makeMenuBar(window);
+    const auto file = reinterpret_cast<HMENU>(currentMenuHandle);
+    const auto toolbar = reinterpret_cast<HWND>(GetMenuHandle(readme::ID_MENUBAR));
+    ASSERT_NE(toolbar, nullptr) << "the bar took its explicit ID";
+    EXPECT_EQ(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), 1) << "one title";
+    ASSERT_EQ(GetMenuItemCount(file), 2);
+    EXPECT_EQ(GetMenuItemID(file, 0), UINT(readme::CMD_OPEN));
+    HMENU recent = GetSubMenu(file, 1);
+    ASSERT_NE(recent, nullptr) << "Recent files opens a submenu";
+    ASSERT_EQ(GetMenuItemCount(recent), 1);
+    EXPECT_EQ(GetMenuItemID(recent, 0), UINT(readme::CMD_RECENT1));
+    FreeMenu(-1);
+    DestroyWindow(window);
 }
 
 // A form of 30 fields on an auto-scroll page whose container has the

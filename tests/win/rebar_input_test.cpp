@@ -537,12 +537,8 @@ TEST_F(RebarInput, ADisabledImageLooksTheSameAfterEachGripperDrag)
     ASSERT_FALSE(before.empty());
     const auto expectAsBefore = [&](const char *after) {
         const std::vector<uint32_t> now = image();
-        int changed = 0;
-        for (size_t i = 0; i < std::min(before.size(), now.size()); ++i)
-            if (rgbDistance(before[i], now[i]) > 8)
-                ++changed;
         EXPECT_EQ(now.size(), before.size()) << after;
-        EXPECT_EQ(changed, 0) << "pixels of the disabled buttons changed " << after;
+        EXPECT_EQ(differingPixels(before, now, 8), 0) << "pixels of the disabled buttons changed " << after;
     };
     // The gripper of the toolbar's band, in the rebar's client coordinates.
     const auto gripper = [&] {

@@ -9,7 +9,6 @@
 // OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "rebar_fixtures.h"
 #include <map>
-#include "menus/menu_bar.h"
 #include "rebars/portable/rebar_layout_file.h"
 #include "menus/menu_tracking.h"
 #include "core/colour.h"

@@ -4,7 +4,6 @@
 #include "runtime/files.h"
 #include "runtime/xml.h"
 #include "runtime/zip.h"
-#include "testsupport.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/folder_fixtures.h"
 #include "tests/support/temporary_names.h"

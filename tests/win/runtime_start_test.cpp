@@ -14,7 +14,6 @@
 #include "runtime/toolbar.h"
 #include "runtime/vector_drawing.h"
 #include "gdi_ledger.h"
-#include "testsupport.h"
 #include <gtest/gtest.h>
 #include <objbase.h>
 

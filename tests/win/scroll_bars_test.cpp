@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include "diverted_fixtures.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
 #include "render/scroll_bars.h"
 
 using namespace testsupport;

@@ -10,7 +10,6 @@
 #include "skin/skin_log.h"
 #include "skin/skin_property.h"
 #include "skin/skin_tree.h"
-#include "testsupport.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/folder_fixtures.h"
 #include "tests/support/temporary_names.h"

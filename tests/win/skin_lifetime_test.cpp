@@ -23,7 +23,6 @@
 #include "controls/buttonex.h"
 #include "core/gradient.h"
 #include "core/image_derivatives.h"
-#include "core/toolkit.h"
 #include "runtime/font.h"
 #include "runtime/portable/zip_pack.h"
 #include "skin/builtin_skins.h"

@@ -9,7 +9,6 @@
 // refused.
 // OSTREL_ALSO_CLASSIC: runs again with visual styles off.
 #include "ostrel.h"
-#include "runtime/files.h"
 #include "runtime/threads.h"
 #include "skin/skin_files.h"
 #include "skin/skin_log.h"

@@ -7,7 +7,6 @@
 #include "skin/skin_log.h"
 #include "skin/skin_objects.h"
 #include "skin/skin_property.h"
-#include "skin/style_language.h"
 #include "core/colour.h"
 #include "core/gradient.h"
 #include "runtime/files.h"

@@ -142,11 +142,9 @@ void comparePicture(const std::wstring &path, int width, int height, const std::
         << "docs/skins/" << name << " is missing: OSTREL_WRITE_DOC_PICTURES=1 draws it";
     ASSERT_EQ(committedWidth, width);
     ASSERT_EQ(committedHeight, height);
-    int differing = 0;
-    for (size_t i = 0; i < picture.size(); ++i)
-        differing += testsupport::rgbDistance(picture[i] & 0xFFFFFF, committed[i] & 0xFFFFFF) > 2;
-    EXPECT_EQ(differing, 0) << "docs/skins/" << name << " is not what the toolkit draws now: "
-                            << "OSTREL_WRITE_DOC_PICTURES=1 draws it anew";
+    EXPECT_EQ(testsupport::differingPixels(picture, committed, 2), 0)
+        << "docs/skins/" << name << " is not what the toolkit draws now: "
+        << "OSTREL_WRITE_DOC_PICTURES=1 draws it anew";
 }
 
 // ---- The checks of the examples, by skin name ----------------------------------------

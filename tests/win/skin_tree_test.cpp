@@ -6,7 +6,6 @@
 #include "skin/style_language.h"
 #include "core/colour.h"
 #include "runtime/strings.h"
-#include "testsupport.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <string>

@@ -15,7 +15,6 @@
 #include "controls/splitterex.h"
 #include "core/control_ids.h"
 #include "core/gradient.h"
-#include "core/toolkit.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 
@@ -723,10 +722,7 @@ TEST(SplitterExGripper, AListPanesScrollBarShowsAtItsNewEdgeAfterEachDragStep)
         ASSERT_EQ(bar.size(), twinBar.size()) << "step " << dx;
         MapWindowPoints(nullptr, top, reinterpret_cast<POINT *>(&placed), 2);
         EXPECT_EQ(at.right, placed.right - GetSystemMetrics(SM_CXEDGE)) << "at the list's edge, step " << dx;
-        int differing = 0;
-        for (size_t i = 0; i < bar.size(); ++i)
-            differing += rgbDistance(bar[i], twinBar[i]) > 2;
-        EXPECT_EQ(differing, 0) << "step " << dx;
+        EXPECT_EQ(differingPixels(bar, twinBar, 2), 0) << "step " << dx;
     }
     leftButtonAt(shown, g + 2 + 16, 100, false);
     pumpUntilIdle();

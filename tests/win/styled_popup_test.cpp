@@ -12,7 +12,6 @@
 #include "menus/drop_shadow.h"
 #include "menus/menu_tracking.h"
 #include "menus/popup_menu.h"
-#include "menus/styled_popup.h"
 #include "core/colour.h"
 
 using namespace testsupport;

@@ -13,7 +13,6 @@
 #include "gdi_ledger.h"
 #include "controls/text_control.h"
 #include "core/control_ids.h"
-#include "core/gradient.h"
 #include "controls/control_lifecycle.h"
 
 using namespace testsupport;

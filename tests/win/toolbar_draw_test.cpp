@@ -8,7 +8,6 @@
 #include "toolbar_fixtures.h"
 #include "core/colour.h"
 #include "core/system_access.h"
-#include "core/toolkit.h"
 #include "render/diverted_dc.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"

@@ -87,13 +87,10 @@ std::vector<uint32_t> shownIn(HWND window, const RECT &r)
     return part;
 }
 
+// A pressed or hot look differs from the idle one by more than anti-aliasing.
 int differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
 {
-    int n = 0;
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (rgbDistance(a[i], b[i]) > 24)
-            ++n;
-    return n;
+    return differingPixels(a, b, 24);
 }
 
 class ToolbarInput : public ::testing::Test {

@@ -7,11 +7,9 @@
 // with visual styles off.
 #include "toolbar_fixtures.h"
 #include "menus/menu_tracking.h"
-#include "barhost/window_watch.h"
 #include "core/control_ids.h"
 #include "core/image_adjust.h"
 #include "runtime/toolbar.h"
-#include "barhost/bar_lifecycle.h"
 #include <atomic>
 #include <functional>
 #include <thread>

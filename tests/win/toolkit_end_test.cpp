@@ -10,7 +10,6 @@
 #include "testsupport.h"
 #include "ostrel.h"
 #include "barhost/bar_host.h"
-#include "menus/menu.h"
 #include "rebars/rebar.h"
 #include "toolbars/toolbar.h"
 #include "core/system_access.h"

@@ -22,7 +22,6 @@
 #include "render/avrt.h"
 #include "render/render_lifecycle.h"
 #include "controls/control_lifecycle.h"
-#include "barhost/bar_lifecycle.h"
 #include "menus/menu_lifecycle.h"
 #include "graph/graph_support.h"
 
