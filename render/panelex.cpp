@@ -35,19 +35,11 @@
 #include <cstdlib>
 #include <new>
 
-wchar_t panelExClassName[32] = L"";
-
 namespace {
 
 // Posted to a hidden container at its WM_DESTROY; arrives only if the
 // WM_DESTROY was stray (panelExWindowProc).
 const UINT WM_PANELEXDESTROYCHECK = WM_APP + 0x2602;
-
-WindowRecords<PanelEx> &panelRecords()
-{
-    static auto *records = new WindowRecords<PanelEx>;
-    return *records;
-}
 
 HINSTANCE moduleInstance()
 {
@@ -72,11 +64,6 @@ bool registerPanelExClass()
 }  // namespace
 
 // ---- Looking records up ------------------------------------------------------------
-
-PanelEx *panelExOfWindow(HWND window)
-{
-    return panelRecords().find(window);
-}
 
 PanelEx *getPanelEx(INT_PTR panel)
 {

@@ -30,16 +30,9 @@
 #include "runtime/destroy_messages.h"
 #include <vector>
 
-wchar_t panelExPageClassName[32] = L"";
 PanelExPage *pageInsertPosition = nullptr;
 
 namespace {
-
-WindowRecords<PanelExPage> &pageRecords()
-{
-    static auto *records = new WindowRecords<PanelExPage>;
-    return *records;
-}
 
 void registerPageClass()
 {
@@ -58,11 +51,6 @@ void registerPageClass()
 }  // namespace
 
 // ---- Looking pages up -----------------------------------------------------------------
-
-PanelExPage *pageOfWindow(HWND window)
-{
-    return pageRecords().find(window);
-}
 
 PanelExPage *findPanelExPage(PanelEx *panel, INT_PTR argument)
 {
