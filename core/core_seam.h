@@ -33,7 +33,7 @@ void endSkins();
 void startRender();
 void endRender();
 // render/floor_seam_start.cpp: fills the table through which render/'s lower
-// floors reach its containers floor (render/floor_seam.h).
+// floors reach its upper ones (render/floor_seam.h).
 void startRenderFloors();
 // render/: Avrt for the threads' priority, the API detours (installed last at
 // start), the animation and render threads (stopped first at the end), and

@@ -10,10 +10,6 @@
 // The page that pageInsertPosition names: the next added page goes before it (0: append).
 extern PanelExPage *pageInsertPosition;
 
-// The PanelEx record of a control ID or window, or 0.
-PanelEx *getPanelEx(INT_PTR panel);
-// The page whose index or window equals the argument, or 0.
-PanelExPage *findPanelExPage(PanelEx *panel, INT_PTR page);
 // The 0-based position of a page in its container, or -1.
 int pageIndex(PanelEx *panel, const PanelExPage *page);
 
