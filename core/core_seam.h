@@ -32,6 +32,9 @@ void endSkins();
 // tracked windows, the animation thread's events.
 void startRender();
 void endRender();
+// render/floor_seam_start.cpp: fills the table through which render/'s lower
+// floors reach its upper ones (render/floor_seam.h).
+void startRenderFloors();
 // render/: Avrt for the threads' priority, the API detours (installed last at
 // start), the animation and render threads (stopped first at the end), and
 // the window that hears of stopped animations' releases.

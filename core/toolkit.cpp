@@ -296,6 +296,7 @@ const ToolkitStep toolkitSteps[] = {
     {loadCursors, nullptr},                      // core
     {startSkins, endSkins},                      // skin: its part of the core seam, the change queue's window
     {startRender, endRender},                    // render: property atoms, the animation thread's events
+    {startRenderFloors, nullptr},                // render: the table of its lower floors, before any tracking
     {startControls, endControls},                // controls: property atoms, cursors, their part of the render seam
     {startRebars, nullptr},                      // rebars: cursors, their branches in the bar host and render seam
     {startToolbars, nullptr},                    // toolbars: their branches in the bar host and render seam

@@ -38,8 +38,9 @@
 // next blink unless a HideCaret came after it (showHeld).
 #include "render/caret.h"
 #include "render/api_hooks.h"
-#include "render/panelex.h"
-#include "render/dirty_region.h"
+#include "render/container_index.h"
+#include "render/panelex_records.h"
+#include "render/floor_seam.h"
 #include "render/window_tracking.h"
 #include <richedit.h>
 
@@ -93,7 +94,8 @@ void reportCaretArea(TrackedWindow *t, POINT at)
         MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&area), 2);
     }
     t->skipNextRedraw = true;
-    refreshPanelEx(enclosing, &area, 0);
+    if (auto refresh = renderFloorSeam.refreshPanelEx.load())
+        refresh(enclosing, &area, 0, false);
 }
 
 bool caretVisibleInPicture()

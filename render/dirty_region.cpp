@@ -47,7 +47,7 @@
 // window-system call per enclosing container.
 #include "render/dirty_region.h"
 #include "render/auto_scroll.h"
-#include "render/page_painting.h"
+#include "render/floor_seam.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"
 #include "render/render_lifecycle.h"
@@ -140,7 +140,8 @@ void paintRootNow(PanelEx *root, bool leavePending)
     if (take.region && GetRgnBox(take.region, &box) != NULLREGION) {
         if (HDC dc = GetDC(page->window)) {
             SelectClipRgn(dc, take.region);
-            paintPanelExPage(page, dc, page->window, nullptr, 0);
+            if (auto paint = renderFloorSeam.paintPanelExPage.load())
+                paint(page, dc, page->window, nullptr, 0);
             ReleaseDC(page->window, dc);
         }
     }

@@ -62,8 +62,9 @@
 #include "core/system_access.h"
 #include "render/api_hooks.h"
 #include "render/caret.h"
-#include "render/dirty_region.h"
-#include "render/panelex.h"
+#include "render/floor_seam.h"
+#include "render/container_index.h"
+#include "render/panelex_records.h"
 #include "render/scroll_bars.h"
 #include "render/window_tracking.h"
 #include "runtime/image.h"
@@ -710,7 +711,8 @@ void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
         MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&box), 2);
     }
     renderCounters.reports++;
-    refreshPanelEx(enclosing, &box, 0, true);
+    if (auto refresh = renderFloorSeam.refreshPanelEx.load())
+        refresh(enclosing, &box, 0, true);
 }
 
 void reportHeldDrawing(TrackedWindow *t)
@@ -732,7 +734,8 @@ void refreshWindowArea(TrackedWindow *t)
     RECT box = {-d.x, -d.y, windowWidth(t) - d.x, windowHeight(t) - d.y};
     const POINT to = trackedClientOffset(t, page->trackedWindow);
     OffsetRect(&box, to.x, to.y);
-    refreshPanelEx(enclosing, &box, 0);
+    if (auto refresh = renderFloorSeam.refreshPanelEx.load())
+        refresh(enclosing, &box, 0, false);
 }
 
 namespace {

@@ -39,7 +39,7 @@
 #include "core/toolkit.h"
 #include "render/dib_target.h"
 #include "render/page_looks.h"
-#include "render/panelex.h"
+#include "render/panelex_records.h"
 #include "runtime/image.h"
 #include <algorithm>
 #include <cstring>

@@ -40,8 +40,9 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "render/dib_target.h"
-#include "render/dirty_region.h"
-#include "render/panelex.h"
+#include "render/container_index.h"
+#include "render/floor_seam.h"
+#include "render/panelex_records.h"
 #include "render/window_tracking.h"
 #include "runtime/image.h"
 #include <algorithm>
@@ -337,8 +338,10 @@ PanelExPage *setterPage(INT_PTR panelArgument, INT_PTR pageArgument, PanelEx **p
 
 void refreshUnlessAsked(PanelEx *panel, PanelExPage *page, int noRedraw)
 {
-    if ((noRedraw & 0xFF) == 0 && panel->currentPage == page)
-        refreshPanelEx(panel, nullptr, 0);
+    if ((noRedraw & 0xFF) != 0 || panel->currentPage != page)
+        return;
+    if (auto refresh = renderFloorSeam.refreshPanelEx.load())
+        refresh(panel, nullptr, 0, false);
 }
 
 // A change of the looks: the page's kept pictures of them are stale.

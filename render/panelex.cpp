@@ -24,7 +24,7 @@
 #include "render/auto_scroll.h"
 #include "render/dirty_region.h"
 #include "render/page_looks.h"
-#include "render/page_painting.h"
+#include "render/floor_seam.h"
 #include "render/window_tracking.h"
 #include "runtime/image.h"
 #include "runtime/destroy_messages.h"
@@ -35,19 +35,11 @@
 #include <cstdlib>
 #include <new>
 
-wchar_t panelExClassName[32] = L"";
-
 namespace {
 
 // Posted to a hidden container at its WM_DESTROY; arrives only if the
 // WM_DESTROY was stray (panelExWindowProc).
 const UINT WM_PANELEXDESTROYCHECK = WM_APP + 0x2602;
-
-WindowRecords<PanelEx> &panelRecords()
-{
-    static auto *records = new WindowRecords<PanelEx>;
-    return *records;
-}
 
 HINSTANCE moduleInstance()
 {
@@ -72,16 +64,6 @@ bool registerPanelExClass()
 }  // namespace
 
 // ---- Looking records up ------------------------------------------------------------
-
-PanelEx *panelExOfWindow(HWND window)
-{
-    return panelRecords().find(window);
-}
-
-PanelEx *getPanelEx(INT_PTR panel)
-{
-    return panelExOfWindow(controlWindowFromValue(int64_t(panel)));
-}
 
 bool setPanelExTextAccess(HWND window, const PanelExTextAccess *access)
 {
@@ -510,7 +492,8 @@ LRESULT onRenderPaint(PanelEx *panel)
             dc = GetDC(page->window);
         if (dc) {
             SelectClipRgn(dc, take.region);
-            paintPanelExPage(page, dc, page->window, nullptr, 0);
+            if (auto paint = renderFloorSeam.paintPanelExPage.load())
+                paint(page, dc, page->window, nullptr, 0);
         }
     }
     if (dc)

@@ -4,23 +4,12 @@
 #pragma once
 #include <windows.h>
 #include "render/panelex_records.h"
+#include "render/container_index.h"
 #include "ostrel.h"
-
-// Registered class names; empty until the first CreatePanelEx / first page.
-extern wchar_t panelExClassName[32];
-extern wchar_t panelExPageClassName[32];
 
 // The page that pageInsertPosition names: the next added page goes before it (0: append).
 extern PanelExPage *pageInsertPosition;
 
-// The PanelEx record of a control ID or window, or 0.
-PanelEx *getPanelEx(INT_PTR panel);
-// The PanelEx record attached to a window, or 0.
-PanelEx *panelExOfWindow(HWND window);
-// The page record attached to a page window, or 0.
-PanelExPage *pageOfWindow(HWND window);
-// The page whose index or window equals the argument, or 0.
-PanelExPage *findPanelExPage(PanelEx *panel, INT_PTR page);
 // The 0-based position of a page in its container, or -1.
 int pageIndex(PanelEx *panel, const PanelExPage *page);
 

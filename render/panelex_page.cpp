@@ -21,7 +21,7 @@
 #include "core/toolkit.h"
 #include "render/dirty_region.h"
 #include "render/page_looks.h"
-#include "render/page_painting.h"
+#include "render/floor_seam.h"
 #include "render/render_seam.h"
 #include "render/window_tracking.h"
 #include "runtime/current_parent.h"
@@ -30,16 +30,9 @@
 #include "runtime/destroy_messages.h"
 #include <vector>
 
-wchar_t panelExPageClassName[32] = L"";
 PanelExPage *pageInsertPosition = nullptr;
 
 namespace {
-
-WindowRecords<PanelExPage> &pageRecords()
-{
-    static auto *records = new WindowRecords<PanelExPage>;
-    return *records;
-}
 
 void registerPageClass()
 {
@@ -58,24 +51,6 @@ void registerPageClass()
 }  // namespace
 
 // ---- Looking pages up -----------------------------------------------------------------
-
-PanelExPage *pageOfWindow(HWND window)
-{
-    return pageRecords().find(window);
-}
-
-PanelExPage *findPanelExPage(PanelEx *panel, INT_PTR argument)
-{
-    if (!panel)
-        return nullptr;
-    INT_PTR index = 0;
-    for (PanelExPage &page : panel->pages) {
-        if (argument == index || argument == reinterpret_cast<INT_PTR>(page.window))
-            return &page;
-        ++index;
-    }
-    return nullptr;
-}
 
 int pageIndex(PanelEx *panel, const PanelExPage *page)
 {
@@ -279,7 +254,8 @@ LRESULT onPaint(PanelEx *panel, PanelExPage *page, HWND window, LPARAM lParam)
     BeginPaint(window, &paint);
     const RECT &r = paint.rcPaint;
     if (page->nestedPaintState != 1 && !panel->dontDraw && (r.left || r.top || r.right || r.bottom))
-        paintPanelExPage(page, paint.hdc, window, reinterpret_cast<HWND>(lParam), 0);
+        if (auto paintPage = renderFloorSeam.paintPanelExPage.load())
+            paintPage(page, paint.hdc, window, reinterpret_cast<HWND>(lParam), 0);
     EndPaint(window, &paint);
     if (outermost) {
         panel->systemPaint = wasSystemPaint;
@@ -333,7 +309,8 @@ LRESULT onCtlColorStatic(PanelEx *panel, PanelExPage *page, HWND window, WPARAM 
         PanelExPage *rootPage = pageRecord->rootCurrentPage;
         PanelEx *rootPanel = rootPage->panelEx;
         if (rootPanel && !rootPanel->bufferDC)
-            paintPanelExPage(rootPage, staticDC, window, nullptr, 0);
+            if (auto paint = renderFloorSeam.paintPanelExPage.load())
+                paint(rootPage, staticDC, window, nullptr, 0);
         HDC source = rootPanel ? rootPanel->bufferDC : nullptr;
         HWND sourceWindow = pageRecord->rootPageWindow;
         if (page->opacity < 255) {

@@ -57,11 +57,15 @@
 //
 // Sections: records and kinds / geometry and children / linking / tracking /
 // re-parenting / transparency and redraw suspension / size limits. The
-// tracked-window procedure is in render/tracked_window_proc.cpp.
+// tracked-window procedure is in render/tracked_window_proc.cpp; it calls the
+// diverted DCs, the scroll bars and the refresh, which stand above this file,
+// so the tracking takes it from the table render/floor_seam.h.
 #include "render/window_tracking.h"
 #include "render/window_tracking_parts.h"
 #include "render/api_hooks.h"
-#include "render/panelex.h"
+#include "render/container_index.h"
+#include "render/floor_seam.h"
+#include "render/panelex_records.h"
 #include "runtime/image.h"
 #include "runtime/portable/list_removal.h"
 #include "render/window_records.h"
@@ -608,7 +612,9 @@ namespace {
 
 int beginTracking(HWND window, bool creating)
 {
-    if (!window || !trackWinAtom || isMessageOnlyWindow(window) || trackedWindowOf(window))
+    // The procedure is there once the toolkit has started, as the atom is.
+    const WNDPROC procedure = renderFloorSeam.trackedWindowProc.load();
+    if (!window || !trackWinAtom || !procedure || isMessageOnlyWindow(window) || trackedWindowOf(window))
         return 0;
     TrackedWindow *record = new (std::nothrow) TrackedWindow;
     if (!record)
@@ -629,7 +635,7 @@ int beginTracking(HWND window, bool creating)
         delete record;
         return 0;
     }
-    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(trackedWindowProc));
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
 
     // A PanelEx or page made before tracking started carries its record already.
     if (record->kind == TRACKED_PANELEX) {
@@ -790,7 +796,7 @@ int setTrackedRedraw(HWND window, int redraw, SuspendValidation validation)
 {
     TrackedWindow *record = trackedWindowOf(window);
     if (record && record->bufferOwner &&
-        GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(trackedWindowProc))
+        GetWindowLongPtrW(window, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(renderFloorSeam.trackedWindowProc.load()))
         return suspendTrackedRedraw(record, redraw ? 0 : 1, 0, validation);
     if (record)
         record->ownRedrawMessage = true;

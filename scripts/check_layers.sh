@@ -78,19 +78,31 @@ demo:     include core runtime skin render controls menus toolbars rebars graph
 # it (a name ending in / names a folder and all below it), any other file of
 # render/ on the row "*". A file uses its own floor and those below it; an
 # upper floor is reached only through a named table (render/render_seam.h
-# does this for the folders above). The records are the TrackedWindow, PanelEx
-# and page records and the small types they hold, without routines; the
-# folder's start and end make the atoms the records hang under and the
+# does this for the folders above, render/floor_seam.h for the floors of
+# render/ below the containers and the paint). The records are the TrackedWindow,
+# PanelEx and page records and the small types they hold, without routines;
+# the folder's start and end make the atoms the records hang under and the
 # folder's locks and events; the detour engine hooks functions and knows
 # nothing of windows; the pixels write into the painting's DIB sections and
-# know no record; the threads (animation, render, their start) stand on
+# know no record; the tracking keeps a record for every window, knows which
+# container or page record a window carries, and holds the trampolines of the
+# API detours; the diverted DCs, the scroll bars and the caret hand the
+# tracked windows' drawing to the buffers, and the table of detours stands
+# with them; the looks make a page's background layers and images; the
+# containers are the container and page code, its refresh and the tracked
+# window procedure; the paint paints a page and composes the diverted windows
+# into its buffer; the threads (animation, render, their start) stand on
 # everything and nothing below calls them.
 RENDER_FLOORS="
 records:    render/tracked_window.h render/panelex_records.h render/window_records.h render/kept_region.h render/kept_region.cpp
 start:      render/render_lifecycle.h render/render_lifecycle.cpp
 detours:    render/detours.h render/detours.cpp render/portable/
 pixels:     render/dib_target.h render/dib_target.cpp
+tracking:   render/window_tracking.h render/window_tracking_parts.h render/window_tracking.cpp render/api_hooks.h render/api_hooks.cpp render/container_index.h render/container_index.cpp render/floor_seam.h
+diverted:   render/diverted_dc.h render/diverted_dc.cpp render/scroll_bars.h render/scroll_bars.cpp render/caret.h render/caret.cpp render/api_hook_install.cpp
+looks:      render/page_looks.h render/page_looks.cpp render/page_layer_cache.h render/page_layer_cache.cpp
 containers: *
+paint:      render/page_painting.h render/page_painting.cpp render/composition.h render/composition.cpp render/floor_seam_start.cpp
 threads:    render/animation_thread.h render/animation_thread_parts.h render/animation_thread.cpp render/animation_job_thread.cpp render/render_thread.cpp render/animation_release.h render/animation_release.cpp render/diverted_start.cpp
 "
 NM=${NM:-x86_64-w64-mingw32-nm}
@@ -302,12 +314,22 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   printf '#include "render/tracked_window.h"\n#include "render/render_lifecycle.h"\n' >"$tmp/render/detours.cpp"
   printf '#include "render/animation_thread.h"\n#include "render/composition.h"\n#include "render/kept_region.h"\n' \
     >"$tmp/render/render_thread.cpp"
+  printf '#include "render/window_tracking.h"\n#include "render/floor_seam.h"\n#include "render/scroll_bars.h"\n' \
+    >"$tmp/render/caret.cpp"
+  printf '#include "render/page_looks.h"\n#include "render/panelex.h"\n#include "render/composition.h"\n' \
+    >"$tmp/render/page_painting.cpp"
   check_includes "$tmp" >/dev/null || { echo "self-test: an allowed include was refused"; ok=0; }
   # ... and never one above: the records include no routines, the detour
   # engine knows no windows, and nothing below the threads includes theirs.
   printf '#include "render/kept_region.h"\n#include "render/window_tracking.h"\n' >"$tmp/render/panelex_records.h"
   printf '#include "render/diverted_dc.h"\n' >"$tmp/render/portable/insn_length.cpp"
   printf '#include "render/tracked_window.h"\n#include "render/animation_thread_parts.h"\n' >"$tmp/render/composition.cpp"
+  # The tracking knows nothing of the diverted DCs, nor they of the containers.
+  printf '#include "render/api_hooks.h"\n#include "render/diverted_dc.h"\n' >"$tmp/render/window_tracking.cpp"
+  printf '#include "render/caret.h"\n#include "render/dirty_region.h"\n' >"$tmp/render/scroll_bars.cpp"
+  # The looks know nothing of the container code, nor it of the paint.
+  printf '#include "render/dib_target.h"\n#include "render/panelex.h"\n' >"$tmp/render/page_looks.cpp"
+  printf '#include "render/page_looks.h"\n#include "render/page_painting.h"\n' >"$tmp/render/dirty_region.cpp"
   printf '#include "menus/menu.h"\n' >"$tmp/render/up.cpp"
   printf '#  include <../../graph/graph.h>\n' >"$tmp/toolbars/up.h"
   printf '#include "ostrel.h"\n' >"$tmp/runtime/up.cpp"
@@ -340,12 +362,13 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
                  menus/up_to_toolbars.cpp menus/up_to_rebars.cpp toolbars/up_to_rebars.h \
                  toolbars/toolbars_for_rebars.h rebars/rebars_for_bars.h barhost/up.cpp toolbars/past_host.cpp \
                  barhost/bar_host_seam.h:2 render/panelex_records.h:2 render/portable/insn_length.cpp:1 \
-                 render/composition.cpp:2; do
+                 render/composition.cpp:2 render/window_tracking.cpp:2 render/scroll_bars.cpp:2 \
+                 render/page_looks.cpp:2 render/dirty_region.cpp:2; do
     grep -q "^$planted:" <<<"$found" || { echo "self-test: the forbidden include of $planted was not found"; ok=0; }
   done
   grep -q "fine\.\(cpp\|h\)\|^menus/menus_for_rebars\.h:\|^menus/menus_for_toolbars\.h:1:\|^barhost/bar_host_seam\.h:1:" <<<"$found" &&
     { echo "self-test: an allowed include was refused"; ok=0; }
-  grep -q "^render/\(tracked_window\.h\|detours\.cpp\|render_thread\.cpp\|panelex_records\.h:1\|composition\.cpp:1\):" <<<"$found" &&
+  grep -q "^render/\(tracked_window\.h\|detours\.cpp\|render_thread\.cpp\|caret\.cpp\|panelex_records\.h:1\|composition\.cpp:1\|window_tracking\.cpp:1\|scroll_bars\.cpp:1\|page_painting\.cpp\|page_looks\.cpp:1\|dirty_region\.cpp:1\):" <<<"$found" &&
     { echo "self-test: an include of render/ on its own floor or below was refused"; ok=0; }
   if command -v x86_64-w64-mingw32-g++ >/dev/null; then
     printf 'void startBars();\nvoid endBars();\n' >"$tmp/core/core_seam.h"
@@ -390,10 +413,26 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
     printf 'inline int shared() { return 2; }\nint keptBox();\nint startThreads();\n' >"$tmp/render/composition.cpp"
     printf 'int composeTree() { return keptBox() + shared() + startThreads(); }\n' >>"$tmp/render/composition.cpp"
     printf 'int composeTree();\nint keptBox();\nint startThreads() { return composeTree() + keptBox(); }\n' >"$tmp/render/render_thread.cpp"
+    # The tracking, the diverted DCs and the containers: each calls down only.
+    printf 'int divertBox();\nint trackBox() { return 1; }\nint upToDiverted() { return divertBox(); }\n' \
+      >"$tmp/render/window_tracking.cpp"
+    printf 'int trackBox();\nint refreshTree();\nint divertBox() { return trackBox(); }\n' >"$tmp/render/diverted_dc.cpp"
+    printf 'int upToContainers() { return refreshTree(); }\n' >>"$tmp/render/diverted_dc.cpp"
+    printf 'int trackBox();\nint divertBox();\nint refreshTree() { return trackBox() + divertBox(); }\n' \
+      >"$tmp/render/dirty_region.cpp"
+    # The looks stand below the containers, the paint above them.
+    printf 'int divertBox();\nint refreshTree();\nint lookBox() { return divertBox(); }\n' >"$tmp/render/page_looks.cpp"
+    printf 'int upFromLooks() { return refreshTree(); }\n' >>"$tmp/render/page_looks.cpp"
+    printf 'int lookBox();\nint paintTree();\nint upToPaint() { return lookBox() + paintTree(); }\n' \
+      >>"$tmp/render/dirty_region.cpp"
+    printf 'int refreshTree();\nint lookBox();\nint paintTree() { return refreshTree() + lookBox(); }\n' \
+      >"$tmp/render/page_painting.cpp"
     local source
     for source in core/toolkit.cpp core/elsewhere.cpp menus/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp \
                   menus/menu.cpp toolbars/toolbar.cpp barhost/bar_host.cpp rebars/rebar.cpp \
-                  render/kept_region.cpp render/composition.cpp render/render_thread.cpp; do
+                  render/kept_region.cpp render/composition.cpp render/render_thread.cpp \
+                  render/window_tracking.cpp render/diverted_dc.cpp render/dirty_region.cpp render/page_looks.cpp \
+                  render/page_painting.cpp; do
       x86_64-w64-mingw32-g++ -c "$tmp/$source" -o "$tmp/objects/$source.obj"
     done
     found=$(check_symbols "$tmp" "$tmp/objects" || true)
@@ -419,11 +458,20 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
       { echo "self-test: a call of a bar folder into the host past its seam was let through"; ok=0; }
     grep -qE "rebar.cpp.obj: rebars/ refers to (subclassHost|table)" <<<"$found" &&
       { echo "self-test: a name of the host's seam was refused"; ok=0; }
-    grep -q "kept_region.cpp.obj: render/'s floor records refers to composeTree, defined on its floor containers above" <<<"$found" ||
-      { echo "self-test: a call of render/'s records up into the containers was let through"; ok=0; }
-    grep -q "composition.cpp.obj: render/'s floor containers refers to startThreads, defined on its floor threads above" \
-      <<<"$found" || { echo "self-test: a call of render/'s containers up into the threads was let through"; ok=0; }
-    grep -qE "render_thread.cpp.obj|refers to (keptBox|shared)" <<<"$found" &&
+    grep -q "kept_region.cpp.obj: render/'s floor records refers to composeTree, defined on its floor paint above" <<<"$found" ||
+      { echo "self-test: a call of render/'s records up into the paint was let through"; ok=0; }
+    grep -q "composition.cpp.obj: render/'s floor paint refers to startThreads, defined on its floor threads above" \
+      <<<"$found" || { echo "self-test: a call of render/'s paint up into the threads was let through"; ok=0; }
+    grep -q "window_tracking.cpp.obj: render/'s floor tracking refers to divertBox, defined on its floor diverted above" \
+      <<<"$found" || { echo "self-test: a call of render/'s tracking up into the diverted DCs was let through"; ok=0; }
+    grep -q "diverted_dc.cpp.obj: render/'s floor diverted refers to refreshTree, defined on its floor containers above" \
+      <<<"$found" || { echo "self-test: a call of render/'s diverted DCs up into the containers was let through"; ok=0; }
+    grep -q "page_looks.cpp.obj: render/'s floor looks refers to refreshTree, defined on its floor containers above" \
+      <<<"$found" || { echo "self-test: a call of render/'s looks up into the containers was let through"; ok=0; }
+    grep -q "dirty_region.cpp.obj: render/'s floor containers refers to paintTree, defined on its floor paint above" \
+      <<<"$found" || { echo "self-test: a call of render/'s containers up into the paint was let through"; ok=0; }
+    grep -qE "render_thread.cpp.obj|page_painting.cpp.obj|refers to (keptBox|shared|trackBox|lookBox)|(page_looks|dirty_region).cpp.obj: .* divertBox" \
+      <<<"$found" &&
       { echo "self-test: a call of render/ down its floors was refused"; ok=0; }
   fi
   rm -rf "$tmp"
