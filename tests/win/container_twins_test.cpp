@@ -372,29 +372,44 @@ HWND makeListBox(HWND parent, RECT r)
     return list;
 }
 
-HWND makeListView(HWND parent, RECT r)
+// A report list of `rows` rows in two columns, with the extended styles given.
+struct ReportListLook {
+    int rows, columnWidth;
+    const wchar_t *first, *second, *rowText, *valueText;
+    int valueStep;
+    DWORD extended;
+};
+
+HWND makeReportList(HWND parent, RECT r, const ReportListLook &look)
 {
     HWND view = make(WC_LISTVIEWW, L"", LVS_REPORT | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, r, parent);
+    if (look.extended)
+        SendMessageW(view, LVM_SETEXTENDEDLISTVIEWSTYLE, look.extended, look.extended);
     for (int c = 0; c < 2; ++c) {
         LVCOLUMNW column = {};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.cx = 90;
-        column.pszText = const_cast<wchar_t *>(c ? L"Second" : L"First");
+        column.cx = look.columnWidth;
+        column.pszText = const_cast<wchar_t *>(c ? look.second : look.first);
         SendMessageW(view, LVM_INSERTCOLUMNW, c, LPARAM(&column));
     }
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < look.rows; ++i) {
         wchar_t text[32];
-        wsprintfW(text, L"row %d", i);
+        wsprintfW(text, look.rowText, i);
         LVITEMW item = {};
         item.mask = LVIF_TEXT;
         item.iItem = i;
         item.pszText = text;
         SendMessageW(view, LVM_INSERTITEMW, 0, LPARAM(&item));
-        wsprintfW(text, L"value %d", i * 7);
+        wsprintfW(text, look.valueText, i * look.valueStep);
         item.iSubItem = 1;
         SendMessageW(view, LVM_SETITEMTEXTW, i, LPARAM(&item));
     }
     return view;
+}
+
+HWND makeListView(HWND parent, RECT r)
+{
+    return makeReportList(parent, r, {50, 90, L"First", L"Second", L"row %d", L"value %d", 7, 0});
 }
 
 // A list box with the styles programs give it: a border, a tab stop, and
@@ -1548,29 +1563,9 @@ namespace {
 // program gives a list of records.
 HWND makeRecordList(HWND parent, RECT r = {0, 0, 100, 100})
 {
-    HWND view = make(WC_LISTVIEWW, L"", LVS_REPORT | LVS_SHOWSELALWAYS, WS_EX_CLIENTEDGE, r, parent);
-    const DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
-    SendMessageW(view, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
-    for (int c = 0; c < 2; ++c) {
-        LVCOLUMNW column = {};
-        column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.cx = 80;
-        column.pszText = const_cast<wchar_t *>(c ? L"Size" : L"Name");
-        SendMessageW(view, LVM_INSERTCOLUMNW, c, LPARAM(&column));
-    }
-    for (int i = 0; i < 60; ++i) {
-        wchar_t text[32];
-        wsprintfW(text, L"record %d", i);
-        LVITEMW item = {};
-        item.mask = LVIF_TEXT;
-        item.iItem = i;
-        item.pszText = text;
-        SendMessageW(view, LVM_INSERTITEMW, 0, LPARAM(&item));
-        wsprintfW(text, L"%d KB", i * 13);
-        item.iSubItem = 1;
-        SendMessageW(view, LVM_SETITEMTEXTW, i, LPARAM(&item));
-    }
-    return view;
+    return makeReportList(parent, r,
+                          {60, 80, L"Name", L"Size", L"record %d", L"%d KB", 13,
+                           LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES});
 }
 
 // A SplitterEx over the whole client area of one window (right): its first

@@ -14,6 +14,7 @@
 #include "skin/skin_log.h"
 #include "skin/skin_objects.h"
 #include "skin/skin_tree.h"
+#include "face_registrations.h"
 #include "testsupport.h"
 #include "tests/support/file_fixtures.h"
 #include "tests/support/folder_fixtures.h"
@@ -141,30 +142,9 @@ protected:
     std::wstring root_, folder_;
 };
 
-// Counts the private font registrations through detours of the two gdi32 entries.
-std::atomic<int> memoryFaceAdds{0}, fileFaceAdds{0};
-HANDLE(WINAPI *realAddFontMemResourceEx)(PVOID, DWORD, PVOID, DWORD *);
-int(WINAPI *realAddFontResourceExW)(LPCWSTR, DWORD, PVOID);
-HANDLE WINAPI countAddFontMemResourceEx(PVOID data, DWORD size, PVOID reserved, DWORD *fonts)
-{
-    ++memoryFaceAdds;
-    return realAddFontMemResourceEx(data, size, reserved, fonts);
-}
-int WINAPI countAddFontResourceExW(LPCWSTR name, DWORD flags, PVOID reserved)
-{
-    ++fileFaceAdds;
-    return realAddFontResourceExW(name, flags, reserved);
-}
-bool countFaceRegistrations()
-{
-    static bool hooked = testsupport::detourSystemFunction(L"gdi32", "AddFontMemResourceEx",
-                                                           reinterpret_cast<void *>(countAddFontMemResourceEx),
-                                                           reinterpret_cast<void **>(&realAddFontMemResourceEx)) &&
-                         testsupport::detourSystemFunction(L"gdi32", "AddFontResourceExW",
-                                                           reinterpret_cast<void *>(countAddFontResourceExW),
-                                                           reinterpret_cast<void **>(&realAddFontResourceExW));
-    return hooked;
-}
+using facecount::countFaceRegistrations;
+using facecount::fileFaceAdds;
+using facecount::memoryFaceAdds;
 
 std::string windowsFont(const wchar_t *file)
 {

@@ -16,6 +16,7 @@
 #include "runtime/strings.h"
 #include "runtime/zip.h"
 #include "gdi_ledger.h"
+#include "face_registrations.h"
 #include "testsupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -742,35 +743,14 @@ TEST_F(SkinFiles, ReplacedFillsGoWithTheirLastHolder)
 }
 
 namespace {
-// Counts the private font registrations through detours of the two gdi32 entries.
-std::atomic<int> memoryFaceAdds{0}, fileFaceAdds{0};
-HANDLE(WINAPI *realAddFontMemResourceEx)(PVOID, DWORD, PVOID, DWORD *);
-int(WINAPI *realAddFontResourceExW)(LPCWSTR, DWORD, PVOID);
-HANDLE WINAPI countAddFontMemResourceEx(PVOID data, DWORD size, PVOID reserved, DWORD *fonts)
-{
-    ++memoryFaceAdds;
-    return realAddFontMemResourceEx(data, size, reserved, fonts);
-}
-int WINAPI countAddFontResourceExW(LPCWSTR name, DWORD flags, PVOID reserved)
-{
-    ++fileFaceAdds;
-    return realAddFontResourceExW(name, flags, reserved);
-}
-void countFaceRegistrations()
-{
-    static bool hooked = testsupport::detourSystemFunction(L"gdi32", "AddFontMemResourceEx",
-                                                           reinterpret_cast<void *>(countAddFontMemResourceEx),
-                                                           reinterpret_cast<void **>(&realAddFontMemResourceEx)) &&
-                         testsupport::detourSystemFunction(L"gdi32", "AddFontResourceExW",
-                                                           reinterpret_cast<void *>(countAddFontResourceExW),
-                                                           reinterpret_cast<void **>(&realAddFontResourceExW));
-    ASSERT_TRUE(hooked);
-}
+using facecount::countFaceRegistrations;
+using facecount::fileFaceAdds;
+using facecount::memoryFaceAdds;
 }  // namespace
 
 TEST_F(SkinFiles, PrivateFacesAreRegisteredOncePerPackOrFileAndFace)
 {
-    countFaceRegistrations();
+    ASSERT_TRUE(countFaceRegistrations());
     // A real face, carried in a pack and beside a skin as a ".fnt" file.
     wchar_t fonts[MAX_PATH];
     GetWindowsDirectoryW(fonts, MAX_PATH);
