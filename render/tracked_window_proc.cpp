@@ -274,6 +274,16 @@ void noteUpDownBuddy(TrackedWindow *record, HWND window)
     }
 }
 
+// An up-down's message that may change its buddy (WM_CREATE, UDM_SETBUDDY):
+// handled first, then the buddy taken again if the window is still this record's.
+LRESULT passOnAndNoteBuddy(TrackedWindow *record, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = passOn(record, window, message, wParam, lParam);
+    if (trackedWindowOf(window) == record)
+        noteUpDownBuddy(record, window);
+    return result;
+}
+
 // Reports the whole of an up-down, its pixels changed or not.
 void reportUpDownArea(TrackedWindow *upDown)
 {
@@ -523,20 +533,12 @@ LRESULT CALLBACK trackedWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         if (record->kind == TRACKED_TOOLBAR)
             if (auto onToolbarCreate = renderSeam.onToolbarCreate.load())
                 onToolbarCreate(window);
-        if (record->kind == TRACKED_UPDOWN) {
-            const LRESULT result = passOn(record, window, message, wParam, lParam);
-            if (trackedWindowOf(window) == record)
-                noteUpDownBuddy(record, window);
-            return result;
-        }
+        if (record->kind == TRACKED_UPDOWN)
+            return passOnAndNoteBuddy(record, window, message, wParam, lParam);
         break;
     case UDM_SETBUDDY:
-        if (record->kind == TRACKED_UPDOWN) {
-            const LRESULT result = passOn(record, window, message, wParam, lParam);
-            if (trackedWindowOf(window) == record)
-                noteUpDownBuddy(record, window);
-            return result;
-        }
+        if (record->kind == TRACKED_UPDOWN)
+            return passOnAndNoteBuddy(record, window, message, wParam, lParam);
         break;
     case WM_NCDESTROY:
         return onNcDestroy(record, window, wParam, lParam);
