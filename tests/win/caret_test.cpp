@@ -228,22 +228,6 @@ BOOL WINAPI recordCreateCaret(HWND window, HBITMAP bitmap, int width, int height
 }
 }  // namespace
 
-// What the system knows of the caret: its window and its rectangle, as
-// GetGUIThreadInfo reports them to magnifiers, screen readers and input
-// methods; hwndCaret 0 when there is none.
-struct SystemCaret {
-    HWND window = nullptr;
-    RECT rect = {};
-};
-
-SystemCaret systemCaret()
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    EXPECT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
-    return {info.hwndCaret, info.rcCaret};
-}
-
 // A diverted window's caret is made for real too, where a window outside
 // the pages has it: the same sizes (5 x 6 for zeros, a bitmap's own size),
 // placed where SetCaretPos puts it, and gone after DestroyCaret.

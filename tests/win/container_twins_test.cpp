@@ -1011,23 +1011,6 @@ INSTANTIATE_TEST_SUITE_P(PageKinds, ContainerTwins,
 // RichEdit in a container has it where its plain twin has it: the same
 // window and the same rectangle, after a click into it, typing and a key
 // that moves it; and none once the focus has gone to a window without one.
-namespace {
-
-struct KnownCaret {
-    HWND window = nullptr;
-    RECT rect = {};
-};
-
-KnownCaret knownCaret()
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetCurrentThreadId(), &info);
-    return {info.hwndCaret, info.rcCaret};
-}
-
-}  // namespace
-
 TEST(ContainerTwinsCaret, TheSystemKnowsTheCaretOfAFocusedEditAsOnThePlainTwin)
 {
     struct Control {
@@ -1057,14 +1040,14 @@ TEST(ContainerTwinsCaret, TheSystemKnowsTheCaretOfAFocusedEditAsOnThePlainTwin)
             }
             pumpUntilIdle();
             for (const Step &step : steps) {
-                KnownCaret known[2];
+                SystemCaret known[2];
                 for (int i = 0; i < 2; ++i) {
                     SetForegroundWindow(sides[i]->top);
                     SetFocus(sides[i]->control);
                     pause();
                     step.act(sides[i]->control);
                     pause();
-                    known[i] = knownCaret();
+                    known[i] = systemCaret();
                 }
                 EXPECT_EQ(known[0].window, twins.plain().control)
                     << nameOf(kind) << ", " << control.name << ", " << step.what << ": the plain twin's caret";
@@ -1080,7 +1063,7 @@ TEST(ContainerTwinsCaret, TheSystemKnowsTheCaretOfAFocusedEditAsOnThePlainTwin)
             // The focus on the container's top-level window, which has no caret.
             SetFocus(twins.panel().top);
             pause();
-            EXPECT_EQ(knownCaret().window, nullptr) << nameOf(kind) << ", " << control.name << ": focus gone";
+            EXPECT_EQ(systemCaret().window, nullptr) << nameOf(kind) << ", " << control.name << ": focus gone";
             for (Side *side : sides)
                 DestroyWindow(side->control);
             pumpUntilIdle();

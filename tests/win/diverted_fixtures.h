@@ -311,4 +311,20 @@ inline std::vector<ControlCase> standardControls()
     };
 }
 
+// What the system knows of the caret: its window and its rectangle, as
+// GetGUIThreadInfo reports them to magnifiers, screen readers and input
+// methods; hwndCaret 0 when there is none.
+struct SystemCaret {
+    HWND window = nullptr;
+    RECT rect = {};
+};
+
+inline SystemCaret systemCaret()
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    EXPECT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
+    return {info.hwndCaret, info.rcCaret};
+}
+
 }  // namespace divertedfixtures
