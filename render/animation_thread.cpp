@@ -45,23 +45,20 @@
 // messages, and the animation thread frees its jobs at the end only once the
 // render thread has ended.
 //
-// Sections: requests / globals / waits and groups / start and end / public
-// functions / seam to the containers. The threads themselves are in
-// render/animation_job_thread.cpp (the animation thread) and
-// render/render_thread.cpp (the render thread).
+// Sections: requests / globals / groups / public functions / seam to the
+// containers. The threads themselves are in render/animation_job_thread.cpp
+// (the animation thread) and render/render_thread.cpp (the render thread);
+// render/animation_start.cpp starts and ends them, above both, so that
+// neither thread's file calls back into this one's callers.
 #include "render/animation_thread.h"
 #include "render/animation_thread_parts.h"
 #include "core/control_ids.h"
-#include "core/core_seam.h"
 #include "render/dirty_region.h"
 #include "render/panelex.h"
 #include "render/window_tracking.h"
 #include "runtime/live_objects.h"
-#include "runtime/threads.h"
 #include "render/render_lifecycle.h"
-#include <mmsystem.h>
 #include <algorithm>
-#include <cmath>
 #include <new>
 #include <vector>
 
@@ -138,31 +135,7 @@ HANDLE renderThreadHandle = nullptr;
 std::atomic<HWND> renderThreadWindow{nullptr};
 AnimationCounters animationCounters;
 
-// ---- Waits and groups --------------------------------------------------------------------------
-
-namespace {
-
-// Waits for one of the handles for up to `milliseconds` (INFINITE allowed),
-// handling the messages other threads send to this one meanwhile; the result
-// is that of WaitForMultipleObjects (WAIT_TIMEOUT included).
-DWORD waitHandlingSentMessages(DWORD count, const HANDLE *handles, DWORD milliseconds)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        DWORD left = INFINITE;
-        if (milliseconds != INFINITE) {
-            DWORD spent = GetTickCount() - start;
-            left = spent >= milliseconds ? 0 : milliseconds - spent;
-        }
-        DWORD result = MsgWaitForMultipleObjects(count, handles, FALSE, left, QS_SENDMESSAGE);
-        if (result != WAIT_OBJECT_0 + count)
-            return result;
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);  // dispatches sent messages
-    }
-}
-
-}  // namespace
+// ---- Groups --------------------------------------------------------------------------
 
 INT_PTR callPhase(const AnimationJob &job, int phase)
 {
@@ -199,51 +172,6 @@ HWND createThreadWindow(const wchar_t *className)
 LRESULT CALLBACK threadMessageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// ---- Start and end -----------------------------------------------------------------------------------------
-
-bool startAnimationThreads()
-{
-    if (animationThreadHandle)
-        return animationThreadWindow.load() && renderThreadWindow.load();
-    if (!frameEvent)
-        return false;  // the toolkit has not started: the threads would have nothing to wait on
-    HANDLE ready = rt::createEvent(true, false);
-    if (!ready)
-        return false;
-    animationThreadHandle = rt::createThread(animationThreadMain, ready);
-    if (animationThreadHandle) {
-        // A request posted before the windows exist would go nowhere.
-        HANDLE waits[2] = {ready, animationThreadHandle};
-        WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-    }
-    rt::closeHandle(ready);
-    return animationThreadWindow.load() && renderThreadWindow.load();
-}
-
-void stopAnimationThread()
-{
-    HANDLE thread = animationThreadHandle;
-    if (!thread)
-        return;
-    // No limit on the attempts: the steps after this one destroy the windows
-    // the render thread paints and release GDI+ and UxTheme, so neither thread
-    // may outlive it. The wait handles sent messages, so a frame waiting for
-    // this thread's paint completes.
-    const DWORD self = GetCurrentThreadId();
-    for (;;) {
-        if (HWND window = animationThreadWindow)
-            PostMessageW(window, WM_CLOSE, 0, 0);
-        DWORD exitCode = 0;
-        if (!GetExitCodeThread(thread, &exitCode) || exitCode != STILL_ACTIVE)
-            return;
-        // A callback of either thread cannot wait for its own thread.
-        if (self == animationThreadId.load() ||
-            (self == renderThreadId.load() && rt::isThreadRunning(renderThreadHandle)))
-            return;
-        waitHandlingSentMessages(1, &thread, 10);
-    }
 }
 
 DWORD getThreadIdFromHandle(HANDLE thread)

@@ -94,7 +94,7 @@ struct AnimationCounters {
 };
 extern AnimationCounters animationCounters;
 
-// ---- Start and end -------------------------------------------------------------------
+// ---- Start and end (render/animation_start.cpp) -------------------------------------------------------------------
 
 // Starts the animation thread (which starts the render thread) and returns
 // once both thread windows exist, or a thread has ended without one. True

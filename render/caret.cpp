@@ -38,7 +38,6 @@
 // next blink unless a HideCaret came after it (showHeld).
 #include "render/caret.h"
 #include "render/api_hooks.h"
-#include "render/container_index.h"
 #include "render/panelex_records.h"
 #include "render/floor_seam.h"
 #include "render/window_tracking.h"

@@ -63,7 +63,6 @@
 #include "render/api_hooks.h"
 #include "render/caret.h"
 #include "render/floor_seam.h"
-#include "render/container_index.h"
 #include "render/panelex_records.h"
 #include "render/scroll_bars.h"
 #include "render/window_tracking.h"
