@@ -5,6 +5,9 @@
 #include "render/api_hooks.h"
 #include "core/core_seam.h"
 #include "render/detours.h"
+#include "render/caret.h"
+#include "render/diverted_dc.h"
+#include "render/scroll_bars.h"
 
 namespace {
 

@@ -4,11 +4,6 @@
 #include <windows.h>
 #include <uxtheme.h>
 
-// Installs and enables the detours of the seventeen functions; returns 0.
-// Called once by InitialiseToolkit as its last step; the detours stay until
-// the process ends.
-int installApiHooks();
-
 // The original functions. Each is filled when its hook is created and stays 0
 // when the function could not be detoured; a detour reaches the real function
 // only through these, since the function's own entry leads to the detour.
@@ -31,32 +26,14 @@ extern HANIMATIONBUFFER(WINAPI *trampolineBeginBufferedAnimation)(HWND, HDC, con
                                                                   BP_PAINTPARAMS *, BP_ANIMATIONPARAMS *, HDC *, HDC *);
 extern BOOL(WINAPI *trampolineGetScrollInfo)(HWND, int, LPSCROLLINFO);
 
-// The detours, each with the signature of the function it replaces. Each
-// counts its call first; for a window that is not diverted (not tracked, or
-// outside every PanelEx tree) it passes the call to its trampoline unchanged.
-// render/diverted_dc.cpp: paint, DC, timer, scrolling and buffered animation;
-// render/caret.cpp: the caret; render/window_tracking.cpp: SetParent;
-// render/scroll_bars.cpp: GetScrollInfo.
-HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint);
-BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint);
-HDC WINAPI detourGetDC(HWND window);
-HDC WINAPI detourGetDCEx(HWND window, HRGN clip, DWORD flags);
-HDC WINAPI detourGetWindowDC(HWND window);
-int WINAPI detourReleaseDC(HWND window, HDC dc);
-UINT_PTR WINAPI detourSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
-BOOL WINAPI detourCreateCaret(HWND window, HBITMAP bitmap, int width, int height);
-BOOL WINAPI detourDestroyCaret();
-BOOL WINAPI detourShowCaret(HWND window);
-BOOL WINAPI detourHideCaret(HWND window);
-BOOL WINAPI detourSetCaretPos(int x, int y);
-int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN update,
-                                LPRECT updateRect, UINT flags);
+// The detours, each with the signature of the function it replaces, are
+// declared with the code that defines them: render/diverted_dc.h (paint, DC,
+// timer, scrolling, buffered animation), render/caret.h, render/scroll_bars.h
+// (GetScrollInfo); render/api_hook_install.cpp installs them. Each counts its
+// call first; for a window that is not diverted (not tracked, or outside
+// every PanelEx tree) it passes the call to its trampoline unchanged. The
+// tracking's own, SetParent (render/window_tracking.cpp):
 HWND WINAPI detourSetParent(HWND child, HWND newParent);
-int WINAPI detourSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw);
-HANIMATIONBUFFER WINAPI detourBeginBufferedAnimation(HWND window, HDC target, const RECT *targetRect,
-                                                     BP_BUFFERFORMAT format, BP_PAINTPARAMS *paintParams,
-                                                     BP_ANIMATIONPARAMS *animationParams, HDC *from, HDC *to);
-BOOL WINAPI detourGetScrollInfo(HWND window, int bar, LPSCROLLINFO info);
 
 // The detoured functions in the order of installation.
 enum ApiHookIndex {

@@ -36,3 +36,11 @@ bool caretDrawnOver(const TrackedWindow *record);
 // scroll does: when the caret meets the scrolled area (client coordinates;
 // 0 for the whole client area), it moves by dx, dy and shows at once there.
 void moveCaretWithScroll(TrackedWindow *record, int dx, int dy, const RECT *scrolled);
+
+// The detours of the caret functions (installed by render/api_hook_install.cpp;
+// see render/api_hooks.h).
+BOOL WINAPI detourCreateCaret(HWND window, HBITMAP bitmap, int width, int height);
+BOOL WINAPI detourDestroyCaret();
+BOOL WINAPI detourShowCaret(HWND window);
+BOOL WINAPI detourHideCaret(HWND window);
+BOOL WINAPI detourSetCaretPos(int x, int y);

@@ -4,6 +4,7 @@
 // design note is; the detours themselves are declared in render/api_hooks.h).
 #pragma once
 #include <windows.h>
+#include <uxtheme.h>
 #include <atomic>
 
 struct TrackedWindow;
@@ -94,3 +95,19 @@ struct RenderCounters {
     std::atomic<long> composedChildren{0};  // tracked children a composition visited (copied into the picture)
 };
 extern RenderCounters renderCounters;
+
+// The detours of the paint, DC, timer, scrolling and buffered-animation
+// functions (installed by render/api_hook_install.cpp; see render/api_hooks.h).
+HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint);
+BOOL WINAPI detourEndPaint(HWND window, const PAINTSTRUCT *paint);
+HDC WINAPI detourGetDC(HWND window);
+HDC WINAPI detourGetDCEx(HWND window, HRGN clip, DWORD flags);
+HDC WINAPI detourGetWindowDC(HWND window);
+int WINAPI detourReleaseDC(HWND window, HDC dc);
+UINT_PTR WINAPI detourSetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
+int WINAPI detourScrollWindowEx(HWND window, int dx, int dy, const RECT *scroll, const RECT *clip, HRGN update,
+                                LPRECT updateRect, UINT flags);
+int WINAPI detourSetScrollInfo(HWND window, int bar, LPCSCROLLINFO info, BOOL redraw);
+HANIMATIONBUFFER WINAPI detourBeginBufferedAnimation(HWND window, HDC target, const RECT *targetRect,
+                                                     BP_BUFFERFORMAT format, BP_PAINTPARAMS *paintParams,
+                                                     BP_ANIMATIONPARAMS *animationParams, HDC *from, HDC *to);

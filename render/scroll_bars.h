@@ -51,3 +51,7 @@ VOID CALLBACK scrollRepeatStartTimerProc(HWND window, UINT message, UINT_PTR id,
 VOID CALLBACK scrollRepeatTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 // Follows the pointer during an interaction, wherever it goes.
 LRESULT CALLBACK scrollDragMouseHookProc(int code, WPARAM wParam, LPARAM lParam);
+
+// The detour of GetScrollInfo (installed by render/api_hook_install.cpp; see
+// render/api_hooks.h).
+BOOL WINAPI detourGetScrollInfo(HWND window, int bar, LPSCROLLINFO info);

@@ -103,7 +103,7 @@ diverted:   render/diverted_dc.h render/diverted_dc.cpp render/scroll_bars.h ren
 looks:      render/page_looks.h render/page_looks.cpp render/page_layer_cache.h render/page_layer_cache.cpp
 containers: *
 paint:      render/page_painting.h render/page_painting.cpp render/composition.h render/composition.cpp render/floor_seam_start.cpp
-threads:    render/animation_thread.h render/animation_thread_parts.h render/animation_thread.cpp render/animation_job_thread.cpp render/render_thread.cpp render/animation_release.h render/animation_release.cpp render/diverted_start.cpp
+threads:    render/animation_thread.h render/animation_thread_parts.h render/animation_thread.cpp render/animation_job_thread.cpp render/render_thread.cpp render/animation_start.cpp render/animation_release.h render/animation_release.cpp render/diverted_start.cpp
 "
 NM=${NM:-x86_64-w64-mingw32-nm}
 
@@ -290,6 +290,35 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
     echo "$object: render/'s floor $floor refers to $name, defined on its floor $above above"
   done <"$tmp/floors" | sort -u >"$tmp/upfloor"
   [ -s "$tmp/upfloor" ] && { cat "$tmp/upfloor"; bad=1; }
+  # render/'s files: no ring of more than two files calling one another. Two
+  # that call each other are one unit in two files; three or more are a knot
+  # no floor plan explains. A name several objects define (an inline
+  # function) ties no file to another.
+  awk '
+    {
+      object = $1; sub(/:.*$/, "", object)
+      source = object; sub(/\.(obj|o)$/, "", source)
+      if (source !~ /^render\//) next
+      if (!(source in id)) { id[source] = ++files; name[files] = source }
+      if ($2 == "U") used[++uses] = $3 " " id[source]
+      else if ($2 ~ /^[TDBR]$/) { owner[$3] = id[source]; ++owners[$3] }
+    }
+    END {
+      for (i = 1; i <= uses; ++i) {
+        split(used[i], u, " ")
+        if (owners[u[1]] == 1 && owner[u[1]] != u[2]) reach[u[2], owner[u[1]]] = 1
+      }
+      for (k = 1; k <= files; ++k) for (i = 1; i <= files; ++i) if ((i, k) in reach)
+        for (j = 1; j <= files; ++j) if ((k, j) in reach) reach[i, j] = 1
+      for (i = 1; i <= files; ++i) {
+        if (i in ringed) continue
+        ring = name[i]; count = 1
+        for (j = i + 1; j <= files; ++j)
+          if (((i, j) in reach) && ((j, i) in reach)) { ring = ring " " name[j]; ++count; ringed[j] = 1 }
+        if (count > 2) print "render/ has a ring of " count " files calling one another: " ring
+      }
+    }' "$tmp/nm" >"$tmp/rings"
+  [ -s "$tmp/rings" ] && { cat "$tmp/rings"; bad=1; }
   rm -rf "$tmp"
   return $bad
 }
@@ -427,12 +456,18 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
       >>"$tmp/render/dirty_region.cpp"
     printf 'int refreshTree();\nint lookBox();\nint paintTree() { return refreshTree() + lookBox(); }\n' \
       >"$tmp/render/page_painting.cpp"
+    # A ring of three files on one floor is refused; a pair is not.
+    printf 'int ringB();\nint ringA() { return ringB(); }\nint pairB();\nint pairA() { return pairB(); }\n' \
+      >"$tmp/render/ring_a.cpp"
+    printf 'int ringC();\nint ringB() { return ringC(); }\nint pairA();\nint pairB() { return pairA(); }\n' \
+      >"$tmp/render/ring_b.cpp"
+    printf 'int ringA();\nint ringC() { return ringA(); }\n' >"$tmp/render/ring_c.cpp"
     local source
     for source in core/toolkit.cpp core/elsewhere.cpp menus/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp \
                   menus/menu.cpp toolbars/toolbar.cpp barhost/bar_host.cpp rebars/rebar.cpp \
                   render/kept_region.cpp render/composition.cpp render/render_thread.cpp \
                   render/window_tracking.cpp render/diverted_dc.cpp render/dirty_region.cpp render/page_looks.cpp \
-                  render/page_painting.cpp; do
+                  render/page_painting.cpp render/ring_a.cpp render/ring_b.cpp render/ring_c.cpp; do
       x86_64-w64-mingw32-g++ -c "$tmp/$source" -o "$tmp/objects/$source.obj"
     done
     found=$(check_symbols "$tmp" "$tmp/objects" || true)
@@ -470,6 +505,8 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
       <<<"$found" || { echo "self-test: a call of render/'s looks up into the containers was let through"; ok=0; }
     grep -q "dirty_region.cpp.obj: render/'s floor containers refers to paintTree, defined on its floor paint above" \
       <<<"$found" || { echo "self-test: a call of render/'s containers up into the paint was let through"; ok=0; }
+    grep -qE "ring of 3 files calling one another: (render/ring_[abc]\.cpp ?){3}$" <<<"$found" ||
+      { echo "self-test: a ring of three files in render/ was let through"; ok=0; }
     grep -qE "render_thread.cpp.obj|page_painting.cpp.obj|refers to (keptBox|shared|trackBox|lookBox)|(page_looks|dirty_region).cpp.obj: .* divertBox" \
       <<<"$found" &&
       { echo "self-test: a call of render/ down its floors was refused"; ok=0; }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/core_seam.h"
 #include "render/api_hooks.h"
 #include "render/detours.h"
 #include "testsupport.h"
