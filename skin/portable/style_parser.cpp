@@ -48,15 +48,6 @@ static void splitSkinFieldView(std::wstring_view field, std::wstring_view &name,
     parameters = trimmedView(field.substr(colon + 1, end - colon - 1));
 }
 
-// splitSkinFieldView into texts of their own.
-static void splitSkinField(std::wstring_view field, std::wstring &name, std::wstring &parameters)
-{
-    std::wstring_view nameView, parametersView;
-    splitSkinFieldView(field, nameView, parametersView);
-    name.assign(nameView);
-    parameters.assign(parametersView);
-}
-
 // The parameters text an item without one is given.
 static const std::wstring_view impliedParameters = L"true";
 
@@ -398,14 +389,14 @@ bool startsWith(std::wstring_view text, std::wstring_view start)
     return text.substr(0, start.size()) == start;
 }
 
-// A parameter meant as a colour: a colour function or a "#" code.
+// A parameter meant as a colour: a colour function or a "#" code. A load asks
+// this of every field, so it compares in place.
 bool looksLikeColour(std::wstring_view parameter)
 {
-    std::wstring lower;
-    for (wchar_t c : parameter.substr(0, 12))
-        lower += rt::lowerChar(c);
-    return startsWith(lower, L"#") || startsWith(lower, L"rgb(") || startsWith(lower, L"rgba(") ||
-           startsWith(lower, L"getuicolour(");
+    const auto startsLower = [&](std::wstring_view start) {
+        return parameter.size() >= start.size() && sameLowerCase(parameter.substr(0, start.size()), start);
+    };
+    return startsLower(L"#") || startsLower(L"rgb(") || startsLower(L"rgba(") || startsLower(L"getuicolour(");
 }
 
 // The bracket or quote character that the parameters text opens and never
@@ -550,9 +541,12 @@ std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (
                 problems.push_back(L"the text after \";;\" is never read: " + quoted(rt::trim(text.substr(rest))));
             return false;
         }
+        // Views of the value: most fields are plain numbers and words, and a
+        // load checks every field of every value, so texts are made only for
+        // a finding or a colour to read.
         const std::wstring_view field = text.substr(start, length);
-        std::wstring name, parameters;
-        splitSkinField(field, name, parameters);
+        std::wstring_view name, parameters;
+        splitSkinFieldView(field, name, parameters);
         if (name.empty()) {
             if (field.find_first_not_of(L' ') != std::wstring_view::npos)
                 problems.push_back(L"a field without an item name is skipped: " + quoted(rt::trim(field)));
@@ -560,7 +554,8 @@ std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (
         }
         // A bare word written as a colour is a whole value meant as one ("#12345").
         if (parameters.empty() && looksLikeColour(name)) {
-            if (parseColour(name) == -1)
+            const std::wstring colour(name);
+            if (parseColour(colour) == -1)
                 problems.push_back(quoted(name) + L" is no colour");
             else if (std::wstring problem = colourFunctionProblem(name); !problem.empty())
                 problems.push_back(problem);
@@ -568,20 +563,20 @@ std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (
         }
         if (const wchar_t open = unclosedRun(parameters))
             problems.push_back(L"item " + quoted(name) + L": a " + quoted(std::wstring(1, open)) + L" is never closed");
-        // A load checks every value: the parameters are split only where they
-        // may hold a colour or must hold two parameters.
-        const std::wstring lower = rt::lowerCase(name);
+        // The parameters are split only where they may hold a colour or must
+        // hold two parameters.
+        const bool isFont = sameLowerCase(name, L"font"), isGradient = sameLowerCase(name, L"gradient");
         // The controls read a "colour" item as a colour, else as a number: a
         // word that is neither gives black, which they show in the system's colour.
-        if (lower == L"colour" && !parameters.empty() && !looksLikeColour(parameters) &&
-            parseColour(parameters) == -1 && !startsAsNumber(parameters)) {
+        if (sameLowerCase(name, L"colour") && !parameters.empty() && !looksLikeColour(parameters) &&
+            parseColour(std::wstring(parameters)) == -1 && !startsAsNumber(parameters)) {
             problems.push_back(L"item " + quoted(name) + L": " + quoted(parameters) + L" is no colour and no number");
             return true;
         }
-        const bool needsTwo = lower == L"font" || lower == L"gradient";
-        if (!needsTwo && parameters.find_first_of(L"#(") == std::wstring::npos)
+        const bool needsTwo = isFont || isGradient;
+        if (!needsTwo && parameters.find_first_of(L"#(") == std::wstring_view::npos)
             return true;
-        SkinParameterList list(parameters.empty() ? impliedParameters : std::wstring_view(parameters));
+        SkinParameterList list(parameters.empty() ? impliedParameters : parameters);
         for (size_t n = 1; n <= list.count(); ++n) {
             std::wstring_view found;
             list.at(int64_t(n), found);
@@ -594,9 +589,8 @@ std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (
                 problems.push_back(L"item " + quoted(name) + L": " + problem);
         }
         if (needsTwo && list.count() < 2) {
-            problems.push_back(L"item " + quoted(name) +
-                               (lower == L"font" ? L" needs a face and a size" : L" needs two colours"));
-        } else if (std::wstring_view first; lower == L"gradient" && list.count() == 2 && list.at(1, first) &&
+            problems.push_back(L"item " + quoted(name) + (isFont ? L" needs a face and a size" : L" needs two colours"));
+        } else if (std::wstring_view first; isGradient && list.count() == 2 && list.at(1, first) &&
                                             isGradientKind(rt::lowerCase(std::wstring(first)))) {
             // The kind takes the first place: the second colour is missing and reads as black.
             problems.push_back(L"item " + quoted(name) + L" needs two colours after its kind " +
