@@ -424,13 +424,17 @@ struct ListScene {
     }
 };
 
-ListScene &listScene(bool diverted)
+// The scene of a list benchmark for one side (made once, living until the
+// process ends), shown with the other side's hidden, its list focused and the
+// pointer over it, as a person reading it would have it.
+template <class ListSceneKind>
+ListSceneKind &shownListScene(bool diverted)
 {
-    static ListScene *made[2] = {};
-    ListScene *&scene = made[diverted ? 1 : 0];
+    static ListSceneKind *made[2] = {};
+    ListSceneKind *&scene = made[diverted ? 1 : 0];
     if (!scene)
-        scene = new ListScene(diverted);  // lives until the process ends
-    if (ListScene *other = made[diverted ? 0 : 1])
+        scene = new ListSceneKind(diverted);
+    if (ListSceneKind *other = made[diverted ? 0 : 1])
         ShowWindow(other->window, SW_HIDE);
     ShowWindow(scene->window, SW_SHOW);
     SetForegroundWindow(scene->window);
@@ -442,23 +446,35 @@ ListScene &listScene(bool diverted)
     return *scene;
 }
 
-// One notch of the wheel, down or up, until the list shows its new rows.
-void wheelNotch(const ListScene &scene, bool down)
+ListScene &listScene(bool diverted)
 {
-    const LRESULT top = SendMessageW(scene.list, LVM_GETTOPINDEX, 0, 0);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
-    input.mi.mouseData = DWORD(down ? -WHEEL_DELTA : WHEEL_DELTA);
-    SendInput(1, &input, sizeof input);
+    return shownListScene<ListScene>(diverted);
+}
+
+// Sends the input and handles messages until the list answers `query`
+// otherwise than before it and has nothing left to paint or take.
+void sendUntilListMoved(HWND list, UINT query, INPUT *input, UINT count)
+{
+    const LRESULT before = SendMessageW(list, query, 0, 0);
+    SendInput(count, input, sizeof(INPUT));
     for (int round = 0; round < 5000; ++round) {
         pump();
-        if (SendMessageW(scene.list, LVM_GETTOPINDEX, 0, 0) != top && !GetUpdateRect(scene.list, nullptr, FALSE) &&
+        if (SendMessageW(list, query, 0, 0) != before && !GetUpdateRect(list, nullptr, FALSE) &&
             !GetQueueStatus(QS_ALLINPUT))
             break;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
     GdiFlush();
+}
+
+// One notch of the wheel, down or up, until the list shows its new rows.
+void wheelNotch(const ListScene &scene, bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    input.mi.mouseData = DWORD(down ? -WHEEL_DELTA : WHEEL_DELTA);
+    sendUntilListMoved(scene.list, LVM_GETTOPINDEX, &input, 1);
 }
 
 void listWheel(benchmark::State &state, bool diverted)
@@ -520,38 +536,19 @@ struct ListBoxScene {
 
 ListBoxScene &listBoxScene(bool diverted)
 {
-    static ListBoxScene *made[2] = {};
-    ListBoxScene *&scene = made[diverted ? 1 : 0];
-    if (!scene)
-        scene = new ListBoxScene(diverted);  // lives until the process ends
-    if (ListBoxScene *other = made[diverted ? 0 : 1])
-        ShowWindow(other->window, SW_HIDE);
-    ShowWindow(scene->window, SW_SHOW);
-    SetForegroundWindow(scene->window);
-    SetFocus(scene->list);
-    pumpUntilIdle(scene->window);
-    return *scene;
+    return shownListScene<ListBoxScene>(diverted);
 }
 
 // One arrow key, until the list has moved its selection and is idle.
 void arrowKey(const ListBoxScene &scene, bool down)
 {
-    const LRESULT selected = SendMessageW(scene.list, LB_GETCURSEL, 0, 0);
     INPUT input[2] = {};
     for (INPUT &i : input) {
         i.type = INPUT_KEYBOARD;
         i.ki.wVk = WORD(down ? VK_DOWN : VK_UP);
     }
     input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-    for (int round = 0; round < 5000; ++round) {
-        pump();
-        if (SendMessageW(scene.list, LB_GETCURSEL, 0, 0) != selected && !GetUpdateRect(scene.list, nullptr, FALSE) &&
-            !GetQueueStatus(QS_ALLINPUT))
-            break;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-    }
-    GdiFlush();
+    sendUntilListMoved(scene.list, LB_GETCURSEL, input, 2);
 }
 
 void listSelect(benchmark::State &state, bool diverted)
