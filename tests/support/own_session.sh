@@ -9,7 +9,10 @@
 # every other test waits. Here each gets a display, and beside it a private
 # prefix made from the same shared prefix as the run's (its registry copied,
 # drive C shared through a link; common.sh) with a wineserver of its own, so
-# these tests run beside each other and beside the rest.
+# these tests run beside each other and beside the rest. A test that stands
+# in for something a session has once, by name, for all its programs (the
+# debug-output listener) runs here too, so that no other test's program finds
+# it (tests/CMakeLists.txt, OSTREL_OWN_SESSION).
 #
 # While the script that runs the tests owns the display slots (common.sh,
 # claim_test_slots), a test takes a free slot, makes what it lacks (its Xvfb,

@@ -3,6 +3,12 @@
 // read) whole, in pieces that Wine's "debugstr" channel prints without
 // cutting them. The CTest entry skin_log_test.debugstr runs this program with
 // WINEDEBUG=+debugstr and checks what Wine printed (tests/CMakeLists.txt).
+//
+// OSTREL_OWN_SESSION: both runs take a Wine session of their own. The
+// listener's buffer and events are the session's, by name: another test's
+// program that writes debug output while the listener lives finds them, and
+// after the listener is gone waits 10 s for it on each line, holding them
+// open; two such programs keep them open for each other and never end.
 #include "skin/skin_log.h"
 #include "testsupport.h"
 #include <gtest/gtest.h>
