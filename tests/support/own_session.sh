@@ -23,7 +23,8 @@
 #
 # WINEPREFIX (set by the CTest entry) names the run's private prefix of the
 # wanted kind (test-default, test-classic); the shared prefix behind it is the
-# one its drive C links to. The program's exit code is the script's.
+# one its drive C links to. The program's exit code is the script's, and a
+# failure says it (see run_program.sh).
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 set +e
@@ -89,7 +90,9 @@ if [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null; then
   prefix=$slot/$kind
   [ -e "$prefix/.started" ] || { start_prefix "$prefix" "" && touch "$prefix/.started"; }
   WINEPREFIX=$prefix "$WINE" "$program" "$@" </dev/null 9>&-
-  exit $?
+  status=$?
+  [ "$status" -ne 0 ] && echo "own_session.sh: $(basename "$program") ended with exit code $status" >&2
+  exit $status
 fi
 
 # No owner: a display and a session for this program alone.
@@ -108,4 +111,5 @@ OSTREL_USE_DISPLAY=0 start_xvfb || exit 1
 start_prefix "$prefix" 5
 WINEPREFIX=$prefix "$WINE" "$program" "$@" </dev/null
 status=$?
+[ "$status" -ne 0 ] && echo "own_session.sh: $(basename "$program") ended with exit code $status" >&2
 exit $status
