@@ -559,7 +559,12 @@ void asAPerson(const std::function<void()> &part)
         done = true;
         PostThreadMessageW(uiThread, WM_NULL, 0, 0);
     });
-    for (const DWORD start = GetTickCount(); !done && GetTickCount() - start < 100000;) {
+    // The window's thread pumps for as long as the person acts, however long
+    // that is (a soak gives hundreds of rounds): the person's calls into the
+    // windows wait for it, so a thread that stopped pumping and joined would
+    // wait for the person for ever. A person that never ends fails the test by
+    // its time-out.
+    while (!done) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
