@@ -9,10 +9,9 @@
 # every other test waits. Here each gets a display, and beside it a private
 # prefix made from the same shared prefix as the run's (its registry copied,
 # drive C shared through a link; common.sh) with a wineserver of its own, so
-# these tests run beside each other and beside the rest. A test that stands
-# in for something a session has once, by name, for all its programs (the
-# debug-output listener) runs here too, so that no other test's program finds
-# it (tests/CMakeLists.txt, OSTREL_OWN_SESSION).
+# these tests run beside each other and beside the rest. So does a test that
+# stands in for something a session has once for all its programs
+# (OSTREL_OWN_SESSION; tests/CMakeLists.txt).
 #
 # While the script that runs the tests owns the display slots (common.sh,
 # claim_test_slots), a test takes a free slot, makes what it lacks (its Xvfb,
@@ -23,10 +22,11 @@
 #
 # WINEPREFIX (set by the CTest entry) names the run's private prefix of the
 # wanted kind (test-default, test-classic); the shared prefix behind it is the
-# one its drive C links to. The program's exit code is the script's, and a
-# failure says it (see run_program.sh).
+# one its drive C links to. The program runs through run_program.sh: its exit
+# code is the script's, and a failure says it.
 set -u
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/common.sh"
 set +e
 program=$1
 shift
@@ -89,10 +89,8 @@ if [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null; then
   export DISPLAY=:$(tr -dc 0-9 <"$slot/display")
   prefix=$slot/$kind
   [ -e "$prefix/.started" ] || { start_prefix "$prefix" "" && touch "$prefix/.started"; }
-  WINEPREFIX=$prefix "$WINE" "$program" "$@" </dev/null 9>&-
-  status=$?
-  [ "$status" -ne 0 ] && echo "own_session.sh: $(basename "$program") ended with exit code $status" >&2
-  exit $status
+  WINEPREFIX=$prefix bash "$here/run_program.sh" "$WINE" "$program" "$@" </dev/null 9>&-
+  exit $?
 fi
 
 # No owner: a display and a session for this program alone.
@@ -109,7 +107,6 @@ OSTREL_USE_DISPLAY=0 start_xvfb || exit 1
 # The server outlives its last program by a few seconds only: should this
 # script be killed (a CTest time-out), nothing of its session stays behind.
 start_prefix "$prefix" 5
-WINEPREFIX=$prefix "$WINE" "$program" "$@" </dev/null
+WINEPREFIX=$prefix bash "$here/run_program.sh" "$WINE" "$program" "$@" </dev/null
 status=$?
-[ "$status" -ne 0 ] && echo "own_session.sh: $(basename "$program") ended with exit code $status" >&2
 exit $status
