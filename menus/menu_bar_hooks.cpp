@@ -515,11 +515,15 @@ bool openMenuBarTitleOfKeyMenu(HWND window, LPARAM character)
 // titles by): the title of that access key opens instead.
 LRESULT CALLBACK keyMenuWatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
 
+}  // namespace
+
 void stopKeyMenuWatch()
 {
     if (HWND watched = std::exchange(menuBarKeys().keyMenuWatched, nullptr))
         RemoveWindowSubclass(watched, keyMenuWatchProc, 1);
 }
+
+namespace {
 
 LRESULT CALLBACK keyMenuWatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {

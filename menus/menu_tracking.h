@@ -318,5 +318,8 @@ inline bool isRootPopupState(const PopupMenuState *state)
 
 // WH_KEYBOARD hook of the menu bars' keyboard access; passes every key on.
 LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
+// Takes the watch for an Alt+letter character off its window (MenuBarKeys::
+// keyMenuWatched); at the next key, and when the menus end.
+void stopKeyMenuWatch();
 // Makes the windows below repaint what a moved drop-down popup uncovered; returns 0.
 int repaintUncoveredMenuArea(HWND popup);
