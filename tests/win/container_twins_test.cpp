@@ -2090,7 +2090,35 @@ TEST(ContainerTwinsDialog, AltMnemonicsReachADialogOnAPageInTheWindowOfTheMenuBa
     };
     const DWORD uiThread = GetCurrentThreadId();
     std::vector<RecordState> seen[2];
+    // What the screen shows of the dialog after each step with no menu open:
+    // the plain twin's, and how many pixels of the container's differ from it.
+    std::vector<Picture> plainPictures;
+    std::vector<Difference> differences;
     const RecordWindow *sides[2] = {&plain, &panel};
+    auto dialogOnScreen = [](const RecordWindow &side) {
+        RECT r = {};
+        GetWindowRect(side.dialog, &r);
+        return r;
+    };
+    // The fields, the box and the button, as the screen shows them. The
+    // labels are left out: what a dialog's static text shows on a page is
+    // none of these keys' doing (on the page it shows nothing yet).
+    auto dialogPicture = [&](const RecordWindow &side) {
+        const RECT area = dialogOnScreen(side);
+        Picture p = screenPicture(area);
+        for (HWND child = GetWindow(side.dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t name[16] = {};
+            GetClassNameW(child, name, 16);
+            if (_wcsicmp(name, L"Static") != 0)
+                continue;
+            RECT r = {};
+            GetWindowRect(child, &r);
+            for (LONG y = std::max(r.top, area.top); y < std::min(r.bottom, area.bottom); ++y)
+                for (LONG x = std::max(r.left, area.left); x < std::min(r.right, area.right); ++x)
+                    p.pixels[size_t(y - area.top) * p.width + size_t(x - area.left)] = 0;
+        }
+        return p;
+    };
     asAPerson(
         [&] {
             for (int i = 0; i < 2; ++i) {
@@ -2108,6 +2136,22 @@ TEST(ContainerTwinsDialog, AltMnemonicsReachADialogOnAPageInTheWindowOfTheMenuBa
                     if (!step.wanted.popup)
                         waitForWindowThread();
                     seen[i].push_back(stateOf(side, uiThread, step.wanted.popup));
+                    if (step.wanted.popup)
+                        continue;
+                    Picture now = dialogPicture(side);
+                    if (i == 0) {
+                        plainPictures.push_back(std::move(now));
+                        continue;
+                    }
+                    const Picture &twin = plainPictures[differences.size()];
+                    Difference d = compare(twin, now, 8);
+                    for (const DWORD start = GetTickCount(); d.pixels && GetTickCount() - start < 3000; Sleep(50))
+                        d = compare(twin, now = dialogPicture(side), 8);
+                    if (d.pixels) {
+                        dumpPicture(twin, std::string("dialog-") + step.what + "-plain");
+                        dumpPicture(now, std::string("dialog-") + step.what + "-panel");
+                    }
+                    differences.push_back(d);
                 }
             }
         },
@@ -2125,6 +2169,11 @@ TEST(ContainerTwinsDialog, AltMnemonicsReachADialogOnAPageInTheWindowOfTheMenuBa
         EXPECT_TRUE(seen[1][s] == seen[0][s])
             << "in the container: " << describe(seen[1][s]) << "; the plain twin: " << describe(seen[0][s]);
     }
+    ASSERT_EQ(differences.size(), plainPictures.size());
+    for (const Difference &d : differences)
+        EXPECT_EQ(d.pixels, 0) << "after step " << (&d - differences.data()) << " with no menu open, " << d.pixels
+                               << " pixels of the dialog differ within (" << d.box.left << "," << d.box.top << ")-("
+                               << d.box.right << "," << d.box.bottom << ")";
     FreeMenu(bar);
     FreePanelEx(container);
     DestroyWindow(plain.dialog);
