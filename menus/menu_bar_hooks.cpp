@@ -429,8 +429,9 @@ void onMenuBarMenuSelect(WPARAM wParam, LPARAM)
 // program's loop) and the window's own handling come first. Only the
 // character that nothing took reaches DefWindowProc's WM_SYSCHAR, which
 // sends WM_SYSCOMMAND SC_KEYMENU with it to the window; keyMenuWatchProc,
-// put on that window for the one key, opens the title of that access key. So Alt makes the bar active only when it is released
-// with no other key pressed meanwhile.
+// put on that window for the one key, opens the title of that access key.
+// So Alt makes the bar active only when it is released with no other key
+// pressed meanwhile.
 
 namespace {
 
@@ -537,7 +538,6 @@ LRESULT CALLBACK keyMenuWatchProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-
 // Alt or F10: into the bar's keyboard mode, or out of every menu state.
 KeyVerdict onAltOrF10(const KeyPress &press)
 {
@@ -556,8 +556,8 @@ KeyVerdict onAltOrF10(const KeyPress &press)
             return KeyVerdict::Taken;
         }
         if (HWND bar = barOfFocusedWindow()) {
-            // Alt itself is kept from the window, as the system keeps it
-            // when it has a menu bar to activate.
+            // Alt's own press is kept from the window; its release, or the
+            // key pressed while it is held, says what it was for.
             if (firstAlt)
                 barKeys.altHeldAlone = true;
             else
@@ -737,7 +737,6 @@ const KeyHandler keyHandlers[] = {
 };
 
 }  // namespace
-
 
 LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
