@@ -53,13 +53,10 @@ void flushCompositor()
         dwmFlushProc();
 }
 
-// The bar of the window that has the keyboard: the first menu-bar title
-// whose owner shares the focused window's root (the active window's when no
-// window has the focus). Links, copies and other windows' bars do not count.
-HWND barOfFocusedWindow()
+// The bar of a top-level window: the first menu-bar title whose owner
+// shares that root. Links, copies and other windows' bars do not count.
+HWND barOfRoot(HWND root)
 {
-    HWND focus = GetFocus();
-    HWND root = focus ? GetAncestor(focus, GA_ROOT) : GetActiveWindow();
     if (!root)
         return nullptr;
     MenuLockHolder lock;
@@ -70,11 +67,18 @@ HWND barOfFocusedWindow()
     return nullptr;
 }
 
-// The index of the bar's title whose access key (the character after the
-// first single "&" of its text) the key types; -1 when none has it.
-int titleOfAccessKey(HWND bar, WPARAM key)
+// The bar of the window that has the keyboard (the active window's when no
+// window has the focus).
+HWND barOfFocusedWindow()
 {
-    wchar_t typed = wchar_t(MapVirtualKeyW(UINT(key), MAPVK_VK_TO_CHAR) & 0xFFFF);
+    HWND focus = GetFocus();
+    return barOfRoot(focus ? GetAncestor(focus, GA_ROOT) : GetActiveWindow());
+}
+
+// The index of the bar's title whose access key (the character after the
+// first single "&" of its text) is the character, any case; -1 when none.
+int titleOfCharacter(HWND bar, wchar_t typed)
+{
     if (!typed)
         return -1;
     CharUpperBuffW(&typed, 1);
@@ -96,6 +100,12 @@ int titleOfAccessKey(HWND bar, WPARAM key)
         }
     }
     return -1;
+}
+
+// The same for the character a key types.
+int titleOfAccessKey(HWND bar, WPARAM key)
+{
+    return titleOfCharacter(bar, wchar_t(MapVirtualKeyW(UINT(key), MAPVK_VK_TO_CHAR) & 0xFFFF));
 }
 
 // Opens the menu of the bar's title at an index from the message loop, first
@@ -396,9 +406,13 @@ void onMenuBarMenuSelect(WPARAM wParam, LPARAM)
 //
 //   key                          when                                does                                    key
 //   ---------------------------  ----------------------------------  --------------------------------------  --------
+//   any key but Alt, down        Alt held alone                      no longer alone; the window that gets   on
+//                                                                    the key is watched (see below)
 //   first Alt down, first F10    a menu is driven from the keyboard  leaves everything, ends the menu        taken
-//                                the focused window has a bar        bar mode Active, first title hot        taken
+//   first F10                    the focused window has a bar        bar mode Active, first title hot        taken
+//   first Alt down               the focused window has a bar        Alt held alone                          taken
 //   Alt released                 hot title TITLE_CLOSED_WITH_ALT     leaves everything                       taken
+//                                Alt held alone                      bar mode Active, first title hot        taken
 //   Escape                       bar mode Active                     leaves the bar mode                     on
 //   Down, Enter                  bar mode Active                     HandedOver; opens the hot title's menu  taken
 //   Left, Right                  bar mode Active                     moves the hot title, round at the ends  taken
@@ -409,6 +423,15 @@ void onMenuBarMenuSelect(WPARAM wParam, LPARAM)
 //   access key of the full menu  its overflow copy is tracked        sends the item's command, ends the menu on
 //
 // Shift and Control alone do nothing in bar mode; key releases only count for Alt.
+//
+// A key pressed while Alt is held goes to the window that has the focus, as
+// with the system's menu bar: a dialog's mnemonics (IsDialogMessage in the
+// program's loop) and the window's own handling come first. Only the
+// character that nothing took reaches DefWindowProc's WM_SYSCHAR, which
+// sends WM_SYSCOMMAND SC_KEYMENU with it to the window; keyMenuWatchProc,
+// put on that window for the one key, opens the title of that access key.
+// So Alt makes the bar active only when it is released with no other key
+// pressed meanwhile.
 
 namespace {
 
@@ -442,11 +465,77 @@ enum class KeyVerdict {
     PassOn,   // the key goes on to the window, no other group sees it
 };
 
+// Into the bar's keyboard mode: the focus on the bar, its first title hot.
+void activateBar(HWND bar)
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
+    barKeys.barKeyboardMode = BarKeyboardMode::Active;
+    barKeys.activeBarWindow = bar;
+    barKeys.focusBeforeMenu = SetFocus(bar);
+    SendMessageW(bar, TB_SETHOTITEM, 0, 0);
+}
+
 void leaveBarMode()
 {
     dropBarHotItem();
     giveFocusBack();
     resetMenuKeyboardState();
+}
+
+// A character nothing else took (WM_SYSCOMMAND SC_KEYMENU): the title of
+// that access key on the bar of the window's top-level window opens; true
+// when it does.
+bool openMenuBarTitleOfKeyMenu(HWND window, LPARAM character)
+{
+    // Alt+Space is the window menu's, as with the system's menu bar.
+    if (!character || character == L' ')
+        return false;
+    MenuBarKeys &barKeys = menuBarKeys();
+    if (barKeys.menuKeyboardState != MenuKeyboardState::Pointer || barKeys.barKeyboardMode == BarKeyboardMode::Active)
+        return false;
+    HWND bar = barOfRoot(GetAncestor(window, GA_ROOT));
+    const int index = bar ? titleOfCharacter(bar, wchar_t(character)) : -1;
+    if (index < 0)
+        return false;
+    barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
+    barKeys.barKeyboardMode = BarKeyboardMode::HandedOver;
+    barKeys.activeBarWindow = bar;
+    barKeys.focusBeforeMenu = SetFocus(bar);
+    if (openTitleByKey(bar, index))
+        return true;
+    leaveBarMode();
+    return false;
+}
+
+// The window that got a key pressed with Alt held is watched until the
+// character it types is handled: TranslateMessage posts WM_SYSCHAR, which
+// comes before the next key. A character that no dialog's mnemonic and no
+// procedure of the window took reaches DefWindowProc, which sends the window
+// WM_SYSCOMMAND SC_KEYMENU with it (what the system's menu bar opens its
+// titles by): the title of that access key opens instead.
+LRESULT CALLBACK keyMenuWatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR);
+
+}  // namespace
+
+void stopKeyMenuWatch()
+{
+    if (HWND watched = std::exchange(menuBarKeys().keyMenuWatched, nullptr))
+        RemoveWindowSubclass(watched, keyMenuWatchProc, 1);
+}
+
+namespace {
+
+LRESULT CALLBACK keyMenuWatchProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU) {
+        stopKeyMenuWatch();
+        if (openMenuBarTitleOfKeyMenu(window, lParam))
+            return 0;
+    } else if (message == WM_NCDESTROY) {
+        stopKeyMenuWatch();
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 // Alt or F10: into the bar's keyboard mode, or out of every menu state.
@@ -467,11 +556,12 @@ KeyVerdict onAltOrF10(const KeyPress &press)
             return KeyVerdict::Taken;
         }
         if (HWND bar = barOfFocusedWindow()) {
-            barKeys.menuKeyboardState = MenuKeyboardState::Keyboard;
-            barKeys.barKeyboardMode = BarKeyboardMode::Active;
-            barKeys.activeBarWindow = bar;
-            barKeys.focusBeforeMenu = SetFocus(bar);
-            SendMessageW(bar, TB_SETHOTITEM, 0, 0);
+            // Alt's own press is kept from the window; its release, or the
+            // key pressed while it is held, says what it was for.
+            if (firstAlt)
+                barKeys.altHeldAlone = true;
+            else
+                activateBar(bar);
             return KeyVerdict::Taken;
         }
     }
@@ -489,6 +579,30 @@ KeyVerdict onAltOrF10(const KeyPress &press)
         dropBarHotItem();
         return KeyVerdict::Taken;
     }
+    if (altReleased && std::exchange(barKeys.altHeldAlone, false) &&
+        barKeys.menuKeyboardState == MenuKeyboardState::Pointer) {
+        if (HWND bar = barOfFocusedWindow()) {
+            activateBar(bar);
+            return KeyVerdict::Taken;
+        }
+    }
+    return KeyVerdict::NotMine;
+}
+
+// Another key while Alt is held: Alt no longer stands alone, and the key goes
+// on to the window that has the focus (the active window when none has),
+// which is watched for the character nothing takes (keyMenuWatchProc).
+KeyVerdict onKeyWhileAltHeld(const KeyPress &press)
+{
+    MenuBarKeys &barKeys = menuBarKeys();
+    if (!barKeys.altHeldAlone || press.key == VK_MENU || press.released)
+        return KeyVerdict::NotMine;
+    barKeys.altHeldAlone = false;
+    HWND target = GetFocus();
+    if (!target)
+        target = GetActiveWindow();
+    if (target && barOfRoot(GetAncestor(target, GA_ROOT)) && SetWindowSubclass(target, keyMenuWatchProc, 1, 0))
+        barKeys.keyMenuWatched = target;
     return KeyVerdict::NotMine;
 }
 
@@ -619,7 +733,7 @@ KeyVerdict onOverflowAccessKey(const KeyPress &press)
 using KeyHandler = KeyVerdict (*)(const KeyPress &);
 // In the order of the table above.
 const KeyHandler keyHandlers[] = {
-    onAltOrF10, onEscape, onBarOpenKey, onBarMoveKey, onBarAccessKey, onOverflowAccessKey,
+    onKeyWhileAltHeld, onAltOrF10, onEscape, onBarOpenKey, onBarMoveKey, onBarAccessKey, onOverflowAccessKey,
 };
 
 }  // namespace
@@ -629,6 +743,8 @@ LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam)
     const LRESULT next = CallNextHookEx(nullptr, code, wParam, lParam);
     if (code != HC_ACTION)
         return next;
+    // The character of the key before has been handled by now.
+    stopKeyMenuWatch();
     const KeyPress press = keyPressOf(wParam, lParam);
     for (KeyHandler handler : keyHandlers) {
         switch (handler(press)) {

@@ -101,5 +101,8 @@ void startMenus()
     branches.menuSelected = onMenuSelect;
     branches.shadowsShown = [] { return !menuShadowList.empty(); };
     branches.popupDestroyedUnwatched = watchPopupMenuDestroy;
-    branches.freeAll = [] { FreeMenu(-1); };
+    branches.freeAll = [] {
+        stopKeyMenuWatch();
+        FreeMenu(-1);
+    };
 }

@@ -77,8 +77,10 @@ void MenuBarKeys::reset(BarKeysReset at)
         nextTitleIndex = NO_TITLE;
         hotTitleIndex = NO_TITLE;
     }
-    if (at == BarKeysReset::ToolkitStart)
+    if (at == BarKeysReset::ToolkitStart) {
         closingPressTitle = NO_TITLE;
+        altHeldAlone = false;
+    }
     switchTitleIndex = NO_TITLE;
 }
 

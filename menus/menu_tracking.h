@@ -219,6 +219,14 @@ struct MenuBarKeys {
     bool arrowNavigation = false;    // set by Up or Down, cleared by a pointer move; never reset
     bool menuBarLoopActive = false;  // a drop-down handler tracks menus (switches go to its loop); cleared by it
     HWND focusBeforeMenu = nullptr;  // window that gets the focus back when the menu closes; cleared when given back
+    // Alt went down with a bar in the focused window's window and no other
+    // key has come since: its release makes the bar active. Set by that
+    // press, cleared by the release, by any other key pressed meanwhile and
+    // at ToolkitStart.
+    bool altHeldAlone = false;
+    // The window that got the last key pressed with Alt held, watched until
+    // the character it types is handled (menus/menu_bar_hooks.cpp); 0: none.
+    HWND keyMenuWatched = nullptr;
     // The pointer around a title's last drop-down (screen coordinates): where
     // the input that asked for it lay (the window system keeps its own
     // pointer there while the menu holds the pointer grab, under Wine), and
@@ -310,5 +318,8 @@ inline bool isRootPopupState(const PopupMenuState *state)
 
 // WH_KEYBOARD hook of the menu bars' keyboard access; passes every key on.
 LRESULT CALLBACK menuKeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
+// Takes the watch for an Alt+letter character off its window (MenuBarKeys::
+// keyMenuWatched); at the next key, and when the menus end.
+void stopKeyMenuWatch();
 // Makes the windows below repaint what a moved drop-down popup uncovered; returns 0.
 int repaintUncoveredMenuArea(HWND popup);

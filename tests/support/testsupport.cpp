@@ -546,7 +546,7 @@ HWND shownPopup()
 // queued (see waitForWindowThread).
 static std::atomic<unsigned> windowThreadIdlePasses{0};
 
-void asAPerson(const std::function<void()> &part)
+void asAPerson(const std::function<void()> &part, const std::function<bool(MSG *)> &programTakes)
 {
     std::atomic<bool> done{false};
     const DWORD uiThread = GetCurrentThreadId();
@@ -567,6 +567,8 @@ void asAPerson(const std::function<void()> &part)
     while (!done) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (programTakes && programTakes(&msg))
+                continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }

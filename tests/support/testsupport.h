@@ -186,8 +186,10 @@ bool glidePointer(HWND window, POINT from, POINT to, int pixels, int periodMs);
 // Runs the person's part on a thread of its own, giving input and reading the
 // screen, while this thread pumps messages: a menu is tracked by a modal loop
 // on this thread, which nothing on it could step through. When the part ends
-// (or gives up), no menu is left open.
-void asAPerson(const std::function<void()> &part);
+// (or gives up), no menu is left open. `programTakes`, when given, is the
+// program's own part of its loop (IsDialogMessage, TranslateAccelerator): a
+// message it takes is neither translated nor dispatched.
+void asAPerson(const std::function<void()> &part, const std::function<bool(MSG *)> &programTakes = nullptr);
 // Waits (on the person's thread) until the condition holds or ms have passed.
 bool waitUntil(const std::function<bool()> &condition, DWORD ms = 15000);
 // The open popup menu: the visible popup-menu window, 0 when none shows.

@@ -1868,3 +1868,316 @@ TEST(ContainerTwinsRedrawOff, ATreeAndAListFilledWithRedrawOffOpenAsOnAPlainWind
     for (WORD key : {VK_SHIFT, VK_CONTROL})
         sendKey(key, false);
 }
+
+// ---- A dialog on a page in the window of the menu bar ---------------------------------
+
+// A program's record dialog (DS_CONTROL | WS_CHILD, from a template) stands on
+// a page in the window that holds the toolkit's menu bar; its twin stands on
+// a plain window with the system's menu bar. The program's loop gives the
+// dialogs their keys (IsDialogMessage). Alt+letter reaches the dialog's
+// mnemonics first on both; a letter no control has opens the title of that
+// access key, and Alt alone makes the bar active (Down then opens File).
+
+namespace {
+
+enum : WORD { NAME_EDIT = 101, QUANTITY_EDIT = 102, TAXABLE_CHECK = 103 };
+
+// An in-memory dialog template: the header, then each item DWORD-aligned.
+class DialogTemplate {
+public:
+    explicit DialogTemplate(DWORD style)
+    {
+        DLGTEMPLATE head = {};
+        head.style = style;
+        head.cx = 200;
+        head.cy = 90;
+        append(&head, sizeof head);
+        words({0, 0, 0});  // no menu, the dialog class, no title
+        countAt_ = offsetof(DLGTEMPLATE, cdit);
+    }
+    // kind: the atom of a predefined class (0x80 button, 0x81 edit, 0x82 static).
+    void add(WORD kind, const wchar_t *text, DWORD style, short x, short y, short cx, short cy, WORD id)
+    {
+        align();
+        DLGITEMTEMPLATE item = {};
+        item.style = style | WS_CHILD | WS_VISIBLE;
+        item.x = x;
+        item.y = y;
+        item.cx = cx;
+        item.cy = cy;
+        item.id = id;
+        append(&item, sizeof item);
+        words({0xFFFF, kind});
+        append(text, (wcslen(text) + 1) * sizeof(wchar_t));
+        words({0});  // no creation data
+        WORD count;
+        memcpy(&count, bytes_.data() + countAt_, sizeof count);
+        ++count;
+        memcpy(bytes_.data() + countAt_, &count, sizeof count);
+    }
+    const DLGTEMPLATE *get() const { return reinterpret_cast<const DLGTEMPLATE *>(bytes_.data()); }
+
+private:
+    void append(const void *data, size_t size)
+    {
+        const auto *p = static_cast<const unsigned char *>(data);
+        bytes_.insert(bytes_.end(), p, p + size);
+    }
+    void words(std::initializer_list<WORD> list)
+    {
+        for (WORD w : list)
+            append(&w, sizeof w);
+    }
+    void align()
+    {
+        while (bytes_.size() % 4)
+            bytes_.push_back(0);
+    }
+    std::vector<unsigned char> bytes_;
+    size_t countAt_ = 0;
+};
+
+INT_PTR CALLBACK recordDialogProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
+
+HWND makeRecordDialog(HWND parent, POINT at)
+{
+    DialogTemplate t(DS_CONTROL | WS_CHILD | WS_VISIBLE);
+    t.add(0x82, L"&Name:", SS_LEFT, 4, 6, 40, 10, 0xFFFF);
+    t.add(0x81, L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 48, 4, 90, 12, NAME_EDIT);
+    t.add(0x82, L"&Quantity:", SS_LEFT, 4, 22, 40, 10, 0xFFFF);
+    t.add(0x81, L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 48, 20, 90, 12, QUANTITY_EDIT);
+    t.add(0x80, L"&Taxable", BS_AUTOCHECKBOX | WS_TABSTOP, 4, 38, 90, 12, TAXABLE_CHECK);
+    t.add(0x80, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 56, 50, 14, IDOK);
+    HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), t.get(), parent, recordDialogProc, 0);
+    if (dialog)
+        SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return dialog;
+}
+
+// One side: its top-level window, the dialog, and the screen rectangle of the
+// File title.
+struct RecordWindow {
+    HWND top = nullptr;
+    HWND dialog = nullptr;
+    RECT fileTitle = {};
+};
+
+// What a step left: the control that has the focus, the box's state and
+// whether a menu's popup shows, with its left edge against the File title.
+struct RecordState {
+    int focusId = 0;
+    LRESULT taxable = 0;
+    bool popup = false;
+    int popupLeftToFile = 0;
+    bool operator==(const RecordState &o) const
+    {
+        return focusId == o.focusId && taxable == o.taxable && popup == o.popup &&
+               (!popup || std::abs(popupLeftToFile - o.popupLeftToFile) <= 4);
+    }
+};
+
+std::string describe(const RecordState &s)
+{
+    char text[120];
+    snprintf(text, sizeof text, "focus on %d, Taxable %s, %s", s.focusId, s.taxable == BST_CHECKED ? "on" : "off",
+             s.popup ? ("a popup " + std::to_string(s.popupLeftToFile) + " px from File").c_str() : "no popup");
+    return text;
+}
+
+RecordState stateOf(const RecordWindow &side, DWORD uiThread, bool popupWanted)
+{
+    RecordState s;
+    // A popup opens or goes on the window's thread: wait for the state wanted,
+    // and read what is there when it does not come.
+    waitUntil([&] { return (shownPopup() != nullptr) == popupWanted; }, 5000);
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(uiThread, &info);
+    s.focusId = info.hwndFocus && GetParent(info.hwndFocus) == side.dialog ? GetDlgCtrlID(info.hwndFocus) : -1;
+    // While a menu is open each bar keeps the focus where it keeps it (the
+    // system's bar leaves it, the toolkit's takes it and gives it back).
+    if (shownPopup())
+        s.focusId = 0;
+    s.taxable = SendMessageW(GetDlgItem(side.dialog, TAXABLE_CHECK), BM_GETCHECK, 0, 0);
+    if (HWND popup = shownPopup()) {
+        RECT shown = {};
+        GetWindowRect(popup, &shown);
+        s.popup = true;
+        s.popupLeftToFile = shown.left - side.fileTitle.left;
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(ContainerTwinsDialog, AltMnemonicsReachADialogOnAPageInTheWindowOfTheMenuBar)
+{
+    // The twin: a plain window with the system's menu bar.
+    PlacedWindow plainTop(20, 40, areaWidth, areaHeight);
+    HMENU systemBar = CreateMenu();
+    HMENU systemFile = CreatePopupMenu();
+    AppendMenuW(systemFile, MF_STRING, 201, L"&New");
+    AppendMenuW(systemFile, MF_STRING, 202, L"E&xit");
+    AppendMenuW(systemBar, MF_POPUP, reinterpret_cast<UINT_PTR>(systemFile), L"&File");
+    HMENU systemEdit = CreatePopupMenu();
+    AppendMenuW(systemEdit, MF_STRING, 301, L"&Undo");
+    AppendMenuW(systemBar, MF_POPUP, reinterpret_cast<UINT_PTR>(systemEdit), L"&Edit");
+    SetMenu(plainTop, systemBar);
+    RecordWindow plain;
+    plain.top = plainTop;
+    plain.dialog = makeRecordDialog(plainTop, {10, 10});
+    GetMenuItemRect(plainTop, systemBar, 0, &plain.fileTitle);
+
+    // The toolkit's side: the menu bar, and below it a container whose page
+    // holds the same dialog.
+    PlacedWindow panelTop(60 + areaWidth, 40, areaWidth, areaHeight);
+    const INT_PTR bar = CreateMenuBar(Ostrel_Any, panelTop, 0);
+    ASSERT_NE(bar, 0);
+    AddMenuBarTitle(L"&File");
+    AddMenuItem(201, L"&New", nullptr, nullptr, nullptr, 0);
+    AddMenuItem(202, L"E&xit", nullptr, nullptr, nullptr, 0);
+    AddMenuBarTitle(L"&Edit");
+    AddMenuItem(301, L"&Undo", nullptr, nullptr, nullptr, 0);
+    HWND toolbar = reinterpret_cast<HWND>(GetMenuHandle(int(bar)));
+    ASSERT_TRUE(toolbar);
+    pumpUntilIdle();
+    RECT barArea = {};
+    GetWindowRect(GetParent(GetParent(toolbar)), &barArea);
+    MapWindowPoints(nullptr, panelTop, reinterpret_cast<POINT *>(&barArea), 2);
+    Fill face(0xFF000000u | rgbOf(faceColour()));
+    const INT_PTR container =
+        CreatePanelEx(Ostrel_Any, panelTop, 0, barArea.bottom, areaWidth, areaHeight - barArea.bottom, nullptr);
+    HWND page = AddPanelExPage(container, face.value());
+    ASSERT_TRUE(page);
+    RecordWindow panel;
+    panel.top = panelTop;
+    panel.dialog = makeRecordDialog(page, {10, 10});
+    SendMessageW(toolbar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&panel.fileTitle));
+    MapWindowPoints(toolbar, nullptr, reinterpret_cast<POINT *>(&panel.fileTitle), 2);
+    ASSERT_TRUE(plain.dialog && panel.dialog);
+    pumpUntilIdle();
+
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        RecordState wanted;  // popupLeftToFile is not compared with this
+    };
+    const Step steps[] = {
+        {"Alt+Q", [] { pressChord(VK_MENU, 'Q'); }, {QUANTITY_EDIT, BST_UNCHECKED, false}},
+        {"Alt+T", [] { pressChord(VK_MENU, 'T'); }, {TAXABLE_CHECK, BST_CHECKED, false}},
+        {"Alt+N", [] { pressChord(VK_MENU, 'N'); }, {NAME_EDIT, BST_CHECKED, false}},
+        // No control has F: the File title's.
+        {"Alt+F", [] { pressChord(VK_MENU, 'F'); }, {0, BST_CHECKED, true}},
+        {"Escape twice",
+         [] {
+             keys({VK_ESCAPE, VK_ESCAPE});
+         },
+         {NAME_EDIT, BST_CHECKED, false}},
+        {"Alt alone, Down",
+         [] {
+             keys({VK_MENU, VK_DOWN});
+         },
+         {0, BST_CHECKED, true}},
+        {"Escape twice more",
+         [] {
+             keys({VK_ESCAPE, VK_ESCAPE});
+         },
+         {NAME_EDIT, BST_CHECKED, false}},
+        {"Alt+T again", [] { pressChord(VK_MENU, 'T'); }, {TAXABLE_CHECK, BST_UNCHECKED, false}},
+    };
+    const DWORD uiThread = GetCurrentThreadId();
+    std::vector<RecordState> seen[2];
+    // What the screen shows of the dialog after each step with no menu open:
+    // the plain twin's, and how many pixels of the container's differ from it.
+    std::vector<Picture> plainPictures;
+    std::vector<Difference> differences;
+    const RecordWindow *sides[2] = {&plain, &panel};
+    auto dialogOnScreen = [](const RecordWindow &side) {
+        RECT r = {};
+        GetWindowRect(side.dialog, &r);
+        return r;
+    };
+    // The fields, the box and the button, as the screen shows them. The
+    // labels are left out: what a dialog's static text shows on a page is
+    // none of these keys' doing (on the page it shows nothing yet).
+    auto dialogPicture = [&](const RecordWindow &side) {
+        const RECT area = dialogOnScreen(side);
+        Picture p = screenPicture(area);
+        for (HWND child = GetWindow(side.dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t name[16] = {};
+            GetClassNameW(child, name, 16);
+            if (_wcsicmp(name, L"Static") != 0)
+                continue;
+            RECT r = {};
+            GetWindowRect(child, &r);
+            for (LONG y = std::max(r.top, area.top); y < std::min(r.bottom, area.bottom); ++y)
+                for (LONG x = std::max(r.left, area.left); x < std::min(r.right, area.right); ++x)
+                    p.pixels[size_t(y - area.top) * p.width + size_t(x - area.left)] = 0;
+        }
+        return p;
+    };
+    asAPerson(
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                const RecordWindow &side = *sides[i];
+                HWND name = GetDlgItem(side.dialog, NAME_EDIT);
+                clickAt(name, 10, 6);
+                waitUntil([&] {
+                    GUITHREADINFO info = {};
+                    info.cbSize = sizeof info;
+                    return GetGUIThreadInfo(uiThread, &info) && info.hwndFocus == name;
+                });
+                for (const Step &step : steps) {
+                    step.act();
+                    // A menu's modal loop never comes back to the program's loop.
+                    if (!step.wanted.popup)
+                        waitForWindowThread();
+                    seen[i].push_back(stateOf(side, uiThread, step.wanted.popup));
+                    if (step.wanted.popup)
+                        continue;
+                    Picture now = dialogPicture(side);
+                    if (i == 0) {
+                        plainPictures.push_back(std::move(now));
+                        continue;
+                    }
+                    const Picture &twin = plainPictures[differences.size()];
+                    Difference d = compare(twin, now, 8);
+                    for (const DWORD start = GetTickCount(); d.pixels && GetTickCount() - start < 3000; Sleep(50))
+                        d = compare(twin, now = dialogPicture(side), 8);
+                    if (d.pixels) {
+                        dumpPicture(twin, std::string("dialog-") + step.what + "-plain");
+                        dumpPicture(now, std::string("dialog-") + step.what + "-panel");
+                    }
+                    differences.push_back(d);
+                }
+            }
+        },
+        [&](MSG *message) {
+            return IsDialogMessageW(plain.dialog, message) || IsDialogMessageW(panel.dialog, message);
+        });
+
+    for (size_t s = 0; s < std::size(steps); ++s) {
+        SCOPED_TRACE(steps[s].what);
+        ASSERT_EQ(seen[0].size(), std::size(steps));
+        ASSERT_EQ(seen[1].size(), std::size(steps));
+        RecordState wanted = steps[s].wanted;
+        wanted.popupLeftToFile = seen[0][s].popupLeftToFile;
+        EXPECT_TRUE(seen[0][s] == wanted) << "the plain twin: " << describe(seen[0][s]);
+        EXPECT_TRUE(seen[1][s] == seen[0][s])
+            << "in the container: " << describe(seen[1][s]) << "; the plain twin: " << describe(seen[0][s]);
+    }
+    ASSERT_EQ(differences.size(), plainPictures.size());
+    for (const Difference &d : differences)
+        EXPECT_EQ(d.pixels, 0) << "after step " << (&d - differences.data()) << " with no menu open, " << d.pixels
+                               << " pixels of the dialog differ within (" << d.box.left << "," << d.box.top << ")-("
+                               << d.box.right << "," << d.box.bottom << ")";
+    FreeMenu(bar);
+    FreePanelEx(container);
+    DestroyWindow(plain.dialog);
+    SetMenu(plainTop, nullptr);
+    DestroyMenu(systemBar);
+    pumpUntilIdle();
+}

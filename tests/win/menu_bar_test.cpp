@@ -375,6 +375,12 @@ TEST_F(MenuBarTest, AltOrF10ThenDownOpensTheFirstTitleAndRightSwitchesWithPosted
         SetFocus(bar.owner);
         const WPARAM key = press == altFirstPress ? VK_MENU : VK_F10;
         EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, key, press), 1) << "the key is swallowed";
+        if (key == VK_MENU) {
+            // Alt makes the bar active once it is released with no other key meanwhile.
+            EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Off);
+            EXPECT_EQ(GetFocus(), bar.owner);
+            EXPECT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRelease), 1) << "the release is swallowed";
+        }
         EXPECT_EQ(menuBarKeys().barKeyboardMode, BarKeyboardMode::Active);
         EXPECT_EQ(menuBarKeys().activeBarWindow, bar.toolbar);
         EXPECT_EQ(GetFocus(), bar.toolbar);
@@ -416,7 +422,8 @@ TEST_F(MenuBarTest, TheKeyboardHookAnswersEachKeyAsItsTableSays)
     Bar first(0, L"first owner");
     Bar bar(0, L"second owner");
     SetForegroundWindow(bar.owner);
-    enum class Start { Off, BarMode };
+    // BarMode: Alt pressed and released; AltHeld: Alt pressed; AltHeldAndE: then E.
+    enum class Start { Off, AltHeld, AltHeldAndE, BarMode };
     const LRESULT taken = 1, passedOn = 0;
     const auto off = BarKeyboardMode::Off, active = BarKeyboardMode::Active, handedOver = BarKeyboardMode::HandedOver;
     const UINT scanLeft = 0x4B, scanRight = 0x4D, scanUp = 0x48, scanE = 0x12, scanShift = 0x2A;
@@ -433,7 +440,12 @@ TEST_F(MenuBarTest, TheKeyboardHookAnswersEachKeyAsItsTableSays)
         bool focusOnBar;  // else back on the bar's owner
         int opens;        // the title whose drop-down is posted; -1: none
     } rows[] = {
-        {"Alt, first press", Start::Off, -1, VK_MENU, altFirstPress, false, taken, active, 0, true, -1},
+        {"Alt, first press", Start::Off, -1, VK_MENU, altFirstPress, false, taken, off, -1, false, -1},
+        {"Alt released alone", Start::AltHeld, -1, VK_MENU, altRelease, false, taken, active, 0, true, -1},
+        {"a key while Alt is held goes on to the window", Start::AltHeld, -1, 'E', keyData(scanE, KF_ALTDOWN), false,
+         passedOn, off, -1, false, -1},
+        {"Alt released after another key goes on", Start::AltHeldAndE, -1, VK_MENU, altRelease, false, passedOn, off,
+         -1, false, -1},
         {"F10, first press", Start::Off, -1, VK_F10, f10FirstPress, false, taken, active, 0, true, -1},
         {"F10 while disabled", Start::Off, -1, VK_F10, f10FirstPress, true, passedOn, off, -1, false, -1},
         {"a held Alt's repeat", Start::Off, -1, VK_MENU, altRepeat, false, passedOn, off, -1, false, -1},
@@ -466,8 +478,14 @@ TEST_F(MenuBarTest, TheKeyboardHookAnswersEachKeyAsItsTableSays)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         SetFocus(bar.owner);
-        if (row.start == Start::BarMode) {
+        if (row.start != Start::Off) {
             ASSERT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress), 1);
+        }
+        if (row.start == Start::AltHeldAndE) {
+            ASSERT_EQ(menuKeyboardHookProc(HC_ACTION, 'E', keyData(scanE, KF_ALTDOWN)), 0);
+        }
+        if (row.start == Start::BarMode) {
+            ASSERT_EQ(menuKeyboardHookProc(HC_ACTION, VK_MENU, altRelease), 1);
             SendMessageW(bar.toolbar, TB_SETHOTITEM, WPARAM(row.hotBefore), 0);
         }
         DisableMenuBarF10(row.f10Disabled ? 1 : 0);
@@ -489,6 +507,7 @@ TEST_F(MenuBarTest, TheKeyboardHookAnswersEachKeyAsItsTableSays)
         // Nothing pumped: the posted drop-down goes with the session.
         endMenuSession();
         resetMenuKeyboardState();
+        menuBarKeys().altHeldAlone = false;
         SendMessageW(bar.toolbar, TB_SETHOTITEM, WPARAM(-1), 0);
     }
     expectNoKeyDown();
@@ -550,6 +569,7 @@ TEST_F(MenuBarTest, HoldingRightOpensEveryTitleFromOneHandlerWithoutGrowingTheSt
     }
     BarScript script(std::move(steps));
     menuKeyboardHookProc(HC_ACTION, VK_MENU, altFirstPress);
+    menuKeyboardHookProc(HC_ACTION, VK_MENU, altRelease);
     menuKeyboardHookProc(HC_ACTION, VK_DOWN, downPress);
     EXPECT_TRUE(pumpUntil([&] { return script.finished(); }, 30000));
     EXPECT_FALSE(script.timedOut());
