@@ -1,7 +1,8 @@
-// formatted_text.cpp - drawFormattedText: measures and draws the segments that
-// the code parser (portable/format_codes) splits a text into, with DrawTextW,
-// switching fonts and colours at each code, and records hyperlink rectangles
-// into the list its caller hands over.
+// formatted_text.cpp - drawFormattedText: measures the segments that the code
+// parser (portable/format_codes) splits a text into with DrawTextW and draws
+// each at the advances it was measured with (see drawSegment), switching
+// fonts and colours at each code, and records hyperlink rectangles into the
+// list its caller hands over.
 #include "core/formatted_text.h"
 #include "core/portable/format_codes.h"
 #include "runtime/selected_object.h"
