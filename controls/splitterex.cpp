@@ -20,7 +20,10 @@
 // not from where the pointer is when it is handled: the press sets the grab
 // at its own point, and input queued before the hook existed (a hand quicker
 // than the window's thread) reaches the gripper as the captured messages,
-// until the hook, always ahead of them, has seen its first event. A
+// until the hook, always ahead of them, has seen its first event. Once the
+// release is seen nothing moves the gripper any more: input handled after it
+// (the window system's late echoes of the pointer at an earlier place among
+// it) would carry the gripper off where the button was let go. A
 // placement by attribute works on a copy of its own, so it cannot move a
 // gripper another splitter is dragging.
 //
@@ -708,8 +711,8 @@ void endDrag()
 {
     const bool dragging = splitterDragState.phase == SplitterDragPhase::Dragging;
     splitterDragState.phase = SplitterDragPhase::EndedOverGripper;
-    releaseDragCapture();
     stopDragHook();
+    releaseDragCapture();
     if (dragging)
         if (SplitterEx *splitter = splitterOfGripper(splitterDragState.gripperWindow))
             takeGripperPosition(splitter);
@@ -788,7 +791,11 @@ LRESULT CALLBACK splitterExGripperWindowProc(HWND window, UINT message, WPARAM w
 
 LRESULT CALLBACK splitterExDragHookProc(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HC_ACTION && splitterDragHook) {
+    // Only while the drag lasts: letting go of the capture at the release lets
+    // in input queued behind it, moves the window system echoes late with
+    // an earlier place among them, which must not carry the gripper off the
+    // place where the button was let go.
+    if (code == HC_ACTION && splitterDragHook && splitterDragState.phase == SplitterDragPhase::Dragging) {
         const auto *event = reinterpret_cast<const MSLLHOOKSTRUCT *>(lParam);
         splitterDragState.hookSawInput = 1;
         dragTo(event->pt);

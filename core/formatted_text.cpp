@@ -1,12 +1,14 @@
-// formatted_text.cpp - drawFormattedText: measures and draws the segments that
-// the code parser (portable/format_codes) splits a text into, with DrawTextW,
-// switching fonts and colours at each code, and records hyperlink rectangles
-// into the list its caller hands over.
+// formatted_text.cpp - drawFormattedText: measures the segments that the code
+// parser (portable/format_codes) splits a text into with DrawTextW and draws
+// each at the advances it was measured with (see drawSegment), switching
+// fonts and colours at each code, and records hyperlink rectangles into the
+// list its caller hands over.
 #include "core/formatted_text.h"
 #include "core/portable/format_codes.h"
 #include "runtime/selected_object.h"
 #include <algorithm>
 #include <cwchar>
+#include <vector>
 
 int64_t formattedTextLineSpacing = 0;
 
@@ -20,6 +22,33 @@ SIZE measureText(HDC dc, const std::wstring &text)
     RECT r = {0, 0, 0, 0};
     DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_EXPANDTABS);
     return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// Draws one segment in its box. DrawTextW lays glyphs down at the advances of
+// the rendering, which may differ from the advances that measured the
+// segment (a monochrome rendering hints each glyph again, a pixel narrower or
+// wider): the next segment, placed at the measured width, then stands apart
+// from this one or runs into it. So a segment is laid down at its measured
+// advances. One that DrawTextW has to cut, or whose tabs, prefix characters
+// or characters beyond the Latin ones it interprets, is left to DrawTextW.
+void drawSegment(HDC dc, const std::wstring &segment, RECT box, UINT format, SIZE measured, bool cut)
+{
+    const int n = int(segment.size());
+    const bool simple =
+        std::all_of(segment.begin(), segment.end(), [](wchar_t c) { return c != L'\t' && c != L'&' && c < 0x0300; });
+    std::vector<INT> advances(size_t(n), 0);
+    SIZE total = {};
+    if (cut || !simple || !GetTextExtentExPointW(dc, segment.c_str(), n, 0, nullptr, advances.data(), &total)) {
+        DrawTextW(dc, segment.c_str(), n, &box, format);
+        return;
+    }
+    for (int i = n - 1; i > 0; --i)
+        advances[size_t(i)] -= advances[size_t(i - 1)];
+    const int y = (format & DT_VCENTER) ? box.top + (box.bottom - box.top - measured.cy) / 2 : box.top;
+    const UINT align = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    ExtTextOutW(dc, box.left, y, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, &box, segment.c_str(), UINT(n),
+                advances.data());
+    SetTextAlign(dc, align);
 }
 
 UINT drawFormat(int flags)
@@ -139,7 +168,8 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
             box.top = LONG(rect->top + y);
             box.right = box.left + size.cx;
             box.bottom = (flags & FORMATTEXT_TOP) ? box.top + size.cy : rect->bottom;
-            if (box.right > rect->right) {
+            const bool cut = box.right > rect->right;
+            if (cut) {
                 box.right = rect->right;
                 format &= ~UINT(DT_NOCLIP);
                 if ((format & DT_END_ELLIPSIS) && segment.size() == 1)
@@ -150,7 +180,7 @@ std::wstring drawFormattedText(HDC dc, const wchar_t *text, RECT *rect, HFONT fo
                 box.bottom = rect->bottom;
             }
             if (!segment.empty())
-                DrawTextW(dc, segment.c_str(), int(segment.size()), &box, format);
+                drawSegment(dc, segment, box, format, size, cut);
         }
         if (flags & FORMATTEXT_STRIP)
             result += segment;

@@ -1603,6 +1603,13 @@ public:
     SplitterTwins &operator=(const SplitterTwins &) = delete;
 
     HWND window() const { return GetSplitterExHandle(INT32(splitter_)); }
+    // Every list, the plain ones too, takes ms longer to paint: a pane that
+    // is slow to repaint, as a big tree or a page of records is.
+    void slowToPaint(DWORD ms)
+    {
+        for (HWND list : {plain_[0], plain_[1], lists_[0], lists_[1]})
+            SetWindowSubclass(list, slowPaintProc, 1, ms);
+    }
     // The gripper's left edge in the splitter's client area.
     int gripper() const { return int(GetSplitterExAttribute(splitter_, SPLITTEREX_ATTR_POSITION)); }
 
@@ -1660,6 +1667,14 @@ public:
     }
 
 private:
+    static LRESULT CALLBACK slowPaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR ms)
+    {
+        if (message == WM_PAINT)
+            Sleep(DWORD(ms));
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+
     Fill face_{0xFF000000u | rgbOf(faceColour())};
     PlacedWindow plainTop_, splitTop_;
     HWND plain_[2] = {}, lists_[2] = {};
@@ -1729,8 +1744,10 @@ TEST(ContainerTwinsSplitter, AListShownBeforeItsContainerBecomesAPaneShowsAsAPla
 
 // A quick drag: eight moves of 10 pixels and the release, 16 ms apart, or
 // all at once, as a hand's flick reaches a window whose thread is busy
-// meanwhile. The gripper ends where the pointer let go of it, and the lists
-// show as plain lists of their sizes.
+// meanwhile; then the same with panes that take 60 ms to repaint (each step
+// of the drag repaints both), as a tree of thousands of nodes does. The
+// gripper ends where the pointer let go of it, and the lists show as plain
+// lists of their sizes.
 TEST(ContainerTwinsSplitter, AQuickDragEndsWhereThePointerLetGo)
 {
     SplitterTwins twins;
@@ -1738,12 +1755,14 @@ TEST(ContainerTwinsSplitter, AQuickDragEndsWhereThePointerLetGo)
     const struct {
         int direction;
         DWORD apart;  // ms between the inputs; 0: all queued at once
+        DWORD paint;  // ms more that each list takes to paint
         const char *what;
-    } drags[] = {{1, 16, "16 ms apart, right"},
-                 {-1, 16, "16 ms apart, left"},
-                 {1, 0, "at once, right"},
-                 {-1, 0, "at once, left"}};
+    } drags[] = {{1, 16, 0, "16 ms apart, right"}, {-1, 16, 0, "16 ms apart, left"},  {1, 0, 0, "at once, right"},
+                 {-1, 0, 0, "at once, left"},      {1, 16, 60, "slow panes, right"},  {-1, 16, 60, "slow panes, left"},
+                 {1, 16, 60, "slow panes, again"}, {-1, 0, 60, "slow panes, at once"}};
     for (const auto &drag : drags) {
+        if (drag.paint)
+            twins.slowToPaint(drag.paint);
         const int start = twins.gripper(), grab = start + 2;
         HWND window = twins.window();
         moveMouseTo(window, grab, y);

@@ -345,7 +345,8 @@ TEST(TextControlPaint, ABoldRunIsTheControlsFaceInBold)
     face.lfWeight = FW_BOLD;
     HFONT bold = CreateFontIndirectW(&face);
 
-    // The line as the face and its bold draw it, black on white.
+    // The line as the face and its bold draw it, black on white, each glyph
+    // at the advance the face measures it with.
     Dib reference(300, 40);
     reference.fill(0xFFFFFFFF);
     SetBkMode(reference.dc(), TRANSPARENT);
@@ -354,11 +355,15 @@ TEST(TextControlPaint, ABoldRunIsTheControlsFaceInBold)
     int height = 0;
     for (const auto &[text, font] : {std::pair{lead, plain}, std::pair{run, bold}, std::pair{tail, plain}}) {
         HGDIOBJ old = SelectObject(reference.dc(), font);
-        RECT r = {x, 0, 300, 40};
-        DrawTextW(reference.dc(), text, -1, &r, DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT);
-        DrawTextW(reference.dc(), text, -1, &r, DT_SINGLELINE | DT_NOCLIP);
-        x = r.right;
-        height = std::max(height, int(r.bottom));
+        const int n = int(wcslen(text));
+        std::vector<INT> advances(static_cast<size_t>(n));
+        SIZE size = {};
+        GetTextExtentExPointW(reference.dc(), text, n, 0, nullptr, advances.data(), &size);
+        for (int i = n - 1; i > 0; --i)
+            advances[size_t(i)] -= advances[size_t(i - 1)];
+        ExtTextOutW(reference.dc(), x, 0, 0, nullptr, text, UINT(n), advances.data());
+        x += size.cx;
+        height = std::max(height, int(size.cy));
         SelectObject(reference.dc(), old);
     }
     GdiFlush();
@@ -393,6 +398,67 @@ TEST(TextControlPaint, ABoldRunIsTheControlsFaceInBold)
     FreeTextControl(control);
     DeleteObject(plain);
     DeleteObject(bold);
+}
+
+// The gaps between the words of a line, as the screen shows them: runs of
+// three or more columns without ink within the rows [top, bottom) of a
+// window's client area, between the first and the last inked column.
+std::vector<int> wordGaps(HWND window, int top, int bottom)
+{
+    int width = 0;
+    const std::vector<uint32_t> shown = screenOfClient(window, &width);
+    const uint32_t background = shown.empty() ? 0 : shown[0];
+    std::vector<bool> inked(size_t(std::max(width, 0)), false);
+    for (int y = top; y < bottom && size_t(y + 1) * width <= shown.size(); ++y)
+        for (int x = 0; x < width; ++x)
+            if (rgbDistance(shown[size_t(y) * width + x], background) > 60)
+                inked[size_t(x)] = true;
+    std::vector<int> gaps;
+    int blank = -1;  // blank columns since the last inked one; -1 before the first
+    for (int x = 0; x < width; ++x) {
+        if (!inked[size_t(x)]) {
+            if (blank >= 0)
+                ++blank;
+            continue;
+        }
+        if (blank >= 3)
+            gaps.push_back(blank);
+        blank = 0;
+    }
+    return gaps;
+}
+
+// A styled word stands as far from its neighbours as a plain word does: the
+// gaps between the words of a line with bold, italic and underlined runs are
+// those of the same words without codes, within the slant of an italic. A
+// run is placed where the one before it was measured to end, so the run
+// before must be drawn at the advances it was measured with.
+TEST(TextControlPaint, StyledWordsStandAsFarApartAsPlainWords)
+{
+    resetDefaults();
+    const struct {
+        const wchar_t *styled, *plain;
+    } cases[] = {
+        {L"then press \\iNext\\i.", L"then press Next."},
+        {L"then press \\bNext\\b.", L"then press Next."},
+        {L"then press \\uNext\\u.", L"then press Next."},
+        {L"a \\bbold\\b and \\iitalic\\i, \\uunder\\u and \\b\\iboth\\i\\b.", L"a bold and italic, under and both."},
+    };
+    for (const auto &c : cases) {
+        TopWindow top;
+        const INT_PTR styled = CreateTextControl(top, Ostrel_Any, 10, 10, 0, 0, c.styled, 0);
+        const INT_PTR plain = CreateTextControl(top, Ostrel_Any, 10, 50, 0, 0, c.plain, 0);
+        ASSERT_NE(styled, 0);
+        ASSERT_NE(plain, 0);
+        pumpUntilIdle();
+        const int height = int(GetTextControlHeight(styled));
+        const std::vector<int> shown = wordGaps(top, 10, 10 + height), expected = wordGaps(top, 50, 50 + height);
+        EXPECT_EQ(shown.size(), expected.size()) << "words apart in " << testing::PrintToString(c.styled);
+        for (size_t i = 0; i < std::min(shown.size(), expected.size()); ++i)
+            EXPECT_NEAR(shown[i], expected[i], 2) << "gap " << i << " in " << testing::PrintToString(c.styled);
+        FreeTextControl(styled);
+        FreeTextControl(plain);
+    }
 }
 
 // ---- Setters and defaults --------------------------------------------------------------------------
