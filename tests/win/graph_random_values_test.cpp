@@ -21,7 +21,8 @@
 // paint after every tenth) up to where its seed 3 painted for seconds: those
 // runs hand GDI+ no wide figure to stroke whole (CountWideStrokes); with the
 // full count all ten of its seeds run, each logged to graph-probe-seedN.log
-// (call, its ms and its paint's, the call), and OSTREL_GRAPH_PROBE_SEED runs
+// as the runs above are (the call numbered from 0, as the probe numbers it),
+// and OSTREL_GRAPH_PROBE_SEED runs
 // that one of its seeds alone. Each call and its paint
 // has its own half-minute limit, and the seeds and the replays together take
 // minutes on a busy machine (OSTREL_LONG_LOOP: a longer time-out). Each seed
@@ -717,7 +718,7 @@ private:
     static void look(GpPen *pen)
     {
         REAL width = 0;
-        if (pen && penWidth(pen, &width) == GpOk && !(std::fabs(width) < 64))
+        if (pen && penWidth(pen, &width) == GpOk && !(width < 64))
             ++count;
     }
     static GpStatus WINAPI countedLines(GpGraphics *graphics, GpPen *pen, const GpPointF *points, INT n)
@@ -892,10 +893,12 @@ TEST(GraphNumbersChild, OutsideProbesCallsWithPaintsBetween)
     LONG slowest = 0;
     for (int64_t i = 0; i < count; ++i) {
         ULONGLONG began = GetTickCount64();
+        int64_t workBefore = threadWorkMs();
         long strokedBefore = wide.stroked();
         report(*progress, L"a paint only");
         probe::call(g, maps, *progress);
         ULONGLONG called = GetTickCount64();
+        int64_t workCalled = threadWorkMs();
         if (i % 10 == 9) {
             RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
             MSG message;
@@ -906,10 +909,17 @@ TEST(GraphNumbersChild, OutsideProbesCallsWithPaintsBetween)
         }
         ULONGLONG painted = GetTickCount64();
         LONG callTook = LONG(called - began), paintTook = LONG(painted - called);
+        int64_t callWork = workCalled - workBefore, paintWork = threadWorkMs() - workCalled;
         std::string call(progress->last, progress->last + wcslen(progress->last));
         if (log) {
-            std::fprintf(log, "%d\t%d\t%d\t%s\n", int(i), int(callTook), int(paintTook), call.c_str());
+            std::fprintf(log, "%d\t%d\t%d\t%d\t%d\t%s\n", int(i), int(callTook), int(paintTook), int(callWork),
+                         int(paintWork), call.c_str());
             std::fflush(log);
+        }
+        if (callTook > 2000 || paintTook > 2000) {
+            std::printf("  call %d took %d ms (%d ms of work), the paint after it %d ms (%d ms of work): %s\n", int(i),
+                        int(callTook), int(callWork), int(paintTook), int(paintWork), call.c_str());
+            std::fflush(stdout);
         }
         if (std::max(callTook, paintTook) > slowest) {
             slowest = std::max(callTook, paintTook);
