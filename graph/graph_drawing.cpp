@@ -141,6 +141,49 @@ const double outlineRoom = 4096;
 // draws (and from points far beyond it, in seconds): their outlines are kept.
 const float farthestRectangle = 16777216;
 
+// The outline GDI+ widens the path into with the pen, in the pixels of the
+// matrix, as points and types: of the path as it is, or with its repeated
+// points left out (outline_strokes.h). False when GDI+ could not make it.
+bool widenedOutline(GpPath *path, GpPen *pen, GpMatrix *matrix, bool withoutRepeats,
+                    std::vector<GraphPixelPoint> &points, std::vector<uint8_t> &types)
+{
+    GpPath *outline = nullptr;
+    INT count = 0;
+    if (!withoutRepeats) {
+        if (gp.GdipClonePath(path, &outline) != GpOk)
+            outline = nullptr;
+    } else if (gp.GdipGetPointCount(path, &count) == GpOk && count > 0) {
+        std::vector<GraphPixelPoint> given(static_cast<size_t>(count)), kept;
+        std::vector<uint8_t> givenTypes(static_cast<size_t>(count)), keptTypes;
+        if (gp.GdipGetPathPoints(path, reinterpret_cast<GpPointF *>(given.data()), count) != GpOk ||
+            gp.GdipGetPathTypes(path, givenTypes.data(), count) != GpOk ||
+            !dropRepeatedGraphPathPoints(given.data(), givenTypes.data(), given.size(), kept, keptTypes))
+            return false;
+        if (kept.empty()) {  // nothing but points: nothing to stroke
+            points.clear();
+            types.clear();
+            return true;
+        }
+        if (gp.GdipCreatePath2(asPointFs(kept.data()), keptTypes.data(), INT(kept.size()), GpFillModeAlternate,
+                               &outline) != GpOk)
+            outline = nullptr;
+    }
+    if (!outline)
+        return false;
+    count = 0;
+    bool made = gp.GdipWidenPath(outline, pen, matrix, 0.25f) == GpOk &&
+                gp.GdipGetPointCount(outline, &count) == GpOk && count >= 0;
+    if (made) {
+        points.resize(size_t(count));
+        types.resize(size_t(count));
+        made =
+            count == 0 || (gp.GdipGetPathPoints(outline, reinterpret_cast<GpPointF *>(points.data()), count) == GpOk &&
+                           gp.GdipGetPathTypes(outline, types.data(), count) == GpOk);
+    }
+    gp.GdipDeletePath(outline);
+    return made;
+}
+
 // Strokes the path with the pen as GDI+ would: the outline GDI+ widens the
 // path into (dashes and caps included, in the pixels of the context's
 // transform) is kept near what the context shows and filled by the same
@@ -158,25 +201,15 @@ bool strokedNearWindow(Canvas &canvas, GpPath *path, GpPen *pen, float penWidth,
     if (gp.GdipCreateMatrix(&matrix) != GpOk || !matrix)
         return false;
     REAL m[6] = {};
-    GpPath *outline = nullptr;
-    bool widened = gp.GdipGetWorldTransform(graphics, matrix) == GpOk && gp.GdipGetMatrixElements(matrix, m) == GpOk &&
-                   m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && gp.GdipClonePath(path, &outline) == GpOk &&
-                   outline && gp.GdipWidenPath(outline, pen, matrix, 0.25f) == GpOk;
-    gp.GdipDeleteMatrix(matrix);
     static std::vector<GraphPixelPoint> points, keptPoints;
     static std::vector<uint8_t> types, keptTypes;
-    INT count = 0;
-    if (widened)
-        widened = gp.GdipGetPointCount(outline, &count) == GpOk && count >= 0;
-    if (widened) {
-        points.resize(size_t(count));
-        types.resize(size_t(count));
-        widened =
-            count == 0 || (gp.GdipGetPathPoints(outline, reinterpret_cast<GpPointF *>(points.data()), count) == GpOk &&
-                           gp.GdipGetPathTypes(outline, types.data(), count) == GpOk);
-    }
-    if (outline)
-        gp.GdipDeletePath(outline);
+    bool widened = gp.GdipGetWorldTransform(graphics, matrix) == GpOk && gp.GdipGetMatrixElements(matrix, m) == GpOk &&
+                   m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 &&
+                   widenedOutline(path, pen, matrix, false, points, types);
+    // A segment of no length gives an outline with NaN in it (outline_strokes.h).
+    if (widened && !graphPointsFinite(points.data(), points.size()))
+        widened = widenedOutline(path, pen, matrix, true, points, types);
+    gp.GdipDeleteMatrix(matrix);
     if (!widened)
         return false;
     for (const GraphPixelPoint &p : points)

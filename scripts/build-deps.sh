@@ -5,11 +5,106 @@
 # Prints the prefix on standard output. --without-benchmark leaves Google
 # Benchmark out (the tests do not use it); a later call without it adds it to
 # the same prefix. --libarchive-checks writes cmake/libarchive-checks.cmake
-# (see build_archive) and builds nothing.
+# (see build_archive) and builds nothing. --self-test runs two callers at once
+# on a scratch cache with a stand-in build (see self_test).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 with_benchmark=1 write_checks=0
 [ "${1:-}" = --without-benchmark ] && with_benchmark=0
 [ "${1:-}" = --libarchive-checks ] && write_checks=1
+
+# ---- One build of a prefix at a time ---------------------------------------
+# Scripts started side by side (a demonstration beside a benchmark run) each
+# call this script, and each would build what it finds missing: two builds in
+# one work folder and one prefix removed each other's files and left a library
+# of one build's half-made objects in the prefix. So the check and the build
+# run under a lock on a file beside the prefix (flock, which the system lets go
+# when the holder ends, however it ends), held by the whole build: a second
+# caller waits for the first and then finds the prefix made. A reader takes a
+# part of the prefix only once it is marked whole (.complete for the
+# libraries the tests link, .benchmark-complete for Google Benchmark, each
+# written when that part is in place): a build that was stopped leaves no mark
+# and the next caller makes that part again.
+deps_ready() {  # deps_ready PREFIX WITH_BENCHMARK: the parts asked for are whole
+  [ -f "$1/.complete" ] && { [ "$2" = 0 ] || [ -f "$1/.benchmark-complete" ]; }
+}
+deps_once() {  # deps_once PREFIX WITH_BENCHMARK BUILDER: prints PREFIX once it is ready
+  local prefix=$1 benchmark=$2 builder=$3 lock_fd
+  if ! deps_ready "$prefix" "$benchmark"; then
+    mkdir -p "$(dirname "$prefix")"
+    exec {lock_fd}>>"$prefix.lock"
+    if ! flock -n "$lock_fd"; then
+      log "another dependency build of $prefix is running: waiting for it to end"
+      flock "$lock_fd"
+    fi
+    # The build before may have made what is asked for while this one waited.
+    if ! deps_ready "$prefix" "$benchmark"; then "$builder"; fi
+    exec {lock_fd}>&-
+    # (A builder run where errors do not end the script returns here.)
+    deps_ready "$prefix" "$benchmark" || return 1
+  fi
+  echo "$prefix"
+}
+
+# Two callers at once on a scratch cache, with a stand-in build that takes a
+# second, says when it overlaps another build, and makes the prefix's parts
+# and marks: each case's callers all print the prefix, and the parts were
+# each made once, one build at a time. Also: a build that fails leaves no mark
+# and the next caller builds again. No package is fetched or compiled.
+self_test() {
+  local scratch ok=1
+  scratch=$(mktemp -d /tmp/ostrel-deps-self-test.XXXXXX)
+  stand_in_build() {  # makes what deps_ready checks, as the real build does
+    mkdir "$scratch/building" 2>/dev/null || echo overlap >>"$scratch/log"
+    if [ ! -f "$PREFIX/.complete" ]; then
+      rm -rf "$PREFIX"; mkdir -p "$PREFIX/lib"
+      echo base >>"$scratch/log"
+      sleep 1
+      [ "${FAIL_BUILD:-0}" = 1 ] && { rmdir "$scratch/building"; return 1; }
+      touch "$PREFIX/lib/libgtest.a"
+    fi
+    if [ "$with_benchmark" = 1 ]; then
+      echo benchmark >>"$scratch/log"
+      sleep 1
+      touch "$PREFIX/lib/libbenchmark.a" "$PREFIX/.benchmark-complete"
+    fi
+    touch "$PREFIX/.complete"
+    rmdir "$scratch/building"
+  }
+  caller() {  # caller NAME WITH_BENCHMARK [FAIL]: one script's call, its output in NAME
+    ( with_benchmark=$2; PREFIX=$scratch/deps-test; FAIL_BUILD=${3:-0}
+      deps_once "$PREFIX" "$with_benchmark" stand_in_build >"$scratch/$1" ) 2>/dev/null
+  }
+  expect() {  # expect WHAT LINES: the stand-in build's log, one line a part made
+    local got
+    got=$(cat "$scratch/log" 2>/dev/null | tr "\n" " " || true)
+    [ "$got" = "$2" ] || { echo "self-test: $1: the builds made '$got', expected '$2'"; ok=0; }
+    for out in "$scratch"/out-*; do
+      [ "$(cat "$out")" = "$scratch/deps-test" ] || { echo "self-test: $1: a caller printed '$(cat "$out")'"; ok=0; }
+    done
+    rm -f "$scratch/log" "$scratch"/out-*
+  }
+  # Two callers that both want every part, on an empty cache.
+  caller out-a 1 & caller out-b 1 & wait
+  expect "two callers at once" "base benchmark "
+  # A caller that adds the benchmark beside one that wants the base alone.
+  rm -rf "$scratch/deps-test"
+  caller out-a 0 & sleep 0.2; caller out-b 1 & wait
+  expect "the base and then the benchmark" "base benchmark "
+  # Ready: nobody builds.
+  caller out-a 1 & caller out-b 0 & wait
+  expect "a ready prefix" ""
+  # A build that fails leaves no mark: the next caller builds it again.
+  rm -rf "$scratch/deps-test"
+  if caller out-a 0 1; then echo "self-test: a failed build answered success"; ok=0; fi
+  rm -f "$scratch"/out-a
+  [ ! -f "$scratch/deps-test/.complete" ] || { echo "self-test: a failed build was marked complete"; ok=0; }
+  caller out-b 0
+  expect "after a failed build" "base base "
+  rm -rf "$scratch"
+  [ $ok = 1 ] && log "build-deps self-test: passed"
+  [ $ok = 1 ]
+}
+if [ "${1:-}" = --self-test ]; then self_test; exit; fi
 
 ensure_deb_src() {
   if ! apt-get source --print-uris expat >/dev/null 2>&1; then
@@ -46,13 +141,11 @@ key+="gtest=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo none)
 key+="mingw=$(x86_64-w64-mingw32-g++-posix -dumpversion);script=4"
 hash=$(printf '%s' "$key" | sha1sum | cut -c1-12)
 PREFIX="$OSTREL_CACHE/deps-$hash"
-have_benchmark() { [ -f "$PREFIX/lib/cmake/benchmark/benchmarkConfig.cmake" ]; }
-if [ $write_checks = 0 ] && [ -f "$PREFIX/.complete" ] && { [ $with_benchmark = 0 ] || have_benchmark; }; then
+if [ $write_checks = 0 ] && deps_ready "$PREFIX" $with_benchmark; then
   echo "$PREFIX"; exit 0
 fi
 
-WORK="$OSTREL_CACHE/deps-work-$hash"
-rm -rf "$WORK"; mkdir -p "$WORK"; chmod 777 "$WORK"
+WORK=""  # each build's own folder (build_prefix)
 TOOLCHAIN="$OSTREL_ROOT/cmake/mingw-w64-x86_64.cmake"
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN"
         -DOSTREL_DEPS_PREFIX="$PREFIX" -DCMAKE_INSTALL_PREFIX="$PREFIX"
@@ -188,15 +281,24 @@ build_benchmark() {
   local d; d=$(fetch benchmark)
   cmake -S "$d" -B "$WORK/b-bench" "${common[@]}" -DGIT_VERSION=1.7.1 -DBENCHMARK_ENABLE_TESTING=OFF \
     -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON >/dev/null
-  cmake --build "$WORK/b-bench" --target install -j"$JOBS" >/dev/null
+  cmake --build "$WORK/b-bench" -j"$JOBS" >/dev/null
+  DESTDIR="$WORK/stage" cmake --install "$WORK/b-bench" >/dev/null
+}
+# Google Benchmark may be added to a prefix that builds are reading: it is
+# installed into a folder of its own first and each file moved into the
+# prefix by a rename, so a reader finds the file whole, as it was or as it is.
+move_staged() {  # move_staged STAGE: the files installed under STAGE into PREFIX
+  local from=$1$PREFIX f
+  (cd "$from" && find . ! -type d) | while IFS= read -r f; do
+    mkdir -p "$PREFIX/${f%/*}"
+    mv -f "$from/$f" "$PREFIX/$f"
+  done
 }
 
 # Independent builds run side by side. libarchive's configure is the long
 # pole (some 250 checks, one after the other): it starts as soon as its
 # source is there, and the other sources download meanwhile.
-pids=()
 if [ $write_checks = 1 ]; then
-  rm -rf "$WORK"
   WORK=$(mktemp -d "$OSTREL_CACHE/deps-checks.XXXXXX"); chmod 777 "$WORK"
   PREFIX=$WORK/prefix
   common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN"
@@ -205,36 +307,49 @@ if [ $write_checks = 1 ]; then
   write_archive_checks; result=$?
   rm -rf "$WORK"
   exit $result
-elif [ -f "$PREFIX/.complete" ]; then
-  log "adding Google Benchmark to $PREFIX"
-  download_sources benchmark
-  ( build_benchmark ) > "$WORK/build_benchmark.log" 2>&1 & pids+=($!)
-else
-  log "building dependencies into $PREFIX ($key)"
-  rm -rf "$PREFIX"; mkdir -p "$PREFIX"
-  download_sources libarchive
-  checks=()
-  if grep -qxF "# for: $(checks_for)" "$LIBARCHIVE_CHECKS" 2>/dev/null; then
-    checks=(-C "$LIBARCHIVE_CHECKS")
+fi
+
+# What deps_ready misses in PREFIX, made under the prefix's lock (deps_once).
+build_prefix() {
+  # A work folder of this build's own; those of builds that were stopped go
+  # (they are made under the lock alone, so none of them is in use now).
+  rm -rf "$OSTREL_CACHE/deps-work-$hash" "$OSTREL_CACHE/deps-work-$hash".*
+  WORK=$(mktemp -d "$OSTREL_CACHE/deps-work-$hash.XXXXXX"); chmod 777 "$WORK"
+  local pids=() p f checks builds sources fail=0
+  if [ -f "$PREFIX/.complete" ]; then
+    log "adding Google Benchmark to $PREFIX"
+    download_sources benchmark
+    ( build_benchmark ) > "$WORK/build_benchmark.log" 2>&1 & pids+=($!)
   else
-    log "libarchive: no kept results of its configure checks for these versions ($(checks_for)); the checks run"
+    log "building dependencies into $PREFIX ($key)"
+    rm -rf "$PREFIX"; mkdir -p "$PREFIX"
+    download_sources libarchive
+    checks=()
+    if grep -qxF "# for: $(checks_for)" "$LIBARCHIVE_CHECKS" 2>/dev/null; then
+      checks=(-C "$LIBARCHIVE_CHECKS")
+    else
+      log "libarchive: no kept results of its configure checks for these versions ($(checks_for)); the checks run"
+    fi
+    ( build_archive "${checks[@]}" ) > "$WORK/build_archive.log" 2>&1 & pids+=($!)
+    ( build_gtest ) > "$WORK/build_gtest.log" 2>&1 & pids+=($!)
+    builds="build_expat build_png build_jpeg build_pcre2"
+    sources="expat libpng1.6 libjpeg-turbo pcre2"
+    [ $with_benchmark = 1 ] && builds+=" build_benchmark" && sources+=" benchmark"
+    download_sources $sources
+    for f in $builds; do
+      ( $f ) > "$WORK/$f.log" 2>&1 & pids+=($!)
+    done
   fi
-  ( build_archive "${checks[@]}" ) > "$WORK/build_archive.log" 2>&1 & pids+=($!)
-  ( build_gtest ) > "$WORK/build_gtest.log" 2>&1 & pids+=($!)
-  builds="build_expat build_png build_jpeg build_pcre2"
-  sources="expat libpng1.6 libjpeg-turbo pcre2"
-  [ $with_benchmark = 1 ] && builds+=" build_benchmark" && sources+=" benchmark"
-  download_sources $sources
-  for f in $builds; do
-    ( $f ) > "$WORK/$f.log" 2>&1 & pids+=($!)
-  done
-fi
-fail=0
-for p in "${pids[@]}"; do wait "$p" || fail=1; done
-if [ $fail -ne 0 ]; then
-  for f in "$WORK"/*.log; do log "--- $f"; tail -20 "$f" >&2; done
-  exit 1
-fi
-touch "$PREFIX/.complete"
-rm -rf "$WORK"
-echo "$PREFIX"
+  for p in "${pids[@]}"; do wait "$p" || fail=1; done
+  if [ $fail -ne 0 ]; then
+    for f in "$WORK"/*.log; do log "--- $f"; tail -20 "$f" >&2; done
+    exit 1
+  fi
+  if [ $with_benchmark = 1 ]; then
+    move_staged "$WORK/stage"
+    touch "$PREFIX/.benchmark-complete"
+  fi
+  touch "$PREFIX/.complete"
+  rm -rf "$WORK"
+}
+deps_once "$PREFIX" $with_benchmark build_prefix

@@ -39,7 +39,9 @@
 #   graph_random_values_test  GraphRandomValues.* (seeds 1 to 10 of extreme numbers through every
 #                                      numeric Graph function, a paint after each; each seed's slowest
 #                                      call and paint in its log, every call's time and its paint's in
-#                                      graph-numbers-seedN.log beside the executable) OSTREL_GRAPH_NUMBER_CALLS (3000 a seed)
+#                                      graph-numbers-seedN.log beside the executable; then the outside
+#                                      probe's seeds 1 to 10, logged to graph-probe-seedN.log, none
+#                                      handing GDI+ a wide figure whole) OSTREL_GRAPH_NUMBER_CALLS (3000 a seed)
 # passes when every child ended by itself with its own exit code.
 #   menu_input_test    MenuInput.AClickOnTheOpenTitleClosesItsMenuForGood (real clicks: File opened
 #                                      and closed by a second click on its title, idle and beside a

@@ -100,6 +100,15 @@ else
   status=1; failed=$((failed + 1)); summary+=("static analysis: FAILED (findings above)")
 fi
 
+# ---- The dependency build: two callers at once build once -----------------------
+# build-deps.sh's own check, on a scratch cache with a stand-in build (seconds).
+step "the dependency build's lock"
+if bash "$OSTREL_ROOT/scripts/build-deps.sh" --self-test; then
+  summary+=("dependency build: callers at once build once"); passed=$((passed + 1))
+else
+  status=1; failed=$((failed + 1)); summary+=("dependency build: FAILED (self-test above)")
+fi
+
 step "the Wine prefixes"
 ensure_wine_prefix "$OSTREL_WINEPREFIX" default
 ensure_wine_prefix "$OSTREL_WINEPREFIX_CLASSIC" classic

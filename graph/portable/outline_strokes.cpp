@@ -373,3 +373,56 @@ float boundedGraphFigurePen(float width)
         return -widest;
     return width;
 }
+
+bool graphPointsRepeat(const GraphPixelPoint &a, const GraphPixelPoint &b)
+{
+    double dx = double(b.x) - double(a.x), dy = double(b.y) - double(a.y);
+    return dx * dx + dy * dy < double(std::numeric_limits<float>::min());
+}
+
+bool dropRepeatedGraphPathPoints(const GraphPixelPoint *points, const uint8_t *types, size_t count,
+                                 std::vector<GraphPixelPoint> &outPoints, std::vector<uint8_t> &outTypes)
+{
+    outPoints.clear();
+    outTypes.clear();
+    size_t figureStart = 0;
+    bool closed = false;
+    // Ends the figure begun at figureStart: its close mark, or none of it.
+    auto endFigure = [&]() {
+        size_t n = outPoints.size() - figureStart;
+        if (n > 1 && closed && graphPointsRepeat(outPoints[figureStart], outPoints.back())) {
+            outPoints.pop_back();
+            outTypes.pop_back();
+            --n;
+        }
+        if (n < 2) {
+            outPoints.resize(figureStart);
+            outTypes.resize(figureStart);
+        } else if (closed) {
+            outTypes.back() |= GraphPathClose;
+        }
+    };
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t kind = types[i] & GraphPathKind;
+        if (kind != GraphPathStart && kind != GraphPathLine) {
+            outPoints.clear();
+            outTypes.clear();
+            return false;
+        }
+        if (kind == GraphPathStart || i == 0) {
+            if (i > 0)
+                endFigure();
+            figureStart = outPoints.size();
+            closed = false;
+            outPoints.push_back(points[i]);
+            outTypes.push_back(GraphPathStart);
+        } else if (!graphPointsRepeat(outPoints.back(), points[i])) {
+            outPoints.push_back(points[i]);
+            outTypes.push_back(GraphPathLine);
+        }
+        closed = closed || (types[i] & GraphPathClose) != 0;
+    }
+    if (count > 0)
+        endFigure();
+    return true;
+}

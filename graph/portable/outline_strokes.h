@@ -123,3 +123,28 @@ enum : uint8_t {
 // points, a kind it does not use): it is to be drawn as given.
 bool keepGraphOutlineNear(const GraphPixelPoint *points, const uint8_t *types, size_t count, const GraphGuardBox &box,
                           std::vector<GraphPixelPoint> &outPoints, std::vector<uint8_t> &outTypes);
+
+// ---- A figure's repeated points ---------------------------------------------------
+//
+// A figure with a point that repeats the one before it (a segment of no
+// length: two values of a series on one pixel, or a length GDI+ works out as
+// none: its square below the smallest normal single-precision value) has no
+// direction there for a cap or a join to follow, and GDI+ under Wine widens
+// it into an outline with NaN in it. Such an outline cannot be kept near the window, and the stroke
+// went to GDI+ whole: seconds a paint for a series with a pen 2^31 pixels
+// wide. So an outline that comes back with a point that is not finite is
+// widened again from the figures without their repeated points, which have
+// the same segments, each cap and join following them.
+
+// Whether b repeats a as above: the segment between them, its length squared
+// below the smallest normal float, has no direction in single precision.
+// Points not finite never repeat.
+bool graphPointsRepeat(const GraphPixelPoint &a, const GraphPixelPoint &b);
+
+// The figures of a path of lines (start and line points, GDI+'s close mark
+// kept) with each point that repeats the one kept before it in its figure
+// left out, and in a closed figure a last point that repeats its first; a
+// figure left with one point has no line to stroke and is left out. False,
+// leaving out empty, when a point is of another kind (a Bezier).
+bool dropRepeatedGraphPathPoints(const GraphPixelPoint *points, const uint8_t *types, size_t count,
+                                 std::vector<GraphPixelPoint> &outPoints, std::vector<uint8_t> &outTypes);

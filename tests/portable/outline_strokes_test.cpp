@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -336,4 +337,80 @@ TEST(OutlineStrokes, OutlinesKeptNearTheWindowChosenFigures)
     const Points notFinite = {{0, 0}, {infinity, 0}, {0, 10}};
     const Types threeTypes = {S, L, uint8_t(L | C)};
     EXPECT_FALSE(keepGraphOutlineNear(notFinite.data(), threeTypes.data(), 3, box, kept, keptTypes));
+}
+
+// A figure's repeated points left out before it is widened again: repeats
+// within a figure, a length too small for single precision, a closed figure
+// back at its start, a figure that is only a point, the close mark and the
+// figures kept apart, and paths with a Bezier refused.
+TEST(OutlineStrokes, RepeatedPointsLeftOut)
+{
+    const uint8_t S = GraphPathStart, L = GraphPathLine, C = GraphPathClose, B = GraphPathBezier;
+    const float tiny = 9.4e-33f;  // a segment GDI+ squares to zero
+    struct Case {
+        const char *what;
+        std::vector<GraphPixelPoint> points;
+        std::vector<uint8_t> types;
+        bool accepted;
+        std::vector<GraphPixelPoint> keptPoints;
+        std::vector<uint8_t> keptTypes;
+    };
+    const Case cases[] = {
+        {"no repeat", {{0, -888}, {0, 111}, {5, 111}}, {S, L, L}, true, {{0, -888}, {0, 111}, {5, 111}}, {S, L, L}},
+        {"the last point repeated",
+         {{0, -888.8f}, {0, 111}, {0, 111}},
+         {S, L, L},
+         true,
+         {{0, -888.8f}, {0, 111}},
+         {S, L}},
+        {"the first point repeated", {{0, 111}, {0, 111}, {0, -888}}, {S, L, L}, true, {{0, 111}, {0, -888}}, {S, L}},
+        {"repeats in the middle",
+         {{1, 1}, {2, 2}, {2, 2}, {2, 2}, {3, 1}},
+         {S, L, L, L, L},
+         true,
+         {{1, 1}, {2, 2}, {3, 1}},
+         {S, L, L}},
+        {"too short a segment", {{0, 111}, {0, -2848}, {-tiny, -2848}}, {S, L, L}, true, {{0, 111}, {0, -2848}}, {S, L}},
+        {"short but drawn", {{0, 0}, {0, 1e-6f}}, {S, L}, true, {{0, 0}, {0, 1e-6f}}, {S, L}},
+        {"closed, back at its start",
+         {{0, 0}, {9, 0}, {9, 9}, {0, 0}},
+         {S, L, L, L | C},
+         true,
+         {{0, 0}, {9, 0}, {9, 9}},
+         {S, L, L | C}},
+        {"closed, its close mark on a repeat",
+         {{0, 0}, {9, 0}, {9, 9}, {9, 9}},
+         {S, L, L, L | C},
+         true,
+         {{0, 0}, {9, 0}, {9, 9}},
+         {S, L, L | C}},
+        {"a point alone", {{5, 5}, {5, 5}}, {S, L}, true, {}, {}},
+        {"a point, then a line",
+         {{5, 5}, {5, 5}, {0, 0}, {0, 0}, {7, 7}},
+         {S, L, S, L, L},
+         true,
+         {{0, 0}, {7, 7}},
+         {S, L}},
+        {"two figures, one closed",
+         {{0, 0}, {4, 0}, {4, 4}, {8, 8}, {8, 8}, {9, 9}},
+         {S, L, L | C, S, L, L},
+         true,
+         {{0, 0}, {4, 0}, {4, 4}, {8, 8}, {9, 9}},
+         {S, L, L | C, S, L}},
+        {"not a number, kept", {{0, 0}, {NAN, 1}, {NAN, 1}}, {S, L, L}, true, {{0, 0}, {NAN, 1}, {NAN, 1}}, {S, L, L}},
+        {"a Bezier", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, {S, B, B, B}, false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<GraphPixelPoint> points = {{1, 1}};  // emptied first
+        std::vector<uint8_t> types = {9};
+        EXPECT_EQ(dropRepeatedGraphPathPoints(c.points.data(), c.types.data(), c.points.size(), points, types),
+                  c.accepted);
+        ASSERT_EQ(points.size(), c.keptPoints.size());
+        ASSERT_EQ(types, c.keptTypes);
+        for (size_t i = 0; i < points.size(); ++i) {
+            // Bit for bit: the points kept are the points given.
+            EXPECT_EQ(std::memcmp(&points[i], &c.keptPoints[i], sizeof points[i]), 0) << "point " << i;
+        }
+    }
 }

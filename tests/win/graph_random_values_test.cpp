@@ -16,7 +16,14 @@
 // work), and each seed prints its slowest paint; OSTREL_GRAPH_NUMBER_REPAINTS
 // repaints the state a run ends in that many times, each timed, so that a
 // slow paint found in a log is run again to just that call and measured alone.
-// Runs that once wedged are replayed as fixed cases; each call and its paint
+// Runs that once wedged are replayed as fixed cases, and so are the calls of
+// an outside probe of random numbers (its own generator and mix of calls, a
+// paint after every tenth) up to where its seed 3 painted for seconds, which
+// must hand GDI+ no wide figure to stroke whole (CountWideStrokes); with the
+// full count all ten of its seeds run, each logged to graph-probe-seedN.log
+// as the runs above are (the call numbered from 0, as the probe numbers it),
+// and OSTREL_GRAPH_PROBE_SEED runs
+// that one of its seeds alone. Each call and its paint
 // has its own half-minute limit, and the seeds and the replays together take
 // minutes on a busy machine (OSTREL_LONG_LOOP: a longer time-out). Each seed
 // prints its slowest call with the paint after it. OSTREL_ALSO_CLASSIC.
@@ -24,6 +31,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,10 +92,15 @@ int64_t numberCallsPerSeed()
     return 30;
 }
 
-// One run of the child: a seed and the calls it makes.
+// One run of the child: a seed and the calls it makes, with this test's
+// numbers and calls or with those of the outside probe (probe::call); for
+// the probe's, whether a wide figure GDI+ is handed whole fails the run
+// (CountWideStrokes) or is only counted in its log.
 struct NumbersRun {
     uint64_t seed;
     int64_t calls;
+    bool outsideProbe = false;
+    bool wideFiguresFail = false;
 };
 
 // The runs: seeds 1 to 10, or the one asked for; and the fixed runs that
@@ -98,6 +111,9 @@ std::vector<NumbersRun> numberRuns()
     if (const char *wanted = std::getenv("OSTREL_GRAPH_NUMBER_SEED"))
         if (std::atoll(wanted) > 0)
             return {{uint64_t(std::atoll(wanted)), calls}};
+    if (const char *wanted = std::getenv("OSTREL_GRAPH_PROBE_SEED"))
+        if (std::atoll(wanted) > 0)
+            return {{uint64_t(std::atoll(wanted)), calls, true, std::atoll(wanted) == 3}};
     std::vector<NumbersRun> runs;
     for (uint64_t seed = 1; seed <= 10; ++seed)
         runs.push_back({seed, calls});
@@ -109,6 +125,21 @@ std::vector<NumbersRun> numberRuns()
     for (const NumbersRun &run : wedged)
         if (run.calls > calls)
             runs.push_back(run);
+    // The outside probe's seed 3 painted for seconds from its call 1,695 on:
+    // a series 2^31 pixels wide whose last point repeats the one before it.
+    // Replayed to the paint after its call 1,739, a ResizeGraph that took
+    // 6 s, handing GDI+ no wide figure whole. With the full count
+    // (scripts/soak.sh) the probe's ten seeds run; the other seeds hand GDI+
+    // some wide figures whole that it draws at once (a stroke's outline that
+    // is not kept near the window for other reasons): theirs are counted in
+    // their logs, beside each call's and paint's time and work.
+    const int64_t probeReplay = 1740;
+    if (calls < probeReplay) {
+        runs.push_back({3, probeReplay, true, true});
+    } else {
+        for (uint64_t seed = 1; seed <= 10; ++seed)
+            runs.push_back({seed, calls, true, seed == 3});
+    }
     return runs;
 }
 
@@ -400,6 +431,222 @@ void addEveryElement(INT_PTR g)
     AddGraphSeries(g, named, 2, 0xFF008000, 2, 0, L"named", 4, 8, 0, 1, 1, 1);
 }
 
+
+// The calls of an outside probe of random hostile numbers (its own generator,
+// its own mix of calls and a paint after every tenth call), replayed as it made
+// them: its seed 3 painted for seconds after some 1,700 calls. Each expression
+// that draws numbers is kept as the probe wrote it, so that the compiler draws
+// them in the same order.
+namespace probe {
+
+unsigned long long rng = 1;
+unsigned r32()
+{
+    rng ^= rng << 13, rng ^= rng >> 7, rng ^= rng << 17;
+    return unsigned(rng >> 11);
+}
+double hd()
+{
+    static const double special[] = {NAN,      -NAN,   INFINITY, -INFINITY, 4.9e-324, -4.9e-324,
+                                     2.2e-308, 1e308,  -1e308,   DBL_MAX,   -DBL_MAX, -0.0,
+                                     0.0,      1e-300, 1e300,    1e15,      -1e15,    9007199254740993.0};
+    switch (r32() % 4) {
+    case 0:
+        return special[r32() % (sizeof special / sizeof *special)];
+    case 1:
+        return (double(r32() % 2001) - 1000.0) / 10.0;
+    case 2:
+        return double(r32() % 100);
+    default:
+        return ldexp(double(int(r32() % 2000) - 1000), int(r32() % 2100) - 1075);
+    }
+}
+long long hi()
+{
+    static const long long special[] = {0,
+                                        -1,
+                                        1,
+                                        2,
+                                        100,
+                                        10000,
+                                        1LL << 31,
+                                        -(1LL << 31),
+                                        0x7FFFFFFF,
+                                        -0x7FFFFFFF - 1,
+                                        0x7FFFFFFFFFFFFFFFLL,
+                                        (long long)0x8000000000000000ULL,
+                                        1LL << 40};
+    return r32() % 3 ? (long long)(r32() % 40) - 5 : special[r32() % (sizeof special / sizeof *special)];
+}
+float hf()
+{
+    return float(hd());
+}
+
+// One call of the probe, as it chose and made it, reported before it is made.
+void call(INT_PTR g, std::vector<GraphHeatMap *> &maps, NumbersProgress &p)
+{
+    char text[160] = {};
+    std::vector<double> v(2 * (1 + r32() % 60));
+    for (double &d : v)
+        d = hd();
+    int noRedraw = r32() % 4 == 0 ? 0 : 1;
+    auto say = [&]() { report(p, std::wstring(text, text + std::strlen(text)) + (noRedraw ? L"" : L", painting")); };
+    switch (r32() % 17) {
+    case 0: {
+        double a = hd(), b = hd(), cc = hd(), d = hd();
+        snprintf(text, sizeof text, "SetGraphRanges(%g,%g,%g,%g)", a, b, cc, d);
+        say();
+        SetGraphRanges(g, a, b, cc, d, noRedraw);
+    } break;
+    case 1: {
+        double a = hd(), b = hd();
+        snprintf(text, sizeof text, "PanGraph(%g,%g)", a, b);
+        say();
+        PanGraph(g, a, b, noRedraw);
+    } break;
+    case 2: {
+        long long w = hi(), d = hi(), m = hi(), ms = hi();
+        snprintf(text, sizeof text, "AddGraphSeries(n=%zu,w=%lld,dash=%lld,mark=%lld,size=%lld)", v.size() / 2, w, d, m,
+                 ms);
+        say();
+        AddGraphSeries(g, v.data(), v.size() / 2, 0xFF000000 | r32(), w, d, L"s", m, ms, r32() % 2, r32() % 2,
+                       r32() % 2, noRedraw);
+    } break;
+    case 3: {
+        long long w = hi(), d = hi();
+        snprintf(text, sizeof text, "AddGraphRegion(n=%zu,w=%lld,dash=%lld)", v.size() / 2, w, d);
+        say();
+        AddGraphRegion(g, L"r", 0x80000000 | r32(), v.data(), v.size() / 2, r32() % 2, w, d, r32() % 2, noRedraw);
+    } break;
+    case 4: {
+        long long cols = r32() % 30, rows = r32() % 30;
+        if (r32() % 20 == 0)
+            cols = hi(), rows = hi();
+        std::vector<double> cells;
+        if (cols >= 0 && rows >= 0 && cols < 64 && rows < 64) {
+            cells.resize(size_t((cols + 1) * (rows + 1)));
+            for (double &d : cells)
+                d = hd();
+        }
+        double a = hd(), b = hd(), cc = hd(), d = hd();
+        snprintf(text, sizeof text, "AddGraphHeatMap(%g,%g,%g,%g,cols=%lld,rows=%lld)", a, b, cc, d, cols, rows);
+        say();
+        auto *m = AddGraphHeatMap(g, a, b, cc, d, cells.empty() ? nullptr : cells.data(), cols, rows, 0xFF0000FF,
+                                  0xFFFF0000, L"h", nullptr, noRedraw);
+        if (m)
+            maps.push_back(m);
+    } break;
+    case 5: {
+        std::vector<GraphBar> bars(1 + r32() % 20);
+        for (GraphBar &b : bars) {
+            memset(&b, 0, sizeof b);
+            b.valueFrom = hd(), b.valueTo = hd(), b.positionFrom = hd(), b.positionTo = hd();
+            b.colour = 0xFF000000 | r32();
+        }
+        snprintf(text, sizeof text, "AddGraphBars(n=%zu, first %g..%g at %g..%g)", bars.size(), bars[0].valueFrom,
+                 bars[0].valueTo, bars[0].positionFrom, bars[0].positionTo);
+        say();
+        AddGraphBars(g, bars.data(), bars.size(), r32() % 2, noRedraw);
+    } break;
+    case 6: {
+        float x = hf(), y = hf(), a = hf();
+        snprintf(text, sizeof text, "AddGraphLabel(%g,%g,angle %g)", x, y, a);
+        say();
+        AddGraphLabel(g, L"label", 0xFF000000, nullptr, x, y, a, noRedraw);
+    } break;
+    case 7: {
+        double val = hd();
+        long long w = hi(), d = hi();
+        snprintf(text, sizeof text, "AddGraphMarkerLine(%g,w=%lld,dash=%lld)", val, w, d);
+        say();
+        AddGraphMarkerLine(g, val, r32() % 2, L"m", 0xFF00FF00, w, d, nullptr, noRedraw);
+    } break;
+    case 8: {
+        double a = hd(), b = hd(), cc = hd(), d = hd();
+        snprintf(text, sizeof text, "AddGraphRectangle(%g,%g,%g,%g)", a, b, cc, d);
+        say();
+        AddGraphRectangle(g, a, b, cc, d, 0x8000FF00, r32() % 2, L"rect", noRedraw);
+    } break;
+    case 9: {
+        long long a = hi(), b = hi(), cc = hi();
+        snprintf(text, sizeof text, "SetGraphMargins(%lld,%lld,%lld)", a, b, cc);
+        say();
+        SetGraphMargins(g, a, b, cc, noRedraw);
+    } break;
+    case 10: {
+        int w = int(hi());
+        snprintf(text, sizeof text, "SetGraphFrame(%d)", w);
+        say();
+        SetGraphFrame(g, w, 0xFF000000, noRedraw);
+    } break;
+    case 11: {
+        long long a = hi(), b = hi(), cc = hi();
+        snprintf(text, sizeof text, "SetGraphTicks(%lld,%lld,%lld)", a, b, cc);
+        say();
+        SetGraphTicks(g, a, b, cc, noRedraw);
+    } break;
+    case 12: {
+        long long a = hi();
+        int b = int(hi()), cc = int(hi());
+        snprintf(text, sizeof text, "SetGraphGrid(%lld,%d,%d)", a, b, cc);
+        say();
+        SetGraphGrid(g, r32() % 2, 0xFFCCCCCC, a, r32() % 2, 0xFFEEEEEE, b, r32() % 2, 0xFF000000, cc, noRedraw);
+    } break;
+    case 13: {
+        int size = int(hi());
+        long long flags = r32() % 2 ? hi() : 700;
+        snprintf(text, sizeof text, "SetGraph*Font(size %d, flags %lld)", size, flags);
+        say();
+        switch (r32() % 4) {
+        case 0:
+            SetGraphTitleFont(g, L"Tahoma", size, flags, noRedraw);
+            break;
+        case 1:
+            SetGraphAxisTitleFont(g, L"Tahoma", size, flags, noRedraw);
+            break;
+        case 2:
+            SetGraphAxisLabelFont(g, L"Tahoma", size, flags, noRedraw);
+            break;
+        default:
+            SetGraphSeriesFont(g, L"Tahoma", size, flags, noRedraw);
+            break;
+        }
+    } break;
+    case 14: {
+        if (maps.empty())
+            break;
+        long long w = hi();
+        snprintf(text, sizeof text, "SetGraphHeatMapGrid/Labels(w=%lld)", w);
+        say();
+        auto *m = maps[r32() % maps.size()];
+        r32() % 2 ? SetGraphHeatMapGrid(g, m, 1, w, 0xFF000000, noRedraw)
+                  : SetGraphHeatMapLabels(g, m, r32() % 2, int(hi()), noRedraw);
+    } break;
+    case 15: {
+        int w = int(r32() % 1200) - 100, h = int(r32() % 900) - 100;
+        if (r32() % 10 == 0)
+            w = int(hi()), h = int(hi());
+        snprintf(text, sizeof text, "ResizeGraph(%d x %d)", w, h);
+        say();
+        ResizeGraph(g, 0, 0, w, h, noRedraw);
+    } break;
+    default:
+        if (r32() % 8 == 0) {
+            snprintf(text, sizeof text, "ClearGraph");
+            say();
+            ClearGraph(g, noRedraw);
+            maps.clear();
+        } else {
+            snprintf(text, sizeof text, "SetGraphTitle");
+            say();
+            SetGraphTitle(g, L"title", 0xFF000000, noRedraw);
+        }
+    }
+}
+
+}  // namespace probe
+
 }  // namespace
 
 // The texts GDI+ is asked to measure while an instance lives (each label a
@@ -436,6 +683,63 @@ private:
     }
 };
 
+// The figures (polylines and paths) GDI+ is asked to stroke whole with a pen
+// at least 64 pixels wide, on every thread, while an instance lives. The
+// Graph keeps the outline of such a stroke near what shows and fills that;
+// one handed to GDI+ whole is widened and filled over all its breadth, which
+// took seconds for a series 2^31 pixels wide (a count, not a time, so that a
+// loaded machine can neither fail nor pass it). Straight lines are left out:
+// one far wider than what shows is drawn as a narrower stand-in of it
+// (straight_strokes.h), which may still be wide.
+class CountWideStrokes {
+public:
+    CountWideStrokes()
+    {
+        penWidth = reinterpret_cast<PenWidth>(GetProcAddress(GetModuleHandleW(L"gdiplus.dll"), "GdipGetPenWidth"));
+        lines = gdiPlusVectorEntries.GdipDrawLines;
+        path = gdiPlusVectorEntries.GdipDrawPath;
+        count = 0;
+        if (penWidth && lines && path) {
+            gdiPlusVectorEntries.GdipDrawLines = countedLines;
+            gdiPlusVectorEntries.GdipDrawPath = countedPath;
+        }
+    }
+    ~CountWideStrokes()
+    {
+        if (counting()) {
+            gdiPlusVectorEntries.GdipDrawLines = lines;
+            gdiPlusVectorEntries.GdipDrawPath = path;
+        }
+    }
+    CountWideStrokes(const CountWideStrokes &) = delete;
+    CountWideStrokes &operator=(const CountWideStrokes &) = delete;
+    bool counting() const { return gdiPlusVectorEntries.GdipDrawLines == countedLines; }
+    long stroked() const { return count; }
+
+private:
+    using PenWidth = GpStatus(WINAPI *)(GpPen *, REAL *);
+    static inline PenWidth penWidth = nullptr;
+    static inline decltype(GdiPlusVectorEntries::GdipDrawLines) lines = nullptr;
+    static inline decltype(GdiPlusVectorEntries::GdipDrawPath) path = nullptr;
+    static inline std::atomic<long> count{0};
+    static void look(GpPen *pen)
+    {
+        REAL width = 0;
+        if (pen && penWidth(pen, &width) == GpOk && !(width < 64))
+            ++count;
+    }
+    static GpStatus WINAPI countedLines(GpGraphics *graphics, GpPen *pen, const GpPointF *points, INT n)
+    {
+        look(pen);
+        return lines(graphics, pen, points, n);
+    }
+    static GpStatus WINAPI countedPath(GpGraphics *graphics, GpPen *pen, GpPath *figure)
+    {
+        look(pen);
+        return path(graphics, pen, figure);
+    }
+};
+
 // A follow-up of a slow paint: the state the calls left repainted
 // OSTREL_GRAPH_NUMBER_REPAINTS times, each paint's time printed (measured
 // alone, after the run, on a machine as quiet as can be had).
@@ -459,7 +763,8 @@ void repaintTheState(INT_PTR g, int repaints)
 TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
 {
     wchar_t name[96] = {};
-    if (!GetEnvironmentVariableW(numbersSharedVariable, name, 96))
+    if (!GetEnvironmentVariableW(numbersSharedVariable, name, 96) ||
+        GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_PROBE", nullptr, 0))
         GTEST_SKIP() << "runs in the child processes of GraphRandomValues";
     HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
     ASSERT_NE(mapping, nullptr);
@@ -558,11 +863,104 @@ TEST(GraphNumbersChild, RandomNumbersWithPaintsBetween)
     CloseHandle(mapping);
 }
 
+// The outside probe's calls (probe::call) with its paint after every tenth,
+// started by the test below in a child process as the runs above are. The
+// Graph is made as the probe made it. Where the run asks, each call and paint
+// must hand GDI+ no wide figure whole (CountWideStrokes), and the first that
+// does ends the run; otherwise they are counted in the log's sixth column.
+TEST(GraphNumbersChild, OutsideProbesCallsWithPaintsBetween)
+{
+    wchar_t name[96] = {};
+    if (!GetEnvironmentVariableW(numbersSharedVariable, name, 96) ||
+        !GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_PROBE", nullptr, 0))
+        GTEST_SKIP() << "runs in the child processes of GraphRandomValues";
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
+    ASSERT_NE(mapping, nullptr);
+    auto *progress = static_cast<NumbersProgress *>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(progress, nullptr);
+    wchar_t seedText[32] = {}, countText[32] = {}, probeText[32] = {};
+    GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_SEED", seedText, 32);
+    GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_PROBE", probeText, 32);
+    const bool wideFiguresFail = wcscmp(probeText, L"wide figures fail") == 0;
+    GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_CALLS", countText, 32);
+    probe::rng = uint64_t(_wtoi64(seedText));
+    int64_t count = _wtoi64(countText);
+    FILE *log = nullptr;
+    wchar_t logFolder[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBER_LOG", logFolder, MAX_PATH)) {
+        std::wstring path = std::wstring(logFolder) + L"\\graph-probe-seed" + seedText + L".log";
+        log = _wfopen(path.c_str(), L"w");
+    }
+
+    HWND top = OpenNativeWindow(L"probe", 0, 0, 700, 500, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, nullptr);
+    ASSERT_NE(top, nullptr);
+    INT_PTR g = CreateGraph(top, Ostrel_Any, 0, 0, 680, 480, nullptr);
+    ASSERT_NE(g, 0);
+    HWND frame = GetGraphWindow(g);
+    std::vector<GraphHeatMap *> maps;
+    CountWideStrokes wide;
+    ASSERT_TRUE(wide.counting());
+    LONG slowest = 0;
+    for (int64_t i = 0; i < count; ++i) {
+        ULONGLONG began = GetTickCount64();
+        int64_t workBefore = threadWorkMs();
+        long strokedBefore = wide.stroked();
+        report(*progress, L"a paint only");
+        probe::call(g, maps, *progress);
+        ULONGLONG called = GetTickCount64();
+        int64_t workCalled = threadWorkMs();
+        if (i % 10 == 9) {
+            RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        ULONGLONG painted = GetTickCount64();
+        LONG callTook = LONG(called - began), paintTook = LONG(painted - called);
+        int64_t callWork = workCalled - workBefore, paintWork = threadWorkMs() - workCalled;
+        std::string call(progress->last, progress->last + wcslen(progress->last));
+        if (log) {
+            std::fprintf(log, "%d\t%d\t%d\t%d\t%d\t%ld\t%s\n", int(i), int(callTook), int(paintTook), int(callWork),
+                         int(paintWork), wide.stroked() - strokedBefore, call.c_str());
+            std::fflush(log);
+        }
+        if (callTook > 2000 || paintTook > 2000) {
+            std::printf("  call %d took %d ms (%d ms of work), the paint after it %d ms (%d ms of work): %s\n", int(i),
+                        int(callTook), int(callWork), int(paintTook), int(paintWork), call.c_str());
+            std::fflush(stdout);
+        }
+        if (std::max(callTook, paintTook) > slowest) {
+            slowest = std::max(callTook, paintTook);
+            wcsncpy(progress->slowest, progress->last, std::size(progress->slowest) - 1);
+            InterlockedExchange(&progress->slowestTicks, slowest);
+        }
+        long strokedWhole = wide.stroked() - strokedBefore;
+        if (strokedWhole != 0 && wideFiguresFail) {
+            ADD_FAILURE() << "call " << i << " (" << call << ") and the paint after it handed GDI+ " << strokedWhole
+                          << " wide figures to stroke whole; they took " << callTook << " and " << paintTook << " ms";
+            break;
+        }
+        InterlockedExchange(&progress->calls, LONG(i + 1));
+    }
+    if (log)
+        std::fclose(log);
+    std::printf("  slowest call or paint %d ms\n", int(slowest));
+    std::fflush(stdout);
+    FreeGraph(g);
+    DestroyWindow(top);
+    InterlockedExchange(&progress->finished, 1);
+    UnmapViewOfFile(progress);
+    CloseHandle(mapping);
+}
+
 TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWedgeThePaint)
 {
     for (const NumbersRun &run : numberRuns()) {
         uint64_t seed = run.seed;
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(run.calls) + " calls");
+        SCOPED_TRACE(std::string(run.outsideProbe ? "the outside probe's seed " : "seed ") + std::to_string(seed) +
+                     ", " + std::to_string(run.calls) + " calls");
         std::wstring name =
             L"OstrelGraphNumbers-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(seed);
         HANDLE mapping =
@@ -573,6 +971,8 @@ TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWe
         SetEnvironmentVariableW(numbersSharedVariable, name.c_str());
         SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_SEED", std::to_wstring(seed).c_str());
         SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_CALLS", std::to_wstring(run.calls).c_str());
+        SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_PROBE",
+                                run.outsideProbe ? (run.wideFiguresFail ? L"wide figures fail" : L"counted") : nullptr);
         wchar_t exe[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, exe, MAX_PATH);
         std::wstring command = L"\"" + std::wstring(exe) + L"\" --gtest_filter=GraphNumbersChild.* --gtest_brief=1";
@@ -584,6 +984,7 @@ TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWe
         SetEnvironmentVariableW(numbersSharedVariable, nullptr);
         SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_SEED", nullptr);
         SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_CALLS", nullptr);
+        SetEnvironmentVariableW(L"OSTREL_GRAPH_NUMBERS_PROBE", nullptr);
         ASSERT_TRUE(started);
         // The child goes with this process, should this one be ended first.
         HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -620,9 +1021,9 @@ TEST(GraphRandomValues, ExtremeNumbersThroughEveryNumericFunctionNeitherEndNorWe
         std::string lastCall(last.begin(), last.end());
         // For the soak's figures: how long the seed took and its slowest call.
         std::string slowestCall(slowest.begin(), slowest.end());
-        std::printf("seed %d: %d of %d calls in %d s; the slowest with its paint %d ms: %s\n", int(seed),
-                    int(progress->calls), int(run.calls), int((GetTickCount() - began) / 1000),
-                    int(progress->slowestTicks), slowestCall.c_str());
+        std::printf("%sseed %d: %d of %d calls in %d s; the slowest with its paint %d ms: %s\n",
+                    run.outsideProbe ? "outside probe's " : "", int(seed), int(progress->calls), int(run.calls),
+                    int((GetTickCount() - began) / 1000), int(progress->slowestTicks), slowestCall.c_str());
         std::fflush(stdout);
         EXPECT_FALSE(wedged) << "wedged after " << progress->calls << " calls, in or after " << lastCall;
         EXPECT_EQ(code, 0u) << "the child ended with " << code << " after " << progress->calls << " calls, in or after "
