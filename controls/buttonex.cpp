@@ -137,6 +137,10 @@ int addStateImage(HIMAGELIST list, HANDLE image)
     int index = ImageList_ReplaceIcon(list, -1, static_cast<HICON>(image));
     if (index == -1)
         index = ImageList_AddMasked(list, static_cast<HBITMAP>(image), RGB(0, 255, 0));
+    // A list refuses an image it cannot copy, its GDI table full, as it
+    // refuses one that is no image: only the first is counted.
+    if (index == -1)
+        rt::noteRefusalIfObjectsRefused();
     return index;
 }
 

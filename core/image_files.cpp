@@ -49,6 +49,10 @@ static int readImageSize(HANDLE image, bool maskFallback, int64_t *width, int64_
         *height = bm.bmHeight;
         return 0;
     }
+    // An icon's bitmaps are copied to be read: with the process's GDI table
+    // full that fails, and what the size was needed for (a control's image
+    // list) would be missing for good; counted, so that the work answers failure.
+    rt::noteRefusalIfObjectsRefused();
     return -1;
 }
 

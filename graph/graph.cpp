@@ -18,6 +18,7 @@
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
 #include "runtime/live_objects.h"
+#include "runtime/image.h"
 #include <algorithm>
 #include <cmath>
 #include <commctrl.h>
@@ -225,8 +226,16 @@ INT_PTR CreateGraph(HWND parent, INT_PTR id, int x, int y, int width, int height
     // The legend starts at 500 x 100; laying it out (empty, so 0 x 0) before
     // the frame's first layout keeps the plot window and the ticks the first
     // paint draws in the same place.
+    // Laid out with DCs the system may refuse (its GDI table full): the
+    // legend would then cover the frame at its first size, and nothing lays
+    // a Graph out again until its next change. No Graph then.
+    const long refusedBefore = rt::systemRefusals();
     layoutGraphLegend(*graph);
     graphWindowProc(made.frame, WM_SIZE, 0, 0);
+    if (rt::systemRefusals() != refusedBefore) {
+        DestroyWindow(made.frame);
+        return 0;
+    }
     RefreshPanelEx(reinterpret_cast<INT_PTR>(made.frame), nullptr, 0);
     return id == Ostrel_Any ? INT_PTR(controlId) : reinterpret_cast<INT_PTR>(made.frame);
 }

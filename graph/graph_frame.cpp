@@ -29,6 +29,7 @@
 #include "graph/graph_drawing.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
+#include "runtime/image.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -110,8 +111,10 @@ FrameLayout layOutFrame(const Graph &graph, HWND window, HDC dc)
 void onFrameSize(Graph &graph, HWND window)
 {
     HDC dc = GetDC(window);
-    if (!dc)
+    if (!dc) {
+        rt::noteSystemRefusal();  // the process's GDI table full
         return;
+    }
     FrameLayout layout = layOutFrame(graph, window, dc);
     ReleaseDC(window, dc);
     const GraphFrameLayout &p = layout.plot;

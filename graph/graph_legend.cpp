@@ -13,6 +13,7 @@
 #include "graph/graph_drawing.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
+#include "runtime/image.h"
 #include <cmath>
 
 namespace {
@@ -36,8 +37,10 @@ bool legendBox(const Graph &graph, const RECT &plot, RECT &box)
     double cell = 30 * S;
 
     HDC dc = CreateCompatibleDC(nullptr);
-    if (!dc)
+    if (!dc) {
+        rt::noteSystemRefusal();  // the process's GDI table full
         return false;
+    }
     int64_t available = nearestGraphInt(double(plot.right - plot.left) - 20 * S);
 
     // The names' sizes, measured once for both passes.
@@ -102,8 +105,10 @@ bool layoutGraphLegend(Graph &graph)
     GetWindowRect(graph.plotWindow, &plot);
     MapWindowPoints(nullptr, graph.frameWindow, reinterpret_cast<POINT *>(&plot), 2);
     RECT box = {};
-    if (!legendBox(graph, plot, box))
+    if (!legendBox(graph, plot, box)) {
+        graph.legendDirty = 1;  // no DC to measure with: laid out again at the next refresh
         return false;
+    }
     int64_t width = box.right - box.left, height = box.bottom - box.top;
     if (width > 0)
         SetWindowPos(graph.legendWindow, HWND_TOP, int(box.left), int(box.top), int(width), int(height),

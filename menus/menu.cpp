@@ -15,6 +15,7 @@
 #include "core/fonts.h"
 #include "core/image_adjust.h"
 #include "core/image_convert.h"
+#include "runtime/image.h"
 #include "runtime/live_objects.h"
 #include "runtime/menu.h"
 #include <algorithm>
@@ -238,12 +239,18 @@ void buildMenuItemImages(MenuItemRecord *item, HANDLE image, HANDLE hotImage, HA
 {
     if (!image)
         return;
+    // What the system refuses (its GDI table full) is counted: the item
+    // would lack its images for good, the caller's images being theirs.
     HIMAGELIST list = ImageList_Create(item->imageWidth, item->imageHeight, ILC_COLOR32 | ILC_MASK, 3, 0);
-    if (!list)
+    if (!list) {
+        rt::noteSystemRefusal();
         return;
+    }
     item->imageList = list;
     if (addImage(list, image))
         item->normalImage = true;
+    else
+        rt::noteRefusalIfObjectsRefused();
     if (hotImage && addImage(list, hotImage))
         item->hotImage = true;
     else
@@ -413,7 +420,12 @@ int AddMenuItem(int commandId, const wchar_t *text, HANDLE image, HANDLE hotImag
     item->generatedStyle = menu->uiStyle;
     if (!item->text.empty() && !menu->scrollCopy)
         registerMenuItemShortcut(menu->ownerWindow, command, item->text);
+    const long refusedBefore = rt::systemRefusals();
     buildMenuItemImages(item, image, hotImage, disabledImage, menu->uiStyle);
+    if (rt::systemRefusals() != refusedBefore) {
+        discardMenuItemRecord(item);
+        return 0;
+    }
     if (!insertNativeItem(lock, item, handle, item->position, submenuHandle))
         return 0;
     return automatic ? int(command) : 1;
@@ -454,7 +466,12 @@ int InsertMenuItemAt(INT_PTR menuArgument, int position, int commandId, const wc
     item->scrollMarker = scrollMarker;
     if (!item->text.empty() && !menu->scrollCopy)
         registerMenuItemShortcut(menu->ownerWindow, commandId, item->text);
+    const long refusedBefore = rt::systemRefusals();
     buildMenuItemImages(item, image, hotImage, disabledImage, menu->uiStyle);
+    if (rt::systemRefusals() != refusedBefore) {
+        discardMenuItemRecord(item);
+        return 0;
+    }
     if (!insertNativeItem(lock, item, handle, at, submenuHandle))
         return 0;
     if (position >= 0)

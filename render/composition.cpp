@@ -568,7 +568,10 @@ HRGN paintedRegion(const Visit &v, const Placed &p)
 // with each backdrop would cost every static a GDI object for its life.
 HDC backdropDrawingDC()
 {
-    thread_local HDC dc = CreateCompatibleDC(nullptr);
+    // Made again at the next ask when the system refused it (its GDI table full).
+    thread_local HDC dc = nullptr;
+    if (!dc)
+        dc = CreateCompatibleDC(nullptr);
     return dc;
 }
 

@@ -254,16 +254,24 @@ struct NullDC {
     HDC dc = nullptr;
     HRGN clip = nullptr;
 };
-const NullDC &nullDCOfProcess()
+// Made at the first ask that the system does not refuse (its GDI table full),
+// not kept as nothing for good; asked once per window.
+NullDC nullDCOfProcess()
 {
-    static const NullDC made = [] {
+    static rt::Mutex *lock = new rt::Mutex;  // never destroyed: asked until the end
+    static NullDC made;
+    rt::MutexLock hold(*lock);
+    if (!made.dc) {
         NullDC n;
         n.dc = CreateCompatibleDC(nullptr);
-        n.clip = CreateRectRgn(0, 0, 0, 0);
-        if (n.dc && n.clip)
+        n.clip = n.dc ? CreateRectRgn(0, 0, 0, 0) : nullptr;
+        if (n.clip) {
             SelectClipRgn(n.dc, n.clip);
-        return n;
-    }();
+            made = n;
+        } else if (n.dc) {
+            DeleteDC(n.dc);
+        }
+    }
     return made;
 }
 
@@ -448,7 +456,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, DCTaker taker)
 
     // The DC handed out while drawing is suspended draws nothing.
     if (!t->nullDC) {
-        const NullDC &shared = nullDCOfProcess();
+        const NullDC shared = nullDCOfProcess();
         t->nullDC = shared.dc;
         t->nullClipRegion = shared.clip;
     }

@@ -272,6 +272,12 @@ HIMAGELIST makePageImageList(HANDLE image, int *width, int *height, bool masked,
     } else {
         ImageList_Add(list, static_cast<HBITMAP>(image), nullptr);
     }
+    // An image the list could not copy, its GDI table full: no list, which
+    // would be kept (and shared) empty for good, and the refusal counted.
+    if (ImageList_GetImageCount(list) == 0 && rt::noteRefusalIfObjectsRefused()) {
+        ImageList_Destroy(list);
+        return nullptr;
+    }
     return list;
 }
 
@@ -387,6 +393,9 @@ int SetPanelExPageBackground(INT_PTR panelArgument, INT_PTR pageArgument, INT_PT
     if (flags != PANELEXPAGE_KEEP)
         layerFlags = uint32_t(flags);  // the first layer's flags are the page flags too
 
+    // An image the system refused to copy (its GDI table full) leaves the
+    // layer without one: the answer says so.
+    const long refusedBefore = rt::systemRefusals();
     const INT_PTR imageValue = reinterpret_cast<INT_PTR>(image);
     if (image && imageValue != keep) {
         int w = width, h = height;
@@ -405,7 +414,7 @@ int SetPanelExPageBackground(INT_PTR panelArgument, INT_PTR pageArgument, INT_PT
             layerHeight = height;
     }
     redrawUnlessAsked(panel, page, noRedraw);
-    return 1;
+    return rt::systemRefusals() == refusedBefore ? 1 : 0;
 }
 
 int SetPanelExPageBorderImage(INT_PTR panelArgument, INT_PTR pageArgument, HANDLE image, INT_PTR mask,
@@ -984,7 +993,11 @@ void blendBorderBands(HDC dc, const BorderCache &cache, const RECT &paint)
 {
     DibTarget target;
     const bool direct = cache.anyOpaque && openDibTarget(dc, paint, nullptr, target);
-    static HDC source = CreateCompatibleDC(nullptr);  // user-interface thread only
+    // User-interface thread only; made again at the next paint when the
+    // system refused it (its GDI table full), the runs that need it left out then.
+    static HDC source = nullptr;
+    if (!source)
+        source = CreateCompatibleDC(nullptr);
     const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     // One of the two band bitmaps at a time; the DC's own is back at the end.
     std::optional<SelectedObject> selected;
@@ -994,6 +1007,8 @@ void blendBorderBands(HDC dc, const BorderCache &cache, const RECT &paint)
             copyRunDirectly(target, cache, run);
             continue;
         }
+        if (!source)
+            continue;
         if (!selected || run.fromAcross != acrossSelected) {
             selected.emplace(source, run.fromAcross ? cache.across : cache.down);
             acrossSelected = run.fromAcross;

@@ -28,6 +28,7 @@
 #include "render/window_records.h"
 #include "render/render_lifecycle.h"
 #include "runtime/destroy_messages.h"
+#include "runtime/image.h"
 #include <vector>
 
 PanelExPage *pageInsertPosition = nullptr;
@@ -72,15 +73,31 @@ HWND addPage(PanelEx *panel, INT_PTR background, HANDLE image, int x, int y, int
 {
     registerPageClass();
     const bool first = panel->currentPage == nullptr;
+    // The layer's image first: a copy the system refused (its GDI table full)
+    // makes no page, as the caller's image may be gone before it could be
+    // copied again.
+    HIMAGELIST imageList = nullptr;
+    int imageWidth = width, imageHeight = height;
+    if (withImage && image) {
+        const long refusedBefore = rt::systemRefusals();
+        imageList = makePageImageList(image, &imageWidth, &imageHeight, (flags & PANELEXPAGE_MASKED) != 0, false);
+        if (rt::systemRefusals() != refusedBefore) {
+            if (imageList)
+                ImageList_Destroy(imageList);
+            return nullptr;
+        }
+    }
     HWND window =
         CreateWindowExW(WS_EX_TRANSPARENT, panelExPageClassName, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                         0, 0, panel->width, panel->height, panel->window, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!window)
-        return nullptr;
-
-    PanelExPage *page = pageInsertPosition ? panel->pages.insertBefore(pageInsertPosition) : &panel->pages.append();
+    PanelExPage *page = nullptr;
+    if (window)
+        page = pageInsertPosition ? panel->pages.insertBefore(pageInsertPosition) : &panel->pages.append();
     if (!page) {
-        DestroyWindow(window);
+        if (window)
+            DestroyWindow(window);
+        if (imageList)
+            ImageList_Destroy(imageList);
         return nullptr;
     }
     page->window = window;
@@ -94,12 +111,11 @@ HWND addPage(PanelEx *panel, INT_PTR background, HANDLE image, int x, int y, int
     if (withImage) {
         page->flags = uint32_t(flags);
         if (image) {
-            int w = width, h = height;
-            page->image = makePageImageList(image, &w, &h, (flags & PANELEXPAGE_MASKED) != 0, false);
+            page->image = imageList;
             page->imageX = x;
             page->imageY = y;
-            page->imageWidth = w;
-            page->imageHeight = h;
+            page->imageWidth = imageWidth;
+            page->imageHeight = imageHeight;
         }
     }
     if (first)

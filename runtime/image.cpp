@@ -51,6 +51,25 @@ void noteSystemRefusal()
     ++refusalsOfThisThread;
 }
 
+bool noteRefusalIfObjectsRefused()
+{
+    // As many objects as the failed call might have needed: what it made
+    // before its failure it freed, which leaves a few slots free.
+    HRGN made[8] = {};
+    bool refused = false;
+    for (HRGN &region : made)
+        if (!(region = CreateRectRgn(0, 0, 1, 1))) {
+            refused = true;
+            break;
+        }
+    for (HRGN region : made)
+        if (region)
+            DeleteObject(region);
+    if (refused)
+        noteSystemRefusal();
+    return refused;
+}
+
 bool imageSizeAllowed(std::int64_t width, std::int64_t height)
 {
     return width >= 1 && height >= 1 && width <= maxImageDimension && height <= maxImageDimension &&

@@ -77,6 +77,11 @@ void freeAllImages();
 long systemRefusals();
 // Counts one refusal on the calling thread (the image and font makers).
 void noteSystemRefusal();
+// After a failure that a handle the caller gave could also explain (an icon
+// whose bitmaps could not be copied, an image a list would not take): counts
+// a refusal when the system refuses a few GDI objects now, its table full.
+// True then. Asked only on failure paths.
+bool noteRefusalIfObjectsRefused();
 
 // --- whole-image operations (source unchanged; results are new images) -----------
 // Smooth (area-averaging when shrinking, bilinear when enlarging) resize of a

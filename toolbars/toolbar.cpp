@@ -29,6 +29,7 @@
 #include "core/image_convert.h"
 #include "core/system_access.h"
 #include "core/toolkit.h"
+#include "runtime/image.h"
 #include "runtime/live_objects.h"
 #include "runtime/memory_dc.h"
 #include "runtime/toolbar.h"
@@ -204,6 +205,9 @@ void appendButtonImage(HIMAGELIST list, HANDLE image)
             if (added)
                 return;
         }
+        // Refused as no image is, or because the GDI table is full: only
+        // the second is counted, for the button's answer.
+        rt::noteRefusalIfObjectsRefused();
     }
     putBlankImage(list, -1);
 }
@@ -524,6 +528,15 @@ INT_PTR CreateToolbar(int id, HWND parent, int imageWidth, int imageHeight, int 
         return 0;
     }
 
+    // The native toolbar makes its font as it is made, and measures every
+    // button with it: one the system refused (its GDI table full) would leave
+    // the buttons measured without it for good. No toolbar then.
+    if (!SendMessageW(window, WM_GETFONT, 0, 0) && rt::noteRefusalIfObjectsRefused()) {
+        rt::freeToolbar(number);
+        FreePanelEx(reinterpret_cast<INT_PTR>(containerWindow));
+        return 0;
+    }
+
     ToolbarRecord &toolbar = toolbarList.append(ToolbarRecord{});
     toolbar.id = int32_t(number);
     toolbar.window = window;
@@ -555,6 +568,13 @@ INT_PTR CreateToolbar(int id, HWND parent, int imageWidth, int imageHeight, int 
         SendMessageW(window, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.normalImages));
         SendMessageW(window, TB_SETHOTIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.hotImages));
         SendMessageW(window, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbar.disabledImages));
+        // Lists the system refused (its GDI table full) would leave every
+        // button of the toolbar without its images for good: no toolbar.
+        if (!toolbar.normalImages || !toolbar.hotImages || !toolbar.disabledImages) {
+            rt::noteSystemRefusal();
+            FreeToolbar(number);
+            return 0;
+        }
     }
 
     // Made visible by its creation, which sends no WM_SHOWWINDOW: tell the
@@ -588,6 +608,7 @@ int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HAN
 
     int count = int(SendMessageW(toolbar->window, TB_BUTTONCOUNT, 0, 0));
     int position = toolbarAddPosition(count);
+    const long refusedBefore = rt::systemRefusals();
     // Without a disabled image of its own the button's is made from the normal one.
     const bool generated = addToolbarButtonImages(toolbar, normalIcon, hotIcon,
                                                   disabled   ? disabled
@@ -605,6 +626,12 @@ int AddToolbarButton(int id, const wchar_t *text, HANDLE normal, HANDLE hot, HAN
     button->generatedStyle = toolbar->uiStyle;
     button->text = text ? text : L"";
     button->plainText = stringIndex >= 0 ? plain : std::wstring();
+    // Images the system refused to copy (its GDI table full) would be blank
+    // for good, the caller's images being theirs to free: no button.
+    if (rt::systemRefusals() != refusedBefore) {
+        discardToolbarButton(button, position >= 0 ? position : count);
+        return 0;
+    }
 
     TBBUTTON native = {};
     native.iBitmap = normalIcon == HANDLE(blankImage) ? I_IMAGENONE : 0;

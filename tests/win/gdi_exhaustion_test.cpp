@@ -1,7 +1,8 @@
-// Controls, a skin and a page made while the process's table of GDI objects
-// is full, as a program that leaks regions would meet it: every creator,
-// setter and LoadSkin either answers failure, or what it made looks as it
-// should once the table has room again. And what the system refused then
+// Controls, bars, a skin and pages made while the process's table of GDI
+// objects is full, as a program that leaks regions would meet it: every
+// creator, setter and LoadSkin either answers failure, or what it made looks
+// as it should once the table has room again (a process-wide DC refused then
+// is made at its next use). And what the system refused then
 // (the built-in skins' glyphs and fonts among it) is made whole at the next
 // ask: the same scene made after the table emptied looks as it does in a
 // process whose table was never full.
@@ -31,44 +32,76 @@ const auto *toolkit = ::testing::AddGlobalTestEnvironment(new TrackingToolkit);
 
 const wchar_t *const outputVariable = L"OSTREL_GDI_FULL_OUTPUT";
 const wchar_t *const warmVariable = L"OSTREL_GDI_FULL_WARM";
-const int sceneWidth = 640, sceneHeight = 360;
+const int sceneWidth = 860, sceneHeight = 440;
 
-// The parts of the scene: what each answered, and where it shows.
+// The parts of the scene: what each answered, and where it shows. The bars
+// take the window's top `barsHeight` rows; the controls lie below them.
 enum Part {
-    PART_SKIN,      // LoadSkin of the demonstration's skin (its border images, glyphs and bold font)
-    PART_PUSH,      // a ButtonEx with an image, in that skin loaded before
-    PART_TOGGLE,    // a toggle ButtonEx with an image, in its built-in skin
-    PART_RADIO,     // radio and check buttons in that skin loaded before (its glyph images)
-    PART_CHECK,     //
-    PART_TEXT,      // a TextControl with a bold run
-    PART_SPLITTER,  // a SplitterEx in the built-in skin with a framed gripper
-    PART_BAR,       // an ExplorerBar in its built-in skin (glyphs and bold headers)
-    PART_GROUP,     // an expanded group
-    PART_ITEM,      // its item with an image
-    PART_CLOSED,    // a collapsed group
-    PART_PANEL,     // a PanelEx ...
-    PART_BORDER,    // ... and its page's border image
+    PART_SKIN,       // LoadSkin of the demonstration's skin (its border images, glyphs and bold font)
+    PART_PUSH,       // a ButtonEx with an image, in that skin loaded before
+    PART_TOGGLE,     // a toggle ButtonEx with an image, in its built-in skin
+    PART_RADIO,      // radio and check buttons in that skin loaded before (its glyph images)
+    PART_CHECK,      //
+    PART_TEXT,       // a TextControl with a bold run
+    PART_SPLITTER,   // a SplitterEx in the built-in skin with a framed gripper
+    PART_BAR,        // an ExplorerBar in its built-in skin (glyphs and bold headers)
+    PART_GROUP,      // an expanded group
+    PART_ITEM,       // its item with an image
+    PART_CLOSED,     // a collapsed group
+    PART_PANEL,      // a PanelEx ...
+    PART_BORDER,     // ... and its page's border image
+    PART_ICON_PUSH,  // a ButtonEx with an icon, in its built-in skin (a bold caption)
+    PART_IMAGE,      // an image button
+    PART_CONTAINER,  // a PanelEx whose page has an image, holding standard controls
+    PART_GRAPH,      // a Graph with a title and a series in its legend
+    PART_MENU_BAR,   // a menu bar with two titles ...
+    PART_TITLE,      // ... its first title's item with an image
+    PART_REBAR,      // a rebar ...
+    PART_TOOLBAR,    // ... holding a toolbar ...
+    PART_TOOL,       // ... with a button with an image ...
+    PART_BAND,       // ... in a band
+    PART_HOST,       // the container the controls lie in
     PART_COUNT
 };
 const char *const partNames[PART_COUNT] = {
-    "LoadSkin",     "push button", "toggle button", "radio button", "check button", "text",        "splitter",
-    "explorer bar", "group",       "item",          "closed group", "panel",        "border image"};
+    "LoadSkin",     "push button",  "toggle button", "radio button", "check button", "text",
+    "splitter",     "explorer bar", "group",         "item",         "closed group", "panel",
+    "border image", "icon button",  "image button",  "container",    "graph",        "menu bar",
+    "menu item",    "rebar",        "toolbar",       "tool button",  "band",         "host"};
+const int barsHeight = 80;
 // The area of each part in the window's client area (none for the skin and
 // the panel, whose picture is its border's). The first group's header lies
 // within the bar's area; its item and the closed group show in the bar's.
-const RECT partAreas[PART_COUNT] = {{0, 0, 0, 0},        {10, 10, 160, 50},   {10, 60, 160, 100},  {10, 110, 160, 134},
-                                    {10, 140, 160, 164}, {10, 170, 210, 210}, {10, 220, 210, 340}, {230, 10, 430, 340},
-                                    {242, 22, 418, 46},  {230, 10, 430, 340}, {230, 10, 430, 340}, {0, 0, 0, 0},
-                                    {450, 10, 630, 160}};
+// The bars share the top rows: each of them needs every other to show them.
+const RECT partAreas[PART_COUNT] = {
+    {0, 0, 0, 0},         {10, 90, 160, 130},   {10, 140, 160, 180}, {10, 190, 160, 214},  {10, 220, 160, 244},
+    {10, 250, 210, 290},  {10, 300, 210, 420},  {230, 90, 430, 420}, {242, 102, 418, 126}, {230, 90, 430, 420},
+    {230, 90, 430, 420},  {0, 0, 0, 0},         {450, 90, 630, 240}, {650, 90, 850, 130},  {650, 140, 698, 188},
+    {450, 250, 630, 430}, {650, 200, 850, 430}, {0, 0, 860, 80},     {0, 0, 0, 0},         {0, 0, 860, 80},
+    {0, 0, 860, 80},      {0, 0, 860, 80},      {0, 0, 860, 80},     {0, 80, 860, 440}};
+
+// An icon of one colour, its mask all opaque.
+HICON solidIcon(int size, uint32_t argb)
+{
+    HBITMAP colour = solidBitmap(size, size, argb);
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+    ICONINFO info = {TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    return icon;
+}
 
 // The images a program has before it makes its controls.
 struct SceneImages {
     HBITMAP image = solidBitmap(16, 16, 0xFFFF00FF);
     HBITMAP border = solidBitmap(30, 30, 0xFF2040C0, {{{15, 15}, 0xFFFFFFFF}});
+    HICON icon = solidIcon(16, 0xFF20A040);
     ~SceneImages()
     {
         DeleteObject(image);
         DeleteObject(border);
+        DestroyIcon(icon);
     }
 };
 
@@ -105,29 +138,79 @@ Scene makeScene(const SceneImages &images, INT_PTR skin)
     };
     if (const INT_PTR loaded = note(PART_SKIN, loadSceneSkin()))
         FreeSkin(loaded);
+    // The controls lie on the page of a container below the bars, as in a
+    // program's window (page coordinates: the container is at barsHeight).
+    HWND host = nullptr;
+    if (const INT_PTR panel = note(
+            PART_HOST, CreatePanelEx(Ostrel_Any, s.top, 0, barsHeight, sceneWidth, sceneHeight - barsHeight, nullptr)))
+        host = AddPanelExPage(panel, -1);
+    if (!note(PART_HOST, reinterpret_cast<INT_PTR>(host)))
+        return s;
     note(PART_PUSH,
-         CreateButtonEx(s.top, Ostrel_Any, 10, 10, 150, 40, L"Push", images.image, nullptr, nullptr, nullptr, skin));
-    note(PART_RADIO, CreateRadioButtonEx(s.top, Ostrel_Any, 10, 110, 150, 24, L"Radio", skin));
-    note(PART_CHECK, CreateCheckButtonEx(s.top, Ostrel_Any, 10, 140, 150, 24, L"Check", skin));
-    note(PART_TOGGLE, CreateToggleButtonEx(s.top, Ostrel_Any, 10, 60, 150, 40, L"Toggle", images.image, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, 0));
-    note(PART_TEXT, CreateTextControl(s.top, Ostrel_Any, 10, 170, 200, 40, L"Plain \\bBold\\b text", 0));
+         CreateButtonEx(host, Ostrel_Any, 10, 10, 150, 40, L"Push", images.image, nullptr, nullptr, nullptr, skin));
+    note(PART_RADIO, CreateRadioButtonEx(host, Ostrel_Any, 10, 110, 150, 24, L"Radio", skin));
+    note(PART_CHECK, CreateCheckButtonEx(host, Ostrel_Any, 10, 140, 150, 24, L"Check", skin));
+    note(PART_TOGGLE, CreateToggleButtonEx(host, Ostrel_Any, 10, 60, 150, 40, L"Toggle", images.image, nullptr, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, 0));
+    note(PART_TEXT, CreateTextControl(host, Ostrel_Any, 10, 170, 200, 40, L"Plain \\bBold\\b text", 0));
     HWND panes[2];
     for (int i = 0; i < 2; ++i)
-        panes[i] = CreateWindowExW(0, L"STATIC", i ? L"right" : L"left", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, s.top,
+        panes[i] = CreateWindowExW(0, L"STATIC", i ? L"right" : L"left", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host,
                                    nullptr, nullptr, nullptr);
-    if (!note(PART_SPLITTER, CreateSplitterEx(s.top, Ostrel_Any, 10, 220, 200, 120, panes[0], panes[1], 1, 0)))
+    if (!note(PART_SPLITTER, CreateSplitterEx(host, Ostrel_Any, 10, 220, 200, 120, panes[0], panes[1], 1, 0)))
         for (HWND pane : panes)
             DestroyWindow(pane);
-    if (const INT_PTR bar = note(PART_BAR, CreateExplorerBar(s.top, Ostrel_Any, 230, 10, 200, 330, 0))) {
+    if (const INT_PTR bar = note(PART_BAR, CreateExplorerBar(host, Ostrel_Any, 230, 10, 200, 330, 0))) {
         if (note(PART_GROUP, AddExplorerBarGroup(bar, L"Tasks", 0)))
             note(PART_ITEM,
                  AddExplorerBarItemWithImages(bar, 0, -1, L"First item", images.image, nullptr, nullptr, nullptr));
         note(PART_CLOSED, AddExplorerBarGroup(bar, L"Closed", EXPLORERBAR_COLLAPSED));
     }
-    if (const INT_PTR panel = note(PART_PANEL, CreatePanelEx(Ostrel_Any, s.top, 450, 10, 180, 150, nullptr))) {
+    if (const INT_PTR panel = note(PART_PANEL, CreatePanelEx(Ostrel_Any, host, 450, 10, 180, 150, nullptr))) {
         if (AddPanelExPage(panel, -1))
             note(PART_BORDER, SetPanelExPageBorderImage(panel, 0, images.border, BORDERMASK_NONE, nullptr, nullptr, 0));
+    }
+    note(PART_ICON_PUSH,
+         CreateButtonEx(host, Ostrel_Any, 650, 10, 200, 40, L"Icon", images.icon, nullptr, nullptr, nullptr, 0));
+    note(PART_IMAGE, CreateImageButtonEx(host, Ostrel_Any, 650, 60, 48, 48, images.image, nullptr, nullptr, nullptr));
+    // Standard controls on a page: drawn into the container's buffer.
+    if (const INT_PTR container = note(PART_CONTAINER, CreatePanelEx(Ostrel_Any, host, 450, 170, 180, 180, nullptr))) {
+        HWND page = AddPanelExPageWithImage(container, -1, images.border, 0, 0, 0, 0, 0);
+        if (!note(PART_CONTAINER, reinterpret_cast<INT_PTR>(page)))
+            FreePanelEx(container);
+        else {
+            const struct {
+                const wchar_t *kind, *text;
+                DWORD style;
+                int y, height;
+            } children[] = {{L"EDIT", L"An edit", WS_BORDER, 40, 24},
+                            {L"BUTTON", L"A button", BS_PUSHBUTTON, 74, 28},
+                            {L"LISTBOX", L"", WS_BORDER, 112, 60}};
+            for (const auto &c : children) {
+                HWND child = CreateWindowExW(0, c.kind, c.text, WS_CHILD | WS_VISIBLE | c.style, 10, c.y, 160, c.height,
+                                             page, nullptr, nullptr, nullptr);
+                if (child && c.kind[0] == L'L')
+                    SendMessageW(child, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"A row"));
+            }
+        }
+    }
+    if (const INT_PTR graph = note(PART_GRAPH, CreateGraph(host, Ostrel_Any, 650, 120, 200, 230, nullptr))) {
+        const double points[] = {0, 0, 1, 3, 2, 1, 3, 4};
+        SetGraphTitle(graph, L"Title", 0xFF000000, 1);
+        note(PART_GRAPH, reinterpret_cast<INT_PTR>(
+                             AddGraphSeries(graph, points, 4, 0xFF0060C0, 0, 0, L"series", 1, 0, 0, 1, 0, 0)));
+    }
+    // The bars: a menu bar, and a rebar with a toolbar in a band beneath it.
+    if (note(PART_MENU_BAR, CreateMenuBar(Ostrel_Any, s.top, UISTYLE_OFFICE2007))) {
+        AddMenuBarTitle(L"File");
+        note(PART_TITLE, AddMenuItem(-1, L"Open", images.image, nullptr, nullptr, 0));
+        AddMenuBarTitle(L"Edit");
+    }
+    if (note(PART_REBAR, CreateRebar(Ostrel_Any, s.top, nullptr, UISTYLE_OFFICE2003, 0))) {
+        if (const INT_PTR toolbar = note(PART_TOOLBAR, CreateToolbar(-1, s.top, 16, 16, UISTYLE_OFFICE2003))) {
+            note(PART_TOOL, AddToolbarButton(-1, L"Open", images.image, nullptr, nullptr, 0));
+            note(PART_BAND, AddRebarBand(toolbar, L"", 0, 0, 0, nullptr, 0));
+        }
     }
     return s;
 }
@@ -183,7 +266,8 @@ TEST(GdiTableFullChild, MakesTheSceneWhileTheTableIsFull)
     }
     auto *report = new ChildReport();
     std::vector<HRGN> held;
-    for (HRGN region; (region = CreateRectRgn(0, 0, 1, 1)) != nullptr;)
+    // Bounded: a system whose table never fills stops at a count no table has.
+    for (HRGN region; held.size() < 200000 && (region = CreateRectRgn(0, 0, 1, 1)) != nullptr;)
         held.push_back(region);
     report->regionsHeld = int(held.size());
     Scene full = makeScene(images, skin);
