@@ -467,6 +467,8 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
 {
     if (!nameArgument || !*nameArgument)
         return 0;
+    // The load's lines are capped, and end with how many were left out.
+    SkinLogLoadScope logScope(L"LoadSkin \"" + std::wstring(nameArgument) + L"\"");
     // The folder is taken once: names in the document resolve against it for the whole load.
     SkinLoadContext load;
     load.folder = skinFolderBase();
