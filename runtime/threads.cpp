@@ -1,5 +1,6 @@
 // threads.cpp - see threads.h.
 #include "runtime/threads.h"
+#include <algorithm>
 
 namespace rt {
 
@@ -65,7 +66,11 @@ void FairMutex::lock(unsigned long long *holdsAhead)
     } else {
         Waiter waiter;
         waiter.thread = me;
-        if (me == preferred_) {
+        LARGE_INTEGER asking = {};
+        const bool preferred = me == preferred_;
+        if (preferred)
+            QueryPerformanceCounter(&asking);
+        if (preferred) {
             waiter.next = first_;
             first_ = &waiter;
             if (!last_)
@@ -76,6 +81,11 @@ void FairMutex::lock(unsigned long long *holdsAhead)
         }
         while (!waiter.granted)
             SleepConditionVariableSRW(&waiter.turn, &guard_, INFINITE, 0);
+        if (preferred) {
+            LARGE_INTEGER granted;
+            QueryPerformanceCounter(&granted);
+            longestPreferredWait_ = std::max(longestPreferredWait_, granted.QuadPart - asking.QuadPart);
+        }
     }
     if (holdsAhead)
         *holdsAhead = granted_ > asked ? granted_ - asked - 1 : 0;
@@ -100,6 +110,17 @@ void FairMutex::unlock()
         }
     }
     ReleaseSRWLockExclusive(&guard_);
+}
+
+double FairMutex::takeLongestPreferredWait()
+{
+    AcquireSRWLockExclusive(&guard_);
+    const long long ticks = longestPreferredWait_;
+    longestPreferredWait_ = 0;
+    ReleaseSRWLockExclusive(&guard_);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return double(ticks) * 1000.0 / double(frequency.QuadPart);
 }
 
 void FairMutex::preferThread(DWORD thread)

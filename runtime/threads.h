@@ -42,6 +42,9 @@ public:
     void unlock();
     // The thread that queues first (0: none).
     void preferThread(DWORD thread);
+    // The longest the preferred thread waited for a hold since the last call,
+    // in milliseconds (a counter for tests and probes; 0 when it never waited).
+    double takeLongestPreferredWait();
 
 private:
     // A waiting thread's place in the queue, on its own stack.
@@ -52,11 +55,12 @@ private:
         Waiter *next = nullptr;
     };
 
-    SRWLOCK guard_ = SRWLOCK_INIT;    // guards the fields below, held only briefly
-    DWORD owner_ = 0;                 // thread that holds the lock; 0: free (then nobody waits)
-    DWORD preferred_ = 0;             // queues before the others
-    unsigned depth_ = 0;              // nested holds of the owner
-    unsigned long long granted_ = 0;  // holds handed out so far (a nested hold counts once)
+    SRWLOCK guard_ = SRWLOCK_INIT;        // guards the fields below, held only briefly
+    DWORD owner_ = 0;                     // thread that holds the lock; 0: free (then nobody waits)
+    DWORD preferred_ = 0;                 // queues before the others
+    unsigned depth_ = 0;                  // nested holds of the owner
+    unsigned long long granted_ = 0;      // holds handed out so far (a nested hold counts once)
+    long long longestPreferredWait_ = 0;  // performance-counter ticks; reset by takeLongestPreferredWait
     Waiter *first_ = nullptr, *last_ = nullptr;
 };
 

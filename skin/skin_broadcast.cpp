@@ -42,6 +42,7 @@
 #include "core/core_seam.h"
 #include "core/system_access.h"
 #include "runtime/threads.h"
+#include "skin/skin_log.h"
 #include "skin/skin_tree.h"
 #include <algorithm>
 #include <deque>
@@ -304,4 +305,6 @@ void endSkins()
     preferSkinTreeLockFor(0);
     if (window && IsWindow(window))
         DestroyWindow(window);
+    // Lines still queued for the debug output are not written after the end.
+    endSkinLog();
 }

@@ -457,6 +457,21 @@ static void releaseUnlinkedSkin(Skin &skin)
 
 void (*skinDocumentReadSeam)(const std::wstring &source) = nullptr;
 
+// A first field whose ".." comes before the extension's dot ("../x.png",
+// "sub/../../x.bmp") names no file by the rule of values, so it would load as
+// plain text. It is meant as a file all the same, one outside the skin folder,
+// and a skin file may name none: the load refuses it as it refuses any name
+// leading out of the folder.
+static bool namesFileOutsideSkinFolder(const std::wstring &fileName)
+{
+    const size_t separator = fileName.find_last_of(L"\\/");
+    // An item ("caption: a/../b.txt") is no file name at all.
+    return separator != std::wstring::npos && fileName.find(L':') == std::wstring::npos &&
+           !namesSkinFile(fileName, skinColourOfText) &&
+           namesSkinFile(std::wstring_view(fileName).substr(separator + 1), skinColourOfText) &&
+           !isConfinedSkinPath(fileName);
+}
+
 // The load runs outside the skin tree's lock, whatever the skin file asks: the
 // document is read and parsed, and the skin built with its images, icons and
 // fonts, in a record of the load's own that no other thread can reach. Only
@@ -467,6 +482,8 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
 {
     if (!nameArgument || !*nameArgument)
         return 0;
+    // The load's lines are capped, and end with how many were left out.
+    SkinLogLoadScope logScope(L"LoadSkin \"" + std::wstring(nameArgument) + L"\"");
     // The folder is taken once: names in the document resolve against it for the whole load.
     SkinLoadContext load;
     load.folder = skinFolderBase();
@@ -550,6 +567,12 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
                 fileName = getSkinValueFileName(e.value);
             // A border's slice rectangle is checked against its image once the image is loaded.
             std::unique_ptr<SliceCheck> slice = SliceCheck::of(e.component, e.state, e.property, e.value);
+            if (mayNameFile && namesFileOutsideSkinFolder(fileName)) {
+                logSkinProblem(where + L"the file \"" + fileName +
+                               L"\" is missing, empty or outside the skin folder: the load stops (-2)");
+                result = -2;
+                break;
+            }
             load.line = e.line;
             load.refusedByBound = false;
             skinLoading = 1;

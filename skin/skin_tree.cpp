@@ -41,6 +41,11 @@ void preferSkinTreeLockFor(DWORD thread)
     skinTreeMutex().preferThread(thread);
 }
 
+double takeSkinTreeLongestInterfaceWait()
+{
+    return skinTreeMutex().takeLongestPreferredWait();
+}
+
 std::wstring lowerSkinText(std::wstring_view text)
 {
     return rt::lowerCase(text);

@@ -137,6 +137,9 @@ public:
 // The thread whose skin calls queue first for the skin tree's lock: the
 // user-interface thread (set by the skins' start row, 0 at their end).
 void preferSkinTreeLockFor(DWORD thread);
+// The longest the user-interface thread waited for the lock since the last
+// call, in milliseconds (rt::FairMutex::takeLongestPreferredWait).
+double takeSkinTreeLongestInterfaceWait();
 
 // Remembers the skinList cursor and puts it back when it goes out of scope (on
 // none when the remembered skin has gone meanwhile).

@@ -429,6 +429,13 @@ TEST_F(SkinFiles, DebugLogNamesFileLineAndProperty)
          property("buttonex", "normal", "background", "rgb(39,80,zz)"),
          1,
          {L"p7.skn(4): buttonex / normal / background: \"rgb(39,80,zz)\": \"zz\" is no number: it reads as 0"}},
+        {"a \"..\" that climbs out of the skin folder before the extension's dot",
+         L"climb.skn",
+         document("sub/../../outside.bmp"),
+         -2,
+         {L"climb.skn(4): buttonex / normal / text: the file \"sub/../../outside.bmp\" is missing, empty or outside "
+          L"the skin folder: the load stops (-2)"}},
+        {"a \"..\" that stays inside the skin folder", L"inside.skn", document("sub/../frame24.bmp"), 1, {}},
         {"a slice rectangle that fits",
          L"p8.skn",
          property("buttonex", "normal", "border image", "frame24.bmp; left: 6; top: 6; right: 18; bottom: 18;"),
@@ -491,8 +498,9 @@ TEST_F(SkinFiles, HostilePacksAndFolders)
     const std::wstring outside = parent_ + L"outside.png";
     writeFile(outside, pngBytes());
 
-    // Result 1: the skin loads, with the value as plain text and no object (a
-    // name that begins with "." names no file at all).
+    // Result 1: the skin loads, with the value as plain text and no object; -2:
+    // refused. A name whose ".." climbs out of the folder is refused, though by
+    // the rule of values a name that begins with "." names no file.
     struct Case {
         const char *what;
         std::string pack;
@@ -502,9 +510,9 @@ TEST_F(SkinFiles, HostilePacksAndFolders)
         {"zip-slip entry named in a value",
          makeZip({{"../escape.png", pngBytes()},
                   {"define_skin.xml", skinXml("<Property id=\"image\">../escape.png</Property>")}}),
-         1},
+         -2},
         {"parent folder named in a value",
-         makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">..\\outside.png</Property>")}}), 1},
+         makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">..\\outside.png</Property>")}}), -2},
         {"absolute name in a value",
          makeZip({{"define_skin.xml", skinXml("<Property id=\"image\">" + narrow(outside) + "</Property>")}}), -2},
         {"absolute and UNC entry names",

@@ -32,6 +32,7 @@
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 #include "tests/support/file_fixtures.h"
+#include "tests/support/folder_fixtures.h"
 
 using namespace testsupport;
 
@@ -393,99 +394,172 @@ TEST(ThreadProbes, SkinLoadsAndSavesLeaveTheCurrentDirectoryToOtherThreads)
         RemoveDirectoryW(folder.c_str());
 }
 
-// Workers call the skin functions any thread may call (loads of a pack with
-// pictures and fonts, saves, copies, frees, setters with fonts, readers)
-// beside the user-interface thread, which reads a skin, applies it to a
-// button and repaints the button frame after frame, pumping its messages.
-// The skin tree's lock is handed out in turn, the interface thread first:
-// each of its holds comes after at most the one hold it found (never behind a
-// queue of workers that ask again and again), and no worker holds the lock
-// across its files, decoding or fonts (skin_load_bounds_test holds a load
-// inside its reading). The workers
-// are OSTREL_SKIN_WORKERS (4; scripts/soak.sh runs 16 too), the frames
-// OSTREL_SKIN_FRAMES (150); the frames' longest gap is printed for the soak
-// log, never asserted.
+// The skin folder of the any-thread skin probes, in the temporary folder and
+// made the skin folder: "work.sknz", a pack of 40 properties (pictures,
+// fonts, gradients and colours).
+class SkinWorkFolder {
+public:
+    SkinWorkFolder()
+    {
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        temp_ = temp;
+        folder_ = temp_ + L"ostrel_skin_workers_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        if (!CreateDirectoryW(folder_.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return;
+        std::string document = "<?xml version=\"1.0\"?><Skin><Component id=\"buttonex\">";
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (int state = 0; state < 4; ++state) {
+            document += "<State id=\"s" + std::to_string(state) + "\">";
+            for (int p = 0; p < 10; ++p) {
+                const int n = state * 10 + p;
+                const std::string value = n % 5 == 0   ? "img" + std::to_string(n % 6) + ".png"
+                                          : n % 5 == 1 ? "font: tahoma, " + std::to_string(8 + n % 4) + ", bold;"
+                                                       : "gradient: vertical, #102030, #405060; colour: red;";
+                document += "<Property id=\"p" + std::to_string(p) + "\">" + value + "</Property>";
+            }
+            document += "</State>";
+        }
+        document += "</Component></Skin>";
+        for (int i = 0; i < 6; ++i) {
+            const EmbeddedImage &png = explorerBarPngImages[i];
+            entries.push_back(
+                {"img" + std::to_string(i) + ".png", std::string(reinterpret_cast<const char *>(png.data), png.size)});
+        }
+        entries.push_back({"define_skin.xml", document});
+        const std::string pack = filefixtures::makeZip(entries);
+        FILE *f = _wfopen((folder_ + L"work.sknz").c_str(), L"wb");
+        if (!f)
+            return;
+        made_ = fwrite(pack.data(), 1, pack.size(), f) == pack.size();
+        fclose(f);
+        made_ = made_ && SetSkinFolder(folder_.c_str()) == 1;
+    }
+    ~SkinWorkFolder()
+    {
+        SetSkinFolder(temp_.c_str());
+        for (const std::wstring &name : folderfixtures::namesIn(folder_))
+            DeleteFileW((folder_ + name).c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
+    bool made() const { return made_; }
+
+private:
+    std::wstring temp_, folder_;
+    bool made_ = false;
+};
+
+// Workers that call the skin functions any thread may call (loads of the
+// work pack, saves, copies, frees, setters with fonts, readers) until they
+// are ended, counting their calls and the wrong answers.
+class SkinWorkers {
+public:
+    explicit SkinWorkers(int count)
+    {
+        for (int w = 0; w < count; ++w)
+            threads_.emplace_back([this, w] { work(w); });
+    }
+    ~SkinWorkers() { end(); }
+    void end()
+    {
+        stop_ = true;
+        for (std::thread &t : threads_)
+            if (t.joinable())
+                t.join();
+    }
+    long operations() const { return operations_.load(); }
+    long failures() const { return failures_.load(); }
+
+private:
+    void work(int w)
+    {
+        const std::wstring name = L"worker" + std::to_wstring(w);
+        const INT_PTR own = CreateSkin(name.c_str());
+        SetSkinAutoUpdate(own, 0);
+        for (long n = 0; !stop_.load(); ++n) {
+            bool ok = true;
+            switch (n % 4) {
+            case 0: {
+                const INT_PTR loaded = LoadSkin(L"work");
+                ok = loaded > 0 && GetSkinItemColour(loaded, L"buttonex", L"s3", L"p2", L"colour", 1) == 255;
+                FreeSkin(loaded);
+                break;
+            }
+            case 1:
+                ok = SaveSkin(own, (name + L"saved").c_str(), SKINSAVE_PACK) == 1;
+                break;
+            case 2:
+                ok = FreeSkin(CopySkin(own)) == 1;
+                break;
+            default:
+                ok = SetSkinProperty(own, L"buttonex", L"normal", L"text",
+                                     (L"font: tahoma, " + std::to_wstring(8 + n % 7) + L", bold;").c_str()) == 1;
+            }
+            failures_ += ok ? 0 : 1;
+            ++operations_;
+        }
+        FreeSkin(own);
+    }
+    std::vector<std::thread> threads_;
+    std::atomic<bool> stop_{false};
+    std::atomic<long> operations_{0}, failures_{0};
+};
+
+int skinWorkerCount()
+{
+    const char *text = std::getenv("OSTREL_SKIN_WORKERS");
+    return text && std::atoi(text) >= 0 ? std::atoi(text) : 4;
+}
+
+// A skin the interface thread shows on a ButtonEx, on a window of its own.
+struct ShownSkin {
+    INT_PTR skin = CreateSkin(L"shown skin");
+    HWND parent = createTestWindow(200, 100);
+    INT_PTR button = 0;
+    ShownSkin()
+    {
+        SetSkinAutoUpdate(skin, 0);
+        SetSkinProperty(skin, L"buttonex", L"normal", L"background", L"gradient: vertical, #ddeeff, #99bbdd;");
+        SetSkinProperty(skin, L"buttonex", L"normal", L"text", L"font: tahoma, 9, bold; colour: navy;");
+        ShowWindow(parent, SW_SHOW);
+        button = CreateButtonEx(parent, Ostrel_Any, 10, 10, 120, 40, L"Turn", 0, 0, 0, 0, skin);
+    }
+    ~ShownSkin()
+    {
+        FreeButtonEx(button);
+        DestroyWindow(parent);
+        FreeSkin(skin);
+    }
+    // One frame: the skin read, applied and the button painted.
+    void frame()
+    {
+        GetSkinProperty(skin, L"buttonex", L"normal", L"background");
+        SetButtonExSkin(button, skin, nullptr, 0);
+        RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+};
+
+// Workers call the skin functions any thread may call beside the
+// user-interface thread, which reads a skin, applies it to a button and
+// repaints the button frame after frame, pumping its messages. The skin
+// tree's lock is handed out in turn, the interface thread first: each of its
+// holds comes after at most the one hold it found (never behind a queue of
+// workers that ask again and again), and no worker holds the lock across its
+// files, decoding or fonts (skin_load_bounds_test holds a load inside its
+// reading). The workers are OSTREL_SKIN_WORKERS (4; scripts/soak.sh runs 16
+// too), the frames OSTREL_SKIN_FRAMES (150); the frames' longest gap is
+// printed for the soak log, never asserted.
 TEST(ThreadProbes, SkinWorkersLeaveTheInterfaceThreadItsTurn)
 {
-    const char *workersText = std::getenv("OSTREL_SKIN_WORKERS");
     const char *framesText = std::getenv("OSTREL_SKIN_FRAMES");
-    const int workers = workersText && std::atoi(workersText) >= 0 ? std::atoi(workersText) : 4;
+    const int workers = skinWorkerCount();
     const long frames = framesText && std::atol(framesText) > 0 ? std::atol(framesText) : 150;
+    SkinWorkFolder folder;
+    ASSERT_TRUE(folder.made());
+    ShownSkin shown;
+    ASSERT_NE(shown.button, 0);
 
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder =
-        std::wstring(temp) + L"ostrel_skin_workers_" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
-    std::string document = "<?xml version=\"1.0\"?><Skin><Component id=\"buttonex\">";
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (int state = 0; state < 4; ++state) {
-        document += "<State id=\"s" + std::to_string(state) + "\">";
-        for (int p = 0; p < 10; ++p) {
-            const int n = state * 10 + p;
-            const std::string value = n % 5 == 0   ? "img" + std::to_string(n % 6) + ".png"
-                                      : n % 5 == 1 ? "font: tahoma, " + std::to_string(8 + n % 4) + ", bold;"
-                                                   : "gradient: vertical, #102030, #405060; colour: red;";
-            document += "<Property id=\"p" + std::to_string(p) + "\">" + value + "</Property>";
-        }
-        document += "</State>";
-    }
-    document += "</Component></Skin>";
-    for (int i = 0; i < 6; ++i) {
-        const EmbeddedImage &png = explorerBarPngImages[i];
-        entries.push_back(
-            {"img" + std::to_string(i) + ".png", std::string(reinterpret_cast<const char *>(png.data), png.size)});
-    }
-    entries.push_back({"define_skin.xml", document});
-    const std::string pack = filefixtures::makeZip(entries);
-    FILE *f = _wfopen((folder + L"work.sknz").c_str(), L"wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(pack.data(), 1, pack.size(), f);
-    fclose(f);
-    ASSERT_EQ(SetSkinFolder(folder.c_str()), 1);
-
-    const INT_PTR shown = CreateSkin(L"shown skin");
-    SetSkinAutoUpdate(shown, 0);
-    SetSkinProperty(shown, L"buttonex", L"normal", L"background", L"gradient: vertical, #ddeeff, #99bbdd;");
-    SetSkinProperty(shown, L"buttonex", L"normal", L"text", L"font: tahoma, 9, bold; colour: navy;");
-    HWND parent = createTestWindow(200, 100);
-    ShowWindow(parent, SW_SHOW);
-    const INT_PTR button = CreateButtonEx(parent, Ostrel_Any, 10, 10, 120, 40, L"Turn", 0, 0, 0, 0, shown);
-    ASSERT_NE(button, 0);
-
-    std::atomic<bool> stop{false};
-    std::atomic<long> operations{0}, failures{0};
-    std::vector<std::thread> threads;
-    for (int w = 0; w < workers; ++w)
-        threads.emplace_back([&, w] {
-            const std::wstring name = L"worker" + std::to_wstring(w);
-            const INT_PTR own = CreateSkin(name.c_str());
-            SetSkinAutoUpdate(own, 0);
-            for (long n = 0; !stop.load(); ++n) {
-                bool ok = true;
-                switch (n % 4) {
-                case 0: {
-                    const INT_PTR loaded = LoadSkin(L"work");
-                    ok = loaded > 0 && GetSkinItemColour(loaded, L"buttonex", L"s3", L"p2", L"colour", 1) == 255;
-                    FreeSkin(loaded);
-                    break;
-                }
-                case 1:
-                    ok = SaveSkin(own, (name + L"saved").c_str(), SKINSAVE_PACK) == 1;
-                    break;
-                case 2:
-                    ok = FreeSkin(CopySkin(own)) == 1;
-                    break;
-                default:
-                    ok = SetSkinProperty(own, L"buttonex", L"normal", L"text",
-                                         (L"font: tahoma, " + std::to_wstring(8 + n % 7) + L", bold;").c_str()) == 1;
-                }
-                failures += ok ? 0 : 1;
-                ++operations;
-            }
-            FreeSkin(own);
-        });
-
+    SkinWorkers running(workers);
     unsigned long long mostAhead = 0;
     double longestGap = 0;
     LARGE_INTEGER frequency, last, now;
@@ -497,9 +571,7 @@ TEST(ThreadProbes, SkinWorkersLeaveTheInterfaceThreadItsTurn)
             SkinTreeLock turn(&ahead);
         }
         mostAhead = std::max(mostAhead, ahead);
-        GetSkinProperty(shown, L"buttonex", L"normal", L"background");
-        SetButtonExSkin(button, shown, nullptr, 0);
-        RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        shown.frame();
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
@@ -509,21 +581,86 @@ TEST(ThreadProbes, SkinWorkersLeaveTheInterfaceThreadItsTurn)
         longestGap = std::max(longestGap, double(now.QuadPart - last.QuadPart) * 1000.0 / double(frequency.QuadPart));
         last = now;
     }
-    stop = true;
-    for (std::thread &t : threads)
-        t.join();
+    running.end();
     std::printf("skin workers %d: %ld frames, longest gap %.1f ms, %ld worker calls\n", workers, frames, longestGap,
-                operations.load());
+                running.operations());
 
     EXPECT_LE(mostAhead, 1u) << "holds of workers before one of the interface thread";
-    EXPECT_EQ(operations.load() > 0, workers > 0);
-    EXPECT_EQ(failures.load(), 0);
-    FreeButtonEx(button);
-    DestroyWindow(parent);
-    FreeSkin(shown);
-    SetSkinFolder(temp);
-    for (int w = 0; w < workers; ++w)
-        DeleteFileW((folder + L"worker" + std::to_wstring(w) + L"saved.sknz").c_str());
-    DeleteFileW((folder + L"work.sknz").c_str());
-    RemoveDirectoryW(folder.c_str());
+    EXPECT_EQ(running.operations() > 0, workers > 0);
+    EXPECT_EQ(running.failures(), 0);
+}
+
+// The interface thread's message loop with a 10 ms timer, each tick a frame
+// of the shown skin, beside the skin workers: the loop's gaps (between two
+// ticks handled), how long of the longest the thread ran, and how long it
+// waited for the skin tree's lock, measured by the lock itself. A worker
+// holds the lock only to link, copy or store what it made apart, and the
+// interface thread queues first, so it waits for one short hold at most
+// (milliseconds; longer only while the processor is taken from the holder).
+// The gaps themselves are the processor's, shared with the workers and,
+// under Wine, with the server their calls go through: the thread neither
+// runs nor waits for the lock in its longest gap. They are printed, never
+// asserted. Runs OSTREL_SKIN_GAP_SECONDS (3; a probe by hand: 60, under
+// taskset -c 0-2 or 0-1).
+TEST(ThreadProbes, SkinWorkersNeverKeepTheInterfaceLoopWaitingOnTheLock)
+{
+    const char *secondsText = std::getenv("OSTREL_SKIN_GAP_SECONDS");
+    const int workers = skinWorkerCount();
+    const double seconds = secondsText && std::atof(secondsText) > 0 ? std::atof(secondsText) : 3;
+    SkinWorkFolder folder;
+    ASSERT_TRUE(folder.made());
+    ShownSkin shown;
+    ASSERT_NE(shown.button, 0);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, nullptr);
+    ASSERT_NE(timer, 0u);
+
+    SkinWorkers running(workers);
+    takeSkinTreeLongestInterfaceWait();
+    LARGE_INTEGER frequency, start, last, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    last = start;
+    auto ms = [&](long long ticks) { return double(ticks) * 1000.0 / double(frequency.QuadPart); };
+    double longestGap = 0, longestLockWait = 0, lockWaitInLongestGap = 0, cpuInLongestGap = 0;
+    long ticks = 0;
+    auto cpuTime = [] {
+        FILETIME created, ended, kernel, user;
+        GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+        return (ULARGE_INTEGER{{kernel.dwLowDateTime, kernel.dwHighDateTime}}.QuadPart +
+                ULARGE_INTEGER{{user.dwLowDateTime, user.dwHighDateTime}}.QuadPart) /
+               10000.0;
+    };
+    double cpuLast = cpuTime();
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER && message.hwnd == nullptr && message.wParam == timer) {
+            QueryPerformanceCounter(&now);
+            const double gap = ms(now.QuadPart - last.QuadPart), cpu = cpuTime();
+            const double lockWait = takeSkinTreeLongestInterfaceWait();
+            longestLockWait = std::max(longestLockWait, lockWait);
+            if (gap > longestGap) {
+                longestGap = gap;
+                lockWaitInLongestGap = lockWait;
+                cpuInLongestGap = cpu - cpuLast;
+            }
+            ++ticks;
+            if (ms(now.QuadPart - start.QuadPart) >= seconds * 1000)
+                break;
+            shown.frame();
+            QueryPerformanceCounter(&last);
+            cpuLast = cpuTime();
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    KillTimer(nullptr, timer);
+    running.end();
+    std::printf("skin workers %d, %.0f s: %ld ticks, longest gap %.1f ms (of it %.1f ms waiting for the lock, %.1f "
+                "ms on the processor), longest wait for the lock %.1f ms, %ld worker calls\n",
+                workers, seconds, ticks, longestGap, lockWaitInLongestGap, cpuInLongestGap, longestLockWait,
+                running.operations());
+    EXPECT_LT(longestLockWait, 250.0) << "the interface thread waited for a worker's hold of the skin tree's lock";
+    EXPECT_EQ(running.operations() > 0, workers > 0);
+    EXPECT_EQ(running.failures(), 0);
 }
