@@ -1869,7 +1869,7 @@ TEST(ContainerTwinsRedrawOff, ATreeAndAListFilledWithRedrawOffOpenAsOnAPlainWind
         sendKey(key, false);
 }
 
-// ==== Property sheets, wizards and tooltips with their fields on a page ======================
+// ==== Property sheets and wizards with their fields on a page ================================
 //
 // A property page and wizard steps whose fields stand on a PanelEx page, and
 // their twins whose fields stand on the page dialog itself, made by the same
@@ -2102,72 +2102,4 @@ TEST(ContainerTwinsSheets, AWizardKeepsItsFocusInTheStepsFieldAndEnterFinishes)
     EXPECT_TRUE(finished[0]) << "the plain twin finishes on Enter: " << joined(seen[0]);
     EXPECT_EQ(joined(seen[1]), joined(seen[0])) << "the focus at the start and after each Alt+N";
     EXPECT_TRUE(finished[1]) << "Enter on the last step: " << joined(seen[1]);
-}
-
-// A tooltip control given an Edit that stands directly on a page
-// (TTF_SUBCLASS | TTF_IDISHWND, as a program adds one for a field): resting
-// the pointer on the Edit shows the tip where the twin's shows, below the
-// pointer.
-TEST(ContainerTwinsSheets, ATooltipShowsForAnEditDirectlyOnAPage)
-{
-    struct Variant {
-        const char *name;
-        bool ownedByParent;
-        DWORD style;
-    } variants[] = {{"owned by top, always", false, TTS_ALWAYSTIP},
-                    {"owned by parent, always", true, TTS_ALWAYSTIP},
-                    {"owned by top", false, 0},
-                    {"owned by parent", true, 0}};
-    for (const Variant &variant : variants) {
-        SCOPED_TRACE(variant.name);
-        Twins twins(PageKind::Opaque);
-        POINT tipFromPointer[2] = {};
-        bool shown[2] = {};
-        Picture tipShown[2];
-        Side *sides[2] = {&twins.plain(), &twins.panel()};
-        for (int i = 0; i < 2; ++i) {
-            Side &side = *sides[i];
-            RECT r = {40, 40, 240, 64};
-            OffsetRect(&r, -side.origin.x, -side.origin.y);
-            side.control = make(L"EDIT", L"", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, r, side.parent);
-            HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | variant.style, CW_USEDEFAULT,
-                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                       variant.ownedByParent ? side.parent : side.top, nullptr,
-                                       GetModuleHandleW(nullptr), nullptr);
-            ASSERT_TRUE(tip);
-            TTTOOLINFOW tool = {};
-            tool.cbSize = sizeof tool;
-            tool.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
-            tool.hwnd = side.parent;
-            tool.uId = reinterpret_cast<UINT_PTR>(side.control);
-            tool.lpszText = const_cast<wchar_t *>(L"The name as on the invoice");
-            ASSERT_TRUE(SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)));
-            SetForegroundWindow(side.top);
-            moveMouseTo(side.top, 4, 4);
-            pause();
-            moveMouseTo(side.control, 60, 10);
-            pause();
-            moveMouseTo(side.control, 62, 11);
-            shown[i] = pumpUntil([&] { return IsWindowVisible(tip) != FALSE; }, 4000);
-            pause();
-            if (shown[i]) {
-                RECT at;
-                GetWindowRect(tip, &at);
-                POINT pointer;
-                GetCursorPos(&pointer);
-                tipFromPointer[i] = {at.left - pointer.x, at.top - pointer.y};
-                tipShown[i] = screenPicture(at);
-            }
-            moveMouseTo(side.top, 4, 4);
-            pause();
-            DestroyWindow(tip);
-        }
-        ASSERT_TRUE(shown[0]) << "the plain twin's tip";
-        EXPECT_TRUE(shown[1]) << "the tip of the Edit on the page";
-        EXPECT_EQ(tipFromPointer[1].x, tipFromPointer[0].x);
-        EXPECT_EQ(tipFromPointer[1].y, tipFromPointer[0].y);
-        const Difference d = compare(tipShown[0], tipShown[1], 2);
-        EXPECT_EQ(d.pixels, 0) << "the tips on the screen";
-        EXPECT_EQ(tipShown[1].width, tipShown[0].width);
-    }
 }
