@@ -22,6 +22,11 @@
 //    plain child window, for what the window system itself costs. Counters
 //    (diverted): root paints, reported boxes, buffer paints and forced
 //    repaints, per control built.
+//  - DivertedPaired/TabStep: one Tab (SendInput, through IsDialogMessage)
+//    from field to field of a record form, a DS_CONTROL dialog of 26 edits
+//    and check boxes, until the first pixel of the two fields changes on the
+//    screen, on a page against the same form on a plain window; each pair
+//    taken back to back (counters as for the other pairs).
 //  - DivertedPaired/EditWindow: the first complete window of 1,000 edits,
 //    made hidden, its edits on a page (diverted) or on the window itself,
 //    then shown, until it is painted and idle; each pair built back to back
@@ -680,6 +685,150 @@ void pairedListWheel(benchmark::State &state)
     reportPairs(state, plain, diverted);
 }
 
+// ---- A Tab step in a record form -------------------------------------------------------------------
+
+// A record form as programs make one: a DS_CONTROL child dialog of 26 fields
+// (edits holding text, check boxes), on a page of a PanelEx or on a plain
+// window, its keys passing through IsDialogMessage. A Tab step is the time
+// from the key to the first pixel of the two fields that changes on the
+// screen (the old field's caret and the new one's selected text).
+struct EmptyDialogTemplate {
+    DLGTEMPLATE head;
+    WORD menu = 0, windowClass = 0, title = 0;
+};
+
+INT_PTR CALLBACK formProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
+
+const int formFields = 26;
+
+struct RecordForm {
+    HWND window = nullptr, form = nullptr;
+    INT_PTR panel = 0;
+    std::vector<HWND> fields;
+    explicit RecordForm(bool onPage)
+    {
+        static EmptyDialogTemplate blank = {{WS_CHILD | WS_VISIBLE | DS_CONTROL, 0, 0, 0, 0, 200, 200}};
+        startToolkit();
+        window = makeWindow(640, 480);
+        HWND parent = window;
+        if (onPage) {
+            panel = CreatePanelEx(Ostrel_Any, window, 0, 0, 640, 480, nullptr);
+            parent = AddPanelExPage(panel, -1);
+        }
+        form = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &blank.head, parent, formProc, 0);
+        SetWindowPos(form, nullptr, 0, 0, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+        for (int i = 0; i < formFields; ++i) {
+            const int x = (i % 2) * 310 + 10, y = (i / 2) * 34 + 10;
+            HWND field = i % 4 == 3 ? CreateWindowExW(0, L"BUTTON", L"taxable",
+                                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, x, y, 290,
+                                                      24, form, nullptr, nullptr, nullptr)
+                                    : CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"record field",
+                                                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, x, y, 290,
+                                                      24, form, nullptr, nullptr, nullptr);
+            fields.push_back(field);
+        }
+        pumpUntilIdle(window);
+    }
+    ~RecordForm()
+    {
+        if (panel)
+            FreePanelEx(panel);
+        DestroyWindow(window);
+        pump();
+    }
+    RecordForm(const RecordForm &) = delete;
+    RecordForm &operator=(const RecordForm &) = delete;
+};
+
+RecordForm &recordForm(bool onPage)
+{
+    static RecordForm *made[2] = {};
+    RecordForm *&found = made[onPage ? 1 : 0];
+    if (!found)
+        found = new RecordForm(onPage);  // lives until the process ends
+    if (RecordForm *other = made[onPage ? 0 : 1])
+        ShowWindow(other->window, SW_HIDE);
+    ShowWindow(found->window, SW_SHOW);
+    SetWindowPos(found->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(found->window);
+    pumpUntilIdle(found->window);
+    return *found;
+}
+
+// The screen under a rectangle of the window's client area.
+std::vector<uint32_t> screenUnder(HWND window, RECT r)
+{
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT *>(&r), 2);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP image = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(memory, image);
+    HDC screen = GetDC(nullptr);
+    BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    std::vector<uint32_t> pixels(static_cast<uint32_t *>(bits), static_cast<uint32_t *>(bits) + size_t(w) * h);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteObject(image);
+    return pixels;
+}
+
+// One Tab from field `from` to the next: the milliseconds from the key to the
+// first changed pixel; then waits until the form is idle (untimed).
+double tabStep(RecordForm &shown, int from)
+{
+    HWND field = shown.fields[size_t(from)], next = shown.fields[size_t((from + 1) % formFields)];
+    SetFocus(field);
+    pumpUntilIdle(shown.window);
+    RECT a, b, both;
+    GetWindowRect(field, &a);
+    GetWindowRect(next, &b);
+    UnionRect(&both, &a, &b);
+    MapWindowPoints(nullptr, shown.window, reinterpret_cast<POINT *>(&both), 2);
+    const std::vector<uint32_t> before = screenUnder(shown.window, both);
+    const double start = benchsupport::secondsNow();
+    press(VK_TAB);
+    double changed = 0;
+    for (int round = 0; round < 20000 && !changed; ++round) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageW(shown.form, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        if (GetFocus() == next && screenUnder(shown.window, both) != before)
+            changed = benchsupport::secondsNow();
+    }
+    pumpUntilIdle(shown.window);
+    return changed ? (changed - start) * 1000 : 0;
+}
+
+void pairedTabStep(benchmark::State &state)
+{
+    int from = 0;
+    for (bool onPage : {false, true})  // warm
+        tabStep(recordForm(onPage), from);
+    std::vector<double> plain, page;
+    for (auto _ : state) {
+        plain.push_back(tabStep(recordForm(false), from));
+        page.push_back(tabStep(recordForm(true), from));
+        from = (from + 1) % (formFields - 1);
+        state.SetIterationTime((plain.back() + page.back()) / 1000.0);
+    }
+    reportPairs(state, plain, page);
+}
+
 // ---- The first complete window of 1,000 edits ------------------------------------------------------
 
 const int editColumns = 20, editCount = 1000, editWindowWidth = editColumns * 100,
@@ -842,6 +991,11 @@ BENCHMARK(ListSelectOnPage)
     ->Iterations(10);
 BENCHMARK(pairedListWheel)
     ->Name("DivertedPaired/ListWheel")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(reps());
+BENCHMARK(pairedTabStep)
+    ->Name("DivertedPaired/TabStep")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(reps());

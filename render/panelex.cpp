@@ -105,8 +105,11 @@ INT_PTR CreatePanelEx(INT_PTR id, HWND parent, int x, int y, int width, int heig
         return 0;
     const int64_t controlId = entry->id;
     registerPanelExClass();
-    HWND window = CreateWindowExW(0, panelExClassName, nullptr, WS_CHILD, x, y, width, height, parent, nullptr,
-                                  moduleInstance(), nullptr);
+    // A control parent, as its pages are: dialog navigation (Tab, mnemonics,
+    // the first focus of a property page or wizard step) looks through it
+    // into the fields on its pages; it takes no focus itself.
+    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, panelExClassName, nullptr, WS_CHILD, x, y, width, height, parent,
+                                  nullptr, moduleInstance(), nullptr);
     if (!window) {
         releaseControlId(controlId);
         return 0;

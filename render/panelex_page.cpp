@@ -87,9 +87,9 @@ HWND addPage(PanelEx *panel, INT_PTR background, HANDLE image, int x, int y, int
             return nullptr;
         }
     }
-    HWND window =
-        CreateWindowExW(WS_EX_TRANSPARENT, panelExPageClassName, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
-                        0, 0, panel->width, panel->height, panel->window, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(WS_EX_TRANSPARENT | WS_EX_CONTROLPARENT, panelExPageClassName, nullptr,
+                                  WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, panel->width, panel->height,
+                                  panel->window, nullptr, GetModuleHandleW(nullptr), nullptr);
     PanelExPage *page = nullptr;
     if (window)
         page = pageInsertPosition ? panel->pages.insertBefore(pageInsertPosition) : &panel->pages.append();

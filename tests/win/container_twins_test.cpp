@@ -2200,3 +2200,238 @@ TEST(ContainerTwinsDialog, AltMnemonicsReachADialogOnAPageInTheWindowOfTheMenuBa
     DestroyMenu(systemBar);
     pumpUntilIdle();
 }
+
+// ---- Property sheets and wizards with their fields on a page ----------------------------
+//
+// A property page and wizard steps whose fields stand on a PanelEx page, and
+// their twins whose fields stand on the page dialog itself, made by the same
+// code in WM_INITDIALOG as a program ported onto pages makes them. Both are
+// modeless sheets whose keys pass through the sheet's dialog handling
+// (PSM_ISDIALOGMESSAGE), as a program's loop does it; the keys are real. The
+// focus is named as a person sees it: a field by its control ID, a control of
+// the sheet by its class and ID.
+namespace {
+
+// A page dialog template with no controls: the page makes its fields itself.
+struct EmptyPageTemplate {
+    DLGTEMPLATE head;
+    WORD menu = 0, windowClass = 0, title = 0;
+};
+
+struct SheetForm {
+    bool onPage = false;      // the fields stand on a PanelEx page
+    DWORD wizardButtons = 0;  // a wizard step's buttons; 0 on a property page
+    bool fieldsOnly = false;  // the step holds one field only
+    Fill *face = nullptr;
+    INT_PTR panel = 0, extraPanel = 0;
+    bool finished = false;
+};
+
+enum FieldId { NameField = 101, DescriptionField, ActiveField, TaxField, HiddenField };
+
+HWND makeField(HWND parent, const wchar_t *className, const wchar_t *text, DWORD style, RECT r, int id)
+{
+    return CreateWindowExW(std::wcscmp(className, L"EDIT") ? 0 : WS_EX_CLIENTEDGE, className, text,
+                           WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                           reinterpret_cast<HMENU>(INT_PTR(id)), GetModuleHandleW(nullptr), nullptr);
+}
+
+INT_PTR CALLBACK sheetFormProc(HWND dialog, UINT message, WPARAM, LPARAM lParam)
+{
+    auto *form = reinterpret_cast<SheetForm *>(GetWindowLongPtrW(dialog, DWLP_USER));
+    if (message == WM_INITDIALOG) {
+        form = reinterpret_cast<SheetForm *>(reinterpret_cast<PROPSHEETPAGEW *>(lParam)->lParam);
+        SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(form));
+        HWND parent = dialog;
+        RECT client;
+        GetClientRect(dialog, &client);
+        if (form->onPage) {
+            form->panel = CreatePanelEx(Ostrel_Any, dialog, 0, 0, client.right, client.bottom, nullptr);
+            parent = AddPanelExPage(form->panel, form->face->value());
+        }
+        makeField(parent, L"STATIC", L"Name:", 0, {8, 12, 80, 30}, 0);
+        makeField(parent, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, {90, 10, 250, 32}, NameField);
+        if (form->fieldsOnly) {
+            // A wizard step's button that takes no focus: a ButtonEx on the
+            // page; on the twin a label where it stands.
+            if (form->onPage)
+                CreateButtonEx(parent, Ostrel_Any, 90, 42, 120, 26, L"Look up", nullptr, nullptr, nullptr, nullptr, 0);
+            else
+                makeField(parent, L"STATIC", L"Look up", 0, {90, 42, 210, 68}, 0);
+            return TRUE;
+        }
+        makeField(parent, L"STATIC", L"Description:", 0, {8, 44, 80, 62}, 0);
+        makeField(parent, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, {90, 42, 250, 64}, DescriptionField);
+        makeField(parent, L"BUTTON", L"Active", WS_TABSTOP | BS_AUTOCHECKBOX, {90, 72, 250, 92}, ActiveField);
+        makeField(parent, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, {90, 100, 250, 122}, TaxField);
+        if (form->onPage) {
+            // A container whose shown page holds no field that takes the
+            // focus, and whose other page, hidden, holds one: navigation
+            // neither stops in it nor loops.
+            form->extraPanel = CreatePanelEx(Ostrel_Any, parent, 90, 130, 160, 24, nullptr);
+            HWND shown = AddPanelExPage(form->extraPanel, form->face->value());
+            HWND hidden = AddPanelExPage(form->extraPanel, form->face->value());
+            makeField(shown, L"STATIC", L"(no field)", 0, {0, 0, 160, 24}, 0);
+            makeField(hidden, L"EDIT", L"", WS_TABSTOP, {0, 0, 160, 24}, HiddenField);
+        }
+        return TRUE;
+    }
+    if (message == WM_NOTIFY && form) {
+        const NMHDR *header = reinterpret_cast<const NMHDR *>(lParam);
+        if (header->code == PSN_SETACTIVE && form->wizardButtons)
+            PropSheet_SetWizButtons(GetParent(dialog), form->wizardButtons);
+        if (header->code == PSN_WIZFINISH)
+            form->finished = true;
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A modeless sheet (a wizard when the forms have wizard buttons) of one page per form.
+HWND openSheet(std::vector<SheetForm> &forms, bool wizard)
+{
+    static EmptyPageTemplate blank = {{WS_CHILD | WS_VISIBLE | DS_CONTROL, 0, 0, 0, 0, 180, 100}};
+    std::vector<PROPSHEETPAGEW> pages(forms.size());
+    std::vector<HPROPSHEETPAGE> made;
+    for (size_t i = 0; i < forms.size(); ++i) {
+        PROPSHEETPAGEW &page = pages[i];
+        page.dwSize = sizeof page;
+        page.dwFlags = PSP_DLGINDIRECT;
+        page.pResource = &blank.head;
+        page.pfnDlgProc = sheetFormProc;
+        page.lParam = reinterpret_cast<LPARAM>(&forms[i]);
+        made.push_back(CreatePropertySheetPageW(&page));
+    }
+    PROPSHEETHEADERW header = {};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_MODELESS | PSH_NOAPPLYNOW | (wizard ? PSH_WIZARD : 0);
+    header.pszCaption = L"Record";
+    header.nPages = UINT(made.size());
+    header.phpage = made.data();
+    return reinterpret_cast<HWND>(PropertySheetW(&header));
+}
+
+// Pumps as a program's loop for a modeless sheet does, until nothing has come for a while.
+void pumpSheet(HWND sheet, DWORD idleMs = 80)
+{
+    const DWORD start = GetTickCount();
+    DWORD lastBusy = start;
+    while (GetTickCount() - lastBusy < idleMs && GetTickCount() - start < 5000) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            lastBusy = GetTickCount();
+            if (IsWindow(sheet) && PropSheet_IsDialogMessage(sheet, &msg))
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+std::string focusName()
+{
+    HWND focus = GetFocus();
+    if (!focus)
+        return "none";
+    const int id = GetDlgCtrlID(focus);
+    if (id >= NameField && id <= HiddenField)
+        return "field " + std::to_string(id);
+    wchar_t className[64] = {};
+    GetClassNameW(focus, className, 64);
+    std::string name;
+    for (const wchar_t *c = className; *c; ++c)
+        name += char(*c);
+    return name + " " + std::to_string(id);
+}
+
+std::string joined(const std::vector<std::string> &names)
+{
+    std::string s;
+    for (const std::string &n : names)
+        s += (s.empty() ? "" : ", ") + n;
+    return s;
+}
+
+}  // namespace
+
+// The first focus of a property sheet whose page holds its fields on a
+// container's page, and Tab and Shift+Tab through it: the same fields in the
+// same order as on the twin, both ways round.
+TEST(ContainerTwinsSheets, TabAndShiftTabEnterAPropertyPageWhoseFieldsStandOnAContainer)
+{
+    Fill face(0xFF000000u | rgbOf(faceColour()));
+    std::vector<std::string> seen[2];
+    for (int onPage = 0; onPage < 2; ++onPage) {
+        std::vector<SheetForm> forms(1);
+        forms[0].onPage = onPage == 1;
+        forms[0].face = &face;
+        HWND sheet = openSheet(forms, false);
+        ASSERT_TRUE(sheet);
+        SetForegroundWindow(sheet);
+        pumpSheet(sheet);
+        std::vector<std::string> &names = seen[onPage];
+        names.push_back(focusName());
+        for (int i = 0; i < 8; ++i) {
+            tapKey(VK_TAB);
+            pumpSheet(sheet);
+            names.push_back(focusName());
+        }
+        for (int i = 0; i < 8; ++i) {
+            pressChord(VK_SHIFT, VK_TAB);
+            pumpSheet(sheet);
+            names.push_back(focusName());
+        }
+        DestroyWindow(sheet);
+        pumpUntilIdle();
+    }
+    EXPECT_EQ(seen[0].front(), "field 101") << "the plain twin opens in its first field: " << joined(seen[0]);
+    EXPECT_NE(std::find(seen[0].begin(), seen[0].end(), "field 104"), seen[0].end()) << joined(seen[0]);
+    EXPECT_EQ(joined(seen[1]), joined(seen[0])) << "the focus from the start, after each Tab, then each Shift+Tab";
+}
+
+// A wizard whose steps hold their field on a container's page: Alt+N from
+// step to step leaves the focus in the step's field as on the twin, a click
+// on the step's ButtonEx leaves it there, and Enter on the last step finishes.
+TEST(ContainerTwinsSheets, AWizardKeepsItsFocusInTheStepsFieldAndEnterFinishes)
+{
+    Fill face(0xFF000000u | rgbOf(faceColour()));
+    std::vector<std::string> seen[2];
+    bool finished[2] = {};
+    for (int onPage = 0; onPage < 2; ++onPage) {
+        std::vector<SheetForm> forms(3);
+        for (size_t i = 0; i < forms.size(); ++i) {
+            forms[i].onPage = onPage == 1;
+            forms[i].face = &face;
+            forms[i].fieldsOnly = true;
+            forms[i].wizardButtons = i == 0                 ? PSWIZB_NEXT
+                                     : i + 1 < forms.size() ? PSWIZB_BACK | PSWIZB_NEXT
+                                                            : PSWIZB_BACK | PSWIZB_FINISH;
+        }
+        HWND sheet = openSheet(forms, true);
+        ASSERT_TRUE(sheet);
+        SetForegroundWindow(sheet);
+        pumpSheet(sheet);
+        std::vector<std::string> &names = seen[onPage];
+        names.push_back(focusName());
+        for (size_t i = 1; i < forms.size(); ++i) {
+            pressChord(VK_MENU, 'N');
+            pumpSheet(sheet);
+            names.push_back(focusName() + " on step " +
+                            std::to_string(PropSheet_HwndToIndex(sheet, PropSheet_GetCurrentPageHwnd(sheet))));
+        }
+        // A click on the step's ButtonEx (the twin's label) leaves the focus where it was.
+        clickAt(PropSheet_GetCurrentPageHwnd(sheet), 150, 55);
+        pumpSheet(sheet);
+        names.push_back(focusName() + " after a click on the step's button");
+        tapKey(VK_RETURN);
+        pumpSheet(sheet, 300);
+        finished[onPage] = forms.back().finished;
+        DestroyWindow(sheet);
+        pumpUntilIdle();
+    }
+    EXPECT_TRUE(finished[0]) << "the plain twin finishes on Enter: " << joined(seen[0]);
+    EXPECT_EQ(joined(seen[1]), joined(seen[0])) << "the focus at the start and after each Alt+N";
+    EXPECT_TRUE(finished[1]) << "Enter on the last step: " << joined(seen[1]);
+}

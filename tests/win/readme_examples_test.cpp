@@ -2,8 +2,9 @@
 // each block marked "checked example" into an include file (tests/CMakeLists.txt),
 // and here each is compiled and does what the README says of it. The page
 // face against a plain window, the radio groups of one menu, a menu bar built
-// in the order the current menu asks for, and a form on an auto-scroll page
-// scrolled by the wheel and by Tab, with real input.
+// in the order the current menu asks for, a form on an auto-scroll page
+// scrolled by the wheel and by Tab, and record dialogs from one template on a
+// page, with real input.
 // OSTREL_ALSO_CLASSIC.
 #include "diverted_fixtures.h"
 #include "menus/menu.h"
@@ -20,6 +21,14 @@ enum { ID_MENUBAR = 7101, CMD_OPEN = 111, CMD_RECENT1 };
 #include "radio_groups.inc"
 #include "menu_build_order.inc"
 #include "form_scrolling.inc"
+int lookUps = 0;
+HWND lookedUp = nullptr;
+void lookUpRecord(HWND dialog)
+{
+    ++lookUps;
+    lookedUp = dialog;
+}
+#include "record_dialog.inc"
 }  // namespace readme
 
 namespace {
@@ -223,5 +232,88 @@ TEST(ReadmeExamples, AFormOnAnAutoScrollPageScrollsOnTheWheelAndToTheFocus)
     }
     sendKey(VK_SHIFT, false);
     EXPECT_EQ(scrolled(), 10) << "the first field at the top of the part shown";
+    FreePanelEx(panel);
+}
+
+// Two record dialogs from one template (DS_CONTROL | WS_CHILD, an Edit) on a
+// page, as MDI children each hold one: each makes its ButtonEx with the
+// README's procedure, and both get one, where an explicit ID serves the first
+// alone. Tab, given to the window that holds the container, goes from the
+// window's own field through the container into the dialogs' fields and back;
+// a click on the second's ButtonEx reaches that dialog and leaves the focus in
+// its field.
+TEST(ReadmeExamples, RecordDialogsFromOneTemplateOnAPageEachGetTheirButtonAndTheKeys)
+{
+    struct RecordTemplate {
+        DLGTEMPLATE head;
+        WORD menu, windowClass, title;
+        DLGITEMTEMPLATE field;
+        WORD fieldClassMark, fieldClass, fieldTitle, fieldExtra;
+    };
+    alignas(4) static const RecordTemplate record = {
+        {WS_CHILD | WS_VISIBLE | DS_CONTROL, 0, 1, 0, 0, 150, 40},
+        0,
+        0,
+        0,
+        {WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 5, 5, 80, 12, 101},
+        0xFFFF,
+        0x0081,  // Edit
+        0,
+        0};
+    constexpr int w = 640, h = 200;
+    PlacedWindow top(20, 40, w, h + 40);
+    Fill face(0xFF000000u | rgbOf(faceColour()));
+    const INT_PTR panel = CreatePanelEx(Ostrel_Any, top, 0, 0, w, h, nullptr);
+    // The window's own field beside the container, as a frame's search field.
+    HWND find = makeChild(L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, {10, h + 8, 200, h + 32}, top);
+    HWND page = AddPanelExPage(panel, face.value());
+    HWND dialogs[2], fields[2];
+    for (int i = 0; i < 2; ++i) {
+        dialogs[i] =
+            CreateDialogIndirectParamW(GetModuleHandleW(nullptr), &record.head, page, readme::recordDialogProc, 0);
+        ASSERT_TRUE(dialogs[i]);
+        SetWindowPos(dialogs[i], nullptr, 10 + 310 * i, 10, 300, 100, SWP_NOZORDER | SWP_NOACTIVATE);
+        fields[i] = GetDlgItem(dialogs[i], 101);
+    }
+    const INT_PTR ids[2] = {GetWindowLongPtrW(dialogs[0], DWLP_USER), GetWindowLongPtrW(dialogs[1], DWLP_USER)};
+    EXPECT_NE(ids[0], 0);
+    EXPECT_NE(ids[1], 0);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(CreateButtonEx(dialogs[0], 120, 200, 50, 90, 24, L"Explicit", nullptr, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(CreateButtonEx(dialogs[1], 120, 200, 50, 90, 24, L"Explicit", nullptr, nullptr, nullptr, nullptr, 0), 0)
+        << "an explicit ID serves one window only";
+    pumpUntilIdle();
+    SetForegroundWindow(top);
+    const auto pumpDialog = [&](const std::function<bool()> &done) {
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                if (!IsDialogMessageW(top, &msg)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+            if (done())
+                return true;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return done();
+    };
+    clickAt(find, 20, 8);
+    ASSERT_TRUE(pumpDialog([&] { return GetFocus() == find; }));
+    const HWND order[] = {fields[0], fields[1], find, fields[0], fields[1]};
+    for (HWND next : order) {
+        tapKey(VK_TAB);
+        ASSERT_TRUE(pumpDialog([&] { return GetFocus() == next; })) << "Tab to "
+                                                                    << (next == find        ? "the window's field"
+                                                                        : next == fields[0] ? "the first"
+                                                                                            : "the second")
+                                                                    << " record's field";
+    }
+    HWND button = GetButtonExHandle(INT32(ids[1]));
+    ASSERT_TRUE(button);
+    clickAt(button, 20, 10);
+    EXPECT_TRUE(pumpDialog([&] { return readme::lookUps == 1; })) << "the click's command";
+    EXPECT_EQ(readme::lookedUp, dialogs[1]);
+    EXPECT_EQ(GetFocus(), fields[1]) << "the ButtonEx took no focus";
     FreePanelEx(panel);
 }
