@@ -93,8 +93,8 @@ void reportCaretArea(TrackedWindow *t, POINT at)
         MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&area), 2);
     }
     t->skipNextRedraw = true;
-    if (auto refresh = renderFloorSeam.refreshPanelEx.load())
-        refresh(enclosing, &area, 0, false);
+    if (auto refreshPanelEx = renderFloorSeam.refreshPanelEx.load())
+        refreshPanelEx(enclosing, &area, 0, false);
 }
 
 bool caretVisibleInPicture()

@@ -140,8 +140,8 @@ void paintRootNow(PanelEx *root, bool leavePending)
     if (take.region && GetRgnBox(take.region, &box) != NULLREGION) {
         if (HDC dc = GetDC(page->window)) {
             SelectClipRgn(dc, take.region);
-            if (auto paint = renderFloorSeam.paintPanelExPage.load())
-                paint(page, dc, page->window, nullptr, 0);
+            if (auto paintPanelExPage = renderFloorSeam.paintPanelExPage.load())
+                paintPanelExPage(page, dc, page->window, nullptr, 0);
             ReleaseDC(page->window, dc);
         }
     }

@@ -710,8 +710,8 @@ void reportDrawnBox(TrackedWindow *t, RECT box, bool narrow)
         MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&box), 2);
     }
     renderCounters.reports++;
-    if (auto refresh = renderFloorSeam.refreshPanelEx.load())
-        refresh(enclosing, &box, 0, true);
+    if (auto refreshPanelEx = renderFloorSeam.refreshPanelEx.load())
+        refreshPanelEx(enclosing, &box, 0, true);
 }
 
 void reportHeldDrawing(TrackedWindow *t)
@@ -733,8 +733,8 @@ void refreshWindowArea(TrackedWindow *t)
     RECT box = {-d.x, -d.y, windowWidth(t) - d.x, windowHeight(t) - d.y};
     const POINT to = trackedClientOffset(t, page->trackedWindow);
     OffsetRect(&box, to.x, to.y);
-    if (auto refresh = renderFloorSeam.refreshPanelEx.load())
-        refresh(enclosing, &box, 0, false);
+    if (auto refreshPanelEx = renderFloorSeam.refreshPanelEx.load())
+        refreshPanelEx(enclosing, &box, 0, false);
 }
 
 namespace {

@@ -340,8 +340,8 @@ void refreshUnlessAsked(PanelEx *panel, PanelExPage *page, int noRedraw)
 {
     if ((noRedraw & 0xFF) != 0 || panel->currentPage != page)
         return;
-    if (auto refresh = renderFloorSeam.refreshPanelEx.load())
-        refresh(panel, nullptr, 0, false);
+    if (auto refreshPanelEx = renderFloorSeam.refreshPanelEx.load())
+        refreshPanelEx(panel, nullptr, 0, false);
 }
 
 // A change of the looks: the page's kept pictures of them are stale.

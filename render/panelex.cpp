@@ -492,8 +492,8 @@ LRESULT onRenderPaint(PanelEx *panel)
             dc = GetDC(page->window);
         if (dc) {
             SelectClipRgn(dc, take.region);
-            if (auto paint = renderFloorSeam.paintPanelExPage.load())
-                paint(page, dc, page->window, nullptr, 0);
+            if (auto paintPanelExPage = renderFloorSeam.paintPanelExPage.load())
+                paintPanelExPage(page, dc, page->window, nullptr, 0);
         }
     }
     if (dc)

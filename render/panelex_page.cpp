@@ -254,8 +254,8 @@ LRESULT onPaint(PanelEx *panel, PanelExPage *page, HWND window, LPARAM lParam)
     BeginPaint(window, &paint);
     const RECT &r = paint.rcPaint;
     if (page->nestedPaintState != 1 && !panel->dontDraw && (r.left || r.top || r.right || r.bottom))
-        if (auto paintPage = renderFloorSeam.paintPanelExPage.load())
-            paintPage(page, paint.hdc, window, reinterpret_cast<HWND>(lParam), 0);
+        if (auto paintPanelExPage = renderFloorSeam.paintPanelExPage.load())
+            paintPanelExPage(page, paint.hdc, window, reinterpret_cast<HWND>(lParam), 0);
     EndPaint(window, &paint);
     if (outermost) {
         panel->systemPaint = wasSystemPaint;
@@ -309,8 +309,8 @@ LRESULT onCtlColorStatic(PanelEx *panel, PanelExPage *page, HWND window, WPARAM 
         PanelExPage *rootPage = pageRecord->rootCurrentPage;
         PanelEx *rootPanel = rootPage->panelEx;
         if (rootPanel && !rootPanel->bufferDC)
-            if (auto paint = renderFloorSeam.paintPanelExPage.load())
-                paint(rootPage, staticDC, window, nullptr, 0);
+            if (auto paintPanelExPage = renderFloorSeam.paintPanelExPage.load())
+                paintPanelExPage(rootPage, staticDC, window, nullptr, 0);
         HDC source = rootPanel ? rootPanel->bufferDC : nullptr;
         HWND sourceWindow = pageRecord->rootPageWindow;
         if (page->opacity < 255) {
