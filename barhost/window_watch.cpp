@@ -40,7 +40,7 @@
 // class-name read per new window.
 #include "barhost/window_watch.h"
 #include "barhost/bar_host.h"
-#include "render/window_tracking.h"
+#include "render/tracking/window_tracking.h"
 #include "runtime/destroy_messages.h"
 #include <commctrl.h>
 #include <algorithm>

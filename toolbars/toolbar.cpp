@@ -32,8 +32,8 @@
 #include "runtime/live_objects.h"
 #include "runtime/memory_dc.h"
 #include "runtime/toolbar.h"
-#include "render/window_tracking.h"
-#include "render/render_lifecycle.h"
+#include "render/tracking/window_tracking.h"
+#include "render/start/render_lifecycle.h"
 #include <vector>
 
 // ---- State and look-ups ------------------------------------------------------------------
