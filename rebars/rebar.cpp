@@ -90,13 +90,6 @@ static int bandIndexOf(HWND rebar, int band)
     return index == -1 ? band : index;
 }
 
-static void removeRecord(RebarBandRecord *band)
-{
-    rt::CursorKeeper<RebarBandRecord> keep(rebarBandList);
-    if (rebarBandList.select(band))
-        rebarBandList.deleteCurrent();
-}
-
 static void setThemeOff(HWND rebar, bool off)
 {
     if (setWindowThemeProc)
@@ -352,7 +345,7 @@ int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, in
     if (!SendMessageW(rebarWindow, RB_INSERTBANDW, WPARAM(at), reinterpret_cast<LPARAM>(&band))) {
         RebarBandRecord *made = bandRecordOf(band.lParam);
         if (made)
-            removeRecord(made);
+            rt::removeElement(rebarBandList, made);
         return 0;
     }
     if (RebarRecord *again = findRebarOfWindow(rebarWindow))
@@ -393,7 +386,7 @@ int RemoveRebarBand(INT_PTR rebarArgument, int band)
     for (RebarBandRecord &record : rebarBandList)
         if (record.rebar == window && record.bandId == wanted) {
             SendMessageW(window, RB_DELETEBAND, WPARAM(index), 0);
-            removeRecord(&record);
+            rt::removeElement(rebarBandList, &record);
             return 1;
         }
     return 0;

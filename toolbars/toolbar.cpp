@@ -60,18 +60,10 @@ rt::LiveObjects &liveToolbarButtons()
     return *buttons;
 }
 
-template <typename T>
-void removeElement(rt::CursorList<T> &list, const T *element)
-{
-    rt::CursorKeeper<T> keep(list);
-    if (list.select(element))
-        list.deleteCurrent();
-}
-
 void removeFirstTooltip(int32_t commandId)
 {
     if (ToolbarTooltip *tip = findToolbarTooltip(commandId))
-        removeElement(toolbarTooltipList, tip);
+        rt::removeElement(toolbarTooltipList, tip);
 }
 
 }  // namespace
@@ -358,7 +350,7 @@ void freeButtonRecord(ToolbarButtonRecord *button)
 {
     releaseCommandId(button->commandId);
     liveToolbarButtons().remove(button);
-    removeElement(toolbarButtonList, button);
+    rt::removeElement(toolbarButtonList, button);
 }
 
 void removeButtonImages(ToolbarRecord *toolbar, int index)
@@ -983,7 +975,7 @@ int FreeToolbar(INT_PTR toolbarArgument)
             if (toolbarArgument != -1 && findToolbar(toolbarArgument) != toolbar)
                 continue;
             unlinked.push_back(unlinkToolbar(toolbar));
-            removeElement(toolbarList, toolbar);
+            rt::removeElement(toolbarList, toolbar);
             found = true;
             if (toolbarArgument != -1)
                 break;
