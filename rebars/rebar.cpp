@@ -8,6 +8,7 @@
 #include "toolbars/toolbars_for_rebars.h"
 #include "core/control_ids.h"
 #include "core/system_access.h"
+#include "core/small_routines.h"
 #include "runtime/image.h"
 
 #include <cwctype>
@@ -58,20 +59,14 @@ RebarBandRecord *bandRecordOf(LPARAM lParam)
     return nullptr;
 }
 
-static bool hasClass(HWND window, const wchar_t *name)
-{
-    wchar_t className[32];
-    return window && IsWindow(window) && GetClassNameW(window, className, 32) > 0 && _wcsicmp(className, name) == 0;
-}
-
 bool isRebarWindow(HWND window)
 {
-    return hasClass(window, REBARCLASSNAMEW);
+    return isWindowOfClass(window, REBARCLASSNAMEW);
 }
 
 bool isToolbarWindow(HWND window)
 {
-    return hasClass(window, TOOLBARCLASSNAMEW);
+    return isWindowOfClass(window, TOOLBARCLASSNAMEW);
 }
 
 bool getRebarBand(HWND rebar, int index, UINT mask, REBARBANDINFOW *info)
