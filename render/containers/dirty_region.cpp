@@ -27,11 +27,7 @@
 //    SendMessage or a paint;
 //  - a paint of the root page takes the dirty state out at its start and
 //    leaves a fresh, empty one behind: areas added while it paints belong to
-//    the next paint. The rule of keeping the state through one more paint
-//    after an area came from another thread (pendingPaints) is not needed
-//    with the take-over, and the field stays 0; without the take-over an area
-//    kept coming from the user-interface thread in render mode would keep
-//    pendingPaints above 0 for good and dirtyRects would grow without end.
+//    the next paint, so no area needs to be kept through a further paint.
 //  - An area collected in render mode on any thread but the render thread
 //    would otherwise wait for the next animation frame, which may never come
 //    once animations stop: it posts one WM_RENDERPANELEX to the root

@@ -141,7 +141,6 @@ struct PanelEx {
 
     // Dirty state of an outermost PanelEx, under dirtyRegionLock (dirty_region.h).
     HRGN dirtyRegion = nullptr;           // root-page client coordinates; 0 until first needed
-    int64_t pendingPaints = 0;            // not used: see dirty_region.cpp
     std::vector<RECT> dirtyRects;         // areas added in render mode since the last take-over
     uint8_t destroying = 0;               // set on WM_DESTROY of the hidden window (see panelExWindowProc)
     uint8_t freeAfterStrayDestroy = 0;    // FreePanelEx came while destroying was set
