@@ -4,7 +4,7 @@
 #include "barhost/window_watch.h"
 #include "core/colour.h"
 #include "core/core_seam.h"
-#include "render/render_seam.h"
+#include "render/containers/render_seam.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #pragma once
 #include <windows.h>
 
-// Fills the host's part of the render seam (render/render_seam.h) and
+// Fills the host's part of the render seam (render/containers/render_seam.h) and
 // registers the bars for palette changes: the Office rebar backgrounds and
 // the generated disabled images are made anew, the windows the bar code
 // subclassed are redrawn (when the change asks for it) and open menus are

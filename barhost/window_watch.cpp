@@ -40,19 +40,14 @@
 // class-name read per new window.
 #include "barhost/window_watch.h"
 #include "barhost/bar_host.h"
-#include "render/window_tracking.h"
+#include "render/tracking/window_tracking.h"
+#include "core/small_routines.h"
 #include "runtime/destroy_messages.h"
 #include <commctrl.h>
 #include <algorithm>
 #include <vector>
 
 namespace {
-
-bool hasClass(HWND window, const wchar_t *name)
-{
-    wchar_t className[256];
-    return GetClassNameW(window, className, 255) > 0 && wcscmp(className, name) == 0;
-}
 
 // The owners of tracked toolkit menus, subclassed with menuOwnerWindowProc.
 // `watching` counts the open watches of the owner; at 0 the entry only passes
@@ -90,7 +85,7 @@ bool isNewToolbar(HWND window)
 {
     if (const TrackedWindow *record = trackedWindowOf(window))
         return record->kind == TRACKED_TOOLBAR;
-    return hasClass(window, TOOLBARCLASSNAMEW);
+    return isWindowOfClass(window, TOOLBARCLASSNAMEW);
 }
 
 }  // namespace
@@ -145,7 +140,7 @@ LRESULT CALLBACK windowCreationHookProc(int code, WPARAM wParam, LPARAM lParam)
         if (menuWindowWatches > 0)
             callBranch(barHostSeam.menus.windowMade, window);
     } else if (code == HCBT_DESTROYWND && !windowWatchHook && callBranch(barHostSeam.menus.shadowsShown) &&
-               hasClass(window, L"#32768")) {
+               isWindowOfClass(window, L"#32768")) {
         // A popup menu takes its toolkit shadows with it, whether it goes
         // with its menu loop or outlives it (where the watch hook stands in,
         // that hook does so at the popup's WM_DESTROY).

@@ -9,7 +9,7 @@
 #pragma once
 #include <windows.h>
 
-// Starts tracking each window the thread makes (render/window_tracking.h)
+// Starts tracking each window the thread makes (render/tracking/window_tracking.h)
 // once the rest of the hook chain let it be made, hands the menus each window
 // made while a menu is watched (refusing the one they refuse), and takes the
 // toolkit's shadows away with a popup-menu window destroyed while no
@@ -26,7 +26,7 @@ bool beginMenuWindowWatch(HWND owner);
 void endMenuWindowWatch(HWND owner);
 
 // Starts tracking each new window of the thread that is not tracked yet
-// (render/window_tracking.h); the menu and bar branches take their messages
+// (render/tracking/window_tracking.h); the menu and bar branches take their messages
 // here too. Always passes the call on and returns that result.
 LRESULT CALLBACK windowWatchHookProc(int code, WPARAM wParam, LPARAM lParam);
 

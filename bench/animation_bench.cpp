@@ -24,7 +24,7 @@
 #include <mutex>
 #include <vector>
 #include "ostrel.h"
-#include "render/animation_thread.h"
+#include "render/threads/animation_thread.h"
 #include "bench/bench_support.h"
 
 namespace {

@@ -55,7 +55,7 @@
 #include <functional>
 #include <vector>
 #include "ostrel.h"
-#include "render/diverted_dc.h"
+#include "render/diverted/diverted_dc.h"
 #include "bench/bench_support.h"
 #include "gdi_ledger.h"
 #include "testsupport.h"

@@ -27,7 +27,7 @@
 #include "graph/graph.h"
 #include "graph/graph_drawing.h"
 #include "bench/bench_support.h"
-#include "render/diverted_dc.h"
+#include "render/diverted/diverted_dc.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 #include "ostrel.h"
 #include "bench/bench_support.h"
-#include "render/page_looks.h"
+#include "render/looks/page_looks.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "bench/bench_support.h"
 #include "controls/explorerbar.h"
 #include "controls/splitterex.h"
-#include "render/panelex.h"
+#include "render/containers/panelex.h"
 
 namespace {
 

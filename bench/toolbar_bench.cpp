@@ -59,8 +59,8 @@
 #include "rebars/rebar.h"
 #include "toolbars/toolbar.h"
 #include "ostrel.h"
-#include "render/panelex.h"
-#include "render/window_tracking.h"
+#include "render/containers/panelex.h"
+#include "render/tracking/window_tracking.h"
 
 namespace {
 

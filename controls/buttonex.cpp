@@ -48,9 +48,9 @@
 #include "core/portable/colour_text.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"
-#include "render/dib_target.h"
-#include "render/panelex.h"
-#include "render/window_records.h"
+#include "render/pixels/dib_target.h"
+#include "render/containers/panelex.h"
+#include "render/records/window_records.h"
 #include "runtime/image.h"
 #include "core/image_derivatives.h"
 #include "skin/builtin_skins.h"
@@ -70,7 +70,7 @@ RadioGroup *currentRadioGroup = nullptr;
 
 namespace {
 
-// The buttons of this process by window (see render/window_records.h): a
+// The buttons of this process by window (see render/records/window_records.h): a
 // window of another process that carries a property of the same name is
 // never taken for a button.
 WindowRecords<ButtonEx> &buttonRecords()
@@ -96,7 +96,7 @@ ButtonEx *buttonOfCallbackWindow(HWND window)
 }
 
 // The window text is the caption: WM_SETTEXT through the public setter, the
-// text messages answered from the record under textLock (render/panelex.h).
+// text messages answered from the record under textLock (render/containers/panelex.h).
 int setCaptionByMessage(HWND window, const wchar_t *text)
 {
     return SetButtonExText(reinterpret_cast<INT_PTR>(window), text);

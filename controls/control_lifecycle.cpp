@@ -3,7 +3,7 @@
 #include "controls/splitterex.h"
 #include "core/core_seam.h"
 #include "core/toolkit.h"
-#include "render/render_seam.h"
+#include "render/containers/render_seam.h"
 #include <iterator>
 
 ATOM textControlAtom = 0;

@@ -19,7 +19,7 @@ extern HCURSOR sizeWECursor;          // grippers of the other splitters
 extern HCURSOR handCursor;            // hyperlinks
 
 // Adds the atoms, loads the cursors and fills the controls' part of the
-// render seam (render/render_seam.h).
+// render seam (render/containers/render_seam.h).
 void startControls();
 // Deletes the atoms and sets them to 0.
 void endControls();

@@ -3,7 +3,7 @@
 // include/ostrel/ostrel_controls.h.
 #pragma once
 #include "ostrel.h"
-#include "render/animation_release.h"
+#include "render/threads/animation_release.h"
 #include "runtime/cursor_list.h"
 #include "runtime/threads.h"
 #include <atomic>

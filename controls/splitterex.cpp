@@ -46,8 +46,8 @@
 // the splitter procedure / the gripper and its drag / skin / attributes.
 #include "controls/splitterex.h"
 #include "core/control_ids.h"
-#include "render/window_records.h"
-#include "render/window_tracking.h"
+#include "render/records/window_records.h"
+#include "render/tracking/window_tracking.h"
 #include "runtime/image.h"
 #include "skin/skin_tree.h"
 #include "skin/builtin_skins.h"

@@ -88,7 +88,7 @@ extern POINT splitterHookLastPoint;  // last point the drag hook handled, splitt
 extern HWND splitterGripperHot;
 // Whether the pointer is over a live SplitterEx gripper, as far as the
 // gripper procedure knows; a gripper destroyed while hot counts as not hot.
-// The containers read it through the render seam (render/render_seam.h).
+// The containers read it through the render seam (render/containers/render_seam.h).
 bool splitterGripperIsHot();
 
 // The record of a splitter given as control ID or window; 0 for anything else.

@@ -36,8 +36,8 @@
 #include "runtime/selected_object.h"
 #include "core/small_routines.h"
 #include "core/toolkit.h"
-#include "render/panelex.h"
-#include "render/window_records.h"
+#include "render/containers/panelex.h"
+#include "render/records/window_records.h"
 #include "controls/control_lifecycle.h"
 #include <new>
 
@@ -47,7 +47,7 @@ TextControlDefaults textControlDefaults;
 
 namespace {
 
-// The controls of this process by window (see render/window_records.h).
+// The controls of this process by window (see render/records/window_records.h).
 WindowRecords<TextControl> &controlRecords()
 {
     static auto *records = new WindowRecords<TextControl>;
@@ -72,7 +72,7 @@ TextControl *controlOfCallbackWindow(HWND window)
 
 // The window text is the control's text: WM_SETTEXT through the public
 // setter, the text messages answered from the record under textLock
-// (render/panelex.h).
+// (render/containers/panelex.h).
 int setTextByMessage(HWND window, const wchar_t *text)
 {
     return SetTextControlText(reinterpret_cast<INT_PTR>(window), text);
@@ -636,7 +636,7 @@ int SetTextControlBackground(INT_PTR value, INT_PTR background)
     if (!control)
         return 0;
     control->backgroundValue = background;
-    // The page takes a value that is no live fill as none (render/page_looks.cpp).
+    // The page takes a value that is no live fill as none (render/looks/page_looks.cpp).
     const INT_PTR keep = PANELEXPAGE_KEEP;
     SetPanelExPageBackground(reinterpret_cast<INT_PTR>(control->window), 0, background, reinterpret_cast<HANDLE>(keep),
                              keep, keep, keep, keep, keep, (control->flags & TEXTCONTROL_BACKGROUND) ? 0 : 1);

@@ -28,12 +28,12 @@
 void startSkins();
 void endSkins();
 
-// render/render_lifecycle.cpp: the property atoms of containers, pages and
+// render/start/render_lifecycle.cpp: the property atoms of containers, pages and
 // tracked windows, the animation thread's events.
 void startRender();
 void endRender();
-// render/floor_seam_start.cpp: fills the table through which render/'s lower
-// floors reach its upper ones (render/floor_seam.h).
+// render/paint/floor_seam_start.cpp: fills the table through which render/'s lower
+// floors reach its upper ones (render/tracking/floor_seam.h).
 void startRenderFloors();
 // render/: Avrt for the threads' priority, the API detours (installed last at
 // start), the animation and render threads (stopped first at the end), and

@@ -26,7 +26,7 @@
 
 // What a derivative is; each kind has its own parameters (four numbers).
 enum ImageDerivativeKind : int {
-    DERIVED_PAGE_LIST,    // a page layer's image list (render/page_looks.cpp): width, height, masked
+    DERIVED_PAGE_LIST,    // a page layer's image list (render/looks/page_looks.cpp): width, height, masked
     DERIVED_STATE_LIST,   // a ButtonEx state's image list (controls/buttonex.cpp)
     DERIVED_BORDER_CUT,   // a border image's pieces (core/border_images.cpp): the slice, or -1s when detected
     DERIVED_BORDER_MASK,  // a mask bitmap's pieces: the slice, or -1s when detected

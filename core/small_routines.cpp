@@ -23,6 +23,13 @@ BOOL deleteGdiObject(HGDIOBJ object)
     return DeleteObject(object);
 }
 
+bool isWindowOfClass(HWND window, const wchar_t *className)
+{
+    // The longest class name the system registers is 256 characters.
+    wchar_t name[257];
+    return window && GetClassNameW(window, name, 257) > 0 && _wcsicmp(name, className) == 0;
+}
+
 int storeOutValue(int32_t *address, int32_t value)
 {
     if (!address)

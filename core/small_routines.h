@@ -1,6 +1,7 @@
 // small_routines.h - small drawing and value routines shared by the bars,
 // containers, controls and the Graph: the drop-down triangle, deleting a GDI
-// object, an optional out-value, and the 16-bit words of message parameters.
+// object, an optional out-value, the 16-bit words of message parameters, and
+// whether a window is of a class.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -12,6 +13,10 @@
 int drawDropDownArrow(HDC dc, int x, int y, int width, int height, COLORREF colour);
 // DeleteObject; returns its result.
 BOOL deleteGdiObject(HGDIOBJ object);
+// True when the window exists and its class is the one named (compared as the
+// system compares class names, without regard to case): "#32768" for a popup
+// menu, TOOLBARCLASSNAMEW ...
+bool isWindowOfClass(HWND window, const wchar_t *className);
 // Writes value through address and returns 1; with address 0 writes nothing and returns 0.
 int storeOutValue(int32_t *address, int32_t value);
 // Bits 16 to 31 as 0 to 65535.

@@ -2,7 +2,7 @@
 // the ID allocators, the blank image, the arrow cursor, the menu font and the
 // values read from the system, and the diagnostic sink. Each folder above
 // makes its own locks, property atoms, events and cursors in its own row of
-// the start and end table (render/render_lifecycle.h,
+// the start and end table (render/start/render_lifecycle.h,
 // controls/control_lifecycle.h, barhost/bar_lifecycle.h, graph/graph_support.h).
 //
 // All of it is set once by InitialiseToolkit on the user-interface thread,

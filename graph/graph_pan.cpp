@@ -25,7 +25,7 @@
 #include "graph/graph.h"
 #include "graph/graph_support.h"
 #include "graph/portable/graph_numbers.h"
-#include "render/animation_thread.h"
+#include "render/threads/animation_thread.h"
 #include <algorithm>
 #include <cmath>
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 #include "ostrel.h"
-#include "render/animation_release.h"
+#include "render/threads/animation_release.h"
 #include "runtime/cursor_list.h"
 #include "graph/graph_fonts.h"
 #include "graph/portable/graph_data.h"

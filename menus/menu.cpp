@@ -87,15 +87,6 @@ void MenuLockHolder::take()
 
 // ---- Shared helpers -------------------------------------------------------------------
 
-// Removes one element, found by address, keeping the list's cursor where it was.
-template <typename T>
-static void removeFromList(rt::CursorList<T> &list, const T *element)
-{
-    rt::CursorKeeper<T> keep(list);
-    if (list.select(element))
-        list.deleteCurrent();
-}
-
 bool menuMatches(const MenuRecord &record, int64_t menu)
 {
     return record.id == menu || (record.handle && reinterpret_cast<intptr_t>(record.handle) == menu) ||
@@ -140,7 +131,7 @@ MenuRecord *insertMenuRecordAfter(MenuRecord *after, const MenuRecord &record)
 void discardMenuRecord(MenuRecord *record)
 {
     liveMenus().remove(record);
-    removeFromList(menuList, record);
+    rt::removeElement(menuList, record);
 }
 
 void invalidateMenuCache(MenuRecord *record)
@@ -284,7 +275,7 @@ static void releaseMenuItemRecord(MenuItemRecord *item)
 void discardMenuItemRecord(MenuItemRecord *item)
 {
     releaseMenuItemRecord(item);
-    removeFromList(menuItemList, item);
+    rt::removeElement(menuItemList, item);
 }
 
 // Discards every item record of a native menu in one walk of the list (a
@@ -518,7 +509,7 @@ static void freeMenuRecord(MenuRecord *record, std::vector<HWND> &barToolbars)
     record->cachedDC = nullptr;
     record->cachedBitmap = nullptr;
     liveMenus().remove(record);
-    removeFromList(menuList, record);
+    rt::removeElement(menuList, record);
 }
 
 // An automatic ID goes back once no record carries it (a bar's titles share

@@ -12,6 +12,7 @@
 #include "menus/menu_tracking.h"
 #include "menus/popup_menu.h"
 #include "core/system_access.h"
+#include "core/small_routines.h"
 
 #include <commctrl.h>
 #include <utility>
@@ -27,8 +28,7 @@ namespace {
 
 bool isPopupMenuWindow(HWND window)
 {
-    wchar_t name[256];
-    return window && GetClassNameW(window, name, 255) > 0 && wcscmp(name, L"#32768") == 0;
+    return isWindowOfClass(window, L"#32768");
 }
 
 void giveFocusBack()

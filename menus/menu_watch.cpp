@@ -23,6 +23,7 @@
 #include "menus/menu_tracking.h"
 #include "menus/styled_popup.h"
 #include "core/system_access.h"
+#include "core/small_routines.h"
 #include "runtime/destroy_messages.h"
 
 #include <commctrl.h>
@@ -30,12 +31,6 @@
 #include <vector>
 
 namespace {
-
-bool hasClass(HWND window, const wchar_t *name)
-{
-    wchar_t className[256];
-    return GetClassNameW(window, className, 255) > 0 && wcscmp(className, name) == 0;
-}
 
 // A popup-menu window between its creation and its WM_CREATE. `done` once it
 // had that message while another procedure stood on top of this one: the
@@ -80,12 +75,12 @@ LRESULT CALLBACK popupCreationWindowProc(HWND window, UINT message, WPARAM wPara
 
 bool refusedMenuWindow(HWND window)
 {
-    return menuSession().trackedMenu && hasClass(window, L"SysShadow");
+    return menuSession().trackedMenu && isWindowOfClass(window, L"SysShadow");
 }
 
 void watchMadeMenuWindow(HWND window)
 {
-    if (!menuSession().trackedMenu || !hasClass(window, L"#32768"))
+    if (!menuSession().trackedMenu || !isWindowOfClass(window, L"#32768"))
         return;
     SetLastError(0);
     const LONG_PTR previous =
@@ -142,13 +137,13 @@ void watchMenuWindows(const CWPSTRUCT *call)
     case WM_CREATE:
         if (!menuSession().trackedMenu)
             return;
-        if (hasClass(call->hwnd, L"#32768"))
+        if (isWindowOfClass(call->hwnd, L"#32768"))
             watchPopupMenuWindow(call->hwnd);
-        else if (hasClass(call->hwnd, L"SysShadow"))
+        else if (isWindowOfClass(call->hwnd, L"SysShadow"))
             watchSystemShadowWindow(call->hwnd);
         return;
     case WM_DESTROY:
-        if (!menuShadowList.empty() && hasClass(call->hwnd, L"#32768") &&
+        if (!menuShadowList.empty() && isWindowOfClass(call->hwnd, L"#32768") &&
             !rt::isStrayDestroyMessage(call->hwnd, call->message))
             watchPopupMenuDestroy(call->hwnd);
         return;

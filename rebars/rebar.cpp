@@ -8,6 +8,7 @@
 #include "toolbars/toolbars_for_rebars.h"
 #include "core/control_ids.h"
 #include "core/system_access.h"
+#include "core/small_routines.h"
 #include "runtime/image.h"
 
 #include <cwctype>
@@ -58,20 +59,14 @@ RebarBandRecord *bandRecordOf(LPARAM lParam)
     return nullptr;
 }
 
-static bool hasClass(HWND window, const wchar_t *name)
-{
-    wchar_t className[32];
-    return window && IsWindow(window) && GetClassNameW(window, className, 32) > 0 && _wcsicmp(className, name) == 0;
-}
-
 bool isRebarWindow(HWND window)
 {
-    return hasClass(window, REBARCLASSNAMEW);
+    return isWindowOfClass(window, REBARCLASSNAMEW);
 }
 
 bool isToolbarWindow(HWND window)
 {
-    return hasClass(window, TOOLBARCLASSNAMEW);
+    return isWindowOfClass(window, TOOLBARCLASSNAMEW);
 }
 
 bool getRebarBand(HWND rebar, int index, UINT mask, REBARBANDINFOW *info)
@@ -88,13 +83,6 @@ static int bandIndexOf(HWND rebar, int band)
 {
     int index = int(SendMessageW(rebar, RB_IDTOINDEX, WPARAM(band), 0));
     return index == -1 ? band : index;
-}
-
-static void removeRecord(RebarBandRecord *band)
-{
-    rt::CursorKeeper<RebarBandRecord> keep(rebarBandList);
-    if (rebarBandList.select(band))
-        rebarBandList.deleteCurrent();
 }
 
 static void setThemeOff(HWND rebar, bool off)
@@ -352,7 +340,7 @@ int AddRebarBand(INT_PTR child, const wchar_t *text, int width, int minWidth, in
     if (!SendMessageW(rebarWindow, RB_INSERTBANDW, WPARAM(at), reinterpret_cast<LPARAM>(&band))) {
         RebarBandRecord *made = bandRecordOf(band.lParam);
         if (made)
-            removeRecord(made);
+            rt::removeElement(rebarBandList, made);
         return 0;
     }
     if (RebarRecord *again = findRebarOfWindow(rebarWindow))
@@ -393,7 +381,7 @@ int RemoveRebarBand(INT_PTR rebarArgument, int band)
     for (RebarBandRecord &record : rebarBandList)
         if (record.rebar == window && record.bandId == wanted) {
             SendMessageW(window, RB_DELETEBAND, WPARAM(index), 0);
-            removeRecord(&record);
+            rt::removeElement(rebarBandList, &record);
             return 1;
         }
     return 0;

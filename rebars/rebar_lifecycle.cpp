@@ -3,11 +3,11 @@
 // cursors, gives the rebar state its starting values and puts the rebars'
 // branches into the bar host's table (barhost/bar_host_seam.h), the tables
 // of the lower bar folders (menus/menus_for_bars.h, toolbars/
-// toolbars_for_rebars.h) and the render seam (render/render_seam.h).
+// toolbars_for_rebars.h) and the render seam (render/containers/render_seam.h).
 #include "rebars/rebar.h"
 #include "barhost/bar_host_seam.h"
 #include "core/core_seam.h"
-#include "render/render_seam.h"
+#include "render/containers/render_seam.h"
 #include "ostrel.h"
 
 void startRebars()

@@ -6,7 +6,7 @@
 # holds the public headers: they include only each other, and every folder
 # but runtime/ may include them (by file name alone, "ostrel.h"). A folder
 # calls upward only through its one named seam (core/core_seam.h,
-# render/render_seam.h, barhost/bar_host_seam.h), which it declares itself
+# render/containers/render_seam.h, barhost/bar_host_seam.h), which it declares itself
 # and the folders above fill in. The bar host (HOST: barhost/) stands below
 # the bar folders and reaches them only through the table of its seam; they
 # use the host only through that one header (HOST_SEAM), which includes no
@@ -39,8 +39,9 @@
 #    declared in HOST_SEAM, so a bar folder calls nothing of the host past the
 #    seam and its table (the host calling up into a bar folder is refused by
 #    the table below).
-#  - render/ stands on floors of its own (RENDER_FLOORS below, bottom to
-#    top): no file of render/ includes a header of render/ on a floor above
+#  - render/ stands on floors of its own, one folder each (RENDER_FLOORS
+#    below, bottom to top): every file of render/ stands in the folder of a
+#    floor, no file of render/ includes a header of render/ on a floor above
 #    its own, and, with OBJECT_DIR, no object of render/ refers to a name
 #    defined only in objects of render/ on floors above its own.
 # Usage: check_layers.sh [OBJECT_DIR]    check the source tree (and the objects)
@@ -74,58 +75,59 @@ rebars:   include core runtime render barhost menus toolbars   # the chevron men
 graph:    include core runtime render menus            # the Graph's context menu is a styled popup menu of menus/
 demo:     include core runtime skin render controls menus toolbars rebars graph
 "
-# render/'s floors, bottom to top: a file stands on the floor whose row names
-# it (a name ending in / names a folder and all below it), any other file of
-# render/ on the row "*". A file uses its own floor and those below it; an
-# upper floor is reached only through a named table (render/render_seam.h
-# does this for the folders above, render/floor_seam.h for the floors of
-# render/ below the containers and the paint). The records are the TrackedWindow,
+# render/'s floors, bottom to top: each floor is a folder of render/ of the
+# same name, and a file stands on the floor of the folder it is in (below it
+# too: render/detours/portable/ is the detour engine's Win32-free part). A
+# file directly in render/, or in a folder that names no floor, stands on
+# none, and the check refuses it: a new file chooses its floor by where it is
+# put. A file uses its own floor and those below it; an upper floor is reached
+# only through a named table (render/containers/render_seam.h does this for
+# the folders above, render/tracking/floor_seam.h for the floors of render/
+# below the containers and the paint). The records are the TrackedWindow,
 # PanelEx and page records and the small types they hold, without routines;
 # the folder's start and end make the atoms the records hang under and the
-# folder's locks and events; the detour engine hooks functions and knows
-# nothing of windows; the pixels write into the painting's DIB sections and
-# know no record; the tracking keeps a record for every window, knows which
-# container or page record a window carries, and holds the trampolines of the
-# API detours; the diverted DCs, the scroll bars and the caret hand the
-# tracked windows' drawing to the buffers, and the table of detours stands
-# with them; the looks make a page's background layers and images; the
-# containers are the container and page code, its refresh and the tracked
-# window procedure; the paint paints a page and composes the diverted windows
-# into its buffer; the threads (animation, render, their start) stand on
-# everything and nothing below calls them.
-RENDER_FLOORS="
-records:    render/tracked_window.h render/panelex_records.h render/window_records.h render/kept_region.h render/kept_region.cpp
-start:      render/render_lifecycle.h render/render_lifecycle.cpp
-detours:    render/detours.h render/detours.cpp render/portable/
-pixels:     render/dib_target.h render/dib_target.cpp
-tracking:   render/window_tracking.h render/window_tracking_parts.h render/window_tracking.cpp render/api_hooks.h render/api_hooks.cpp render/container_index.h render/container_index.cpp render/floor_seam.h
-diverted:   render/diverted_dc.h render/diverted_dc.cpp render/scroll_bars.h render/scroll_bars.cpp render/caret.h render/caret.cpp render/api_hook_install.cpp
-looks:      render/page_looks.h render/page_looks.cpp render/page_layer_cache.h render/page_layer_cache.cpp
-containers: *
-paint:      render/page_painting.h render/page_painting.cpp render/composition.h render/composition.cpp render/floor_seam_start.cpp
-threads:    render/animation_thread.h render/animation_thread_parts.h render/animation_thread.cpp render/animation_job_thread.cpp render/render_thread.cpp render/animation_start.cpp render/animation_release.h render/animation_release.cpp render/diverted_start.cpp
-"
+# folder's locks and events, and load Avrt; the detour engine hooks functions
+# and knows nothing of windows; the pixels write into the painting's DIB
+# sections and know no record; the tracking keeps a record for every window,
+# knows which container or page record a window carries, and holds the
+# trampolines of the API detours; the diverted DCs, the scroll bars and the
+# caret hand the tracked windows' drawing to the buffers, and the table of
+# detours stands with them; the looks make a page's background layers and
+# images; the containers are the container and page code, its refresh and the
+# tracked window procedure; the paint paints a page and composes the diverted
+# windows into its buffer; the threads (animation, render, their start) stand
+# on everything and nothing below calls them.
+RENDER_FLOORS="records start detours pixels tracking diverted looks containers paint threads"
 NM=${NM:-x86_64-w64-mingw32-nm}
 
-render_floors() {  # prints "PATTERN INDEX NAME" for every row of RENDER_FLOORS, the floors counted from 1 at the bottom
-  sed 's/#.*//' <<<"$RENDER_FLOORS" |
-    awk -F: 'NF == 2 { ++floor; n = split($2, files, " "); for (i = 1; i <= n; ++i) print files[i], floor, $1 }'
+render_floors() {  # prints "NAME INDEX" for every floor of RENDER_FLOORS, counted from 1 at the bottom
+  tr ' ' '\n' <<<"$RENDER_FLOORS" | awk 'NF { print $1, ++floor }'
 }
 
-# The awk function that puts a path of render/ on its floor, given the rows of render_floors in FLOORS.
+# The awk function that puts a path of render/ on its floor (0: on none),
+# given the lines of render_floors in FLOORS.
 FLOOR_OF='
   function loadFloors(rows,   n, line, part, i) {
     n = split(rows, line, "\n")
-    for (i = 1; i <= n; ++i) if (split(line[i], part, " ") == 3) { floorPattern[++floorRows] = part[1]; floorIndex[floorRows] = part[2]; floorName[part[2]] = part[3] }
+    for (i = 1; i <= n; ++i) if (split(line[i], part, " ") == 2) { floorIndex[part[1]] = part[2]; floorName[part[2]] = part[1] }
   }
-  function floorOf(path,   i, rest) {
-    rest = 0
-    for (i = 1; i <= floorRows; ++i) {
-      if (floorPattern[i] == "*") rest = floorIndex[i]
-      else if (path == floorPattern[i] || (floorPattern[i] ~ /\/$/ && index(path, floorPattern[i]) == 1)) return floorIndex[i]
-    }
-    return rest
+  function floorOf(path,   n, part) {
+    n = split(path, part, "/")
+    return (part[1] == "render" && n >= 3 && (part[2] in floorIndex)) ? floorIndex[part[2]] : 0
   }'
+
+check_floors() {  # check_floors ROOT: prints every file of render/ that stands on no floor; fails when there is one
+  local root=$1
+  [ -d "$root/render" ] || return 0
+  (cd "$root" && find render -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' -o -name '*.cpp' \)) | sort |
+  awk -v floors="$(render_floors)" -v names="$RENDER_FLOORS" "$FLOOR_OF"'
+    BEGIN { loadFloors(floors) }
+    floorOf($0) == 0 {
+      printf "%s stands on no floor of render/: put it in the folder of its floor (%s)\n", $0, names
+      bad = 1
+    }
+    END { exit bad }'
+}
 
 allowed_pairs() {  # prints "user:used" for every allowed pair, a folder with itself too, on one line
   local f pairs=()
@@ -326,10 +328,10 @@ check_symbols() {  # check_symbols ROOT OBJECT_DIR: prints every reference the t
 self_test() {  # plants one fault of each kind in a small tree and expects each check to refuse it
   local tmp ok=1
   tmp=$(mktemp -d)
-  mkdir -p "$tmp"/{runtime,include/ostrel,core,render/portable,controls,barhost,menus,toolbars,rebars,graph} \
+  mkdir -p "$tmp"/{runtime,include/ostrel,core,render,controls,barhost,menus,toolbars,rebars,graph} \
     "$tmp"/objects/{core,render,controls,barhost,menus,toolbars,rebars,graph}
   printf '#include "runtime/a.h"\n#include "ostrel.h"\n' >"$tmp/core/fine.cpp"
-  printf '#include "menus/styled_popup.h"\n#include "render/panelex.h"\n' >"$tmp/graph/fine.cpp"
+  printf '#include "menus/styled_popup.h"\n#include "render/containers/panelex.h"\n' >"$tmp/graph/fine.cpp"
   printf '#include <windows.h>\n#include "ostrel_core.h"\nint FreePublic(int x);\n' >"$tmp/include/ostrel/fine.h"
   printf '#include "menus/menus_for_toolbars.h"\n#include "toolbars/toolbar.h"\n' >"$tmp/toolbars/fine.cpp"
   printf '#include "menus/menus_for_rebars.h"\n#include "toolbars/toolbars_for_rebars.h"\n' >"$tmp/rebars/fine.cpp"
@@ -337,29 +339,28 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   printf '#include <windows.h>\n#include "menus/menus_for_bars.h"\n#include "runtime/cursor_list.h"\n' >"$tmp/menus/menus_for_rebars.h"
   # A bar folder includes the host's seam; the host includes what is below it.
   printf '#include "barhost/bar_host_seam.h"\n#include "menus/menus_for_rebars.h"\n' >"$tmp/menus/fine.cpp"
-  printf '#include "barhost/bar_host.h"\n#include "render/render_seam.h"\n#include "core/toolkit.h"\n' >"$tmp/barhost/fine.cpp"
-  # render/'s floors: a file uses its own floor and those below it.
-  printf '#include "render/kept_region.h"\n#include "render/panelex_records.h"\n' >"$tmp/render/tracked_window.h"
-  printf '#include "render/tracked_window.h"\n#include "render/render_lifecycle.h"\n' >"$tmp/render/detours.cpp"
-  printf '#include "render/animation_thread.h"\n#include "render/composition.h"\n#include "render/kept_region.h"\n' \
-    >"$tmp/render/render_thread.cpp"
-  printf '#include "render/window_tracking.h"\n#include "render/floor_seam.h"\n#include "render/scroll_bars.h"\n' \
-    >"$tmp/render/caret.cpp"
-  printf '#include "render/page_looks.h"\n#include "render/panelex.h"\n#include "render/composition.h"\n' \
-    >"$tmp/render/page_painting.cpp"
+  printf '#include "barhost/bar_host.h"\n#include "render/containers/render_seam.h"\n#include "core/toolkit.h"\n' >"$tmp/barhost/fine.cpp"
+  # render/'s floors, one folder each: a file includes headers of its own
+  # floor and of the floor below it (allowed), and one of the floor just
+  # above (refused), for every floor; the detour engine's Win32-free part
+  # stands on its floor too.
+  local floors=($RENDER_FLOORS) k f
+  for k in "${!floors[@]}"; do
+    f=${floors[k]}
+    mkdir -p "$tmp/render/$f" "$tmp/objects/render/$f"
+    printf '#pragma once\n' >"$tmp/render/$f/$f.h"
+    printf '#include "render/%s/%s.h"\n' "$f" "$f" >"$tmp/render/$f/down.cpp"
+    [ "$k" -gt 0 ] && printf '#include "render/%s/%s.h"\n' "${floors[k - 1]}" "${floors[k - 1]}" >>"$tmp/render/$f/down.cpp"
+  done
+  mkdir -p "$tmp/render/detours/portable"
+  printf '#include "render/detours/detours.h"\n' >"$tmp/render/detours/portable/fine.cpp"
   check_includes "$tmp" >/dev/null || { echo "self-test: an allowed include was refused"; ok=0; }
-  # ... and never one above: the records include no routines, the detour
-  # engine knows no windows, and nothing below the threads includes theirs.
-  printf '#include "render/kept_region.h"\n#include "render/window_tracking.h"\n' >"$tmp/render/panelex_records.h"
-  printf '#include "render/diverted_dc.h"\n' >"$tmp/render/portable/insn_length.cpp"
-  printf '#include "render/tracked_window.h"\n#include "render/animation_thread_parts.h"\n' >"$tmp/render/composition.cpp"
-  # The tracking knows nothing of the diverted DCs, nor they of the containers.
-  printf '#include "render/api_hooks.h"\n#include "render/diverted_dc.h"\n' >"$tmp/render/window_tracking.cpp"
-  printf '#include "render/caret.h"\n#include "render/dirty_region.h"\n' >"$tmp/render/scroll_bars.cpp"
-  # The looks know nothing of the container code, nor it of the paint.
-  printf '#include "render/dib_target.h"\n#include "render/panelex.h"\n' >"$tmp/render/page_looks.cpp"
-  printf '#include "render/page_looks.h"\n#include "render/page_painting.h"\n' >"$tmp/render/dirty_region.cpp"
-  printf '#include "menus/menu.h"\n' >"$tmp/render/up.cpp"
+  for k in "${!floors[@]}"; do
+    [ "$k" -lt $((${#floors[@]} - 1)) ] &&
+      printf '#include "render/%s/%s.h"\n' "${floors[k + 1]}" "${floors[k + 1]}" >"$tmp/render/${floors[k]}/up.cpp"
+  done
+  printf '#include "render/diverted/diverted.h"\n' >"$tmp/render/detours/portable/insn_length.cpp"
+  printf '#include "menus/menu.h"\n' >"$tmp/render/containers/menus.cpp"
   printf '#  include <../../graph/graph.h>\n' >"$tmp/toolbars/up.h"
   printf '#include "ostrel.h"\n' >"$tmp/runtime/up.cpp"
   # The public headers stand on nothing of the toolkit's own.
@@ -386,19 +387,30 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
   printf '#include <atomic>\n#include "barhost/bar_host.h"\n' >"$tmp/barhost/bar_host_seam.h"
   local found
   found=$(check_includes "$tmp" || true)
-  for planted in render/up.cpp toolbars/up.h runtime/up.cpp include/ostrel/inward.h rebars/beside.cpp \
-                 toolbars/past_seam.cpp rebars/other_seam.cpp menus/menus_for_toolbars.h:2 \
-                 menus/up_to_toolbars.cpp menus/up_to_rebars.cpp toolbars/up_to_rebars.h \
-                 toolbars/toolbars_for_rebars.h rebars/rebars_for_bars.h barhost/up.cpp toolbars/past_host.cpp \
-                 barhost/bar_host_seam.h:2 render/panelex_records.h:2 render/portable/insn_length.cpp:1 \
-                 render/composition.cpp:2 render/window_tracking.cpp:2 render/scroll_bars.cpp:2 \
-                 render/page_looks.cpp:2 render/dirty_region.cpp:2; do
-    grep -q "^$planted:" <<<"$found" || { echo "self-test: the forbidden include of $planted was not found"; ok=0; }
+  local planted=(render/containers/menus.cpp toolbars/up.h runtime/up.cpp include/ostrel/inward.h rebars/beside.cpp
+                 toolbars/past_seam.cpp rebars/other_seam.cpp menus/menus_for_toolbars.h:2
+                 menus/up_to_toolbars.cpp menus/up_to_rebars.cpp toolbars/up_to_rebars.h
+                 toolbars/toolbars_for_rebars.h rebars/rebars_for_bars.h barhost/up.cpp toolbars/past_host.cpp
+                 barhost/bar_host_seam.h:2 render/detours/portable/insn_length.cpp:1)
+  for f in "${floors[@]:0:${#floors[@]}-1}"; do planted+=("render/$f/up.cpp:1"); done
+  for p in "${planted[@]}"; do
+    grep -q "^$p:" <<<"$found" || { echo "self-test: the forbidden include of $p was not found"; ok=0; }
   done
   grep -q "fine\.\(cpp\|h\)\|^menus/menus_for_rebars\.h:\|^menus/menus_for_toolbars\.h:1:\|^barhost/bar_host_seam\.h:1:" <<<"$found" &&
     { echo "self-test: an allowed include was refused"; ok=0; }
-  grep -q "^render/\(tracked_window\.h\|detours\.cpp\|render_thread\.cpp\|caret\.cpp\|panelex_records\.h:1\|composition\.cpp:1\|window_tracking\.cpp:1\|scroll_bars\.cpp:1\|page_painting\.cpp\|page_looks\.cpp:1\|dirty_region\.cpp:1\):" <<<"$found" &&
+  grep -q "^render/[a-z]*/\(down\.cpp\|[a-z]*\.h\|portable/fine\.cpp\):" <<<"$found" &&
     { echo "self-test: an include of render/ on its own floor or below was refused"; ok=0; }
+  # Every file of render/ stands in the folder of a floor.
+  printf 'int stray();\n' >"$tmp/render/stray.cpp"
+  mkdir -p "$tmp/render/attic"
+  printf 'int attic();\n' >"$tmp/render/attic/old.h"
+  found=$(check_floors "$tmp" || true)
+  for p in render/stray.cpp render/attic/old.h; do
+    grep -q "^$p stands on no floor" <<<"$found" || { echo "self-test: $p, on no floor of render/, was let through"; ok=0; }
+  done
+  grep -qv "^render/\(stray\.cpp\|attic/old\.h\) " <<<"$found" &&
+    { echo "self-test: a file in the folder of a floor of render/ was refused"; ok=0; }
+  rm -rf "$tmp/render/stray.cpp" "$tmp/render/attic"
   if command -v x86_64-w64-mingw32-g++ >/dev/null; then
     printf 'void startBars();\nvoid endBars();\n' >"$tmp/core/core_seam.h"
     printf 'void startBars();\nvoid endBars();\nvoid freeAll();\nvoid table() { startBars(); endBars(); }\nvoid other() { freeAll(); }\n' >"$tmp/core/toolkit.cpp"
@@ -434,40 +446,35 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
     printf 'struct Table { void (*branch)(); };\ninline Table table;\nbool subclassHost(int window);\nint hostProcedure();\n' \
       >"$tmp/rebars/rebar.cpp"
     printf 'void keepHeld();\nvoid start() { table.branch = keepHeld; subclassHost(1); hostProcedure(); }\n' >>"$tmp/rebars/rebar.cpp"
-    # render/'s floors: a call down is free, a call up refused, even from
-    # the floor just below; a name also defined on the caller's floor or
-    # below (an inline function) is free.
-    printf 'int keptBox() { return 1; }\ninline int shared() { return 2; }\nint composeTree();\n' >"$tmp/render/kept_region.cpp"
-    printf 'int upward() { return composeTree() + shared(); }\n' >>"$tmp/render/kept_region.cpp"
-    printf 'inline int shared() { return 2; }\nint keptBox();\nint startThreads();\n' >"$tmp/render/composition.cpp"
-    printf 'int composeTree() { return keptBox() + shared() + startThreads(); }\n' >>"$tmp/render/composition.cpp"
-    printf 'int composeTree();\nint keptBox();\nint startThreads() { return composeTree() + keptBox(); }\n' >"$tmp/render/render_thread.cpp"
-    # The tracking, the diverted DCs and the containers: each calls down only.
-    printf 'int divertBox();\nint trackBox() { return 1; }\nint upToDiverted() { return divertBox(); }\n' \
-      >"$tmp/render/window_tracking.cpp"
-    printf 'int trackBox();\nint refreshTree();\nint divertBox() { return trackBox(); }\n' >"$tmp/render/diverted_dc.cpp"
-    printf 'int upToContainers() { return refreshTree(); }\n' >>"$tmp/render/diverted_dc.cpp"
-    printf 'int trackBox();\nint divertBox();\nint refreshTree() { return trackBox() + divertBox(); }\n' \
-      >"$tmp/render/dirty_region.cpp"
-    # The looks stand below the containers, the paint above them.
-    printf 'int divertBox();\nint refreshTree();\nint lookBox() { return divertBox(); }\n' >"$tmp/render/page_looks.cpp"
-    printf 'int upFromLooks() { return refreshTree(); }\n' >>"$tmp/render/page_looks.cpp"
-    printf 'int lookBox();\nint paintTree();\nint upToPaint() { return lookBox() + paintTree(); }\n' \
-      >>"$tmp/render/dirty_region.cpp"
-    printf 'int refreshTree();\nint lookBox();\nint paintTree() { return refreshTree() + lookBox(); }\n' \
-      >"$tmp/render/page_painting.cpp"
+    # render/'s floors: on every floor a call down is free and a call up to
+    # the floor just above is refused; a name also defined on the caller's
+    # floor or below (an inline function) is free.
+    local below=""
+    for k in "${!floors[@]}"; do
+      f=${floors[k]}
+      printf 'inline int shared() { return 2; }\n' >"$tmp/render/$f/$f.cpp"
+      if [ -n "$below" ]; then
+        printf 'int on_%s();\nint on_%s() { return on_%s() + shared(); }\n' "$below" "$f" "$below" >>"$tmp/render/$f/$f.cpp"
+      else
+        printf 'int on_%s() { return shared(); }\n' "$f" >>"$tmp/render/$f/$f.cpp"
+      fi
+      [ "$k" -lt $((${#floors[@]} - 1)) ] &&
+        printf 'int on_%s();\nint up_%s() { return on_%s(); }\n' "${floors[k + 1]}" "$f" "${floors[k + 1]}" >"$tmp/render/$f/up.cpp"
+      below=$f
+    done
     # A ring of three files on one floor is refused; a pair is not.
     printf 'int ringB();\nint ringA() { return ringB(); }\nint pairB();\nint pairA() { return pairB(); }\n' \
-      >"$tmp/render/ring_a.cpp"
+      >"$tmp/render/containers/ring_a.cpp"
     printf 'int ringC();\nint ringB() { return ringC(); }\nint pairA();\nint pairB() { return pairA(); }\n' \
-      >"$tmp/render/ring_b.cpp"
-    printf 'int ringA();\nint ringC() { return ringA(); }\n' >"$tmp/render/ring_c.cpp"
+      >"$tmp/render/containers/ring_b.cpp"
+    printf 'int ringA();\nint ringC() { return ringA(); }\n' >"$tmp/render/containers/ring_c.cpp"
     local source
-    for source in core/toolkit.cpp core/elsewhere.cpp menus/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp \
-                  menus/menu.cpp toolbars/toolbar.cpp barhost/bar_host.cpp rebars/rebar.cpp \
-                  render/kept_region.cpp render/composition.cpp render/render_thread.cpp \
-                  render/window_tracking.cpp render/diverted_dc.cpp render/dirty_region.cpp render/page_looks.cpp \
-                  render/page_painting.cpp render/ring_a.cpp render/ring_b.cpp render/ring_c.cpp; do
+    local sources=(core/toolkit.cpp core/elsewhere.cpp menus/bar_lifecycle.cpp controls/buttonex.cpp graph/graph_menu.cpp
+                   menus/menu.cpp toolbars/toolbar.cpp barhost/bar_host.cpp rebars/rebar.cpp
+                   render/containers/ring_a.cpp render/containers/ring_b.cpp render/containers/ring_c.cpp)
+    for f in "${floors[@]}"; do sources+=("render/$f/$f.cpp"); done
+    for f in "${floors[@]:0:${#floors[@]}-1}"; do sources+=("render/$f/up.cpp"); done
+    for source in "${sources[@]}"; do
       x86_64-w64-mingw32-g++ -c "$tmp/$source" -o "$tmp/objects/$source.obj"
     done
     found=$(check_symbols "$tmp" "$tmp/objects" || true)
@@ -493,22 +500,15 @@ self_test() {  # plants one fault of each kind in a small tree and expects each 
       { echo "self-test: a call of a bar folder into the host past its seam was let through"; ok=0; }
     grep -qE "rebar.cpp.obj: rebars/ refers to (subclassHost|table)" <<<"$found" &&
       { echo "self-test: a name of the host's seam was refused"; ok=0; }
-    grep -q "kept_region.cpp.obj: render/'s floor records refers to composeTree, defined on its floor paint above" <<<"$found" ||
-      { echo "self-test: a call of render/'s records up into the paint was let through"; ok=0; }
-    grep -q "composition.cpp.obj: render/'s floor paint refers to startThreads, defined on its floor threads above" \
-      <<<"$found" || { echo "self-test: a call of render/'s paint up into the threads was let through"; ok=0; }
-    grep -q "window_tracking.cpp.obj: render/'s floor tracking refers to divertBox, defined on its floor diverted above" \
-      <<<"$found" || { echo "self-test: a call of render/'s tracking up into the diverted DCs was let through"; ok=0; }
-    grep -q "diverted_dc.cpp.obj: render/'s floor diverted refers to refreshTree, defined on its floor containers above" \
-      <<<"$found" || { echo "self-test: a call of render/'s diverted DCs up into the containers was let through"; ok=0; }
-    grep -q "page_looks.cpp.obj: render/'s floor looks refers to refreshTree, defined on its floor containers above" \
-      <<<"$found" || { echo "self-test: a call of render/'s looks up into the containers was let through"; ok=0; }
-    grep -q "dirty_region.cpp.obj: render/'s floor containers refers to paintTree, defined on its floor paint above" \
-      <<<"$found" || { echo "self-test: a call of render/'s containers up into the paint was let through"; ok=0; }
-    grep -qE "ring of 3 files calling one another: (render/ring_[abc]\.cpp ?){3}$" <<<"$found" ||
+    for k in "${!floors[@]}"; do
+      [ "$k" -lt $((${#floors[@]} - 1)) ] || continue
+      f=${floors[k]}
+      grep -q "^render/$f/up.cpp.obj: render/'s floor $f refers to on_${floors[k + 1]}, defined on its floor ${floors[k + 1]} above" \
+        <<<"$found" || { echo "self-test: a call of render/'s $f up into the ${floors[k + 1]} was let through"; ok=0; }
+    done
+    grep -qE "ring of 3 files calling one another: (render/containers/ring_[abc]\.cpp ?){3}$" <<<"$found" ||
       { echo "self-test: a ring of three files in render/ was let through"; ok=0; }
-    grep -qE "render_thread.cpp.obj|page_painting.cpp.obj|refers to (keptBox|shared|trackBox|lookBox)|(page_looks|dirty_region).cpp.obj: .* divertBox" \
-      <<<"$found" &&
+    grep -qE "^render/([a-z]*)/\1\.cpp\.obj: |refers to shared" <<<"$found" &&
       { echo "self-test: a call of render/ down its floors was refused"; ok=0; }
   fi
   rm -rf "$tmp"
@@ -521,6 +521,7 @@ if [ "${1:-}" = --self-test ]; then
 fi
 status=0
 check_includes "$ROOT" || status=1
+check_floors "$ROOT" || status=1
 if [ -n "${1:-}" ]; then
   check_symbols "$ROOT" "$1" || status=1
 fi

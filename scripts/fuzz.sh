@@ -14,7 +14,7 @@
 # findings: findings/ci/TARGET/ for --ci, findings/DATE-TIME/TARGET/ for each
 # long run; files crash-*, leak-*, timeout-*, oom-*); nothing lands in the
 # work tree. FUZZ_TARGETS (a regular expression) picks targets by name.
-# A finding becomes a corpus file with its fix: see the README, "Tests".
+# A finding becomes a corpus file with its fix: see docs/building.md, "Tests".
 # The targets run side by side, JOBS at a time, each on a processor of its
 # own for its time. Ends with one line "fuzz: N clean, M failed" and status 1
 # when any failed. scripts/fuzz.sh --build only builds the targets.

@@ -21,7 +21,6 @@
 #include "skin/style_language.h"
 #include "skin/skin_log.h"
 #include "core/colour.h"
-#include "core/gradient.h"
 #include "runtime/files.h"
 #include "runtime/font.h"
 #include "runtime/image.h"

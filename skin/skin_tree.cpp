@@ -7,7 +7,6 @@
 #include "skin/skin_tree.h"
 #include "skin/skin_objects.h"
 #include "core/colour.h"
-#include "core/gradient.h"
 #include "runtime/image.h"
 #include "runtime/strings.h"
 #include <cstdlib>

@@ -33,8 +33,8 @@
 #include "runtime/live_objects.h"
 #include "runtime/memory_dc.h"
 #include "runtime/toolbar.h"
-#include "render/window_tracking.h"
-#include "render/render_lifecycle.h"
+#include "render/tracking/window_tracking.h"
+#include "render/start/render_lifecycle.h"
 #include <vector>
 
 // ---- State and look-ups ------------------------------------------------------------------
@@ -61,18 +61,10 @@ rt::LiveObjects &liveToolbarButtons()
     return *buttons;
 }
 
-template <typename T>
-void removeElement(rt::CursorList<T> &list, const T *element)
-{
-    rt::CursorKeeper<T> keep(list);
-    if (list.select(element))
-        list.deleteCurrent();
-}
-
 void removeFirstTooltip(int32_t commandId)
 {
     if (ToolbarTooltip *tip = findToolbarTooltip(commandId))
-        removeElement(toolbarTooltipList, tip);
+        rt::removeElement(toolbarTooltipList, tip);
 }
 
 }  // namespace
@@ -362,7 +354,7 @@ void freeButtonRecord(ToolbarButtonRecord *button)
 {
     releaseCommandId(button->commandId);
     liveToolbarButtons().remove(button);
-    removeElement(toolbarButtonList, button);
+    rt::removeElement(toolbarButtonList, button);
 }
 
 void removeButtonImages(ToolbarRecord *toolbar, int index)
@@ -1010,7 +1002,7 @@ int FreeToolbar(INT_PTR toolbarArgument)
             if (toolbarArgument != -1 && findToolbar(toolbarArgument) != toolbar)
                 continue;
             unlinked.push_back(unlinkToolbar(toolbar));
-            removeElement(toolbarList, toolbar);
+            rt::removeElement(toolbarList, toolbar);
             found = true;
             if (toolbarArgument != -1)
                 break;

@@ -51,8 +51,8 @@
 #include "core/small_routines.h"
 #include "core/system_access.h"
 #include "core/ui_element.h"
-#include "render/diverted_dc.h"
-#include "render/window_tracking.h"
+#include "render/diverted/diverted_dc.h"
+#include "render/tracking/window_tracking.h"
 #include <cmath>
 #include <vsstyle.h>
 

@@ -23,7 +23,7 @@
 #include "core/small_routines.h"
 #include "core/toolkit.h"
 #include "core/ui_element.h"
-#include "render/window_tracking.h"
+#include "render/tracking/window_tracking.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // (startToolbars, declared in core/core_seam.h): it gives the toolbar state
 // its starting values and puts the toolbars' branches into the bar host's
 // table (barhost/bar_host_seam.h), the menus' table of the bar folders above
-// them (menus/menus_for_bars.h) and the render seam (render/render_seam.h).
+// them (menus/menus_for_bars.h) and the render seam (render/containers/render_seam.h).
 #include "toolbars/toolbar.h"
 #include "menus/menus_for_toolbars.h"
 #include "barhost/bar_host_seam.h"
 #include "core/core_seam.h"
-#include "render/render_seam.h"
+#include "render/containers/render_seam.h"
 #include "ostrel.h"
 
 void startToolbars()

@@ -396,4 +396,16 @@ private:
     const T *saved_;
 };
 
+// Removes one element, found by its address, keeping the cursor where it was
+// (reset when it stood on the element removed). False when the list lacks it.
+template <typename T>
+bool removeElement(CursorList<T> &list, const T *element)
+{
+    CursorKeeper<T> keep(list);
+    if (!list.select(element))
+        return false;
+    list.deleteCurrent();
+    return true;
+}
+
 }  // namespace rt

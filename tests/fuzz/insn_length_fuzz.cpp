@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "render/portable/insn_length.h"
+#include "render/detours/portable/insn_length.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "render/portable/insn_length.h"
+#include "render/detours/portable/insn_length.h"
 
 namespace {
 

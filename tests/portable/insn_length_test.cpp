@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "render/portable/insn_length.h"
+#include "render/detours/portable/insn_length.h"
 
 namespace {
 

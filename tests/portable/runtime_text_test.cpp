@@ -246,6 +246,23 @@ TEST(RuntimeCursorList, KeeperPutsTheCursorBack)
     EXPECT_EQ(list.current(), nullptr);
 }
 
+TEST(RuntimeCursorList, RemovingAnElementByAddressKeepsTheCursorElsewhere)
+{
+    CursorList<int> list;
+    int *one = &list.append(1);
+    int *two = &list.append(2);
+    int *three = &list.append(3);
+    list.select(three);
+    EXPECT_TRUE(removeElement(list, two));
+    EXPECT_EQ(list.current(), three);  // the cursor stays on another element
+    EXPECT_TRUE(removeElement(list, three));
+    EXPECT_EQ(list.current(), nullptr);  // ... and is reset when it stood on the one removed
+    const int elsewhere = 1;
+    EXPECT_FALSE(removeElement(list, &elsewhere));
+    ASSERT_EQ(list.count(), 1u);
+    EXPECT_EQ(list.first(), one);
+}
+
 // ---- named cursor list ------------------------------------------------------------
 
 // What a walk from the start gives: the first record of that name, the cursor

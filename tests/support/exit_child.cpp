@@ -21,7 +21,7 @@
 #include <cstring>
 #include "testsupport.h"
 #include "ostrel.h"
-#include "render/animation_thread.h"
+#include "render/threads/animation_thread.h"
 #include "runtime/threads.h"
 #include "win/diverted_fixtures.h"
 

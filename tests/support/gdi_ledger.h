@@ -3,7 +3,7 @@
 // on (Wine answers 0).
 //
 // install() detours the gdi32 and user32 functions that make and destroy these
-// objects through the toolkit's own detour layer (render/detours.h). Every
+// objects through the toolkit's own detour layer (render/detours/detours.h). Every
 // handle one of them hands out is entered under its kind; DeleteObject,
 // DeleteDC, DestroyIcon and DestroyCursor take it out again when they succeed.
 // A handle is entered once however many of the detoured functions it passes

@@ -24,9 +24,9 @@
 #include <windows.h>
 #include <cstring>
 #include "ostrel.h"
-#include "render/api_hooks.h"
-#include "render/dirty_region.h"
-#include "render/window_tracking.h"
+#include "render/tracking/api_hooks.h"
+#include "render/containers/dirty_region.h"
+#include "render/tracking/window_tracking.h"
 #include "testsupport.h"
 
 namespace {

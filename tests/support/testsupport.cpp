@@ -1,7 +1,7 @@
 // testsupport.cpp - see testsupport.h.
 #include "testsupport.h"
 #include "runtime/msgbox.h"
-#include "render/detours.h"
+#include "render/detours/detours.h"
 #include <commctrl.h>
 #include <algorithm>
 #include <atomic>

@@ -20,9 +20,9 @@
 #include <functional>
 #include <vector>
 #include "ostrel.h"
-#include "render/animation_thread.h"
-#include "render/diverted_dc.h"
-#include "render/window_tracking.h"
+#include "render/threads/animation_thread.h"
+#include "render/diverted/diverted_dc.h"
+#include "render/tracking/window_tracking.h"
 #include "testsupport.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include "ostrel.h"
 #include "core/system_access.h"
 #include "panel_fixtures.h"
-#include "render/animation_release.h"
-#include "render/animation_thread.h"
-#include "render/dirty_region.h"
-#include "render/window_tracking.h"
-#include "render/render_lifecycle.h"
+#include "render/threads/animation_release.h"
+#include "render/threads/animation_thread.h"
+#include "render/containers/dirty_region.h"
+#include "render/tracking/window_tracking.h"
+#include "render/start/render_lifecycle.h"
 
 using namespace testsupport;
 using panelfixtures::Fill;

@@ -8,7 +8,7 @@
 #include "diverted_fixtures.h"
 #include "barhost/bar_host.h"
 #include "core/toolkit.h"
-#include "render/auto_scroll.h"
+#include "render/containers/auto_scroll.h"
 
 using namespace testsupport;
 using namespace divertedfixtures;

@@ -9,8 +9,8 @@
 #include <richedit.h>
 #include <gtest/gtest.h>
 #include "diverted_fixtures.h"
-#include "render/caret.h"
-#include "render/window_tracking.h"
+#include "render/diverted/caret.h"
+#include "render/tracking/window_tracking.h"
 
 using namespace testsupport;
 using namespace divertedfixtures;

@@ -12,8 +12,8 @@
 #include "diverted_fixtures.h"
 #include <climits>
 #include <cstdlib>
-#include "render/composition.h"
-#include "render/window_tracking.h"
+#include "render/paint/composition.h"
+#include "render/tracking/window_tracking.h"
 #include "runtime/current_parent.h"
 #include "runtime/gadgets.h"
 #include <string>

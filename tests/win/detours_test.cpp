@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/core_seam.h"
-#include "render/api_hooks.h"
-#include "render/detours.h"
+#include "render/tracking/api_hooks.h"
+#include "render/detours/detours.h"
 #include "testsupport.h"
 
 using namespace testsupport;

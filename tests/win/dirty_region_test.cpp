@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 #include "panel_fixtures.h"
-#include "render/animation_thread.h"
-#include "render/dirty_region.h"
+#include "render/threads/animation_thread.h"
+#include "render/containers/dirty_region.h"
 
 using namespace testsupport;
 using namespace panelfixtures;

@@ -11,7 +11,7 @@
 #include <vector>
 #include "diverted_fixtures.h"
 #include "core/system_access.h"
-#include "render/window_tracking.h"
+#include "render/tracking/window_tracking.h"
 #include "runtime/image.h"
 
 using namespace testsupport;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 #include "panel_fixtures.h"
-#include "render/api_hooks.h"
-#include "render/diverted_dc.h"
+#include "render/tracking/api_hooks.h"
+#include "render/diverted/diverted_dc.h"
 
 namespace divertedfixtures {
 

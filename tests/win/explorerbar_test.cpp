@@ -19,7 +19,7 @@
 #include "controls/explorerbar.h"
 #include "core/control_ids.h"
 #include "core/gradient.h"
-#include "render/window_tracking.h"
+#include "render/tracking/window_tracking.h"
 #include "skin/builtin_skins.h"
 #include "skin/skin_tree.h"
 

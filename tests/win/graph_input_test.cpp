@@ -21,7 +21,7 @@
 #include "graph_fixtures.h"
 #include "ostrel.h"
 #include "graph/graph.h"
-#include "render/animation_thread.h"
+#include "render/threads/animation_thread.h"
 #include "runtime/requesters.h"
 
 using namespace testsupport;

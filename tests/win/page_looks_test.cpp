@@ -22,9 +22,9 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "runtime/image.h"
-#include "render/dib_target.h"
-#include "render/page_looks.h"
-#include "render/page_painting.h"
+#include "render/pixels/dib_target.h"
+#include "render/looks/page_looks.h"
+#include "render/paint/page_painting.h"
 
 using namespace testsupport;
 using namespace panelfixtures;

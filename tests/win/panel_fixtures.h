@@ -9,8 +9,8 @@
 #include <vector>
 #include "ostrel.h"
 #include "core/gradient.h"
-#include "render/panelex.h"
-#include "render/window_tracking.h"
+#include "render/containers/panelex.h"
+#include "render/tracking/window_tracking.h"
 #include "testsupport.h"
 
 namespace panelfixtures {

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include "diverted_fixtures.h"
 #include "core/system_access.h"
-#include "render/scroll_bars.h"
+#include "render/diverted/scroll_bars.h"
 
 using namespace testsupport;
 using namespace divertedfixtures;

@@ -8,9 +8,9 @@
 #include "toolbar_fixtures.h"
 #include "core/colour.h"
 #include "core/system_access.h"
-#include "render/diverted_dc.h"
-#include "render/panelex.h"
-#include "render/window_tracking.h"
+#include "render/diverted/diverted_dc.h"
+#include "render/containers/panelex.h"
+#include "render/tracking/window_tracking.h"
 #include <algorithm>
 
 using namespace testsupport;

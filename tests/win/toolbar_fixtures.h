@@ -6,7 +6,7 @@
 #include "menu_fixtures.h"
 #include "rebars/rebar.h"
 #include "toolbars/toolbar.h"
-#include "render/panelex.h"
+#include "render/containers/panelex.h"
 
 namespace toolbarfixtures {
 

@@ -9,7 +9,7 @@
 // buttons inserted and removed leave no picture behind, and a toolbar grown
 // past its first width shows one background. OSTREL_ALSO_CLASSIC.
 #include "toolbar_fixtures.h"
-#include "render/window_tracking.h"
+#include "render/tracking/window_tracking.h"
 #include <algorithm>
 #include <cstdlib>
 #include <functional>

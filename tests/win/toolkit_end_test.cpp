@@ -15,9 +15,9 @@
 #include "core/system_access.h"
 #include "core/toolkit.h"
 #include "graph/graph_support.h"
-#include "render/animation_thread.h"
-#include "render/avrt.h"
-#include "render/render_lifecycle.h"
+#include "render/threads/animation_thread.h"
+#include "render/start/avrt.h"
+#include "render/start/render_lifecycle.h"
 #include "controls/control_lifecycle.h"
 
 using namespace testsupport;

@@ -14,8 +14,8 @@
 #include <vector>
 #include "panel_fixtures.h"
 #include "barhost/window_watch.h"
-#include "render/api_hooks.h"
-#include "render/render_lifecycle.h"
+#include "render/tracking/api_hooks.h"
+#include "render/start/render_lifecycle.h"
 
 using namespace testsupport;
 using namespace panelfixtures;
