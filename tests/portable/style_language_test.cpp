@@ -349,6 +349,8 @@ TEST(StyleLanguage, ProblemsOfValues)
          {L"item \"font\": \"colour\" is no style word (bold, italic, underline, strikethrough) and is not read "
           L"(a \",\" typed for \";\"?)"}},
         {L"font: tahoma, 9, heavy", {L"item \"font\": \"heavy\" is no style word"}},
+        {L"font: tahoma, 9, heavy, bold, other, wide",
+         {L"\"heavy\" is no style word (bold, italic, underline, strikethrough) and is not read, nor 2 more"}},
         {L"font: a, 8, Italic, underlined, strike, strikeout, striked, strikethrough, underline, bold", {}},
     };
     for (const Case &c : cases) {
