@@ -225,8 +225,8 @@ private:
         logSkinProblem(where + L"the slice rectangle left " + std::to_wstring(left) + L", top " + std::to_wstring(top) +
                        L", right " + std::to_wstring(right) + L", bottom " + std::to_wstring(bottom) + whose +
                        L" does not fit the " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
-                       L" image \"" + fileName +
-                       L"\" (left <= right <= width, top <= bottom <= height): no border is cut from it");
+                       L" image \"" + fileName + L"\" (left <= right <= width, top <= bottom <= height): " +
+                       (mask_ ? L"no mask is cut from it" : L"no border is cut from it"));
     }
 
     std::wstring component_, state_, property_, prefix_;

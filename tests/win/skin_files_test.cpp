@@ -490,7 +490,8 @@ TEST_F(SkinFiles, DebugLogNamesFileLineAndProperty)
          framed("mask16.bmp"),
          1,
          {L"b1.skn(5): buttonex / normal / border mask: the slice rectangle left 6, top 6, right 18, bottom 18 (the "
-          L"border image's, line 4) does not fit the 16 x 16 image \"mask16.bmp\""}},
+          L"border image's, line 4) does not fit the 16 x 16 image \"mask16.bmp\"",
+          L"no mask is cut from it"}},
         {"a mask borrowing its frame's slice rectangle, which fits", L"b2.skn", framed("frame24.bmp"), 1, {}},
         {"a face neither installed nor carried",
          L"f1.skn",
