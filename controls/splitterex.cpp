@@ -556,6 +556,12 @@ void onGripperMouseMove(SplitterEx *splitter, HWND window, LPARAM lParam)
 {
     if (dragAwaitsHook(splitter))
         dragTo(messagePoint(window, lParam));
+    // The pointer on another gripper has left the one whose drag ended, whose
+    // pending state is over: its leave may come after this move (Wine posts
+    // it later), and must not hold back the hot look of this gripper.
+    if (splitterDragState.phase == SplitterDragPhase::EndedOverGripper &&
+        splitterDragState.gripperWindow != splitter->gripperWindow)
+        splitterDragState.phase = SplitterDragPhase::Idle;
     if (splitterGripperIsHot() && splitterGripperHot == window)
         return;
     TRACKMOUSEEVENT track = {};

@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -131,40 +132,74 @@ bool readSkinDocumentFile(const std::wstring &name, std::vector<unsigned char> &
 
 // The slice rectangle a "border image" or "border mask" value gives (its four
 // items, all above 0), to be checked against the image the value names once
-// it is loaded: a rectangle that does not fit it cuts no border.
+// it is loaded: a rectangle that does not fit it cuts no border. A mask's
+// rectangle serves the border image of its state too, and a value without
+// one takes its partner's: those are checked once the whole state is read.
 class SliceCheck {
 public:
-    // A check for a border value with a slice rectangle of its own, else none.
+    // A check for a border value, with the slice rectangle it gives (hasEdges
+    // false when it gives none); nullptr for any other property.
     static std::unique_ptr<SliceCheck> of(const std::wstring &component, const std::wstring &state,
-                                          const std::wstring &property, const std::wstring &value)
+                                          const std::wstring &property, const std::wstring &value, int line)
     {
         const auto endsWith = [&](const wchar_t *tail) {
             const size_t n = wcslen(tail);
             return property.size() >= n && property.compare(property.size() - n, n, tail) == 0;
         };
-        if (!endsWith(L"border image") && !endsWith(L"border mask"))
+        const bool mask = endsWith(L"border mask");
+        if (!endsWith(L"border image") && !mask)
             return nullptr;
-        std::vector<SkinOption> options;
-        parseSkinOptions(value, options);
-        int64_t edges[4];
-        const wchar_t *const names[4] = {L"left", L"top", L"right", L"bottom"};
-        for (int i = 0; i < 4; ++i) {
-            const SkinOption *option = findSkinOption(options, names[i]);
-            edges[i] = option ? readTextInteger(option->parameters) : 0;
-            if (edges[i] <= 0)
-                return nullptr;  // the rectangle is found from the image
-        }
         auto check = std::make_unique<SliceCheck>();
         check->component_ = component;
         check->state_ = state;
         check->property_ = property;
-        std::copy(edges, edges + 4, check->edges_);
+        check->prefix_ =
+            property.substr(0, property.size() - (mask ? wcslen(L"border mask") : wcslen(L"border image")));
+        check->mask_ = mask;
+        check->line_ = line;
+        std::vector<SkinOption> options;
+        parseSkinOptions(value, options);
+        const wchar_t *const names[4] = {L"left", L"top", L"right", L"bottom"};
+        check->hasEdges_ = true;
+        for (int i = 0; i < 4; ++i) {
+            const SkinOption *option = findSkinOption(options, names[i]);
+            check->edges_[i] = option ? readTextInteger(option->parameters) : 0;
+            if (check->edges_[i] <= 0)
+                check->hasEdges_ = false;  // the rectangle is found from the image, or the partner's
+        }
         return check;
     }
 
-    // Logs the rectangle when the image the property now holds is smaller than
-    // it; the skin is the one a load is building, in no shared list.
+    bool hasEdges() const { return hasEdges_; }
+
+    bool isMask() const { return mask_; }
+
+    // The same for the border image and the mask of one look in one state.
+    std::wstring lookKey() const { return component_ + L'\n' + state_ + L'\n' + prefix_; }
+
+    // Logs its own rectangle when the image the property now holds is smaller than it.
     void log(Skin &skin, const std::wstring &where, const std::wstring &fileName) const
+    {
+        logAgainst(skin, where, fileName, edges_, std::wstring());
+    }
+
+    // The rectangle the border is cut along, when it is not the value's own:
+    // the mask's for a border image, the border image's for a mask without
+    // one. Logged when the value's image is smaller than it.
+    void logBorrowed(Skin &skin, const std::wstring &where, const std::wstring &fileName,
+                     const SliceCheck &lender) const
+    {
+        // A mask with a rectangle of its own is cut along it; so is a border
+        // image whose mask gives none. Either was checked as the value's own.
+        if (!lender.hasEdges_ || (mask_ && hasEdges_) || (hasEdges_ && std::equal(edges_, edges_ + 4, lender.edges_)))
+            return;
+        logAgainst(skin, where, fileName, lender.edges_,
+                   L" (the " + lender.property_ + L"'s, line " + std::to_wstring(lender.line_) + L")");
+    }
+
+private:
+    void logAgainst(Skin &skin, const std::wstring &where, const std::wstring &fileName, const int64_t edges[4],
+                    const std::wstring &whose) const
     {
         // The property itself, as it was set: not a scheme variant of it.
         const std::wstring component =
@@ -184,18 +219,19 @@ public:
         getImageSize(image, &width, &height);
         if (width <= 0 || height <= 0)
             return;
-        const int64_t left = edges_[0], top = edges_[1], right = edges_[2], bottom = edges_[3];
+        const int64_t left = edges[0], top = edges[1], right = edges[2], bottom = edges[3];
         if (left <= right && right <= width && top <= bottom && bottom <= height)
             return;
         logSkinProblem(where + L"the slice rectangle left " + std::to_wstring(left) + L", top " + std::to_wstring(top) +
-                       L", right " + std::to_wstring(right) + L", bottom " + std::to_wstring(bottom) +
+                       L", right " + std::to_wstring(right) + L", bottom " + std::to_wstring(bottom) + whose +
                        L" does not fit the " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
-                       L" image \"" + fileName +
-                       L"\" (left <= right <= width, top <= bottom <= height): no border is cut from it");
+                       L" image \"" + fileName + L"\" (left <= right <= width, top <= bottom <= height): " +
+                       (mask_ ? L"no mask is cut from it" : L"no border is cut from it"));
     }
 
-private:
-    std::wstring component_, state_, property_;
+    std::wstring component_, state_, property_, prefix_;
+    bool mask_ = false, hasEdges_ = false;
+    int line_ = 0;
     int64_t edges_[4] = {};
 };
 
@@ -316,6 +352,24 @@ bool valueFontFace(const std::wstring &value, std::wstring &face)
     parseSkinOptions(value, options);
     const SkinOption *font = findSkinOption(options, L"font");
     return font && countSkinParameters(font->parameters) >= 2 && skinParameter(font->parameters, 1, face);
+}
+
+// True when a value's "font" item asks for neither bold nor italic: the
+// face's own file, where a face comes as several files (one per style).
+bool valueFontIsRegular(const std::wstring &value)
+{
+    std::vector<SkinOption> options;
+    parseSkinOptions(value, options);
+    const SkinOption *font = findSkinOption(options, L"font");
+    if (!font)
+        return false;
+    const size_t count = countSkinParameters(font->parameters);
+    for (size_t n = 3; n <= count; ++n) {
+        std::wstring word;
+        if (skinParameter(font->parameters, int64_t(n), word) && (word == L"bold" || word == L"italic"))
+            return false;
+    }
+    return true;
 }
 
 // The text written for a property whose value names a file: its file part,
@@ -546,6 +600,15 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     {
         LoadContextScope scope(load);
         SkinNameCheck names;
+        struct BorderValue {
+            std::unique_ptr<SliceCheck> check;
+            std::wstring where, fileName;
+        };
+        // The border image and the mask of each look that name a file, by look.
+        struct BorderLook {
+            BorderValue values[2];  // the border image, the mask
+        };
+        std::map<std::wstring, BorderLook> borders;
         for (skindoc::SkinEntry &e : entries) {
             // The entry's texts become the property's: lower-cased and moved, not copied.
             for (std::wstring *text : {&e.component, &e.state, &e.property, &e.value})
@@ -566,7 +629,7 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
             if (mayNameFile)
                 fileName = getSkinValueFileName(e.value);
             // A border's slice rectangle is checked against its image once the image is loaded.
-            std::unique_ptr<SliceCheck> slice = SliceCheck::of(e.component, e.state, e.property, e.value);
+            std::unique_ptr<SliceCheck> slice = SliceCheck::of(e.component, e.state, e.property, e.value, e.line);
             if (mayNameFile && namesFileOutsideSkinFolder(fileName)) {
                 logSkinProblem(where + L"the file \"" + fileName +
                                L"\" is missing, empty or outside the skin folder: the load stops (-2)");
@@ -579,8 +642,13 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
             const int r = setUnlinkedSkinProperty(skin, std::move(e.component), std::move(e.state),
                                                   std::move(e.property), std::move(e.value));
             skinLoading = 0;
-            if (slice && r == 1)
-                slice->log(skin, where, fileName);
+            if (slice && r == 1 && !fileName.empty()) {
+                if (slice->hasEdges())
+                    slice->log(skin, where, fileName);
+                // A value set again replaces what the state held.
+                BorderValue &stored = borders[slice->lookKey()].values[slice->isMask() ? 1 : 0];
+                stored = {std::move(slice), where, fileName};
+            }
             if (r == 0 && !load.refusedByBound)
                 logSkinProblem(where + L"the file \"" + fileName +
                                L"\" is no icon or image and could not be read as data");
@@ -591,6 +659,14 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
                 break;
             }
         }
+        // A border image and its mask are cut along one rectangle: each is
+        // checked against the one it borrows, once the whole skin is read.
+        if (result == handle)
+            for (const auto &look : borders)
+                for (int slot : {0, 1})
+                    if (const BorderValue &value = look.second.values[slot], &lender = look.second.values[1 - slot];
+                        value.check && lender.check)
+                        value.check->logBorrowed(skin, value.where, value.fileName, *lender.check);
         // The properties hold what the load made; the load's own holds go.
         for (const auto &kept : load.madeFromFiles)
             releaseShare(kept.second);
@@ -623,26 +699,33 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
 {
     const std::wstring target = targetArgument ? targetArgument : L"";
     const size_t cut = filePartStart(target);
-    if (!target.empty() && (!rt::isPlainFilePath(target) || !isUsableSkinFileName(target.substr(cut))))
+    // Why a save failed goes to the skin log: the answer alone cannot say.
+    const auto failed = [&](const std::wstring &why) {
+        logSkinProblem(L"SaveSkin \"" + target + L"\": " + why);
         return 0;
+    };
+    if (!target.empty() && (!rt::isPlainFilePath(target) || !isUsableSkinFileName(target.substr(cut))))
+        return failed(L"the target is no usable file name (its file part is empty or holds a control character or "
+                      L"one of \" * / : < > ? \\ |)");
     // The skin is taken under the tree's lock; everything after, files read,
     // fonts read and files written, runs without it.
     SavedSkin taken;
     if (!takeSkinToSave(skinHandle, taken))
-        return 0;
+        return failed(L"no skin has the handle " + std::to_wstring(skinHandle));
     const SavedSkin *skin = &taken;
 
     // Files named in values are resolved against the skin folder (the current
     // directory when none is set), and so is a folder part of the target.
     const std::wstring folder = skinFolderBase();
     if (!skinFolder.empty() && folder.empty())
-        return 0;
+        return failed(L"the skin folder \"" + skinFolder + L"\" cannot be reached");
     SkinSources sources(withBackslash(folder.empty() ? fullSkinPath(L".") : folder), skin->name);
     std::wstring targetFolder = folder;
     if (cut > 0) {
         targetFolder = withBackslash(pathInFolder(folder, target.substr(0, cut)));
         if (!rt::folderExists(targetFolder))
-            return 0;
+            return failed(L"the target folder \"" + targetFolder +
+                          L"\" does not exist (a relative folder part is taken inside the skin folder)");
     }
 
     std::wstring base = baseName(target);
@@ -650,20 +733,21 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
         base = skin->name;
     // The base name becomes a folder or file name: a skin named with a path is not saved.
     if (!isUsableSkinFileName(base) || base == L"." || base == L"..")
-        return 0;
+        return failed(L"the skin's name \"" + base + L"\" is no usable file name: give a target");
 
     SkinWriter writer;
     writer.pack = (flags & SKINSAVE_PACK) != 0;
     if (writer.pack) {
         if (!writer.zip.ok())
-            return 0;
+            return failed(L"the pack could not be begun (out of memory)");
     } else {
         const int64_t existing = rt::fileSize(targetFolder + base);  // -1 nothing there, -2 a folder
         if (existing == -1) {
             if (!rt::createFolder(targetFolder + base))
-                return 0;
+                return failed(L"the folder \"" + targetFolder + base + L"\" could not be made");
         } else if (existing != -2) {
-            return 0;  // a file of that name: never write into the target folder instead
+            // A file of that name: never write into the target folder instead.
+            return failed(L"a file \"" + targetFolder + base + L"\" stands where the skin's folder would go");
         }
         writer.prefix = targetFolder + base + L"\\";
     }
@@ -674,7 +758,32 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     // before its document, so it checks here.
     const std::wstring documentName = writer.pack ? targetFolder + base + L".sknz" : writer.prefix + base + L".skn";
     if (!writer.pack && rt::writeTargetAt(documentName) == rt::WriteTarget::Refused)
-        return 0;
+        return failed(L"the document \"" + documentName +
+                      L"\" may not be replaced (read-only, open elsewhere, or "
+                      L"a folder)");
+
+    // A face is written once, from one font: a face installed as several
+    // files gives GetFontData the file of each style, and a file taken from
+    // a bold or italic font would make every caption of the saved skin bold
+    // or slanted on a machine without the face. The regular style's font is
+    // taken where the skin uses it, else the first that names the face.
+    struct FaceFont {
+        HFONT font;
+        bool regular;
+    };
+    std::map<std::wstring, FaceFont> faceFonts;
+    for (const SavedSkin::Component &component : skin->components)
+        for (const SavedSkin::State &state : component.states)
+            for (const SavedSkin::Property &property : state.properties) {
+                std::wstring face;
+                if (!property.font || !valueFontFace(property.value, face))
+                    continue;
+                const FaceFont font{property.font, valueFontIsRegular(property.value)};
+                const auto found = faceFonts.emplace(face, font).first;
+                if (font.regular && !found->second.regular)
+                    found->second = font;
+            }
+    std::vector<std::wstring> facesWritten;
 
     skindoc::DocSkin doc{base, skin->author, skin->date, skin->version, skin->url, {}};
     bool filesComplete = true;
@@ -692,13 +801,25 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
                         const std::wstring part = skinFilePart(fileName);
                         text = reducedFileValue(property.value, fileName);
                         const bool already = writer.pack && writer.zip.has(part);
-                        if (!already && !(sources.read(fileName, data) && writer.put(part, data)))
+                        const std::wstring named = L"the file \"" + fileName + L"\" of " + component.name + L" / " +
+                                                   state.name + L" / " + property.name;
+                        if (!already && !sources.read(fileName, data)) {
                             filesComplete = false;
-                    } else if (valueFontFace(property.value, face) && !isCommonFontFace(face)) {
+                            failed(named + L" is not inside the skin folder \"" + sources.root +
+                                   L"\" (nor in the skin's own folder or pack there): it is left out");
+                        } else if (!already && !writer.put(part, data)) {
+                            filesComplete = false;
+                            failed(named + L" could not be written as \"" + part + L"\"");
+                        }
+                    } else if (valueFontFace(property.value, face) && !isCommonFontFace(face) &&
+                               std::find(facesWritten.begin(), facesWritten.end(), face) == facesWritten.end()) {
+                        facesWritten.push_back(face);
                         const std::wstring fontName = face + L".fnt";
+                        const auto chosen = faceFonts.find(face);
                         // Faces come from values: only a plain name is written.
-                        if (isUsableSkinFileName(fontName) && !(writer.pack && writer.hasEntryContaining(face)) &&
-                            readFontFile(property.font, data))
+                        if (chosen != faceFonts.end() && isUsableSkinFileName(fontName) &&
+                            !(writer.pack && writer.hasEntryContaining(face)) &&
+                            readFontFile(chosen->second.font, data))
                             writer.put(fontName, data);
                     }
                 }
@@ -718,5 +839,7 @@ extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgu
     } else {
         documentWritten = rt::writeWholeFile(documentName, written.data(), written.size());
     }
-    return documentWritten && filesComplete ? 1 : 0;
+    if (!documentWritten)
+        return failed(L"the document \"" + documentName + L"\" could not be written");
+    return filesComplete ? 1 : 0;
 }

@@ -20,6 +20,7 @@
 #include "skin/skin_objects.h"
 #include "skin/style_language.h"
 #include "skin/skin_log.h"
+#include "skin/skin_files.h"
 #include "core/colour.h"
 #include "runtime/files.h"
 #include "runtime/font.h"
@@ -810,6 +811,30 @@ static void gradientStep(const std::wstring &value, MadeObject &made)
         AddGradientStop(gradient, stop.first, stop.second);
 }
 
+// True when the system has a face of that name (the faces a skin carries are
+// registered unlisted, and are looked for as files).
+static bool faceInstalled(const std::wstring &face)
+{
+    LOGFONTW wanted = {};
+    if (face.size() >= LF_FACESIZE)
+        return false;  // no face has so long a name: a font of it gets another
+    std::copy(face.begin(), face.end(), wanted.lfFaceName);
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return true;  // not known: nothing is said
+    bool found = false;
+    EnumFontFamiliesExW(
+        dc, &wanted,
+        [](const LOGFONTW *, const TEXTMETRICW *, DWORD, LPARAM context) -> int {
+            *reinterpret_cast<bool *>(context) = true;
+            return 0;
+        },
+        LPARAM(&found), 0);
+    DeleteDC(dc);
+    return found;
+}
+
 // Registers the private face the skin carries: "<skin>\<face>.fnt", else the
 // first entry of the skin's pack whose name contains the face. Each font file
 // (a file, or an entry of a pack) is registered once per process, however
@@ -845,8 +870,16 @@ static void registerPrivateFace(const ValuePlace &place, const std::wstring &fac
         key = rt::lowerCase(full);
     } else {
         const std::wstring packKey = rt::lowerCase(fullSkinPath(inSkinFolder(skinPackPathOf(place.skinName))));
-        if (packKey.empty() || !pack.firstEntryContaining(face, entryName))
+        if (packKey.empty() || !pack.firstEntryContaining(face, entryName)) {
+            // A common face the system stands in for; any other that no font
+            // file gives is drawn in another face, which a skin author sees
+            // only on a machine without it.
+            if (load && !isCommonFontFace(face) && !faceInstalled(face))
+                logValueProblem(place, L"the face \"" + face +
+                                           L"\" is neither installed nor carried by the skin (as \"" + path +
+                                           L"\" or a pack entry named with it): the system draws another face");
             return;
+        }
         key = packKey + L"|" + entryName;
     }
     {

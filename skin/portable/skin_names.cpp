@@ -206,14 +206,16 @@ std::wstring_view trimmed(std::wstring_view text)
     return text.substr(first, text.find_last_not_of(L' ') - first + 1);
 }
 
-// Calls visit(name) for each explicit item of a value (a field written
-// "name: ...", the name trimmed), as the readers see them: up to the first
-// empty field, the first one left out when it names a file (a drive's ":" is
-// no item). Views into the value, no copies: a load checks every value.
+// Calls visit(name) for each item of a value (a field written "name: ...",
+// the name trimmed, or a bare word after the first field, an item that reads
+// as "true"), as the readers see them: up to the first empty field, the first
+// one left out when it names a file (a drive's ":" is no item), or when it is
+// bare (the value itself: a file, a number, a colour). Views into the value,
+// no copies: a load checks every value.
 template <class Visit>
 void forEachExplicitItem(const std::wstring &value, int64_t (*parseColour)(const std::wstring &), Visit visit)
 {
-    if (value.find(L':') == std::wstring::npos)
+    if (value.find(L';') == std::wstring::npos && value.find(L':') == std::wstring::npos)
         return;
     const std::wstring_view text(value);
     size_t start = 0;
@@ -225,6 +227,10 @@ void forEachExplicitItem(const std::wstring &value, int64_t (*parseColour)(const
         const size_t colon = field.find(L':');
         if (colon != std::wstring_view::npos && !(first && namesSkinFile(getSkinValueFileName(value), parseColour))) {
             const std::wstring_view name = trimmed(field.substr(0, colon));
+            if (!name.empty())
+                visit(name);
+        } else if (colon == std::wstring_view::npos && !first) {
+            const std::wstring_view name = trimmed(field);
             if (!name.empty())
                 visit(name);
         }

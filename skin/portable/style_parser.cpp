@@ -521,6 +521,16 @@ std::wstring colourFunctionProblem(std::wstring_view text)
     return std::wstring();
 }
 
+// A style word of a font item, as the font maker reads them.
+bool isFontStyleWord(const std::wstring &word)
+{
+    for (const wchar_t *style :
+         {L"bold", L"italic", L"underline", L"underlined", L"strikethrough", L"strike", L"strikeout", L"striked"})
+        if (word == style)
+            return true;
+    return false;
+}
+
 // A kind word of a gradient: the colours follow it.
 bool isGradientKind(const std::wstring &word)
 {
@@ -590,6 +600,27 @@ std::vector<std::wstring> skinValueProblems(const std::wstring &value, int64_t (
         }
         if (needsTwo && list.count() < 2) {
             problems.push_back(L"item " + quoted(name) + (isFont ? L" needs a face and a size" : L" needs two colours"));
+        } else if (isFont) {
+            // After the face and the size only style words are read: anything
+            // else, an item run on after a "," typed for ";" above all, is
+            // lost. One line names the first such parameter and counts the rest.
+            std::wstring stray;
+            size_t strays = 0;
+            for (size_t n = 3; n <= list.count(); ++n) {
+                std::wstring_view found;
+                list.at(int64_t(n), found);
+                if (isFontStyleWord(rt::lowerCase(found)))
+                    continue;
+                if (strays++ == 0)
+                    stray = found;
+            }
+            if (strays > 0)
+                problems.push_back(
+                    L"item " + quoted(name) + L": " + quoted(stray) +
+                    L" is no style word (bold, italic, underline, strikethrough) and is not read" +
+                    (strays > 1 ? L", nor " + std::to_wstring(strays - 1) + L" more parameters after the size" : L"") +
+                    (field.find(L':', field.find(L':') + 1) != std::wstring_view::npos ? L" (a \",\" typed for \";\"?)"
+                                                                                       : L""));
         } else if (std::wstring_view first; isGradient && list.count() == 2 && list.at(1, first) &&
                                             isGradientKind(rt::lowerCase(std::wstring(first)))) {
             // The kind takes the first place: the second colour is missing and reads as black.

@@ -55,6 +55,12 @@ TEST(SkinNames, SlipsAreFoundOnceEach)
          L"font: tahoma, 9; colur: white; color: red;",
          {L"a button reads no item \"colur\" of \"text\" (did you mean \"colour\"?)",
           L"a button reads no item \"color\" of \"text\" (did you mean \"colour\"?)"}},
+        // A bare word after the first field is an item too ("&amp;" in a document).
+        {L"buttonex",
+         L"normal",
+         L"text",
+         L"font: tahoma, 9; &; colour: white;",
+         {L"a button reads no item \"&\" of \"text\""}},
         {L"explorerbar", L"hot", L"background", L"red", {L"an explorer bar reads no state \"hot\""}},
         {L"splitterex", L"normal", L"group background", L"red", {L"a splitter reads no property \"group background\""}},
         {L"mypage", L"normal", L"fill", L"red", {L"no control reads the component \"mypage\" unless a program names it"}},

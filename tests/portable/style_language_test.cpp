@@ -344,6 +344,14 @@ TEST(StyleLanguage, ProblemsOfValues)
         // A kind word takes the first place: one colour after it leaves the second black.
         {L"gradient: vertical, #10284a;", {L"item \"gradient\" needs two colours after its kind \"vertical\""}},
         {L"gradient: ellipse, #10284a, #000000;", {}},
+        // After a font's face and size only style words are read: a "," typed for ";" runs an item into it.
+        {L"font: tahoma, 9, bold, colour: white;",
+         {L"item \"font\": \"colour\" is no style word (bold, italic, underline, strikethrough) and is not read "
+          L"(a \",\" typed for \";\"?)"}},
+        {L"font: tahoma, 9, heavy", {L"item \"font\": \"heavy\" is no style word"}},
+        {L"font: tahoma, 9, heavy, bold, other, wide",
+         {L"\"heavy\" is no style word (bold, italic, underline, strikethrough) and is not read, nor 2 more"}},
+        {L"font: a, 8, Italic, underlined, strike, strikeout, striked, strikethrough, underline, bold", {}},
     };
     for (const Case &c : cases) {
         const std::vector<std::wstring> problems = skinValueProblems(c.value, parseColour);

@@ -239,6 +239,47 @@ TEST(ButtonExInput, AFlickToTheNextButtonAndBackLeavesOneHot)
     FreeSkin(skin);
 }
 
+// The pointer over a button in its hot state: with a cursor in "normal",
+// each state shows its own and a state without one the arrow; with none in
+// "normal", the button keeps the cursor of the last state that has one.
+TEST(ButtonExInput, TheCursorOverAButtonIsItsStatesOrTheArrow)
+{
+    HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW), hand = LoadCursorW(nullptr, IDC_HAND),
+            cross = LoadCursorW(nullptr, IDC_CROSS);
+    struct Case {
+        const char *what;
+        const wchar_t *normal, *hot, *pressed;  // the "cursor" values; nullptr: none
+        HCURSOR shown;                          // over the button, hot
+    };
+    const Case cases[] = {
+        {"a hand in normal alone: the arrow when hot", L"hand;", nullptr, nullptr, arrow},
+        {"a hand in normal, a cross when hot", L"hand;", L"cross;", nullptr, cross},
+        {"a hand in every state", L"hand;", L"hand;", L"hand;", hand},
+        {"none in normal: the last state's everywhere", nullptr, nullptr, L"hand;", hand},
+    };
+    for (const Case &c : cases) {
+        const INT_PTR skin = colourSkin(L"cursorColours");
+        const wchar_t *const values[3] = {c.normal, c.hot, c.pressed};
+        for (int s = 0; s < 3; ++s)
+            if (values[s])
+                SetSkinProperty(skin, L"buttonex", stateNames[s], L"cursor", values[s]);
+        NotifiedWindow w;
+        w.pointerAway();
+        const INT_PTR button =
+            CreateButtonEx(w.top, Ostrel_Any, bx, by, bw, bh, L"", nullptr, nullptr, nullptr, nullptr, skin);
+        ASSERT_NE(button, 0) << c.what;
+        pumpUntilIdle();
+        moveMouseTo(GetPanelExWindow(button, 0), bw / 2, bh / 2);
+        ASSERT_TRUE(pumpUntil([&] { return record(button)->drawnState == BUTTONEX_STATE_HOT; })) << c.what;
+        moveMouseTo(GetPanelExWindow(button, 0), bw / 2 + 2, bh / 2);  // a move over the hot button
+        pumpUntilIdle();
+        EXPECT_EQ(GetCursor(), c.shown) << c.what;
+        w.pointerAway();
+        FreeButtonEx(button);
+        FreeSkin(skin);
+    }
+}
+
 TEST(ButtonExInput, ARadioGroupStaysExclusive)
 {
     INT_PTR skin = colourSkin(L"radioColours");

@@ -25,6 +25,8 @@
 namespace {
 
 using filefixtures::makeZip;
+
+const wchar_t *const stateNames[] = {L"normal", L"hot", L"pressed", L"disabled"};
 using filefixtures::readFile;
 
 std::string narrow(const std::wstring &w)
@@ -162,9 +164,9 @@ void expectSameAnswers(INT_PTR original, INT_PTR loaded)
 }
 
 // The font file behind a face, as GDI gives it.
-std::string faceFileData(const wchar_t *face)
+std::string faceFileData(const wchar_t *face, int weight = FW_BOLD, bool italic = false)
 {
-    HFONT font = CreateFontW(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+    HFONT font = CreateFontW(-13, 0, 0, 0, weight, italic, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
     std::string data(GetFontData(dc, 0, 0, nullptr, 0), '\0');
@@ -220,6 +222,49 @@ TEST_F(SkinFiles, RoundTripThroughFolderAndPack)
     expectSameAnswers(skin, again);
     for (INT_PTR s : {skin, fromFolder, fromPack, again})
         FreeSkin(s);
+}
+
+// A face installed as one file per style is written once per save, the
+// same file in both forms: the regular style's where the skin uses it, else
+// the file of the first value that names the face.
+TEST_F(SkinFiles, SaveWritesEachFaceOnceFromItsRegularStyle)
+{
+    const wchar_t *face = L"DejaVu Sans";
+    const std::string regular = faceFileData(face, FW_NORMAL), bold = faceFileData(face, FW_BOLD),
+                      italic = faceFileData(face, FW_NORMAL, true);
+    if (regular.empty() || regular == italic || regular == bold)
+        GTEST_SKIP() << "DejaVu Sans is not installed as one file per style here";
+    struct Case {
+        const char *what;
+        std::vector<const wchar_t *> styles;  // of the captions, in skin order
+        const std::string *written;
+    };
+    const Case cases[] = {
+        {"regular between bold and italic", {L"bold", L"", L"italic"}, &regular},
+        {"regular last", {L"italic", L"bold", L""}, &regular},
+        {"regular, then underlined (the same file)", {L"", L"underline"}, &regular},
+        {"no regular: the first value's", {L"bold", L"italic"}, &bold},
+    };
+    for (const Case &c : cases) {
+        const INT_PTR skin = CreateSkin(L"faces");
+        for (size_t i = 0; i < c.styles.size(); ++i) {
+            const std::wstring value = std::wstring(L"font: ") + face + L", 9" +
+                                       (*c.styles[i] ? std::wstring(L", ") + c.styles[i] : L"") + L"; colour: red;";
+            ASSERT_EQ(1, SetSkinProperty(skin, L"buttonex", stateNames[i], L"text", value.c_str())) << c.what;
+        }
+        ASSERT_EQ(1, SaveSkin(skin, L"folder", 0)) << c.what;
+        EXPECT_TRUE(readFile(folder_ + L"folder\\dejavu sans.fnt") == *c.written) << c.what << ": folder form";
+        ASSERT_EQ(1, SaveSkin(skin, L"packed", SKINSAVE_PACK)) << c.what;
+        const std::string pack = readFile(folder_ + L"packed.sknz");
+        std::vector<rt::ZipEntry> entries;
+        ASSERT_TRUE(rt::ZipReader(pack.data(), pack.size()).list(entries)) << c.what;
+        ASSERT_EQ(2u, entries.size()) << c.what << ": the face once, and the document";
+        EXPECT_EQ(std::wstring(L"dejavu sans.fnt"), entries[0].name) << c.what;
+        std::vector<unsigned char> entry;
+        ASSERT_TRUE(rt::ZipReader(pack.data(), pack.size()).extract(L"dejavu sans.fnt", entry, 64u << 20)) << c.what;
+        EXPECT_TRUE(std::string(entry.begin(), entry.end()) == *c.written) << c.what << ": pack form";
+        FreeSkin(skin);
+    }
 }
 
 // A loaded skin keeps its header: saved again, in either form, the document
@@ -321,6 +366,12 @@ TEST_F(SkinFiles, DebugLogNamesFileLineAndProperty)
                name + "\">" + value + "</Property>\r\n</State></Component></Skin>";
     };
     auto document = [&](const std::string &value) { return property("ButtonEx", "normal", "text", value); };
+    // A frame sliced on line 4, and a mask on line 5 that gives no rectangle of its own.
+    auto framed = [](const std::string &mask) {
+        return "<Skin>\r\n<Component id=\"buttonex\">\r\n<State id=\"normal\">\r\n<Property id=\"border image\">"
+               "frame24.bmp; left: 6; top: 6; right: 18; bottom: 18;</Property>\r\n<Property id=\"border mask\">" +
+               mask + "</Property>\r\n</State></Component></Skin>";
+    };
     struct Case {
         const char *what;
         const wchar_t *file;
@@ -441,8 +492,33 @@ TEST_F(SkinFiles, DebugLogNamesFileLineAndProperty)
          property("buttonex", "normal", "border image", "frame24.bmp; left: 6; top: 6; right: 18; bottom: 18;"),
          1,
          {}},
+        {"a mask borrowing its frame's slice rectangle, too large for it",
+         L"b1.skn",
+         framed("mask16.bmp"),
+         1,
+         {L"b1.skn(5): buttonex / normal / border mask: the slice rectangle left 6, top 6, right 18, bottom 18 (the "
+          L"border image's, line 4) does not fit the 16 x 16 image \"mask16.bmp\"",
+          L"no mask is cut from it"}},
+        {"a mask borrowing its frame's slice rectangle, which fits", L"b2.skn", framed("frame24.bmp"), 1, {}},
+        {"a face neither installed nor carried",
+         L"f1.skn",
+         document("font: Papyrus Nonexistent, 9; colour: white;"),
+         1,
+         {L"f1.skn(4): buttonex / normal / text: the face \"papyrus nonexistent\" is neither installed nor carried by "
+          L"the skin"}},
+        {"a bare \"&\" item",
+         L"f2.skn",
+         document("font: tahoma, 9; &amp;; colour: white;"),
+         1,
+         {L"f2.skn(4): buttonex / normal / text: a button reads no item \"&\" of \"text\""}},
+        {"a \",\" typed for \";\" runs the colour into the font",
+         L"f3.skn",
+         document("font: tahoma, 9, bold, colour: white;"),
+         1,
+         {L"f3.skn(4): buttonex / normal / text: item \"font\": \"colour\" is no style word", L"typed for"}},
     };
     writeFile(folder_ + L"frame24.bmp", filefixtures::bmpFile(24, 24, 6, 0x1e3c78, 0xffffff));
+    writeFile(folder_ + L"mask16.bmp", filefixtures::bmpFile(16, 16, 4, 0xffffff, 0));
     writeFile(folder_ + L"empty.png", "");
     writeFile(folder_ + L"cut.png", pngBytes().substr(0, 60));
     writeFile(folder_ + L"text.png", "This is a text file, not a picture.\r\n");
@@ -569,18 +645,52 @@ TEST_F(SkinFiles, SaveSkinRefusals)
     EXPECT_EQ(0, SaveSkin(plain, L"taken", 0));
     EXPECT_FALSE(exists(folder_ + L"taken.skn"));
 
+    // Each refusal says why in the skin log, naming the target.
+    struct Log {
+        std::vector<std::wstring> lines;
+    } log;
+    setSkinLogSink([](const std::wstring &line, void *context) { static_cast<Log *>(context)->lines.push_back(line); },
+                   &log);
     struct Case {
         const wchar_t *target;
         int result;
+        std::vector<std::wstring> logged;  // texts the one line of the log holds; none: no line
     };
     const Case cases[] = {
-        {L"bad:name", 0}, {L"bad\"name", 0}, {L"folder\\", 0}, {L"ok.skn", 1}, {L"sub\\inner", 1}, {L"nosuchdir\\x", 0},
+        {L"bad:name", 0, {L"SaveSkin \"bad:name\": the target is no usable file name"}},
+        {L"bad\"name", 0, {L"SaveSkin \"bad\"name\": the target is no usable file name"}},
+        {L"folder\\", 0, {L"SaveSkin \"folder\\\": the target is no usable file name"}},
+        {L"ok.skn", 1, {}},
+        {L"sub\\inner", 1, {}},
+        {L"nosuchdir\\x", 0, {L"SaveSkin \"nosuchdir\\x\": the target folder \"", L"\\nosuchdir\\\" does not exist"}},
+        {L"out\\copy", 0, {L"SaveSkin \"out\\copy\": the target folder \"", L"\\out\\\" does not exist"}},
+        {L"taken", 0, {L"SaveSkin \"taken\": a file \"", L"\\taken\" stands where the skin's folder would go"}},
     };
     CreateDirectoryW((folder_ + L"sub").c_str(), nullptr);
     for (const Case &c : cases) {
+        log.lines.clear();
         EXPECT_EQ(c.result, SaveSkin(plain, c.target, 0)) << narrow(c.target);
         EXPECT_EQ(start_, currentDirectory()) << narrow(c.target);
+        if (c.logged.empty()) {
+            EXPECT_TRUE(log.lines.empty()) << narrow(c.target) << ": " << narrow(log.lines.front());
+            continue;
+        }
+        ASSERT_EQ(1u, log.lines.size()) << narrow(c.target);
+        EXPECT_EQ(0u, log.lines[0].find(c.logged[0])) << narrow(log.lines[0]);
+        for (const std::wstring &part : c.logged)
+            EXPECT_NE(std::wstring::npos, log.lines[0].find(part)) << narrow(log.lines[0]);
     }
+    log.lines.clear();
+    EXPECT_EQ(0, SaveSkin(skin, L"outer", 0));
+    ASSERT_EQ(1u, log.lines.size());
+    EXPECT_EQ(0u, log.lines[0].find(L"SaveSkin \"outer\": the file \""));
+    EXPECT_NE(std::wstring::npos,
+              log.lines[0].find(L"far.png\" of buttonex / normal / image is not inside the skin folder"))
+        << narrow(log.lines[0]);
+    log.lines.clear();
+    EXPECT_EQ(0, SaveSkin(0, L"x", 0));
+    EXPECT_EQ(1u, log.lines.size()) << "no such skin";
+    setSkinLogSink(nullptr, nullptr);
     EXPECT_TRUE(exists(folder_ + L"ok\\ok.skn"));
     EXPECT_TRUE(exists(folder_ + L"sub\\inner\\inner.skn"));
 

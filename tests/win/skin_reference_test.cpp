@@ -169,8 +169,20 @@ void checkMinimal(const Example &example)
                 white += testsupport::rgbDistance(screen.at(x, y), 0xFFFFFF) <= 40;
         EXPECT_GT(white, 5) << "a white caption in the middle of the button";
     }
+    // Under the pointer the button turns hot, and the pointer is a hand.
+    HWND page = GetPanelExWindow(button, 0);
+    testsupport::moveMouseTo(page, 50, 14);
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return !shows(Screen(top), 13, 13, 0x3366CC, 8); })) << "hot";
+    testsupport::moveMouseTo(page, 52, 14);
+    testsupport::pumpUntilIdle();
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND)) << "a hand over the hot button";
     DisableButtonEx(button, 1);
     EXPECT_TRUE(shows(Screen(top), 13, 13, 0xA0A0A0)) << "disabled grey";
+    testsupport::moveMouseTo(page, 50, 14);
+    testsupport::pumpUntilIdle();
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW)) << "the arrow over the disabled button";
+    testsupport::moveMouseTo(top, -40, -40);  // off the window: the next examples show no hot look
+    testsupport::pumpUntilIdle();
     FreeButtonEx(button);
 }
 

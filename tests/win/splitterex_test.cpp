@@ -788,6 +788,60 @@ TEST(SplitterExSkin, SizesPaddingsAndLooksShowAsPixels)
     EXPECT_TRUE(pumpUntil([&] { return closeTo(shownAt(w.window(), int(g) + 6, 100), normalColour); }, 5000));
 }
 
+// A stacked splitter as the second pane of a side-by-side one: its gripper
+// starts where the other's ends. After a drag of the side-by-side gripper
+// that ends over it, the pointer moved straight onto the stacked gripper
+// makes that one hot, though the first may hear of the pointer's leaving
+// only after the second heard of its coming (Wine posts the leave later).
+TEST(SplitterExGripper, AfterADragTheTouchingGripperGoesHotUnderThePointer)
+{
+    INT_PTR skin = CreateSkin(L"touching grippers");
+    SetSkinAutoUpdate(skin, 0);
+    SetSkinProperty(skin, L"splitterex", L"normal", L"gripper size", L"width: 8; height: 0;");
+    SetSkinProperty(skin, L"splitterex", L"normal vertical", L"gripper size", L"width: 0; height: 8;");
+    const std::pair<const wchar_t *, uint32_t> states[3] = {
+        {L"normal", normalColour}, {L"hot", hotColour}, {L"pressed", pressedColour}};
+    for (const auto &state : states) {
+        SetSkinProperty(skin, L"splitterex", state.first, L"gripper background", rgbText(state.second).c_str());
+        SetSkinProperty(skin, L"splitterex", (std::wstring(state.first) + L" vertical").c_str(), L"gripper background",
+                        rgbText(state.second).c_str());
+    }
+    SetSkinAutoUpdate(skin, 1);
+    TopWindow top(400, 200);
+    const INT_PTR stacked =
+        CreateSplitterEx(top, Ostrel_Any, 0, 0, 200, 200, makePane(top), makePane(top), skin, SPLITTEREX_VERTICAL);
+    ASSERT_NE(stacked, 0);
+    const INT_PTR sideBySide =
+        CreateSplitterEx(top, Ostrel_Any, 0, 0, 400, 200, makePane(top), GetSplitterExHandle(INT32(stacked)), skin, 0);
+    ASSERT_NE(sideBySide, 0);
+    SetForegroundWindow(top);
+    pumpUntilIdle();
+    HWND window = GetSplitterExHandle(INT32(sideBySide));
+    const int g = int(GetSplitterExAttribute(sideBySide, SPLITTEREX_ATTR_POSITION));
+    const int y = int(GetSplitterExAttribute(stacked, SPLITTEREX_ATTR_POSITION)) + 4;  // the stacked gripper's middle
+    auto stackedShows = [&](uint32_t colour) { return closeTo(shownAt(window, g + 40 + 8 + 20, y), colour, 8); };
+    ASSERT_TRUE(stackedShows(normalColour)) << std::hex << shownAt(window, g + 48 + 20, y);
+
+    leftButtonAt(window, g + 4, y, true);
+    pumpUntilIdle();
+    moveMouseTo(window, g + 24, y);
+    pumpUntilIdle();
+    moveMouseTo(window, g + 44, y);
+    pumpUntilIdle();
+    leftButtonAt(window, g + 44, y, false);
+    pumpUntilIdle();
+    ASSERT_EQ(GetSplitterExAttribute(sideBySide, SPLITTEREX_ATTR_POSITION), g + 40);
+    moveMouseTo(window, g + 40 + 8 + 20, y);  // straight onto the stacked gripper
+    EXPECT_TRUE(pumpUntil([&] { return stackedShows(hotColour); }, 5000))
+        << "the stacked gripper under the pointer: " << std::hex << shownAt(window, g + 48 + 20, y);
+    EXPECT_TRUE(pumpUntil([&] { return closeTo(shownAt(window, g + 44, y), normalColour, 8); }, 5000))
+        << "the dragged gripper, left: " << std::hex << shownAt(window, g + 44, y);
+    moveMouseTo(top, -40, -40);
+    EXPECT_TRUE(pumpUntil([&] { return stackedShows(normalColour); }, 5000));
+    FreeSplitterEx(sideBySide);
+    FreeSkin(skin);
+}
+
 TEST(SplitterExSkin, OneColourFillsAreStoredInTheSkinAndLiveWhileNamed)
 {
     const INT_PTR skin = lookSkin(L"splitter fills");
