@@ -78,6 +78,13 @@ void startBlinking()
         trampolineSetTimer(nullptr, caretState.blinkTimer, UINT(caretState.blinkTime), caretBlinkTimerProc);
 }
 
+// True on the thread that paints the window's tree, where a refresh paints
+// at once.
+bool onContainersThread(const TrackedWindow *t)
+{
+    return t->bufferOwner && t->bufferOwner->threadId == GetCurrentThreadId();
+}
+
 // Reports the caret rectangle at a position of its window.
 void reportCaretArea(TrackedWindow *t, POINT at)
 {
@@ -93,6 +100,19 @@ void reportCaretArea(TrackedWindow *t, POINT at)
         MapWindowPoints(t->window, page->window, reinterpret_cast<POINT *>(&area), 2);
     }
     t->skipNextRedraw = true;
+    if (!onContainersThread(t)) {
+        if (!t->rootPageWindow)
+            return;
+        // Another thread's caret call (a worker's, for a window of this
+        // tree): a refresh would send the root page its paint and wait for
+        // the user-interface thread, which may be waiting for this very
+        // thread. The area is invalidated instead and painted at the root
+        // page's next WM_PAINT, composed from caretState as it is then; a
+        // window gone meanwhile takes its invalid area with it.
+        MapWindowPoints(page->window, t->rootPageWindow, reinterpret_cast<POINT *>(&area), 2);
+        RedrawWindow(t->rootPageWindow, &area, nullptr, RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN | RDW_NOFRAME);
+        return;
+    }
     if (auto refreshPanelEx = renderFloorSeam.refreshPanelEx.load())
         refreshPanelEx(enclosing, &area, 0, false);
 }
@@ -168,7 +188,9 @@ BOOL WINAPI detourShowCaret(HWND window)
     }
     const bool counted = caretState.showCount == 1 || t->kind != TRACKED_EDIT;
     bool show = counted;
-    if (show && t->kind == TRACKED_RICHEDIT) {
+    // Another thread cannot ask the rich edit without waiting for the
+    // window's thread: its ShowCaret shows the caret as asked.
+    if (show && t->kind == TRACKED_RICHEDIT && onContainersThread(t)) {
         CHARRANGE selection = {};
         SendMessageW(window, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
         show = selection.cpMin == selection.cpMax;

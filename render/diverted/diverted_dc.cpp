@@ -410,6 +410,30 @@ bool pushDC(TrackedWindow *t, HDC real, int mode)
     return true;
 }
 
+// True when dc is what an open DC-stack entry of the window handed out: its
+// buffer DC, the DC that draws nothing, or the real DC on top.
+bool holdsOpenDC(const TrackedWindow *t, HDC dc)
+{
+    return t && t->bufferOwner && t->dcStackCount != 0 &&
+           (dc == t->clientDC || dc == t->windowDC || dc == t->nullDC || dc == t->dcStack[t->dcStackCount - 1]);
+}
+
+// The window with an open DC-stack entry whose buffer DC dc is, found by the
+// DC alone: a buffer DC is lent to one window at a time. 0 for any other DC
+// (the window system's own DCs are never memory DCs, which keeps the look-up
+// off their path).
+TrackedWindow *holderOfBufferDC(HDC dc)
+{
+    if (!dc || GetObjectType(dc) != OBJ_MEMDC)
+        return nullptr;
+    BufferDCPool &pool = bufferDCPool();
+    rt::MutexLock hold(pool.lock);
+    for (const BufferDCLoan &loan : pool.loans)
+        if (bufferDCSlot(loan.record, loan.client) == dc)
+            return loan.record->dcStackCount != 0 ? loan.record : nullptr;
+    return nullptr;
+}
+
 // The DC handed out last, taken off the stack: the real DC it stands for and its buffer mode.
 struct PoppedDC {
     HDC real;
@@ -932,6 +956,16 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
 {
     countApiHookCall(HOOK_RELEASE_DC);
     TrackedWindow *t = trackedWindowOf(window);
+    // The window system finds its DCs by their handle, whatever window comes
+    // with them; a buffer DC given back with another window's handle (a
+    // sibling's, the parent's) is taken back from the window it was handed
+    // to, or its real DC and clip would stay out for good.
+    if (!holdsOpenDC(t, dc)) {
+        if (TrackedWindow *holder = holderOfBufferDC(dc)) {
+            t = holder;
+            window = holder->window;
+        }
+    }
     if (!t || !t->bufferOwner || t->dcStackCount == 0)
         return trampolineReleaseDC(window, dc);
     if (dc == t->nullDC) {

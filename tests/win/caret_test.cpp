@@ -298,3 +298,63 @@ TEST(EmulatedCaret, TheSystemsCaretOfADivertedWindowIsNeverShown)
     EXPECT_TRUE(realShows.empty()) << realShows.size() << " calls reached the system's ShowCaret";
     EXPECT_EQ(systemCaret().window, c.probe);
 }
+
+namespace {
+// A worker's caret calls for a window of the user-interface thread; holds
+// its window handle and says when the calls returned.
+struct CaretWorker {
+    HWND window;
+    static DWORD WINAPI run(void *argument)
+    {
+        const HWND window = static_cast<CaretWorker *>(argument)->window;
+        CreateCaret(window, nullptr, 1, 13);
+        SetCaretPos(4, 4);
+        for (int i = 0; i < 3; ++i)  // an edit shows its caret from the third
+            ShowCaret(window);
+        SetCaretPos(20, 4);
+        HideCaret(window);
+        DestroyCaret();
+        return 0;
+    }
+};
+}  // namespace
+
+// A worker's caret calls for a control on a page return while this thread
+// waits for that worker and pumps nothing, as a program joining a thread
+// does; the system's caret calls of another thread's window do not wait
+// either. The caret of this thread shows as before afterwards.
+TEST(EmulatedCaret, AWorkersCaretCallsDoNotWaitForTheWindowsThread)
+{
+    LoadLibraryW(L"riched20.dll");
+    struct Case {
+        const wchar_t *className;
+        const char *name;
+    } cases[] = {{L"EDIT", "edit"}, {L"STATIC", "static"}, {L"RichEdit20W", "rich edit"}};
+    for (const Case &k : cases) {
+        CaretPage c;
+        DestroyCaret();
+        HWND window = makeChild(k.className, L"text", 0, 0, {180, 10, 320, 34}, c.page.page);
+        pumpUntilIdle();
+        CaretWorker work{window};
+        HANDLE worker = CreateThread(nullptr, 0, CaretWorker::run, &work, 0, nullptr);
+        ASSERT_NE(worker, nullptr);
+        const DWORD waited = WaitForSingleObject(worker, 20000);
+        EXPECT_EQ(waited, WAIT_OBJECT_0) << k.name << ": the worker's calls waited for this thread";
+        if (waited != WAIT_OBJECT_0)  // let it end before its window goes
+            pumpUntil([&] { return WaitForSingleObject(worker, 0) == WAIT_OBJECT_0; }, 60000);
+        CloseHandle(worker);
+        pumpUntilIdle();
+
+        ASSERT_TRUE(CreateCaret(c.probe, nullptr, 0, 0));
+        caretState.blinkTime = 600000;
+        SetCaretPos(c.x, c.y);
+        EXPECT_TRUE(closeTo(c.atCaret(), probeRgb)) << k.name;
+        EXPECT_TRUE(ShowCaret(c.probe)) << k.name;
+        EXPECT_TRUE(closeTo(c.atCaret(), invertedRgb)) << k.name << ": " << std::hex << c.atCaret();
+        c.blink();
+        EXPECT_TRUE(closeTo(c.atCaret(), probeRgb)) << k.name << ": the dark phase";
+        DestroyCaret();
+        EXPECT_TRUE(closeTo(c.atCaret(), probeRgb)) << k.name;
+        DestroyWindow(window);
+    }
+}

@@ -69,6 +69,55 @@ TEST(CompositionResources, PagesOfStandardControlsGiveBackEveryObject)
     EXPECT_TRUE(change.zero()) << cycles << " cycles: " << change.describe();
 }
 
+// The window system frees a DC given back with another window's handle
+// than the one it was taken for: the handle finds the DC. A diverted DC is
+// found by its handle as well, whatever window comes with it, and what was
+// drawn on it is composed as for a release with the right window.
+TEST(CompositionResources, ADCGivenBackWithASiblingsHandleIsFreed)
+{
+    ASSERT_TRUE(GdiLedger::install());
+    struct Case {
+        const char *name;
+        HDC (*take)(HWND);
+        bool siblingDraws;  // the sibling holds a DC of its own meanwhile
+        POINT shows;        // a page point that shows the drawing: the client area, or the frame
+    } cases[] = {
+        {"GetDC, the sibling idle", GetDC, false, {70, 40}},
+        {"GetDC, the sibling drawing", GetDC, true, {70, 40}},
+        {"GetWindowDC, the sibling idle", GetWindowDC, false, {20, 40}},
+    };
+    const COLORREF drawn = RGB(0x20, 0xA0, 0x60);
+    for (const Case &k : cases) {
+        OnePage page;
+        HWND control = makeChild(L"STATIC", L"", SS_SUNKEN, 0, {20, 20, 120, 60}, page.page);  // a 1-pixel frame
+        HWND sibling = makeChild(L"EDIT", L"text", 0, 0, {140, 20, 260, 44}, page.page);
+        pumpUntilIdle();
+        HBRUSH brush = CreateSolidBrush(drawn);
+        auto round = [&](HWND releasedWith) {  // true when ReleaseDC answers 1, as for any DC it frees
+            HDC dc = k.take(control);
+            RECT all = {0, 0, 100, 40};
+            FillRect(dc, &all, brush);
+            return ReleaseDC(releasedWith, dc) == 1;
+        };
+        EXPECT_TRUE(round(control)) << k.name;  // first use makes what lasts (the buffers)
+        HDC siblingDC = k.siblingDraws ? GetDC(sibling) : nullptr;
+        const GdiCounts before = GdiLedger::snapshot();
+        int refused = 0;
+        for (int i = 0; i < 100; ++i)
+            refused += round(sibling) ? 0 : 1;
+        const GdiCounts change = GdiLedger::snapshot() - before;
+        EXPECT_TRUE(change.zero()) << k.name << ": " << change.describe();
+        EXPECT_EQ(refused, 0) << k.name << ": ReleaseDC calls that answered failure";
+        if (siblingDC) {
+            EXPECT_EQ(ReleaseDC(sibling, siblingDC), 1) << k.name;
+        }
+        pumpUntilIdle();
+        const uint32_t shown = page.composedAt(k.shows.x, k.shows.y);
+        EXPECT_TRUE(closeTo(shown, rgbOf(drawn))) << k.name << ": " << std::hex << shown;
+        DeleteObject(brush);
+    }
+}
+
 // ---- What a page of many controls holds ---------------------------------------------------------
 
 // A process has 10,000 GDI objects, and a window of a thousand diverted
