@@ -55,35 +55,66 @@ HBITMAP createDibSection32(int width, int height, uint32_t **bits)
     return bitmap;
 }
 
-bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint32_t> &pixels)
+// The header that asks for 32-bit pixels of a picture of the given size; a
+// negative height asks for rows top first. Room for a colour table follows
+// although none is written at 32 bits per pixel.
+namespace {
+struct BitmapInfo32 {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+    BITMAPINFO *info() { return reinterpret_cast<BITMAPINFO *>(this); }
+};
+}  // namespace
+
+static BitmapInfo32 bitmapInfo32(int width, int signedHeight)
 {
-    if (width < 1 || height < 1)
+    BitmapInfo32 info = {};
+    info.header = {sizeof(BITMAPINFOHEADER), width, signedHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    return info;
+}
+
+bool readBitmapRows32(HBITMAP bitmap, int width, int height, int top, int rows, std::vector<uint32_t> &pixels, HDC dc)
+{
+    if (width < 1 || height < 1 || top < 0 || rows < 1 || top > height - rows)
         return false;
+    // A hostile bitmap's size may not fit in memory: refused, not thrown.
     try {
-        pixels.assign(size_t(width) * size_t(height), 0);
+        pixels.assign(size_t(width) * size_t(rows), 0);
     } catch (...) {
         return false;
     }
-    // Room for a colour table although none is written at 32 bits per pixel.
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colours[256];
-    } info = {};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = width;
-    info.header.biHeight = -height;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 32;
-    info.header.biCompression = BI_RGB;
-    HDC dc = CreateCompatibleDC(nullptr);
+    HDC own = nullptr;
     if (!dc) {
-        rt::noteSystemRefusal();  // its GDI table full
-        return false;
+        own = dc = CreateCompatibleDC(nullptr);
+        if (!dc) {
+            rt::noteSystemRefusal();  // its GDI table full
+            return false;
+        }
     }
-    int lines =
-        GetDIBits(dc, bitmap, 0, UINT(height), pixels.data(), reinterpret_cast<BITMAPINFO *>(&info), DIB_RGB_COLORS);
-    DeleteDC(dc);
-    return lines == height;
+    int lines = 0;
+    if (top == 0 && rows == height) {
+        BitmapInfo32 info = bitmapInfo32(width, -height);
+        lines = GetDIBits(dc, bitmap, 0, UINT(height), pixels.data(), info.info(), DIB_RGB_COLORS);
+    } else {
+        // A part is asked for bottom-up, where scan lines count from the
+        // bottom row, which reads a part of any bitmap alike; its rows are
+        // then put top first.
+        BitmapInfo32 info = bitmapInfo32(width, height);
+        lines =
+            GetDIBits(dc, bitmap, UINT(height - top - rows), UINT(rows), pixels.data(), info.info(), DIB_RGB_COLORS);
+        for (int r = 0; r < rows / 2; ++r) {
+            auto upper = pixels.begin() + long(size_t(r) * size_t(width));
+            std::swap_ranges(upper, upper + width, pixels.begin() + long(size_t(rows - 1 - r) * size_t(width)));
+        }
+    }
+    if (own)
+        DeleteDC(own);
+    return lines == rows;
+}
+
+bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint32_t> &pixels, HDC dc)
+{
+    return readBitmapRows32(bitmap, width, height, 0, height, pixels, dc);
 }
 
 bool getBitmapFacts(HBITMAP bitmap, BitmapFacts *facts)
@@ -111,14 +142,10 @@ static bool isTopDown32(HBITMAP bitmap, const BitmapFacts &facts)
         const uint32_t *row = memory + size_t(r) * w, *mirror = memory + size_t(facts.height - 1 - r) * w;
         if (std::equal(row, row + w, mirror))
             continue;
-        std::vector<uint32_t> picture(w);
-        BITMAPINFO info = {};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), facts.width, facts.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        HDC dc = CreateCompatibleDC(nullptr);
-        // Scan lines count from the bottom: picture row r is scan height - 1 - r.
-        int got = GetDIBits(dc, bitmap, UINT(facts.height - 1 - r), 1, picture.data(), &info, DIB_RGB_COLORS);
-        DeleteDC(dc);
-        return got == 1 && std::equal(picture.begin(), picture.end(), row);
+        std::vector<uint32_t> picture;
+        // One picture row as GDI shows it (and so as GDI+ will).
+        bool got = readBitmapRows32(bitmap, facts.width, facts.height, r, 1, picture);
+        return got && std::equal(picture.begin(), picture.end(), row);
     }
     return false;  // symmetric top to bottom: either order shows the same picture
 }
@@ -338,14 +365,6 @@ struct ListPixels {
     std::vector<uint32_t> image, mask;
 };
 
-bool readBitmapPixels(HDC dc, HBITMAP bitmap, int width, int height, std::vector<uint32_t> *pixels)
-{
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    pixels->assign(size_t(width) * size_t(height), 0);
-    return GetDIBits(dc, bitmap, 0, UINT(height), pixels->data(), &info, DIB_RGB_COLORS) == height;
-}
-
 bool readListPixels(HIMAGELIST imageList, ListPixels *out)
 {
     IMAGEINFO info = {};
@@ -356,12 +375,12 @@ bool readListPixels(HIMAGELIST imageList, ListPixels *out)
     out->width = image.bmWidth;
     out->height = image.bmHeight;
     HDC dc = CreateCompatibleDC(nullptr);
-    bool read = dc && readBitmapPixels(dc, info.hbmImage, out->width, out->height, &out->image);
+    bool read = dc && readBitmapPixels32(info.hbmImage, out->width, out->height, out->image, dc);
     if (read && info.hbmMask) {
         BITMAP mask = {};
         read = GetObjectW(info.hbmMask, sizeof mask, &mask) && mask.bmWidth == image.bmWidth &&
                mask.bmHeight == image.bmHeight &&
-               readBitmapPixels(dc, info.hbmMask, out->width, out->height, &out->mask);
+               readBitmapPixels32(info.hbmMask, out->width, out->height, out->mask, dc);
     }
     if (dc)
         DeleteDC(dc);
@@ -559,29 +578,6 @@ int removeImageListImage(HIMAGELIST imageList, int index)
 // each under some window systems; these read the list's own bitmaps and give
 // it new images in one add.
 
-namespace {
-
-// Rows top .. top + rows - 1 of a bitmap read at 32 bits per pixel, top row
-// first (a mask as black and white). Asked for bottom-up, where scan lines
-// count from the bottom row, which reads a part of any bitmap alike.
-bool readBitmapRows(HDC dc, HBITMAP bitmap, int width, int height, int top, int rows, std::vector<uint32_t> *out)
-{
-    if (width < 1 || top < 0 || rows < 1 || top + rows > height)
-        return false;
-    BITMAPINFO info = {};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    std::vector<uint32_t> upward(size_t(width) * size_t(rows));
-    if (GetDIBits(dc, bitmap, UINT(height - top - rows), UINT(rows), upward.data(), &info, DIB_RGB_COLORS) != rows)
-        return false;
-    out->resize(upward.size());
-    for (int r = 0; r < rows; ++r)
-        std::copy_n(upward.begin() + long(size_t(rows - 1 - r) * size_t(width)), width,
-                    out->begin() + long(size_t(r) * size_t(width)));
-    return true;
-}
-
-}  // namespace
-
 bool readImageListImages(HIMAGELIST imageList, int first, int count, std::vector<uint32_t> *pixels)
 {
     int cx = 0, cy = 0;
@@ -609,8 +605,8 @@ bool readImageListImages(HIMAGELIST imageList, int first, int count, std::vector
     std::vector<uint32_t> colours, masks;
     HDC dc = CreateCompatibleDC(nullptr);
     bool read =
-        dc && readBitmapRows(dc, info.hbmImage, image.bmWidth, image.bmHeight, top, bottom - top, &colours) &&
-        (!info.hbmMask || readBitmapRows(dc, info.hbmMask, image.bmWidth, image.bmHeight, top, bottom - top, &masks));
+        dc && readBitmapRows32(info.hbmImage, image.bmWidth, image.bmHeight, top, bottom - top, colours, dc) &&
+        (!info.hbmMask || readBitmapRows32(info.hbmMask, image.bmWidth, image.bmHeight, top, bottom - top, masks, dc));
     if (dc)
         DeleteDC(dc);
     if (!read)
@@ -757,22 +753,15 @@ int setTransparentPixelsAlpha(HDC dc, HBITMAP bitmap, int alpha)
         return 0;
     // Read and written back at 32 bits per pixel: the alpha byte is only
     // meaningful there, and one buffer size serves both directions.
-    std::vector<uint32_t> pixels(size_t(facts.width) * size_t(facts.height));
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = facts.width;
-    info.bmiHeader.biHeight = -facts.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    if (facts.bitsPerPixel != 32 ||
-        GetDIBits(dc, bitmap, 0, UINT(facts.height), pixels.data(), &info, DIB_RGB_COLORS) != facts.height)
+    std::vector<uint32_t> pixels;
+    if (!dc || facts.bitsPerPixel != 32 || !readBitmapPixels32(bitmap, facts.width, facts.height, pixels, dc))
         return 0;
     uint32_t fill = uint32_t(alpha & 0xFF) << 24;
     for (uint32_t &p : pixels)
         if ((p >> 24) == 0)
             p |= fill;
-    SetDIBits(dc, bitmap, 0, UINT(facts.height), pixels.data(), &info, DIB_RGB_COLORS);
+    BitmapInfo32 info = bitmapInfo32(facts.width, -facts.height);
+    SetDIBits(dc, bitmap, 0, UINT(facts.height), pixels.data(), info.info(), DIB_RGB_COLORS);
     return 0;
 }
 

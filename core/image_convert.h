@@ -92,6 +92,13 @@ bool getBitmapFacts(HBITMAP bitmap, BitmapFacts *facts);
 HBITMAP createDibSection(int width, int height, int bitsPerPixel, bool topDown, void **bits);
 // A 32-bit top-down DIB section of the given size (bits may be null).
 HBITMAP createDibSection32(int width, int height, uint32_t **bits);
-// Reads any bitmap as 32-bit pixels 0xAARRGGBB, top row first; the alpha byte
-// means something only for a 32-bit source.
-bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint32_t> &pixels);
+// Reads rows top .. top + rows - 1 of any bitmap of the given size as 32-bit
+// pixels 0xAARRGGBB, top row first; the alpha byte means something only for a
+// 32-bit source. Every reading of a bitmap's pixels comes here: a size that
+// cannot be allocated is refused, not thrown, and without a DC of the
+// caller's one is made, a refusal counted when the system gives none. False
+// unless every row asked for was read.
+bool readBitmapRows32(HBITMAP bitmap, int width, int height, int top, int rows, std::vector<uint32_t> &pixels,
+                      HDC dc = nullptr);
+// The whole bitmap, as readBitmapRows32.
+bool readBitmapPixels32(HBITMAP bitmap, int width, int height, std::vector<uint32_t> &pixels, HDC dc = nullptr);

@@ -168,13 +168,65 @@ int rgbDistance(uint32_t a, uint32_t b)
     return d;
 }
 
-int differingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance)
+PixelArea::PixelArea(const uint32_t *pixels, int width, int height, int stride)
+    : pixels(pixels), width(std::max(width, 0)), height(std::max(height, 0)), stride(stride)
 {
-    const size_t common = std::min(a.size(), b.size());
-    int differing = int(std::max(a.size(), b.size()) - common);
-    for (size_t i = 0; i < common; ++i)
-        differing += rgbDistance(a[i], b[i]) > tolerance;
-    return differing;
+}
+
+PixelArea::PixelArea(const std::vector<uint32_t> &pixels, int width)
+    : PixelArea(pixels.data(), width, width > 0 ? int(pixels.size() / size_t(width)) : 0, width)
+{
+}
+
+PixelArea::PixelArea(const Dib &dib) : PixelArea(dib.bits(), dib.width(), dib.height(), dib.width()) {}
+
+PixelArea PixelArea::part(const RECT &r) const
+{
+    const int left = std::max<int>(r.left, 0), top = std::max<int>(r.top, 0);
+    const int right = std::min<int>(r.right, width), bottom = std::min<int>(r.bottom, height);
+    if (right <= left || bottom <= top)
+        return PixelArea(pixels, 0, 0, stride);
+    return PixelArea(pixels + size_t(top) * size_t(stride) + size_t(left), right - left, bottom - top, stride);
+}
+
+PixelDifference comparePixels(const PixelArea &a, const PixelArea &b, int tolerance, Channels channels)
+{
+    PixelDifference d;
+    const auto note = [&d](int x, int y) {
+        if (d.count++ == 0) {
+            d.first = {x, y};
+            d.bounds = {x, y, x + 1, y + 1};
+        }
+        d.bounds = {std::min<LONG>(d.bounds.left, x), std::min<LONG>(d.bounds.top, y),
+                    std::max<LONG>(d.bounds.right, x + 1), std::max<LONG>(d.bounds.bottom, y + 1)};
+    };
+    const int width = std::max(a.width, b.width), height = std::max(a.height, b.height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool inA = x < a.width && y < a.height, inB = x < b.width && y < b.height;
+            if (inA != inB) {
+                note(x, y);
+                continue;
+            }
+            if (!inA)
+                continue;
+            const uint32_t pa = a.at(x, y), pb = b.at(x, y);
+            int distance = rgbDistance(pa, pb);
+            if (channels == Channels::colourAndAlpha)
+                distance = std::max(distance, std::abs(int(pa >> 24) - int(pb >> 24)));
+            d.worst = std::max(d.worst, distance);
+            if (distance > tolerance)
+                note(x, y);
+        }
+    return d;
+}
+
+int differingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance, Channels channels)
+{
+    // As single rows, so that a picture longer than the other differs by its extra pixels.
+    return comparePixels(PixelArea(a.data(), int(a.size()), 1, int(a.size())),
+                         PixelArea(b.data(), int(b.size()), 1, int(b.size())), tolerance, channels)
+        .count;
 }
 
 // ---- MessageRecorder -------------------------------------------------------

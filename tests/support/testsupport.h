@@ -62,10 +62,60 @@ std::vector<uint32_t> screenOfClient(HWND window, int *width = nullptr);
 
 // Colour distance per channel (max of |dr|, |dg|, |db|, ignoring alpha).
 int rgbDistance(uint32_t a, uint32_t b);
-// The pixels of two pictures farther apart than tolerance (rgbDistance); the
-// pixels one has past the other's end all count, so pictures of different
-// sizes never compare as alike.
-int differingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance);
+
+// ---- Comparing pictures ---------------------------------------------------
+//
+// Every test that compares two pictures pixel by pixel does it here. Pictures
+// of different sizes never compare as alike: a pixel that only one of them
+// has always differs.
+
+// A picture, or a rectangle of one: width x height pixels whose rows start
+// stride pixels apart. It views pixels it does not own.
+struct PixelArea {
+    const uint32_t *pixels = nullptr;
+    int width = 0, height = 0, stride = 0;
+
+    PixelArea() = default;
+    PixelArea(const uint32_t *pixels, int width, int height, int stride);
+    // A picture of rows `width` pixels long; a last row cut short is left out.
+    PixelArea(const std::vector<uint32_t> &pixels, int width);
+    PixelArea(const Dib &dib);  // a Dib is a picture as it stands
+    // The part of this picture within r (clipped to it).
+    PixelArea part(const RECT &r) const;
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(stride) + size_t(x)]; }
+};
+
+// The pixels of a rectangle of any picture that answers at(x, y), row by row,
+// for pictures that do not show their memory.
+template <class Picture>
+std::vector<uint32_t> pixelsIn(const Picture &picture, const RECT &r)
+{
+    std::vector<uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            out.push_back(picture.at(x, y));
+    return out;
+}
+
+// Which channels a comparison reads.
+enum class Channels { colour, colourAndAlpha };
+
+// How two pictures differ.
+struct PixelDifference {
+    int count = 0;               // pixels farther apart than the tolerance, or in one picture only
+    int worst = 0;               // the largest distance between two pixels both pictures have
+    POINT first = {-1, -1};      // the first differing pixel, row by row
+    RECT bounds = {0, 0, 0, 0};  // the smallest rectangle holding every differing pixel
+};
+
+// Compares two pictures pixel by pixel: a pixel differs where the two are
+// farther apart than tolerance on a channel (rgbDistance, and alpha when asked).
+PixelDifference comparePixels(const PixelArea &a, const PixelArea &b, int tolerance = 0,
+                              Channels channels = Channels::colour);
+// The count of comparePixels for two pictures stored row after row: the pixels
+// one has past the other's end all count.
+int differingPixels(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance,
+                    Channels channels = Channels::colour);
 
 // ---- Message-sequence recording -----------------------------------------
 //

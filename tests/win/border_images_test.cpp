@@ -611,9 +611,8 @@ TEST(DrawBorderImage, SamePixelsAsTileByTileBlending)
                 ASSERT_EQ(drawBorderImage(drawn.dc(), set, 3, 3, 3 + size.w, 3 + size.h), 1);
                 drawTileByTile(reference.dc(), set, 3, 3, 3 + size.w, 3 + size.h);
                 GdiFlush();
-                int differing = 0;
-                for (int i = 0; i < drawn.width() * drawn.height(); ++i)
-                    differing += drawn.bits()[i] != reference.bits()[i];
+                const int differing =
+                    testsupport::comparePixels(drawn, reference, 0, testsupport::Channels::colourAndAlpha).count;
                 EXPECT_EQ(differing, 0) << src.what << ", stretch " << stretch[0] << stretch[1] << stretch[2]
                                         << stretch[3] << ", " << size.w << " x " << size.h;
             }

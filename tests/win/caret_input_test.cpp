@@ -27,12 +27,11 @@ struct Columns {
 Columns differingColumns(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int width)
 {
     Columns c;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        if (rgbDistance(a[i], b[i]) > 8) {
-            const int x = int(i % size_t(width));
-            c.left = std::min(c.left, x);
-            c.right = std::max(c.right, x);
-        }
+    const PixelDifference d = comparePixels(PixelArea(a, width), PixelArea(b, width), 8);
+    if (d.count > 0) {
+        c.left = d.bounds.left;
+        c.right = d.bounds.right - 1;
+    }
     return c;
 }
 

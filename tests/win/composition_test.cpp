@@ -133,13 +133,7 @@ TEST(CompositionCounts, AKeystrokeChangesTheGlyphAndTheCaretOnly)
     std::vector<uint32_t> after = bufferPixels(page.panel);
     ASSERT_EQ(before.size(), after.size());
 
-    RECT changed = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (size_t i = 0; i < after.size(); ++i)
-        if (rgbDistance(before[i], after[i]) > 2) {
-            const int x = int(i % width), y = int(i / width);
-            changed = {std::min<LONG>(changed.left, x), std::min<LONG>(changed.top, y),
-                       std::max<LONG>(changed.right, x + 1), std::max<LONG>(changed.bottom, y + 1)};
-        }
+    const RECT changed = comparePixels(PixelArea(before, width), PixelArea(after, width), 2).bounds;
     ASSERT_LT(changed.left, changed.right) << "the glyph appeared";
     // The glyph's box, measured with the edit's font, plus a caret.
     HDC screen = GetDC(nullptr);

@@ -249,10 +249,8 @@ TEST(ApiHooks, ControlsPaintThroughTheDetoursWithTheSamePixels)
         notBackground += p != inst.pictureBefore[0];
     EXPECT_GT(notBackground, 500u);
     ASSERT_EQ(inst.pictureBefore.size(), after.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < after.size(); ++i)
-        differing += inst.pictureBefore[i] != after[i];
-    EXPECT_EQ(0u, differing) << "pixels differ from the picture painted without hooks";
+    EXPECT_EQ(0, differingPixels(inst.pictureBefore, after, 0, Channels::colourAndAlpha))
+        << "pixels differ from the picture painted without hooks";
 }
 
 TEST(ApiHooks, AThreadCallingGetDCWhileTheHooksSwitchOnKeepsRunning)

@@ -257,11 +257,8 @@ TEST(GraphDrawing, DashStylesGdiPlusCannotDrawFromTheStyleAloneAreDrawnSolid)
             Dib drawn(120, 60);
             drawn.fill(WHITE);
             primitives[p](drawn.dc(), dash);
-            int differing = 0;
-            for (int y = 0; y < 60; ++y)
-                for (int x = 0; x < 120; ++x)
-                    differing += drawn.pixel(x, y) != solid.pixel(x, y);
-            EXPECT_EQ(differing, 0) << "primitive " << p << ", dash style " << dash;
+            EXPECT_EQ(comparePixels(drawn, solid, 0, Channels::colourAndAlpha).count, 0)
+                << "primitive " << p << ", dash style " << dash;
         }
     }
 }
@@ -511,11 +508,8 @@ TEST(GraphDrawing, ValueTextsAreDrawnWholeOnOneLine)
                         else
                             drawGraphText(drawn.dc(), 20.25f, 10.5f, text.c_str(), BLACK, font, nullptr);
                         GdiFlush();
-                        int differing = 0;
-                        for (int y = 0; y < height; ++y)
-                            for (int x = 0; x < width; ++x)
-                                differing += (drawn.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF);
-                        EXPECT_EQ(differing, 0) << "shortcuts " << shortcuts << ", pass " << pass;
+                        EXPECT_EQ(comparePixels(drawn, expected).count, 0)
+                            << "shortcuts " << shortcuts << ", pass " << pass;
                     }
                 }
                 graphDrawingShortcuts = 1;
@@ -779,12 +773,8 @@ void expectDrawnAsGdiPlusDraws(const WideCase &c)
         EXPECT_EQ(pens.width() < c.width, c.narrowed) << "the widest pen: " << pens.width();
     }
     graphDrawingShortcuts = 1;
-    int differing = 0;
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 120; ++x)
-            if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
-                ADD_FAILURE() << "first at " << x << "," << y;
-    EXPECT_EQ(differing, 0);
+    const PixelDifference differing = comparePixels(quick, plain);
+    EXPECT_EQ(differing.count, 0) << "first at " << differing.first.x << "," << differing.first.y;
 }
 
 // Draws into a 400x300 picture: no pen wider than `widest` may reach GDI+,
@@ -1201,12 +1191,8 @@ TEST(GraphDrawing, WideStrokesInViewAreFilledAsGdiPlusFillsThemNearThePicture)
             EXPECT_LE(reach.right, 4220);
             EXPECT_LE(reach.bottom, 4180);
         }
-        int differing = 0;
-        for (int y = 0; y < 80; ++y)
-            for (int x = 0; x < 120; ++x)
-                if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
-                    ADD_FAILURE() << "first at " << x << "," << y;
-        EXPECT_EQ(differing, 0);
+        const PixelDifference differing = comparePixels(quick, plain);
+        EXPECT_EQ(differing.count, 0) << "first at " << differing.first.x << "," << differing.first.y;
         EXPECT_GT(inkOf(plain, WHITE, 10).count, 0) << "the case draws something";
     }
 }
@@ -1288,12 +1274,8 @@ TEST(GraphDrawing, APaintHandsGdiPlusOnlyThePixelsItsClipReaches)
         EXPECT_LE(surfaces.largest(), 400 * 300);
     }
     SetViewportOrgEx(large.dc(), 0, 0, nullptr);
-    int differing = 0;
-    for (int y = 0; y < 300; ++y)
-        for (int x = 0; x < 400; ++x)
-            if ((large.pixel(1000 + x, 700 + y) & 0xFFFFFF) != (part.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
-                ADD_FAILURE() << "first at " << x << "," << y;
-    EXPECT_EQ(differing, 0);
+    const PixelDifference differing = comparePixels(PixelArea(large).part({1000, 700, 1400, 1000}), part);
+    EXPECT_EQ(differing.count, 0) << "first at " << differing.first.x << "," << differing.first.y;
     EXPECT_EQ(large.pixel(999, 700) & 0xFFFFFF, 0xFFFFFFu) << "nothing beyond the clip";
     EXPECT_EQ(large.pixel(1400, 999) & 0xFFFFFF, 0xFFFFFFu);
 }
@@ -1381,12 +1363,8 @@ TEST(GraphDrawing, TextsReachingFarBeyondThePictureAreLeftOutOrCut)
         if (c.drawn) {
             EXPECT_LT(strings.longestText(), 20) << "the characters that can show";
         }
-        int differing = 0;
-        for (int y = 0; y < 80; ++y)
-            for (int x = 0; x < 120; ++x)
-                if ((quick.pixel(x, y) & 0xFFFFFF) != (plain.pixel(x, y) & 0xFFFFFF) && differing++ == 0)
-                    ADD_FAILURE() << "first at " << x << "," << y;
-        EXPECT_EQ(differing, 0);
+        const PixelDifference differing = comparePixels(quick, plain);
+        EXPECT_EQ(differing.count, 0) << "first at " << differing.first.x << "," << differing.first.y;
         EXPECT_EQ(inkOf(plain).any(), c.drawn);
     }
     freeGraphFont(font);

@@ -266,14 +266,8 @@ TEST(GraphPlot, ZoomedViewsOfLongLinesDrawAsGdiPlusDrawsThem)
             g.record().plotPicture.valid = false;
             PlotPicture quick(g);
             ASSERT_EQ(quick.dib.width(), plain.dib.width());
-            int differing = 0, firstX = -1, firstY = -1;
-            for (int y = 0; y < plain.dib.height(); ++y)
-                for (int x = 0; x < plain.dib.width(); ++x)
-                    if (quick.at(x, y) != plain.at(x, y) && differing++ == 0) {
-                        firstX = x;
-                        firstY = y;
-                    }
-            EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY;
+            const PixelDifference differing = comparePixels(quick.dib, plain.dib);
+            EXPECT_EQ(differing.count, 0) << "first at " << differing.first.x << "," << differing.first.y;
         }
     }
 }
@@ -380,14 +374,8 @@ TEST(GraphPlot, KeptPictureMovedByAPanMatchesAFreshPaint)
         ASSERT_FALSE(g.record().plotPicture.lastShifted);
         int W = fresh.dib.width(), H = fresh.dib.height();
         ASSERT_EQ(size_t(W) * size_t(H), moved.size());
-        int off = 0, worst = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                int d = rgbDistance(moved[size_t(y) * size_t(W) + size_t(x)] & 0xFFFFFF, fresh.at(x, y));
-                worst = std::max(worst, d);
-                off += d > 0;
-            }
-        EXPECT_EQ(off, 0) << what << ": worst difference " << worst;
+        const PixelDifference off = comparePixels(PixelArea(moved, W), fresh.dib);
+        EXPECT_EQ(off.count, 0) << what << ": worst difference " << off.worst;
     };
     const struct {
         double dx, dy;
@@ -429,14 +417,10 @@ TEST(GraphPlot, PanFramesShowWhatARepaintOfTheWholeGraphShows)
         Screen panned(g.frame());
         Screen whole = repainted(g.frame());
         ASSERT_EQ(panned.width(), whole.width());
-        int off = 0, worst = 0;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x) {
-                int d = rgbDistance(panned.at(x, y), whole.at(x, y));
-                worst = std::max(worst, d);
-                off += d > 0;
-            }
-        EXPECT_EQ(off, 0) << what << ": worst difference " << worst;
+        const RECT all = {0, 0, whole.width(), whole.height()};
+        const PixelDifference off = comparePixels(PixelArea(pixelsIn(panned, all), whole.width()),
+                                                  PixelArea(pixelsIn(whole, all), whole.width()));
+        EXPECT_EQ(off.count, 0) << what << ": worst difference " << off.worst;
     };
     const double pans[][2] = {{4, 2}, {-6, -3}, {3, 1}};
     for (const auto &pan : pans) {

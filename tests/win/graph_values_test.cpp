@@ -201,11 +201,9 @@ TEST(GraphValues, ElementsThatCannotBePlacedOrLieFarAwayPaintInBoundedTimeAndLea
             EXPECT_LE(with, generousRatio * without) << "seconds " << with << " against " << without;
 
             // The rest of the plot as it was.
-            int differing = 0;
-            for (int y = restFrom.y; y < restTo.y; ++y)
-                for (int x = restFrom.x; x < restTo.x; ++x)
-                    differing += after.at(x, y) != before.at(x, y);
-            EXPECT_EQ(differing, 0) << "pixels of the rest of the plot changed";
+            const RECT rest = {restFrom.x, restFrom.y, restTo.x, restTo.y};
+            EXPECT_EQ(differingPixels(pixelsIn(after, rest), pixelsIn(before, rest), 0), 0)
+                << "pixels of the rest of the plot changed";
 
             if (kind.pointwise && !value.placeable) {
                 // The marker of a point that can be placed still shows.
@@ -213,11 +211,8 @@ TEST(GraphValues, ElementsThatCannotBePlacedOrLieFarAwayPaintInBoundedTimeAndLea
                 EXPECT_TRUE(inkIn(after, RECT{at.x - 3, at.y - 3, at.x + 4, at.y + 4}, before.at(at.x, at.y), 40).any());
             } else if (!value.placeable || kind.leftOut) {
                 // Left out whole: the Graph shows what it showed without it.
-                int anywhere = 0;
-                for (int y = plot.top; y < plot.bottom; ++y)
-                    for (int x = plot.left; x < plot.right; ++x)
-                        anywhere += after.at(x, y) != before.at(x, y);
-                EXPECT_EQ(anywhere, 0) << "an element that cannot be placed left pixels";
+                EXPECT_EQ(differingPixels(pixelsIn(after, plot), pixelsIn(before, plot), 0), 0)
+                    << "an element that cannot be placed left pixels";
             } else if (std::fabs(value.v) == 1e30) {
                 POINT data = value.v > 0 ? kind.probePlus : kind.probeMinus;
                 if (data.x >= 0) {

@@ -490,11 +490,10 @@ TEST_F(MenuDraw, ShortcutsAreRightAlignedAndDollarPairsShowOneDollar)
             drawFormattedText(dc, k.shortcut, &shortcutRect, GetMenuFont(), 0, none);
         }
         GdiFlush();
-        int differing = 0;
-        for (int y = 0; y < itemHeight; ++y)
-            for (int x = 0; x < itemWidth; ++x)
-                differing += drawn.pixel(x, y) != expected.pixel(x, y);
-        EXPECT_EQ(differing, 0);
+        const RECT item = {0, 0, itemWidth, itemHeight};
+        EXPECT_EQ(
+            comparePixels(PixelArea(drawn).part(item), PixelArea(expected).part(item), 0, Channels::colourAndAlpha).count,
+            0);
         FreeMenu(reinterpret_cast<INT_PTR>(menu));
     }
 }

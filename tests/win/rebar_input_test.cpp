@@ -174,10 +174,9 @@ TEST_F(RebarInput, ANarrowBandShowsItsChevronAndLooksPressedWhileItsMenuIsOpen)
                 << "glyph rows " << rest.top << ".." << rest.bottom << " in a band of rows " << band.top << ".."
                 << band.bottom;
         }
-        int changed = 0;
-        for (int y = chevron.top; y < chevron.bottom; ++y)
-            for (int x = chevron.left; x < chevron.right; ++x)
-                changed += atRest[size_t(y) * width + x] != held[size_t(y) * width + x];
+        const int changed = comparePixels(PixelArea(atRest, width).part(chevron), PixelArea(held, width).part(chevron),
+                                          0, Channels::colourAndAlpha)
+                                .count;
         EXPECT_GT(changed, 4) << "the chevron looks the same pressed as at rest";
         EXPECT_GE(inkIn(after, width, chevron).count, 8) << "the chevron is gone after its menu closed";
     }
