@@ -1180,10 +1180,7 @@ TEST(ControlText, WindowTextAndCaptionAreOne)
         pumpUntilIdle();
         const std::vector<uint32_t> after = captureClient(window);
         ASSERT_EQ(after.size(), before.size());
-        size_t changed = 0;
-        for (size_t i = 0; i < after.size(); ++i)
-            changed += after[i] != before[i] ? 1 : 0;
-        EXPECT_GE(changed, 20u) << "the new caption is painted";
+        EXPECT_GE(differingPixels(after, before, 0), 20) << "the new caption is painted";
 
         EXPECT_EQ(kind.set(control, L"Set by function"), 1);
         EXPECT_EQ(GetWindowTextLengthW(window), 15);
