@@ -348,7 +348,10 @@ void decideRepaintDrawnOver(const Visit &v, TrackedWindow *child, const Placed &
         child->skipNextRedraw = false;
         return;
     }
-    if (v.container->composing)
+    // While its container repaints in this pass a child keeps the buffer it
+    // has; one that has never painted has none to copy and would show nothing
+    // (the labels of a dialog made on a page), so it paints now.
+    if (v.container->composing && child->clientImage)
         return;
     if (tabException && v.container->kind == TRACKED_TAB)
         return;  // their buffers are copied as they are

@@ -1912,6 +1912,11 @@ public:
         head.cy = 90;
         append(&head, sizeof head);
         words({0, 0, 0});  // no menu, the dialog class, no title
+        if (style & DS_SETFONT) {
+            words({8});  // points
+            const wchar_t face[] = L"MS Shell Dlg";
+            append(face, sizeof face);
+        }
         countAt_ = offsetof(DLGTEMPLATE, cdit);
     }
     // kind: the atom of a predefined class (0x80 button, 0x81 edit, 0x82 static).
@@ -1961,9 +1966,9 @@ INT_PTR CALLBACK recordDialogProc(HWND, UINT message, WPARAM, LPARAM)
     return message == WM_INITDIALOG;
 }
 
-HWND makeRecordDialog(HWND parent, POINT at)
+HWND makeRecordDialog(HWND parent, POINT at, DWORD fontStyle = 0)
 {
-    DialogTemplate t(DS_CONTROL | WS_CHILD | WS_VISIBLE);
+    DialogTemplate t(DS_CONTROL | WS_CHILD | WS_VISIBLE | fontStyle);
     t.add(0x82, L"&Name:", SS_LEFT, 4, 6, 40, 10, 0xFFFF);
     t.add(0x81, L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 48, 4, 90, 12, NAME_EDIT);
     t.add(0x82, L"&Quantity:", SS_LEFT, 4, 22, 40, 10, 0xFFFF);
@@ -2119,25 +2124,8 @@ TEST(ContainerTwinsDialog, AltMnemonicsReachADialogOnAPageInTheWindowOfTheMenuBa
         GetWindowRect(side.dialog, &r);
         return r;
     };
-    // The fields, the box and the button, as the screen shows them. The
-    // labels are left out: what a dialog's static text shows on a page is
-    // none of these keys' doing (on the page it shows nothing yet).
-    auto dialogPicture = [&](const RecordWindow &side) {
-        const RECT area = dialogOnScreen(side);
-        Picture p = screenPicture(area);
-        for (HWND child = GetWindow(side.dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-            wchar_t name[16] = {};
-            GetClassNameW(child, name, 16);
-            if (_wcsicmp(name, L"Static") != 0)
-                continue;
-            RECT r = {};
-            GetWindowRect(child, &r);
-            for (LONG y = std::max(r.top, area.top); y < std::min(r.bottom, area.bottom); ++y)
-                for (LONG x = std::max(r.left, area.left); x < std::min(r.right, area.right); ++x)
-                    p.pixels[size_t(y - area.top) * p.width + size_t(x - area.left)] = 0;
-        }
-        return p;
-    };
+    // The whole dialog as the screen shows it: labels, fields, box and button.
+    auto dialogPicture = [&](const RecordWindow &side) { return screenPicture(dialogOnScreen(side)); };
     asAPerson(
         [&] {
             for (int i = 0; i < 2; ++i) {
@@ -2198,6 +2186,64 @@ TEST(ContainerTwinsDialog, AltMnemonicsReachADialogOnAPageInTheWindowOfTheMenuBa
     DestroyWindow(plain.dialog);
     SetMenu(plainTop, nullptr);
     DestroyMenu(systemBar);
+    pumpUntilIdle();
+}
+
+// A dialog's labels on a page show as on the plain twin when the dialog is
+// first shown and after the program changes one, in the system font and in
+// the font its template names.
+TEST(ContainerTwinsDialog, ADialogsLabelsOnAPageShowAsOnThePlainTwin)
+{
+    struct Case {
+        const char *what;
+        DWORD fontStyle;
+    };
+    const Case cases[] = {{"the system font", 0}, {"the template's font", DS_SETFONT}};
+    PlacedWindow plainTop(20, 40, areaWidth, areaHeight);
+    PlacedWindow panelTop(60 + areaWidth, 40, areaWidth, areaHeight);
+    Fill face(0xFF000000u | rgbOf(faceColour()));
+    const INT_PTR container = CreatePanelEx(Ostrel_Any, panelTop, 0, 0, areaWidth, areaHeight, nullptr);
+    HWND page = AddPanelExPage(container, face.value());
+    ASSERT_TRUE(page);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND dialogs[2] = {makeRecordDialog(plainTop, {10, 10}, c.fontStyle),
+                           makeRecordDialog(page, {10, 10}, c.fontStyle)};
+        ASSERT_TRUE(dialogs[0] && dialogs[1]);
+        pumpUntilIdle();
+        auto expectTwins = [&](const char *step) {
+            auto picture = [&](HWND dialog) {
+                RECT r = {};
+                GetWindowRect(dialog, &r);
+                return screenPicture(r);
+            };
+            const Picture plain = picture(dialogs[0]);
+            Picture panel = picture(dialogs[1]);
+            Difference d = compare(plain, panel, 8);
+            for (const DWORD start = GetTickCount(); d.pixels && GetTickCount() - start < 3000; Sleep(50)) {
+                pumpUntilIdle(20, 60);
+                d = compare(plain, panel = picture(dialogs[1]), 8);
+            }
+            EXPECT_EQ(d.pixels, 0) << step << ": " << d.pixels << " pixels of the dialog differ within (" << d.box.left
+                                   << "," << d.box.top << ")-(" << d.box.right << "," << d.box.bottom << ")";
+            if (d.pixels) {
+                const std::string name = std::string("labels-") + c.what + "-" + step;
+                dumpPicture(plain, name + "-plain");
+                dumpPicture(panel, name + "-panel");
+            }
+        };
+        expectTwins("shown");
+        for (HWND dialog : dialogs) {
+            // The first label, by the order of the template.
+            SetWindowTextW(GetWindow(dialog, GW_CHILD), L"&Title:");
+            pumpUntilIdle();
+        }
+        expectTwins("a label changed");
+        for (HWND dialog : dialogs)
+            DestroyWindow(dialog);
+        pumpUntilIdle();
+    }
+    FreePanelEx(container);
     pumpUntilIdle();
 }
 
