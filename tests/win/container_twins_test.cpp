@@ -2126,6 +2126,20 @@ TEST(ContainerTwinsDialog, AltMnemonicsReachADialogOnAPageInTheWindowOfTheMenuBa
     };
     // The whole dialog as the screen shows it: labels, fields, box and button.
     auto dialogPicture = [&](const RecordWindow &side) { return screenPicture(dialogOnScreen(side)); };
+    // The twin's picture once it holds still: a caret or a focus frame drawn
+    // a moment after the key would otherwise be caught half way, and the
+    // container's picture, waited for below, could never match it.
+    auto steadyPicture = [&](const RecordWindow &side) {
+        Picture last = dialogPicture(side);
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < 3000;) {
+            Sleep(100);
+            Picture now = dialogPicture(side);
+            if (compare(last, now, 0).pixels == 0)
+                return now;
+            last = std::move(now);
+        }
+        return last;
+    };
     asAPerson(
         [&] {
             for (int i = 0; i < 2; ++i) {
@@ -2145,11 +2159,11 @@ TEST(ContainerTwinsDialog, AltMnemonicsReachADialogOnAPageInTheWindowOfTheMenuBa
                     seen[i].push_back(stateOf(side, uiThread, step.wanted.popup));
                     if (step.wanted.popup)
                         continue;
-                    Picture now = dialogPicture(side);
                     if (i == 0) {
-                        plainPictures.push_back(std::move(now));
+                        plainPictures.push_back(steadyPicture(side));
                         continue;
                     }
+                    Picture now = dialogPicture(side);
                     const Picture &twin = plainPictures[differences.size()];
                     Difference d = compare(twin, now, 8);
                     for (const DWORD start = GetTickCount(); d.pixels && GetTickCount() - start < 3000; Sleep(50))
