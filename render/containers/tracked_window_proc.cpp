@@ -406,7 +406,7 @@ LRESULT onEraseBackground(TrackedWindow *record, HWND window, WPARAM wParam, LPA
         // window paints with fErase clear: a list view then leaves the area
         // beside its rows as it was (a rubber band drawn there stays) or,
         // double-buffered, copies the old buffer in under its rows.
-        if (HDC buffer = getDivertedDC(record, dc, BUFFER_CLIENT, DCTaker::Toolkit))
+        if (HDC buffer = getDivertedDC(record, dc, BufferMode::Client, DCTaker::Toolkit))
             dc = buffer;
         return CallWindowProcW(record->previousWindowProc, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), lParam);
     }
@@ -477,7 +477,7 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 // itself, and the system's edges under a translucent page (the composition).
 void drawFrameEdges(TrackedWindow *record)
 {
-    HDC dc = getDivertedDC(record, nullptr, BUFFER_WINDOW, DCTaker::Toolkit);
+    HDC dc = getDivertedDC(record, nullptr, BufferMode::Window, DCTaker::Toolkit);
     if (!dc || dc == record->nullDC)
         return;
     RECT r = {0, 0, record->windowRect.right - record->windowRect.left,

@@ -628,7 +628,7 @@ void composeToolbar(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     // The picture under the toolbar goes into its window buffer first, where
     // it is composed now: elsewhere the buffer holds no fresher picture.
-    HDC windowBuffer = getDivertedDC(child, nullptr, BUFFER_WINDOW_ALWAYS, DCTaker::Toolkit);
+    HDC windowBuffer = getDivertedDC(child, nullptr, BufferMode::WindowAlways, DCTaker::Toolkit);
     PanelEx *owner = v.owner;
     RECT part;
     RECT area = clientArea(child);
@@ -664,7 +664,7 @@ void composeTrackbar(const Visit &v, TrackedWindow *child, const Placed &p)
 void composeScrollBarControl(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     child->skipNextRedraw = false;
-    HDC dc = getDivertedDC(child, nullptr, BUFFER_CLIENT, DCTaker::Toolkit);
+    HDC dc = getDivertedDC(child, nullptr, BufferMode::Client, DCTaker::Toolkit);
     if (dc && dc != child->nullDC) {
         SaveDC(dc);
         SelectClipRgn(dc, nullptr);
@@ -1005,7 +1005,7 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
             // whose top-level window is still hidden prints nothing (the
             // control draws only where it can be seen): the print waits until
             // it can, or the blank print would be taken as the bar.
-            HDC dc = getDivertedDC(bar, nullptr, BUFFER_CLIENT, DCTaker::Toolkit);
+            HDC dc = getDivertedDC(bar, nullptr, BufferMode::Client, DCTaker::Toolkit);
             if (dc && dc != bar->nullDC) {
                 bar->composing = true;
                 SaveDC(dc);
