@@ -271,7 +271,7 @@ INT_PTR AddExplorerBarGroupWithImages(INT_PTR barValue, const wchar_t *title, HA
     group->panelPage = panelPage;
     group->animationId = -1;
     if (PanelExPage *pageRecord = pageOfWindow(panelPage))
-        pageRecord->placedByControl = 1;  // placed by layoutItems
+        pageRecord->placedByControl = true;  // placed by layoutItems
     int64_t height = explorerBarGroupHeight(bar, 0);
     if (flags) {
         group->collapsed = 1;

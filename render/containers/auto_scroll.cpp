@@ -96,11 +96,11 @@ SCROLLINFO scrollInfo(UINT mask)
 // One direction of the auto-scroll state, so that both are handled by one routine.
 struct Axis {
     HWND bar;
-    int32_t &shown;
+    bool &shown;
     int32_t &position;
     int32_t &range;
     RECT &layoutRect;
-    int32_t never;  // noHorizontal / noVertical
+    bool never;  // noHorizontal / noVertical
     bool horizontal;
 };
 
@@ -121,11 +121,11 @@ void switchBar(PanelExPage *page, Axis a, bool needed)
 {
     if (!a.bar)
         return;
-    if (needed && a.shown != 1 && a.never == 0) {
+    if (needed && !a.shown && !a.never) {
         if (isCurrentPage(page))
             ShowWindow(a.bar, SW_SHOW);
-        a.shown = 1;
-    } else if (!needed && a.shown == 1) {
+        a.shown = true;
+    } else if (!needed && a.shown) {
         // Back to the start first, so the content does not stay scrolled with no bar to undo it.
         SCROLLINFO info = scrollInfo(SIF_POS);
         info.nPos = 0;
@@ -138,14 +138,14 @@ void switchBar(PanelExPage *page, Axis a, bool needed)
         a.range = 0;
         a.layoutRect.left = -1;
         ShowWindow(a.bar, SW_HIDE);
-        a.shown = 0;
+        a.shown = false;
     }
 }
 
 // Gives a shown bar its range and page size; the content follows a position the bar clamped.
 void rangeBar(PanelExPage *page, Axis a, int extent, int pageSize)
 {
-    if (a.shown != 1 || !a.bar)
+    if (!a.shown || !a.bar)
         return;
     SCROLLINFO info = scrollInfo(SIF_RANGE | SIF_PAGE);
     info.nMin = 0;
@@ -161,11 +161,11 @@ void rangeBar(PanelExPage *page, Axis a, int extent, int pageSize)
         else
             scrollPageContent(page, 0, delta);
         a.position = now.nPos;
-        page->scrollLayoutChanged = 1;
+        page->scrollLayoutChanged = true;
     }
     if (extent != a.range) {
         a.range = extent;
-        page->scrollLayoutChanged = 1;
+        page->scrollLayoutChanged = true;
     }
 }
 
@@ -233,21 +233,21 @@ void computeContentExtent(PanelExPage *page)
     }
     page->contentRight = right - 1;
     page->contentBottom = bottom - 1;
-    page->contentExtentStale = 0;
-    page->scrollLayoutChanged = 1;
+    page->contentExtentStale = false;
+    page->scrollLayoutChanged = true;
 }
 
 void updateAutoScrollBars(PanelExPage *page)
 {
-    if (page->autoScroll != 1)
+    if (!page->autoScroll)
         return;
     const int W = page->contentRight - page->contentLeft, H = page->contentBottom - page->contentTop;
     const RECT c = panelClient(page);
     const int cw = c.right, ch = c.bottom;
-    switchBar(page, horizontalAxis(page), W >= cw || (page->verticalBarShown == 1 && W >= cw - scrollThumbWidth));
-    switchBar(page, verticalAxis(page), H >= ch || (page->horizontalBarShown == 1 && H >= ch - scrollThumbHeight));
-    rangeBar(page, horizontalAxis(page), W, cw - (page->verticalBarShown == 1 ? scrollThumbWidth : 0));
-    rangeBar(page, verticalAxis(page), H, ch - (page->horizontalBarShown == 1 ? scrollThumbHeight : 0));
+    switchBar(page, horizontalAxis(page), W >= cw || (page->verticalBarShown && W >= cw - scrollThumbWidth));
+    switchBar(page, verticalAxis(page), H >= ch || (page->horizontalBarShown && H >= ch - scrollThumbHeight));
+    rangeBar(page, horizontalAxis(page), W, cw - (page->verticalBarShown ? scrollThumbWidth : 0));
+    rangeBar(page, verticalAxis(page), H, ch - (page->horizontalBarShown ? scrollThumbHeight : 0));
 }
 
 namespace {
@@ -289,9 +289,9 @@ void scrollPageContent(PanelExPage *page, int dx, int dy)
     const RECT c = panelClient(page);
     const int W = page->contentRight - page->contentLeft, H = page->contentBottom - page->contentTop;
     int width = std::max(W, int(c.right)) + 1, height = std::max(H, int(c.bottom)) + 1;
-    if (page->verticalBarShown == 1)
+    if (page->verticalBarShown)
         width += clientWidth(page->verticalBar);
-    if (page->horizontalBarShown == 1)
+    if (page->horizontalBarShown)
         height += clientHeight(page->horizontalBar);
     // The window system keeps window positions within 16 bits. A page
     // scrolled further stands at the limit while pageRect keeps where it was
@@ -317,8 +317,8 @@ void scrollPageContent(PanelExPage *page, int dx, int dy)
 void layoutScrollBars(PanelExPage *page)
 {
     const RECT c = panelClient(page);
-    const bool h = page->horizontalBarShown == 1 && page->horizontalBar;
-    const bool v = page->verticalBarShown == 1 && page->verticalBar;
+    const bool h = page->horizontalBarShown && page->horizontalBar;
+    const bool v = page->verticalBarShown && page->verticalBar;
     const UINT move = SWP_NOREDRAW;
     if (h && !v) {
         if (page->scrollBox && boxShown(page))
@@ -327,7 +327,7 @@ void layoutScrollBars(PanelExPage *page)
             SetWindowPos(page->horizontalBar, HWND_TOP, 0, c.bottom - scrollThumbHeight, c.right, scrollThumbHeight,
                          move);
             page->horizontalLayoutRect = c;
-            page->scrollLayoutChanged = 1;
+            page->scrollLayoutChanged = true;
         }
         hideBox(page);
     } else if (v && !h) {
@@ -336,7 +336,7 @@ void layoutScrollBars(PanelExPage *page)
         if (!EqualRect(&c, &page->verticalLayoutRect)) {
             SetWindowPos(page->verticalBar, HWND_TOP, c.right - scrollThumbWidth, 0, scrollThumbWidth, c.bottom, move);
             page->verticalLayoutRect = c;
-            page->scrollLayoutChanged = 1;
+            page->scrollLayoutChanged = true;
         }
         hideBox(page);
     } else if (h && v) {
@@ -355,7 +355,7 @@ void layoutScrollBars(PanelExPage *page)
                 EndDeferWindowPos(batch);
             page->horizontalLayoutRect = c;
             page->verticalLayoutRect = c;
-            page->scrollLayoutChanged = 1;
+            page->scrollLayoutChanged = true;
         }
     } else {
         hideBox(page);
@@ -396,11 +396,11 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
         if (options & PANELEX_AUTOSCROLL) {
             if (on) {
                 askHorizontal = askVertical = 1;
-                page->autoScroll = 1;
+                page->autoScroll = true;
                 if (auto installMenuKeyboardHook = renderSeam.installMenuKeyboardHook.load())
                     installMenuKeyboardHook(GetWindowThreadProcessId(page->window, nullptr));
             } else {
-                page->autoScroll = 0;
+                page->autoScroll = false;
             }
         }
         if (options & PANELEX_SCROLLBARSOUTSIDE)
@@ -416,7 +416,7 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
 
     // One bar asked for alone: the corner box is made hidden beside it, for
     // when the other bar comes.
-    auto addOneBar = [&](bool horizontal, HWND &bar, TrackedWindow *&tracked, int32_t &shown) {
+    auto addOneBar = [&](bool horizontal, HWND &bar, TrackedWindow *&tracked, bool &shown) {
         if (!page->scrollBox) {
             page->scrollBox = createScrollbarBox(page->panelExWindow, w - scrollThumbWidth, h - scrollThumbHeight, 0);
             page->scrollBoxTracked = trackedOf(page->scrollBox);
@@ -424,7 +424,7 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
         bar = createBar(page, horizontal, barStyle, w, h, false);
         tracked = trackedOf(bar);
         if (bar)
-            shown = 1;
+            shown = true;
     };
 
     if (askHorizontal == 1 && askVertical == 1 && !page->horizontalBar && !page->verticalBar) {
@@ -438,9 +438,9 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
         // A bar its own option asked for is wished on, as when it is made alone;
         // auto-scroll decides the others.
         if (ownHorizontal && page->horizontalBar)
-            page->horizontalBarShown = 1;
+            page->horizontalBarShown = true;
         if (ownVertical && page->verticalBar)
-            page->verticalBarShown = 1;
+            page->verticalBarShown = true;
         computeContentExtent(page);
         updateAutoScrollBars(page);
         scrollPageContent(page, 0, 0);
@@ -450,22 +450,22 @@ int SetPanelExPageScrolling(INT_PTR panelArgument, INT_PTR pageArgument, int opt
     } else if (askVertical == 1 && !page->verticalBar) {
         addOneBar(false, page->verticalBar, page->verticalBarTracked, page->verticalBarShown);
     } else {
-        auto apply = [&](int ask, HWND bar, int32_t &shown) {
+        auto apply = [&](int ask, HWND bar, bool &shown) {
             if (!bar || ask < 0)
                 return;
             if (ask == 1) {
                 // A page that is not current keeps its bars hidden until it is shown.
                 if (isCurrentPage(page))
                     ShowWindow(bar, SW_SHOWNA);
-                shown = 1;
+                shown = true;
             } else {
                 ShowWindow(bar, SW_HIDE);
-                shown = 0;
+                shown = false;
             }
         };
         apply(askHorizontal, page->horizontalBar, page->horizontalBarShown);
         apply(askVertical, page->verticalBar, page->verticalBarShown);
-        if (page->scrollBox && page->horizontalBarShown != 1 && page->verticalBarShown != 1)
+        if (page->scrollBox && !page->horizontalBarShown && !page->verticalBarShown)
             hideBox(page);
     }
     layoutScrollBars(page);
@@ -479,11 +479,11 @@ INT_PTR GetPanelExPageAttribute(INT_PTR panelArgument, INT_PTR pageArgument, int
         return 0;
     switch (attribute) {
     case PANELEX_HSCROLL:
-        return page->horizontalBarShown;
+        return page->horizontalBarShown ? 1 : 0;
     case PANELEX_VSCROLL:
-        return page->verticalBarShown;
+        return page->verticalBarShown ? 1 : 0;
     case PANELEX_AUTOSCROLL:
-        return page->autoScroll;
+        return page->autoScroll ? 1 : 0;
     case PANELEX_HSCROLLBAR:
         return reinterpret_cast<INT_PTR>(page->horizontalBar);
     case PANELEX_VSCROLLBAR:

@@ -117,7 +117,7 @@ int clientHeightOf(HWND window, TrackedWindow *record)
 void paintRootNow(PanelEx *root, bool leavePending)
 {
     PanelExPage *page = root->currentPage;
-    if (page->nestedPaintState == 1 || root->dontDraw)
+    if (page->nestedPaintState == NestedPaintState::Composed || root->dontDraw)
         return;
     DirtyTakeOver take = beginDirtyPaint(root, false);
     RECT box;
@@ -171,9 +171,9 @@ int getVisibleRectInPanels(RECT *rect, TrackedWindow *record, int keepScrollBars
             RECT r = clientRectInRootPage(walk, rootPage, record->rootPageWindow);
             PanelExPage *page = walk->panelEx ? walk->panelEx->currentPage : nullptr;
             if (!keepScrollBars && page) {
-                if (page->verticalBarShown == 1 && page->verticalBar)
+                if (page->verticalBarShown && page->verticalBar)
                     r.right -= clientWidthOf(page->verticalBar, page->verticalBarTracked);
-                if (page->horizontalBarShown == 1 && page->horizontalBar)
+                if (page->horizontalBarShown && page->horizontalBar)
                     r.bottom -= clientHeightOf(page->horizontalBar, page->horizontalBarTracked);
             }
             IntersectRect(rect, rect, &r);
@@ -243,7 +243,7 @@ bool queueDirtyRect(PanelEx *root, const RECT *rect)
             roots.push_back(root->window);
         return false;
     }
-    return root->renderPaintPosted.exchange(1) == 0;
+    return !root->renderPaintPosted.exchange(true);
 }
 
 void takeRootsRefreshedOnRenderThread(std::vector<HWND> &into)
@@ -259,9 +259,9 @@ int isRectDirty(PanelEx *root, const RECT *rect)
 {
     DirtyLock hold;
     const std::vector<RECT> *list = &root->dirtyRects;
-    if (root->painting == 1)
+    if (root->painting == PanelExPainting::WholeClip)
         return 1;  // a paint the window system asked for: its clip decides
-    if (root->painting == 2)
+    if (root->painting == PanelExPainting::RenderPaint)
         list = &root->paintRects;
     if (list->empty())
         return 1;
@@ -291,7 +291,7 @@ void queueRenderPaintWork(PanelEx *root, RenderPaintWork work, HWND window)
             if (std::find(roots.begin(), roots.end(), root->window) == roots.end())
                 roots.push_back(root->window);
         } else {
-            post = root->renderPaintPosted.exchange(1) == 0;
+            post = !root->renderPaintPosted.exchange(true);
         }
     }
     if (post)
@@ -338,7 +338,7 @@ DirtyTakeOver beginDirtyPaint(PanelEx *root, bool limitToRects)
     take.outerPainting = root->painting;
     take.outerRects.swap(root->paintRects);
     root->paintRects.swap(root->dirtyRects);
-    root->painting = limitToRects ? 2 : 1;
+    root->painting = limitToRects ? PanelExPainting::RenderPaint : PanelExPainting::WholeClip;
     return take;
 }
 
@@ -378,10 +378,10 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
     const HWND rootPageWindow = pageRecord->rootPageWindow;
 
     // The auto-scroll layout, whatever follows.
-    if (page->autoScroll == 1) {
-        if (page->contentExtentStale == 1)
+    if (page->autoScroll) {
+        if (page->contentExtentStale)
             computeContentExtent(page);
-        if ((flags & REFRESH_UPDATESCROLL) || page->scrollLayoutChanged == 1) {
+        if ((flags & REFRESH_UPDATESCROLL) || page->scrollLayoutChanged) {
             scrollPageContent(page, 0, 0);
             updateAutoScrollBars(page);
             layoutScrollBars(page);
@@ -395,11 +395,11 @@ int refreshPanelEx(PanelEx *panel, RECT *rect, int flags, bool report)
     // it would paint the root again inside its own paint.
     if (root->systemPaint && GetCurrentThreadId() == root->threadId)
         return 0;
-    if (root->refreshBusy.exchange(1))
+    if (root->refreshBusy.exchange(true))
         return 0;
     struct ClearBusy {
         PanelEx *root;
-        ~ClearBusy() { root->refreshBusy.store(0); }
+        ~ClearBusy() { root->refreshBusy.store(false); }
     } clearBusy{root};
     if ((flags & REFRESH_NOREDRAW) || panel->dontDraw)
         return 1;

@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cstdint>
 #include <vector>
+#include "render/records/panelex_records.h"
 
-struct PanelEx;
 struct TrackedWindow;
 
 // The thread ID of the render thread; 0 until that thread exists. Written by
@@ -76,7 +76,7 @@ struct DirtyTakeOver {
     bool any = false;       // the region existed
     // The state of a paint this one runs inside (a render paint sent while a
     // paint waits), given back when this one ends.
-    uint8_t outerPainting = 0;
+    PanelExPainting outerPainting = PanelExPainting::None;
     std::vector<RECT> outerRects;
 };
 // Starts a paint of the root page: under the lock, takes the collected region

@@ -163,7 +163,7 @@ int FreePanelEx(INT_PTR panelArgument)
         // A hidden one may be part way through its destruction, which must
         // not start again; if its WM_DESTROY proves stray (see
         // WM_PANELEXDESTROYCHECK), it is destroyed then.
-        panel->freeAfterStrayDestroy = 1;
+        panel->freeAfterStrayDestroy = true;
     return 1;
 }
 
@@ -244,7 +244,7 @@ int SetPanelExRedraw(INT_PTR panelArgument, int state)
     PanelEx *owner = panel->currentPage->trackedWindow->bufferOwner;
     if (!owner)
         return 0;
-    owner->dontDraw = (state & 0xFF) == 0 ? 1 : 0;
+    owner->dontDraw = (state & 0xFF) == 0;
     return 1;
 }
 
@@ -272,9 +272,9 @@ void freeRecord(PanelEx *panel)
 LRESULT onSize(PanelEx *panel, HWND window, WPARAM wParam, LPARAM lParam)
 {
     PanelExPage *page = panel->currentPage;
-    if (page->autoScroll == 1) {
+    if (page->autoScroll) {
         scrollPageContent(page, 0, 0);
-    } else if (page->placedByControl == 0) {
+    } else if (!page->placedByControl) {
         RECT client;
         GetClientRect(window, &client);
         if (client.right != panel->lastClientWidth || client.bottom != panel->lastClientHeight) {
@@ -288,7 +288,7 @@ LRESULT onSize(PanelEx *panel, HWND window, WPARAM wParam, LPARAM lParam)
         }
     }
     callPanelExCallback(panel, window, WM_SIZE, wParam, lParam);
-    if (page->autoScroll == 1)
+    if (page->autoScroll)
         refreshPanelEx(panel, nullptr, REFRESH_UPDATESCROLL | REFRESH_NOREDRAW);
     TrackedWindow *pageRecord = page->trackedWindow;
     if (pageRecord && pageRecord->rootPageWindow == page->window)
@@ -470,7 +470,7 @@ LRESULT onRenderPaint(PanelEx *panel)
     // What render calls left for this thread (a control's layout) comes first,
     // so that this paint shows it: the areas it refreshes are this paint's and
     // post none of their own.
-    panel->renderPaintPosted.store(1);
+    panel->renderPaintPosted.store(true);
     // The page's DC is taken before that work moves windows and held while
     // they move. Under Wine the first move of a window inside the page drops
     // a cached DC of the page that nobody holds, and checks the display
@@ -481,7 +481,7 @@ LRESULT onRenderPaint(PanelEx *panel)
     HDC dc = heldWindow ? GetDC(heldWindow) : nullptr;
     runRenderPaintWork(panel);
     // Areas collected from now on post a paint of their own again.
-    panel->renderPaintPosted.store(0);
+    panel->renderPaintPosted.store(false);
     PanelExPage *page = panel->currentPage;
     if (dc && page->window != heldWindow) {  // the work showed another page
         ReleaseDC(heldWindow, dc);
@@ -527,7 +527,7 @@ LRESULT CALLBACK panelExWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         // a destroyed window gets no more messages, so only a container that
         // outlives the call that sent WM_DESTROY ever sees it.
         if (!IsWindowVisible(window)) {
-            panel->destroying = 1;
+            panel->destroying = true;
             PostMessageW(window, WM_PANELEXDESTROYCHECK, 0, 0);
         }
         callPanelExCallback(panel, window, message, wParam, lParam);
@@ -539,7 +539,7 @@ LRESULT CALLBACK panelExWindowProc(HWND window, UINT message, WPARAM wParam, LPA
             return onTextMessage(panel->textAccess, window, message, wParam, lParam);
         break;
     case WM_PANELEXDESTROYCHECK:
-        panel->destroying = 0;
+        panel->destroying = false;
         if (panel->freeAfterStrayDestroy)
             DestroyWindow(window);
         return 0;
@@ -564,7 +564,7 @@ LRESULT CALLBACK panelExWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         // Reached only when the window is not in a tree (trackedWindowProc
         // takes it otherwise).
         if (page->trackedWindow && page->trackedWindow->bufferOwner)
-            page->trackedWindow->bufferOwner->dontDraw = wParam == 0 ? 1 : 0;
+            page->trackedWindow->bufferOwner->dontDraw = wParam == 0;
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint;
@@ -586,7 +586,7 @@ LRESULT CALLBACK panelExWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_VSCROLL: {
         bool horizontal = message == WM_HSCROLL;
         HWND bar = horizontal ? page->horizontalBar : page->verticalBar;
-        if (!bar || reinterpret_cast<HWND>(lParam) != bar || page->autoScroll != 1)
+        if (!bar || reinterpret_cast<HWND>(lParam) != bar || !page->autoScroll)
             return 0;
         ScrollAxis axis = {bar, horizontal ? &page->scrollX : &page->scrollY,
                            horizontal ? page->lineStepX : page->lineStepY, horizontal};

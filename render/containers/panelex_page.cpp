@@ -221,7 +221,7 @@ int showPage(PanelEx *panel, PanelExPage *page)
         hideIfVisible(old->scrollBox);
     }
     panel->currentPage = page;
-    if (page->autoScroll == 0) {
+    if (!page->autoScroll) {
         RECT client;
         GetClientRect(panel->window, &client);
         MoveWindow(page->window, 0, 0, client.right, client.bottom, FALSE);
@@ -229,9 +229,9 @@ int showPage(PanelEx *panel, PanelExPage *page)
     SendMessageW(page->window, WM_SETREDRAW, 0, 0);
     ShowWindow(page->window, SW_SHOW);
     SendMessageW(page->window, WM_SETREDRAW, 1, 0);
-    if (page->horizontalBarShown == 1 && page->horizontalBar)
+    if (page->horizontalBarShown && page->horizontalBar)
         ShowWindow(page->horizontalBar, SW_SHOW);
-    if (page->verticalBarShown == 1 && page->verticalBar)
+    if (page->verticalBarShown && page->verticalBar)
         ShowWindow(page->verticalBar, SW_SHOW);
     refreshPanelEx(panel, nullptr, REFRESH_UPDATESCROLL);
     return 1;
@@ -258,18 +258,19 @@ LRESULT onPaint(PanelEx *panel, PanelExPage *page, HWND window, LPARAM lParam)
 {
     const bool outermost = isOutermostPanelEx(panel);
     DirtyTakeOver take;
-    uint8_t wasSystemPaint = panel->systemPaint;
+    const bool wasSystemPaint = panel->systemPaint;
     if (outermost) {
         take = beginDirtyPaint(panel, false);
         // Areas collected in render mode are painted by this paint too.
         if (take.region && panel->renderMode.load())
             InvalidateRgn(window, take.region, FALSE);
-        panel->systemPaint = 1;
+        panel->systemPaint = true;
     }
     PAINTSTRUCT paint;
     BeginPaint(window, &paint);
     const RECT &r = paint.rcPaint;
-    if (page->nestedPaintState != 1 && !panel->dontDraw && (r.left || r.top || r.right || r.bottom))
+    if (page->nestedPaintState != NestedPaintState::Composed && !panel->dontDraw &&
+        (r.left || r.top || r.right || r.bottom))
         if (auto paintPanelExPage = renderFloorSeam.paintPanelExPage.load())
             paintPanelExPage(page, paint.hdc, window, reinterpret_cast<HWND>(lParam), 0);
     EndPaint(window, &paint);

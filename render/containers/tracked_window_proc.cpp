@@ -106,9 +106,9 @@ LRESULT onWindowPosChanged(TrackedWindow *record, HWND window, WPARAM wParam, LP
 {
     const WINDOWPOS *pos = reinterpret_cast<const WINDOWPOS *>(lParam);
     if (TrackedWindow *parent = record->parentTracked) {
-        if (parent->kind == TRACKED_PANELEXPAGE && parent->page && parent->page->autoScroll == 1 &&
-            parent->page->panelEx && parent->page->panelEx->currentPage == parent->page)
-            parent->page->contentExtentStale = 1;
+        if (parent->kind == TRACKED_PANELEXPAGE && parent->page && parent->page->autoScroll && parent->page->panelEx &&
+            parent->page->panelEx->currentPage == parent->page)
+            parent->page->contentExtentStale = true;
         if (pos && !(pos->flags & SWP_NOZORDER)) {
             // A window put on top of its siblings (the usual move) takes the
             // front of the list at once; any other place is read from the
@@ -197,13 +197,13 @@ void noteShown(TrackedWindow *record, HWND window, WPARAM wParam)
             // A PanelEx outside every tree paints itself again.
             pageToUpdate = record->panelEx->currentPage;
             if (pageToUpdate)
-                pageToUpdate->nestedPaintState = 0;
+                pageToUpdate->nestedPaintState = NestedPaintState::OwnPaint;
         }
     }
 
     // 7: the content extent and a refresh of that page's container.
     if (pageToUpdate) {
-        if (pageToUpdate->autoScroll == 1) {
+        if (pageToUpdate->autoScroll) {
             RECT r = record->windowRect;
             HWND pageWindow = pageToUpdate->window;
             if (pageWindow != record->parentWindow)
@@ -215,10 +215,10 @@ void noteShown(TrackedWindow *record, HWND window, WPARAM wParam)
                     if (r.bottom > pageToUpdate->contentBottom)
                         pageToUpdate->contentBottom = r.bottom - 1;
                 } else {
-                    pageToUpdate->contentExtentStale = 1;
+                    pageToUpdate->contentExtentStale = true;
                 }
             } else if (parentChanged && pageWindow == oldParentWindow) {
-                pageToUpdate->contentExtentStale = 1;
+                pageToUpdate->contentExtentStale = true;
             }
         }
         refreshPanelEx(pageToUpdate->panelEx, nullptr, REFRESH_UPDATESCROLL | REFRESH_ERASE);
@@ -406,7 +406,7 @@ LRESULT onEraseBackground(TrackedWindow *record, HWND window, WPARAM wParam, LPA
         // window paints with fErase clear: a list view then leaves the area
         // beside its rows as it was (a rubber band drawn there stays) or,
         // double-buffered, copies the old buffer in under its rows.
-        if (HDC buffer = getDivertedDC(record, dc, BUFFER_CLIENT, DCTaker::Toolkit))
+        if (HDC buffer = getDivertedDC(record, dc, BufferMode::Client, DCTaker::Toolkit))
             dc = buffer;
         return CallWindowProcW(record->previousWindowProc, window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), lParam);
     }
@@ -477,7 +477,7 @@ LRESULT onSize(TrackedWindow *record, HWND window, WPARAM wParam, LPARAM lParam)
 // itself, and the system's edges under a translucent page (the composition).
 void drawFrameEdges(TrackedWindow *record)
 {
-    HDC dc = getDivertedDC(record, nullptr, BUFFER_WINDOW, DCTaker::Toolkit);
+    HDC dc = getDivertedDC(record, nullptr, BufferMode::Window, DCTaker::Toolkit);
     if (!dc || dc == record->nullDC)
         return;
     RECT r = {0, 0, record->windowRect.right - record->windowRect.left,

@@ -125,9 +125,9 @@ int windowHeight(const TrackedWindow *t)
     return t->windowRect.bottom - t->windowRect.top;
 }
 
-bool usesClientBuffer(const TrackedWindow *t, int mode)
+bool usesClientBuffer(const TrackedWindow *t, BufferMode mode)
 {
-    return mode == BUFFER_CLIENT || (mode == BUFFER_WINDOW && !hasNonClientArea(t));
+    return mode == BufferMode::Client || (mode == BufferMode::Window && !hasNonClientArea(t));
 }
 
 // ---- Buffer DCs ----------------------------------------------------------------------------
@@ -400,12 +400,12 @@ void addToValidRegion(TrackedWindow *t, HRGN drawn)
         CombineRgn(valid, valid, drawn, RGN_OR);
 }
 
-bool pushDC(TrackedWindow *t, HDC real, int mode)
+bool pushDC(TrackedWindow *t, HDC real, BufferMode mode)
 {
     if (t->dcStackCount >= DC_STACK_SLOTS - 1)
         return false;
     t->dcStack[t->dcStackCount] = real;
-    t->dcStackMode[t->dcStackCount] = int8_t(mode & 0xFF);
+    t->dcStackMode[t->dcStackCount] = mode;
     t->dcStackCount++;
     return true;
 }
@@ -437,14 +437,14 @@ TrackedWindow *holderOfBufferDC(HDC dc)
 // The DC handed out last, taken off the stack: the real DC it stands for and its buffer mode.
 struct PoppedDC {
     HDC real;
-    int mode;
+    BufferMode mode;
 };
 PoppedDC popDC(TrackedWindow *t)
 {
     t->dcStackCount--;
     const PoppedDC popped = {t->dcStack[t->dcStackCount], t->dcStackMode[t->dcStackCount]};
     t->dcStack[t->dcStackCount] = nullptr;
-    t->dcStackMode[t->dcStackCount] = 0;
+    t->dcStackMode[t->dcStackCount] = BufferMode{};
     return popped;
 }
 
@@ -473,7 +473,7 @@ bool handedOut(const TrackedWindow *t, HDC dc)
 
 // ---- getDivertedDC ---------------------------------------------------------------------------
 
-HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, DCTaker taker)
+HDC getDivertedDC(TrackedWindow *t, HDC real, BufferMode mode, DCTaker taker)
 {
     const bool push = taker == DCTaker::Drawing;
     const bool forPaint = taker == DCTaker::Paint;
@@ -485,7 +485,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, int mode, DCTaker taker)
         t->nullClipRegion = shared.clip;
     }
     const bool client = usesClientBuffer(t, mode);
-    const bool windowBuffer = !client && (mode == BUFFER_WINDOW || mode == BUFFER_WINDOW_ALWAYS);
+    const bool windowBuffer = !client && (mode == BufferMode::Window || mode == BufferMode::WindowAlways);
     const bool fresh = t->paintStackCount == 0 && t->dcStackCount == 0;
 
     // The real DC: kept, and its visible region becomes the buffer's clip.
@@ -837,7 +837,7 @@ HDC WINAPI detourBeginPaint(HWND window, LPPAINTSTRUCT paint)
     // one; the buffer is clipped to the update box, so that what a paint
     // reports (and the container composes and puts on the screen) is what it
     // was asked to paint, not the whole visible window.
-    HDC d = getDivertedDC(t, real, BUFFER_CLIENT, DCTaker::Paint);
+    HDC d = getDivertedDC(t, real, BufferMode::Client, DCTaker::Paint);
     if (!d)
         return real;
     HRGN clip = t->clientClipRegion.handle();
@@ -912,7 +912,7 @@ HDC WINAPI detourGetDC(HWND window)
     HDC real = trampolineGetDC(window);
     if (!real)
         return real;
-    HDC d = getDivertedDC(t, real, BUFFER_CLIENT, DCTaker::Drawing);
+    HDC d = getDivertedDC(t, real, BufferMode::Client, DCTaker::Drawing);
     if (d != real)
         renderCounters.divertedDCs++;
     return d;
@@ -931,7 +931,7 @@ HDC WINAPI detourGetDCEx(HWND window, HRGN clip, DWORD flags)
     // selection through one): handed the real DC, the caller would draw on
     // the screen past the buffer, and the release would compose the stale
     // buffer over what it drew.
-    HDC d = getDivertedDC(t, real, (flags & DCX_WINDOW) ? BUFFER_WINDOW : BUFFER_CLIENT, DCTaker::Drawing);
+    HDC d = getDivertedDC(t, real, (flags & DCX_WINDOW) ? BufferMode::Window : BufferMode::Client, DCTaker::Drawing);
     if (d != real)
         renderCounters.divertedDCs++;
     return d;
@@ -946,7 +946,7 @@ HDC WINAPI detourGetWindowDC(HWND window)
     HDC real = trampolineGetWindowDC(window);
     if (!real)
         return real;
-    HDC d = getDivertedDC(t, real, BUFFER_WINDOW, DCTaker::Drawing);
+    HDC d = getDivertedDC(t, real, BufferMode::Window, DCTaker::Drawing);
     if (d != real)
         renderCounters.divertedDCs++;
     return d;
@@ -981,7 +981,7 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
     // Before its first client paint a window has only its window buffer: a
     // frame painted then (a themed list box's) is taken back like any other;
     // every other DC of such a window stays the system's.
-    if (!t->clientImage && !(t->dcStackMode[t->dcStackCount - 1] == BUFFER_WINDOW && dc == t->windowDC))
+    if (!t->clientImage && !(t->dcStackMode[t->dcStackCount - 1] == BufferMode::Window && dc == t->windowDC))
         return trampolineReleaseDC(window, dc);
     HDC top = t->dcStack[t->dcStackCount - 1];
     if (dc != top && !isOurBufferDC(t, dc))
@@ -989,12 +989,12 @@ int WINAPI detourReleaseDC(HWND window, HDC dc)
 
     const PoppedDC popped = popDC(t);
     const HDC real = popped.real;
-    const int mode = popped.mode;
+    const BufferMode mode = popped.mode;
     const int result = trampolineReleaseDC(window, real);
 
     RECT box;
     const bool client = usesClientBuffer(t, mode);
-    if (!client && mode == BUFFER_WINDOW && dc == t->windowDC)
+    if (!client && mode == BufferMode::Window && dc == t->windowDC)
         t->frameInBuffer = true;  // the window drew its own frame into the window buffer
     const bool drawn = clipBoxInClient(t, client, &box);
     endHandout(t, false, t->dcStackCount);
@@ -1117,7 +1117,7 @@ void eraseScrolledArea(TrackedWindow *t, const RECT *scroll, const RECT *clip)
         IntersectRect(&area, &area, clip);
     if (IsRectEmpty(&area))
         return;
-    HDC d = getDivertedDC(t, nullptr, BUFFER_CLIENT, DCTaker::Toolkit);
+    HDC d = getDivertedDC(t, nullptr, BufferMode::Client, DCTaker::Toolkit);
     if (!d || d == t->nullDC)
         return;
     SaveDC(d);

@@ -6,15 +6,7 @@
 #include <windows.h>
 #include <uxtheme.h>
 #include <atomic>
-
-struct TrackedWindow;
-
-// Buffer modes of getDivertedDC.
-enum : int {
-    BUFFER_WINDOW_ALWAYS = -1,  // the window buffer in any case (the composition)
-    BUFFER_WINDOW = 0,          // the window buffer, or the client buffer for a window without a frame
-    BUFFER_CLIENT = 1,          // the client buffer
-};
+#include "render/records/tracked_window.h"
 
 // Who takes a DC from getDivertedDC, which decides what is kept of it.
 enum class DCTaker {
@@ -30,7 +22,7 @@ enum class DCTaker {
 // When the DC stack of a Drawing taker is full nothing is pushed
 // and realDC is handed back undiverted. A buffer DC handed to a paint or
 // pushed on the DC stack is a handout, given back by endHandout.
-HDC getDivertedDC(TrackedWindow *record, HDC realDC, int bufferMode, DCTaker taker);
+HDC getDivertedDC(TrackedWindow *record, HDC realDC, BufferMode bufferMode, DCTaker taker);
 
 // Ends the handout of the paint-stack or DC-stack entry just taken off at
 // `index`: a DC handed out over an earlier drawing gives that drawing its

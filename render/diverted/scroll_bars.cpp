@@ -431,7 +431,7 @@ void paintTrackedScrollBars(TrackedWindow *t, const RECT *dragThumb, uint8_t rep
     SCROLLBARINFO hInfo = {}, vInfo = {};
     const bool hasHorizontal = barGeometry(window, true, &horizontal, &hInfo) && barShown(hInfo);
     const bool hasVertical = barGeometry(window, false, &vertical, &vInfo) && barShown(vInfo);
-    HDC dc = getDivertedDC(t, nullptr, BUFFER_WINDOW, DCTaker::Toolkit);
+    HDC dc = getDivertedDC(t, nullptr, BufferMode::Window, DCTaker::Toolkit);
     if (!dc || dc == t->nullDC)
         return;  // drawing is suspended: the buffer keeps what it had
     t->barsInBuffer = 0;

@@ -631,7 +631,7 @@ void composeToolbar(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     // The picture under the toolbar goes into its window buffer first, where
     // it is composed now: elsewhere the buffer holds no fresher picture.
-    HDC windowBuffer = getDivertedDC(child, nullptr, BUFFER_WINDOW_ALWAYS, DCTaker::Toolkit);
+    HDC windowBuffer = getDivertedDC(child, nullptr, BufferMode::WindowAlways, DCTaker::Toolkit);
     PanelEx *owner = v.owner;
     RECT part;
     RECT area = clientArea(child);
@@ -667,7 +667,7 @@ void composeTrackbar(const Visit &v, TrackedWindow *child, const Placed &p)
 void composeScrollBarControl(const Visit &v, TrackedWindow *child, const Placed &p)
 {
     child->skipNextRedraw = false;
-    HDC dc = getDivertedDC(child, nullptr, BUFFER_CLIENT, DCTaker::Toolkit);
+    HDC dc = getDivertedDC(child, nullptr, BufferMode::Client, DCTaker::Toolkit);
     if (dc && dc != child->nullDC) {
         SaveDC(dc);
         SelectClipRgn(dc, nullptr);
@@ -686,12 +686,12 @@ void composeNestedPanelEx(const Visit &v, TrackedWindow *child, const Placed &p)
     PanelExPage *page = panel ? panel->currentPage : nullptr;
     if (!page)
         return;
-    page->nestedPaintState = 2;
+    page->nestedPaintState = NestedPaintState::Composing;
     SaveDC(v.dc);
     IntersectClipRect(v.dc, p.client.left, p.client.top, p.client.right, p.client.bottom);
     paintPanelExPage(page, v.dc, page->window, v.coordinateWindow, v.alphaTarget ? 1 : 0);
     RestoreDC(v.dc, -1);
-    page->nestedPaintState = 1;
+    page->nestedPaintState = NestedPaintState::Composed;
 }
 
 void composeGeneral(const Visit &v, TrackedWindow *child, const Placed &p)
@@ -902,9 +902,9 @@ int composeTrackedChildren(TrackedWindow *container, HWND coordinateWindow, HDC 
     v.owner = container->bufferOwner;
     if (container->page && v.owner && container->page == v.owner->currentPage) {
         PanelExPage *page = container->page;
-        if (page->horizontalBarShown == 1 && page->horizontalBar)
+        if (page->horizontalBarShown && page->horizontalBar)
             v.clip.bottom += height(page->horizontalBarTracked ? clientArea(page->horizontalBarTracked) : RECT{});
-        if (page->verticalBarShown == 1 && page->verticalBar)
+        if (page->verticalBarShown && page->verticalBar)
             v.clip.right += width(page->verticalBarTracked ? clientArea(page->verticalBarTracked) : RECT{});
     }
     TrackedWindow *coordinateRecord =
@@ -1003,12 +1003,12 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
             bar->clientClipRegion.box(&have) && IntersectRect(&both, &p.part, &have) && EqualRect(&both, &p.part);
         if (bar->skipNextRedraw) {
             bar->skipNextRedraw = false;
-        } else if ((!covered || page->scrollLayoutChanged == 1 || !bar->clientImage) && IsWindowVisible(bar->window)) {
+        } else if ((!covered || page->scrollLayoutChanged || !bar->clientImage) && IsWindowVisible(bar->window)) {
             // The bar paints past the detours: printed into its buffer. A bar
             // whose top-level window is still hidden prints nothing (the
             // control draws only where it can be seen): the print waits until
             // it can, or the blank print would be taken as the bar.
-            HDC dc = getDivertedDC(bar, nullptr, BUFFER_CLIENT, DCTaker::Toolkit);
+            HDC dc = getDivertedDC(bar, nullptr, BufferMode::Client, DCTaker::Toolkit);
             if (dc && dc != bar->nullDC) {
                 bar->composing = true;
                 SaveDC(dc);
@@ -1026,7 +1026,7 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
         copyClientPart(v, bar, p);
     }
 
-    if (page->horizontalBarShown == 1 && page->verticalBarShown == 1 && page->panelEx && page->panelEx->trackedWindow) {
+    if (page->horizontalBarShown && page->verticalBarShown && page->panelEx && page->panelEx->trackedWindow) {
         TrackedWindow *panelRecord = page->panelEx->trackedWindow;
         RECT area = clientArea(panelRecord);
         RECT box = {area.right - scrollThumbWidth, area.bottom - scrollThumbHeight, area.right, area.bottom};
@@ -1041,7 +1041,7 @@ int composeScrollBarBox(TrackedWindow *panelExTracked, PanelExPage *page, HWND c
             FillRect(drawingDC, &fill, GetSysColorBrush(COLOR_BTNFACE));
     }
     if (redrawn)
-        page->scrollLayoutChanged = 0;
+        page->scrollLayoutChanged = false;
     return 0;
 }
 

@@ -304,7 +304,7 @@ std::vector<RECT> coveredByNestedPages(PanelExPage *page, HDC dc, HWND coordinat
         PanelEx *childPanel = child->panelEx;
         PanelExPage *childPage = childPanel ? childPanel->currentPage : nullptr;
         if (!childPage || childPanel->trackedWindow != child || !pageLooksAreOpaque(childPage) ||
-            childPage->horizontalBarShown == 1 || childPage->verticalBarShown == 1)
+            childPage->horizontalBarShown || childPage->verticalBarShown)
             continue;
         RECT inCoordinates = clientRectIn(child->window, child, coordinateWindow, coordinateRecord);
         RECT meets;
@@ -352,13 +352,13 @@ void paintNestedContainers(PanelExPage *page, HDC dc, HWND coordinateWindow, Tra
             if (!isRectDirty(owner, &inOwnerPage))
                 continue;
         }
-        childPage->nestedPaintState = 2;
+        childPage->nestedPaintState = NestedPaintState::Composing;
         SaveDC(dc);
         if (!(childPage->flags & PANELEXPAGE_NOCLIP))
             IntersectClipRect(dc, inCoordinates.left, inCoordinates.top, inCoordinates.right, inCoordinates.bottom);
         paintPanelExPage(childPage, dc, childPage->window, coordinateWindow, nestedAlpha);
         RestoreDC(dc, -1);
-        childPage->nestedPaintState = 1;
+        childPage->nestedPaintState = NestedPaintState::Composed;
     }
 }
 
@@ -419,17 +419,17 @@ struct PagePaint {
 // by the outer paint from then on. True when this paint is not the page's own.
 bool leftToOuterPaint(PanelExPage *page, PanelEx *panel)
 {
-    if (page->nestedPaintState == 0 && !isOutermostPanelEx(panel)) {
+    if (page->nestedPaintState == NestedPaintState::OwnPaint && !isOutermostPanelEx(panel)) {
         if (panel->bufferImage) {
             rt::freeImage(panel->bufferImage);
             panel->bufferImage = nullptr;
             panel->bufferDC = nullptr;
         }
         freeDirtyState(panel);
-        page->nestedPaintState = 1;
+        page->nestedPaintState = NestedPaintState::Composed;
         return true;
     }
-    return page->nestedPaintState != 0 && page->nestedPaintState != 2;
+    return page->nestedPaintState == NestedPaintState::Composed;
 }
 
 // The PanelEx's client area in the coordinates the paint works in: the
@@ -461,9 +461,9 @@ bool openDrawingDC(PagePaint &p)
 void leaveOutScrollBars(PagePaint &p)
 {
     PanelExPage *page = p.page;
-    if (page->verticalBarShown == 1 && page->verticalBar)
+    if (page->verticalBarShown && page->verticalBar)
         p.paint.right -= barClientWidth(page->verticalBar, page->verticalBarTracked);
-    if (page->horizontalBarShown == 1 && page->horizontalBar)
+    if (page->horizontalBarShown && page->horizontalBar)
         p.paint.bottom -= barClientHeight(page->horizontalBar, page->horizontalBarTracked);
 }
 

@@ -9,7 +9,7 @@
 // Threads: everything here belongs to the user-interface thread that created
 // the windows, except the dirty state of an outermost container (dirtyRegion,
 // dirtyRects and what a paint took of them), which RefreshPanelEx changes on
-// any thread under dirtyRegionLock (render/containers/dirty_region.h), and the two atomic
+// any thread under dirtyRegionLock (render/containers/dirty_region.h), and the atomic
 // flags the render thread and other threads set.
 #pragma once
 #include <windows.h>
@@ -27,6 +27,20 @@ struct ImageDerivative;
 namespace rt {
 struct Image;
 }
+
+// How a page's own WM_PAINT relates to the composition of an outer container.
+enum class NestedPaintState : uint8_t {
+    OwnPaint,  // the page paints itself
+    Composed,  // its PanelEx is composed into an outer buffer, so its own WM_PAINT paints nothing
+    Composing  // being composed into the outer buffer now
+};
+
+// What the paint in progress of an outermost PanelEx took over of its dirty state.
+enum class PanelExPainting : uint8_t {
+    None,        // no paint is running
+    WholeClip,   // a paint of the whole clip
+    RenderPaint  // a render paint, limited to paintRects
+};
 
 // One page of a PanelEx. Fields follow the page records of the toolkit's other
 // code; those marked (ours) are bookkeeping that keeps painting fast and fills safe.
@@ -46,22 +60,22 @@ struct PanelExPage {
     // Auto-scroll state; set and read by the auto-scroll code (render/containers/auto_scroll.h).
     HWND horizontalBar = nullptr;
     TrackedWindow *horizontalBarTracked = nullptr;
-    int32_t horizontalBarShown = 0;
+    bool horizontalBarShown = false;
     HWND verticalBar = nullptr;
     TrackedWindow *verticalBarTracked = nullptr;
-    int32_t verticalBarShown = 0;
+    bool verticalBarShown = false;
     HWND scrollBox = nullptr;
     TrackedWindow *scrollBoxTracked = nullptr;
-    int32_t autoScroll = 0;  // 1 = the bars follow the content extent
-    int32_t noHorizontal = 0, noVertical = 0, barsOutside = 0;
+    bool autoScroll = false;  // the bars follow the content extent
+    bool noHorizontal = false, noVertical = false, barsOutside = false;
     int32_t scrollX = 0, scrollY = 0;  // scroll position in pixels
     int32_t rangeX = 0, rangeY = 0;
     int32_t lineStepX = 0, lineStepY = 0;  // 0 stands for 10
     int32_t contentLeft = 0, contentTop = 0, contentRight = 0, contentBottom = 0;
     RECT pageRect = {};
     RECT horizontalLayoutRect = {}, verticalLayoutRect = {};
-    uint8_t scrollLayoutChanged = 0;
-    uint8_t contentExtentStale = 0;
+    bool scrollLayoutChanged = false;
+    bool contentExtentStale = false;
 
     // Second layer; background -1 (none) at creation.
     int64_t secondBackground = -1;
@@ -75,14 +89,12 @@ struct PanelExPage {
 
     ImageSet *borderImages = nullptr;  // border image and mask; one holder, released with the page
     uint16_t opacity = 255;            // 255 and above opaque
-    // 0 the page paints itself; 1 its PanelEx is composed into an outer buffer,
-    // so its own WM_PAINT paints nothing; 2 being composed now.
-    uint8_t nestedPaintState = 0;
+    NestedPaintState nestedPaintState = NestedPaintState::OwnPaint;
     TrackedWindow *trackedWindow = nullptr;  // the page window's record; 0 when not tracked
-    // (ours) 1: the control that made the page places it inside the PanelEx
+    // (ours) The control that made the page places it inside the PanelEx
     // itself, and a resize of the PanelEx leaves it where it is. A page
     // paints its looks over the PanelEx's client area wherever it lies.
-    uint8_t placedByControl = 0;
+    bool placedByControl = false;
 
     // (ours) Serial numbers of the live fills the two layers were given
     // (core/gradient.h): a layer draws its fill only while the fill at that
@@ -134,34 +146,34 @@ struct PanelEx {
 
     TrackedWindow *trackedWindow = nullptr;             // the PanelEx window's record; 0 when not tracked
     int32_t lastClientWidth = 0, lastClientHeight = 0;  // last size given to the current page by WM_SIZE
-    uint8_t dontDraw = 0;                               // 1: drawing of the whole tree is off (read on the outermost)
-    // 1: this outermost PanelEx only collects dirty areas and paints them on
+    bool dontDraw = false;                              // drawing of the whole tree is off (read on the outermost)
+    // This outermost PanelEx only collects dirty areas and paints them on
     // WM_RENDERPANELEX; set by the render thread, never cleared.
-    std::atomic<uint8_t> renderMode{0};
+    std::atomic<bool> renderMode{false};
 
     // Dirty state of an outermost PanelEx, under dirtyRegionLock (dirty_region.h).
-    HRGN dirtyRegion = nullptr;           // root-page client coordinates; 0 until first needed
-    std::vector<RECT> dirtyRects;         // areas added in render mode since the last take-over
-    uint8_t destroying = 0;               // set on WM_DESTROY of the hidden window (see panelExWindowProc)
-    uint8_t freeAfterStrayDestroy = 0;    // FreePanelEx came while destroying was set
-    std::atomic<uint8_t> refreshBusy{0};  // set while RefreshPanelEx adds to this tree
-    rt::CursorList<PanelExPage> pages;    // in page order; the records live in the elements
+    HRGN dirtyRegion = nullptr;            // root-page client coordinates; 0 until first needed
+    std::vector<RECT> dirtyRects;          // areas added in render mode since the last take-over
+    bool destroying = false;               // set on WM_DESTROY of the hidden window (see panelExWindowProc)
+    bool freeAfterStrayDestroy = false;    // FreePanelEx came while destroying was set
+    std::atomic<bool> refreshBusy{false};  // set while RefreshPanelEx adds to this tree
+    rt::CursorList<PanelExPage> pages;     // in page order; the records live in the elements
 
     // (ours) What the paint in progress took over of the dirty state: its
     // rectangles (isRectDirty answers from them) and whether one is running.
     std::vector<RECT> paintRects;
-    uint8_t painting = 0;  // 0 none; 1 a paint of the whole clip; 2 a render paint (paintRects)
-    // (ours) 1 while a WM_RENDERPANELEX posted for areas collected outside the
+    PanelExPainting painting = PanelExPainting::None;
+    // (ours) Set while a WM_RENDERPANELEX posted for areas collected outside the
     // render thread is on its way; further such areas post nothing more.
-    std::atomic<uint8_t> renderPaintPosted{0};
+    std::atomic<bool> renderPaintPosted{false};
     // (ours) Work render calls left for the next render paint, under
     // dirtyRegionLock (queueRenderPaintWork, dirty_region.h).
     std::vector<RenderPaintWorkItem> renderPaintWork;
     DWORD threadId = 0;  // (ours) the thread that owns the window, where painting runs
-    // (ours) 1 while the root page paints for a WM_PAINT (a repaint the window
+    // (ours) Set while the root page paints for a WM_PAINT (a repaint the window
     // system asked for): the composition then brings invalidated children up
     // to date in the same pass.
-    uint8_t systemPaint = 0;
+    bool systemPaint = false;
     // The control whose text the window text is, or 0: the window's own
     // (must live as long as the process).
     const PanelExTextAccess *textAccess = nullptr;

@@ -111,6 +111,14 @@ enum BarInBuffer : uint8_t {
     BAR_CORNER = 1 << 2,
 };
 
+// The buffer a diverted device context draws into (getDivertedDC,
+// render/diverted/diverted_dc.h), kept beside each DC-stack entry.
+enum class BufferMode : int8_t {
+    WindowAlways,  // the window buffer in any case (the composition)
+    Window,        // the window buffer, or the client buffer for a window without a frame
+    Client,        // the client buffer
+};
+
 // Slots of each device-context stack. A count never exceeds DC_STACK_SLOTS - 1:
 // a stack holding that many entries is full and takes no more (the detours then
 // hand out the real device context undiverted).
@@ -153,7 +161,7 @@ struct TrackedWindow {
     HDC paintStack[DC_STACK_SLOTS] = {};
     int64_t dcStackCount = 0;
     HDC dcStack[DC_STACK_SLOTS] = {};
-    int8_t dcStackMode[DC_STACK_SLOTS] = {};
+    BufferMode dcStackMode[DC_STACK_SLOTS] = {};
     rt::Image *clientImage = nullptr;
     rt::Image *windowImage = nullptr;
     int64_t clientBufferWidth = 0, clientBufferHeight = 0;

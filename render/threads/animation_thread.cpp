@@ -303,7 +303,7 @@ HWND enterRenderModeOfRoot(HWND window)
     PanelEx *root = findRenderRoot(window);
     if (!root)
         return nullptr;
-    root->renderMode.store(1);  // never left again
+    root->renderMode.store(true);  // never left again
     return root->window;
 }
 

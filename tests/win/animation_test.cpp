@@ -924,7 +924,7 @@ struct Tree {
         pumpUntilIdle();
     }
     ~Tree() { FreePanelEx(outer); }
-    bool renderMode(INT_PTR panel) const { return panelfixtures::panelRecord(panel)->renderMode.load() != 0; }
+    bool renderMode(INT_PTR panel) const { return panelfixtures::panelRecord(panel)->renderMode.load(); }
     // A box the outer container's callback paints at (120, 10), in boxColour.
     static std::atomic<uint32_t> boxColour;
     static LRESULT CALLBACK boxCallback(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -260,9 +260,9 @@ TEST(AutoScroll, OptionsAndAttributes)
     ASSERT_EQ(SetPanelExPageScrolling(s.panel, 0,
                                       AUTOSCROLL_NOHORIZONTAL | AUTOSCROLL_NOVERTICAL | PANELEX_SCROLLBARSOUTSIDE, 1),
               1);
-    EXPECT_EQ(s.record()->noHorizontal, 1);
-    EXPECT_EQ(s.record()->noVertical, 1);
-    EXPECT_EQ(s.record()->barsOutside, 1);
+    EXPECT_TRUE(s.record()->noHorizontal);
+    EXPECT_TRUE(s.record()->noVertical);
+    EXPECT_TRUE(s.record()->barsOutside);
     for (int attribute : {AUTOSCROLL_NOHORIZONTAL, AUTOSCROLL_NOVERTICAL, PANELEX_SCROLLBARSOUTSIDE, 0, 3, 4096})
         EXPECT_EQ(GetPanelExPageAttribute(s.panel, 0, attribute), 0) << attribute;
 
@@ -285,7 +285,7 @@ TEST(AutoScroll, OptionsAndAttributes)
     // A state other than 0 and 1 changes no option and still answers 1.
     EXPECT_EQ(SetPanelExPageScrolling(s.panel, 0, PANELEX_AUTOSCROLL | AUTOSCROLL_NOHORIZONTAL, 2), 1);
     EXPECT_EQ(GetPanelExPageAttribute(s.panel, 0, PANELEX_AUTOSCROLL), 1);
-    EXPECT_EQ(s.record()->noHorizontal, 1);
+    EXPECT_TRUE(s.record()->noHorizontal);
     // Auto-scroll off: the attribute says so and the bars keep what they are.
     EXPECT_EQ(SetPanelExPageScrolling(s.panel, 0, PANELEX_AUTOSCROLL, 0), 1);
     EXPECT_EQ(GetPanelExPageAttribute(s.panel, 0, PANELEX_AUTOSCROLL), 0);

@@ -194,13 +194,18 @@ struct Difference {
     RECT box = {};
 };
 
+// Pictures of different sizes never compare alike: a pixel that only one of
+// them has counts as differing (as in testsupport::differingPixels).
 Difference compare(const Picture &a, const Picture &b, int tolerance, int fromY = 0)
 {
+    const int commonWidth = std::min(a.width, b.width), commonHeight = std::min(a.height, b.height);
+    const int width = std::max(a.width, b.width), height = std::max(a.height, b.height);
     Difference d;
-    d.box = {a.width, a.height, 0, 0};
-    for (int y = fromY; y < std::min(a.height, b.height); ++y)
-        for (int x = 0; x < std::min(a.width, b.width); ++x)
-            if (rgbDistance(a.pixels[size_t(y) * a.width + x], b.pixels[size_t(y) * b.width + x]) > tolerance) {
+    d.box = {width, height, 0, 0};
+    for (int y = fromY; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (x >= commonWidth || y >= commonHeight ||
+                rgbDistance(a.pixels[size_t(y) * a.width + x], b.pixels[size_t(y) * b.width + x]) > tolerance) {
                 ++d.pixels;
                 d.box = {std::min<LONG>(d.box.left, x), std::min<LONG>(d.box.top, y),
                          std::max<LONG>(d.box.right, x + 1), std::max<LONG>(d.box.bottom, y + 1)};

@@ -171,7 +171,7 @@ TEST(Refresh, ARefreshOfTheSameTreeWhileItPaintsAddsNothing)
 TEST(RefreshRenderMode, CollectedRectanglesDecideWhatIsDirty)
 {
     Nesting n;
-    n.root()->renderMode = 1;
+    n.root()->renderMode = true;
     renderThreadId.store(GetCurrentThreadId());  // collected as the render thread collects: nothing posted
     RECT r = {10, 10, 20, 20};
     EXPECT_EQ(RefreshPanelEx(n.outer, &r, 0), 1);
@@ -194,7 +194,7 @@ TEST(RefreshRenderMode, CollectedRectanglesDecideWhatIsDirty)
 TEST(RefreshRenderMode, AnAreaCollectedOutsideTheRenderThreadIsPaintedWithoutAnAnimation)
 {
     Nesting n;
-    n.root()->renderMode = 1;
+    n.root()->renderMode = true;
     renderThreadId.store(0);  // no render thread at all
     MessageRecorder recorder;
     recorder.onlyMessages({WM_RENDERPANELEX});
@@ -216,14 +216,14 @@ TEST(RefreshRenderMode, AnAreaCollectedOutsideTheRenderThreadIsPaintedWithoutAnA
 TEST(RefreshRenderMode, TheRenderThreadsPaintRunsOnTheUserInterfaceThread)
 {
     Nesting n;
-    n.root()->renderMode = 1;
+    n.root()->renderMode = true;
     SetPanelExPageBackground(n.middle, 0, n.blueFill.value(), nullptr, 0, 0, 0, 0, 0, 1);
     std::atomic<bool> done{false};
     bool collectedWithoutPost = false;
     std::thread renderThread([&] {
         renderThreadId.store(GetCurrentThreadId());
         RefreshPanelEx(n.middle, nullptr, 0);
-        collectedWithoutPost = hasDirtyRects(n.root()) && n.root()->renderPaintPosted.load() == 0;
+        collectedWithoutPost = hasDirtyRects(n.root()) && !n.root()->renderPaintPosted.load();
         if (PanelEx *root = findRenderRoot(n.middlePage))
             SendMessageW(root->window, WM_RENDERPANELEX, 0, 0);
         done = true;
@@ -251,7 +251,7 @@ void paintMiddleBlue(HWND window)
     LeftWork &w = leftWork;
     ++w.runs;
     w.thread = GetCurrentThreadId();
-    w.beforeTakeOver = w.nesting->root()->painting == 0 && window == w.nesting->middlePage;
+    w.beforeTakeOver = w.nesting->root()->painting == PanelExPainting::None && window == w.nesting->middlePage;
     SetPanelExPageBackground(w.nesting->middle, 0, w.nesting->blueFill.value(), nullptr, 0, 0, 0, 0, 0, 1);
     RefreshPanelEx(w.nesting->middle, nullptr, 0);
 }
@@ -264,7 +264,7 @@ void paintMiddleBlue(HWND window)
 TEST(RefreshRenderMode, WorkLeftByARenderCallRunsFirstInThePaintItAsksFor)
 {
     Nesting n;
-    n.root()->renderMode = 1;
+    n.root()->renderMode = true;
     leftWork = LeftWork{&n};
     MessageRecorder recorder;
     recorder.onlyMessages({WM_RENDERPANELEX});
@@ -324,7 +324,7 @@ LRESULT CALLBACK refreshElsewhereCallback(HWND, UINT message, WPARAM, LPARAM)
 TEST(RefreshRenderMode, AnAreaAddedWhileAPaintRunsIsKeptForTheNextPaint)
 {
     Nesting n;
-    n.root()->renderMode = 1;
+    n.root()->renderMode = true;
     renderThreadId.store(GetCurrentThreadId());
     SetPanelExCallback(n.outer, refreshElsewhereCallback);
     RECT first = {0, 0, 10, 10};
@@ -344,7 +344,7 @@ TEST(RefreshRenderMode, AnAreaAddedWhileAPaintRunsIsKeptForTheNextPaint)
 TEST(RefreshRenderMode, APaintTheWindowSystemAsksForPaintsWhatWasCollectedAndEveryChildInItsClip)
 {
     Nesting n;
-    n.root()->renderMode = 1;
+    n.root()->renderMode = true;
     renderThreadId.store(GetCurrentThreadId());
     // Collected: a corner of the outer page, now green.
     SetPanelExPageBackground(n.outer, 0, n.greenFill.value(), nullptr, 0, 0, 0, 0, 0, 1);
@@ -364,7 +364,7 @@ TEST(RefreshRenderMode, APaintTheWindowSystemAsksForPaintsWhatWasCollectedAndEve
 TEST(RefreshRenderMode, RefreshesFromAnotherThreadWhileThePagePaintsLoseNothing)
 {
     Nesting n;
-    n.root()->renderMode = 1;
+    n.root()->renderMode = true;
     SetPanelExPageBackground(n.inner, 0, n.greenFill.value(), nullptr, 0, 0, 0, 0, 0, 1);
     std::atomic<bool> done{false};
     std::atomic<int> added{0};

@@ -166,7 +166,7 @@ TEST(DivertedPaint, BuffersGrowKeepingTheirPixelsAndNeverShrink)
     HWND empty = PaintProbe::make(page.page, {250, 0, 250, 0}, red);
     TrackedWindow *e = trackedWindowOf(empty);
     ASSERT_TRUE(e);
-    EXPECT_NE(getDivertedDC(e, nullptr, BUFFER_CLIENT, DCTaker::Toolkit), nullptr);
+    EXPECT_NE(getDivertedDC(e, nullptr, BufferMode::Client, DCTaker::Toolkit), nullptr);
     EXPECT_EQ(e->clientBufferWidth, 1);
     EXPECT_EQ(e->clientBufferHeight, 1);
 }

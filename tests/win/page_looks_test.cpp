@@ -1068,7 +1068,7 @@ TEST(PageNesting, NestedContainersArePaintedIntoTheOutermostBuffer)
         EXPECT_EQ(c.pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
     EXPECT_EQ(GetPanelExBufferDC(middle), nullptr) << "a nested container has no buffer";
     EXPECT_EQ(GetPanelExBufferDC(innermost), nullptr);
-    EXPECT_EQ(panelRecord(middle)->currentPage->nestedPaintState, 1);
+    EXPECT_EQ(panelRecord(middle)->currentPage->nestedPaintState, NestedPaintState::Composed);
     EXPECT_NE(GetPanelExBufferDC(c.panel), nullptr);
 
     // A nested page cut by a mask lets the outer page show at its corners.

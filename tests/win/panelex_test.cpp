@@ -464,7 +464,7 @@ TEST(PanelExRedraw, SwitchingDrawingOffStopsRefreshesOfTheWholeTree)
     pumpUntilIdle();
 
     EXPECT_EQ(SetPanelExRedraw(inner, 0), 1) << "switches the outermost container's drawing";
-    EXPECT_EQ(panelRecord(outer)->dontDraw, 1);
+    EXPECT_TRUE(panelRecord(outer)->dontDraw);
     EXPECT_EQ(RefreshPanelEx(outer, nullptr, 0), 1) << "the switched-off container itself";
     EXPECT_EQ(RefreshPanelEx(inner, nullptr, 0), 0) << "a container inside it";
     SetPanelExPageBackground(outer, 0, blue.value(), nullptr, 0, 0, 0, 0, 0, 0);
@@ -499,7 +499,7 @@ TEST(PanelExRedraw, SetRedrawSuspendsTheTrackedSubtreeOfAContainerInATree)
         SendMessageW(innerWindow, WM_SETREDRAW, step.redraw, 0);
         EXPECT_EQ(counts(), (std::vector<int>{step.expected, step.expected, step.expected})) << step.redraw;
     }
-    EXPECT_EQ(panelRecord(outer)->dontDraw, 0) << "the message did not reach the container's own procedure";
+    EXPECT_FALSE(panelRecord(outer)->dontDraw) << "the message did not reach the container's own procedure";
     EXPECT_EQ(trackedWindowOf(outerPage)->suspendCount, 0) << "only the subtree";
 
     // A suspended window's paint only validates.
@@ -527,7 +527,7 @@ TEST(PanelExScrolling, TheBarsScrollMessagesMoveThePositionByWhatTheBarAllows)
     SetScrollInfo(bar, SB_CTL, &info, FALSE);
     PanelExPage *page = panelRecord(f.panel)->currentPage;
     page->horizontalBar = bar;
-    page->autoScroll = 1;
+    page->autoScroll = true;
     struct Step {
         WORD code, thumb;
         int position;  // the page's scroll position and the bar's afterwards
@@ -543,7 +543,7 @@ TEST(PanelExScrolling, TheBarsScrollMessagesMoveThePositionByWhatTheBarAllows)
     }
     // Another window's scroll messages, or a page without auto-scroll, change nothing.
     SendMessageW(f.panelWindow, WM_HSCROLL, SB_LINERIGHT, 0);
-    page->autoScroll = 0;
+    page->autoScroll = false;
     SendMessageW(f.panelWindow, WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(bar));
     EXPECT_EQ(page->scrollX, 0);
     page->horizontalBar = nullptr;
