@@ -51,6 +51,24 @@ std::vector<uint32_t> shownOf(HWND window, RECT r)
     return pixels;
 }
 
+// Pumps the thread's messages as a program's loop does, handing each to the
+// dialog navigation of `top` first, until done() holds (5 s at most).
+bool pumpDialogUntil(HWND top, const std::function<bool()> &done)
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageW(top, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        if (done())
+            return true;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return done();
+}
+
 }  // namespace
 
 // A Trackbar and a SysLink on a page with the button face look as on a plain
@@ -192,20 +210,7 @@ TEST(ReadmeExamples, AFormOnAnAutoScrollPageScrollsOnTheWheelAndToTheFocus)
 
     // Tab from field to field, as the program's loop gives the page's
     // dialog navigation the keys.
-    const auto pumpDialog = [&](const std::function<bool()> &done) {
-        for (const DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                if (!IsDialogMessageW(top, &msg)) {
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                }
-            if (done())
-                return true;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-        return done();
-    };
+    const auto pumpDialog = [&](const std::function<bool()> &done) { return pumpDialogUntil(top, done); };
     const auto inView = [&](HWND control) {
         RECT shown, r;
         GetClientRect(container, &shown);
@@ -284,20 +289,7 @@ TEST(ReadmeExamples, RecordDialogsFromOneTemplateOnAPageEachGetTheirButtonAndThe
         << "an explicit ID serves one window only";
     pumpUntilIdle();
     SetForegroundWindow(top);
-    const auto pumpDialog = [&](const std::function<bool()> &done) {
-        for (const DWORD start = GetTickCount(); GetTickCount() - start < 5000;) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                if (!IsDialogMessageW(top, &msg)) {
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                }
-            if (done())
-                return true;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-        return done();
-    };
+    const auto pumpDialog = [&](const std::function<bool()> &done) { return pumpDialogUntil(top, done); };
     clickAt(find, 20, 8);
     ASSERT_TRUE(pumpDialog([&] { return GetFocus() == find; }));
     const HWND order[] = {fields[0], fields[1], find, fields[0], fields[1]};
