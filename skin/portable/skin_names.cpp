@@ -16,6 +16,10 @@
 #include <iterator>
 #include <string_view>
 
+const wchar_t *const buttonExStateNames[buttonExStateCount] = {
+    L"normal",           L"hot",       L"pressed",       L"disabled",         L"selected", L"selected hot",
+    L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
+
 namespace {
 
 enum class Reader { Button, Splitter, Bar };
@@ -37,9 +41,6 @@ const ComponentName componentNames[] = {
     {L"explorerbar", Reader::Bar},
 };
 
-const wchar_t *const buttonStates[] = {
-    L"normal",           L"hot",       L"pressed",       L"disabled",         L"selected", L"selected hot",
-    L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
 const wchar_t *const splitterStates[] = {
     L"normal",          L"hot",          L"pressed",          L"disabled",
     L"normal vertical", L"hot vertical", L"pressed vertical", L"disabled vertical"};
@@ -100,7 +101,7 @@ const wchar_t *readerName(Reader reader)
 
 const std::vector<const wchar_t *> &statesOf(Reader reader)
 {
-    static const std::vector<const wchar_t *> button(std::begin(buttonStates), std::end(buttonStates)),
+    static const std::vector<const wchar_t *> button(std::begin(buttonExStateNames), std::end(buttonExStateNames)),
         splitter(std::begin(splitterStates), std::end(splitterStates)), bar(std::begin(barStates), std::end(barStates));
     return reader == Reader::Button ? button : reader == Reader::Splitter ? splitter : bar;
 }
