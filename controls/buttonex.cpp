@@ -54,6 +54,7 @@
 #include "runtime/image.h"
 #include "core/image_derivatives.h"
 #include "skin/builtin_skins.h"
+#include "skin/portable/skin_names.h"
 #include "skin/skin_objects.h"
 #include "skin/skin_tree.h"
 #include "skin/style_language.h"
@@ -121,10 +122,8 @@ const uint8_t hotState[3] = {BUTTONEX_STATE_HOT, BUTTONEX_STATE_SELECTEDHOT, BUT
 const uint8_t pressedState[3] = {BUTTONEX_STATE_PRESSED, BUTTONEX_STATE_SELECTEDPRESSED,
                                  BUTTONEX_STATE_INBETWEENPRESSED};
 
-// The skin state names, in state order.
-const wchar_t *const skinStateNames[BUTTONEX_STATE_COUNT] = {
-    L"normal",           L"hot",       L"pressed",       L"disabled",         L"selected", L"selected hot",
-    L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
+// The skin state names are kept in state order (skin/portable/skin_names.h).
+static_assert(buttonExStateCount == BUTTONEX_STATE_COUNT, "a skin state name for every ButtonEx state");
 
 // Adds an image to a state's list: as an icon, else as a bitmap in which green
 // is transparent. -1 when the list refuses it; a null image adds nothing.
@@ -1247,7 +1246,7 @@ SkinReading *holdSkinReading(INT_PTR skin, const std::wstring &component)
     for (int s = 0; s < BUTTONEX_STATE_COUNT; ++s) {
         StateReading &state = reading->states[s];
         state.carry = carry;
-        readState(StateReader{skin, component, skinStateNames[s]}, state);
+        readState(StateReader{skin, component, buttonExStateNames[s]}, state);
         carry = state.carry;
     }
     // Taken after the reading: making a one-colour fill stores it in the skin.

@@ -13,6 +13,7 @@
 
 #include "core/image_derivatives.h"
 #include "core/system_access.h"
+#include "skin/portable/skin_names.h"
 #include "skin/skin_log.h"
 #include "skin/skin_tree.h"
 
@@ -90,10 +91,6 @@ void loadDefaultSkinImages()
 
 // ---- 4. Button skins and glyphs ---------------------------------------------------------
 
-static const wchar_t *const buttonStates[10] = {
-    L"normal",           L"hot",       L"pressed",       L"disabled",         L"selected", L"selected hot",
-    L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
-
 // Theme state and classic DrawFrameControl flags of each glyph, in state order.
 struct GlyphLook {
     int themeState;
@@ -169,8 +166,8 @@ static INT_PTR buildImageButtonSkin()
 {
     INT_PTR skin = imageButtonSkin = CreateSkin(L"imageButtonSkin");
     for (int s = 0; s < 4; ++s) {
-        setText(skin, L"imagebuttonex", buttonStates[s], L"background", L"-1;");
-        setText(skin, L"imagebuttonex", buttonStates[s], L"image position", L"x: 50%; y: 50%;");
+        setText(skin, L"imagebuttonex", buttonExStateNames[s], L"background", L"-1;");
+        setText(skin, L"imagebuttonex", buttonExStateNames[s], L"image position", L"x: 50%; y: 50%;");
     }
     return skin;
 }
@@ -181,11 +178,11 @@ static INT_PTR buildPushButtonSkin(INT_PTR &global, const wchar_t *name, const w
 {
     INT_PTR skin = global = CreateSkin(name);
     for (int s = 0; s < 7; ++s) {
-        setText(skin, component, buttonStates[s], L"background", backgrounds[s]);
-        setText(skin, component, buttonStates[s], L"image position", L"x: 50%; y: 50%;");
-        setText(skin, component, buttonStates[s], L"image padding", L"top: 2; left: 6; bottom: 2; right: 4;");
-        setText(skin, component, buttonStates[s], L"text position", L"x: 50%; y: 50%;");
-        setText(skin, component, buttonStates[s], L"text padding", L"top: 2; left: 2; bottom: 2; right: 6;");
+        setText(skin, component, buttonExStateNames[s], L"background", backgrounds[s]);
+        setText(skin, component, buttonExStateNames[s], L"image position", L"x: 50%; y: 50%;");
+        setText(skin, component, buttonExStateNames[s], L"image padding", L"top: 2; left: 6; bottom: 2; right: 4;");
+        setText(skin, component, buttonExStateNames[s], L"text position", L"x: 50%; y: 50%;");
+        setText(skin, component, buttonExStateNames[s], L"text padding", L"top: 2; left: 2; bottom: 2; right: 6;");
     }
     return skin;
 }
@@ -207,12 +204,12 @@ static INT_PTR buildGlyphButtonSkin(bool radio)
     INT_PTR skin = CreateSkin(radio ? L"sysRadioButtonSkin" : L"sysCheckButtonSkin");
     (radio ? sysRadioButtonSkin : sysCheckButtonSkin) = skin;
     for (int s = 0; s < count; ++s) {
-        setSkinImageProperty(skin, component, buttonStates[s], L"image", images[s]);
-        setText(skin, component, buttonStates[s], L"background", L"-1;");
-        setText(skin, component, buttonStates[s], L"image position", L"x: 0; y: centre;");
-        setText(skin, component, buttonStates[s], L"image padding", L"top: 2; left: 0; bottom: 2; right: 4;");
-        setText(skin, component, buttonStates[s], L"text position", L"x: 0; y: centre;");
-        setText(skin, component, buttonStates[s], L"text padding", L"top: 2; left: 2; bottom: 2; right: 6;");
+        setSkinImageProperty(skin, component, buttonExStateNames[s], L"image", images[s]);
+        setText(skin, component, buttonExStateNames[s], L"background", L"-1;");
+        setText(skin, component, buttonExStateNames[s], L"image position", L"x: 0; y: centre;");
+        setText(skin, component, buttonExStateNames[s], L"image padding", L"top: 2; left: 0; bottom: 2; right: 4;");
+        setText(skin, component, buttonExStateNames[s], L"text position", L"x: 0; y: centre;");
+        setText(skin, component, buttonExStateNames[s], L"text padding", L"top: 2; left: 2; bottom: 2; right: 6;");
     }
     return skin;
 }

@@ -526,6 +526,205 @@ static bool namesFileOutsideSkinFolder(const std::wstring &fileName)
            !isConfinedSkinPath(fileName);
 }
 
+// The document LoadSkin looks for: the name given, its extension made ".skn".
+static std::wstring skinDocumentName(const wchar_t *nameArgument)
+{
+    std::wstring name = nameArgument;
+    const size_t cut = filePartStart(name);
+    const std::wstring part = name.substr(cut);
+    const size_t dot = part.rfind(L'.');
+    if (dot == std::wstring::npos || part.compare(dot + 1, std::wstring::npos, L"skn") != 0)
+        name.replace(cut, std::wstring::npos, baseName(name) + L".skn");
+    return name;
+}
+
+// A skin document read and parsed: where it came from, its properties in
+// document order, its header and how it read.
+struct OpenedSkinDocument {
+    std::wstring source;
+    std::vector<skindoc::SkinEntry> entries;
+    skindoc::SkinHeader header;
+    skindoc::ReadResult read = skindoc::READ_NOT_SKIN;
+};
+
+// Reads and parses the document of a skin into `opened`; false, with a line
+// of the log, when no document could be read. A document that reads with
+// problems is logged and kept (read tells how it read).
+static bool openSkinDocument(const wchar_t *nameArgument, const std::wstring &name, SkinLoadContext &load,
+                             OpenedSkinDocument &opened)
+{
+    std::vector<unsigned char> document;
+    std::wstring refused;
+    if (!readSkinDocumentFile(name, document, load, opened.source, refused)) {
+        if (!refused.empty())
+            logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) + L"\": " + refused);
+        else
+            logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) + L"\": no skin document could be read in \"" +
+                           load.folder + L"\" (looked for \"" + name +
+                           L"\", the same in a folder named like it, and \"" + name.substr(0, filePartStart(name)) +
+                           baseName(name) + L".sknz\")");
+        return false;
+    }
+    if (skinDocumentReadSeam)
+        skinDocumentReadSeam(opened.source);
+    load.source = opened.source;
+    std::string problem;
+    opened.read = skindoc::readSkinDocument(document.data(), document.size(), opened.entries, &problem, &opened.header);
+    if (opened.read != skindoc::READ_OK)
+        logSkinProblem(opened.source + L": " + rt::fromUtf8(problem));
+    return true;
+}
+
+// The record of the skin a load makes, named after its document, in a list
+// of the load's own; nullptr when memory is short. The document's header
+// travels with the skin, so that SaveSkin writes it again.
+static Skin *newLoadedSkin(rt::CursorList<Skin> &building, const std::wstring &name, skindoc::SkinHeader &header)
+{
+    Skin *made;
+    try {
+        made = &building.append();
+        made->name = baseName(name);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    made->author = std::move(header.author);
+    made->date = std::move(header.date);
+    made->version = std::move(header.version);
+    made->url = std::move(header.url);
+    return made;
+}
+
+// Sets a document's values on the skin being made, one property at a time:
+// each is checked against the names the controls read and the style
+// language, and logged where it goes wrong; a border's slice rectangle is
+// checked against the image it cuts once that image is loaded.
+class SkinValueLoading {
+public:
+    SkinValueLoading(Skin &skin, SkinLoadContext &load, const std::wstring &source)
+        : skin_(skin), load_(load), source_(source)
+    {
+    }
+
+    // Sets the entry's value on the skin (its texts are moved into the
+    // property); false when the value names a file that may not be used,
+    // which stops the load (-2).
+    bool set(skindoc::SkinEntry &e)
+    {
+        // The entry's texts become the property's: lower-cased and moved, not copied.
+        for (std::wstring *text : {&e.component, &e.state, &e.property, &e.value})
+            lowerSkinTextInPlace(*text);
+        // Only a value with a "." may name a file. The place of the value in
+        // the file is spelt out only for a line the log may get.
+        const bool mayNameFile = e.value.find(L'.') != std::wstring::npos;
+        std::vector<std::wstring> problems = names_.check(e.component, e.state, e.property, e.value, skinColourOfText);
+        for (std::wstring &p : skinValueProblems(e.value, skinColourOfText))
+            problems.push_back(std::move(p));
+        std::wstring where, fileName;
+        if (mayNameFile || !problems.empty())
+            where = source_ + L"(" + std::to_wstring(e.line) + L"): " + e.component + L" / " + e.state + L" / " +
+                    e.property + L": ";
+        for (const std::wstring &p : problems)
+            logSkinProblem(where + p);
+        if (mayNameFile)
+            fileName = getSkinValueFileName(e.value);
+        // A border's slice rectangle is checked against its image once the image is loaded.
+        std::unique_ptr<SliceCheck> slice = SliceCheck::of(e.component, e.state, e.property, e.value, e.line);
+        if (mayNameFile && namesFileOutsideSkinFolder(fileName))
+            return stop(where, fileName);
+        load_.line = e.line;
+        load_.refusedByBound = false;
+        skinLoading = 1;
+        const int r = setUnlinkedSkinProperty(skin_, std::move(e.component), std::move(e.state), std::move(e.property),
+                                              std::move(e.value));
+        skinLoading = 0;
+        if (slice && r == 1 && !fileName.empty()) {
+            if (slice->hasEdges())
+                slice->log(skin_, where, fileName);
+            // A value set again replaces what the state held.
+            BorderValue &stored = borders_[slice->lookKey()].values[slice->isMask() ? 1 : 0];
+            stored = {std::move(slice), where, fileName};
+        }
+        if (r == 0 && !load_.refusedByBound)
+            logSkinProblem(where + L"the file \"" + fileName + L"\" is no icon or image and could not be read as data");
+        if (r < 0)
+            return stop(where, fileName);
+        return true;
+    }
+
+    // A border image and its mask are cut along one rectangle: each is
+    // checked against the one it borrows, once the whole skin is read.
+    void checkBorrowedSlices() const
+    {
+        for (const auto &look : borders_)
+            for (int slot : {0, 1})
+                if (const BorderValue &value = look.second.values[slot], &lender = look.second.values[1 - slot];
+                    value.check && lender.check)
+                    value.check->logBorrowed(skin_, value.where, value.fileName, *lender.check);
+    }
+
+private:
+    static bool stop(const std::wstring &where, const std::wstring &fileName)
+    {
+        logSkinProblem(where + L"the file \"" + fileName +
+                       L"\" is missing, empty or outside the skin folder: the load stops (-2)");
+        return false;
+    }
+
+    struct BorderValue {
+        std::unique_ptr<SliceCheck> check;
+        std::wstring where, fileName;
+    };
+    // The border image and the mask of a look that name a file.
+    struct BorderLook {
+        BorderValue values[2];  // the border image, the mask
+    };
+
+    Skin &skin_;
+    SkinLoadContext &load_;
+    const std::wstring &source_;
+    SkinNameCheck names_;
+    std::map<std::wstring, BorderLook> borders_;  // by look
+};
+
+// Sets every value of the document on the skin, within the load's context:
+// `handle`, or -2 when a value names a file that may not be used.
+static INT_PTR loadSkinValues(Skin &skin, std::vector<skindoc::SkinEntry> &entries, SkinLoadContext &load,
+                              const std::wstring &source, INT_PTR handle)
+{
+    INT_PTR result = handle;
+    LoadContextScope scope(load);
+    SkinValueLoading values(skin, load, source);
+    for (skindoc::SkinEntry &e : entries)
+        if (!values.set(e)) {
+            result = -2;
+            break;
+        }
+    if (result == handle)
+        values.checkBorrowedSlices();
+    // The properties hold what the load made; the load's own holds go.
+    for (const auto &kept : load.madeFromFiles)
+        releaseShare(kept.second);
+    load.madeFromFiles.clear();
+    return result;
+}
+
+// Links the skin a load made into skinList and answers its handle; when the
+// load failed (result is not the handle), lets the skin go and answers result.
+static INT_PTR linkLoadedSkin(rt::CursorList<Skin> &building, Skin &skin, INT_PTR handle, INT_PTR result)
+{
+    if (result != handle) {
+        releaseUnlinkedSkin(skin);
+        // As if the skin had been made and freed: the cursor on the last skin.
+        SkinTreeLock lock;
+        skinList.last();
+        return result;
+    }
+    SkinTreeLock lock;
+    skin.serial = nextSkinSerial();
+    skinList.spliceFirstFrom(building);
+    return handle;
+}
+
 // The load runs outside the skin tree's lock, whatever the skin file asks: the
 // document is read and parsed, and the skin built with its images, icons and
 // fonts, in a record of the load's own that no other thread can reach. Only
@@ -544,155 +743,32 @@ extern "C" OSTREL_API INT_PTR LoadSkin(const wchar_t *nameArgument)
     if (!skinFolder.empty() && load.folder.empty())
         return 0;
     load.fileSizes = SkinFileSizes(load.folder);
-
-    std::wstring name = nameArgument;
-    const size_t cut = filePartStart(name);
-    const std::wstring part = name.substr(cut);
-    const size_t dot = part.rfind(L'.');
-    if (dot == std::wstring::npos || part.compare(dot + 1, std::wstring::npos, L"skn") != 0)
-        name.replace(cut, std::wstring::npos, baseName(name) + L".skn");
-
-    std::vector<unsigned char> document;
-    std::wstring source, refused;
-    if (!readSkinDocumentFile(name, document, load, source, refused)) {
-        if (!refused.empty())
-            logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) + L"\": " + refused);
-        else
-            logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) + L"\": no skin document could be read in \"" +
-                           load.folder + L"\" (looked for \"" + name +
-                           L"\", the same in a folder named like it, and \"" + name.substr(0, filePartStart(name)) +
-                           baseName(name) + L".sknz\")");
-        return 0;
-    }
-    if (skinDocumentReadSeam)
-        skinDocumentReadSeam(source);
-    load.source = source;
-    std::vector<skindoc::SkinEntry> entries;
-    std::string problem;
-    skindoc::SkinHeader header;
-    const skindoc::ReadResult read =
-        skindoc::readSkinDocument(document.data(), document.size(), entries, &problem, &header);
-    document.clear();
-    if (read != skindoc::READ_OK)
-        logSkinProblem(source + L": " + rt::fromUtf8(problem));
-    if (read == skindoc::READ_NOT_SKIN)
+    const std::wstring name = skinDocumentName(nameArgument);
+    OpenedSkinDocument document;
+    if (!openSkinDocument(nameArgument, name, load, document) || document.read == skindoc::READ_NOT_SKIN)
         return 0;
 
     rt::CursorList<Skin> building;  // the skin while it is made, in no shared list
-    Skin *made;
-    try {
-        made = &building.append();
-        made->name = baseName(name);
-    } catch (const std::bad_alloc &) {
+    Skin *made = newLoadedSkin(building, name, document.header);
+    if (!made)
         return 0;
-    }
     Skin &skin = *made;
-    // The header travels with the skin, so that SaveSkin writes it again.
-    skin.author = std::move(header.author);
-    skin.date = std::move(header.date);
-    skin.version = std::move(header.version);
-    skin.url = std::move(header.url);
     const INT_PTR handle = reinterpret_cast<INT_PTR>(made);
-    INT_PTR result = handle;
     // Images and fonts the system refuses (its GDI table full) would leave the
     // skin without them for good, though the files are sound: the load fails.
     const long refusedBefore = rt::systemRefusals();
-    {
-        LoadContextScope scope(load);
-        SkinNameCheck names;
-        struct BorderValue {
-            std::unique_ptr<SliceCheck> check;
-            std::wstring where, fileName;
-        };
-        // The border image and the mask of each look that name a file, by look.
-        struct BorderLook {
-            BorderValue values[2];  // the border image, the mask
-        };
-        std::map<std::wstring, BorderLook> borders;
-        for (skindoc::SkinEntry &e : entries) {
-            // The entry's texts become the property's: lower-cased and moved, not copied.
-            for (std::wstring *text : {&e.component, &e.state, &e.property, &e.value})
-                lowerSkinTextInPlace(*text);
-            // Only a value with a "." may name a file. The place of the value in
-            // the file is spelt out only for a line the log may get.
-            const bool mayNameFile = e.value.find(L'.') != std::wstring::npos;
-            std::vector<std::wstring> problems =
-                names.check(e.component, e.state, e.property, e.value, skinColourOfText);
-            for (std::wstring &p : skinValueProblems(e.value, skinColourOfText))
-                problems.push_back(std::move(p));
-            std::wstring where, fileName;
-            if (mayNameFile || !problems.empty())
-                where = source + L"(" + std::to_wstring(e.line) + L"): " + e.component + L" / " + e.state + L" / " +
-                        e.property + L": ";
-            for (const std::wstring &p : problems)
-                logSkinProblem(where + p);
-            if (mayNameFile)
-                fileName = getSkinValueFileName(e.value);
-            // A border's slice rectangle is checked against its image once the image is loaded.
-            std::unique_ptr<SliceCheck> slice = SliceCheck::of(e.component, e.state, e.property, e.value, e.line);
-            if (mayNameFile && namesFileOutsideSkinFolder(fileName)) {
-                logSkinProblem(where + L"the file \"" + fileName +
-                               L"\" is missing, empty or outside the skin folder: the load stops (-2)");
-                result = -2;
-                break;
-            }
-            load.line = e.line;
-            load.refusedByBound = false;
-            skinLoading = 1;
-            const int r = setUnlinkedSkinProperty(skin, std::move(e.component), std::move(e.state),
-                                                  std::move(e.property), std::move(e.value));
-            skinLoading = 0;
-            if (slice && r == 1 && !fileName.empty()) {
-                if (slice->hasEdges())
-                    slice->log(skin, where, fileName);
-                // A value set again replaces what the state held.
-                BorderValue &stored = borders[slice->lookKey()].values[slice->isMask() ? 1 : 0];
-                stored = {std::move(slice), where, fileName};
-            }
-            if (r == 0 && !load.refusedByBound)
-                logSkinProblem(where + L"the file \"" + fileName +
-                               L"\" is no icon or image and could not be read as data");
-            if (r < 0) {
-                logSkinProblem(where + L"the file \"" + fileName +
-                               L"\" is missing, empty or outside the skin folder: the load stops (-2)");
-                result = -2;
-                break;
-            }
-        }
-        // A border image and its mask are cut along one rectangle: each is
-        // checked against the one it borrows, once the whole skin is read.
-        if (result == handle)
-            for (const auto &look : borders)
-                for (int slot : {0, 1})
-                    if (const BorderValue &value = look.second.values[slot], &lender = look.second.values[1 - slot];
-                        value.check && lender.check)
-                        value.check->logBorrowed(skin, value.where, value.fileName, *lender.check);
-        // The properties hold what the load made; the load's own holds go.
-        for (const auto &kept : load.madeFromFiles)
-            releaseShare(kept.second);
-        load.madeFromFiles.clear();
-    }
+    INT_PTR result = loadSkinValues(skin, document.entries, load, document.source, handle);
     if (result == handle && rt::systemRefusals() != refusedBefore) {
         logSkinProblem(L"LoadSkin \"" + std::wstring(nameArgument) +
                        L"\": the system refused some of its images or fonts (out of GDI objects or memory): the "
                        L"load fails");
         result = 0;
     }
-    if (result == handle && read == skindoc::READ_FOREIGN)
+    if (result == handle && document.read == skindoc::READ_FOREIGN)
         result = -1;
-    if (result == handle && entries.empty())
+    if (result == handle && document.entries.empty())
         result = 0;
-    if (result != handle) {
-        releaseUnlinkedSkin(skin);
-        // As if the skin had been made and freed: the cursor on the last skin.
-        SkinTreeLock lock;
-        skinList.last();
-        return result;
-    }
-    SkinTreeLock lock;
-    skin.serial = nextSkinSerial();
-    skinList.spliceFirstFrom(building);
-    return handle;
+    return linkLoadedSkin(building, skin, handle, result);
 }
 
 extern "C" OSTREL_API int SaveSkin(INT_PTR skinHandle, const wchar_t *targetArgument, int flags)

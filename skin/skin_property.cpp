@@ -616,6 +616,129 @@ static void makeObject(MadeObject &made, int64_t kind, SkinObjectKind objectKind
     made.tag = tag;
 }
 
+// The file a value names, where it may come from, in the order tried: the
+// name in the skin folder, its file part in the skin's own folder there, and
+// the entry of that name in the skin's pack.
+struct ValueFile {
+    ValueFile(const ValuePlace &place, const std::wstring &fileName)
+        : name(fileName), inFolder(fileName), inSkinFolder(place.skinName + L"\\" + rt::pathFilePart(fileName)),
+          pack(place.skinName)
+    {
+    }
+
+    // The pack's entry, extracted on first asking: it is taken only when no
+    // file on disk gave what is made.
+    bool packEntry()
+    {
+        if (!entryTried_) {
+            entryTried_ = true;
+            haveEntry_ = !hasFolderPart(name) && pack.extract(name, entry);
+        }
+        return haveEntry_;
+    }
+
+    const std::wstring &name;
+    SkinFile inFolder, inSkinFolder;
+    SkinPack pack;
+    std::vector<unsigned char> entry;  // once packEntry() is true
+
+private:
+    bool entryTried_ = false, haveEntry_ = false;
+};
+
+// True when one of the sources holds the file; else false, with a line of
+// the log when a file on disk was reached through a link out of the folder.
+static bool findValueFile(const ValuePlace &place, ValueFile &file)
+{
+    if (file.inFolder.usable() || file.inSkinFolder.usable())
+        return true;
+    if (!hasFolderPart(file.name))
+        for (const rt::ZipEntry &entry : file.pack.entries())
+            if (!entry.isFolder && entry.name == file.name)
+                return true;
+    if (file.inFolder.reachedOutside() || file.inSkinFolder.reachedOutside())
+        logValueProblem(place, L"the file \"" + file.name +
+                                   L"\" is reached through a link that leads out of the skin folder: it is refused");
+    return false;
+}
+
+// The icon size a value asks with its "width" and "height" items (0: the icon's own).
+struct IconSize {
+    int width = 0, height = 0;
+};
+
+static IconSize valueIconSize(const ValuePlace &place, const std::wstring &value)
+{
+    IconSize size;
+    std::vector<SkinOption> options;
+    parseSkinOptions(value, options);
+    for (size_t i = 1; i < options.size(); ++i) {
+        std::wstring name = rt::lowerCase(options[i].name);
+        if (name == L"width")
+            size.width = iconSize(place, options[i]);
+        else if (name == L"height")
+            size.height = iconSize(place, options[i]);
+    }
+    return size;
+}
+
+// Within a load a file is made into an object once, whatever number of
+// values name it: they share it. True when this load made it already.
+static bool madeInThisLoad(const std::wstring &fileName, IconSize size, MadeObject &made)
+{
+    SkinLoadContext *load = activeSkinLoad();
+    if (!load)
+        return false;
+    made.loadKey = fileName + L"|" + std::to_wstring(size.width) + L"x" + std::to_wstring(size.height);
+    auto found = load->madeFromFiles.find(made.loadKey);
+    if (found == load->madeFromFiles.end())
+        return false;
+    made.shared = found->second;
+    return true;
+}
+
+// The icon of the first source that holds one; nullptr, with `refused` set
+// when a bound refused the file. The pack's icon is made from memory:
+// nothing is written to disk for it.
+static HICON iconOfFile(const ValuePlace &place, ValueFile &file, IconSize size, bool &refused)
+{
+    HICON icon = loadIconFile(place, file.name, file.inFolder, size.width, size.height, refused);
+    if (!icon && !refused)
+        icon = loadIconFile(place, file.name, file.inSkinFolder, size.width, size.height, refused);
+    if (!icon && !refused && file.packEntry() && isIconFileData(file.entry) &&
+        iconAllowed(place, file.name, file.entry, refused))
+        icon = iconFromMemory(file.entry, size.width, size.height);
+    return icon;
+}
+
+// The image of the first source that decodes as one; nullptr, with `refused`
+// set when the picture is beyond the skin's bound.
+static rt::Image *imageOfFile(const ValuePlace &place, ValueFile &file, bool &refused)
+{
+    rt::Image *image = nullptr;
+    for (SkinFile *disk : {&file.inFolder, &file.inSkinFolder})
+        if (!image && !refused)
+            if (const std::vector<unsigned char> *data = disk->bytes())
+                image = decodeSkinImage(place, file.name, *data, refused);
+    if (!image && !refused && file.packEntry())
+        image = decodeSkinImage(place, file.name, file.entry, refused);
+    return image;
+}
+
+// The bytes kept as raw data: those of the first usable file on disk (none
+// when it cannot be read), else the pack's entry. The block made of them is
+// as large as what was actually read, never what a pack entry declares.
+static const std::vector<unsigned char> *rawBytesOfFile(ValueFile &file)
+{
+    for (SkinFile *disk : {&file.inFolder, &file.inSkinFolder})
+        if (disk->usable()) {
+            if (const std::vector<unsigned char> *data = disk->bytes())
+                return data;
+            break;
+        }
+    return file.packEntry() ? &file.entry : nullptr;
+}
+
 // The icon, image or raw data of the file a value names, from the skin
 // folder, the skin's own folder in it or its pack: 1 made (or made already in
 // this load), 0 the file is there but nothing could be made of it, -1 no such
@@ -623,80 +746,21 @@ static void makeObject(MadeObject &made, int64_t kind, SkinObjectKind objectKind
 static int loadFileValue(const ValuePlace &place, const std::wstring &value, const std::wstring &fileName,
                          MadeObject &made)
 {
-    SkinFile f(fileName), g(place.skinName + L"\\" + rt::pathFilePart(fileName));
-    SkinPack pack(place.skinName);
-    if (!f.usable() && !g.usable()) {
-        bool inPack = false;
-        if (!hasFolderPart(fileName))
-            for (const rt::ZipEntry &entry : pack.entries())
-                if (!entry.isFolder && entry.name == fileName) {
-                    inPack = true;
-                    break;
-                }
-        if (!inPack) {
-            if (f.reachedOutside() || g.reachedOutside())
-                logValueProblem(place, L"the file \"" + fileName +
-                                           L"\" is reached through a link that leads out of the skin folder: it is "
-                                           L"refused");
-            return -1;
-        }
-    }
-
-    int width = 0, height = 0;
-    std::vector<SkinOption> options;
-    parseSkinOptions(value, options);
-    for (size_t i = 1; i < options.size(); ++i) {
-        std::wstring name = rt::lowerCase(options[i].name);
-        if (name == L"width")
-            width = iconSize(place, options[i]);
-        else if (name == L"height")
-            height = iconSize(place, options[i]);
-    }
-
-    // Within a load a file is made into an object once, whatever number of
-    // values name it: they share it.
-    if (SkinLoadContext *load = activeSkinLoad()) {
-        made.loadKey = fileName + L"|" + std::to_wstring(width) + L"x" + std::to_wstring(height);
-        auto found = load->madeFromFiles.find(made.loadKey);
-        if (found != load->madeFromFiles.end()) {
-            made.shared = found->second;
-            return 1;
-        }
-    }
-
-    // The pack's entry is taken only when no file on disk gave an icon.
-    std::vector<unsigned char> entry;
-    bool entryTried = false, haveEntry = false;
-    auto packEntry = [&]() {
-        if (!entryTried) {
-            entryTried = true;
-            haveEntry = !hasFolderPart(fileName) && pack.extract(fileName, entry);
-        }
-        return haveEntry;
-    };
+    ValueFile file(place, fileName);
+    if (!findValueFile(place, file))
+        return -1;
+    const IconSize size = valueIconSize(place, value);
+    if (madeInThisLoad(fileName, size, made))
+        return 1;
 
     bool refused = false;
-    HICON icon = loadIconFile(place, fileName, f, width, height, refused);
-    if (!icon && !refused)
-        icon = loadIconFile(place, fileName, g, width, height, refused);
-    // The pack's icon is made from memory: nothing is written to disk for it.
-    if (!icon && !refused && packEntry() && isIconFileData(entry) && iconAllowed(place, fileName, entry, refused))
-        icon = iconFromMemory(entry, width, height);
-    if (icon) {
+    if (HICON icon = iconOfFile(place, file, size, refused)) {
         makeObject(made, SKINPROP_ICON, SKINOBJ_ICON, reinterpret_cast<uint64_t>(icon), 0);
         return 1;
     }
     if (refused)
         return 0;
-
-    rt::Image *image = nullptr;
-    for (SkinFile *file : {&f, &g})
-        if (!image && !refused)
-            if (const std::vector<unsigned char> *data = file->bytes())
-                image = decodeSkinImage(place, fileName, *data, refused);
-    if (!image && !refused && packEntry())
-        image = decodeSkinImage(place, fileName, entry, refused);
-    if (image) {
+    if (rt::Image *image = imageOfFile(place, file, refused)) {
         makeObject(made, SKINPROP_IMAGE, SKINOBJ_IMAGE, reinterpret_cast<uint64_t>(image), 0);
         return 1;
     }
@@ -710,29 +774,11 @@ static int loadFileValue(const ValuePlace &place, const std::wstring &value, con
         logValueProblem(place, L"the file \"" + fileName +
                                    L"\" is named as an image, but no icon or image loader reads it (damaged, cut "
                                    L"short, or a file of another kind): it is kept as data and draws nothing");
-
-    // Raw bytes from the first usable file on disk: the block is as large as
-    // what was actually read, never what a pack entry declares.
-    std::vector<unsigned char> bytes;
-    bool read = false;
-    for (SkinFile *file : {&f, &g})
-        if (file->usable()) {
-            if (const std::vector<unsigned char> *data = file->bytes()) {
-                bytes = *data;
-                read = true;
-            }
-            break;
-        }
-    if (!read && packEntry()) {
-        bytes.swap(entry);
-        read = true;
-    }
-    if (read) {
-        if (void *block = copyToBlock(bytes)) {
-            makeObject(made, SKINPROP_OBJECT, SKINOBJ_RAW, reinterpret_cast<uint64_t>(block), int64_t(bytes.size()));
+    if (const std::vector<unsigned char> *bytes = rawBytesOfFile(file))
+        if (void *block = copyToBlock(*bytes)) {
+            makeObject(made, SKINPROP_OBJECT, SKINOBJ_RAW, reinterpret_cast<uint64_t>(block), int64_t(bytes->size()));
             return 1;
         }
-    }
     return 0;
 }
 

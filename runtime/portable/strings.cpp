@@ -107,13 +107,18 @@ std::wstring trimRight(std::wstring_view text)
     return end == npos ? std::wstring() : std::wstring(text.substr(0, end + 1));
 }
 
-std::wstring trim(std::wstring_view text)
+std::wstring_view trimmedView(std::wstring_view text)
 {
     std::size_t start = text.find_first_not_of(L' ');
     if (start == npos)
-        return std::wstring();
+        return std::wstring_view();
     std::size_t end = text.find_last_not_of(L' ');
-    return std::wstring(text.substr(start, end - start + 1));
+    return text.substr(start, end - start + 1);
+}
+
+std::wstring trim(std::wstring_view text)
+{
+    return std::wstring(trimmedView(text));
 }
 
 std::wstring field(std::wstring_view text, int n, std::wstring_view separator)

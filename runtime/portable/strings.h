@@ -21,6 +21,8 @@ std::wstring upperCase(std::wstring_view text);
 
 // Trimming removes the space character only (U+0020); tabs and line breaks stay.
 std::wstring trim(std::wstring_view text);
+// The same trimming of both ends as a view into the text, without a copy.
+std::wstring_view trimmedView(std::wstring_view text);
 std::wstring trimLeft(std::wstring_view text);
 std::wstring trimRight(std::wstring_view text);
 

@@ -175,10 +175,11 @@ std::wstring cleanPropertyText(std::wstring &&text)
     // In place: a load cleans every property's text.
     auto layout = [](wchar_t c) { return c == L'\r' || c == L'\n' || c == L'\t'; };
     text.erase(std::remove_if(text.begin(), text.end(), layout), text.end());
-    const size_t first = text.find_first_not_of(L' ');
-    if (first == std::wstring::npos)
+    const std::wstring_view kept = rt::trimmedView(text);
+    if (kept.empty())
         return std::wstring();
-    text.erase(text.find_last_not_of(L' ') + 1);
+    const size_t first = size_t(kept.data() - text.data());
+    text.erase(first + kept.size());
     text.erase(0, first);
     return std::move(text);
 }

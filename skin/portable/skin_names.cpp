@@ -16,6 +16,10 @@
 #include <iterator>
 #include <string_view>
 
+const wchar_t *const buttonExStateNames[buttonExStateCount] = {
+    L"normal",           L"hot",       L"pressed",       L"disabled",         L"selected", L"selected hot",
+    L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
+
 namespace {
 
 enum class Reader { Button, Splitter, Bar };
@@ -37,9 +41,6 @@ const ComponentName componentNames[] = {
     {L"explorerbar", Reader::Bar},
 };
 
-const wchar_t *const buttonStates[] = {
-    L"normal",           L"hot",       L"pressed",       L"disabled",         L"selected", L"selected hot",
-    L"selected pressed", L"inbetween", L"inbetween hot", L"inbetween pressed"};
 const wchar_t *const splitterStates[] = {
     L"normal",          L"hot",          L"pressed",          L"disabled",
     L"normal vertical", L"hot vertical", L"pressed vertical", L"disabled vertical"};
@@ -100,7 +101,7 @@ const wchar_t *readerName(Reader reader)
 
 const std::vector<const wchar_t *> &statesOf(Reader reader)
 {
-    static const std::vector<const wchar_t *> button(std::begin(buttonStates), std::end(buttonStates)),
+    static const std::vector<const wchar_t *> button(std::begin(buttonExStateNames), std::end(buttonExStateNames)),
         splitter(std::begin(splitterStates), std::end(splitterStates)), bar(std::begin(barStates), std::end(barStates));
     return reader == Reader::Button ? button : reader == Reader::Splitter ? splitter : bar;
 }
@@ -197,15 +198,6 @@ std::wstring quoted(std::wstring_view text)
     return L"\"" + std::wstring(text) + L"\"";
 }
 
-// Spaces trimmed from both ends (the style language's trimming), without a copy.
-std::wstring_view trimmed(std::wstring_view text)
-{
-    const size_t first = text.find_first_not_of(L' ');
-    if (first == std::wstring_view::npos)
-        return std::wstring_view();
-    return text.substr(first, text.find_last_not_of(L' ') - first + 1);
-}
-
 // Calls visit(name) for each item of a value (a field written "name: ...",
 // the name trimmed, or a bare word after the first field, an item that reads
 // as "true"), as the readers see them: up to the first empty field, the first
@@ -226,11 +218,11 @@ void forEachExplicitItem(const std::wstring &value, int64_t (*parseColour)(const
         const std::wstring_view field = text.substr(start, end - start);
         const size_t colon = field.find(L':');
         if (colon != std::wstring_view::npos && !(first && namesSkinFile(getSkinValueFileName(value), parseColour))) {
-            const std::wstring_view name = trimmed(field.substr(0, colon));
+            const std::wstring_view name = rt::trimmedView(field.substr(0, colon));
             if (!name.empty())
                 visit(name);
         } else if (colon == std::wstring_view::npos && !first) {
-            const std::wstring_view name = trimmed(field);
+            const std::wstring_view name = rt::trimmedView(field);
             if (!name.empty())
                 visit(name);
         }
@@ -248,7 +240,8 @@ std::vector<std::wstring> SkinNameCheck::check(const std::wstring &componentText
 {
     std::vector<std::wstring> findings;
     // "buttonex:blue" is the button's look under the colour scheme "blue".
-    const std::wstring_view component = trimmed(std::wstring_view(componentText).substr(0, componentText.find(L':')));
+    const std::wstring_view component =
+        rt::trimmedView(std::wstring_view(componentText).substr(0, componentText.find(L':')));
     const ComponentName *known = nullptr;
     for (const ComponentName &c : componentNames)
         if (component == c.name)

@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+// The states a ButtonEx reads from its component, in the order of the public
+// BUTTONEX_STATE_* numbers (normal 0 ... inbetween pressed 9): the control
+// indexes this table by state, the built-in skins write their components'
+// states in this order, and the name check suggests from it.
+inline constexpr int buttonExStateCount = 10;
+extern const wchar_t *const buttonExStateNames[buttonExStateCount];
+
 class SkinNameCheck {
 public:
     // The findings for one property of a document, in the order component,

@@ -23,29 +23,20 @@ static void forEachField(const std::wstring &text, wchar_t separator, Visit visi
     }
 }
 
-// The text without the spaces at its ends (the trimming of rt::trim), as a view.
-static std::wstring_view trimmedView(std::wstring_view text)
-{
-    const size_t start = text.find_first_not_of(L' ');
-    if (start == std::wstring_view::npos)
-        return std::wstring_view();
-    return text.substr(start, text.find_last_not_of(L' ') - start + 1);
-}
-
 // Item name (before the first ":") and parameters text (between the first and a
 // second ":"), both trimmed views into the field.
 static void splitSkinFieldView(std::wstring_view field, std::wstring_view &name, std::wstring_view &parameters)
 {
     size_t colon = field.find(L':');
     if (colon == std::wstring_view::npos) {
-        name = trimmedView(field);
+        name = rt::trimmedView(field);
         parameters = std::wstring_view();
         return;
     }
-    name = trimmedView(field.substr(0, colon));
+    name = rt::trimmedView(field.substr(0, colon));
     size_t second = field.find(L':', colon + 1);
     size_t end = second == std::wstring_view::npos ? field.size() : second;
-    parameters = trimmedView(field.substr(colon + 1, end - colon - 1));
+    parameters = rt::trimmedView(field.substr(colon + 1, end - colon - 1));
 }
 
 // The parameters text an item without one is given.
@@ -133,7 +124,7 @@ static std::wstring_view parameterAt(std::wstring_view text, size_t start, size_
         }
     }
     end = i;
-    return trimmedView(text.substr(start, i - start));
+    return rt::trimmedView(text.substr(start, i - start));
 }
 
 std::vector<std::wstring> splitSkinParameters(const std::wstring &parameters, std::vector<size_t> *rawLengths)
@@ -241,7 +232,7 @@ bool isSingleSkinColour(const std::wstring &value, int64_t (*parseColour)(const 
 std::wstring_view skinValueFileNameView(std::wstring_view text)
 {
     const std::wstring_view first = text.substr(0, text.find(L';'));
-    return trimmedView(first.empty() ? text : first);
+    return rt::trimmedView(first.empty() ? text : first);
 }
 
 std::wstring getSkinValueFileName(const std::wstring &text)
@@ -256,7 +247,7 @@ bool isPlainNumber(std::wstring_view text)
     for (wchar_t c : text)
         if (!((c >= L'0' && c <= L'9') || c == L'.'))
             return false;
-    return trimmedView(text) != L".";
+    return rt::trimmedView(text) != L".";
 }
 
 static bool isForbiddenNameChar(wchar_t c)
