@@ -484,8 +484,8 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, BufferMode mode, DCTaker taker)
         t->nullDC = shared.dc;
         t->nullClipRegion = shared.clip;
     }
+    // Every mode draws into one of the two buffers: the client buffer, or else the window buffer.
     const bool client = usesClientBuffer(t, mode);
-    const bool windowBuffer = !client && (mode == BufferMode::Window || mode == BufferMode::WindowAlways);
     const bool fresh = t->paintStackCount == 0 && t->dcStackCount == 0;
 
     // The real DC: kept, and its visible region becomes the buffer's clip.
@@ -503,7 +503,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, BufferMode mode, DCTaker taker)
         // re-selects its font, which costs Wine a look-up of the X resources
         // each time, and a toolbar laying itself out takes a DC for every
         // button it measures.
-        if (t->suspendCount != 0 && t->nullDC && pushed && (client || windowBuffer))
+        if (t->suspendCount != 0 && t->nullDC && pushed)
             return t->nullDC;
         // Before its first paint a window has no client buffer. What it draws
         // through a DC then (an edit measures its font while it is made)
@@ -512,7 +512,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, BufferMode mode, DCTaker taker)
         // would, and no buffer is made for a window before it is seen.
         if (t->nullDC && pushed && client && !t->clientImage)
             return t->nullDC;
-        if (client || windowBuffer) {
+        {
             HRGN region = client ? visibleRegionOf(real, clientWidth(t), clientHeight(t))
                                  : visibleRegionOf(real, windowWidth(t), windowHeight(t));
             KeptRegion &kept = client ? t->clientClipRegion : t->windowClipRegion;
@@ -542,7 +542,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, BufferMode mode, DCTaker taker)
 
     // The buffer, grown to the window's present size.
     HDC bufferDC = nullptr;
-    if (client || windowBuffer) {
+    {
         const Buffer b = client ? clientBufferOf(t) : windowBufferOf(t);
         if (growBuffer(b, client ? clientWidth(t) : windowWidth(t), client ? clientHeight(t) : windowHeight(t),
                        reference)) {
@@ -556,7 +556,7 @@ HDC getDivertedDC(TrackedWindow *t, HDC real, BufferMode mode, DCTaker taker)
     }
 
     // The handout, or the real DC when no buffer could be made.
-    if ((client || windowBuffer) && !bufferDC && real) {
+    if (!bufferDC && real) {
         // No buffer could be made: the caller draws on the real DC, which is
         // then not the stack's to give back.
         if (pushed) {

@@ -17,8 +17,8 @@ enum class DCTaker {
 
 // The device context a diverted window is to draw on: the chosen buffer's
 // memory DC (made or grown to the window's size first, clipped to the visible
-// region of realDC when one is given), nullDC while the window's drawing is
-// suspended, or 0 for another mode.
+// region of realDC when one is given), or nullDC while the window's drawing
+// is suspended.
 // When the DC stack of a Drawing taker is full nothing is pushed
 // and realDC is handed back undiverted. A buffer DC handed to a paint or
 // pushed on the DC stack is a handout, given back by endHandout.
